@@ -1,0 +1,38 @@
+# The two commands: `make run` and `make test`. Both install what is missing,
+# configure and build first.
+BUILD_DIR ?= build
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+export CCACHE_DIR ?= $(HOME)/.cache/ccache
+export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
+export CCACHE_MAXSIZE ?= 5G
+
+.PHONY: all deps configure build run test bench clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD_DIR)/build.ninja: CMakeLists.txt
+	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+configure: deps $(BUILD_DIR)/build.ninja
+
+build: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run: build
+	$(BUILD_DIR)/Sources/glyphex $(ARGS)
+
+# Plain tests run on Qt's offscreen platform, OpenGL and 3D tests (label gl)
+# on a virtual X server with Mesa; CTest gives each test its platform.
+test: build
+	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" \
+		ctest --output-on-failure -j $(JOBS) --timeout 1500
+
+bench: build
+	$(BUILD_DIR)/bench/glyphex_bench
+
+clean:
+	rm -rf $(BUILD_DIR)

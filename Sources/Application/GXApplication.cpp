@@ -1,0 +1,64 @@
+#include "Sources/Application/GXApplication.h"
+
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Window/GXEmptyDocumentWindow.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLoggingCategory>
+#include <QMessageBox>
+
+Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
+
+namespace GXApplication {
+
+QStringList documentArguments(const QStringList& arguments)
+{
+    QStringList files;
+    bool optionsEnded = false;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments.at(i);
+        if (!optionsEnded && argument == QLatin1String("--")) {
+            optionsEnded = true;
+            continue;
+        }
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-')))
+            continue;
+        files.append(QFileInfo(argument).absoluteFilePath());
+    }
+    return files;
+}
+
+int run(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Glyphex"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Glyphex"));
+    QApplication::setOrganizationName(QStringLiteral("Glyphex"));
+    QApplication::setApplicationVersion(QStringLiteral(GLYPHEX_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("glyphex"));
+
+    const QString iconPath = ApplicationFolders::resourcePath(QStringLiteral("Icons/glyphex.png"));
+    if (!iconPath.isEmpty())
+        QApplication::setWindowIcon(QIcon(iconPath));
+    else
+        qCWarning(lcApplication) << "application icon not found";
+
+    auto* window = new GXEmptyDocumentWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+
+    // Opening documents comes with the document layer; until then say so
+    // instead of silently dropping what the user asked for.
+    const QStringList files = documentArguments(QApplication::arguments());
+    if (!files.isEmpty()) {
+        const QString message = QObject::tr("Opening documents is not supported yet:\n%1")
+                                    .arg(files.join(QLatin1Char('\n')));
+        qCWarning(lcApplication).noquote() << message;
+        QMessageBox::information(window, QApplication::applicationDisplayName(), message);
+    }
+    return QApplication::exec();
+}
+
+} // namespace GXApplication

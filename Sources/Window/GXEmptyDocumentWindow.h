@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QMainWindow>
+
+// The first window of the application: an untitled, empty document window
+// with the standard menus. It stands where the full document window will be.
+class GXEmptyDocumentWindow : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit GXEmptyDocumentWindow(QWidget* parent = nullptr);
+};

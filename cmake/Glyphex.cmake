@@ -1,0 +1,63 @@
+# Helpers shared by every library of the tree.
+#
+# Each library is made of whole folders: every .cpp/.h under them belongs to
+# it, so adding a class is adding its two files (CONFIGURE_DEPENDS re-globs).
+
+set(GLYPHEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
+
+function(glyphex_library name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC_LIBS;PCH" ${ARGN})
+  set(files)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  set(cpp_files ${files})
+  list(FILTER cpp_files INCLUDE REGEX "\\.cpp$")
+  if(NOT cpp_files)
+    # A layer whose folders are still empty: an interface library keeps the
+    # targets that link it valid.
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_PUBLIC_LIBS})
+    return()
+  endif()
+  add_library(${name} STATIC ${files})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
+  target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS})
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
+endfunction()
+
+# A test executable over the test sources of some folders under Tests/.
+# LABEL gl runs it on a real X server (xvfb-run), anything else offscreen.
+function(glyphex_test name)
+  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS;LIBS" ${ARGN})
+  set(files)
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS
+      ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
+    list(APPEND files ${found})
+  endforeach()
+  if(NOT files)
+    return()
+  endif()
+  add_executable(${name} ${CMAKE_SOURCE_DIR}/Tests/TestMain.cpp ${files})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/Tests)
+  target_compile_definitions(${name} PRIVATE
+    GLYPHEX_TEST_DATA="${CMAKE_SOURCE_DIR}/Tests/Data"
+    GLYPHEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS})
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
+  if(ARG_LABEL STREQUAL "gl")
+    set(platform xcb)
+  else()
+    set(platform offscreen)
+    set(ARG_LABEL plain)
+  endif()
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
+    ENVIRONMENT "QT_QPA_PLATFORM=${platform};GLYPHEX_RESOURCES=${CMAKE_SOURCE_DIR}/Resources")
+endfunction()
