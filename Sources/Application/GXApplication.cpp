@@ -15,6 +15,14 @@ namespace GXApplication {
 
 QStringList documentArguments(const QStringList& arguments)
 {
+    // Qt's own options that take a value in the next argument.
+    static const QStringList optionsWithValue = {
+        QStringLiteral("-platform"), QStringLiteral("-platformpluginpath"), QStringLiteral("-platformtheme"),
+        QStringLiteral("-style"), QStringLiteral("-stylesheet"), QStringLiteral("-display"),
+        QStringLiteral("-geometry"), QStringLiteral("-qwindowgeometry"), QStringLiteral("-title"),
+        QStringLiteral("-qwindowtitle"), QStringLiteral("-qwindowicon"), QStringLiteral("-session"),
+        QStringLiteral("-name"), QStringLiteral("-plugin"), QStringLiteral("-qmljsdebugger"),
+    };
     QStringList files;
     bool optionsEnded = false;
     for (qsizetype i = 1; i < arguments.size(); ++i) {
@@ -23,8 +31,11 @@ QStringList documentArguments(const QStringList& arguments)
             optionsEnded = true;
             continue;
         }
-        if (!optionsEnded && argument.startsWith(QLatin1Char('-')))
+        if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
+            if (optionsWithValue.contains(argument))
+                ++i;
             continue;
+        }
         files.append(QFileInfo(argument).absoluteFilePath());
     }
     return files;
