@@ -10,6 +10,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The bundle's resources are the source tree's, also when a test binary
+    // is run by hand rather than through CTest.
+    if (qEnvironmentVariableIsEmpty("GLYPHEX_RESOURCES"))
+        qputenv("GLYPHEX_RESOURCES", GLYPHEX_SOURCE_DIR "/Resources");
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("GlyphexTests"));
