@@ -19,6 +19,19 @@ struct PlistUid
 };
 Q_DECLARE_METATYPE(PlistUid)
 
+// Bounds on what a reader accepts.
+struct PropertyListLimits
+{
+    // Larger than any document, pasteboard payload or archive the
+    // application writes, small enough to refuse a hostile file early.
+    qsizetype maxBytes = qsizetype(256) * 1024 * 1024;
+    // Nesting of arrays and dictionaries.
+    int maxDepth = 256;
+    // Values of the whole tree, counted as they are produced (a binary
+    // list may refer to one object many times; each use counts).
+    qint64 maxElements = 20'000'000;
+};
+
 // Property lists (XML and binary) to and from QVariant.
 //
 //   dictionary -> QVariantMap          array   -> QVariantList
@@ -29,24 +42,19 @@ Q_DECLARE_METATYPE(PlistUid)
 //
 // Writing also accepts the other Qt integer types, float, QStringList and
 // QVariantHash; any other type is an error rather than a silently dropped
-// value. Reading never trusts the input: size, nesting depth and element
-// count are bounded and a malformed document gives an error message.
+// value. Dates keep milliseconds in the binary form and whole seconds in XML,
+// the precision of that format. XML is written without a document type and
+// refuses text that XML cannot carry (most control characters).
+//
+// Reading never trusts the input: size, nesting depth and element count are
+// bounded, entity declarations and references are refused, nothing outside
+// is fetched, and a malformed document gives an error message.
 class PropertyList
 {
 public:
     enum class Format { Xml, Binary };
 
-    struct Limits
-    {
-        // Larger than any document, pasteboard payload or archive the
-        // application writes, small enough to refuse a hostile file early.
-        qsizetype maxBytes = qsizetype(256) * 1024 * 1024;
-        // Nesting of arrays and dictionaries.
-        int maxDepth = 256;
-        // Values of the whole tree, counted as they are produced (a binary
-        // list may refer to one object many times; each use counts).
-        qint64 maxElements = 20'000'000;
-    };
+    using Limits = PropertyListLimits;
 
     // Detects the format from the first bytes ("bplist00" or XML).
     static Result<QVariant> read(const QByteArray& data, const Limits& limits = {});
