@@ -1,0 +1,593 @@
+#include "Platform/Foundation/KeyValue.h"
+
+#include <QLoggingCategory>
+#include <QMetaMethod>
+#include <QMetaProperty>
+#include <QPointer>
+#include <QSequentialIterable>
+#include <QStringList>
+
+#include <vector>
+
+Q_LOGGING_CATEGORY(lcKeyValue, "glyphex.foundation")
+
+namespace {
+
+QString describe(const QObject* object)
+{
+    QString text = QString::fromLatin1(object->metaObject()->className());
+    if (!object->objectName().isEmpty())
+        text += QStringLiteral(" \"%1\"").arg(object->objectName());
+    return text;
+}
+
+QString typeName(const QVariant& value)
+{
+    const char* name = value.metaType().name();
+    return name ? QString::fromLatin1(name) : QStringLiteral("(none)");
+}
+
+Result<QStringList> splitPath(const QString& keyPath)
+{
+    const QStringList keys = keyPath.split(QLatin1Char('.'));
+    for (const QString& key : keys) {
+        if (key.isEmpty())
+            return Result<QStringList>::failure(QStringLiteral("malformed key path \"%1\"").arg(keyPath));
+    }
+    return keys;
+}
+
+bool isMap(const QVariant& value)
+{
+    const int id = value.metaType().id();
+    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
+}
+
+QVariant mapValue(const QVariant& map, const QString& key)
+{
+    if (map.metaType().id() == QMetaType::QVariantHash)
+        return map.toHash().value(key);
+    return map.toMap().value(key);
+}
+
+QVariant mapWithValue(const QVariant& map, const QString& key, const QVariant& value)
+{
+    if (map.metaType().id() == QMetaType::QVariantHash) {
+        QVariantHash hash = map.toHash();
+        hash.insert(key, value);
+        return hash;
+    }
+    QVariantMap copy = map.toMap();
+    copy.insert(key, value);
+    return copy;
+}
+
+bool holdsObjectPointer(const QVariant& value)
+{
+    return value.isValid() && (value.metaType().flags() & QMetaType::PointerToQObject);
+}
+
+template <class T>
+Result<T> fail(const QString& message)
+{
+    return Result<T>::failure(message);
+}
+
+// The single-key look-ups of the walks below; the public entry points log.
+Result<QVariant> readKey(const QObject* object, const QString& key)
+{
+    if (!object)
+        return QVariant();
+    const QByteArray name = key.toUtf8();
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(name.constData());
+    if (index >= 0)
+        return meta->property(index).read(object);
+    if (!name.isEmpty() && object->dynamicPropertyNames().contains(name))
+        return object->property(name.constData());
+    return fail<QVariant>(QStringLiteral("unknown key \"%1\" on %2").arg(key, describe(object)));
+}
+
+Status writeKey(QObject* object, const QString& key, const QVariant& value)
+{
+    if (!object)
+        return Status::failure(QStringLiteral("no object to set \"%1\" on").arg(key));
+    const QByteArray name = key.toUtf8();
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(name.constData());
+    if (index < 0) {
+        if (!name.isEmpty() && object->dynamicPropertyNames().contains(name)) {
+            object->setProperty(name.constData(), value);
+            return success();
+        }
+        return Status::failure(QStringLiteral("unknown key \"%1\" on %2").arg(key, describe(object)));
+    }
+    QMetaProperty property = meta->property(index);
+    if (!property.isWritable())
+        return Status::failure(QStringLiteral("key \"%1\" of %2 is read-only").arg(key, describe(object)));
+    if (!property.write(object, value))
+        return Status::failure(QStringLiteral("key \"%1\" of %2 (%3) cannot take a value of type %4")
+                                   .arg(key, describe(object), QString::fromLatin1(property.typeName()),
+                                        typeName(value)));
+    return success();
+}
+
+// ---- Reading -------------------------------------------------------------
+
+Result<QVariant> walk(const QVariant& value, const QStringList& keys, qsizetype index)
+{
+    if (index == keys.size())
+        return value;
+    if (KeyValue::isList(value)) {
+        QVariantList values;
+        const QVariantList elements = KeyValue::listElements(value);
+        values.reserve(elements.size());
+        for (const QVariant& element : elements) {
+            Result<QVariant> result = walk(element, keys, index);
+            if (!result)
+                return result;
+            values.append(std::move(result).value());
+        }
+        return QVariant(values);
+    }
+    if (isMap(value))
+        return walk(mapValue(value, keys[index]), keys, index + 1);
+    if (holdsObjectPointer(value)) {
+        const QObject* object = KeyValue::objectFromValue(value);
+        if (!object)
+            return QVariant();
+        Result<QVariant> next = readKey(object, keys[index]);
+        if (!next)
+            return next;
+        return walk(*next, keys, index + 1);
+    }
+    if (!value.isValid())
+        return QVariant();
+    return fail<QVariant>(QStringLiteral("key \"%1\" cannot be looked up in a value of type %2")
+                              .arg(keys[index], typeName(value)));
+}
+
+// ---- Writing -------------------------------------------------------------
+
+Status setOnValue(const QVariant& holder, const QStringList& keys, qsizetype index, const QVariant& value);
+
+Status setOnObject(QObject* object, const QStringList& keys, qsizetype index, const QVariant& value);
+
+// Sets keys[index..] inside a map; gives the changed map, or an empty value
+// when the map itself did not change (the write went into an object it holds).
+Result<QVariant> setInMap(const QVariant& map, const QStringList& keys, qsizetype index, const QVariant& value)
+{
+    const QString& key = keys[index];
+    if (index == keys.size() - 1)
+        return mapWithValue(map, key, value);
+    const QVariant inner = mapValue(map, key);
+    if (isMap(inner)) {
+        Result<QVariant> changed = setInMap(inner, keys, index + 1, value);
+        if (!changed || !changed->isValid())
+            return changed;
+        return mapWithValue(map, key, *changed);
+    }
+    Status status = setOnValue(inner, keys, index + 1, value);
+    if (!status)
+        return fail<QVariant>(status.error());
+    return QVariant();
+}
+
+Status setOnObject(QObject* object, const QStringList& keys, qsizetype index, const QVariant& value)
+{
+    const QString& key = keys[index];
+    if (index == keys.size() - 1)
+        return writeKey(object, key, value);
+    Result<QVariant> next = readKey(object, key);
+    if (!next)
+        return Status::failure(next.error());
+    if (isMap(*next)) {
+        // Maps are values: change a copy and hand it back to the owner.
+        Result<QVariant> changed = setInMap(*next, keys, index + 1, value);
+        if (!changed)
+            return Status::failure(changed.error());
+        if (!changed->isValid())
+            return success();
+        return writeKey(object, key, *changed);
+    }
+    return setOnValue(*next, keys, index + 1, value);
+}
+
+Status setOnValue(const QVariant& holder, const QStringList& keys, qsizetype index, const QVariant& value)
+{
+    if (KeyValue::isList(holder)) {
+        Status first = success();
+        for (const QVariant& element : KeyValue::listElements(holder)) {
+            Status status = setOnValue(element, keys, index, value);
+            if (!status && first)
+                first = status;
+        }
+        return first;
+    }
+    if (QObject* object = KeyValue::objectFromValue(holder))
+        return setOnObject(object, keys, index, value);
+    const QString prefix = keys.mid(0, index).join(QLatin1Char('.'));
+    if (isMap(holder))
+        return Status::failure(QStringLiteral("the map at \"%1\" belongs to no object and cannot be changed").arg(prefix));
+    if (!holder.isValid() || holdsObjectPointer(holder))
+        return Status::failure(QStringLiteral("nothing at \"%1\" to set \"%2\" on").arg(prefix, keys[index]));
+    return Status::failure(QStringLiteral("key \"%1\" cannot be set in a value of type %2")
+                               .arg(keys[index], typeName(holder)));
+}
+
+} // namespace
+
+// ---- Key-value coding ----------------------------------------------------
+
+QObject* KeyValue::objectFromValue(const QVariant& value)
+{
+    if (!holdsObjectPointer(value))
+        return nullptr;
+    return *static_cast<QObject* const*>(value.constData());
+}
+
+bool KeyValue::isList(const QVariant& value)
+{
+    const QMetaType type = value.metaType();
+    if (type.id() == QMetaType::QVariantList || type == QMetaType::fromType<QObjectList>())
+        return true;
+    // Other lists of object pointers (QList<Layer*>) take part once the
+    // meta-type system can iterate them.
+    if (!type.isValid() || !QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>()))
+        return false;
+    if (type.id() == QMetaType::QStringList || type.id() == QMetaType::QByteArrayList)
+        return false;
+    const QSequentialIterable iterable = value.value<QSequentialIterable>();
+    return iterable.metaContainer().valueMetaType().flags() & QMetaType::PointerToQObject;
+}
+
+QVariantList KeyValue::listElements(const QVariant& value)
+{
+    const QMetaType type = value.metaType();
+    if (type.id() == QMetaType::QVariantList)
+        return value.toList();
+    QVariantList elements;
+    if (type == QMetaType::fromType<QObjectList>()) {
+        const QObjectList objects = value.value<QObjectList>();
+        elements.reserve(objects.size());
+        for (QObject* object : objects)
+            elements.append(QVariant::fromValue(object));
+        return elements;
+    }
+    if (!isList(value))
+        return elements;
+    const QSequentialIterable iterable = value.value<QSequentialIterable>();
+    for (const QVariant& element : iterable)
+        elements.append(element);
+    return elements;
+}
+
+Result<QVariant> KeyValue::valueForKey(const QObject* object, const QString& key)
+{
+    Result<QVariant> value = readKey(object, key);
+    if (!value)
+        qCWarning(lcKeyValue).noquote() << value.error();
+    return value;
+}
+
+Result<QVariant> KeyValue::valueForKeyPath(const QObject* object, const QString& keyPath)
+{
+    return valueForKeyPath(QVariant::fromValue(const_cast<QObject*>(object)), keyPath);
+}
+
+Result<QVariant> KeyValue::valueForKeyPath(const QVariant& value, const QString& keyPath)
+{
+    Result<QStringList> keys = splitPath(keyPath);
+    if (!keys) {
+        qCWarning(lcKeyValue).noquote() << keys.error();
+        return fail<QVariant>(keys.error());
+    }
+    Result<QVariant> result = walk(value, *keys, 0);
+    if (!result) {
+        const QString message = QStringLiteral("cannot read \"%1\": %2").arg(keyPath, result.error());
+        qCWarning(lcKeyValue).noquote() << message;
+        return fail<QVariant>(message);
+    }
+    return result;
+}
+
+Status KeyValue::setValueForKey(QObject* object, const QString& key, const QVariant& value)
+{
+    Status status = writeKey(object, key, value);
+    if (!status)
+        qCWarning(lcKeyValue).noquote() << status.error();
+    return status;
+}
+
+Status KeyValue::setValueForKeyPath(QObject* object, const QString& keyPath, const QVariant& value)
+{
+    Result<QStringList> keys = splitPath(keyPath);
+    Status status = keys ? setOnValue(QVariant::fromValue(object), *keys, 0, value) : Status::failure(keys.error());
+    if (status)
+        return status;
+    const QString message = QStringLiteral("cannot set \"%1\": %2").arg(keyPath, status.error());
+    qCWarning(lcKeyValue).noquote() << message;
+    return Status::failure(message);
+}
+
+// ---- Observing -----------------------------------------------------------
+
+namespace {
+
+struct PathNode;
+
+// Listens to one object of an observed path: the NOTIFY signal of the
+// property the path reads from it, and its destruction. A slot may end the
+// whole observation and so delete its own link: it touches nothing of
+// itself after calling the observer.
+class PathLink : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Observer = KeyValue::Observation::Observer;
+
+    PathLink(std::weak_ptr<Observer> observer, PathNode* node) : m_observer(std::move(observer)), m_node(node) {}
+
+    static QMetaMethod changedSlot()
+    {
+        static const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("propertyChanged()"));
+        return slot;
+    }
+
+public slots:
+    void propertyChanged();
+    void objectDestroyed();
+
+private:
+    std::weak_ptr<Observer> m_observer;
+    PathNode* m_node;
+};
+
+// A value on the path and what hangs below it: `depth` is the index of the
+// key to look it up with. Objects are held weakly, so one that dies is never
+// touched again.
+struct PathNode
+{
+    qsizetype depth = 0;
+    QVariant value;
+    bool isList = false;
+    bool objectGone = false;
+    QPointer<QObject> object;
+    std::unique_ptr<PathLink> link;
+    std::vector<std::unique_ptr<PathNode>> children;
+};
+
+} // namespace
+
+class KeyValue::Observation::Observer : public std::enable_shared_from_this<Observer>
+{
+public:
+    Observer(QStringList keys, QString keyPath, ObservationCallback callback)
+        : m_keys(std::move(keys)), m_keyPath(std::move(keyPath)), m_callback(std::move(callback))
+    {
+    }
+
+    void start(QObject* root)
+    {
+        m_root = std::make_unique<PathNode>();
+        m_root->value = QVariant::fromValue(root);
+        m_active = true;
+        build(*m_root);
+    }
+
+    void stop()
+    {
+        m_active = false;
+        // The callback is kept until the observer goes: it may be the very
+        // function that called stop().
+        m_root.reset();
+    }
+
+    bool isActive() const { return m_active; }
+
+    QVariant value() const { return m_active && m_root ? valueOf(*m_root) : QVariant(); }
+
+    void deliver()
+    {
+        if (!m_active)
+            return;
+        // Keeps this observer alive if the callback drops the last handle.
+        const std::shared_ptr<Observer> keepAlive = shared_from_this();
+        m_callback(valueOf(*m_root));
+    }
+
+    void changed(PathNode& node)
+    {
+        if (!m_active || !node.object)
+            return;
+        // Only what hangs below the changed property is read again; the rest
+        // of the path is as it was.
+        node.children.clear();
+        addChild(node, node.depth + 1, readProperty(node));
+        deliver();
+    }
+
+    void destroyed(PathNode& node)
+    {
+        if (!m_active)
+            return;
+        if (&node == m_root.get()) {
+            stop();
+            return;
+        }
+        node.objectGone = true;
+        node.children.clear();
+        deliver();
+    }
+
+private:
+    void build(PathNode& node)
+    {
+        node.children.clear();
+        node.link.reset();
+        node.isList = false;
+        node.object = nullptr;
+        if (node.depth == m_keys.size())
+            return;
+        if (KeyValue::isList(node.value)) {
+            node.isList = true;
+            for (const QVariant& element : KeyValue::listElements(node.value))
+                addChild(node, node.depth, element);
+            return;
+        }
+        if (isMap(node.value)) {
+            addChild(node, node.depth + 1, mapValue(node.value, m_keys[node.depth]));
+            return;
+        }
+        QObject* object = KeyValue::objectFromValue(node.value);
+        if (!object)
+            return;
+        node.object = object;
+        attach(node);
+        addChild(node, node.depth + 1, readProperty(node));
+    }
+
+    void addChild(PathNode& parent, qsizetype depth, const QVariant& value)
+    {
+        auto child = std::make_unique<PathNode>();
+        child->depth = depth;
+        child->value = value;
+        PathNode& added = *child;
+        parent.children.push_back(std::move(child));
+        build(added);
+    }
+
+    QVariant readProperty(const PathNode& node) const
+    {
+        const QByteArray name = m_keys[node.depth].toUtf8();
+        const QMetaObject* meta = node.object->metaObject();
+        const int index = meta->indexOfProperty(name.constData());
+        if (index >= 0)
+            return meta->property(index).read(node.object);
+        return node.object->property(name.constData());
+    }
+
+    void attach(PathNode& node)
+    {
+        node.link = std::make_unique<PathLink>(weak_from_this(), &node);
+        QObject::connect(node.object, &QObject::destroyed, node.link.get(), &PathLink::objectDestroyed);
+
+        const QString& key = m_keys[node.depth];
+        const QMetaObject* meta = node.object->metaObject();
+        const int index = meta->indexOfProperty(key.toUtf8().constData());
+        if (index < 0) {
+            qCWarning(lcKeyValue).noquote() << QStringLiteral("observing \"%1\": unknown key \"%2\" on %3")
+                                                   .arg(m_keyPath, key, describe(node.object));
+            return;
+        }
+        const QMetaProperty property = meta->property(index);
+        if (!property.hasNotifySignal()) {
+            if (!property.isConstant())
+                qCWarning(lcKeyValue).noquote()
+                    << QStringLiteral("observing \"%1\": key \"%2\" of %3 announces no changes")
+                           .arg(m_keyPath, key, describe(node.object));
+            return;
+        }
+        QObject::connect(node.object, property.notifySignal(), node.link.get(), PathLink::changedSlot());
+    }
+
+    QVariant valueOf(const PathNode& node) const
+    {
+        if (node.depth == m_keys.size())
+            return node.value;
+        if (node.objectGone)
+            return QVariant();
+        if (node.isList) {
+            QVariantList values;
+            values.reserve(qsizetype(node.children.size()));
+            for (const auto& child : node.children)
+                values.append(valueOf(*child));
+            return values;
+        }
+        if (node.children.empty())
+            return QVariant();
+        return valueOf(*node.children.front());
+    }
+
+    QStringList m_keys;
+    QString m_keyPath;
+    ObservationCallback m_callback;
+    std::unique_ptr<PathNode> m_root;
+    bool m_active = false;
+};
+
+namespace {
+
+void PathLink::propertyChanged()
+{
+    if (const std::shared_ptr<Observer> observer = m_observer.lock())
+        observer->changed(*m_node);
+}
+
+void PathLink::objectDestroyed()
+{
+    if (const std::shared_ptr<Observer> observer = m_observer.lock())
+        observer->destroyed(*m_node);
+}
+
+} // namespace
+
+KeyValue::Observation::Observation() = default;
+
+KeyValue::Observation::Observation(Observation&& other) noexcept = default;
+
+KeyValue::Observation& KeyValue::Observation::operator=(Observation&& other) noexcept
+{
+    if (this != &other) {
+        stop();
+        m_observer = std::move(other.m_observer);
+    }
+    return *this;
+}
+
+KeyValue::Observation::~Observation()
+{
+    stop();
+}
+
+bool KeyValue::Observation::isActive() const
+{
+    return m_observer && m_observer->isActive();
+}
+
+void KeyValue::Observation::stop()
+{
+    if (m_observer) {
+        std::shared_ptr<Observer> observer = std::move(m_observer);
+        observer->stop();
+    }
+}
+
+QVariant KeyValue::Observation::value() const
+{
+    return m_observer ? m_observer->value() : QVariant();
+}
+
+KeyValue::Observation KeyValue::observe(QObject* object, const QString& keyPath, ObservationCallback callback,
+                                        Delivery delivery)
+{
+    Observation observation;
+    Result<QStringList> keys = splitPath(keyPath);
+    if (!keys) {
+        qCWarning(lcKeyValue).noquote() << QStringLiteral("cannot observe: %1").arg(keys.error());
+        return observation;
+    }
+    if (!object || !callback) {
+        qCWarning(lcKeyValue).noquote()
+            << QStringLiteral("cannot observe \"%1\" without an object and a callback").arg(keyPath);
+        return observation;
+    }
+    observation.m_observer = std::make_shared<Observation::Observer>(*keys, keyPath, std::move(callback));
+    observation.m_observer->start(object);
+    if (delivery == Delivery::Initial)
+        observation.m_observer->deliver();
+    return observation;
+}
+
+#include "KeyValue.moc"
