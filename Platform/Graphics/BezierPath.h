@@ -28,11 +28,15 @@ enum class LineCapStyle { Butt, Round, Square };
 // A value type: copies are independent, moves are cheap.
 //
 // Rules the rest of the application relies on:
-// - Every sub-path begins with a move-to. A line-to or curve-to that follows a
-//   close-path starts a new sub-path: a move-to to the start of the closed
-//   sub-path is inserted first, since after a close the current point is that
-//   start. A line-to or curve-to on a path without a current point is taken as
-//   a move-to to its end point (and logged).
+// - Every sub-path begins with a move-to. Closing a sub-path appends a
+//   close-path followed by a move-to back to the sub-path's start (the
+//   trailing move-to), so a closed outline ends with close-path, move-to, and
+//   the current point after a close is the start of the closed sub-path.
+//   Closing again right after a close changes nothing.
+// - A move-to appended directly after a move-to replaces it, so copying a path
+//   element by element never doubles the trailing move-to.
+// - A line-to or curve-to on a path without a current point is taken as a
+//   move-to to its end point (and logged).
 // - Points are finite. Elements or transforms that would bring NaN or
 //   infinity into the path are refused (logged, path unchanged), so bounds,
 //   flattening and hit tests never see them.
@@ -50,6 +54,8 @@ public:
         BezierPathElement type = BezierPathElement::ClosePath;
         std::array<QPointF, 3> points{};
 
+        // Same kind and exactly equal points (no tolerance, unlike QPointF's
+        // own comparison).
         bool operator==(const Element& other) const;
         // The point the element ends at (the move or line point, the curve's
         // end point); (0, 0) for a close-path.
@@ -73,7 +79,8 @@ public:
     // settings of this path are kept).
     void appendPath(const BezierPath& path);
     void appendPath(const BezierPath& path, const QTransform& transform);
-    // A closed rectangle: move to the bottom-left corner, counter-clockwise.
+    // A closed rectangle: move to the rectangle's origin, then along the
+    // width first (counter-clockwise for a rectangle of positive size).
     void appendRect(const QRectF& rect);
     // A closed ellipse inscribed in the rectangle, made of four curves
     // beginning at the right-hand end of the horizontal axis, counter-clockwise.
@@ -112,9 +119,9 @@ public:
     // has, same order as elementAt). Out of range or non-finite points: logs
     // and changes nothing.
     void setAssociatedPoints(qsizetype index, const QPointF* points);
-    // Where the next element starts: the last element's end point, or the
-    // start of the sub-path after a close. (0, 0) when there is no current
-    // point (an empty path).
+    // Where the next element starts: the end point of the last element (after
+    // a close, the trailing move-to's point, the start of the closed
+    // sub-path). (0, 0), with a warning, when the path is empty.
     QPointF currentPoint() const;
     bool hasCurrentPoint() const { return !m_elements.empty(); }
 
@@ -133,6 +140,11 @@ public:
     // it when the path is flattened.
     qreal flatness() const;
     void setFlatness(qreal flatness);
+    // Dash lengths (on, off, on, ...) in path units, and the distance into
+    // the pattern at which stroking starts. An empty pattern strokes solid.
+    const std::vector<qreal>& lineDashPattern() const { return m_dashPattern; }
+    qreal lineDashPhase() const { return m_dashPhase; }
+    void setLineDash(const std::vector<qreal>& pattern, qreal phase);
 
     // Process-wide defaults for the settings of paths that never set their
     // own. Thread-safe.
@@ -215,6 +227,8 @@ private:
     qsizetype lastMoveIndex() const;
 
     std::vector<Element> m_elements;
+    std::vector<qreal> m_dashPattern;
+    qreal m_dashPhase = 0.0;
     qreal m_lineWidth = 1.0;
     qreal m_miterLimit = 10.0;
     qreal m_flatness = 0.6;
