@@ -1,0 +1,104 @@
+#include "Sources/Ogre/Core/GX3CoreUtils.h"
+
+#include "Sources/Ogre/Procedural/ProceduralMultiShape.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr ClipperLib::cInt unit = 10000000;
+
+} // namespace
+
+TEST(GX3CoreUtilsTest, RemoveDuplicatePoints)
+{
+    const ClipperLib::IntPoint a{0, 0}, b{unit, 0}, c{unit, unit};
+    const struct
+    {
+        const char* name;
+        ClipperLib::Path input;
+        ClipperLib::Path expected;
+    } cases[] = {
+        {"A A B C A", {a, a, b, c, a}, {a, b, c}},
+        {"no duplicates", {a, b, c}, {a, b, c}},
+        {"repeat that is not neighbouring stays", {a, b, a, c}, {a, b, a, c}},
+        {"all the same", {a, a, a}, {a}},
+        {"empty", {}, {}},
+    };
+    for (const auto& cs : cases) {
+        SCOPED_TRACE(cs.name);
+        ClipperLib::Paths polygons{cs.input};
+        GX3CoreUtils::removeDuplicatePoints(&polygons);
+        ASSERT_EQ(polygons.size(), 1u); // polygons stay in the list
+        EXPECT_EQ(polygons[0], cs.expected);
+    }
+    GX3CoreUtils::removeDuplicatePoints(nullptr);
+}
+
+TEST(GX3CoreUtilsTest, PolygonToShapeWalksCounterClockwise)
+{
+    const ClipperLib::Path counterClockwise{{0, 0}, {unit, 0}, {unit, unit}, {0, unit}, {0, 0}};
+    const ClipperLib::Path clockwise{{0, 0}, {0, unit}, {unit, unit}, {unit, 0}, {0, 0}};
+    const struct
+    {
+        const char* name;
+        const ClipperLib::Path& polygon;
+        ContourType type;
+        Procedural::Side side;
+    } cases[] = {
+        {"outer by orientation", counterClockwise, CONTOUR_BY_ORIENTATION, Procedural::SIDE_RIGHT},
+        {"hole by orientation", clockwise, CONTOUR_BY_ORIENTATION, Procedural::SIDE_LEFT},
+        {"outer", clockwise, CONTOUR_OUTER, Procedural::SIDE_RIGHT},
+        {"inner", counterClockwise, CONTOUR_INNER, Procedural::SIDE_LEFT},
+        {"inverted outer", counterClockwise, CONTOUR_INVERTED, Procedural::SIDE_LEFT},
+        {"inverted hole", clockwise, CONTOUR_INVERTED, Procedural::SIDE_RIGHT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Procedural::Shape shape;
+        GX3CoreUtils::polygonToShape(&c.polygon, &shape, c.type);
+        EXPECT_TRUE(shape.isClosed());
+        EXPECT_EQ(shape.getOutSide(), c.side);
+        ASSERT_EQ(shape.getPointCount(), 4u); // the closing repeat is not emitted
+        double twiceArea = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            const Ogre::Vector2& p = shape.getPoint(i);
+            const Ogre::Vector2& q = shape.getPoint((i + 1) % 4);
+            twiceArea += double(p.x) * q.y - double(q.x) * p.y;
+        }
+        EXPECT_NEAR(twiceArea, 2.0, 1e-6);
+    }
+    // A clockwise hole is walked from its last point (the closing repeat)
+    // back to its second.
+    Procedural::Shape hole;
+    GX3CoreUtils::polygonToShape(&clockwise, &hole, CONTOUR_BY_ORIENTATION);
+    EXPECT_EQ(hole.getPoint(0), Ogre::Vector2(0, 0));
+    EXPECT_EQ(hole.getPoint(1), Ogre::Vector2(1, 0));
+    EXPECT_EQ(hole.getPoint(3), Ogre::Vector2(0, 1));
+}
+
+TEST(GX3CoreUtilsTest, PointsThatMeetAsFloatsAreEmittedOnce)
+{
+    // 1 and 2 clipper units apart are the same float point near 1000 model
+    // units; repeats of earlier points are skipped too.
+    const ClipperLib::Path polygon{{1000 * unit, 0}, {1000 * unit + 1, 0}, {1001 * unit, unit}, {1000 * unit, unit}};
+    Procedural::Shape shape;
+    GX3CoreUtils::polygonToShape(&polygon, &shape, CONTOUR_OUTER);
+    EXPECT_EQ(shape.getPointCount(), 3u);
+}
+
+TEST(GX3CoreUtilsTest, AddPolygonsToMultiShapeSkipsEmptyPolygonsAndNulls)
+{
+    const ClipperLib::Paths polygons{{{0, 0}, {unit, 0}, {0, unit}}, {}, {{0, 0}, {0, unit}, {unit, 0}}};
+    Procedural::MultiShape shape;
+    GX3CoreUtils::addPolygonsToMultiShape(&polygons, &shape, CONTOUR_BY_ORIENTATION);
+    ASSERT_EQ(shape.getShapeCount(), 2u);
+    EXPECT_EQ(shape.getShape(0).getOutSide(), Procedural::SIDE_RIGHT);
+    EXPECT_EQ(shape.getShape(1).getOutSide(), Procedural::SIDE_LEFT);
+
+    GX3CoreUtils::addPolygonsToMultiShape(nullptr, &shape, CONTOUR_OUTER);
+    GX3CoreUtils::addPolygonsToMultiShape(&polygons, nullptr, CONTOUR_OUTER);
+    GX3CoreUtils::polygonToShape(nullptr, &shape.getShape(0), CONTOUR_OUTER);
+    EXPECT_EQ(shape.getShapeCount(), 2u);
+    EXPECT_EQ(shape.getShape(0).getPointCount(), 3u);
+}
