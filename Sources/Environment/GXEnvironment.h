@@ -1,0 +1,174 @@
+#pragma once
+
+#include "Platform/Foundation/Result.h"
+
+#include <QColor>
+#include <QFont>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariantMap>
+
+class QThreadPool;
+
+// Process-wide answers: which version and build is running, which language is
+// in force, the fonts and text attributes of the custom-drawn interface,
+// whether the interface is drawn dark or light, the hidden in-house authoring
+// mode, one shared work queue, and the support page and feedback mail.
+//
+// A service class: it is never instantiated; every operation is static. All
+// operations but sharedQueue() belong to the main thread.
+//
+// Settings are read from GXWorkspace::userDefaults() (the standard user
+// defaults unless a tool or test chose another store):
+//   "GXAppearance"                    integer, 0 when missing (read once a run)
+//   "GXStartupDesignGallery"          bool, NO when missing
+//   "GXShowUpgradeAnnouncementDialog" bool, YES when missing
+//   "GXTrevikEdition"                 bool, NO when missing
+//   "DWTechSupportURL"                the support page's address: an http or
+//                                     https URL in which one "%@" receives the
+//                                     short version; no page while missing
+//   "DWTechSupportEmail"              the support e-mail address; no mail
+//                                     while missing
+class GXEnvironment
+{
+public:
+    GXEnvironment() = delete;
+
+    // ---- Versions ------------------------------------------------------------
+
+    // The marketing version ("4.0.0"): the application's version when one is
+    // set, else the version the program was built as.
+    static QString shortVersionString();
+    // The build: the build number the build defines (GLYPHEX_BUILD_NUMBER),
+    // else the short version. Never empty.
+    static QString bundleVersion();
+    // The version of the archive writer, written into every document, layer
+    // and style archive and compared by the readers.
+    static double buildVersion();
+
+    // ---- Shared work queue ---------------------------------------------------
+
+    // The one shared queue, made on the first request from whichever thread
+    // asks first, and kept for the life of the process.
+    static QThreadPool* sharedQueue();
+    // The queue's limit: four operations per logical processor, or 4 when the
+    // number of processors is unknown (0 or less).
+    static int maxConcurrentOperationCount(int logicalProcessors);
+
+    // ---- Support page and feedback mail -------------------------------------
+
+    // Opens the support page in the desktop browser. Fails (logged) while the
+    // address is not set or is not an http(s) address.
+    static Status gotoHomePage();
+    // Opens a new message to the support address in the user's mail program;
+    // nothing is sent by the application itself.
+    static Status sendFeedBack();
+
+    // The support page for an address format with at most one "%@", which
+    // receives the version (percent-encoded). Only http and https addresses
+    // with a host are accepted.
+    static Result<QUrl> supportPageUrl(const QString& addressFormat, const QString& shortVersion);
+    // "Glyphex feedback (<short>, build version <build>)".
+    static QString feedbackSubject(const QString& shortVersion, const QString& buildVersion);
+    // A mailto: link to one plain address with the subject; an address that
+    // is not exactly one plain address (a list, header fields) is refused.
+    static Result<QUrl> feedbackMailUrl(const QString& address, const QString& subject);
+
+    // ---- Flags -----------------------------------------------------------------
+
+    // YES while a document window shows the version browser.
+    static void setVersioningMode(bool versioning);
+    static bool isVersioningMode();
+
+    // Whether the design gallery opens at start-up.
+    static bool isNeedShowWelcomeWindow();
+    static void setNeedShowWelcomeWindow(bool show);
+
+    static bool showUpgradeAnnouncementDialog();
+    static void setShowUpgradeAnnouncementDialog(bool show);
+
+    // The hidden in-house authoring mode.
+    static bool useTrevikEdition();
+
+    // Seconds; the duration of the interface's view animations.
+    static double defaultAnimationDuration();
+
+    // ---- Language --------------------------------------------------------------
+
+    // The language part of the current locale ("en" by default), fixed at the
+    // first request for the life of the process.
+    static QString languageCode();
+    // The language part of a locale name: the text before the first "_" when
+    // it is not empty, else "en".
+    static QString languageCodeForLocaleName(const QString& localeName);
+
+    // The application's first preferred localisation, "jp" for Japanese. The
+    // application is localised per language, so the user's interface
+    // languages are taken by their language part. Not cached.
+    static QString preferredLocalization();
+    // The first entry of the list, "en" for an empty list or entry; exactly
+    // "ja" gives "jp", every other value is returned as it is.
+    static QString preferredLocalizationFrom(const QStringList& localizations);
+
+    // ---- Fonts and text attributes ---------------------------------------------
+
+    // The system font of size 11, made once.
+    static QFont defaultFont();
+    // The system font at a point size; a size of 0 or less (or not a number)
+    // keeps the system font's own size.
+    static QFont defaultFontWithSize(double pointSize);
+    static QFont defaultBoldFontWithSize(double pointSize);
+
+    // Text attributes: a dictionary that holds only the entries its method
+    // lists, under these names. The font is a QFont, the foreground colour a
+    // QColor, the paragraph style the paragraph's Qt::Alignment. The font's
+    // name is the one AttributedString uses.
+    static inline const QString fontAttributeName = QStringLiteral("NSFont");
+    static inline const QString foregroundColorAttributeName = QStringLiteral("NSColor");
+    static inline const QString paragraphStyleAttributeName = QStringLiteral("NSParagraphStyle");
+
+    // Font of size 11, white 0.76.
+    static QVariantMap defaultTitleAttributes();
+    static QVariantMap defaultTitleAttributesWithFontSize(double size);
+    // defaultFont(), white 1.0.
+    static QVariantMap defaultHighlightedTitleAttributes();
+    // White 1.0 in the dark appearance, white 0.0 in the light one.
+    static QVariantMap defaultHighlightedTitleAttributesWithSize(double size);
+    // Size 13, centred, the theme's primary text colour.
+    static QVariantMap defaultCaptionAttributes();
+    static QVariantMap defaultCaptionAttributesWithSize(double size);
+    static QVariantMap defaultCaptionAttributesWithSize(double size, Qt::Alignment alignment);
+    static QVariantMap defaultCaptionAttributesWithSize(double size, Qt::Alignment alignment, const QColor& textColor);
+    // The given font, the theme's secondary text colour, left aligned.
+    static QVariantMap defaultCaptionAttributesWithFont(const QFont& font);
+
+    // ---- Bundle and appearance ---------------------------------------------------
+
+    // The folder of the application's resources.
+    static QString appBundle();
+
+    static inline const QString aquaAppearanceName = QStringLiteral("NSAppearanceNameAqua");
+    static inline const QString darkAquaAppearanceName = QStringLiteral("NSAppearanceNameDarkAqua");
+    static inline const QString vibrantDarkAppearanceName = QStringLiteral("NSAppearanceNameVibrantDark");
+
+    // The application's appearance, chosen at launch from the preferences: a
+    // name above, or an empty name to follow the desktop's appearance.
+    static void setApplicationAppearance(const QString& appearanceName);
+    // The appearance the application draws in: the chosen one, else the
+    // desktop's. The desktop offers no colour-scheme query to this toolkit
+    // version, so the desktop's appearance is read from the application
+    // palette: a window colour of lightness below one half is dark.
+    static QString currentAppearance();
+    // Asked anew at every call; nothing is cached, so a change of appearance
+    // shows at the next redraw.
+    static bool isDarkAppearance();
+
+    // 0 the system's appearance, 1 dark, 2 light: "GXAppearance" as read at
+    // the first request of the run; it keeps that value for the run.
+    static qint64 runningAppearanceTag();
+    // Whether the preferences chose dark or light for this run.
+    static bool isAppearanceOverride();
+    // For tests: the next request reads "GXAppearance" again.
+    static void resetRunningAppearanceTagForTesting();
+};
