@@ -14,8 +14,10 @@ namespace StandardArchiveCoders {
 
 namespace {
 
-const QString kObjects = QStringLiteral("NS.objects");
-const QString kKeys = QStringLiteral("NS.keys");
+// Functions rather than global strings: coders may be registered, and used,
+// while other files' globals are still being constructed.
+QString objectsKey() { return QStringLiteral("NS.objects"); }
+QString keysKey() { return QStringLiteral("NS.keys"); }
 
 template <class T>
 Result<QVariant> failure(const Result<T>& result)
@@ -64,10 +66,10 @@ ArchiveCoder array()
         .className = QStringLiteral("NSArray"),
         .type = QMetaType::fromType<QVariantList>(),
         .encode = [](const QVariant& value, ArchiveEncoder& encoder) {
-            encoder.encodeObjectList(kObjects, value.toList());
+            encoder.encodeObjectList(objectsKey(), value.toList());
         },
         .decode = [](ArchiveDecoder& decoder) -> Result<QVariant> {
-            Result<QVariantList> list = decoder.decodeObjectList(kObjects);
+            Result<QVariantList> list = decoder.decodeObjectList(objectsKey());
             if (!list)
                 return failure(list);
             return QVariant(*list);
@@ -91,17 +93,17 @@ ArchiveCoder dictionary()
                 keys.append(it.key());
                 objects.append(it.value());
             }
-            encoder.encodeObjectList(kKeys, keys);
-            encoder.encodeObjectList(kObjects, objects);
+            encoder.encodeObjectList(keysKey(), keys);
+            encoder.encodeObjectList(objectsKey(), objects);
         },
         .decode = [](ArchiveDecoder& decoder) -> Result<QVariant> {
             // Keys are strings in every dictionary a model archives; they
             // need no entry in the caller's allow-list.
             Result<QVariantList> keys =
-                decoder.decodeObjectList(kKeys, {QStringLiteral("NSString"), QStringLiteral("NSMutableString")});
+                decoder.decodeObjectList(keysKey(), {QStringLiteral("NSString"), QStringLiteral("NSMutableString")});
             if (!keys)
                 return failure(keys);
-            Result<QVariantList> objects = decoder.decodeObjectList(kObjects);
+            Result<QVariantList> objects = decoder.decodeObjectList(objectsKey());
             if (!objects)
                 return failure(objects);
             if (keys->size() != objects->size())
