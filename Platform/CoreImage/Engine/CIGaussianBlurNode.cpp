@@ -1,0 +1,227 @@
+#include "Platform/CoreImage/Engine/CIGaussianBlurNode.h"
+
+#include "Platform/CoreImage/CIBitmap.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/Engine/CIClampNode.h"
+#include "Platform/CoreImage/Engine/CIEngineArena.h"
+#include "Platform/CoreImage/Engine/CIScratch.h"
+
+#include <cmath>
+
+QRectF CIGaussianBlurNode::blurredExtent(const QRectF& extent, double sigma)
+{
+    if (CIImage::isInfinite(extent) || extent.isEmpty())
+        return extent;
+    const double grow = std::ceil(3.0 * sigma);
+    return extent.adjusted(-grow, -grow, grow, grow);
+}
+
+CIGaussianBlurNode::CIGaussianBlurNode(CINodeRef input, double sigma)
+    : CINode(blurredExtent(input->extent(), sigma), {input}), m_filter(sigma)
+{
+}
+
+CIPixelRect CIGaussianBlurNode::regionOfInterest(int, const CIPixelRect& d) const
+{
+    return d.grown(m_filter.margin(), m_filter.margin());
+}
+
+void CIGaussianBlurNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
+{
+    const CIPixelView& in = inputs[0];
+    const int r = m_filter.radius();
+    const float* w = m_filter.weights().data();
+    // Rows first, over the rows the columns will need.
+    CIScratch rowsScratch(CIPixelRect{d.x, d.y - r, d.w, d.h + 2 * r});
+    const CIPixelView& rows = rowsScratch.view();
+    if (rows.isNull()) {
+        out.sub(d).clear();
+        return;
+    }
+    for (int y = d.y - r; y < d.top() + r; ++y) {
+        const CIFloat4* src = in.at(d.x, y);
+        CIFloat4* dst = rows.at(d.x, y);
+        for (int i = 0; i < d.w; ++i) {
+            CIFloat4 acc = src[i] * w[0];
+            for (int j = 1; j <= r; ++j)
+                acc += (src[i - j] + src[i + j]) * w[j];
+            dst[i] = acc;
+        }
+    }
+    // Columns: whole rows at a time, one pixel per vector operation.
+    for (int y = d.y; y < d.top(); ++y) {
+        CIFloat4* __restrict dst = out.at(d.x, y);
+        const CIFloat4* centre = rows.at(d.x, y);
+        const CIFloat4 w0 = ciSplat(w[0]);
+        for (int i = 0; i < d.w; ++i)
+            dst[i] = centre[i] * w0;
+        for (int j = 1; j <= r; ++j) {
+            const CIFloat4* below = rows.at(d.x, y - j);
+            const CIFloat4* above = rows.at(d.x, y + j);
+            const CIFloat4 wj = ciSplat(w[j]);
+            for (int i = 0; i < d.w; ++i)
+                dst[i] += (below[i] + above[i]) * wj;
+        }
+    }
+}
+
+namespace {
+
+// [begin, end) ranges along one axis.
+struct Span
+{
+    int begin = 0;
+    int end = 0;
+    bool isEmpty() const { return end <= begin; }
+};
+
+// The part of `wanted` whose values exist in `data`; when clamping, a
+// range outside the data shrinks to its nearest edge pixel.
+Span usedRange(Span wanted, Span data, bool clamp)
+{
+    if (clamp) {
+        const int b = std::clamp(wanted.begin, data.begin, data.end - 1);
+        const int e = std::clamp(wanted.end - 1, data.begin, data.end - 1) + 1;
+        return Span{b, e};
+    }
+    return Span{std::max(wanted.begin, data.begin), std::min(wanted.end, data.end)};
+}
+
+} // namespace
+
+void CIGaussianBlurNode::renderRegion(const CIPixelRect& D, const CIPixelView& out, CIRegionSource& source) const
+{
+    const int m = m_filter.margin();
+    const CINode* input = inputs()[0].get();
+    const CINode* dataNode = input;
+    bool clamp = false;
+    CIPixelRect data = input->support();
+    if (auto* clampNode = dynamic_cast<const CIClampNode*>(input)) {
+        clamp = true;
+        dataNode = clampNode->inputs()[0].get();
+        data = clampNode->data();
+    }
+    const Span dataCols{data.x, data.right()}, dataRows{data.y, data.top()};
+    const Span cols = usedRange(Span{D.x - m, D.right() + m}, dataCols, clamp);
+    if (data.isEmpty() || cols.isEmpty()) {
+        out.sub(D).clear();
+        return;
+    }
+    // The line of each row: the wanted columns and the data columns they read.
+    const Span line{std::min(D.x, cols.begin), std::max(D.right(), cols.end)};
+    const int lineLength = line.end - line.begin;
+
+    // Strips of output rows, sized so that the rows they read fit the budget.
+    const std::size_t rowBytes = std::size_t(std::max(D.w, lineLength)) * sizeof(CIFloat4);
+    const int rowsPerStrip = int(std::max<std::size_t>(kStripBytes / rowBytes, std::size_t(64)));
+    const int stripHeight = std::max(64, rowsPerStrip - 2 * m);
+
+    // The row-blurred rows of one strip, reused by every strip.
+    const int maxRows = std::min(stripHeight + 2 * m, std::max(1, data.h) + 2 * m);
+    CIBitmap rowsBlurred(D.w, maxRows, CIBitmap::Initialisation::Uninitialised);
+    if (rowsBlurred.isNull()) {
+        out.sub(D).clear();
+        return;
+    }
+    for (int y0 = D.y; y0 < D.top(); y0 += stripHeight) {
+        const int y1 = std::min(y0 + stripHeight, D.top());
+        const Span rows = usedRange(Span{y0 - m, y1 + m}, dataRows, clamp);
+        if (rows.isEmpty()) {
+            out.sub(CIPixelRect::fromEdges(D.x, y0, D.right(), y1)).clear();
+            continue;
+        }
+        const CIPixelRect readRect = CIPixelRect::fromEdges(cols.begin, rows.begin, cols.end, rows.end);
+        CIPixelView readView;
+        CIBitmap fetched;
+        if (!source.directView(dataNode, readRect, readView)) {
+            fetched = CIBitmap(readRect.w, readRect.h, CIBitmap::Initialisation::Uninitialised);
+            if (fetched.isNull()) {
+                out.sub(CIPixelRect::fromEdges(D.x, y0, D.right(), y1)).clear();
+                continue;
+            }
+            readView = CIPixelView{fetched.row(0), fetched.stride(), readRect};
+            source.fetch(dataNode, readRect, readView);
+        }
+        // Rows: H holds the row-blurred wanted columns of every row read.
+        const CIPixelView H{rowsBlurred.row(0), rowsBlurred.stride(), CIPixelRect{D.x, rows.begin, D.w, readRect.h}};
+        CIEngineArena::parallelFor((readRect.h + 1) / 2, [&](int beginPair, int endPair) {
+            CIScratch lineScratch(CIPixelRect{line.begin, 0, lineLength, 2});
+            if (!lineScratch.view().base)
+                return;
+            const int begin = rows.begin + 2 * beginPair;
+            const int end = std::min(rows.begin + 2 * endPair, rows.end);
+            // One row's line: its data with what lies past it, and the values
+            // the signal keeps beyond the line's ends.
+            struct Line
+            {
+                const CIFloat4* pixels;
+                CIFloat4 before, after;
+            };
+            auto lineOf = [&](int y, int slot) {
+                const CIFloat4* src = readView.at(cols.begin, y);
+                const CIFloat4 first = src[0];
+                const CIFloat4 last = src[cols.end - cols.begin - 1];
+                // Past the data: its edge when clamping or when the data goes
+                // on beyond what the margin reads, transparent otherwise.
+                const CIFloat4 zero{0, 0, 0, 0};
+                const CIFloat4 left = clamp || cols.begin > dataCols.begin ? first : zero;
+                const CIFloat4 right = clamp || cols.end < dataCols.end ? last : zero;
+                if (line.begin == cols.begin && line.end == cols.end)
+                    return Line{src, left, right};
+                CIFloat4* buffer = lineScratch.view().row(slot);
+                int i = 0;
+                for (int x = line.begin; x < cols.begin; ++x)
+                    buffer[i++] = left;
+                for (int x = cols.begin; x < cols.end; ++x)
+                    buffer[i++] = src[x - cols.begin];
+                for (int x = cols.end; x < line.end; ++x)
+                    buffer[i++] = right;
+                return Line{buffer, left, right};
+            };
+            const int offset = D.x - line.begin;
+            for (int y = begin; y < end; y += 2) {
+                const Line a = lineOf(y, 0);
+                if (y + 1 < end) {
+                    const Line b = lineOf(y + 1, 1);
+                    m_filter.filterLines(a.pixels, b.pixels, lineLength, a.before, a.after, b.before, b.after,
+                                         H.row(y), H.row(y + 1), offset, offset + D.w);
+                } else {
+                    m_filter.filterLine(a.pixels, lineLength, a.before, a.after, H.row(y), offset, offset + D.w);
+                }
+            }
+        });
+        fetched = CIBitmap();
+        // Columns, in blocks, over the rows of this strip and what they read.
+        const Span vertical{std::min(y0, rows.begin), std::max(y1, rows.end)};
+        const int blocks = (D.w + CIGaussianFilter::kBlock - 1) / CIGaussianFilter::kBlock;
+        CIEngineArena::parallelFor(blocks, [&](int begin, int end) {
+            const int n = vertical.end - vertical.begin;
+            std::vector<const CIFloat4*> inRows(static_cast<size_t>(n));
+            std::vector<CIFloat4*> outRows(static_cast<size_t>(n));
+            CIScratch zeroScratch(CIPixelRect{0, 0, CIGaussianFilter::kBlock, 1});
+            const CIFloat4* zeros = zeroScratch.view().base;
+            if (!zeros)
+                return;
+            zeroScratch.view().clear();
+            for (int b = begin; b < end; ++b) {
+                const int x = D.x + b * CIGaussianFilter::kBlock;
+                const int width = std::min(CIGaussianFilter::kBlock, D.right() - x);
+                const CIFloat4* bottomEdge = H.at(x, rows.begin);
+                const CIFloat4* topEdge = H.at(x, rows.end - 1);
+                for (int r = 0; r < n; ++r) {
+                    const int y = vertical.begin + r;
+                    if (y < rows.begin)
+                        inRows[size_t(r)] = clamp ? bottomEdge : zeros;
+                    else if (y >= rows.end)
+                        inRows[size_t(r)] = clamp ? topEdge : zeros;
+                    else
+                        inRows[size_t(r)] = H.at(x, y);
+                    outRows[size_t(r)] = y >= y0 && y < y1 ? out.at(x, y) : nullptr;
+                }
+                m_filter.filterColumns(inRows.data(), outRows.data(), n, width,
+                                       clamp || rows.begin > dataRows.begin ? bottomEdge : zeros,
+                                       clamp || rows.end < dataRows.end ? topEdge : zeros);
+            }
+        });
+    }
+}

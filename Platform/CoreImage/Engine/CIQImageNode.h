@@ -1,0 +1,23 @@
+#pragma once
+
+#include "Platform/CoreImage/Engine/CINode.h"
+
+#include <QImage>
+#include <QPoint>
+
+// A QImage as the start of a recipe: converted to the working space tile
+// by tile (cheaper than holding a float copy of the whole picture).
+class CIQImageNode : public CINode
+{
+public:
+    CIQImageNode(const QImage& image, const QPoint& origin);
+
+    void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
+    bool isCheap() const override { return true; }
+
+private:
+    enum class Storage { Srgb8, Srgb16, SrgbFloat, LinearFloat };
+    QImage m_image;
+    QPoint m_origin;
+    Storage m_storage;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/CoreImage/CIPixel.h"
+
+#include <cstdint>
+
+// Conversions between sRGB-encoded storage and the working space, through
+// tables: 8-bit codes to linear exactly, linear to sRGB within 1/200 of a
+// code (a 4096-step table, interpolated).
+class CISrgb
+{
+public:
+    static const float* decode8();
+    static float encode(float linear01);
+    // Working pixel -> premultiplied 8-bit ARGB (0xAARRGGBB), sRGB encoded.
+    static std::uint32_t toArgb32Premultiplied(CIFloat4 p);
+    // Unpremultiplied 8-bit RGBA bytes -> working pixel.
+    static CIFloat4 fromRgba8(const std::uint8_t* rgba)
+    {
+        const float* t = decode8();
+        const float a = float(rgba[3]) * (1.0f / 255.0f);
+        return CIFloat4{t[rgba[0]] * a, t[rgba[1]] * a, t[rgba[2]] * a, a};
+    }
+};

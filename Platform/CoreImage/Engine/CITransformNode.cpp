@@ -1,0 +1,62 @@
+#include "Platform/CoreImage/Engine/CITransformNode.h"
+
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/Engine/CISampling.h"
+
+namespace {
+
+bool nearInteger(double v)
+{
+    return std::fabs(v - std::round(v)) < 1e-9;
+}
+
+} // namespace
+
+QRectF CITransformNode::mappedExtent(const QRectF& extent, const QTransform& transform)
+{
+    if (CIImage::isInfinite(extent))
+        return CIImage::infiniteRect();
+    if (extent.isEmpty())
+        return QRectF();
+    return transform.mapRect(extent);
+}
+
+CITransformNode::CITransformNode(CINodeRef input, const QTransform& transform)
+    : CINode(mappedExtent(input->extent(), transform), {input}), m_transform(transform),
+      m_inverse(transform.inverted())
+{
+    const QTransform& m = m_inverse;
+    const bool integral = nearInteger(m.m11()) && nearInteger(m.m12()) && nearInteger(m.m21())
+                          && nearInteger(m.m22());
+    if (integral) {
+        const QPointF centre = m.map(QPointF(0.5, 0.5));
+        m_exact = nearInteger(centre.x() - 0.5) && nearInteger(centre.y() - 0.5);
+    }
+}
+
+CIPixelRect CITransformNode::regionOfInterest(int, const CIPixelRect& d) const
+{
+    const QRectF source = m_inverse.mapRect(d.toRectF());
+    if (m_exact)
+        return CIPixelRect::centres(source);
+    return CIPixelRect::enclosing(source).grown(1, 1);
+}
+
+void CITransformNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
+{
+    const CIPixelView& in = inputs[0];
+    const double a = m_inverse.m11(), b = m_inverse.m12(), c = m_inverse.m21(), e = m_inverse.m22();
+    for (int y = d.y; y < d.top(); ++y) {
+        const double py = y + 0.5;
+        const double qx0 = a * (d.x + 0.5) + c * py + m_inverse.dx();
+        const double qy0 = b * (d.x + 0.5) + e * py + m_inverse.dy();
+        CIFloat4* o = out.at(d.x, y);
+        if (m_exact) {
+            for (int i = 0; i < d.w; ++i)
+                o[i] = ciSampleNearest(in, float(qx0 + a * i), float(qy0 + b * i));
+        } else {
+            for (int i = 0; i < d.w; ++i)
+                o[i] = ciSampleBilinearBlack(in, float(qx0 + a * i), float(qy0 + b * i));
+        }
+    }
+}

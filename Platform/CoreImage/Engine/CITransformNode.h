@@ -1,0 +1,26 @@
+#pragma once
+
+#include "Platform/CoreImage/Engine/CINode.h"
+
+#include <QTransform>
+
+// The input under an affine map, sampled bilinearly; maps that move pixel
+// centres onto pixel centres (whole shifts, quarter turns, mirrors) copy
+// pixels exactly instead.
+class CITransformNode : public CINode
+{
+public:
+    // `transform` must be invertible (CIImage checks).
+    CITransformNode(CINodeRef input, const QTransform& transform);
+
+    CIPixelRect regionOfInterest(int input, const CIPixelRect& destination) const override;
+    void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
+
+    static QRectF mappedExtent(const QRectF& extent, const QTransform& transform);
+    const QTransform& transform() const { return m_transform; }
+
+private:
+    QTransform m_transform;
+    QTransform m_inverse;
+    bool m_exact = false;
+};

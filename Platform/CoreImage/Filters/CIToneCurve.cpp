@@ -1,0 +1,68 @@
+#include "Platform/CoreImage/Filters/CIToneCurve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+CIToneCurve::CIToneCurve(const std::array<double, 10>& points)
+{
+    std::vector<std::pair<double, double>> p;
+    for (int i = 0; i < 5; ++i) {
+        const double x = points[size_t(2 * i)], y = points[size_t(2 * i + 1)];
+        if (std::isfinite(x) && std::isfinite(y))
+            p.emplace_back(x, y);
+    }
+    std::stable_sort(p.begin(), p.end(), [](auto& a, auto& b) { return a.first < b.first; });
+    // Points on the same x: the first one counts.
+    for (const auto& q : p) {
+        if (m_count > 0 && !(q.first > m_x[size_t(m_count - 1)]))
+            continue;
+        m_x[size_t(m_count)] = float(q.first);
+        m_y[size_t(m_count)] = float(q.second);
+        ++m_count;
+    }
+    if (m_count < 2)
+        return;
+    std::array<float, 4> delta{};
+    for (int i = 0; i + 1 < m_count; ++i)
+        delta[size_t(i)] = (m_y[size_t(i + 1)] - m_y[size_t(i)]) / (m_x[size_t(i + 1)] - m_x[size_t(i)]);
+    m_slope[0] = delta[0];
+    m_slope[size_t(m_count - 1)] = delta[size_t(m_count - 2)];
+    for (int i = 1; i + 1 < m_count; ++i) {
+        const float a = delta[size_t(i - 1)], b = delta[size_t(i)];
+        m_slope[size_t(i)] = a * b <= 0.0f ? 0.0f : (a + b) / 2.0f;
+    }
+    for (int i = 0; i + 1 < m_count; ++i) {
+        const float d = delta[size_t(i)];
+        if (d == 0.0f) {
+            m_slope[size_t(i)] = m_slope[size_t(i + 1)] = 0.0f;
+            continue;
+        }
+        const float a = m_slope[size_t(i)] / d, b = m_slope[size_t(i + 1)] / d;
+        const float s = a * a + b * b;
+        if (s > 9.0f) {
+            const float t = 3.0f / std::sqrt(s);
+            m_slope[size_t(i)] = t * a * d;
+            m_slope[size_t(i + 1)] = t * b * d;
+        }
+    }
+}
+
+float CIToneCurve::operator()(float x) const
+{
+    if (m_count == 0)
+        return x;
+    if (m_count == 1 || !(x > m_x[0]))
+        return m_y[0];
+    if (x >= m_x[size_t(m_count - 1)])
+        return m_y[size_t(m_count - 1)];
+    int i = 0;
+    while (i + 2 < m_count && x >= m_x[size_t(i + 1)])
+        ++i;
+    const float h = m_x[size_t(i + 1)] - m_x[size_t(i)];
+    const float t = (x - m_x[size_t(i)]) / h;
+    const float t2 = t * t, t3 = t2 * t;
+    return (2 * t3 - 3 * t2 + 1) * m_y[size_t(i)] + (t3 - 2 * t2 + t) * h * m_slope[size_t(i)]
+           + (-2 * t3 + 3 * t2) * m_y[size_t(i + 1)] + (t3 - t2) * h * m_slope[size_t(i + 1)];
+}
