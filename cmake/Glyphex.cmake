@@ -49,7 +49,9 @@ function(glyphex_test name)
   target_compile_definitions(${name} PRIVATE
     GLYPHEX_TEST_DATA="${CMAKE_SOURCE_DIR}/Tests/Data"
     GLYPHEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS})
+  # Test code is most of the translation units and does little work of its
+  # own: compiling it without optimisation halves the build on small machines.
+  target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS} -O0)
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
   if(ARG_LABEL STREQUAL "gl")
     set(platform xcb)
