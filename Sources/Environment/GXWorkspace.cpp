@@ -9,6 +9,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
 
 #include <QDir>
@@ -650,13 +651,10 @@ QString GXWorkspace::pathToShadersForCategory(const QString& category)
 {
     if (category == QLatin1String("3DEnvironment"))
         return environmentTextureFolder();
-    if (category == QLatin1String("Custom")) {
-        // The preferences own the custom-shader folder; until they are built
-        // this is its plain form: the data folder's "Shaders/Custom", made on
-        // demand, empty when it cannot be made.
-        const QString folder = appendingPathComponent(getSandboxDataPath(), QStringLiteral("Shaders/Custom"));
-        return QDir().mkpath(folder) ? folder : QString();
-    }
+    // The preferences own the custom-shader folder (the shading browser may
+    // point it elsewhere).
+    if (category == QLatin1String("Custom"))
+        return GXPreferencesController::folderCustomShaders();
     if (category.isEmpty())
         return shadersPath();
     return confinedPath(shadersPath(), category);

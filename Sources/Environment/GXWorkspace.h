@@ -118,7 +118,8 @@ public:
     static QString validatedSandboxPath(const QString& path);
 
     // "3DEnvironment": environmentTextureFolder(); "Custom": the user's
-    // custom-shader folder in the container; otherwise shadersPath()/category.
+    // custom-shader folder (GXPreferencesController::folderCustomShaders);
+    // otherwise shadersPath()/category.
     static QString pathToShadersForCategory(const QString& category);
 
     // ---- Design sets ------------------------------------------------------

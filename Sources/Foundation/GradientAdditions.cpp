@@ -1,0 +1,82 @@
+#include "Sources/Foundation/GradientAdditions.h"
+
+#include <QLoggingCategory>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcGradientAdditions, "glyphex.foundation")
+
+namespace GradientAdditions {
+
+const Gradient& defaultGradient()
+{
+    // Made once, never destroyed before its last user: gradient units keep
+    // copies that share it.
+    static const Gradient gradient(std::vector<Gradient::ColorStop>{
+        {QColor::fromRgbF(0.0f, 0.0f, 0.0f, 1.0f), 0.0},
+        {QColor::fromRgbF(1.0f, 1.0f, 1.0f, 1.0f), 1.0},
+    });
+    return gradient;
+}
+
+Gradient gradientWithArchivedData(const QByteArray& data)
+{
+    if (data.isEmpty())
+        return defaultGradient();
+    Result<Gradient> gradient = Gradient::fromArchivedData(data);
+    if (!gradient) {
+        qCWarning(lcGradientAdditions).noquote() << "Unreadable gradient, the default is used:" << gradient.error();
+        return defaultGradient();
+    }
+    return *gradient;
+}
+
+Gradient inverseGradient(const Gradient& gradient)
+{
+    if (gradient.isEmpty())
+        return Gradient();
+    std::vector<Gradient::ColorStop> stops;
+    stops.reserve(gradient.colorStops().size());
+    for (const Gradient::ColorStop& stop : gradient.colorStops())
+        stops.push_back({stop.color, 1.0 - stop.location});
+    const QColor::Spec space = stops.back().color.spec();
+    return Gradient(std::move(stops), space);
+}
+
+Gradient gradientWithOpacity(const Gradient& gradient, double opacity)
+{
+    if (gradient.isEmpty())
+        return Gradient();
+    const double factor = std::isnan(opacity) ? 0.0 : std::clamp(opacity, 0.0, 1.0);
+    std::vector<Gradient::ColorStop> stops;
+    stops.reserve(gradient.colorStops().size());
+    for (const Gradient::ColorStop& stop : gradient.colorStops()) {
+        QColor color = stop.color;
+        color.setAlphaF(float(color.alphaF() * factor));
+        stops.push_back({color, stop.location});
+    }
+    const QColor::Spec space = stops.back().color.spec();
+    return Gradient(std::move(stops), space);
+}
+
+void drawOvalInRect(const Gradient& gradient, QPainter& painter, const QRectF& rect,
+                    const QPointF& relativeCenterPosition)
+{
+    const double w = rect.width();
+    const double h = rect.height();
+    if (!(w > 0.0) || !(h > 0.0) || !std::isfinite(w) || !std::isfinite(h))
+        return;
+    const double m = std::max(w, h);
+    const double sx = w / m;
+    const double sy = h / m;
+    // The square scaled by (sx, sy) lies exactly on the rectangle, so the
+    // circular fill of the square becomes an ellipse filling the rectangle.
+    painter.save();
+    painter.scale(sx, sy);
+    gradient.drawInRect(painter, QRectF(rect.x() / sx, rect.y() / sy, m, m), relativeCenterPosition);
+    painter.restore();
+}
+
+} // namespace GradientAdditions

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Platform/Graphics/Gradient.h"
+
+#include <QByteArray>
+#include <QPointF>
+#include <QRectF>
+
+class QPainter;
+
+// The application's additions to gradients, shared by the gradient units of
+// the 2D and 3D styles, the gradient control and the inspectors.
+namespace GradientAdditions {
+
+// The default of every new gradient fill: opaque black at 0, opaque white at
+// 1. One process-wide gradient, made on first use: every call answers the
+// same object (Gradient::isSharedWith).
+const Gradient& defaultGradient();
+
+// The gradient archived in keyed-archive data; the default gradient for
+// empty data, and also (with a warning) for data that holds no readable
+// gradient, so that a damaged archive still gives its layer a fill.
+Gradient gradientWithArchivedData(const QByteArray& data);
+
+// The same colours, each stop at 1 - its location, in the colour space of
+// the last colour: the gradient runs the other way. Empty for an empty
+// gradient.
+Gradient inverseGradient(const Gradient& gradient);
+
+// The same locations, each colour's alpha multiplied by the opacity
+// (clamped to 0..1; not a number reads as 0), in the colour space of the
+// last new colour. Empty for an empty gradient.
+Gradient gradientWithOpacity(const Gradient& gradient, double opacity);
+
+// Fills the rectangle with the gradient's radial fill stretched to an
+// ellipse: the circular fill of the square of side max(width, height) is
+// scaled onto the rectangle. Nothing is drawn for an empty rectangle.
+void drawOvalInRect(const Gradient& gradient, QPainter& painter, const QRectF& rect,
+                    const QPointF& relativeCenterPosition);
+
+} // namespace GradientAdditions
