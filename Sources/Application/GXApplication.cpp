@@ -1,7 +1,11 @@
 #include "Sources/Application/GXApplication.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Text/FontManager.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -12,6 +16,13 @@
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 
 namespace GXApplication {
+
+void installFontClasses()
+{
+    FontManager::setFontPanelFactory([]() -> FontPanel* { return new GXFontPanel; });
+    FontManager::setFontManagerFactory([]() -> FontManager* { return new GXFontManager; });
+    GXFontAccessoryController::installAccessoryControllerFactory();
+}
 
 QStringList documentArguments(const QStringList& arguments)
 {
@@ -55,6 +66,11 @@ int run(int argc, char** argv)
         QApplication::setWindowIcon(QIcon(iconPath));
     else
         qCWarning(lcApplication) << "application icon not found";
+
+    // The main interface file's step: the shared font manager exists from
+    // launch on and loads the web-font accessory's controller once.
+    if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
+        fontManager->awakeFromNib();
 
     auto* window = new GXEmptyDocumentWindow;
     window->setAttribute(Qt::WA_DeleteOnClose);

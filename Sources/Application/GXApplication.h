@@ -2,8 +2,15 @@
 
 #include <QStringList>
 
-// Start-up of the application process: names, icon, the first window.
+// Start-up of the application process: the application's font classes,
+// names, icon, the first window.
 namespace GXApplication {
+
+// Makes GXFontPanel the class of the shared font panel and GXFontManager
+// that of the shared font manager, in that order. Called first thing in
+// main(), before the QApplication or any window exists, so that the first
+// request for either anywhere in the process yields the application's class.
+void installFontClasses();
 
 // Creates the QApplication, opens the first window and runs the loop;
 // returns the loop's exit code.
