@@ -1,0 +1,423 @@
+#include "Sources/Foundation/ValueAdditions.h"
+
+#include "Platform/Text/ApplicationFonts.h"
+#include "Sources/Environment/GXEnvironment.h"
+
+#include <QColor>
+#include <QLoggingCategory>
+#include <QTextLayout>
+
+#include <cmath>
+#include <limits>
+
+namespace ValueAdditions {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcValues, "glyphex.foundation")
+
+// ---- Text layout
+
+// The text system's line padding at either end of a line, its tab interval,
+// and the font of characters that have none.
+constexpr double kLineFragmentPadding = 5.0;
+constexpr double kTabInterval = 28.0;
+constexpr double kDefaultFontSize = 12.0;
+// Lines wider than this are not wrapped: the layout's fixed-point widths end
+// not far above it, and no box on a screen is that wide.
+constexpr double kMaxLineWidth = 1.0e6;
+
+bool isParagraphSeparator(QChar c)
+{
+    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029) || c == QChar(0x2028)
+        || c == QChar(0x0085);
+}
+
+// Lays the text out paragraph by paragraph in a box of the width and height
+// (either may be unlimited) at the controls' resolution and answers the
+// used size: the widest line plus its padding, and the height of the lines
+// that fitted. The line after a final line break is never made, so it does
+// not count.
+QSizeF layoutSize(const AttributedString& text, double width, double height)
+{
+    if (text.isEmpty())
+        return QSizeF(0.0, 0.0);
+    const QString& string = text.string();
+    const bool wraps = width - 2.0 * kLineFragmentPadding < kMaxLineWidth;
+    const double lineWidth = wraps ? std::max(0.0, width - 2.0 * kLineFragmentPadding) : kMaxLineWidth;
+    QFont defaultFont;
+    defaultFont.setPointSizeF(kDefaultFontSize);
+
+    double y = 0.0;
+    double widest = 0.0;
+    bool laidOut = false;
+    qsizetype start = 0;
+    while (start < string.size()) {
+        qsizetype end = start;
+        while (end < string.size() && !isParagraphSeparator(string.at(end)))
+            ++end;
+
+        // An empty line takes its height from the font of its line break.
+        const std::optional<QFont> breakFont = start == end ? text.fontAt(end) : std::nullopt;
+        QTextLayout layout(string.mid(start, end - start), breakFont.value_or(defaultFont));
+        QTextOption option;
+        option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
+        option.setTabStopDistance(kTabInterval);
+        layout.setTextOption(option);
+        QList<QTextLayout::FormatRange> formats;
+        for (const AttributedString::Run& run : text.runs()) {
+            const qsizetype from = std::max(run.start, start);
+            const qsizetype to = std::min(run.start + run.length, end);
+            const QVariant font = run.attributes.value(AttributedString::fontAttributeName);
+            if (from >= to || font.typeId() != QMetaType::QFont)
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = int(from - start);
+            range.length = int(to - from);
+            range.format.setFont(font.value<QFont>());
+            formats.append(range);
+        }
+        layout.setFormats(formats);
+
+        bool full = false;
+        layout.beginLayout();
+        for (;;) {
+            QTextLine line = layout.createLine();
+            if (!line.isValid())
+                break;
+            line.setLeadingIncluded(true);
+            line.setLineWidth(lineWidth);
+            if (y + line.height() > height) {
+                full = true;
+                break;
+            }
+            line.setPosition(QPointF(kLineFragmentPadding, y));
+            y += line.height();
+            widest = std::max(widest, line.naturalTextWidth());
+            laidOut = true;
+        }
+        layout.endLayout();
+        if (full)
+            break;
+
+        // One separator ends the paragraph; "\r\n" counts as one.
+        start = end;
+        if (start < string.size()) {
+            if (string.at(start) == QLatin1Char('\r') && start + 1 < string.size()
+                && string.at(start + 1) == QLatin1Char('\n'))
+                ++start;
+            ++start;
+        }
+    }
+    if (!laidOut)
+        return QSizeF(0.0, 0.0);
+    return QSizeF(widest + 2.0 * kLineFragmentPadding, y);
+}
+
+// The index at which the character before `index` begins (a surrogate pair
+// is one character).
+qsizetype previousCharacter(const QString& string, qsizetype index)
+{
+    if (index <= 0)
+        return 0;
+    --index;
+    if (index > 0 && string.at(index).isLowSurrogate() && string.at(index - 1).isHighSurrogate())
+        --index;
+    return index;
+}
+
+// The first `keep` characters of the text followed by "…" in the attributes
+// of the character it replaces.
+AttributedString withEllipsis(const AttributedString& text, qsizetype keep)
+{
+    AttributedString result(text.string().left(keep) + QChar(0x2026));
+    for (const AttributedString::Run& run : text.runs()) {
+        if (run.start >= keep)
+            break;
+        result.setAttributes(run.attributes, run.start, std::min(run.length, keep - run.start));
+    }
+    result.setAttributes(text.attributesAt(keep), keep, 1);
+    return result;
+}
+
+bool fits(const AttributedString& text, float width, float height)
+{
+    return !(width < widthForHeight(text, height) || height < heightForWidth(text, width));
+}
+
+// ---- Font names
+
+QString postScriptName(const QFont& font)
+{
+    const QString name = ApplicationFonts::postScriptName(font);
+    return name.isEmpty() ? font.family() : name;
+}
+
+QSizeF nilFont(const char* method)
+{
+    qCWarning(lcValues).noquote() << QStringLiteral("[QString %1]: Internal Error 561-3810: Nil font")
+                                         .arg(QString::fromLatin1(method));
+    return QSizeF(0.0, 0.0);
+}
+
+} // namespace
+
+// ---- Boxed geometry ------------------------------------------------------------
+
+double x(const QVariant& point)
+{
+    return point.toPointF().x();
+}
+
+double y(const QVariant& point)
+{
+    return point.toPointF().y();
+}
+
+double width(const QVariant& size)
+{
+    return size.toSizeF().width();
+}
+
+double height(const QVariant& size)
+{
+    return size.toSizeF().height();
+}
+
+QPointF origin(const QVariant& rect)
+{
+    return rect.toRectF().topLeft();
+}
+
+QSizeF rectSize(const QVariant& rect)
+{
+    return rect.toRectF().size();
+}
+
+double minX(const QVariant& rect)
+{
+    return rect.toRectF().x();
+}
+
+double minY(const QVariant& rect)
+{
+    return rect.toRectF().y();
+}
+
+double maxX(const QVariant& rect)
+{
+    const QRectF r = rect.toRectF();
+    return r.x() + r.width();
+}
+
+double maxY(const QVariant& rect)
+{
+    const QRectF r = rect.toRectF();
+    return r.y() + r.height();
+}
+
+QPointF centerPoint(const QVariant& rect)
+{
+    const QRectF r = rect.toRectF();
+    return QPointF(r.x() + r.width() / 2.0, r.y() + r.height() / 2.0);
+}
+
+QVariant moveToValuePoint(const QVariant& point, const QVariant& otherPoint)
+{
+    return QVariant(point.toPointF() + otherPoint.toPointF());
+}
+
+// ---- Boxed 3D values -------------------------------------------------------------
+
+QVariant valuewithVector3(const Ogre::Vector3& vector)
+{
+    return QVariant::fromValue(vector);
+}
+
+Ogre::Vector3 vector3(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<Ogre::Vector3>())
+        return Ogre::Vector3::ZERO;
+    return value.value<Ogre::Vector3>();
+}
+
+QVariant valuewithQuaternion(const Ogre::Quaternion& quaternion)
+{
+    return QVariant::fromValue(quaternion);
+}
+
+Ogre::Quaternion quaternion(const QVariant& value)
+{
+    if (value.metaType() != QMetaType::fromType<Ogre::Quaternion>())
+        return Ogre::Quaternion::IDENTITY;
+    return value.value<Ogre::Quaternion>();
+}
+
+QVariant valuewithPosition(const Ogre::Vector3& position, const Ogre::Quaternion& orientation)
+{
+    return QVariant::fromValue(PositionAndOrientation{position, orientation});
+}
+
+bool getPosition(const QVariant& value, Ogre::Vector3* position, Ogre::Quaternion* orientation)
+{
+    if (!position || !orientation || value.metaType() != QMetaType::fromType<PositionAndOrientation>())
+        return false;
+    const PositionAndOrientation stored = value.value<PositionAndOrientation>();
+    *position = stored.position;
+    *orientation = stored.orientation;
+    return true;
+}
+
+// ---- Numbers and transforms ---------------------------------------------------------
+
+QVariant notBoolNumber(const QVariant& number)
+{
+    return QVariant(!number.toBool());
+}
+
+QTransform transformRotatingAroundPoint(const QPointF& point, double degrees)
+{
+    QTransform transform;
+    transform.translate(point.x(), point.y());
+    transform.rotate(degrees);
+    transform.translate(-point.x(), -point.y());
+    return transform;
+}
+
+QString description(const QTransform& transform)
+{
+    return QString::asprintf("((%f,%f,%f),(%f,%f,%f),(%f,%f,%f))", transform.m11(), transform.m21(), 0.0,
+                             transform.m12(), transform.m22(), 0.0, transform.dx(), transform.dy(), 1.0);
+}
+
+// ---- Index sets ------------------------------------------------------------------------
+
+IndexSet reversedIndexSetWithMaxIndex(const IndexSet& indexes, qsizetype maxIndex)
+{
+    IndexSet reversed;
+    for (const qsizetype index : indexes) {
+        if (index > maxIndex) {
+            qCWarning(lcValues).noquote()
+                << QStringLiteral("Reversed index %1 out of range [0-%2]").arg(index).arg(maxIndex);
+            continue;
+        }
+        reversed.insert(maxIndex - index);
+    }
+    return reversed;
+}
+
+std::vector<qsizetype> getAllIndexes(const IndexSet& indexes)
+{
+    return std::vector<qsizetype>(indexes.begin(), indexes.end());
+}
+
+std::set<IndexPath> indexPathSet(const IndexSet& indexes)
+{
+    std::set<IndexPath> paths;
+    for (const qsizetype index : indexes)
+        paths.insert(IndexPath{0, index});
+    return paths;
+}
+
+// ---- Screens ---------------------------------------------------------------------------
+
+double effectiveScreenScale()
+{
+    return 1.0;
+}
+
+// ---- Measuring text ------------------------------------------------------------------------
+
+QSizeF sizeForWidth(const AttributedString& text, float width, float height)
+{
+    return layoutSize(text, width, height);
+}
+
+float heightForWidth(const AttributedString& text, float width)
+{
+    return float(sizeForWidth(text, width, unlimitedExtent).height());
+}
+
+float widthForHeight(const AttributedString& text, float height)
+{
+    return float(sizeForWidth(text, unlimitedExtent, height).width());
+}
+
+AttributedString attributedStringTruncatedToWidth(const AttributedString& text, float width, float height)
+{
+    if (text.length() <= 2 || fits(text, width, height))
+        return text;
+    qsizetype keep = previousCharacter(text.string(), text.length());
+    AttributedString shortened = withEllipsis(text, keep);
+    while (!fits(shortened, width, height) && shortened.length() > 1) {
+        keep = previousCharacter(text.string(), keep);
+        shortened = withEllipsis(text, keep);
+    }
+    return shortened;
+}
+
+QSizeF sizeForWidth(const QString& text, float width, float height, const QVariantMap& attributes)
+{
+    return sizeForWidth(AttributedString(text, attributes), width, height);
+}
+
+float heightForWidth(const QString& text, float width, const QVariantMap& attributes)
+{
+    return heightForWidth(AttributedString(text, attributes), width);
+}
+
+float widthForHeight(const QString& text, float height, const QVariantMap& attributes)
+{
+    return widthForHeight(AttributedString(text, attributes), height);
+}
+
+QSizeF sizeForWidth(const QString& text, float width, float height, const std::optional<QFont>& font)
+{
+    if (!font)
+        return nilFont("sizeForWidth:height:font:");
+    return sizeForWidth(AttributedString(text, *font), width, height);
+}
+
+float heightForWidth(const QString& text, float width, const std::optional<QFont>& font)
+{
+    if (!font)
+        return float(nilFont("heightForWidth:font:").height());
+    return heightForWidth(AttributedString(text, *font), width);
+}
+
+float widthForHeight(const QString& text, float height, const std::optional<QFont>& font)
+{
+    if (!font)
+        return float(nilFont("widthForHeight:font:").width());
+    return widthForHeight(AttributedString(text, *font), height);
+}
+
+// ---- Attributed text ----------------------------------------------------------------------------
+
+QVariantMap fontNames(const AttributedString& text)
+{
+    // Runs of the font attribute: neighbouring runs that differ in other
+    // attributes only are one font run.
+    QVariantMap names;
+    QVariant previous;
+    for (const AttributedString::Run& run : text.runs()) {
+        const QVariant font = run.attributes.value(AttributedString::fontAttributeName);
+        const bool sameFont = previous.isValid() && font == previous;
+        previous = font;
+        if (font.typeId() != QMetaType::QFont || sameFont)
+            continue;
+        names.insert(QString::number(run.start), postScriptName(font.value<QFont>()));
+    }
+    return names;
+}
+
+AttributedString hyperlinkFromString(const QString& text, const QUrl& url)
+{
+    return AttributedString(text, QVariantMap{
+                                      {linkAttributeName, url.toString(QUrl::FullyEncoded)},
+                                      {GXEnvironment::foregroundColorAttributeName, QColor(Qt::red)},
+                                      {underlineStyleAttributeName, underlineStyleSingle},
+                                  });
+}
+
+} // namespace ValueAdditions
