@@ -3,6 +3,8 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Text/FontManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Foundation/FoundationArchiveCoders.h"
+#include "Sources/SVG/GXSVGImageRep.h"
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
@@ -66,6 +68,11 @@ int run(int argc, char** argv)
         QApplication::setWindowIcon(QIcon(iconPath));
     else
         qCWarning(lcApplication) << "application icon not found";
+
+    // Registrations that live in the static core library: referencing them
+    // here keeps the linker from dropping them.
+    registerFoundationArchiveCoders();
+    GXSVGImageRep::load();
 
     // The main interface file's step: the shared font manager exists from
     // launch on and loads the web-font accessory's controller once.
