@@ -1,5 +1,9 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
+#include "Platform/Text/FontPanel.h"
+#include "Sources/Environment/GXFontManager.h"
+#include "Sources/Window/GXFontAccessoryController.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -25,4 +29,25 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     close->setShortcut(QKeySequence::Close);
     QAction* quit = fileMenu->addAction(tr("&Quit"), qApp, &QApplication::quit);
     quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* formatMenu = menuBar()->addMenu(tr("F&ormat"));
+    QAction* fonts = formatMenu->addAction(tr("Show &Fonts"), this, &GXEmptyDocumentWindow::showFontPanel);
+    fonts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+}
+
+void GXEmptyDocumentWindow::showFontPanel()
+{
+    FontPanel* panel = FontPanel::sharedFontPanel();
+    if (!panel)
+        return;
+    // The web-font accessory sits in the panel's slot from the first showing on.
+    if (!panel->accessoryView()) {
+        if (GXFontManager* manager = GXFontManager::sharedFontManager()) {
+            if (auto* accessory = dynamic_cast<GXFontAccessoryController*>(manager->accessoryViewController()))
+                panel->setAccessoryView(accessory);
+        }
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
 }

@@ -9,4 +9,7 @@ class GXEmptyDocumentWindow : public QMainWindow
     Q_OBJECT
 public:
     explicit GXEmptyDocumentWindow(QWidget* parent = nullptr);
+
+    // Format > Show Fonts: the shared font panel with its web-font accessory.
+    void showFontPanel();
 };
