@@ -26,4 +26,9 @@ std::shared_ptr<const ArchiveCoder> readerFor(const QString& className);
 // $classes of a coder: its own list, or { className, "NSObject" }.
 QStringList classChain(const ArchiveCoder& coder);
 
+// True for the numbers and booleans that an archive stores inline in its
+// object table rather than as coded objects; the archiver and the
+// unarchiver share this one list.
+bool isInlineNumber(const QVariant& value);
+
 } // namespace ArchiveCoderRegistry

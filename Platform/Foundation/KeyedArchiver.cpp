@@ -45,23 +45,11 @@ public:
             m_strings.insert(text, index);
             return PlistUid{index};
         }
-        case QMetaType::Bool:
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        case QMetaType::Long:
-        case QMetaType::ULong:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::SChar:
-        case QMetaType::UChar:
-        case QMetaType::Char:
-        case QMetaType::Double:
-        case QMetaType::Float:
         case QMetaType::QByteArray:
             return PlistUid{append(value)};
         default:
+            if (ArchiveCoderRegistry::isInlineNumber(value))
+                return PlistUid{append(value)};
             break;
         }
 

@@ -11,28 +11,6 @@
 
 namespace {
 
-bool isInlineNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Char:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool isUnsignedType(const QVariant& value)
 {
@@ -69,7 +47,7 @@ QString describe(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<PlistUid>())
         return QStringLiteral("an object reference");
-    if (isInlineNumber(value))
+    if (ArchiveCoderRegistry::isInlineNumber(value))
         return QStringLiteral("a number");
     switch (value.metaType().id()) {
     case QMetaType::QString: return QStringLiteral("a string");
@@ -107,7 +85,7 @@ public:
         const QVariantMap* record = nullptr;
         if (object.metaType().id() == QMetaType::QString) {
             className = QStringLiteral("NSString");
-        } else if (isInlineNumber(object)) {
+        } else if (ArchiveCoderRegistry::isInlineNumber(object)) {
             className = QStringLiteral("NSNumber");
         } else if (object.metaType().id() == QMetaType::QByteArray) {
             className = QStringLiteral("NSData");
@@ -144,7 +122,7 @@ public:
                                                                               : 0;
             if (!count(1, bytes))
                 return R::failure(m_limitError);
-            value = isInlineNumber(object) ? normalisedNumber(object) : object;
+            value = ArchiveCoderRegistry::isInlineNumber(object) ? normalisedNumber(object) : object;
         } else {
             if (!count(1, 0))
                 return R::failure(m_limitError);
@@ -313,7 +291,7 @@ Result<qint64> ArchiveDecoder::decodeInt(const QString& key)
     const auto it = m_record.constFind(key);
     if (it == m_record.cend())
         return qint64(0);
-    if (!isInlineNumber(*it))
+    if (!ArchiveCoderRegistry::isInlineNumber(*it))
         return R::failure(wrongTypeMessage(key, QMetaType::fromType<qint64>()));
     if (isRealType(*it)) {
         // The platform's coder truncates a real read as an integer.
@@ -342,7 +320,7 @@ Result<double> ArchiveDecoder::decodeDouble(const QString& key)
     const auto it = m_record.constFind(key);
     if (it == m_record.cend())
         return 0.0;
-    if (!isInlineNumber(*it))
+    if (!ArchiveCoderRegistry::isInlineNumber(*it))
         return Result<double>::failure(wrongTypeMessage(key, QMetaType::fromType<double>()));
     if (isUnsignedType(*it))
         return double(it->toULongLong());
@@ -354,7 +332,7 @@ Result<bool> ArchiveDecoder::decodeBool(const QString& key)
     const auto it = m_record.constFind(key);
     if (it == m_record.cend())
         return false;
-    if (!isInlineNumber(*it))
+    if (!ArchiveCoderRegistry::isInlineNumber(*it))
         return Result<bool>::failure(wrongTypeMessage(key, QMetaType::fromType<bool>()));
     if (isRealType(*it))
         return it->toDouble() != 0.0;
@@ -388,7 +366,7 @@ Result<QVariant> KeyedUnarchiver::unarchivePropertyList(const QVariant& archive,
     if (map.value(QStringLiteral("$archiver")) != QVariant(QStringLiteral("NSKeyedArchiver")))
         return failure(QStringLiteral("not a keyed archive"));
     const QVariant version = map.value(QStringLiteral("$version"));
-    if (!isInlineNumber(version) || isRealType(version) || version.toLongLong() != 100000)
+    if (!ArchiveCoderRegistry::isInlineNumber(version) || isRealType(version) || version.toLongLong() != 100000)
         return failure(QStringLiteral("unsupported archive version"));
     const QVariant objectsValue = map.value(QStringLiteral("$objects"));
     const QVariant top = map.value(QStringLiteral("$top"));
