@@ -74,6 +74,15 @@ std::shared_ptr<const ArchiveCoder> readerFor(const QString& className)
     return t.readers.value(className);
 }
 
+QStringList readableClassNames()
+{
+    Table& t = table();
+    QReadLocker locker(&t.lock);
+    QStringList names = t.readers.keys();
+    names.sort();
+    return names;
+}
+
 QStringList classChain(const ArchiveCoder& coder)
 {
     if (!coder.classes.isEmpty())

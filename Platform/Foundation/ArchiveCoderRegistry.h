@@ -23,6 +23,8 @@ std::shared_ptr<const ArchiveCoder> writerFor(const QVariant& value);
 // The reader of an archived class name; null when there is none.
 std::shared_ptr<const ArchiveCoder> readerFor(const QString& className);
 
+// Every class name some coder reads, sorted.
+QStringList readableClassNames();
 // $classes of a coder: its own list, or { className, "NSObject" }.
 QStringList classChain(const ArchiveCoder& coder);
 

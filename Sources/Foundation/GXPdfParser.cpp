@@ -302,6 +302,20 @@ void GXPdfParser::discardUnpaintedPath()
 
 Result<BezierPath> GXPdfParser::bezierFromPDFPath(const QString& filePath)
 {
+    const Result<std::shared_ptr<PDFDocument>> document = PDFDocument::open(filePath);
+    if (!document)
+        return Result<BezierPath>::failure(document.error());
+    if ((*document)->pageCount() < 1)
+        return Result<BezierPath>::failure(QStringLiteral("The PDF file \"%1\" has no pages.").arg(filePath));
+    const Result<QByteArray> contents = (*document)->pageContents(1);
+    if (!contents)
+        return Result<BezierPath>::failure(contents.error());
+    return bezierFromContentStream(*contents, filePath);
+}
+
+Result<BezierPath> GXPdfParser::bezierFromContentStream(const QByteArray& contents, const QString& sourceName)
+{
+    const QString& filePath = sourceName;
     reset();
     m_currentTransform = QTransform();
 
@@ -331,16 +345,7 @@ Result<BezierPath> GXPdfParser::bezierFromPDFPath(const QString& filePath)
     add("Q", op_Q);
     add("ri", op_ri);
 
-    const Result<std::shared_ptr<PDFDocument>> document = PDFDocument::open(filePath);
-    if (!document)
-        return Result<BezierPath>::failure(document.error());
-    if ((*document)->pageCount() < 1)
-        return Result<BezierPath>::failure(QStringLiteral("The PDF file \"%1\" has no pages.").arg(filePath));
-    const Result<QByteArray> contents = (*document)->pageContents(1);
-    if (!contents)
-        return Result<BezierPath>::failure(contents.error());
-
-    PDFOperatorScanner scanner(*contents, table);
+    PDFOperatorScanner scanner(contents, table);
     const Status scanned = scanner.scan();
     if (!scanned) {
         reset();

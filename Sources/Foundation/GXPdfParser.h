@@ -30,6 +30,9 @@ public:
     // for a path of more than maxElements elements; and when the page draws
     // no path at all.
     Result<BezierPath> bezierFromPDFPath(const QString& filePath);
+    // The same for a page's decoded content stream; `sourceName` names it in
+    // messages.
+    Result<BezierPath> bezierFromContentStream(const QByteArray& contents, const QString& sourceName);
 
     static constexpr qsizetype maxElements = 1'000'000;
 

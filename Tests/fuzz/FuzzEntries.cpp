@@ -1,0 +1,150 @@
+#include "FuzzEntries.h"
+
+#include "Platform/Foundation/ArchiveCoderRegistry.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Sources/Foundation/BezierPathPropertyList.h"
+#include "Sources/Foundation/DictionaryAdditions.h"
+#include "Sources/Foundation/FoundationArchiveCoders.h"
+#include "Sources/Foundation/GXPdfParser.h"
+#include "Sources/Foundation/XMLReader.h"
+#include "Sources/SVG/HBSVGDocument.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QTemporaryDir>
+
+#include <mutex>
+
+namespace FuzzEntries {
+
+namespace {
+
+QByteArray bytes(const uint8_t* data, size_t size)
+{
+    return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
+}
+
+// Readers that only take a file get the input through one scratch file.
+QString scratchFile(const QByteArray& contents, const char* suffix)
+{
+    static QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("input") + QLatin1String(suffix));
+    QFile file(path);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(contents);
+    return path;
+}
+
+void propertyListXml(const uint8_t* data, size_t size)
+{
+    const Result<QVariant> value = PropertyList::readXml(bytes(data, size));
+    if (value)
+        (void)PropertyList::writeBinary(*value);
+}
+
+void propertyListBinary(const uint8_t* data, size_t size)
+{
+    const Result<QVariant> value = PropertyList::readBinary(bytes(data, size));
+    if (value)
+        (void)PropertyList::writeXml(*value);
+}
+
+void tolerantPropertyList(const uint8_t* data, size_t size)
+{
+    (void)DictionaryAdditions::safeDictionaryWithContentsOfFile(scratchFile(bytes(data, size), ".plist"));
+}
+
+void keyedUnarchiver(const uint8_t* data, size_t size)
+{
+    static const QStringList allowed = [] {
+        QStringList names = ArchiveCoderRegistry::readableClassNames();
+        names << KeyedUnarchiver::propertyListClasses();
+        names.removeDuplicates();
+        return names;
+    }();
+    (void)KeyedUnarchiver::unarchive(bytes(data, size), allowed);
+}
+
+void pathPropertyList(const uint8_t* data, size_t size)
+{
+    const Result<QVariant> value = PropertyList::read(bytes(data, size));
+    if (!value)
+        return;
+    const Result<BezierPath> path = BezierPathPropertyList::bezierPathWithPropertyList(*value);
+    if (path)
+        (void)path->bounds();
+}
+
+void pdfContentStream(const uint8_t* data, size_t size)
+{
+    GXPdfParser parser;
+    const Result<BezierPath> path = parser.bezierFromContentStream(bytes(data, size), QStringLiteral("fuzz"));
+    if (path)
+        (void)path->bounds();
+}
+
+void pdfFile(const uint8_t* data, size_t size)
+{
+    GXPdfParser parser;
+    (void)parser.bezierFromPDFPath(scratchFile(bytes(data, size), ".pdf"));
+}
+
+void svgDocument(const uint8_t* data, size_t size)
+{
+    Result<HBSVGDocument> parsed = HBSVGDocument::documentWithSVGData(bytes(data, size));
+    if (!parsed)
+        return;
+    HBSVGDocument document = *parsed;
+    (void)document.bounds();
+    document.changeFillWithDeltaHue(0.25, -0.5, 0.5);
+    QImage image(32, 32, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    document.drawInCurrentContext(painter);
+}
+
+void xmlDictionary(const uint8_t* data, size_t size)
+{
+    (void)XMLReader::dictionaryForXMLData(bytes(data, size));
+}
+
+} // namespace
+
+const std::vector<Entry>& all()
+{
+    static const std::vector<Entry> entries = {
+        {"plist_xml", propertyListXml},
+        {"plist_binary", propertyListBinary},
+        {"plist_tolerant", tolerantPropertyList},
+        {"keyed_unarchiver", keyedUnarchiver},
+        {"path_plist", pathPropertyList},
+        {"pdf_content", pdfContentStream},
+        {"pdf_file", pdfFile},
+        {"svg", svgDocument},
+        {"xml_dictionary", xmlDictionary},
+    };
+    return entries;
+}
+
+const Entry* find(std::string_view name)
+{
+    for (const Entry& entry : all()) {
+        if (entry.name == name)
+            return &entry;
+    }
+    return nullptr;
+}
+
+void setUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        registerFoundationArchiveCoders();
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+    });
+}
+
+} // namespace FuzzEntries

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// The readers of outside input, each as one function over raw bytes. The
+// libFuzzer targets call them, and the regular tests run the seed corpora
+// and every input that once crashed a reader through the same functions.
+//
+// Adding a reader: write its function in FuzzEntries.cpp, add a row to the
+// table there, and seed Tests/fuzz/corpus/<name>/ with a few small valid
+// files. The build makes a fuzzer named fuzz_<name> for every row.
+namespace FuzzEntries {
+
+struct Entry
+{
+    std::string_view name;
+    void (*run)(const uint8_t* data, size_t size);
+};
+
+const std::vector<Entry>& all();
+const Entry* find(std::string_view name);
+
+// Once per process: registers what the readers need (archive coders, image
+// kinds) and silences their warnings so fuzzing is not slowed by logging.
+void setUp();
+
+} // namespace FuzzEntries
