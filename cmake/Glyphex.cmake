@@ -5,6 +5,15 @@
 
 set(GLYPHEX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+# GCC 12's straight-line vectoriser drops a pair of double -> float -> double
+# conversions (`{double(float(a)), double(float(b))}` comes out unrounded),
+# and the model rounds to single precision on purpose in many places. The
+# imaging engine works in float throughout and keeps the vectoriser.
+set(GLYPHEX_FLOAT_SAFETY)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(GLYPHEX_FLOAT_SAFETY -fno-tree-slp-vectorize)
+endif()
+
 function(glyphex_library name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC_LIBS;PCH" ${ARGN})
   set(files)
@@ -27,6 +36,9 @@ function(glyphex_library name)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_LIBS})
   target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS})
+  if(NOT name STREQUAL "GXPlatformCoreImage")
+    target_compile_options(${name} PRIVATE ${GLYPHEX_FLOAT_SAFETY})
+  endif()
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
 endfunction()
 

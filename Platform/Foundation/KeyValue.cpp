@@ -83,6 +83,8 @@ Result<QVariant> readKey(const QObject* object, const QString& key)
     const int index = meta->indexOfProperty(name.constData());
     if (index >= 0)
         return meta->property(index).read(object);
+    if (const auto* container = dynamic_cast<const KeyValueContainer*>(object))
+        return container->valueForContainerKey(key);
     if (!name.isEmpty() && object->dynamicPropertyNames().contains(name))
         return object->property(name.constData());
     return fail<QVariant>(QStringLiteral("unknown key \"%1\" on %2").arg(key, describe(object)));
@@ -96,6 +98,10 @@ Status writeKey(QObject* object, const QString& key, const QVariant& value)
     const QMetaObject* meta = object->metaObject();
     const int index = meta->indexOfProperty(name.constData());
     if (index < 0) {
+        if (auto* container = dynamic_cast<KeyValueContainer*>(object)) {
+            container->setValueForContainerKey(key, value);
+            return success();
+        }
         if (!name.isEmpty() && object->dynamicPropertyNames().contains(name)) {
             object->setProperty(name.constData(), value);
             return success();
@@ -173,8 +179,18 @@ Result<QVariant> setInMap(const QVariant& map, const QStringList& keys, qsizetyp
     return QVariant();
 }
 
+// Whether an object on the way lets a write of the rest of the path through.
+bool guardAccepts(const QObject* object, const QString& keyPath, const QVariant& value)
+{
+    const auto* guard = dynamic_cast<const KeyPathWriteGuard*>(object);
+    return !guard || guard->acceptsKeyPathWrite(keyPath, value);
+}
+
 Status setOnObject(QObject* object, const QStringList& keys, qsizetype index, const QVariant& value)
 {
+    // A refusal is the object's own decision, not a failure of the write.
+    if (!guardAccepts(object, keys.mid(index).join(QLatin1Char('.')), value))
+        return success();
     const QString& key = keys[index];
     if (index == keys.size() - 1)
         return writeKey(object, key, value);
@@ -293,6 +309,8 @@ Result<QVariant> KeyValue::valueForKeyPath(const QVariant& value, const QString&
 
 Status KeyValue::setValueForKey(QObject* object, const QString& key, const QVariant& value)
 {
+    if (!guardAccepts(object, key, value))
+        return success();
     Status status = writeKey(object, key, value);
     if (!status)
         qCWarning(lcKeyValue).noquote() << status.error();
@@ -465,6 +483,8 @@ private:
         const int index = meta->indexOfProperty(name.constData());
         if (index >= 0)
             return meta->property(index).read(node.object);
+        if (const auto* container = dynamic_cast<const KeyValueContainer*>(node.object.data()))
+            return container->valueForContainerKey(m_keys[node.depth]);
         return node.object->property(name.constData());
     }
 
@@ -477,6 +497,11 @@ private:
         const QMetaObject* meta = node.object->metaObject();
         const int index = meta->indexOfProperty(key.toUtf8().constData());
         if (index < 0) {
+            if (auto* container = dynamic_cast<KeyValueContainer*>(node.object.data())) {
+                PathLink* link = node.link.get();
+                container->observeContainerKey(key, link, [link] { link->propertyChanged(); });
+                return;
+            }
             qCWarning(lcKeyValue).noquote() << QStringLiteral("observing \"%1\": unknown key \"%2\" on %3")
                                                    .arg(m_keyPath, key, describe(node.object));
             return;

@@ -10,9 +10,38 @@
 #include <functional>
 #include <memory>
 
+// An object that may refuse key-value writes. Every write by key or key path
+// asks each object it passes through (the first object, and every object met
+// on the way, list elements included) with the rest of the path from that
+// object; a refused write is dropped there without a message and counts as
+// done, the way a receiver that ignores a write behaves. Direct setter calls
+// are not asked.
+class KeyPathWriteGuard
+{
+public:
+    virtual ~KeyPathWriteGuard() = default;
+    virtual bool acceptsKeyPathWrite(const QString& keyPath, const QVariant& value) const = 0;
+};
+
+// An object whose keys are entries of its own rather than properties (a
+// parameter dictionary). A key it has no Q_PROPERTY for is read, written and
+// observed through these functions. observeContainerKey() calls `changed`
+// after every change of `key` while `context` lives, and returns the
+// connection that does so.
+class KeyValueContainer
+{
+public:
+    virtual ~KeyValueContainer() = default;
+    virtual QVariant valueForContainerKey(const QString& key) const = 0;
+    virtual void setValueForContainerKey(const QString& key, const QVariant& value) = 0;
+    virtual QMetaObject::Connection observeContainerKey(const QString& key, QObject* context,
+                                                        std::function<void()> changed) = 0;
+};
+
 // Key-value coding and observing over Qt properties.
 //
-// A key names a Q_PROPERTY of an object (or a dynamic property when reading);
+// A key names a Q_PROPERTY of an object (or a dynamic property when reading,
+// or an entry of a KeyValueContainer);
 // a key path is keys joined by dots ("style2D.fillUnit.color"). Walking a
 // path, each intermediate value is looked into by its kind:
 // - an object (QObject*, or a pointer to a QObject subclass known to the

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Text/FontManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/SVG/GXSVGImageRep.h"
 #include "Sources/Window/GXEmptyDocumentWindow.h"
@@ -71,8 +73,10 @@ int run(int argc, char** argv)
 
     // Registrations that live in the static core library: referencing them
     // here keeps the linker from dropping them.
+    registerCore3ArchiveCoders();
     registerFoundationArchiveCoders();
     GXSVGImageRep::load();
+    GXFilterCatalog::registerAll();
 
     // The main interface file's step: the shared font manager exists from
     // launch on and loads the web-font accessory's controller once.

@@ -3,12 +3,16 @@
 #include "Platform/Foundation/Result.h"
 
 #include <QColor>
+#include <QCursor>
 #include <QFont>
+#include <QPointF>
+#include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariantMap>
 
+class GXDot;
 class QThreadPool;
 
 // Process-wide answers: which version and build is running, which language is
@@ -171,4 +175,93 @@ public:
     static bool isAppearanceOverride();
     // For tests: the next request reads "GXAppearance" again.
     static void resetRunningAppearanceTagForTesting();
+
+    // ---- Cursors -----------------------------------------------------------------
+    //
+    // Every custom mouse cursor is named by a cursor type: 0 (and any negative
+    // type) the arrow, 1 to 4 resize (horizontal, vertical, diagonal top-left
+    // to bottom-right, diagonal top-right to bottom-left), 5 to 12 rotate
+    // (north, north-east, ... clockwise to north-west), 13 the spline handle
+    // (the arrow in inverted colours), 15 to 20 the pen tools (pen, pen plus,
+    // pen minus, move tool, anchor point, pen close-path). Types nobody asks
+    // for (14, above 20) answer the arrow.
+    //
+    // Each cursor is made once, on first request, from the picture
+    // "Cursors/<name>.png" of the bundle's resources, and the same cursor is
+    // answered afterwards: the is...() questions below compare with it.
+    // Main thread only.
+    enum CursorType : int {
+        CursorArrow = 0,
+        CursorResizeH = 1,
+        CursorResizeV = 2,
+        CursorResizeD1 = 3,
+        CursorResizeD2 = 4,
+        CursorRotateN = 5,
+        CursorRotateNE = 6,
+        CursorRotateE = 7,
+        CursorRotateSE = 8,
+        CursorRotateS = 9,
+        CursorRotateSW = 10,
+        CursorRotateW = 11,
+        CursorRotateNW = 12,
+        CursorSpline = 13,
+        CursorPen = 15,
+        CursorPenPlus = 16,
+        CursorPenMinus = 17,
+        CursorMoveTool = 18,
+        CursorAnchorPoint = 19,
+        CursorPenClosePath = 20,
+    };
+
+    static QCursor cursorWithType(int cursorType);
+    // The picture name and hot spot (points from the picture's top-left
+    // corner) of a type drawn from a picture; an empty name for the arrow,
+    // the spline cursor (made at run time) and types without a cursor.
+    static QString cursorImageNameForType(int cursorType);
+    static QPoint cursorHotSpotForType(int cursorType);
+
+    // Whether the cursor is the one cursorWithType() answers for 1-4, 5-12, 13.
+    static bool isCursorResizing(const QCursor& cursor);
+    static bool isCursorRotating(const QCursor& cursor);
+    static bool isCursorSplining(const QCursor& cursor);
+
+    // What the cursor choice needs of a layer: its size in points, its
+    // rotation in degrees and its mirror flags.
+    struct CursorLayerGeometry
+    {
+        QSizeF size;
+        double angle = 0.0;
+        bool flipX = false;
+        bool flipY = false;
+    };
+    // Of any layer that answers size(), angle(), isFlipX() and isFlipY()
+    // (GX3Layer); a null layer counts as an empty, unturned one.
+    template <class Layer>
+    static CursorLayerGeometry cursorLayerGeometry(const Layer* layer)
+    {
+        if (!layer)
+            return {};
+        return {QSizeF(layer->size()), double(layer->angle()), bool(layer->isFlipX()), bool(layer->isFlipY())};
+    }
+
+    // The cursor type of a handle of a layer turned by `angle` degrees. Group
+    // 0 asks for resize cursors, group 1 for rotate cursors; any other group
+    // answers 0. A spline handle answers 13 in group 0; in group 1 it takes
+    // the direction of its quadrant of the layer.
+    static int cursorTypeForDot(const GXDot& dot, const CursorLayerGeometry& layer, int groupIndex, double angle);
+    // The same at the layer's own angle.
+    static int cursorTypeForDot(const GXDot& dot, const CursorLayerGeometry& layer, int groupIndex);
+    template <class Layer>
+    static int cursorTypeForDot(const GXDot& dot, const Layer* layer, int groupIndex, double angle)
+    {
+        return cursorTypeForDot(dot, cursorLayerGeometry(layer), groupIndex, angle);
+    }
+    template <class Layer>
+    static int cursorTypeForDot(const GXDot& dot, const Layer* layer, int groupIndex)
+    {
+        return cursorTypeForDot(dot, cursorLayerGeometry(layer), groupIndex);
+    }
+    // From the handle's orientation alone: no rotation, no flips. The centre
+    // is not used; callers pass the layer's.
+    static int cursorTypeForDot(const GXDot& dot, const QPointF& center, int groupIndex);
 };

@@ -10,6 +10,13 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <vector>
+
+#include "Platform/Graphics/Image.h"
+
+class QObject;
+class TextureMaterialItem;
 class UserDefaults;
 
 // The process-wide workspace: where content lives (the read-only content
@@ -286,6 +293,67 @@ public:
     // The design-set announcement page for a version; empty while the
     // maker's web-site address (setting "GXMakerWebSiteURL") is not set.
     static QString urlStringToAdVersion(const QString& version);
+
+    // ---- Pictures ------------------------------------------------------------
+
+    // A picture a layer or a control names: the bundle's named pictures,
+    // then the resources folder, the textures (a ".pdf" texture also as its
+    // ".png"), the content library, and for an absolute path its copy in the
+    // resources folder or the file itself. Relative names never leave those
+    // folders; only regular files are read. A picture found in a folder is
+    // registered under the name (Image::imageNamed finds it afterwards).
+    // Null when nothing is found.
+    static Image loadImageByName(const QString& name);
+
+    // The path of a picture resource of the bundle: the name (with one of
+    // the readable extensions or "svg" when it has none) in the resources'
+    // top folder or in "Images"; empty when there is none.
+    static QString pathForImageResource(const QString& name);
+
+    // A monochrome icon of the interface, tinted with the accent colour
+    // (an invalid colour: none) and drawn at `size` (empty: its own size).
+    // Kept in the template-image cache under
+    // name["_colored"]["_" + suffix]: a second request with the same name,
+    // colour presence and suffix answers the first picture whatever colour
+    // or size it asks for. Null when the bundle has no picture of the name.
+    static Image templateImageNamed(const QString& name, const QColor& accentColor, const QSizeF& size,
+                                    const QString& suffix);
+    static Image templateImageNamed(const QString& name, const QColor& accentColor = QColor());
+    // The cache key of such a request.
+    static QString templateImageCacheKey(const QString& name, bool colored, const QString& suffix);
+
+    // The thumbnail of stroke style 0 solid, 1 dash, 2 dot, 3 dash-dot;
+    // null for any other style.
+    static Image thumbForStrokeStyle(qint64 style);
+
+    // ---- Collecting picture files as browser items ---------------------------
+
+    using TextureMaterialItems = std::vector<std::shared_ptr<TextureMaterialItem>>;
+
+    // Appends an item for each picture file of the folder (its entries in
+    // case-insensitive name order; with `recursive`, nested folders too, each
+    // folder once) or for the file itself, when its lower-cased extension is
+    // one of `pathExtensions` (lower case) and its name does not begin with
+    // `excludePrefix` (empty: no prefix). Without `recursive` the folder's
+    // entries are taken by name alone.
+    static void addImagesWithPath(const QString& path, bool recursive, TextureMaterialItems& items,
+                                  const QStringList& pathExtensions, const QString& excludePrefix = QString());
+    // The extensions of ImageAdditions::imageFileTypesEx().
+    static void addImagesWithPath(const QString& path, bool recursive, TextureMaterialItems& items);
+    // An item for each path, in order, without looking at extensions.
+    static void addImagesWithPathList(const QStringList& paths, TextureMaterialItems& items);
+    // Appends and answers an item for the file; null (nothing appended) for
+    // a file whose name begins with ".".
+    static std::shared_ptr<TextureMaterialItem> addAnImageWithPath(const QString& path, TextureMaterialItems& items);
+
+    // ---- Notifications ----------------------------------------------------------
+
+    // Posted when a cross-fade between two views has finished; the sender is
+    // notificationSender().
+    static inline const QString animationDidFinishNotification = QStringLiteral("GXAnimationDidFinish");
+    // The object that stands for the workspace as the sender of its
+    // notifications (made on first request, kept for the process).
+    static QObject* notificationSender();
 };
 
 // Bundle paths for code that is not object-oriented.

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ArchiveCoderRegistry.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
 #include "Sources/Foundation/DictionaryAdditions.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
@@ -143,6 +144,7 @@ void setUp()
     static std::once_flag once;
     std::call_once(once, [] {
         registerFoundationArchiveCoders();
+        registerCore3ArchiveCoders();
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     });
 }

@@ -56,6 +56,21 @@ struct Graph
     }
 };
 
+// A node that lets writes through only while `accepts` is set, and records
+// the paths it was asked about.
+class GuardedNode : public KvTestNode, public KeyPathWriteGuard
+{
+public:
+    using KvTestNode::KvTestNode;
+    bool acceptsKeyPathWrite(const QString& keyPath, const QVariant&) const override
+    {
+        asked.append(keyPath);
+        return accepts;
+    }
+    bool accepts = false;
+    mutable QStringList asked;
+};
+
 } // namespace
 
 TEST(KeyValueTest, ReadsPathsThroughObjectsMapsAndLists)
@@ -349,4 +364,42 @@ TEST(KeyValueTest, CallbackMayChangeThePathOrEndOnADeath)
     dying.reset();
     root.setChild(&second);
     EXPECT_EQ(calls, 1);
+}
+
+TEST(KeyValueTest, WriteGuardsOnThePathDropWritesSilently)
+{
+    KvTestNode root{1};
+    GuardedNode guarded{2};
+    KvTestNode open{3};
+    root.setChild(&guarded);
+    root.setTypedSelection({&guarded, &open});
+
+    LogCapture log;
+    // Asked with the rest of the path from itself, whoever began the walk.
+    EXPECT_TRUE(KeyValue::setValueForKeyPath(&root, QStringLiteral("child.number"), 8).isOk());
+    EXPECT_EQ(guarded.number(), 2.0);
+    EXPECT_EQ(guarded.asked, QStringList{QStringLiteral("number")});
+
+    // A list element that refuses keeps its value; the others are written.
+    EXPECT_TRUE(KeyValue::setValueForKeyPath(&root, QStringLiteral("typedSelection.number"), 5).isOk());
+    EXPECT_EQ(guarded.number(), 2.0);
+    EXPECT_EQ(open.number(), 5.0);
+
+    // A guard at the start of the walk sees the whole path.
+    guarded.asked.clear();
+    guarded.setChild(&open);
+    EXPECT_TRUE(KeyValue::setValueForKeyPath(&guarded, QStringLiteral("child.number"), 7).isOk());
+    EXPECT_EQ(open.number(), 5.0);
+    EXPECT_EQ(guarded.asked, QStringList{QStringLiteral("child.number")});
+
+    EXPECT_TRUE(KeyValue::setValueForKey(&guarded, QStringLiteral("number"), 9).isOk());
+    EXPECT_EQ(guarded.number(), 2.0);
+    EXPECT_TRUE(log.categories().isEmpty());
+
+    // Accepted writes go through as usual.
+    guarded.accepts = true;
+    EXPECT_TRUE(KeyValue::setValueForKey(&guarded, QStringLiteral("number"), 9).isOk());
+    EXPECT_EQ(guarded.number(), 9.0);
+    EXPECT_TRUE(KeyValue::setValueForKeyPath(&root, QStringLiteral("child.child.number"), 4).isOk());
+    EXPECT_EQ(open.number(), 4.0);
 }

@@ -76,7 +76,9 @@ TEST_F(GXWorkspaceFolders, TheShippedLibraryIsNotEmpty)
         const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files);
         EXPECT_FALSE(files.isEmpty()) << folder.toStdString();
         for (const QFileInfo& file : files) {
-            const bool isPicture = file.suffix() == QLatin1String("png") || file.suffix() == QLatin1String("svg");
+            // The effects' default textures are fixed by name as JPEG.
+            const bool isPicture = file.suffix() == QLatin1String("png") || file.suffix() == QLatin1String("svg")
+                                   || file.suffix() == QLatin1String("jpg");
             EXPECT_TRUE(isPicture) << file.filePath().toStdString();
             EXPECT_LT(file.size(), 8 * 1024) << file.filePath().toStdString();
         }

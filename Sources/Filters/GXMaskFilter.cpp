@@ -1,0 +1,130 @@
+#include "Sources/Filters/GXMaskFilter.h"
+
+#include "Platform/CoreImage/CIColorKernel.h"
+#include "Platform/CoreImage/CIImageAdditions.h"
+#include "Sources/Filters/GXKernelLoader.h"
+
+#include <mutex>
+
+namespace {
+
+// The gamma kernel is a short source of the filter's own, not a kernel file
+// of the bundle: it lives in the loader under a name of its own.
+const QString gammaKernelFile = QStringLiteral("GXMaskFilterGamma");
+
+CIKernel makeGammaKernel()
+{
+    return CIColorKernel::kernelWithPixelFunction(QStringLiteral("maskGamma"), [](const CIColorKernelSpan& s, int i) {
+        // Encoded on the colour without its alpha factor, so that a
+        // translucent texel stays a valid premultiplied pixel.
+        const CIFloat4 c = ciUnpremultiply(s.in[0][i]);
+        const float a = s.in[0][i][3];
+        return CIFloat4{ciLinearToSrgb(c[0]) * a, ciLinearToSrgb(c[1]) * a, ciLinearToSrgb(c[2]) * a, a};
+    });
+}
+
+QVariant imageVariant(const CIImage& image)
+{
+    return QVariant::fromValue(image);
+}
+
+} // namespace
+
+void GXMaskFilter::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using A = InputAttributes;
+        registerFilterClass<GXMaskFilter>(ClassDescription{
+            className,
+            QStringLiteral("Mask"),
+            {kCICategoryDistortionEffect},
+            {
+                A::scalar(inputRotationKey, 0, 360, 0, 0),
+                A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
+                A::integer(inputPlacementKey, 1, 99, 4, 0),
+                A::scalar(inputBlurKey, 0, 50, 0, 0),
+                A::scalar(inputLevelKey, -1, 1, 0, 0, QStringLiteral("Brightness")),
+                A::scalar(inputContrastKey, 0, 0.499, 0, 0),
+                A::scalar(inputXPanKey, 0, 10000, 0, 0),
+                A::scalar(inputYPanKey, 0, 10000, 0, 0),
+                A::boolean(inputInvertKey, 0, 0),
+            },
+        });
+    });
+}
+
+GXMaskFilter::GXMaskFilter()
+    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputXPanKey, inputYPanKey, inputRotationKey,
+                           inputScaleKey, inputPlacementKey, inputBlurKey, inputLevelKey, inputContrastKey,
+                           inputInvertKey}),
+      m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
+      m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
+      m_multiply(CIFilter::filterWithName(QStringLiteral("CIMultiplyCompositing"))),
+      m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert")))
+{
+    // Registered when the class is first used, as a filter made directly
+    // (not by name) still finds its attributes for setDefaults().
+    initialize();
+}
+
+QStringList GXMaskFilter::sortedKeys() const
+{
+    return {inputScaleKey, inputLevelKey, inputContrastKey, inputBlurKey};
+}
+
+CIKernel GXMaskFilter::gammaKernel()
+{
+    static const bool declared = GXKernelLoader::registerKernel(gammaKernelFile, 0, &makeGammaKernel);
+    Q_UNUSED(declared);
+    return GXKernelLoader::kernel(gammaKernelFile, 0);
+}
+
+CIImage GXMaskFilter::outputImage()
+{
+    const CIImage input = inputImage();
+    const std::optional<CIImage> texture = usableTexture();
+    if (!texture)
+        return input;
+    const QRectF textureExtent = texture->extent();
+    const QRectF extent = input.extent();
+
+    // Tones as the picture shows them.
+    const CIImage toned = imageByApplyingKernel(*texture, gammaKernel());
+
+    // Softened over its own repetition: the blur then finds the opposite
+    // edge beyond each border instead of transparency, so the texture keeps
+    // tiling without dark seams.
+    m_affineTile->setValue(QVariant::fromValue(QTransform()), kCIInputTransformKey);
+    m_affineTile->setValue(imageVariant(toned), kCIInputImageKey);
+    m_gaussianBlur->setValue(imageVariant(m_affineTile->outputImage()), kCIInputImageKey);
+    m_gaussianBlur->setValue(QVariant(float(number(inputBlurKey))), kCIInputRadiusKey);
+    const CIImage softened = crop(m_gaussianBlur->outputImage(), textureExtent);
+
+    CIImage placed;
+    switch (int(number(inputPlacementKey))) {
+    case PlacementStretch:
+    case PlacementFit:
+        // Wherever the placed texture leaves the image uncovered the black
+        // beneath cuts the shape away.
+        placed = over(placeTexture(softened, extent, 0.0, *m_affineTile), black(extent));
+        break;
+    default:
+        placed = placeTexture(softened, extent, 0.0, *m_affineTile);
+        break;
+    }
+    // A tile scale of zero places nothing: there is no mask to apply.
+    if (placed.isEmpty())
+        return input;
+
+    if (boolValue(inputInvertKey)) {
+        m_colorInvert->setValue(imageVariant(placed), kCIInputImageKey);
+        placed = m_colorInvert->outputImage();
+    }
+
+    const CIImage ramp = contrastImage(placed, 0.5 - number(inputContrastKey), -number(inputLevelKey));
+
+    m_multiply->setValue(imageVariant(input), kCIInputImageKey);
+    m_multiply->setValue(imageVariant(ramp), kCIInputBackgroundImageKey);
+    return m_multiply->outputImage();
+}

@@ -1,0 +1,177 @@
+// The Mask, Blur, Displacement and Roundness post effects on a text layer's
+// content image (2048 x 1024, white lettering over opaque black, red the
+// coverage), beside a Gaussian blur of radius 20 of the same image: the
+// yardstick each effect is held to (at most four times its time).
+//
+// inputHeight is 512, a line of lettering half the image high, with the
+// effects' default parameters and scales of 1 (as the pipeline sets them on a
+// layer shown at 100 %). Each iteration builds the effect's recipe, as the
+// pipeline does for every render, and renders it whole on all cores. The
+// CPU column is the whole process's processor time, the steadier yardstick
+// on a busy machine.
+#include "Sources/Filters/GXBlurFilter.h"
+#include "Sources/Filters/GXDistortionFilter.h"
+#include "Sources/Filters/GXMaskFilter.h"
+#include "Sources/Filters/GXRoundnessFilter.h"
+
+#include "Platform/CoreImage/CIContext.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+namespace {
+
+constexpr int kWidth = 2048;
+constexpr int kHeight = 1024;
+constexpr double kLineHeight = 512.0;
+
+const CIImage& textLayer()
+{
+    static const CIImage image = [] {
+        QImage picture(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::black);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setBold(true);
+        font.setPixelSize(420);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(picture.rect(), Qt::AlignCenter, QStringLiteral("Glyph\nex"));
+        painter.end();
+        // Held as working-space pixels, as the pipeline's content image is
+        // once drawn: the effects, not the decoding of a picture, are timed.
+        const QImage converted = picture.convertToFormat(QImage::Format_Grayscale8);
+        CIBitmap b(kWidth, kHeight);
+        for (int y = 0; y < kHeight; ++y) {
+            const uchar* row = converted.constScanLine(kHeight - 1 - y);
+            for (int x = 0; x < kWidth; ++x)
+                b.setPixel(x, y, CIFloat4{row[x] / 255.0f, row[x] / 255.0f, row[x] / 255.0f, 1.0f});
+        }
+        return CIImage::imageWithBitmap(b);
+    }();
+    return image;
+}
+
+// A soft cloud texture of 256 x 256, periodic so that it tiles.
+const CIImage& cloudTexture()
+{
+    static const CIImage image = [] {
+        const int n = 256;
+        CIBitmap b(n, n);
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                const double u = 2 * M_PI * x / n, v = 2 * M_PI * y / n;
+                const double g = 0.5 + 0.2 * std::sin(3 * u + std::cos(2 * v)) + 0.15 * std::cos(5 * v + std::sin(4 * u))
+                                 + 0.1 * std::sin(11 * u + 7 * v);
+                const float l = ciSrgbToLinear(float(std::clamp(g, 0.0, 1.0)));
+                b.setPixel(x, y, CIFloat4{l, l, l, 1.0f});
+            }
+        return CIImage::imageWithBitmap(b);
+    }();
+    return image;
+}
+
+void registerEffects()
+{
+    GXMaskFilter::initialize();
+    GXBlurFilter::initialize();
+    GXDistortionFilter::initialize();
+    GXRoundnessFilter::initialize();
+}
+
+void renderLoop(benchmark::State& state, const std::function<CIImage()>& build)
+{
+    const QRectF rect(0, 0, kWidth, kHeight);
+    CIBitmap out(kWidth, kHeight, CIBitmap::Initialisation::Uninitialised);
+    const CIContext context;
+    for (auto _ : state) {
+        context.render(build(), out, rect);
+        benchmark::DoNotOptimize(out.row(0));
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+}
+
+void runEffect(benchmark::State& state, const char* name, const QVariantMap& parameters,
+               double lineHeight = kLineHeight)
+{
+    registerEffects();
+    const std::shared_ptr<CIFilter> f = CIFilter::filterWithName(QString::fromLatin1(name));
+    renderLoop(state, [&] {
+        f->setDefaults();
+        f->setValue(QVariant::fromValue(textLayer()), kCIInputImageKey);
+        if (f->inputKeys().contains(GXFilter::inputTextureKey))
+            f->setValue(QVariant::fromValue(cloudTexture()), GXFilter::inputTextureKey);
+        for (auto it = parameters.begin(); it != parameters.end(); ++it)
+            f->setValue(it.value(), it.key());
+        f->setValue(QVariant(float(lineHeight)), GXFilter::inputHeightKey);
+        f->setValue(QVariant(1.0f), GXFilter::inputDrawScaleKey);
+        f->setValue(QVariant(1.0f), GXFilter::inputEffectsScaleFactorKey);
+        return f->outputImage();
+    });
+}
+
+} // namespace
+
+static void BM_PostEffects1_GaussianBlur20(benchmark::State& state)
+{
+    const CIImage& in = textLayer();
+    renderLoop(state, [&] {
+        return in.imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{QStringLiteral("inputRadius"), 20.0}})
+            .imageByCroppingToRect(in.extent());
+    });
+}
+BENCHMARK(BM_PostEffects1_GaussianBlur20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+static void BM_PostEffects1_Mask(benchmark::State& state)
+{
+    runEffect(state, "GXMaskFilter", {});
+}
+BENCHMARK(BM_PostEffects1_Mask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The mask with its texture softened and a hard contrast.
+static void BM_PostEffects1_MaskSoftened(benchmark::State& state)
+{
+    runEffect(state, "GXMaskFilter", {{"inputBlur", 20.0f}, {"inputContrast", 0.4f}});
+}
+BENCHMARK(BM_PostEffects1_MaskSoftened)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+static void BM_PostEffects1_Blur(benchmark::State& state)
+{
+    runEffect(state, "GXBlurFilter", {});
+}
+BENCHMARK(BM_PostEffects1_Blur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The strongest blur the inspector offers: amount 100.
+static void BM_PostEffects1_BlurStrongest(benchmark::State& state)
+{
+    runEffect(state, "GXBlurFilter", {{"inputAmount", 100.0f}});
+}
+BENCHMARK(BM_PostEffects1_BlurStrongest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The shift grows with the square of the line height (scale 1.96 h^2 / 1000
+// at the default amount), and with it the margin that the displacement
+// reads around each tile: 128 gives a scale of 32, 512 one of 514.
+static void BM_PostEffects1_Displacement(benchmark::State& state)
+{
+    runEffect(state, "GXDistortionFilter", {}, double(state.range(0)));
+}
+BENCHMARK(BM_PostEffects1_Displacement)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// Tile scale 5: the work runs on a fifth of the image.
+static void BM_PostEffects1_DisplacementReduced(benchmark::State& state)
+{
+    runEffect(state, "GXDistortionFilter", {{"inputScale", 5.0f}});
+}
+BENCHMARK(BM_PostEffects1_DisplacementReduced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+static void BM_PostEffects1_Roundness(benchmark::State& state)
+{
+    runEffect(state, "GXRoundnessFilter", {});
+}
+BENCHMARK(BM_PostEffects1_Roundness)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
