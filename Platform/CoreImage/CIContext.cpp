@@ -1,5 +1,6 @@
 #include "Platform/CoreImage/CIContext.h"
 
+#include "Platform/CoreImage/Engine/CIBufferPool.h"
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 #include "Platform/CoreImage/Engine/CISrgb.h"
 
@@ -79,6 +80,11 @@ QImage CIContext::createImage(const CIImage& image, const QRectF& fromRect, QIma
     });
     out.setColorSpace(QColorSpace(QColorSpace::SRgb));
     return format == out.format() ? out : out.convertToFormat(format);
+}
+
+void CIContext::clearCaches()
+{
+    CIBufferPool::clear();
 }
 
 CIBitmap CIContext::createBitmap(const CIImage& image, const QRectF& fromRect) const

@@ -21,8 +21,9 @@
 // are. A rectangle that is empty, not finite or larger than
 // maximumRenderPixels() gives a null result and a warning.
 //
-// Contexts hold no pixels between renders; any number of threads may render
-// through one context at once.
+// Contexts hold no pixels between renders (the engine keeps a bounded
+// number of freed working buffers for the next render, which clearCaches()
+// gives back); any number of threads may render through one context at once.
 class CIContext
 {
 public:
@@ -41,8 +42,8 @@ public:
     bool render(const CIImage& image, CIFloat4* bottomRow, std::ptrdiff_t stride, const QRectF& bounds) const;
     bool render(const CIImage& image, CIBitmap& bitmap, const QRectF& bounds) const;
 
-    // Nothing is cached between renders; kept for callers that ask.
-    void clearCaches() {}
+    // Gives the engine's kept working buffers back to the system.
+    void clearCaches();
 
     static qint64 maximumRenderPixels();
 

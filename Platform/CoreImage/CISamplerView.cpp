@@ -1,22 +1,6 @@
 #include "Platform/CoreImage/CISamplerView.h"
 
-#include <algorithm>
-#include <cmath>
-
-CIFloat4 CISamplerView::pixel(int x, int y) const
-{
-    if (m_rect.isEmpty() || !m_base)
-        return ciSplat(0.0f);
-    if (!contains(x, y)) {
-        if (m_wrap == CISampler::WrapMode::Black)
-            return ciSplat(0.0f);
-        x = std::clamp(x, m_rect.x(), m_rect.x() + m_rect.width() - 1);
-        y = std::clamp(y, m_rect.y(), m_rect.y() + m_rect.height() - 1);
-    }
-    return *pointer(x, y);
-}
-
-CIFloat4 CISamplerView::sample(float x, float y) const
+CIFloat4 CISamplerView::sampleSlow(float x, float y) const
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return ciSplat(0.0f);

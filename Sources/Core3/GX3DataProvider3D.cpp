@@ -1,5 +1,6 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/GX3DataSource.h"
 
 #include <QLoggingCategory>
@@ -8,22 +9,7 @@ Q_LOGGING_CATEGORY(lcDataProvider3D, "glyphex.engine3d")
 
 namespace {
 
-// Archive numbers are property-list numbers or booleans, never text.
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+using PropertyListValues::isNumber;
 
 } // namespace
 

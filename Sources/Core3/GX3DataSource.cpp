@@ -1,6 +1,7 @@
 #include "Sources/Core3/GX3DataSource.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 
 Q_LOGGING_CATEGORY(lcDataSource, "glyphex.core3.source")
@@ -184,22 +185,7 @@ QByteArray GX3DataSource::bezierPathData() const
 
 namespace {
 
-// Booleans of older archives may have been written as numbers.
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using PropertyListValues::isNumber;
 
 } // namespace
 

@@ -30,23 +30,6 @@ Q_LOGGING_CATEGORY(lcLayer, "glyphex.layer")
 
 namespace {
 
-// Archive numbers are property-list numbers or booleans, never text.
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // A font of the platform by name at a size, when the platform has it: a
 // PostScript name of a face loaded by this process or installed, else a
 // family name.
@@ -265,215 +248,6 @@ QVariantMap GX3Layer::defaultStringAttributesWithFontSize(double fontSize)
     };
 }
 
-// ---- Archive -----------------------------------------------------------------------
-
-QVariantMap GX3Layer::serialize() const
-{
-    return serializeWithBundleVersion(GXEnvironment::buildVersion());
-}
-
-QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
-{
-    QVariantMap dict{
-        {key_layerVersion, float(version)},
-        {key_layerOrigin, GeometryStrings::stringFromPoint(m_originPoint)},
-        {key_layerSize, GeometryStrings::stringFromSize(size())},
-        {key_size3DScale, m_size3DScale},
-        {key_is3D, m_is3D},
-        {key_layerAngle, m_angle},
-        {key_layerFlipX, m_flipX},
-        {key_layerFlipY, m_flipY},
-        {key_layerVisible, m_visible},
-        {key_layerOpacity, m_opacity},
-        {key_layerCompositeOperation, m_compositeOperation},
-        {key_layerTag, m_tag},
-        {key_layerLocked, m_locked},
-    };
-    if (m_dataSource)
-        dict.insert(key_dataSource, m_dataSource->serialize());
-    dict.insert(key_layerIdentifier, identifier());
-    if (!m_title.isEmpty())
-        dict.insert(key_layerTitle, m_title);
-    // Only the live side is archived.
-    if (m_is3D) {
-        if (m_styleUnit3D)
-            dict.insert(key_styleUnit3D, m_styleUnit3D->serialize());
-        if (m_dataProvider3D)
-            dict.insert(key_dataProvider3D, m_dataProvider3D->serialize());
-    } else {
-        if (m_styleUnit2D)
-            dict.insert(key_styleUnit, m_styleUnit2D->serialize());
-        if (m_dataProvider2D)
-            dict.insert(key_dataProvider2D, m_dataProvider2D->serialize());
-    }
-    // The stored fields, also where the background rule shows the style's
-    // colour.
-    dict.insert(key_styleHueAngle, float(m_hueAngle));
-    dict.insert(key_styleColorBrightness, float(m_colorBrightness));
-    dict.insert(key_styleColorSaturation, float(m_colorSaturation));
-    dict.insert(key_styleColorize, m_colorize);
-    dict.insert(key_layerHeightMeter, float(m_dHeightMeter));
-    return dict;
-}
-
-namespace {
-
-// The content source an archived source dictionary describes, by its type;
-// null when the dictionary names no type this reader knows or its class
-// refuses it.
-std::shared_ptr<GX3DataSource> dataSourceFromDictionary(const QVariantMap& dict)
-{
-    const QVariant type = dict.value(GX3DataSource::key_layerSourceType);
-    if (!isNumber(type))
-        return nullptr;
-    switch (type.toInt()) {
-    case GX3SourceTypeText:
-        return GX3DataSource::fromDictionary<GX3TextDataSource>(dict);
-    case GX3SourceTypeImage:
-        return GX3DataSource::fromDictionary<GX3ImageDataSource>(dict);
-    case GX3SourceTypeShape:
-    case GX3SourceTypePath: {
-        const QVariant shape = dict.value(GX3ShapeDataSource::key_shape);
-        if (isNumber(shape) && shape.toInt() != 0)
-            return GX3DataSource::fromDictionary<GX3ShapeDataSource>(dict);
-        const QVariant allow = dict.value(GX3DataSource::key_allowTransformation);
-        if (isNumber(allow) && allow.toBool())
-            return GX3DataSource::fromDictionary<GX3DataSource>(dict);
-        return GX3DataSource::fromDictionary<GX3PenDataSource>(dict);
-    }
-    default:
-        return nullptr;
-    }
-}
-
-} // namespace
-
-bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
-{
-    // Everything is checked before anything changes, so a refused archive
-    // leaves the layer as it was (members aside, which read themselves).
-    const auto refuse = [](const QString& key) {
-        qCWarning(lcLayer).noquote() << QStringLiteral("layer archive: unreadable \"%1\"").arg(key);
-        return false;
-    };
-    for (const QString& key : {key_layerVersion, key_size3DScale, key_is3D, key_layerAngle, key_layerFlipX,
-                               key_layerFlipY, key_layerVisible, key_layerOpacity, key_layerCompositeOperation,
-                               key_layerTag, key_layerLocked, key_styleHueAngle, key_styleColorBrightness,
-                               key_styleColorSaturation, key_styleColorize, key_layerHeightMeter}) {
-        const QVariant value = dict.value(key);
-        if (value.isValid() && !isNumber(value))
-            return refuse(key);
-    }
-    for (const QString& key : {key_layerOrigin, key_layerSize, key_layerIdentifier, key_layerTitle}) {
-        const QVariant value = dict.value(key);
-        if (value.isValid() && value.typeId() != QMetaType::QString)
-            return refuse(key);
-    }
-    for (const QString& key : {key_dataSource, key_styleUnit, key_styleUnit3D, key_dataProvider2D,
-                               key_dataProvider3D}) {
-        const QVariant value = dict.value(key);
-        if (value.isValid() && value.typeId() != QMetaType::QVariantMap)
-            return refuse(key);
-    }
-    std::shared_ptr<GX3DataSource> source;
-    if (dict.contains(key_dataSource)) {
-        source = dataSourceFromDictionary(dict.value(key_dataSource).toMap());
-        if (!source)
-            return refuse(key_dataSource);
-    }
-
-    const double version =
-        dict.contains(key_layerVersion) ? double(dict.value(key_layerVersion).toFloat()) : buildVersion;
-
-    if (dict.contains(key_layerOrigin))
-        setOriginPoint(GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString()));
-    if (dict.contains(key_size3DScale))
-        m_size3DScale = dict.value(key_size3DScale).toDouble();
-    // A 3D layer derives its size from its object; only a 2D one reads it.
-    if (!m_is3D && dict.contains(key_layerSize)) {
-        const QSizeF size = GeometryStrings::sizeFromString(dict.value(key_layerSize).toString());
-        setSize(QSizeF(std::abs(size.width()), std::abs(size.height())));
-    }
-    if (dict.contains(key_layerAngle))
-        m_angle = dict.value(key_layerAngle).toDouble();
-    if (dict.contains(key_layerFlipX))
-        m_flipX = dict.value(key_layerFlipX).toBool();
-    if (dict.contains(key_layerFlipY))
-        m_flipY = dict.value(key_layerFlipY).toBool();
-    if (dict.contains(key_layerVisible))
-        m_visible = dict.value(key_layerVisible).toBool();
-    if (dict.contains(key_layerLocked))
-        m_locked = dict.value(key_layerLocked).toBool();
-    if (dict.contains(key_layerOpacity))
-        m_opacity = dict.value(key_layerOpacity).toDouble();
-    if (dict.contains(key_layerTitle))
-        m_title = dict.value(key_layerTitle).toString();
-    m_compositeOperation = dict.value(key_layerCompositeOperation).toLongLong();
-    m_tag = dict.value(key_layerTag).toLongLong();
-
-    // Makes the members of the live side.
-    set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : m_is3D);
-
-    if (m_is3D) {
-        if (m_styleUnit3D && dict.contains(key_styleUnit3D)
-            && !m_styleUnit3D->deserialize(dict.value(key_styleUnit3D).toMap(), version))
-            return refuse(key_styleUnit3D);
-    } else if (m_styleUnit2D && dict.contains(key_styleUnit)
-               && !m_styleUnit2D->deserialize(dict.value(key_styleUnit).toMap(), version)) {
-        return refuse(key_styleUnit);
-    }
-
-    if (source)
-        setDataSource(source);
-
-    if (m_is3D) {
-        if (m_dataProvider3D && dict.contains(key_dataProvider3D)) {
-            if (!m_dataProvider3D->deserialize(dict.value(key_dataProvider3D).toMap(), version))
-                return refuse(key_dataProvider3D);
-            if (!(m_dataSource && m_dataSource->isImageSource()))
-                m_dataProvider3D->assignDataSource(m_dataSource);
-            if (m_styleUnit3D)
-                m_styleUnit3D->assignDataProvider(m_dataProvider3D);
-        }
-    } else if (m_dataProvider2D && dict.contains(key_dataProvider2D)) {
-        // The provider reads its archive at the size the effects were set
-        // for.
-        const double aspect =
-            m_dataSource && m_dataSource->isTextSource() ? double(m_dataSource->oneStringHeightAspect()) : 1.0;
-        const QSizeF current = size();
-        const double factor = effectsScaleFactor();
-        m_dataProvider2D->assignSize(
-            QSizeF(current.width(), factor > 0 ? aspect * current.height() / factor : current.height()));
-        const bool read = m_dataProvider2D->deserialize(dict.value(key_dataProvider2D).toMap(), version);
-        m_dataProvider2D->assignSize(QSizeF(0, 0));
-        if (!read)
-            return refuse(key_dataProvider2D);
-        m_dataProvider2D->assignDataSource(m_dataSource.get());
-        if (m_styleUnit2D)
-            m_styleUnit2D->assignDataProvider(m_dataProvider2D);
-    }
-
-    if (dict.contains(key_styleHueAngle))
-        m_hueAngle = dict.value(key_styleHueAngle).toDouble();
-    if (dict.contains(key_styleColorBrightness))
-        m_colorBrightness = dict.value(key_styleColorBrightness).toDouble();
-    if (dict.contains(key_styleColorSaturation))
-        m_colorSaturation = dict.value(key_styleColorSaturation).toDouble();
-    if (dict.contains(key_styleColorize))
-        m_colorize = dict.value(key_styleColorize).toBool();
-
-    if (dict.contains(key_layerHeightMeter))
-        m_dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
-    else
-        setHeightMeter(m_size.height(), m_size.width());
-
-    if (!m_is3D && m_styleUnit2D)
-        m_styleUnit2D->updateScaleFactor();
-
-    setIdentifier(dict.value(key_layerIdentifier).toString());
-    return true;
-}
-
 // ---- Identity and content -------------------------------------------------------
 
 QString GX3Layer::identifier() const
@@ -642,26 +416,42 @@ void GX3Layer::emitSizeChanged()
     emit sizeHeightChanged();
 }
 
+// A position or size that is not a finite number (an arc sine out of range
+// while resizing a turned layer, say) would spread NaN through every
+// transform, handle and outline of the layer: it is refused.
+static bool isFinitePoint(const QPointF& point)
+{
+    return std::isfinite(point.x()) && std::isfinite(point.y());
+}
+
 void GX3Layer::setOriginPoint(const QPointF& point)
 {
+    if (!isFinitePoint(point)) {
+        qCWarning(lcLayer) << "ignored an origin that is not a finite point";
+        return;
+    }
     m_originPoint = point;
     emitOriginChanged();
 }
 
 void GX3Layer::setOriginPointX(double x)
 {
-    m_originPoint.setX(x);
-    emitOriginChanged();
+    setOriginPoint(QPointF(x, m_originPoint.y()));
 }
 
 void GX3Layer::setOriginPointY(double y)
 {
-    m_originPoint.setY(y);
-    emitOriginChanged();
+    setOriginPoint(QPointF(m_originPoint.x(), y));
 }
 
 void GX3Layer::setAngle(double angle)
 {
+    // An infinite or undefined angle has no remainder: it would turn every
+    // transform, handle and snap position of the layer into NaN.
+    if (!std::isfinite(angle)) {
+        qCWarning(lcLayer) << "ignored an angle that is not a finite number";
+        return;
+    }
     m_angle = std::fmod(angle, 360.0);
     emit angleChanged();
     if (m_is3D && m_styleUnit3D)
@@ -678,6 +468,10 @@ QSizeF GX3Layer::size() const
 
 void GX3Layer::setSize(const QSizeF& size)
 {
+    if (!std::isfinite(size.width()) || !std::isfinite(size.height())) {
+        qCWarning(lcLayer) << "ignored a size that is not finite";
+        return;
+    }
     if (!m_is3D) {
         setHeightMeter(size.height(), size.width());
         m_size = size;
@@ -690,7 +484,10 @@ void GX3Layer::setSize(const QSizeF& size)
             if (std::isfinite(base)) {
                 const double k = base == 0 ? 1.0 : std::hypot(size.width(), size.height()) / base;
                 m_size3DScale = k;
-                m_size = QSizeF(current.width() * k, current.height() * k);
+                // The stored size is the displayed one, the unscaled object
+                // times the new scale (as the archive writes it); the current
+                // size already carries the old scale.
+                m_size = QSizeF(current.width() / scale * k, current.height() / scale * k);
             }
         } else {
             m_size = size;

@@ -5,6 +5,10 @@
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Foundation/GXDot.h"
 
+#include <OgreAxisAlignedBox.h>
+#include <OgreMatrix4.h>
+#include <OgreVector.h>
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -15,7 +19,9 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <limits>
 #include <memory>
+#include <optional>
 
 class GX3DataSource;
 class GX3DataProvider2D;
@@ -359,6 +365,655 @@ public:
     // False for a write of nothing and for every write while locked.
     bool acceptsKeyPathWrite(const QString& keyPath, const QVariant& value) const override;
 
+    // ---- Archive of every version ----
+
+    // Build numbers ("layer version") at which the archive changed. Archives
+    // below documentVersion_3_0 are of the oldest format, whose member
+    // archives are read as documentVersion_2_0.
+    static constexpr double documentVersion_2_0 = 162.0;
+    static constexpr double documentVersion_3_0 = 527.0;
+    // 2D archives below it keep their mask in the style's old mask unit; it
+    // becomes a Mask post effect.
+    static constexpr double kMaskConversionLimit = 776.0;
+    // Text layers of these builds (both included) took their height meter
+    // with the old one-line aspect.
+    static constexpr double kHeightMeterWindowFirst = 690.0;
+    static constexpr double kHeightMeterWindowLast = 691.0;
+    // 2D archives below it store a tiled texture's phase in old units.
+    static constexpr double kTexturePhaseLimit = 1007.0;
+
+    // Keys read from inside member archives and from the oldest format.
+    static inline const QString key_sourceElement = QStringLiteral("source element");
+    static inline const QString key_transformUnit = QStringLiteral("transform unit");
+    static inline const QString key_maskUnit = QStringLiteral("mask unit");
+    static inline const QString key_styleIsMask = QStringLiteral("isMask");
+    static inline const QString key_styleMaskOffset = QStringLiteral("mask offset");
+    static inline const QString key_styleMaskDataRef = QStringLiteral("mask data ref");
+    static inline const QString key_styleMaskAngle = QStringLiteral("mask angle");
+    static inline const QString key_styleMaskScale = QStringLiteral("mask scale");
+    // The member of a layer file (a folder) that holds the archive.
+    static inline const QString layerFileMemberName = QStringLiteral("layer");
+
+    // deserialize(dictionary, version) with the archive's "layer version",
+    // or documentVersion_3_0 when it has none.
+    bool deserialize(const QVariantMap& dictionary);
+    // The reader of the oldest format: always a 2D layer.
+    bool loadDataVersion2(const QVariantMap& dictionary);
+    // No archive leads here; answers false.
+    bool loadDataVersion1(const QVariantMap& dictionary);
+    // A bare layer that then reads the property list (XML or binary) with
+    // deserialize(dictionary). The layer comes back also when the data is
+    // no layer archive or reading failed (both logged), in whatever state
+    // reading left it.
+    static std::unique_ptr<GX3Layer> initWithData(const QByteArray& data);
+    // Reads the layer file at the path (a folder whose member "layer" holds
+    // an archive) into the layer with deserialize(dictionary). False, the
+    // layer untouched, without a layer, a folder, that member or a property
+    // list dictionary in it.
+    static bool loadFromFile(const QString& path, GX3Layer* layer);
+
+    // ---- External resources ----
+
+    // What the layer's members name outside the document, as plain values.
+    // Only the live side is filled in; empty strings stand for "not set".
+    struct ExternalResourceInputs
+    {
+        struct PostEffect
+        {
+            // The list entry's "name": the file name of a composition.
+            QString name;
+            // The effect's parameters (those ending in "_dataRef" name
+            // pictures).
+            QVariantMap parameters;
+        };
+
+        bool is3D = false;
+        // The live style's mask unit.
+        bool isMask = false;
+        QString maskDataRef;
+        // 2D style.
+        qint32 fillType = 0;
+        QString textureDataRef;
+        QString pathToShaderFile;
+        bool hasReliefTexture = false;
+        QString reliefMaskDataRef;
+        QStringList sprayDataRefs;
+        bool useCustomDistrMap = false;
+        QString distrMapDataRef;
+        bool useColorizeTexture = false;
+        QString colorizeTextureDataRef;
+        // 2D data provider, in list order.
+        QList<PostEffect> postEffects;
+        // The picture content's reference, and the package it belongs to.
+        QString pictureName;
+        QString packageFolder;
+        // 3D material.
+        QString textureFileName;
+        bool hasReflectionMap = false;
+        QString reflectionMapFileName;
+        bool hasBumpMap = false;
+        QString normalMapFileName;
+        QString textureEnvFileName;
+        // PostScript names of the text's fonts.
+        QStringList fontNames;
+    };
+
+    // Appends the files the layer refers to outside the document, in the
+    // order the document copies them into its package: references as the
+    // units hold them, composition files and fonts by absolute path.
+    // Duplicates stay; nothing already in the list is touched. A reference
+    // that would lead out of the known folders (the content library, the
+    // container's resources, the picture's package) is left out and logged:
+    // documents are outside input, and what is listed here gets copied.
+    void collectExternalResourcesToArray(QStringList& resources) const;
+    ExternalResourceInputs externalResourceInputs() const;
+    static void collectExternalResources(const ExternalResourceInputs& inputs, QStringList& resources);
+
+    // ---- Geometry, coordinate spaces, handles and snapping ----
+    //
+    // Document coordinates: points, origin at the document's lower-left
+    // corner, y up. Layer space: the unrotated, unmirrored frame from (0, 0)
+    // to (width, height); outlines, handles and envelope dots live in it. The
+    // frame turns clockwise by `angle` about its centre and mirrors about its
+    // centre lines (flipX, flipY).
+    //
+    // Outlines come back as BezierPath / GXBezierPathArray (named here by
+    // their elaborated names; include Platform/Graphics/BezierPath.h and
+    // Sources/Foundation/GXBezierPathArray.h to use them), the transform as a
+    // QTransform (include <QTransform>).
+    Q_PROPERTY(QPointF centerPoint READ centerPoint WRITE setCenterPoint NOTIFY centerPointChanged)
+    Q_PROPERTY(QRectF bounds READ bounds WRITE setBounds NOTIFY boundsChanged)
+    Q_PROPERTY(QRectF boundsInDocCoordinats READ boundsInDocCoordinats NOTIFY docCoordinatsChanged)
+    Q_PROPERTY(double normalizeAngle READ normalizeAngle NOTIFY angleChanged)
+    Q_PROPERTY(double angleFlippedX READ angleFlippedX NOTIFY angleChanged)
+    Q_PROPERTY(double angleFlippedY READ angleFlippedY NOTIFY angleChanged)
+
+    // origin + size / 2; the setter moves the origin and keeps the size. A
+    // centre that would leave the origin not finite is refused (logged).
+    QPointF centerPoint() const;
+    void setCenterPoint(const QPointF& point);
+    // {originPoint, size}. The setter goes through setSize() (with its side
+    // effects: height meter, 3D rescale) first, then stores the origin; a
+    // rectangle that is not finite is refused (logged), the frame unchanged.
+    QRectF bounds() const;
+    void setBounds(const QRectF& bounds);
+
+    // The angle in [0, 360), truncated to tenths of a degree; 0 for an angle
+    // that is not a finite number.
+    double normalizeAngle() const;
+    // The negated angle brought into [0, 360) (the angle after a mirror).
+    double angleFlippedX() const;
+    double angleFlippedY() const;
+
+    // Boxed-value helpers, callable by name (undo, drag bookkeeping).
+    // origin + delta.
+    Q_INVOKABLE QPointF originWithAddPoint(const QPointF& delta) const;
+    // Per axis: the position's component where axis > 0, else the origin's.
+    Q_INVOKABLE QPointF originWithPosition(const QPointF& position, const QPointF& axis) const;
+    // Per axis: the given component where axis > 0, else the layer's.
+    Q_INVOKABLE QSizeF sizeWithValue(const QSizeF& size, const QPointF& axis) const;
+    // The bounds mirrored about a vertical (X) or horizontal (Y) line
+    // through the centre; the size stays.
+    Q_INVOKABLE QRectF boundsReflectedXAboutCenter(const QPointF& center) const;
+    Q_INVOKABLE QRectF boundsReflectedYAboutCenter(const QPointF& center) const;
+    Q_INVOKABLE QRectF boundsReflectedXAxis(bool xAxis, const QPointF& center) const;
+    // The bounds as fractions of the rectangle: ((origin − R.origin) / R.size,
+    // size / R.size). A side of R that is zero or not finite gives 0 for the
+    // two components along it.
+    Q_INVOKABLE QRectF relatedBoundsInRect(const QRectF& rect) const;
+
+    // Layer space → document coordinates: about the frame centre mirror,
+    // then turn clockwise by the angle, then move by the origin.
+    QTransform layerAffineTransform() const;
+    // A document point in layer space, the mirror flags ignored / applied.
+    // The way back uses normalizeAngle() (tenths of a degree).
+    QPointF convertWithoutFlipsFromDocPoint(const QPointF& point) const;
+    QPointF convertFromDocPoint(const QPointF& point) const;
+    // The frame rectangle carried into document coordinates (a quadrilateral
+    // for a rotated layer). Empty for a frame that is not finite (a 3D object
+    // without bounds): such a frame covers no point.
+    class BezierPath bezierPathInDocCoordinats() const;
+    // Bounds of that path; the zero rectangle when it is empty.
+    QRectF boundsInDocCoordinats() const;
+    // A copy of the live provider's outlines at the layer size carried into
+    // document coordinates (the provider's caches are not touched). Empty
+    // when the live provider has no outlines to give.
+    class GXBezierPathArray bezierPathArrayInDocCoordinats() const;
+    // The bounding path of the live provider's current outlines; nothing
+    // when there are none.
+    std::optional<class BezierPath> boundPath() const;
+
+    // ---- Handles ----
+    //
+    // The rectangle handles (eight for 2D in the order 20, 24, 33, 34, 5, 9,
+    // 6, 10; the corners 5, 9, 6, 10 for 3D) and, for a spline envelope, the
+    // grid's dots (orientation with DT_SPLINE, tag = point index). All in
+    // layer space.
+
+    // Handles for any rectangle: 5, 9, 6, 10, then 20, 24, 33, 34 unless only
+    // the corners are asked for; offset by the rectangle's origin; tag 0.
+    static QList<GXDot> dotsForRect(const QRectF& rect, bool cornerDotsOnly);
+    // Sets the point of every rectangle handle from the current size.
+    void updateRectTransformDots();
+    // The first rectangle handle of that orientation.
+    std::optional<GXDot> rectTransformDotWithOrientation(qint64 orientation) const;
+    // One inner list: the refreshed rectangle handles, then for a spline
+    // envelope (kinds 18 to 22) the grid's dots (the grid is made at the
+    // layer's size when the envelope has none yet).
+    QList<QList<GXDot>> transformDotList();
+    // Both reset the cursors (iEnumerator, jEnumerator) to 0.
+    void beginTransformDotEnum();
+    void endTransformDotEnum();
+    // The next handle of a fresh transformDotList(); nothing after the last
+    // one, until beginTransformDotEnum(). One enumeration per layer at a time.
+    std::optional<GXDot> nextTransformDotEnum();
+    // First handle in enumeration order with that orientation (and tag):
+    // rectangle handles win over grid dots.
+    std::optional<GXDot> dotWithOrientation(qint64 orientation);
+    std::optional<GXDot> dotWithOrientation(qint64 orientation, qint64 tag);
+    // Hands a dragged grid dot to the 2D envelope; its verdict (false
+    // without a 2D provider, unit or grid).
+    bool setDot(const GXDot& dot);
+    // setDot() with a copy of the dot placed at the point (layer space); the
+    // handle objects are not changed.
+    void placeDot(const GXDot& dot, const QPointF& point);
+    // setDot(), then normalizeBounds().
+    void setTransformDot(const GXDot& dot);
+    // There is no single transform dot: always nothing.
+    std::optional<GXDot> transformDot() const { return std::nullopt; }
+    // Guide lines and handle lines of the 2D envelope's grid for its kind;
+    // nothing for kinds without a grid or without a 2D provider.
+    std::optional<class BezierPath> additionalSplineLines();
+    std::optional<class BezierPath> additionalControlSplineLines();
+    // The area (layer space) in which a click grabs the envelope: nothing for
+    // a 3D layer; for kind 21 the band of character boxes along the line;
+    // otherwise the grid's pick area for its kind (nothing without a grid).
+    std::optional<class BezierPath> pickedArea();
+    // No handle points to the centre: always 0.
+    qint64 orientationToCenterForPoint(const QPointF&) const { return 0; }
+
+    // ---- Snapping ----
+    //
+    // The edges of the axis-aligned box around the rotated frame, and the
+    // frame centre. Empty lists for a frame that is not finite.
+    QList<double> snapArrayX() const;
+    QList<double> snapArrayY() const;
+    QList<double> snapArrayCentersX() const;
+    QList<double> snapArrayCentersY() const;
+
+    // ---- Frame normalisation ----
+    //
+    // Re-fits the frame to the outline of a spline-transformed layer (or of a
+    // pen path) without moving the drawing on the page, and moves the
+    // envelope dots along. Nothing for other layers. A fit that would give a
+    // size or origin that is not finite is refused (logged), frame unchanged.
+    void normalizeBounds();
+    // Pen-path layers: after the path changed, the frame takes the new path
+    // bounds at the old path-to-frame scale, centred where the new content
+    // centre lies on the page. `oldSourceRect` is what the path occupied
+    // before (path coordinates); an empty one places the frame at the path's
+    // own bounds as a document position.
+    void normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect);
+
+    Q_SIGNAL void centerPointChanged();
+    Q_SIGNAL void boundsChanged();
+    // Origin, size, angle or a mirror flag changed.
+    Q_SIGNAL void docCoordinatsChanged();
+
+    // ---- Extents, fitting, document-size scaling and 3D placement ----
+    Q_PROPERTY(QRectF extentBound READ extentBound)
+    Q_PROPERTY(QRectF extentBoundForFittingToDoc READ extentBoundForFittingToDoc)
+    Q_PROPERTY(QRectF extentBoundForResizingDoc READ extentBoundForResizingDoc)
+
+    // A layer that stands in for content still to come; it stretches with
+    // the document like the background layer.
+    static constexpr qint64 kTagPlaceholderLayer = 104;
+
+    // Keys of the document-size change handed to allParametresScaleWithInfo()
+    // and moveAfterChangeDocSizeWithInfo(): the two sizes as size strings
+    // ("{w, h}") and the scale min(new w / old w, new h / old h).
+    static inline const QString key_oldDocSize = QStringLiteral("oldDocSize");
+    static inline const QString key_newDocSize = QStringLiteral("newDocSize");
+    static inline const QString key_scale = QStringLiteral("scale");
+
+    // What the layer draws in layer space, unrotated: the outline (or the
+    // picture's rectangle) with the strokes; with shadowing also the glow and
+    // the drop shadow grown evenly on all sides (a 3D layer: doubled about
+    // its centre). The live provider, shadowing unless the 2D style's
+    // shadowState is 2 (a layer without a 2D style shadows), the layer angle.
+    QRectF extentBound() const;
+    // `provider` is a 2D or 3D data provider (the live one is
+    // dataProviderObject()). The symmetric flag and the angle are accepted
+    // for the callers' sake and change nothing.
+    QRectF extentBound(QObject* provider, bool shadowing, double angle) const;
+    QRectF extentBound(QObject* provider, bool shadowing, bool simmetricShadow, double angle) const;
+    // The rectangle fitting places into a target: layer space for a 2D layer
+    // (strokes, glow, the drop shadow in its direction and the opposite
+    // one, so that the layer stays centred); a 3D layer's frame in document
+    // coordinates.
+    QRectF extentBoundForFittingToDoc() const;
+    QRectF extentBoundForFittingToDoc(QObject* provider) const;
+    // What the layer covers on the document, after rotation and mirroring:
+    // strokes (whether on or not), the drop shadow in its direction, glow.
+    QRectF extentBoundForResizingDoc() const;
+
+    // Places and sizes the layer so that extentBoundForFittingToDoc() fills
+    // the target, in at most 10 passes. Observers see one change from the
+    // old bounds to the new ones. Always true.
+    bool fitMeToRect(const QRectF& target, double accuracy);
+    // Resizes to a frame (the canvas's handles): the envelope dots follow;
+    // a layer laid along a line is refitted through a copy without fill
+    // effects.
+    void setBoundsWithRecalculateDots(const QRectF& frame);
+    // A picture layer inside a rectangle: scaled down and centred when the
+    // picture is larger, else centred at the picture's own size. Nothing
+    // without a picture.
+    void setBestImageBoundsForRect(const QRectF& rect);
+    // The document changed size: the layer keeps its place relative to the
+    // document centre, scaled by the change's scale, and so do its effects;
+    // the background and placeholder layers stretch with the document.
+    void allParametresScaleWithInfo(const QVariantMap& info);
+    // The document changed size without scaling: the layer keeps its place
+    // relative to the document centre.
+    void moveAfterChangeDocSizeWithInfo(const QVariantMap& info);
+
+    // ---- 3D placement and picking ----
+
+    // The world matrix of the 3D object for a view of aspect ratio `aspect`
+    // (width / height) at `scale`: the object scaled by size3DScale * scale
+    // in x and y, mirrored and turned (clockwise by the angle) about its box
+    // centre, its box minimum on the origin times `scale`; in view units
+    // (a document x over 384 * aspect, a y over 384). Holds the 3D-engine
+    // lock while it reads the style.
+    Ogre::Matrix4 layerTransform(double aspect, float scale) const;
+    // The object's box as the layer scales and mirrors it; a 2D layer
+    // answers the engine's default (null) box.
+    Ogre::AxisAlignedBox center3DBounds() const;
+    // Where the object's own origin lies in document coordinates; zero for
+    // a 2D layer.
+    Ogre::Vector3 center3D() const;
+    // The centre of the placed object's box in document coordinates; zero
+    // for a 2D layer, infinite for an infinite box.
+    Ogre::Vector3 center2D() const;
+    // Whether a document point hits the 3D object seen in the canvas's
+    // visible rectangle. A 2D layer, and a rectangle without area, answer
+    // false.
+    bool pickLayer(const QPointF& point, const QRectF& visibleRect) const;
+    // The matrix pickLayer() hands the 3D style: object space to the
+    // visible rectangle's normalised device coordinates. The zero matrix
+    // for a rectangle without area.
+    Ogre::Matrix4 pickTransform(const QRectF& visibleRect) const;
+
+    // ---- Anchored content edits and pen-path editing ----
+
+    // Anchored edits: each stores its value in a member and then moves or
+    // resizes the frame so that an anchor stays where it was. Inspectors,
+    // undo and animation write them by these keys, so a locked layer refuses
+    // them like any key-path write.
+    Q_PROPERTY(AttributedString textUpdateBound READ textUpdateBound WRITE setTextUpdateBound
+                   NOTIFY textUpdateBoundChanged)
+    Q_PROPERTY(float transformFactor1UpdateBound READ transformFactor1UpdateBound
+                   WRITE setTransformFactor1UpdateBound NOTIFY transformFactor1UpdateBoundChanged)
+    Q_PROPERTY(float transformFactor2UpdateBound READ transformFactor2UpdateBound
+                   WRITE setTransformFactor2UpdateBound NOTIFY transformFactor2UpdateBoundChanged)
+    Q_PROPERTY(float transformFactor1UpdateBound2D READ transformFactor1UpdateBound2D
+                   WRITE setTransformFactor1UpdateBound2D NOTIFY transformFactor1UpdateBound2DChanged)
+    Q_PROPERTY(float depth3DCentered READ depth3DCentered WRITE setDepth3DCentered NOTIFY depth3DCenteredChanged)
+    Q_PROPERTY(float thickness3DCentered READ thickness3DCentered WRITE setThickness3DCentered
+                   NOTIFY thickness3DCenteredChanged)
+    Q_PROPERTY(float cameraDistance READ cameraDistance WRITE setCameraDistance NOTIFY cameraDistanceChanged)
+    Q_PROPERTY(QVariant rotate3DState READ rotate3DState WRITE setRotate3DState NOTIFY rotate3DStateChanged)
+    Q_PROPERTY(QSizeF sizeCentered READ sizeCentered WRITE setSizeCentered NOTIFY sizeChanged)
+
+    // The text source's text; empty on a layer without text.
+    AttributedString textUpdateBound() const;
+    // 3D: the object keeps its place (only horizontally, for centred text)
+    // and the camera distance is written back. 2D: the frame scales with the
+    // outline and keeps its lower-left corner (left-aligned text), its right
+    // edge and vertical centre (right-aligned) or its centre (otherwise).
+    void setTextUpdateBound(const AttributedString& text);
+    // The 3D envelope's factors; 0 without a 3D provider. Setting one keeps
+    // the 3D object in place.
+    float transformFactor1UpdateBound() const;
+    void setTransformFactor1UpdateBound(float factor);
+    float transformFactor2UpdateBound() const;
+    void setTransformFactor2UpdateBound(float factor);
+    // The 2D envelope's first factor; 0 without a 2D transform unit. Setting
+    // it re-fits the frame to the envelope's growth about the edge or centre
+    // line the envelope keeps.
+    float transformFactor1UpdateBound2D() const;
+    void setTransformFactor1UpdateBound2D(float factor);
+    // The 3D provider's depth; 0 without one. Setting it keeps the centre of
+    // centred text and the right edge of right-aligned text.
+    float depth3DCentered() const;
+    void setDepth3DCentered(float depth);
+    // The 3D provider's thickness; 0 without one. Setting it keeps the centre.
+    float thickness3DCentered() const;
+    void setThickness3DCentered(float thickness);
+    // The 3D style's camera distance; 0 without a 3D style. Setting it clamps
+    // to at least 0.5 and keeps the frame's size while the perspective changes.
+    float cameraDistance() const;
+    void setCameraDistance(float distance);
+    // The 3D camera's position and orientation, boxed
+    // (ValueAdditions::valuewithPosition); empty without a 3D style. Setting
+    // it on a 3D layer turns the view and keeps the object in place; a value
+    // that does not unbox is ignored.
+    QVariant rotate3DState() const;
+    void setRotate3DState(const QVariant& state);
+    // The size; setting it keeps the centre.
+    QSizeF sizeCentered() const { return size(); }
+    void setSizeCentered(const QSizeF& size);
+
+    Q_SIGNAL void textUpdateBoundChanged();
+    Q_SIGNAL void transformFactor1UpdateBoundChanged();
+    Q_SIGNAL void transformFactor2UpdateBoundChanged();
+    Q_SIGNAL void transformFactor1UpdateBound2DChanged();
+    Q_SIGNAL void depth3DCenteredChanged();
+    Q_SIGNAL void thickness3DCenteredChanged();
+    Q_SIGNAL void cameraDistanceChanged();
+    Q_SIGNAL void rotate3DStateChanged();
+
+    // Pen-path editing. A pen point is the very object the pen source holds
+    // (GXPenDot of GX3PenDataSource.h). Every operation first checks that the
+    // content is a pen path; on other layers queries answer nothing (an empty
+    // list, a null point, notFound, the point unchanged) and edits do nothing.
+    using PenDot = std::shared_ptr<class GXDot_pt>;
+    using PenDotList = QList<PenDot>;
+    // The index meaning "not in the list" (the largest signed integer).
+    static constexpr qsizetype kPenNotFound = std::numeric_limits<qsizetype>::max();
+
+    // A new 2D layer whose content is a new pen path holding the point, with
+    // its origin at the point.
+    static std::unique_ptr<GX3Layer> newPenLayerForDot(PenDot dot);
+    // The pen source's points (the same objects); empty on other layers.
+    PenDotList splineDots() const;
+    // Hands the source a copy of the list unless it holds the same point
+    // objects already. Like the source's own setter it does not invalidate:
+    // whoever replaces the whole list also invalidates.
+    void setSplineDots(const PenDotList& dots);
+
+    // Navigation along a sub-path (null when there is no such point). With
+    // `cycle` a closed sub-path wraps around.
+    PenDot prevToDot(const GXDot_pt* dot, bool cycle = true) const;
+    PenDot nextToDot(const GXDot_pt* dot, bool cycle = true) const;
+    PenDot startDotForDot(const GXDot_pt* dot) const;
+    PenDot endDotForDot(const GXDot_pt* dot) const;
+    // Position of the point in splineDots(), or kPenNotFound.
+    qsizetype indexOfPenSegment(const GXDot_pt* dot) const;
+    // The points of sub-path number `index` (the first sub-path is 0 whether
+    // or not its first point is marked as a start); an empty list for an
+    // index beyond the last sub-path; nothing when there are no points.
+    std::optional<PenDotList> dotsForPathIndex(qsizetype index) const;
+
+    // Editing in path space. Insertion, removal, replacement and moves keep
+    // the unchanged part of the drawing where it is on the page (a path of
+    // fewer than three points sets the frame to its own bounds instead).
+    void addPenSegment(PenDot dot);
+    // Also invalidates the layer's caches, on every layer.
+    void insertPenSegment(PenDot dot, qsizetype index);
+    // Removes the entry at the index; the frame is not re-fitted.
+    void removeLastPenSegment(const GXDot_pt* dot, qsizetype index);
+    // The source's answer (the index that restores the point when inserting
+    // it again), kPenNotFound on other layers.
+    qsizetype removePenSegment(const GXDot_pt* dot, bool closePath);
+    void replacePenSegment(const GXDot_pt* oldDot, PenDot newDot);
+    // `control`: 0 the point with both control points, 1 control point 1,
+    // 2 control point 2; `point` in path space.
+    void movePenSegment(const PenDot& dot, QPointF point, int control, bool reflect, bool snap);
+    // Reverses the stretch from the point to the end of its sub-path (the
+    // closing repeat included), swapping control points so that the curves
+    // keep their shape; always invalidates the source.
+    void reorderPathStartingWithDot(const GXDot_pt* dot);
+    // reorderPathStartingWithDot() of the list's first point.
+    void reverseDots(const PenDotList& dots);
+
+    // Document point -> path point, and back; inverse to each other for a
+    // frame with positive sides. The point unchanged on other layers.
+    QPointF convertPointToLayer(QPointF point) const;
+    QPointF convertPointFromLayer(QPointF point) const;
+    // The first point lying strictly closer than `sensitivity` (in document
+    // space when `viewCoord`), as a one-element list; empty when none does.
+    PenDotList pickDot(QPointF point, double sensitivity, bool viewCoord) const;
+    // The points inside the rectangle (lower and left edges included, upper
+    // and right excluded), once each, in list order.
+    PenDotList pickDotInRect(const QRectF& rect, bool viewCoord = false) const;
+    // Indexes of the sub-paths meeting the document rectangle, tested in path
+    // space (so a rotated layer tests the rotated rectangle).
+    QList<qsizetype> intersectPathWithRect(const QRectF& rect) const;
+    // Index of the first sub-path containing the path-space point (one
+    // element), empty when none does.
+    QList<qsizetype> pickPath(QPointF point) const;
+
+    // ---- 2D/3D conversion and letter splitting ----
+
+    // A range of the text's characters, counted as the text counts them
+    // (UTF-16 code units).
+    struct CharacterRange
+    {
+        qsizetype location = 0;
+        qsizetype length = 0;
+    };
+    using LayerList = std::vector<std::unique_ptr<GX3Layer>>;
+
+    // Turns the layer into a 3D layer or back, in place, keeping its frame
+    // size. To 3D, text stays text; other content becomes a plain path of its
+    // current 2D outline, envelope warp included (content without an outline,
+    // a picture, stays 2D). Back to 2D the envelope starts afresh. Both sides'
+    // members stay in memory afterwards; is3D() picks the live one.
+    void convert2D3D();
+    // The content source when it is text, else null.
+    class GX3TextDataSource* compatibleTextDataSource() const;
+    // A 2D text layer of at least two characters.
+    bool canBeSplittedIntoLetters() const;
+    // Whether the letters of a split can stay text: the layer is not bent
+    // (no spline envelope, first factor practically 0, and the second
+    // factor practically 0 unless the kind ignores it), turned or mirrored.
+    bool canBeSplittedIntoLettersSavingLetters() const;
+    // One new layer per visible letter, in text order, each a copy of this
+    // layer sized and placed over its letter's outline and titled after it;
+    // letters stay text when canBeSplittedIntoLettersSavingLetters(), else
+    // become plain paths. Nothing when the layer cannot be split. This layer
+    // is not changed; the caller puts the new layers in its place.
+    std::optional<LayerList> splitIntoLetters() const;
+    // The layers for the text before the range (when there is any), for the
+    // range, and after it (when there is any), in that order. Nothing
+    // without a text source, for a range beyond the text, or when the layer
+    // cannot be split. Parts that show nothing (only spaces) give no layer.
+    std::optional<LayerList> splitIntoLettersWithRange(CharacterRange range) const;
+    // A copy of the layer that shows only the characters of the range,
+    // placed where they stood, so that the layers of consecutive ranges
+    // together replace this one. The copy keeps the range's text when the
+    // letters can stay text and the range stays on one line; otherwise it
+    // holds the outline of those characters as a plain path. Null for a
+    // layer that is not a 2D text layer, a range outside the text or one
+    // without a visible character.
+    std::unique_ptr<GX3Layer> extractLayerWithLettersRange(CharacterRange range) const;
+    // The title of a layer made from a letter: Layer 'A'.
+    static QString letterLayerTitle(const QString& letter);
+
+    // ---- Export image ----
+    //
+    // Every picture of a finished layer outside the live canvas: raster and
+    // folder export, depth maps, PDF and EPS output, previews. Images are the
+    // imaging engine's (include Platform/CoreImage/CIImage.h to use them),
+    // pictures the platform's Image (Platform/Graphics/Image.h).
+
+    // Drawing modes: what an export draws. The export side sets one just
+    // before a call and puts 0 back right after it.
+    static constexpr qint32 kDrawingModeWhole = 0;
+    static constexpr qint32 kDrawingModeWithoutGlow = 3;
+    static constexpr qint32 kDrawingModeGlowOnly = 4;
+    static constexpr qint32 kDrawingModeDepthMap = 5;
+
+    // Renders the layer with all its effects at `scale` output pixels per
+    // document unit. Compose mode (`composeImage` not null): the layer placed
+    // in output pixel space and composited over `composeImage` with its blend
+    // mode; returns the new composite for the next layer. Direct mode
+    // (`composeImage` null): the layer draws itself into `context`, whose
+    // coordinates are output pixels with y up (an ImageFocus painter, or one
+    // set up with FlippedCoordinates::setUpPainter), as vectors where it can
+    // so that PDF output stays vector; returns null, except in depth-map mode
+    // where it returns the depth image instead of drawing. The context's
+    // state is left as it was found.
+    //
+    // `rect` is the output rectangle in pixels, used by 3D layers only. An
+    // invisible layer returns `composeImage` as it is. A layer that has
+    // nothing to draw (no size, no style, a scale that is not a positive
+    // number) leaves the background unchanged too, so that a chain of layers
+    // never loses what lies below. Any thread; all exports of the process
+    // are serialised by renderLock().
+    class CIImage exportImageWithRect(const QRectF& rect, double scale, const class CIImage& composeImage,
+                                      class QPainter* context = nullptr);
+    // The 2D style drawn into a new bitmap at `scale` pixels per point (one
+    // bitmap pixel per image point, whatever the screen), covering the
+    // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
+    // origin times the scale. In depth-map mode the style's depth picture.
+    // Null for a 3D layer, empty bounds, or a bitmap too large to allocate.
+    class Image sampleImageWithScale(double scale);
+    // Whether the layer can be drawn as vectors into PDF or EPS output.
+    bool canBeVector() const;
+    // Whether the layer contributes to a depth map: every 3D layer, a 2D
+    // layer whose style says so.
+    bool hasDepthMap() const;
+    // The process-wide recursive lock every visible layer's export holds from
+    // start to end. Taken before the layer's own lock or the 3D-engine lock.
+    static class ZNLock& renderLock();
+
+    // ---- Previews ----
+    //
+    // Two small pictures of the layer, kept in the preview cache until the
+    // content or a style changes: the layers panel's silhouette of the
+    // content, and the thumbnail of the finished layer (style and effects,
+    // on black). The thumbnail may be rendered on another thread while the
+    // user goes on editing: it is drawn from a private copy of the layer
+    // made on the main thread, so the live layer, its styles and their
+    // observers see nothing of the render.
+
+    // The layers panel's preview, in points.
+    static constexpr double kPreviewWidth = 200.0;
+    static constexpr double kPreviewHeight = 68.0;
+    // The thumbnail shows the layer this high, or this wide when it would
+    // be wider, with a margin on every side.
+    static constexpr double kThumbnailHeight = 30.0;
+    static constexpr double kThumbnailMaxWidth = 100.0;
+    static constexpr double kThumbnailMargin = 6.0;
+
+    // The layers panel's preview: the content's silhouette (outlines, or a
+    // picture's opaque parts) in the secondary text colour, as large as fits
+    // into 200 x 68 points and centred, at the screen's scale. Made on the
+    // first request and cached, also when there is nothing to show (content
+    // without outlines or without area): then it stays transparent. Never
+    // null. Main thread.
+    QImage previewImage();
+
+    // The thumbnail's size, one pixel per point: the layer's size times
+    // min(30 / height, 100 / width), rounded, plus 6 on each side. A side
+    // without length sets no limit; a layer without any gets the margins
+    // alone (12 x 12).
+    QSizeF touchBarImageSize() const;
+    // The cached thumbnail; null when there is none. Never makes one.
+    QImage touchBarPreviewImage() const { return cachedPreviewImage(key_touchBar); }
+
+    // One thumbnail render: a copy of the layer taken on the main thread
+    // with the thumbnail's view of it (no turn; in 2D no glow and no drop
+    // shadow). render() may then run on any thread, one at a time; it
+    // touches only the copy. Destroy the job on the main thread: the copy's
+    // objects belong to it.
+    class TouchBarPreviewJob
+    {
+    public:
+        TouchBarPreviewJob();
+        TouchBarPreviewJob(TouchBarPreviewJob&& other) noexcept;
+        TouchBarPreviewJob& operator=(TouchBarPreviewJob&& other) noexcept;
+        ~TouchBarPreviewJob();
+
+        // Whether there is a copy to draw (copying can fail).
+        bool isValid() const { return m_copy != nullptr; }
+        QSizeF size() const { return m_size; }
+        // The thumbnail: the layer drawn over opaque black, its frame
+        // starting 6 pixels in from the lower-left corner. Null without a
+        // copy.
+        QImage render();
+
+    private:
+        friend class GX3Layer;
+        std::unique_ptr<GX3Layer> m_copy;
+        QSizeF m_size;
+        double m_scale = 0.0;
+        quint64 m_ticket = 0;
+    };
+
+    // Main thread: prepares a thumbnail render.
+    TouchBarPreviewJob touchBarPreviewJob();
+    // Main thread: caches the job's image as the thumbnail, unless a style
+    // of the layer was invalidated since the job was prepared (the image
+    // shows the layer as it was) or a newer job is on its way. Answers
+    // whether the image was cached.
+    bool finishTouchBarPreview(const TouchBarPreviewJob& job, const QImage& image);
+    // Main thread: prepares, renders and caches the thumbnail at once, and
+    // returns it (null when the layer cannot be copied).
+    QImage createTouchBarPreviewImage();
+
 signals:
     void tagChanged();
     void identifierChanged();
@@ -438,4 +1093,45 @@ private:
     // The two observations of the content source.
     KeyValue::Observation m_sourceCacheObservation;
     NotificationCenter::Observer m_sourceChangedObserver;
+
+    // A layer-space vector as a displacement on the page under the layer's
+    // angle and mirror flags (turned clockwise by the angle, by minus the
+    // angle when exactly one flip is set, then mirrored).
+    QPointF docDisplacementForLayerVector(const QPointF& vector) const;
+    // Whether origin, size and angle are finite numbers.
+    bool hasFiniteFrame() const;
+    // The size of the axis-aligned box around the turned frame.
+    QSizeF turnedFrameSize() const;
+    // The live 2D envelope's grid when its kind has one (made on first
+    // request), else null.
+    class GXSplines* envelopeGrid() const;
+
+    // Relays changes of origin, size, angle and flips to the derived keys
+    // (centerPoint, bounds, boundsInDocCoordinats), connected as the layer
+    // is constructed.
+    struct GeometryKeyRelay
+    {
+        explicit GeometryKeyRelay(GX3Layer* layer);
+    };
+    GeometryKeyRelay m_geometryKeyRelay{this};
+
+    // The 3D frame's size as the extents use it: the displayed size, or
+    // none for an object without finite bounds.
+    QSizeF frameSize3D() const;
+
+    // The layer object's own lock: a 2D export and the sample image hold it
+    // while they read the style and the provider.
+    mutable QRecursiveMutex m_exportMonitor;
+    class CIImage exportImage3D(const QRectF& rect, double scale, const class CIImage& composeImage,
+                                class QPainter* context);
+    class CIImage exportImage2D(double scale, const class CIImage& composeImage, class QPainter* context);
+
+    // The thumbnail's scale (pixels per point) for a layer size.
+    static double touchBarScaleForSize(const QSizeF& size);
+    // The thumbnail drawn from this layer (a job's copy).
+    QImage renderTouchBarPreview(const QSizeF& imageSize, double scale);
+    // The latest prepared thumbnail job, under m_previewMutex. An entry
+    // under key_touchBar (a null image until a job caches its image) tells
+    // that no style was invalidated since that job was prepared.
+    quint64 m_touchBarTicket = 0;
 };

@@ -3,6 +3,7 @@
 #include "Sources/Core3/GX3LightingUnit3D.h"
 
 #include <QObject>
+#include <QString>
 
 #include <memory>
 
@@ -11,11 +12,12 @@
 // Interface the material work fills in later: material template, texture,
 // environment, normal and reflection maps, colours, glossiness, the engine
 // material set-up and the archive. What is here is the lighting unit the
-// layer's change chain reaches.
+// layer's change chain reaches, and the name of the material template.
 class GX3MaterialUnit3D : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(GX3LightingUnit3D* lightingUnit READ lightingUnit CONSTANT)
+    Q_PROPERTY(QString materialTemplate READ materialTemplate WRITE setMaterialTemplate NOTIFY materialTemplateChanged)
 
 public:
     explicit GX3MaterialUnit3D(QObject* parent = nullptr)
@@ -25,6 +27,22 @@ public:
 
     GX3LightingUnit3D* lightingUnit() const { return m_lightingUnit.get(); }
 
+    // The material the surface starts from, "folder/name" in the material
+    // library ("Simple/Simple_02"); empty for none. Stored only, until the
+    // engine material set-up reads it.
+    QString materialTemplate() const { return m_materialTemplate; }
+    void setMaterialTemplate(const QString& name)
+    {
+        if (name == m_materialTemplate)
+            return;
+        m_materialTemplate = name;
+        emit materialTemplateChanged();
+    }
+
+signals:
+    void materialTemplateChanged();
+
 private:
     std::shared_ptr<GX3LightingUnit3D> m_lightingUnit;
+    QString m_materialTemplate;
 };

@@ -1,5 +1,6 @@
 #include "Sources/Core3/GX3ShapeDataSource.h"
 
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Foundation/ShapeGenerator.h"
 
 #include <cmath>
@@ -14,21 +15,7 @@ bool isResizableType(qint32 type)
     return type == compRoundedRectangle || type == compRoundedRectangle2 || type == compSquashedRectangle;
 }
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
+using PropertyListValues::isNumber;
 
 std::optional<qint32> readType(const QVariant& value)
 {

@@ -2,9 +2,22 @@
 
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Platform/Foundation/GeometryStrings.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Image.h"
 
 #include <QLoggingCategory>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+#include <limits>
+#include <mutex>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcStyleUnit2D, "glyphex.style2d")
 
@@ -27,11 +40,76 @@ bool isNumber(const QVariant& value)
     }
 }
 
+bool isString(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+bool isDictionary(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap;
+}
+
+// The first key of the list whose value is there but of the wrong kind;
+// empty when all are readable.
+QString wrongKind(const QVariantMap& dict, const QStringList& keys, bool (*readable)(const QVariant&))
+{
+    for (const QString& key : keys) {
+        const QVariant value = dict.value(key);
+        if (value.isValid() && !readable(value))
+            return key;
+    }
+    return {};
+}
+
+bool refuse(const char* what, const QString& key)
+{
+    qCWarning(lcStyleUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\"").arg(QLatin1String(what), key);
+    return false;
+}
+
+// A number of the archive as a 32-bit integer: fractions cut off, values
+// beyond the range held at its ends, NaN as 0.
+qint32 int32Value(const QVariant& value)
+{
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return 0;
+    if (number >= double(std::numeric_limits<qint32>::max()))
+        return std::numeric_limits<qint32>::max();
+    if (number <= double(std::numeric_limits<qint32>::min()))
+        return std::numeric_limits<qint32>::min();
+    return qint32(number);
+}
+
+// A number of the archive, or the fallback when it is missing or not finite.
+double finiteValue(const QVariant& value, double fallback)
+{
+    if (!value.isValid())
+        return fallback;
+    const double number = value.toDouble();
+    return std::isfinite(number) ? number : fallback;
+}
+
 } // namespace
 
 GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)
     : QObject(parent), m_colorizeColor(QColor::fromRgbF(0.0f, 0.0f, 1.0f, 1.0f))
 {
+    // A change of the strokes is a change of the style's image; the shadow
+    // and glow are drawn by the canvas layer, which follows those units.
+    connect(m_strokeUnit.get(), &GX3StrokeUnit::cacheValidChanged, this, [this](bool valid) {
+        if (!valid)
+            setCacheInvalidate();
+    });
+    connect(m_shadowUnit.get(), &GX3ShadowUnit::isShadowChanged, this, [this] {
+        emit isShadowChanged();
+        emit shadowStateChanged();
+    });
+    connect(m_glowUnit.get(), &GX3GlowUnit::isGlowChanged, this, [this] {
+        emit isGlowChanged();
+        emit shadowStateChanged();
+    });
 }
 
 GX3StyleUnit2D::~GX3StyleUnit2D() = default;
@@ -62,8 +140,13 @@ void GX3StyleUnit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provi
 
 void GX3StyleUnit2D::updateScaleFactor()
 {
-    if (GX3Layer* owner = layer())
-        m_scaleFactor = owner->effectsScaleFactor();
+    GX3Layer* owner = layer();
+    if (!owner)
+        return;
+    m_scaleFactor = owner->effectsScaleFactor();
+    m_strokeUnit->setScaleFactor(m_scaleFactor);
+    m_shadowUnit->setScaleFactor(m_scaleFactor);
+    m_glowUnit->setScaleFactor(m_scaleFactor);
 }
 
 void GX3StyleUnit2D::setCacheValid(bool valid)
@@ -83,11 +166,14 @@ void GX3StyleUnit2D::setCacheInvalidate()
 
 void GX3StyleUnit2D::setIsGlow(bool glow)
 {
-    if (m_isGlow == glow)
-        return;
-    m_isGlow = glow;
-    emit isGlowChanged();
-    setCacheInvalidate();
+    m_glowUnit->setIsGlow(glow);
+}
+
+qint32 GX3StyleUnit2D::shadowState() const
+{
+    if (isShadow())
+        return 0;
+    return isGlow() ? 1 : 2;
 }
 
 void GX3StyleUnit2D::setColorizeWithSolidColor(bool colorize)
@@ -104,34 +190,428 @@ void GX3StyleUnit2D::setColorizeColor(const QColor& color)
     setCacheInvalidate();
 }
 
+// ---- Units ------------------------------------------------------------------------
+
+GX3StyleUnit2D::GradientUnit::GradientUnit(GX3StyleUnit2D* style)
+    : m_style(style), m_color(QColor::fromRgbF(0.6640625f, 0.6640625f, 0.6640625f, 1.0f))
+{
+}
+
+void GX3StyleUnit2D::GradientUnit::setType(qint32 type)
+{
+    m_type = type;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::GradientUnit::setColor(const QColor& color)
+{
+    m_color = color;
+    m_style->setCacheInvalidate();
+}
+
+QVariantMap GX3StyleUnit2D::GradientUnit::serialize() const
+{
+    QVariantMap dict{{key_unitName, unitName}, {key_gradientType, m_type}};
+    if (m_color.isValid())
+        dict.insert(key_fillColor, ColorAdditions::archiveWithColor(m_color));
+    return dict;
+}
+
+bool GX3StyleUnit2D::GradientUnit::deserialize(const QVariantMap& dict, double)
+{
+    if (const QString key = wrongKind(dict, {key_gradientType}, isNumber); !key.isEmpty())
+        return refuse("gradient unit", key);
+    if (dict.contains(key_gradientType))
+        m_type = int32Value(dict.value(key_gradientType));
+    // A colour that cannot be read is white.
+    if (dict.contains(key_fillColor))
+        m_color = ColorAdditions::colorWithArchive(dict.value(key_fillColor));
+    return true;
+}
+
+GX3StyleUnit2D::TextureUnit::TextureUnit(GX3StyleUnit2D* style) : m_style(style) {}
+
+void GX3StyleUnit2D::TextureUnit::setType(qint32 type)
+{
+    m_type = type;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::TextureUnit::setPhase(const QPointF& phase)
+{
+    m_phase = phase;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::TextureUnit::setTextureScale(double scale)
+{
+    m_textureScale = scale;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::TextureUnit::setScaleFactor(double factor)
+{
+    m_scaleFactor = factor;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::TextureUnit::setDataRef(const QString& dataRef)
+{
+    m_dataRef = dataRef;
+    m_style->setCacheInvalidate();
+}
+
+QVariantMap GX3StyleUnit2D::TextureUnit::serialize() const
+{
+    QVariantMap dict{
+        {key_unitName, unitName},
+        {key_oldTextureType, m_type},
+        {key_oldTextureScale, m_textureScale},
+        {key_oldTextureAngle, m_textureAngle},
+        {key_oldTexturePhase, GeometryStrings::stringFromPoint(m_phase)},
+    };
+    if (!std::isnan(m_scaleFactor))
+        dict.insert(key_effectScaleFactor, m_scaleFactor);
+    if (!m_dataRef.isEmpty()) {
+        // An absolute path is stored by its file name: the file travels in
+        // the document's resources.
+        const bool absolute = m_dataRef.startsWith(QLatin1Char('/'));
+        dict.insert(key_oldTextureDataRef, absolute ? m_dataRef.section(QLatin1Char('/'), -1) : m_dataRef);
+    }
+    return dict;
+}
+
+bool GX3StyleUnit2D::TextureUnit::deserialize(const QVariantMap& dict, double buildVersion)
+{
+    if (const QString key = wrongKind(dict,
+                                      {key_oldTextureType, key_oldTextureScale, key_oldTextureAngle,
+                                       key_effectScaleFactor},
+                                      isNumber);
+        !key.isEmpty())
+        return refuse("texture unit", key);
+    if (const QString key = wrongKind(dict, {key_oldTextureDataRef, key_oldTexturePhase}, isString); !key.isEmpty())
+        return refuse("texture unit", key);
+
+    m_scaleFactor = finiteValue(dict.value(key_effectScaleFactor), 1.0);
+    if (dict.contains(key_oldTextureDataRef)) {
+        QString dataRef = dict.value(key_oldTextureDataRef).toString();
+        // Early builds stored the full path of a texture.
+        if (buildVersion < 602 && dataRef.startsWith(QLatin1Char('/'))
+            && dataRef.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() >= 3)
+            dataRef = dataRef.section(QLatin1Char('/'), -1);
+        m_dataRef = dataRef;
+    }
+    m_type = int32Value(dict.value(key_oldTextureType));
+    if (m_type == 0 || m_type == 2)
+        m_type = TypeCover;
+    m_textureScale = finiteValue(dict.value(key_oldTextureScale), 0.5);
+    if (buildVersion <= 690 && m_type == TypeCover)
+        m_textureScale = 0.5;
+    // Builds 690 and 691 kept the effect scale apart from a tile's scale.
+    if (buildVersion >= 690 && buildVersion <= 691 && m_type == TypeTile && m_scaleFactor > 0) {
+        m_textureScale *= m_scaleFactor;
+        m_scaleFactor = 1.0;
+    }
+    m_textureAngle = finiteValue(dict.value(key_oldTextureAngle), 0.0);
+    if (m_textureAngle == 0.0)
+        m_textureAngle = 0.0; // no negative zero
+    m_phase = dict.contains(key_oldTexturePhase)
+                  ? GeometryStrings::pointFromString(dict.value(key_oldTexturePhase).toString())
+                  : QPointF(0.0, 0.0);
+    return true;
+}
+
+GX3StyleUnit2D::MaskUnit::MaskUnit(GX3StyleUnit2D* style) : m_style(style) {}
+
+void GX3StyleUnit2D::MaskUnit::setIsMask(bool mask)
+{
+    m_isMask = mask;
+    m_style->setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::MaskUnit::setDataRef(const QString& dataRef)
+{
+    m_dataRef = dataRef;
+    m_style->setCacheInvalidate();
+}
+
+QVariantMap GX3StyleUnit2D::MaskUnit::serialize() const
+{
+    QVariantMap dict{
+        {key_unitName, unitName},
+        {key_isMask, m_isMask},
+        {key_scale, float(m_textureScale)},
+        {key_angle, float(m_textureAngle)},
+        {key_offset, GeometryStrings::stringFromPoint(m_phase)},
+    };
+    if (!m_dataRef.isEmpty())
+        dict.insert(key_dataRef, m_dataRef);
+    return dict;
+}
+
+bool GX3StyleUnit2D::MaskUnit::deserialize(const QVariantMap& dict, double)
+{
+    if (const QString key = wrongKind(dict, {key_isMask, key_scale, key_angle}, isNumber); !key.isEmpty())
+        return refuse("mask unit", key);
+    if (const QString key = wrongKind(dict, {key_dataRef, key_offset}, isString); !key.isEmpty())
+        return refuse("mask unit", key);
+    m_isMask = dict.value(key_isMask).toBool();
+    m_dataRef = dict.value(key_dataRef).toString();
+    m_textureScale = double(float(finiteValue(dict.value(key_scale), 0.0)));
+    m_textureAngle = double(float(finiteValue(dict.value(key_angle), 0.0)));
+    if (dict.contains(key_offset))
+        m_phase = GeometryStrings::pointFromString(dict.value(key_offset).toString());
+    return true;
+}
+
+// ---- Fill ---------------------------------------------------------------------------
+
+void GX3StyleUnit2D::setIsFill(bool fill)
+{
+    if (fill == m_isFill)
+        return;
+    m_isFill = fill;
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setFillType(qint32 type)
+{
+    // A layer made from a pasted picture is a picture filling its frame.
+    if (GX3Layer* owner = layer(); owner && owner->tag() == GX3Layer::kTagConvertedPictureLayer && type != FillTexture)
+        return;
+    if (type == m_fillType)
+        return;
+    m_fillType = type;
+    setCacheInvalidate();
+}
+
+// ---- Archive ------------------------------------------------------------------------
+
 QVariantMap GX3StyleUnit2D::serialize() const
 {
-    QVariantMap dict{{key_fillWithSolidColor, m_colorizeWithSolidColor}};
+    QVariantMap dict{
+        {key_fill, m_isFill},
+        {key_fillingType, m_fillType},
+        {key_maskUnit, m_maskUnit.serialize()},
+        {key_gradientUnit, m_gradientUnit.serialize()},
+        {key_textureUnit, m_textureUnit.serialize()},
+        {key_fillWithSolidColor, m_colorizeWithSolidColor},
+    };
     if (m_colorizeColor.isValid())
         dict.insert(key_colorizeColor, ColorAdditions::archiveWithColor(m_colorizeColor));
     return dict;
 }
 
-bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double)
+bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
 {
-    const QVariant flag = dict.value(key_fillWithSolidColor);
-    if (flag.isValid() && !isNumber(flag)) {
-        qCWarning(lcStyleUnit2D) << "2D style: unreadable" << key_fillWithSolidColor;
-        return false;
-    }
-    const QVariant color = dict.value(key_colorizeColor);
-    if (color.isValid() && color.typeId() != QMetaType::QByteArray && color.typeId() != QMetaType::QString) {
-        qCWarning(lcStyleUnit2D) << "2D style: unreadable" << key_colorizeColor;
-        return false;
-    }
+    if (const QString key = wrongKind(dict, {key_fill, key_fillingType, key_fillWithSolidColor}, isNumber);
+        !key.isEmpty())
+        return refuse("2D style", key);
+    if (const QString key = wrongKind(dict, {key_maskUnit, key_gradientUnit, key_textureUnit}, isDictionary);
+        !key.isEmpty())
+        return refuse("2D style", key);
+
     // Read straight into the fields: reading an archive is no edit.
-    if (flag.isValid()) {
-        m_colorizeWithSolidColor = flag.toBool();
+    m_isFill = dict.value(key_fill).toBool();
+    m_fillType = int32Value(dict.value(key_fillingType));
+    if (dict.contains(key_oldFillColor))
+        m_gradientUnit.deserialize({{GradientUnit::key_fillColor, dict.value(key_oldFillColor)}}, buildVersion);
+
+    // Before build 776 a shading fill kept a different kind of mask here;
+    // the layer turns that one into a post effect.
+    if (dict.contains(key_maskUnit) && !(buildVersion < GX3Layer::kMaskConversionLimit && m_fillType == FillShading)
+        && !m_maskUnit.deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
+        return false;
+    if (dict.contains(key_gradientUnit)
+        && !m_gradientUnit.deserialize(dict.value(key_gradientUnit).toMap(), buildVersion))
+        return false;
+    if (dict.contains(key_textureUnit)) {
+        if (!m_textureUnit.deserialize(dict.value(key_textureUnit).toMap(), buildVersion))
+            return false;
+    } else {
+        QVariantMap flat;
+        for (const QString& key : {key_oldTextureDataRef, key_oldTextureAngle, key_oldTexturePhase,
+                                   key_oldTextureType, key_oldTextureScale, key_oldTextureDataRefInPackage}) {
+            if (dict.contains(key))
+                flat.insert(key, dict.value(key));
+        }
+        if (!m_textureUnit.deserialize(flat, buildVersion))
+            return false;
+    }
+
+    if (dict.contains(key_fillWithSolidColor)) {
+        m_colorizeWithSolidColor = dict.value(key_fillWithSolidColor).toBool();
         emit colorizeWithSolidColorChanged();
     }
-    if (color.isValid()) {
-        m_colorizeColor = ColorAdditions::colorWithArchive(color);
+    // A colour that cannot be read is white.
+    if (dict.contains(key_colorizeColor)) {
+        m_colorizeColor = ColorAdditions::colorWithArchive(dict.value(key_colorizeColor));
         emit colorizeColorChanged();
     }
     return true;
+}
+
+bool GX3StyleUnit2D::loadDataVersion2(const QVariantMap& dict)
+{
+    return deserialize(dict, GX3Layer::documentVersion_2_0);
+}
+
+// ---- Drawing, as the layer's export uses it ----------------------------
+//
+// Stand-in for the composition and drawing of the full style: the content
+// filled with one plain colour.
+
+namespace {
+
+QVariant imageValue(const CIImage& image)
+{
+    return QVariant::fromValue(image);
+}
+
+// The content's outline scaled into `size` at the origin, as the provider's
+// own content drawing scales it (the outline's bounds stretched to the size).
+std::optional<BezierPath> outlineForSize(GX3DataProvider2D* provider, const QSizeF& size)
+{
+    if (!provider || !(size.width() > 0.0) || !(size.height() > 0.0))
+        return std::nullopt;
+    std::optional<BezierPath> path;
+    {
+        // The provider's background re-render reads the same outline caches.
+        std::lock_guard guard(provider->lock());
+        path = provider->bezierPathForSize(size);
+    }
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    const QRectF bounds = path->bounds();
+    if (bounds.width() > 0.0 && bounds.height() > 0.0)
+        path->transformUsingAffineTransform(
+            QTransform::fromScale(size.width() / bounds.width(), size.height() / bounds.height()));
+    return path;
+}
+
+} // namespace
+
+QRectF GX3StyleUnit2D::drawingBounds(const QRectF& rect, quint32 flags) const
+{
+    QRectF bounds = rect;
+    const bool strokes = m_strokeUnit->isStroke() && (flags & kBoundsStrokes);
+    if (strokes) {
+        const double margin = std::ceil(m_strokeUnit->fullWidth() + 2.0 * m_scaleFactor) / 2.0;
+        bounds = rect.adjusted(-margin, -margin, margin, margin);
+    }
+    if (m_dataProvider && (flags & kBoundsContentGap)) {
+        const QSizeF gap = m_dataProvider->gapSizeForSize(rect.size());
+        if (gap.width() > 0.0 || gap.height() > 0.0) {
+            const QRectF withGap = rect.adjusted(-gap.width(), -gap.height(), gap.width(), gap.height());
+            bounds = strokes ? bounds.united(withGap)
+                             : bounds.adjusted(-gap.width(), -gap.height(), gap.width(), gap.height());
+        }
+    }
+    if ((flags & kBoundsShadow) && isShadow()) {
+        const double margin = std::ceil(2.0 * m_shadowUnit->blur() + m_shadowUnit->offset());
+        bounds = bounds.united(bounds.adjusted(-margin, -margin, margin, margin));
+    }
+    if ((flags & kBoundsGlow) && isGlow())
+        bounds = bounds.united(m_glowUnit->extentBound(bounds));
+    return bounds;
+}
+
+QColor GX3StyleUnit2D::fillColor() const
+{
+    if (m_colorizeWithSolidColor && m_colorizeColor.isValid())
+        return m_colorizeColor;
+    return m_gradientUnit.color().isValid() ? m_gradientUnit.color() : QColor(Qt::white);
+}
+
+CIImage GX3StyleUnit2D::contentImageForRect(const QRectF& rect, double scale, bool isExport)
+{
+    if (!m_dataProvider)
+        return CIImage();
+    GX3Layer* owner = layer();
+    return m_dataProvider->ciImageForRect(rect, scale, owner ? owner->effectsScaleFactor() : 1.0, isExport);
+}
+
+CIImage GX3StyleUnit2D::ciImageForRect(const QRectF& rect, double scale, bool depthMap, bool isExport)
+{
+    QMutexLocker lock(&m_drawLock);
+    if (!(scale > 0.0) || !std::isfinite(scale) || !(rect.width() > 0.0) || !(rect.height() > 0.0))
+        return CIImage();
+    // Neither strokes nor a picture spray draw in the stand-in: with the
+    // fill off, or a spray fill, there is nothing.
+    if (!m_isFill || m_fillType == FillPictureSpray)
+        return CIImage();
+    const CIImage content = contentImageForRect(rect, scale, isExport);
+    if (content.isEmpty())
+        return CIImage();
+    // A depth request gets white shaped by the content, as a plain fill's
+    // depth picture is.
+    const CIColor color = depthMap ? CIColor(1, 1, 1, 1) : ColorAdditions::ciColor(fillColor());
+    const CIImage paint = CIImage::imageWithColor(color).imageByCroppingToRect(content.extent());
+    const auto sourceIn = CIFilter::filterWithName(QStringLiteral("CISourceInCompositing"));
+    if (!sourceIn)
+        return CIImage();
+    sourceIn->setDefaults();
+    sourceIn->setValue(imageValue(paint), kCIInputImageKey);
+    sourceIn->setValue(imageValue(content), kCIInputBackgroundImageKey);
+    return sourceIn->outputImage();
+}
+
+void GX3StyleUnit2D::draw(QPainter& painter, const QRectF& rect, float scale, const QRectF&, bool isExport,
+                          bool canBeVector)
+{
+    QMutexLocker lock(&m_drawLock);
+    if (isExport && canBeVector) {
+        if (!m_isFill || m_fillType == FillShading || m_fillType == FillPictureSpray)
+            return;
+        const std::optional<BezierPath> outline = outlineForSize(m_dataProvider.get(), rect.size());
+        if (!outline)
+            return;
+        QPainterPath path = outline->toQPainterPath();
+        path.translate(rect.topLeft());
+        painter.save();
+        painter.scale(scale, scale);
+        painter.fillPath(path, fillColor());
+        painter.restore();
+        return;
+    }
+    drawImageAtExtent(painter, ciImageForRect(rect, scale, false, isExport));
+}
+
+void GX3StyleUnit2D::drawDepthMapInRect(QPainter& painter, const QRectF& rect, float scale, const QRectF&)
+{
+    QMutexLocker lock(&m_drawLock);
+    drawImageAtExtent(painter, ciImageForRect(rect, scale, true, true));
+}
+
+bool GX3StyleUnit2D::canBeVector() const
+{
+    if (m_maskUnit.isMask())
+        return false;
+    if (m_dataProvider && m_dataProvider->isImageProvider())
+        return false;
+    if (m_fillType == FillShading || m_fillType == FillPictureSpray)
+        return false;
+    return !isShadow() && !isGlow();
+}
+
+bool GX3StyleUnit2D::hasDepthMap() const
+{
+    return m_isFill && (m_fillType == FillShading || m_fillType == FillPictureSpray);
+}
+
+void GX3StyleUnit2D::drawImageAtExtent(QPainter& painter, const CIImage& image)
+{
+    if (image.isEmpty() || !painter.isActive())
+        return;
+    const QRectF extent = image.extent();
+    if (extent.isEmpty() || CIImage::isInfinite(extent))
+        return;
+    const QRect pixels = extent.toAlignedRect();
+    const QImage rendered = CIContext().createImage(image, QRectF(pixels));
+    if (rendered.isNull())
+        return;
+    // Drawn in the painter's own coordinates, not upright on the device:
+    // a mirrored context mirrors the picture, as it mirrors vectors.
+    Image::imageWithQImage(rendered).drawInRect(painter, QRectF(pixels), QRectF(),
+                                                QPainter::CompositionMode_SourceOver, 1.0, false);
 }

@@ -1,17 +1,25 @@
 #pragma once
 
 #include "Platform/Foundation/KeyValue.h"
+#include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 
 #include <QColor>
 #include <QObject>
+#include <QPointF>
+#include <QRecursiveMutex>
+#include <QRectF>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
 #include <memory>
 
+class CIImage;
 class GX3DataProvider2D;
 class GX3Layer;
+class QPainter;
 
 Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider2D.h")
 
@@ -24,9 +32,11 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider2D.h")
 // texture, shader, stroke, shadow, inner shadow, glow, mask, picture spray)
 // and their observation, fillType / isFill / isTextureFill, isShadow /
 // shadowState, drawingBounds, draw, drawDepthMapInRect, canBeVector,
-// hasDepthMap, makeCALayer, loadDataVersion2 and the rest of the archive;
-// updateScaleFactor then hands the factor to the units. isGlow becomes the
-// glow unit's flag. What is here is what the layer needs today.
+// hasDepthMap, makeCALayer and the rest of the archive; updateScaleFactor
+// then hands the factor to the units. isGlow becomes the glow unit's flag.
+// The gradient, texture and mask units here hold only what layers reach
+// (the layer archive's conversions); the full units replace them. What is
+// here is what the layer needs today.
 class GX3StyleUnit2D : public QObject
 {
     Q_OBJECT
@@ -36,10 +46,132 @@ class GX3StyleUnit2D : public QObject
                    NOTIFY colorizeWithSolidColorChanged)
     Q_PROPERTY(QColor colorizeColor READ colorizeColor WRITE setColorizeColor NOTIFY colorizeColorChanged)
     Q_PROPERTY(GX3DataProvider2D* dataProvider READ dataProvider NOTIFY dataProviderChanged)
+    Q_PROPERTY(GX3StrokeUnit* strokeUnit READ strokeUnit CONSTANT)
+    Q_PROPERTY(GX3ShadowUnit* shadowUnit READ shadowUnit CONSTANT)
+    Q_PROPERTY(GX3GlowUnit* glowUnit READ glowUnit CONSTANT)
+    Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
+    Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
 
 public:
     static inline const QString key_fillWithSolidColor = QStringLiteral("fill with solid color");
     static inline const QString key_colorizeColor = QStringLiteral("colorize color");
+    static inline const QString key_fill = QStringLiteral("fill");
+    static inline const QString key_fillingType = QStringLiteral("filling type");
+    static inline const QString key_maskUnit = QStringLiteral("mask unit");
+    static inline const QString key_gradientUnit = QStringLiteral("gradient unit");
+    static inline const QString key_textureUnit = QStringLiteral("texture unit");
+    // Flat keys of old style archives, from before the units had their own
+    // dictionaries.
+    static inline const QString key_oldFillColor = QStringLiteral("fill color");
+    static inline const QString key_oldTextureDataRef = QStringLiteral("texture dataRef");
+    static inline const QString key_oldTextureAngle = QStringLiteral("texture angle");
+    static inline const QString key_oldTexturePhase = QStringLiteral("texture phase");
+    static inline const QString key_oldTextureType = QStringLiteral("texture type");
+    static inline const QString key_oldTextureScale = QStringLiteral("texture scale");
+    static inline const QString key_oldTextureDataRefInPackage = QStringLiteral("texture dataRef In Package");
+    // Keys every unit archive carries.
+    static inline const QString key_unitName = QStringLiteral("unit name");
+    static inline const QString key_effectScaleFactor = QStringLiteral("effect scale factor");
+
+    // Fill types.
+    enum FillType : qint32 { FillColor = 0, FillTexture = 1, FillShading = 2, FillGradient = 3, FillPictureSpray = 4 };
+
+    // The parts of the colour / gradient fill unit that layers reach: the
+    // gradient type (0 is one solid colour) and the solid colour. Setters
+    // invalidate the style.
+    class GradientUnit
+    {
+    public:
+        static inline const QString unitName = QStringLiteral("gradientUnit");
+        static inline const QString key_gradientType = QStringLiteral("gradient type");
+        static inline const QString key_fillColor = QStringLiteral("fill color");
+
+        explicit GradientUnit(GX3StyleUnit2D* style);
+        qint32 type() const { return m_type; }
+        void setType(qint32 type);
+        bool isGradient() const { return m_type != 0; }
+        QColor color() const { return m_color; }
+        void setColor(const QColor& color);
+        QVariantMap serialize() const;
+        // False (logged) for a value of the wrong kind, nothing changed.
+        bool deserialize(const QVariantMap& dict, double buildVersion);
+
+    private:
+        GX3StyleUnit2D* m_style;
+        qint32 m_type = 0;
+        QColor m_color;
+    };
+
+    // The parts of the texture fill unit that layers reach: placement (4
+    // tiles, 1 covers, others stretch), the tile scale and the unit's effect
+    // scale factor, the phase (tiles shift by phase x 1000), the turn and
+    // the picture reference. Setters invalidate the style.
+    class TextureUnit
+    {
+    public:
+        static inline const QString unitName = QStringLiteral("textureUnit");
+        static constexpr qint32 TypeCover = 1;
+        static constexpr qint32 TypeStretch = 3;
+        static constexpr qint32 TypeTile = 4;
+
+        explicit TextureUnit(GX3StyleUnit2D* style);
+        qint32 type() const { return m_type; }
+        void setType(qint32 type);
+        QPointF phase() const { return m_phase; }
+        void setPhase(const QPointF& phase);
+        double textureScale() const { return m_textureScale; }
+        void setTextureScale(double scale);
+        double scaleFactor() const { return m_scaleFactor; }
+        void setScaleFactor(double factor);
+        double textureAngle() const { return m_textureAngle; }
+        QString dataRef() const { return m_dataRef; }
+        void setDataRef(const QString& dataRef);
+        QVariantMap serialize() const;
+        // False (logged) for a value of the wrong kind, nothing changed.
+        bool deserialize(const QVariantMap& dict, double buildVersion);
+
+    private:
+        GX3StyleUnit2D* m_style;
+        qint32 m_type = TypeTile;
+        QPointF m_phase{0.0, 0.0};
+        double m_textureScale = 1.0;
+        double m_scaleFactor = 1.0;
+        double m_textureAngle = 0.0;
+        QString m_dataRef;
+    };
+
+    // The parts of the mask unit that layers reach: whether it masks and its
+    // picture, with the picture's scale, turn and offset.
+    class MaskUnit
+    {
+    public:
+        static inline const QString unitName = QStringLiteral("maskUnit");
+        static inline const QString key_isMask = QStringLiteral("isMask");
+        static inline const QString key_dataRef = QStringLiteral("mask data ref");
+        static inline const QString key_scale = QStringLiteral("mask scale");
+        static inline const QString key_angle = QStringLiteral("mask angle");
+        static inline const QString key_offset = QStringLiteral("mask offset");
+
+        explicit MaskUnit(GX3StyleUnit2D* style);
+        bool isMask() const { return m_isMask; }
+        void setIsMask(bool mask);
+        QString dataRef() const { return m_dataRef; }
+        void setDataRef(const QString& dataRef);
+        double textureScale() const { return m_textureScale; }
+        double textureAngle() const { return m_textureAngle; }
+        QPointF phase() const { return m_phase; }
+        QVariantMap serialize() const;
+        // False (logged) for a value of the wrong kind, nothing changed.
+        bool deserialize(const QVariantMap& dict, double buildVersion);
+
+    private:
+        GX3StyleUnit2D* m_style;
+        bool m_isMask = false;
+        QString m_dataRef;
+        double m_textureScale = 0.0;
+        double m_textureAngle = 0.0;
+        QPointF m_phase{0.0, 0.0};
+    };
 
     // No layer, no provider, colourising off, colourise colour opaque blue,
     // scale factor 1, cache invalid.
@@ -66,9 +198,21 @@ public:
     // touch-bar preview.
     void setCacheInvalidate();
 
-    // Whether the glow is on.
-    bool isGlow() const { return m_isGlow; }
+    // Whether the glow is on: the glow unit's flag.
+    bool isGlow() const { return m_glowUnit->isGlow(); }
     void setIsGlow(bool glow);
+
+    // The stroke, drop shadow and glow units. The style follows the stroke
+    // unit's cacheValid (a change invalidates the style); the canvas layer
+    // follows the shadow and glow units itself.
+    GX3StrokeUnit* strokeUnit() const { return m_strokeUnit.get(); }
+    GX3ShadowUnit* shadowUnit() const { return m_shadowUnit.get(); }
+    GX3GlowUnit* glowUnit() const { return m_glowUnit.get(); }
+    // Whether the drop shadow is on: the shadow unit's flag.
+    bool isShadow() const { return m_shadowUnit->isShadow(); }
+    void setIsShadow(bool shadow) { m_shadowUnit->setIsShadow(shadow); }
+    // 0 when the drop shadow is on, else 1 when the glow is on, else 2.
+    qint32 shadowState() const;
 
     // The solid-colour colourise setting; each setter invalidates.
     bool colorizeWithSolidColor() const { return m_colorizeWithSolidColor; }
@@ -76,15 +220,83 @@ public:
     QColor colorizeColor() const { return m_colorizeColor; }
     void setColorizeColor(const QColor& color);
 
-    // The "style unit" of a layer archive (the colourise entries for now).
+    // The fill: on or off, and which unit draws it.
+    bool isFill() const { return m_isFill; }
+    void setIsFill(bool fill);
+    qint32 fillType() const { return m_fillType; }
+    // A layer made from a pasted picture (tag 102) takes only the texture
+    // fill; other values are ignored there.
+    void setFillType(qint32 type);
+    bool isTextureFill() const { return m_fillType == FillTexture; }
+
+    GradientUnit* gradientUnit() { return &m_gradientUnit; }
+    const GradientUnit* gradientUnit() const { return &m_gradientUnit; }
+    TextureUnit* textureUnit() { return &m_textureUnit; }
+    const TextureUnit* textureUnit() const { return &m_textureUnit; }
+    MaskUnit* maskUnit() { return &m_maskUnit; }
+    const MaskUnit* maskUnit() const { return &m_maskUnit; }
+
+    // The "style unit" of a layer archive: fill, fill type, the gradient,
+    // texture and mask units, the colourise entries.
     QVariantMap serialize() const;
-    // Missing keys keep their values; a value of the wrong kind is refused
-    // before anything changes.
+    // Missing keys keep their values (fill and fill type read as on and 0).
+    // Old archives keep the solid colour and the texture under flat keys;
+    // below build 776 the mask of a shading fill is left to the layer,
+    // which turns it into a post effect. A value of the wrong kind is
+    // refused (false, logged).
     bool deserialize(const QVariantMap& dict, double buildVersion);
+    // The style of the oldest layer archives: deserialize() as build 162.
+    bool loadDataVersion2(const QVariantMap& dict);
+
+    // ---- Drawing, as the layer's export uses it ----
+    //
+    // Stand-in for the full style's composition and drawing until the fill,
+    // stroke, mask and shading units draw themselves: the content (the
+    // provider's outline, or a picture's silhouette) filled with the style's
+    // plain colour (the gradient unit's colour, or the colourise colour when
+    // colourising with a solid colour), through the provider's post effects
+    // when one is visible. Strokes and the mask are not drawn yet; the glow
+    // and the shadows never belong to the style's own image.
+
+    // Flags of drawingBounds(): what the bounds include.
+    static constexpr quint32 kBoundsStrokes = 1;
+    static constexpr quint32 kBoundsShadow = 2;
+    static constexpr quint32 kBoundsGlow = 4;
+    static constexpr quint32 kBoundsInnerShadow = 8;
+    static constexpr quint32 kBoundsContentGap = 16;
+    // The rectangle the drawing of a layer rectangle covers: the strokes
+    // (half of the rounded-up full width plus two effect scale factors on
+    // each side), the post effects' margin, the drop shadow (the rounded-up
+    // twice blur plus distance), the glow; each only when on and asked for.
+    QRectF drawingBounds(const QRectF& rect, quint32 flags) const;
+    // The composed image of the layer rectangle `rect` (points, its origin
+    // the margin around the content) at `scale` pixels per point, or, with
+    // `depthMap`, the depth picture: white shaped by the content. Null for a
+    // layer without size or content, or with the fill off.
+    class CIImage ciImageForRect(const QRectF& rect, double scale, bool depthMap, bool isExport);
+    // Draws the style for `rect` into the painter (y up), scaled by `scale`:
+    // as vector paths when both flags are on, otherwise the composed image.
+    // The clip rectangle is accepted for the callers' sake.
+    void draw(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect, bool isExport,
+              bool canBeVector);
+    // The depth picture of `rect` at its own origin, source over.
+    void drawDepthMapInRect(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect);
+    // No with the mask on, a picture or post-effect provider, a shading or
+    // picture-spray fill, a drop shadow or a glow.
+    bool canBeVector() const;
+    // The fill is on and is a shading or picture-spray fill.
+    bool hasDepthMap() const;
+    // Draws an image into the painter (y up) at the origin of its extent,
+    // at one image pixel per painter unit, source over, full opacity; the
+    // painter's transformation applies (mirrors included). Nothing for an
+    // empty or infinite image.
+    static void drawImageAtExtent(QPainter& painter, const class CIImage& image);
 
 signals:
     void cacheValidChanged(bool cacheValid);
     void isGlowChanged();
+    void isShadowChanged();
+    void shadowStateChanged();
     void colorizeWithSolidColorChanged();
     void colorizeColorChanged();
     void dataProviderChanged();
@@ -95,7 +307,21 @@ private:
     std::shared_ptr<GX3DataProvider2D> m_dataProvider;
     double m_scaleFactor = 1.0;
     bool m_cacheValid = false;
-    bool m_isGlow = false;
+    std::shared_ptr<GX3StrokeUnit> m_strokeUnit = std::make_shared<GX3StrokeUnit>();
+    std::shared_ptr<GX3ShadowUnit> m_shadowUnit = std::make_shared<GX3ShadowUnit>();
+    std::shared_ptr<GX3GlowUnit> m_glowUnit = std::make_shared<GX3GlowUnit>();
     bool m_colorizeWithSolidColor = false;
     QColor m_colorizeColor;
+    bool m_isFill = true;
+    qint32 m_fillType = FillColor;
+    GradientUnit m_gradientUnit{this};
+    TextureUnit m_textureUnit{this};
+    MaskUnit m_maskUnit{this};
+    // One composition or drawing at a time, whatever thread asks.
+    mutable QRecursiveMutex m_drawLock;
+    // The plain colour the stand-in fills with.
+    QColor fillColor() const;
+    // The provider's content image of the rectangle (with post effects),
+    // at the layer's effects scale factor.
+    class CIImage contentImageForRect(const QRectF& rect, double scale, bool isExport);
 };

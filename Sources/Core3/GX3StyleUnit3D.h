@@ -1,11 +1,16 @@
 #pragma once
 
+#include "Sources/Core3/GX3CameraUnit3D.h"
+#include "Sources/Core3/GX3GlowUnit3D.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 
 #include <OgreAxisAlignedBox.h>
+#include <OgreMatrix4.h>
 
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
+#include <QRectF>
 #include <QString>
 #include <QVariantMap>
 
@@ -32,6 +37,8 @@ class GX3StyleUnit3D : public QObject
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
     Q_PROPERTY(bool isGlow READ isGlow WRITE setIsGlow NOTIFY isGlowChanged)
     Q_PROPERTY(GX3MaterialUnit3D* materialUnit READ materialUnit CONSTANT)
+    Q_PROPERTY(GX3CameraUnit3D* cameraUnit READ cameraUnit CONSTANT)
+    Q_PROPERTY(float cameraDistance READ cameraDistance WRITE setCameraDistance NOTIFY cameraDistanceChanged)
     Q_PROPERTY(GX3DataProvider3D* dataProvider READ dataProvider NOTIFY dataProviderChanged)
 
 public:
@@ -53,31 +60,72 @@ public:
     // touch-bar preview.
     void setCacheInvalidate();
 
-    // Whether the 3D glow is on.
-    bool isGlow() const { return m_isGlow; }
+    // Whether the 3D glow is on: the glow unit's showGlowEffect.
+    bool isGlow() const { return m_glowUnit->showGlowEffect(); }
     void setIsGlow(bool glow);
 
     GX3MaterialUnit3D* materialUnit() const { return m_materialUnit.get(); }
 
+    // The camera. Stand-in until the camera unit is built: it holds the
+    // position and orientation only.
+    GX3CameraUnit3D* cameraUnit() const { return m_cameraUnit.get(); }
+    // Stand-in until the camera and object units derive it from the camera
+    // position and the object's box: the stored value, 0 at first. The layer
+    // clamps it to at least 0.5 before calling the setter.
+    float cameraDistance() const { return m_cameraDistance; }
+    void setCameraDistance(float distance)
+    {
+        m_cameraDistance = distance;
+        emit cameraDistanceChanged();
+        setCacheInvalidate();
+    }
+
     // The layer's 3D object as seen in 2D, before the layer's 3D scale.
     Ogre::AxisAlignedBox objectBounds2D() const { return m_bounds2D; }
     void setObjectBounds2D(const Ogre::AxisAlignedBox& bounds) { m_bounds2D = bounds; }
+
+    // Whether the ray through a point of the visible rectangle (0 to 1, y
+    // from the top) hits the object, with `transform` taking the camera's
+    // projected space to the rectangle's normalised device coordinates.
+    // False without a layer or provider. Stand-in until the mesh and the
+    // camera's pick ray join: the object's finite box (objectBounds2D, in
+    // points) stands in for its mesh, carried into the projected space by
+    // the camera's aspect ratio (a point's x over 384 times the ratio, its
+    // y over 384), and the ray runs along the depth axis. Takes the
+    // 3D-engine lock.
+    bool pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const;
 
     // The "style unit 3D" of a layer archive. Holds no entries of its own
     // yet; reading takes any dictionary.
     QVariantMap serialize() const;
     bool deserialize(const QVariantMap& dict, double buildVersion);
 
+    // ---- Export ----
+    GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
+    // Renders the layer's scene off screen into `pixels`, round(width) x
+    // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
+    // top; `glowPixels`, when given, receives the glow image of the same
+    // size. `scale` is output pixels per document unit; in the layer's
+    // depth-map drawing mode the material renders depth instead of shading.
+    // Takes the 3D-engine lock. Answers whether it rendered.
+    //
+    // Stand-in until the 3D renderer joins: it renders nothing, leaves the
+    // buffers as the caller made them and answers false.
+    bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
+
 signals:
     void cacheValidChanged(bool cacheValid);
     void isGlowChanged();
     void dataProviderChanged();
+    void cameraDistanceChanged();
 
 private:
     QPointer<QObject> m_layer;
     std::shared_ptr<GX3DataProvider3D> m_dataProvider;
     std::shared_ptr<GX3MaterialUnit3D> m_materialUnit;
+    std::shared_ptr<GX3CameraUnit3D> m_cameraUnit = std::make_shared<GX3CameraUnit3D>();
+    float m_cameraDistance = 0.0f;
     Ogre::AxisAlignedBox m_bounds2D;
     bool m_cacheValid = false;
-    bool m_isGlow = false;
+    std::shared_ptr<GX3GlowUnit3D> m_glowUnit = std::make_shared<GX3GlowUnit3D>();
 };

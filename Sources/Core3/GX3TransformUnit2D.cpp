@@ -1,5 +1,6 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXTransformConverter.h"
 
@@ -13,23 +14,10 @@ Q_LOGGING_CATEGORY(lcTransformUnit2D, "glyphex.envelope")
 
 namespace {
 
+// Integers and floating numbers; a flag is not a number here.
 bool isNumber(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-        return true;
-    default:
-        return false;
-    }
+    return PropertyListValues::isNumber(value) && value.typeId() != QMetaType::Bool;
 }
 
 } // namespace

@@ -1,27 +1,14 @@
 #include "Sources/Core3/GX3TransformUnit3D.h"
 
+#include "Platform/Foundation/PropertyListValues.h"
+
 #include <QLoggingCategory>
 
 Q_LOGGING_CATEGORY(lcTransformUnit3D, "glyphex.engine3d")
 
 namespace {
 
-// Archive numbers are property-list numbers or booleans, never text.
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+using PropertyListValues::isNumber;
 
 } // namespace
 

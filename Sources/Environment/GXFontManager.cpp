@@ -160,7 +160,14 @@ QString GXFontManager::googleFontsFolder() const
 
 void GXFontManager::setFontFolders(const QString& documentFontsFolder, const QString& googleFontsFolder)
 {
+    // Registered fonts are files of their folder: once the folder is another
+    // one, their names would lead to files that are not there.
+    if (documentFontsFolder != m_documentFontsFolder)
+        m_documentFonts.clear();
     m_documentFontsFolder = documentFontsFolder;
+    std::lock_guard<ZNLock> locker(s_googleLock);
+    if (googleFontsFolder != m_googleFontsFolder)
+        m_googleFonts.clear();
     m_googleFontsFolder = googleFontsFolder;
 }
 

@@ -4,6 +4,7 @@
 #include "Platform/CoreImage/CIImageAdditions.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -98,7 +99,15 @@ CIImage GXMaskFilter::outputImage()
     m_affineTile->setValue(QVariant::fromValue(QTransform()), kCIInputTransformKey);
     m_affineTile->setValue(imageVariant(toned), kCIInputImageKey);
     m_gaussianBlur->setValue(imageVariant(m_affineTile->outputImage()), kCIInputImageKey);
-    m_gaussianBlur->setValue(QVariant(float(number(inputBlurKey))), kCIInputRadiusKey);
+    // Over a repetition of period P a blur wider than P leaves the mean
+    // colour (the first harmonic falls below 1e-8 at a radius of P), so a
+    // radius beyond that changes nothing but the work: a document's absurd
+    // radius would read an area the size of the number.
+    const double period = std::max({50.0, textureExtent.width(), textureExtent.height()});
+    double radius = number(inputBlurKey);
+    if (!(radius >= 0))
+        radius = 0;
+    m_gaussianBlur->setValue(QVariant(float(std::min(radius, period))), kCIInputRadiusKey);
     const CIImage softened = crop(m_gaussianBlur->outputImage(), textureExtent);
 
     CIImage placed;

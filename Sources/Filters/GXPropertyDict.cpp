@@ -1,6 +1,7 @@
 #include "Sources/Filters/GXPropertyDict.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -14,25 +15,7 @@
 
 namespace {
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
+using PropertyListValues::isNumber;
 
 // The plain values a bulk set takes over: numbers, text, and geometry values.
 bool isPlainValue(const QVariant& value)

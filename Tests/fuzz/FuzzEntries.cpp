@@ -4,6 +4,8 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
 #include "Sources/Foundation/DictionaryAdditions.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
@@ -112,6 +114,31 @@ void xmlDictionary(const uint8_t* data, size_t size)
     (void)XMLReader::dictionaryForXMLData(bytes(data, size));
 }
 
+void layerArchive(const uint8_t* data, size_t size)
+{
+    // Old archives bring pictures into the container: a scratch one keeps
+    // them out of the user's.
+    static QTemporaryDir container;
+    static const bool located = [] {
+        GXWorkspace::Locations locations;
+        locations.container = container.path();
+        GXWorkspace::setLocations(locations);
+        return true;
+    }();
+    (void)located;
+
+    const Result<QVariant> value = PropertyList::read(bytes(data, size));
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return;
+    GX3Layer layer;
+    if (!layer.deserialize(value->toMap()))
+        return;
+    // What was read must write and read back.
+    const std::unique_ptr<GX3Layer> copy = layer.copy();
+    if (copy)
+        (void)copy->serialize();
+}
+
 } // namespace
 
 const std::vector<Entry>& all()
@@ -126,6 +153,7 @@ const std::vector<Entry>& all()
         {"pdf_file", pdfFile},
         {"svg", svgDocument},
         {"xml_dictionary", xmlDictionary},
+        {"layer_archive", layerArchive},
     };
     return entries;
 }

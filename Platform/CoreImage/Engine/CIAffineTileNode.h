@@ -15,7 +15,16 @@ public:
     CIPixelRect regionOfInterest(int input, const CIPixelRect& destination) const override;
     void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
 
+    // Where the source point of a destination pixel lies within one repetition
+    // of the tile, from its corner pixel centre: value modulo size, in [0, size).
+    static double wrapped(double value, double size);
+    // Source points stepped along a row stay exact enough below this size.
+    static constexpr double kStepLimit = 1.0e9;
+
 private:
+    CIFloat4 sampleWrapped(const CIFloat4* origin, std::ptrdiff_t stride, double u, double v) const;
+    CIFloat4 at(const CIFloat4* origin, std::ptrdiff_t stride, double qx, double qy) const;
+
     QTransform m_inverse;
     CIPixelRect m_tile;
 };

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIBitmap.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/Engine/CIBufferPool.h"
 #include "Platform/CoreImage/Engine/CIClampNode.h"
 #include "Platform/CoreImage/Engine/CIEngineArena.h"
 #include "Platform/CoreImage/Engine/CIScratch.h"
@@ -118,7 +119,7 @@ void CIGaussianBlurNode::renderRegion(const CIPixelRect& D, const CIPixelView& o
 
     // The row-blurred rows of one strip, reused by every strip.
     const int maxRows = std::min(stripHeight + 2 * m, std::max(1, data.h) + 2 * m);
-    CIBitmap rowsBlurred(D.w, maxRows, CIBitmap::Initialisation::Uninitialised);
+    CIBitmap rowsBlurred = CIBufferPool::bitmap(D.w, maxRows);
     if (rowsBlurred.isNull()) {
         out.sub(D).clear();
         return;
@@ -134,7 +135,7 @@ void CIGaussianBlurNode::renderRegion(const CIPixelRect& D, const CIPixelView& o
         CIPixelView readView;
         CIBitmap fetched;
         if (!source.directView(dataNode, readRect, readView)) {
-            fetched = CIBitmap(readRect.w, readRect.h, CIBitmap::Initialisation::Uninitialised);
+            fetched = CIBufferPool::bitmap(readRect.w, readRect.h);
             if (fetched.isNull()) {
                 out.sub(CIPixelRect::fromEdges(D.x, y0, D.right(), y1)).clear();
                 continue;

@@ -18,6 +18,12 @@ CIPixelRect CIGeneralKernelNode::regionOfInterest(int input, const CIPixelRect& 
     return m_samplers[size_t(input)].filter == CISampler::FilterMode::Linear ? r.grown(1, 1) : r;
 }
 
+bool CIGeneralKernelNode::readsInputClipped(int input) const
+{
+    const SamplerInput& s = m_samplers[size_t(input)];
+    return s.boundsChecked && s.wrap == CISampler::WrapMode::Black;
+}
+
 void CIGeneralKernelNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
 {
     std::vector<CISamplerView> samplers;

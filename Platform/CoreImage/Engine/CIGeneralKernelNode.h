@@ -14,6 +14,11 @@ public:
     {
         CISampler::WrapMode wrap;
         CISampler::FilterMode filter;
+        // The kernel reads this sampler only through CISamplerView's
+        // bounds-checked calls (never through pointer() past dataRect()):
+        // with wrap mode black it may get just the part of its region of
+        // interest where the image has pixels.
+        bool boundsChecked = false;
     };
 
     // inputs[k] goes with samplers[k]; clamping inputs arrive already
@@ -22,6 +27,7 @@ public:
                         CIKernel::Function function, CIKernel::ROICallback roi, std::vector<CIFloat4> values);
 
     CIPixelRect regionOfInterest(int input, const CIPixelRect& destination) const override;
+    bool readsInputClipped(int input) const override;
     void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
 
 private:

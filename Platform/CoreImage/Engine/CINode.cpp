@@ -29,3 +29,8 @@ const CINode* CINode::passThrough(const CIPixelRect&) const
 {
     return nullptr;
 }
+
+bool CINode::readsInputClipped(int) const
+{
+    return false;
+}

@@ -48,6 +48,12 @@ public:
     virtual const CINode* passThrough(const CIPixelRect& rect) const;
     // Recomputing is cheaper than storing (a constant colour, a conversion).
     virtual bool isCheap() const { return false; }
+    // Input `input` is read with bounds checks that take whatever lies
+    // outside the view as transparent: the renderer may then hand over only
+    // the part of the region of interest where the input has pixels, seen
+    // where they are held, instead of a copy padded with zeros (a large
+    // displacement reads far past the image on every side).
+    virtual bool readsInputClipped(int input) const;
 
 private:
     QRectF m_extent;

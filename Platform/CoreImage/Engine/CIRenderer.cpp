@@ -1,5 +1,6 @@
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 
+#include "Platform/CoreImage/Engine/CIBufferPool.h"
 #include "Platform/CoreImage/Engine/CIEngineArena.h"
 #include "Platform/CoreImage/Engine/CIScratch.h"
 #include "Platform/CoreImage/CIBitmap.h"
@@ -91,7 +92,7 @@ public:
             if (!e.stored || *it == m_root)
                 continue;
             if (!e.needed.isEmpty()) {
-                e.buffer = CIBitmap(e.needed.w, e.needed.h, CIBitmap::Initialisation::Uninitialised);
+                e.buffer = CIBufferPool::bitmap(e.needed.w, e.needed.h);
                 if (e.buffer.isNull()) {
                     qCWarning(lcCoreImage) << "no memory for an intermediate image of" << e.needed.w << "x"
                                            << e.needed.h;
@@ -118,7 +119,7 @@ public:
     {
         const Entry& r = m_entries[size_t(m_root)];
         if (r.node->isGlobal()) {
-            CIBitmap band(rect.w, rect.h, CIBitmap::Initialisation::Uninitialised);
+            CIBitmap band = CIBufferPool::bitmap(rect.w, rect.h);
             if (band.isNull()) {
                 qCWarning(lcCoreImage) << "no memory for a band of" << rect.w << "x" << rect.h;
                 return;
@@ -423,8 +424,10 @@ private:
         for (size_t k = 0; k < n; ++k) {
             // The whole region the node reads, zero where the input has no
             // pixels: nodes index their inputs without bounds checks.
-            const CIPixelRect roi = sane(node->regionOfInterest(int(k), s), s,
-                                         m_entries[size_t(e.inputs[k])].node->support());
+            const CIPixelRect& inputSupport = m_entries[size_t(e.inputs[k])].node->support();
+            CIPixelRect roi = sane(node->regionOfInterest(int(k), s), s, inputSupport);
+            if (node->readsInputClipped(int(k)))
+                roi = roi.intersected(inputSupport);
             if (roi.isEmpty()) {
                 static CIFloat4 zero = CIFloat4{0, 0, 0, 0};
                 pulled.push_back(Pulled{CIPixelView{}, CIScratch()});

@@ -14,6 +14,7 @@ public:
     CITransformNode(CINodeRef input, const QTransform& transform);
 
     CIPixelRect regionOfInterest(int input, const CIPixelRect& destination) const override;
+    bool readsInputClipped(int) const override { return !m_exact; }
     void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
 
     static QRectF mappedExtent(const QRectF& extent, const QTransform& transform);

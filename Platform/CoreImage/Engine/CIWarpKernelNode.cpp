@@ -22,6 +22,12 @@ CIPixelRect CIWarpKernelNode::regionOfInterest(int, const CIPixelRect& d) const
     return m_filter == CISampler::FilterMode::Linear ? r.grown(1, 1) : r;
 }
 
+bool CIWarpKernelNode::readsInputClipped(int) const
+{
+    // Bilinear reads in wrap mode black see past the view as transparent.
+    return m_wrap == CISampler::WrapMode::Black && m_filter == CISampler::FilterMode::Linear;
+}
+
 void CIWarpKernelNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
 {
     const CIPixelView& in = inputs[0];

@@ -19,6 +19,7 @@ public:
                      std::vector<CIFloat4> values, CISampler::WrapMode wrap, CISampler::FilterMode filter);
 
     CIPixelRect regionOfInterest(int input, const CIPixelRect& destination) const override;
+    bool readsInputClipped(int input) const override;
     void render(const CIPixelRect& destination, const CIPixelView& out, const CIPixelView* inputs) const override;
 
 private:

@@ -105,6 +105,21 @@ inline F4 separable(F4 s, F4 b, B blend)
     return blendOver(s, b, F4{blend(cb[0], cs[0]), blend(cb[1], cs[1]), blend(cb[2], cs[2]), 0.0f});
 }
 
+// The same for a blend written on whole colours: one vector division per
+// colour (lane for lane the same quotients) and one blend for all three.
+inline F4 unpremultipliedVector(F4 p)
+{
+    return p[3] > 0.0f ? p / ciSplat(p[3]) : F4{0, 0, 0, 0};
+}
+
+template <class B>
+inline F4 separableVector(F4 s, F4 b, B blend)
+{
+    F4 mixed = blend(unpremultipliedVector(b), unpremultipliedVector(s));
+    mixed[3] = 0.0f;
+    return blendOver(s, b, mixed);
+}
+
 template <class B>
 inline F4 nonSeparable(F4 s, F4 b, B blend)
 {
@@ -141,9 +156,9 @@ CIColorKernelNode::SpanFunction spanFor(Mode mode)
     case Mode::MultiplyCompositing:
         return span([](F4 s, F4 b) { return s * b; });
     case Mode::Multiply:
-        return span([](F4 s, F4 b) { return separable(s, b, multiply); });
+        return span([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb * cs; }); });
     case Mode::Screen:
-        return span([](F4 s, F4 b) { return separable(s, b, screen); });
+        return span([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb + cs - cb * cs; }); });
     case Mode::Overlay:
         return span([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return hardLight(cs, cb); }); });
     case Mode::Darken:

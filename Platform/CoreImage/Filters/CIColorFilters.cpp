@@ -155,8 +155,9 @@ void registerColorFilters()
             }
             const CIToneCurve curve(points);
             return perPixel(f.image(kCIInputImageKey), [curve](F4 p) {
-                const F4 c = ciUnpremultiply(p);
-                return F4{curve(c[0]) * p[3], curve(c[1]) * p[3], curve(c[2]) * p[3], p[3]};
+                F4 out = curve.applyToColor(ciUnpremultiply(p)) * p[3];
+                out[3] = p[3];
+                return out;
             });
         });
 

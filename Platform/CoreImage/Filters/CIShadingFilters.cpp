@@ -1,9 +1,16 @@
 #include "Platform/CoreImage/CISampler.h"
 #include "Platform/CoreImage/Engine/CIColorKernelNode.h"
+#include "Platform/CoreImage/Engine/CIGeneralKernelNode.h"
 #include "Platform/CoreImage/Engine/CIGaussianBlurNode.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace CIBuiltInFilters {
 
@@ -56,6 +63,23 @@ CIImage heightField(const CIImage& mask, double radius)
         }));
 }
 
+// Four floats from unaligned memory.
+inline F4 load4(const float* p)
+{
+    F4 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline F4 sqrt4(F4 v)
+{
+#if defined(__SSE__)
+    return F4(_mm_sqrt_ps(__m128(v)));
+#else
+    return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
 // Normals of the height field (grey level), scaled by `scale`, looked up
 // on the shading picture: a lit ball filling the picture's inscribed disc.
 void shadedMaterial(const CIKernelContext& c)
@@ -67,19 +91,57 @@ void shadedMaterial(const CIKernelContext& c)
     const float cx = ballRect[0] + ballRect[2] * 0.5f, cy = ballRect[1] + ballRect[3] * 0.5f;
     const float r = std::min(ballRect[2], ballRect[3]) * 0.5f;
     const QRect d = c.destination();
-    for (int j = 0; j < d.height(); ++j) {
-        const int y = d.y() + j;
+    const int w = d.width(), h = d.height();
+    // The height field is clamped, so its data covers the region of
+    // interest (the destination and a pixel around it).
+    if (!height.contains(d.x() - 1, d.y() - 1) || !height.contains(d.x() + w, d.y() + h)) {
+        for (int j = 0; j < h; ++j) {
+            const int y = d.y() + j;
+            CIFloat4* out = c.outputRow(j);
+            for (int i = 0; i < w; ++i) {
+                const int x = d.x() + i;
+                const float dx = (grey(height.pixel(x + 1, y)) - grey(height.pixel(x - 1, y))) * 0.5f;
+                const float dy = (grey(height.pixel(x, y + 1)) - grey(height.pixel(x, y - 1))) * 0.5f;
+                float nx = -scale * dx, ny = -scale * dy;
+                const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
+                nx /= len;
+                ny /= len;
+                out[i] = ball.sample(cx + nx * r, cy + ny * r) * height.pixel(x, y)[3];
+            }
+        }
+        return;
+    }
+    // The grey level of every pixel read, once: row r of `greys` is the
+    // height field's row d.y() - 1 + r from d.x() - 1 on, padded so that
+    // four floats can be read from any pixel of it.
+    const int gw = w + 2;
+    std::vector<float> greys(size_t(gw) * size_t(h + 2) + 4, 0.0f);
+    for (int row = 0; row < h + 2; ++row) {
+        const CIFloat4* src = height.pointer(d.x() - 1, d.y() - 1 + row);
+        float* g = greys.data() + size_t(row) * size_t(gw);
+        for (int i = 0; i < gw; ++i)
+            g[i] = grey(src[i]);
+    }
+    // The normals four pixels at a time; the shading read for each.
+    const F4 half = ciSplat(0.5f), one = ciSplat(1.0f), minusScale = ciSplat(-scale);
+    const F4 radius = ciSplat(r), centreX = ciSplat(cx), centreY = ciSplat(cy);
+    for (int j = 0; j < h; ++j) {
         CIFloat4* out = c.outputRow(j);
-        for (int i = 0; i < d.width(); ++i) {
-            const int x = d.x() + i;
-            const float dx = (grey(height.pixel(x + 1, y)) - grey(height.pixel(x - 1, y))) * 0.5f;
-            const float dy = (grey(height.pixel(x, y + 1)) - grey(height.pixel(x, y - 1))) * 0.5f;
-            float nx = -scale * dx, ny = -scale * dy;
-            const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
+        const CIFloat4* centre = height.pointer(d.x(), d.y() + j);
+        const float* below = greys.data() + size_t(j) * size_t(gw) + 1;
+        const float* middle = below + gw;
+        const float* above = middle + gw;
+        for (int i = 0; i < w; i += 4) {
+            const F4 dx = (load4(middle + i + 1) - load4(middle + i - 1)) * half;
+            const F4 dy = (load4(above + i) - load4(below + i)) * half;
+            F4 nx = minusScale * dx, ny = minusScale * dy;
+            const F4 len = sqrt4(nx * nx + ny * ny + one);
             nx /= len;
             ny /= len;
-            const CIFloat4 shade = ball.sample(cx + nx * r, cy + ny * r);
-            out[i] = shade * height.pixel(x, y)[3];
+            const F4 sx = centreX + nx * radius, sy = centreY + ny * radius;
+            const int n = std::min(4, w - i);
+            for (int k = 0; k < n; ++k)
+                out[i + k] = ball.sample(sx[k], sy[k]) * centre[i + k][3];
         }
     }
 }
@@ -90,13 +152,35 @@ void displacement(const CIKernelContext& c)
     const CISamplerView& map = c.sampler(1);
     const float scale = c.number(0);
     const QRect d = c.destination();
+    const int w = d.width();
+    // The map is clamped: its data covers the destination.
+    const bool inPlace = map.contains(d.x(), d.y()) && map.contains(d.x() + w - 1, d.y() + d.height() - 1);
+    // A large scale scatters the reads over the whole image: the points of
+    // a row are worked out first, so that the image's rows can be fetched
+    // from memory some pixels ahead of their use.
+    std::vector<float> points(2 * size_t(w));
+    float* sx = points.data();
+    float* sy = sx + w;
+    constexpr int kAhead = 8;
     for (int j = 0; j < d.height(); ++j) {
         const int y = d.y() + j;
         CIFloat4* out = c.outputRow(j);
-        for (int i = 0; i < d.width(); ++i) {
+        const CIFloat4* m = inPlace ? map.pointer(d.x(), y) : nullptr;
+        for (int i = 0; i < w; ++i) {
             const int x = d.x() + i;
-            const CIFloat4 m = map.pixel(x, y);
-            out[i] = image.sample(x + 0.5f + scale * (m[0] - 0.5f), y + 0.5f + scale * (m[1] - 0.5f));
+            const CIFloat4 v = m ? m[i] : map.pixel(x, y);
+            sx[i] = x + 0.5f + scale * (v[0] - 0.5f);
+            sy[i] = y + 0.5f + scale * (v[1] - 0.5f);
+        }
+        for (int i = 0; i < w; ++i) {
+            if (i + kAhead < w) {
+                const int px = int(sx[i + kAhead]), py = int(sy[i + kAhead]);
+                if (image.contains(px, py) && image.contains(px, py + 1)) {
+                    __builtin_prefetch(image.pointer(px, py));
+                    __builtin_prefetch(image.pointer(px, py + 1));
+                }
+            }
+            out[i] = image.sample(sx[i], sy[i]);
         }
     }
 }
@@ -185,13 +269,18 @@ void registerShadingFilters()
             if (input.isEmpty() || map.isEmpty() || CIImage::isInfinite(input.extent()))
                 return input;
             const float scale = float(std::clamp(finiteOr(f.number(kCIInputScaleKey, 50), 0.0), -4096.0, 4096.0));
-            static const CIKernel kernel(QStringLiteral("displacementDistortion"), displacement);
             const double reach = std::ceil(std::fabs(scale) * 0.5) + 1.0;
-            return kernel.applyWithExtent(
-                input.extent(),
+            // Made here rather than through CIKernel: the kernel reads the
+            // image only through the sampler's bounds checks, so the renderer
+            // may give it just the part of its wide margin that has pixels.
+            using Sampler = CIGeneralKernelNode::SamplerInput;
+            return CIImage::imageWithNode(std::make_shared<CIGeneralKernelNode>(
+                input.extent(), std::vector<CINodeRef>{input.node(), map.imageByClampingToExtent().node()},
+                std::vector<Sampler>{Sampler{CISampler::WrapMode::Black, CISampler::FilterMode::Linear, true},
+                                     Sampler{CISampler::WrapMode::Clamp, CISampler::FilterMode::Linear}},
+                displacement,
                 [reach](int index, const QRectF& d) { return index == 0 ? d.adjusted(-reach, -reach, reach, reach) : d; },
-                {QVariant::fromValue(CISampler(input)), QVariant::fromValue(CISampler(map, CISampler::WrapMode::Clamp)),
-                 scale});
+                std::vector<CIFloat4>{CIFloat4{scale, 0, 0, 0}}));
         },
     });
 }

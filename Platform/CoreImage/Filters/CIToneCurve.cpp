@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -46,6 +47,19 @@ CIToneCurve::CIToneCurve(const std::array<double, 10>& points)
             m_slope[size_t(i)] = t * a * d;
             m_slope[size_t(i + 1)] = t * b * d;
         }
+    }
+    // The Hermite form of each segment multiplied out.
+    for (int i = 0; i + 1 < m_count; ++i) {
+        const double x0 = m_x[size_t(i)], x1 = m_x[size_t(i + 1)];
+        const double h = double(float(x1 - x0));
+        const double y0 = m_y[size_t(i)], y1 = m_y[size_t(i + 1)];
+        const double m0 = h * double(m_slope[size_t(i)]), m1 = h * double(m_slope[size_t(i + 1)]);
+        m_start[size_t(i)] = ciSplat(float(x0));
+        // Points a denormal apart: a finite step still puts t in [0, 1].
+        m_invLength[size_t(i)] = ciSplat(float(std::min(1.0 / h, double(std::numeric_limits<float>::max()))));
+        m_c1[size_t(i)] = ciSplat(float(m0));
+        m_c2[size_t(i)] = ciSplat(float(3.0 * (y1 - y0) - 2.0 * m0 - m1));
+        m_c3[size_t(i)] = ciSplat(float(2.0 * (y0 - y1) + m0 + m1));
     }
 }
 

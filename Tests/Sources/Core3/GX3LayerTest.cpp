@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -246,8 +247,50 @@ TEST(GX3LayerTest, SizeComponentSettersFollowTheSide)
     EXPECT_NEAR(layer.size().width(), 100, 1e-9);
     EXPECT_NEAR(layer.size().height(), 50, 1e-9);
     EXPECT_NEAR(layer.size3DScale(), 1.0, 1e-12);
+
+    // A second resize starts from a scaled object: what is stored stays what
+    // is shown.
+    layer.setSize(QSizeF(200, 100));
+    layer.setSize(QSizeF(300, 150));
+    EXPECT_NEAR(layer.size3DScale(), 3.0, 1e-12);
+    EXPECT_NEAR(layer.plainSize().width(), layer.size().width(), 1e-9);
+    EXPECT_NEAR(layer.plainSize().height(), layer.size().height(), 1e-9);
 }
 
+
+TEST(GX3LayerTest, PositionAndSizeThatAreNotFiniteAreRefused)
+{
+    // A resize of a turned layer can compute NaN; whatever path it takes,
+    // the frame stays as it was.
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const struct
+    {
+        const char* keyPath;
+        QVariant value;
+    } cases[] = {
+        {"originPoint", QPointF(nan, 3)},
+        {"originPointX", inf},
+        {"originPointY", nan},
+        {"size", QSizeF(inf, 20)},
+        {"sizeWidth", nan},
+        {"sizeHeight", -inf},
+    };
+    for (bool is3D : {false, true}) {
+        for (const auto& c : cases) {
+            GX3Layer layer;
+            layer.set3D(is3D);
+            if (is3D)
+                layer.styleUnit3D()->setObjectBounds2D(box(100, 50));
+            layer.setOriginPoint(QPointF(10, 20));
+            layer.setSize(QSizeF(100, 50));
+            const QSizeF size = layer.size();
+            KeyValue::setValueForKeyPath(&layer, QString::fromLatin1(c.keyPath), c.value);
+            EXPECT_EQ(layer.originPoint(), QPointF(10, 20)) << c.keyPath << is3D;
+            EXPECT_EQ(layer.size(), size) << c.keyPath << is3D;
+        }
+    }
+}
 TEST(GX3LayerTest, ThreeDSizeWithoutExtentResetsTheScale)
 {
     GX3Layer layer;

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -312,6 +313,35 @@ TEST(GXPostEffects1, MaskSofteningWrapsAroundAndIgnoresInputHeight)
             first = b;
         else
             EXPECT_TRUE(samePixels(first, b));
+    }
+}
+
+TEST(GXPostEffects1, MaskSofteningOfAbsurdRadiusFlattensTheTexture)
+{
+    // A document may hold any radius: a huge one gives the texture's mean,
+    // an undefined one leaves it sharp, and neither reads an area the size
+    // of the number.
+    const CIImage input = uniform(8, 8, coverage(1));
+    CIImage stripes = uniform(4, 8, pictureGrey(0.0f));
+    stripes = stripes.imageByCompositingOverImage(uniform(8, 8, pictureGrey(1.0f)));
+    for (double radius : {1e30, std::numeric_limits<double>::quiet_NaN()}) {
+        const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+        set(*f, kCIInputImageKey, input);
+        set(*f, GXFilter::inputTextureKey, stripes);
+        set(*f, GXFilter::inputScaleKey, 1.0);
+        set(*f, GXMaskFilter::inputBlurKey, radius);
+        setPipelineScales(*f, 0.0);
+        const CIBitmap b = render(f->outputImage(), input.extent());
+        float lowest = 1, highest = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                lowest = std::min(lowest, red(b, x, y));
+                highest = std::max(highest, red(b, x, y));
+            }
+        if (std::isnan(radius))
+            EXPECT_GT(highest - lowest, 0.9f);
+        else
+            EXPECT_LT(highest - lowest, 1e-3f) << lowest << " " << highest;
     }
 }
 

@@ -1,0 +1,88 @@
+#include "Sources/Filters/GXStrokeFilter.h"
+
+#include "Platform/CoreImage/CISampler.h"
+#include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXOutlineKernels.h"
+
+#include <cmath>
+#include <mutex>
+
+namespace {
+
+// Every number handed to a kernel is single precision. Out of line: GCC at
+// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
+[[gnu::noinline]] float single(double value)
+{
+    return float(value);
+}
+
+// The attribute entry of an input that carries a default but no type: its
+// class as the engine's filters name it, its key and the default.
+QVariantMap untypedAttributes(const QString& key, const QVariant& defaultValue)
+{
+    const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
+    return {{kCIAttributeClass, isColor ? QStringLiteral("CIColor") : QStringLiteral("NSNumber")},
+            {kCIAttributeName, key},
+            {kCIAttributeDefault, defaultValue}};
+}
+
+} // namespace
+
+void GXStrokeFilter::initialize()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using A = GXFilter::InputAttributes;
+        QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
+            className,
+            className,
+            {kCICategoryGenerator},
+            {A::scalar(inputWidthKey, 0, 100, 1, 0)},
+        });
+        // The colour carries its default but no type.
+        attributes.insert(kCIInputColorKey,
+                          untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
+        CIFilter::registerFilterName(
+            className,
+            [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXStrokeFilter>()); },
+            attributes);
+    });
+}
+
+GXStrokeFilter::GXStrokeFilter()
+    : CIFilter(className, {kCIInputImageKey, inputWidthKey, kCIInputColorKey}),
+      m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur")))
+{
+    // Registered when the class is first used, so that a filter made
+    // directly still finds its attributes for setDefaults().
+    initialize();
+    // The kernel is built once per process, on the first filter made.
+    GXOutlineKernels::strokeKernel();
+}
+
+float GXStrokeFilter::bandFactor(double width)
+{
+    return single(std::pow(0.5 * double(single(width)) + 1.7, 0.6));
+}
+
+float GXStrokeFilter::blurRadius(float bandFactor)
+{
+    return 1.5f * bandFactor;
+}
+
+CIImage GXStrokeFilter::outputImage()
+{
+    const CIImage input = imageValue(kCIInputImageKey);
+    const float d = bandFactor(numberValue(inputWidthKey));
+
+    m_gaussianBlur->setValue(QVariant::fromValue(input), kCIInputImageKey);
+    m_gaussianBlur->setValue(QVariant(blurRadius(d)), kCIInputRadiusKey);
+    const CIImage blurred = m_gaussianBlur->outputImage();
+
+    // Defined where a default sampler of the input is: its extent.
+    const QRectF definition = CISampler(input).definition();
+    return apply(GXOutlineKernels::strokeKernel(),
+                 {QVariant::fromValue(input), QVariant::fromValue(blurred), QVariant(d),
+                  QVariant::fromValue(colorValue(kCIInputColorKey, CIColor(0, 0, 0, 0)))},
+                 definition);
+}

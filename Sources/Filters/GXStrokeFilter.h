@@ -1,0 +1,34 @@
+#pragma once
+
+#include "Platform/CoreImage/CIFilter.h"
+
+#include <memory>
+
+// One stroke of a 2D style: a band of colour around the content's outline,
+// made from the shape and a blurred copy of it. The band reaches 3 d beyond
+// the outline, d = (0.5 * width + 1.7)^0.6, so it widens more slowly than
+// the width and never vanishes (width 0 still gives d of about 1.375). The
+// result covers the shape too (the fill goes over it) and is defined over
+// the input's extent only: a caller that wants the band outside the shape
+// hands in an image with room around it.
+class GXStrokeFilter : public CIFilter
+{
+public:
+    static inline const QString className = QStringLiteral("GXStrokeFilter");
+    static inline const QString inputWidthKey = QStringLiteral("inputWidth");
+
+    // Registers the class under its name with its input attributes (once).
+    static void initialize();
+
+    GXStrokeFilter();
+
+    CIImage outputImage() override;
+
+    // d for a width, computed in double precision and kept in single.
+    static float bandFactor(double width);
+    // The blur radius for d: 1.5 d in single precision.
+    static float blurRadius(float bandFactor);
+
+private:
+    std::shared_ptr<CIFilter> m_gaussianBlur;
+};
