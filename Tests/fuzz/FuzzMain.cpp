@@ -1,7 +1,8 @@
 // One libFuzzer target: the reader named by GLYPHEX_FUZZ_TARGET.
 #include "FuzzEntries.h"
 
-#include <QCoreApplication>
+#include <QFontDatabase>
+#include <QGuiApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,8 +15,15 @@ const FuzzEntries::Entry* target = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    static QCoreApplication* application = new QCoreApplication(*argc, *argv);
+    // Text in archives reaches the font database, which needs the GUI
+    // application the program always has; no window is ever shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
     (void)application;
+    // Fontconfig reads its configuration once and keeps it: done here, before
+    // the first input, so that it is not taken for that input's leak.
+    (void)QFontDatabase::families();
     FuzzEntries::setUp();
     target = FuzzEntries::find(GLYPHEX_FUZZ_TARGET);
     if (!target) {
