@@ -32,6 +32,10 @@ public:
 
     // Pixels held, in working coordinates (x, y of the bottom-left pixel).
     QRect dataRect() const { return m_rect; }
+    CISampler::WrapMode wrapMode() const { return m_wrap; }
+    CISampler::FilterMode filterMode() const { return m_filter; }
+    // Pixels from one row of the data to the next one up.
+    std::ptrdiff_t stride() const { return m_stride; }
     bool contains(int x, int y) const { return x >= m_x0 && y >= m_y0 && x < m_x1 && y < m_y1; }
     // Direct access inside dataRect(): a row pointer to pixel (x, y).
     const CIFloat4* pointer(int x, int y) const
@@ -40,7 +44,7 @@ public:
     }
 
     // The pixel whose square holds (x, y) in integer pixel coordinates.
-    CIFloat4 pixel(int x, int y) const
+    [[gnu::always_inline]] CIFloat4 pixel(int x, int y) const
     {
         if (contains(x, y)) [[likely]]
             return *pointer(x, y);
@@ -49,7 +53,7 @@ public:
 
     // The image at a point of the working space, pixel centres at +0.5,
     // bilinear or nearest as the sampler says.
-    CIFloat4 sample(float x, float y) const
+    [[gnu::always_inline]] CIFloat4 sample(float x, float y) const
     {
         if (m_filter == CISampler::FilterMode::Linear) {
             const float u = x - 0.5f;

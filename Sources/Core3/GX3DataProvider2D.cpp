@@ -4,6 +4,7 @@
 #include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -54,39 +55,13 @@ constexpr size_t kMaximumCachedTextures = 32;
 // engine renders at most.
 constexpr double kMaximumPixelSide = 65536.0;
 
-bool isNumber(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isString(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QString;
-}
+using PropertyListValues::isFiniteNumber;
+using PropertyListValues::isNumber;
+using PropertyListValues::isString;
 
 bool isMap(const QVariant& value)
 {
     return value.metaType().id() == QMetaType::QVariantMap;
-}
-
-bool isFiniteNumber(const QVariant& value)
-{
-    return isNumber(value) && std::isfinite(value.toDouble());
 }
 
 // "Visible" and the other switches: a boolean or a number that is not 0.

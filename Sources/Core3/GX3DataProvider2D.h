@@ -46,8 +46,11 @@ class UndoManager;
 // another pixel size while the cache is valid, the provider hands back the
 // cached image scaled to the new size at once and renders the new size once
 // on the environment's shared queue; the result is swapped in on the main
-// thread (announced as an invalidation, then valid). Export requests always
-// render synchronously and never replace the screen caches.
+// thread (announced as an invalidation, then valid); a picture with a vector
+// representation is drawn at the new size at once instead (its document
+// serves one thread at a time). Export requests always render synchronously
+// and never replace the screen caches. Images made before the content last
+// changed are never served, whatever made the provider valid since.
 //
 // Post effects. The list is ordered; each entry is a dictionary ("id",
 // "filter_id" or "name" or "data", "title") naming one of the application's

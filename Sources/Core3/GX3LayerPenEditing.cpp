@@ -27,9 +27,9 @@ bool pointInRect(const QPointF& point, const QRectF& rect)
 }
 
 // How the path is laid onto the frame: the path's bounds and the scale from
-// path units to page units. Nothing while either side has no area (a young
-// path of one or two points, a collapsed frame): the path's coordinates are
-// then the page's.
+// path units to page units. Nothing for a layer without pen content, or
+// while either side has no area (a young path of one or two points, a
+// collapsed frame): the path's coordinates are then the page's.
 struct PenMapping
 {
     QRectF pathBounds;
@@ -37,9 +37,12 @@ struct PenMapping
     double ky;
 };
 
-std::optional<PenMapping> penMapping(const GX3Layer& layer, GX3PenDataSource& source)
+std::optional<PenMapping> penMapping(const GX3Layer& layer)
 {
-    const QRectF pathBounds = source.bounds();
+    GX3PenDataSource* source = penSource(layer);
+    if (!source)
+        return std::nullopt;
+    const QRectF pathBounds = source->bounds();
     const QSizeF size = layer.size();
     if (!(pathBounds.width() > 0 && pathBounds.height() > 0 && size.width() > 0 && size.height() > 0))
         return std::nullopt;
@@ -238,10 +241,7 @@ void GX3Layer::reverseDots(const PenDotList& dots)
 
 QPointF GX3Layer::convertPointToLayer(QPointF point) const
 {
-    GX3PenDataSource* source = penSource(*this);
-    if (!source)
-        return point;
-    const std::optional<PenMapping> mapping = penMapping(*this, *source);
+    const std::optional<PenMapping> mapping = penMapping(*this);
     if (!mapping)
         return point;
     const QSizeF size = this->size();
@@ -258,10 +258,7 @@ QPointF GX3Layer::convertPointToLayer(QPointF point) const
 
 QPointF GX3Layer::convertPointFromLayer(QPointF point) const
 {
-    GX3PenDataSource* source = penSource(*this);
-    if (!source)
-        return point;
-    const std::optional<PenMapping> mapping = penMapping(*this, *source);
+    const std::optional<PenMapping> mapping = penMapping(*this);
     if (!mapping)
         return point;
     const QSizeF size = this->size();

@@ -3,6 +3,7 @@
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilter.h"
@@ -24,26 +25,8 @@ Q_LOGGING_CATEGORY(lcStyleUnit2D, "glyphex.style2d")
 namespace {
 
 // Archive flags are property-list booleans or numbers, never text.
-bool isNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double:
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool isString(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QString;
-}
+using PropertyListValues::isNumber;
+using PropertyListValues::isString;
 
 bool isDictionary(const QVariant& value)
 {

@@ -1,6 +1,7 @@
 #include "Sources/Core3/GXSplines.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 
 #include <QLoggingCategory>
 #include <QMetaType>
@@ -34,21 +35,8 @@ std::array<QPointF, 4> stripPoints(const std::vector<QPointF>& list, size_t k)
 // booleans and fractions are not counts.
 bool readCount(const QVariant& value, quint32& count)
 {
-    switch (value.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        break;
-    default:
+    if (!PropertyListValues::isNumber(value) || value.typeId() == QMetaType::Bool)
         return false;
-    }
     const double number = value.toDouble();
     if (!(number >= 0.0) || number > double(std::numeric_limits<quint32>::max()) || number != std::floor(number))
         return false;

@@ -7,6 +7,7 @@
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
 #include "Sources/Foundation/UnitsAndAngles.h"
@@ -54,30 +55,15 @@ constexpr double kLinuxAppKitVersionNumber = 2400.0;
 
 std::optional<double> numberFrom(const QVariant& value)
 {
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::ULong:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-    }
-    case QMetaType::QString: {
+    // A flag reads as 1 or 0.
+    if (PropertyListValues::isFiniteNumber(value))
+        return value.toDouble();
+    if (PropertyListValues::isString(value)) {
         bool ok = false;
         const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
         return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
     }
-    default:
-        return std::nullopt;
-    }
+    return std::nullopt;
 }
 
 std::optional<bool> boolFrom(const QVariant& value)

@@ -2,14 +2,7 @@
 
 #include <mutex>
 
-namespace {
-
-QVariant imageVariant(const CIImage& image)
-{
-    return QVariant::fromValue(image);
-}
-
-} // namespace
+using GXFilterArguments::imageVariant;
 
 void GXBlurFilter::initialize()
 {

@@ -1,23 +1,13 @@
 #include "Sources/Filters/GXColorHSBAdjustFilter.h"
 
 #include "Platform/CoreImage/CIVector.h"
+#include "Sources/Filters/GXFilter.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include <mutex>
 
-namespace {
-
-[[gnu::noinline]] float toFloat(double value)
-{
-    return float(value);
-}
-
-QVariant image(const CIImage& i)
-{
-    return QVariant::fromValue(i);
-}
-
-} // namespace
+using GXFilterArguments::imageVariant;
+using GXFilterArguments::toFloat;
 
 void GXColorHSBAdjustFilter::initialize()
 {
@@ -31,10 +21,7 @@ void GXColorHSBAdjustFilter::initialize()
             {inputHSBVectorKey, QVariant::fromValue(CIVector(0, 0, 0, 0))},
             {inputRectangleKey, QVariant::fromValue(CIVector::vectorWithRect(QRectF()))},
         };
-        CIFilter::registerFilterName(
-            className,
-            [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXColorHSBAdjustFilter>()); },
-            attributes);
+        GXFilter::registerFilterClass<GXColorHSBAdjustFilter>(className, attributes);
     });
 }
 
@@ -64,7 +51,7 @@ CIImage GXColorHSBAdjustFilter::outputImage()
         const std::shared_ptr<CIFilter> monochrome = CIFilter::filterWithName(QStringLiteral("CIColorMonochrome"));
         if (!monochrome)
             return CIImage();
-        monochrome->setValue(image(start), kCIInputImageKey);
+        monochrome->setValue(imageVariant(start), kCIInputImageKey);
         const CIColor reddish = ColorAdditions::ciColor(ColorAdditions::colorFromHSB(0.0f, 0.5f, 1.0f));
         monochrome->setValue(QVariant::fromValue(reddish), kCIInputColorKey);
         start = monochrome->outputImage();
@@ -74,10 +61,10 @@ CIImage GXColorHSBAdjustFilter::outputImage()
     const std::shared_ptr<CIFilter> controls = CIFilter::filterWithName(QStringLiteral("CIColorControls"));
     if (!hue || !controls)
         return CIImage();
-    hue->setValue(image(start), kCIInputImageKey);
+    hue->setValue(imageVariant(start), kCIInputImageKey);
     hue->setValue(QVariant(toFloat(x * 6.28)), kCIInputAngleKey);
 
-    controls->setValue(image(hue->outputImage()), kCIInputImageKey);
+    controls->setValue(imageVariant(hue->outputImage()), kCIInputImageKey);
     controls->setValue(QVariant(toFloat(y)), kCIInputSaturationKey);
     controls->setValue(QVariant(toFloat(z)), kCIInputBrightnessKey);
     controls->setValue(QVariant(1.0f), kCIInputContrastKey);

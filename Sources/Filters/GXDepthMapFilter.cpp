@@ -26,10 +26,7 @@ CIKernel makeDepthKernel()
     });
 }
 
-[[gnu::noinline]] float toFloat(double value)
-{
-    return float(value);
-}
+using GXFilterArguments::toFloat;
 
 } // namespace
 
@@ -45,9 +42,7 @@ void GXDepthMapFilter::initialize()
             {kCICategoryDistortionEffect},
             {A::scalar(inputMinValueKey, 0, 1, 0, 0), A::scalar(inputMaxValueKey, 0, 1, 1, 0)},
         });
-        CIFilter::registerFilterName(
-            className, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXDepthMapFilter>()); },
-            attributes);
+        GXFilter::registerFilterClass<GXDepthMapFilter>(className, attributes);
     });
 }
 

@@ -3,14 +3,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
-
-QVariant imageVariant(const CIImage& image)
-{
-    return QVariant::fromValue(image);
-}
-
-} // namespace
+using GXFilterArguments::imageVariant;
 
 void GXDistortionFilter::initialize()
 {

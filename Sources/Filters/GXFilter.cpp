@@ -19,16 +19,10 @@ namespace {
 const QString finalKernelFile = QStringLiteral("GXFilterFinal");
 const QString inputRectangleKey = QStringLiteral("inputRectangle");
 
-// Every number handed to a filter is single precision.
-//
-// Rounding goes through one out-of-line function: GCC 12.2 at -O2 vectorises
-// two neighbouring double -> float -> double conversions together and then
-// drops them, leaving the doubles unrounded.
-[[gnu::noinline]] double toSingle(double value)
-{
-    return double(float(value));
-}
+using GXFilterArguments::imageVariant;
+using GXFilterArguments::toSingle;
 
+// Every number handed to a filter is single precision.
 QVariant single(double value)
 {
     return QVariant(float(value));
@@ -82,12 +76,19 @@ CIKernel makeFinalKernel()
     });
 }
 
-QVariant image(const CIImage& i)
+} // namespace
+
+// ---- Arguments ----------------------------------------------------------------
+
+float GXFilterArguments::toFloat(double value)
 {
-    return QVariant::fromValue(i);
+    return float(value);
 }
 
-} // namespace
+double GXFilterArguments::toSingle(double value)
+{
+    return double(float(value));
+}
 
 // ---- Construction and registration ------------------------------------------
 
@@ -172,6 +173,14 @@ QVariantMap GXFilter::classAttributes(const ClassDescription& description)
     return attributes;
 }
 
+QVariantMap GXFilter::untypedAttributes(const QString& key, const QVariant& defaultValue)
+{
+    const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
+    return {{kCIAttributeClass, isColor ? QStringLiteral("CIColor") : QStringLiteral("NSNumber")},
+            {kCIAttributeName, key},
+            {kCIAttributeDefault, defaultValue}};
+}
+
 void GXFilter::registerFilterClass(const ClassDescription& description,
                                    std::function<std::shared_ptr<CIFilter>()> make)
 {
@@ -250,7 +259,7 @@ CIFilter& GXFilter::toneCurveFilter()
 CIImage GXFilter::crop(const CIImage& i, const QRectF& rect)
 {
     CIFilter& f = cropFilter();
-    f.setValue(image(i), kCIInputImageKey);
+    f.setValue(imageVariant(i), kCIInputImageKey);
     f.setValue(QVariant::fromValue(singleRect(rect)), inputRectangleKey);
     return f.outputImage();
 }
@@ -265,15 +274,15 @@ CIImage GXFilter::black(const QRectF& rect)
 CIImage GXFilter::over(const CIImage& i, const CIImage& background)
 {
     CIFilter& f = sourceOverFilter();
-    f.setValue(image(i), kCIInputImageKey);
-    f.setValue(image(background), kCIInputBackgroundImageKey);
+    f.setValue(imageVariant(i), kCIInputImageKey);
+    f.setValue(imageVariant(background), kCIInputBackgroundImageKey);
     return f.outputImage();
 }
 
 CIImage GXFilter::transformed(const CIImage& i, const QTransform& transform)
 {
     CIFilter& f = affineTransformFilter();
-    f.setValue(image(i), kCIInputImageKey);
+    f.setValue(imageVariant(i), kCIInputImageKey);
     f.setValue(QVariant::fromValue(transform), kCIInputTransformKey);
     return f.outputImage();
 }
@@ -303,14 +312,14 @@ CIImage GXFilter::contrastImage(const CIImage& i, double factor, double offset)
 {
     const std::shared_ptr<CIFilter> controls = CIFilter::filterWithName(QStringLiteral("CIColorControls"));
     controls->setDefaults();
-    controls->setValue(image(i), kCIInputImageKey);
+    controls->setValue(imageVariant(i), kCIInputImageKey);
     controls->setValue(single(offset), kCIInputBrightnessKey);
     controls->setValue(single(1.0), kCIInputContrastKey);
     controls->setValue(single(1.0), kCIInputSaturationKey);
 
     CIFilter& curve = toneCurveFilter();
     curve.setDefaults();
-    curve.setValue(image(controls->outputImage()), kCIInputImageKey);
+    curve.setValue(imageVariant(controls->outputImage()), kCIInputImageKey);
     const double points[5][2] = {
         {0.5 - factor, 0}, {0.5 - factor / 2, 0.25}, {0.5, 0.5}, {0.5 + factor / 2, 0.75}, {0.5 + factor, 1},
     };
@@ -326,7 +335,7 @@ CIImage GXFilter::toneCurveImage(const CIImage& i, double factor, double offset)
     const double x3 = std::max(offset + 0.001, std::min(offset + factor, 0.999));
     CIFilter& curve = toneCurveFilter();
     curve.setDefaults();
-    curve.setValue(image(i), kCIInputImageKey);
+    curve.setValue(imageVariant(i), kCIInputImageKey);
     const double points[5][2] = {{0, 0}, {x1, 0}, {offset, 0.5}, {x3, 1}, {1, 1}};
     for (int p = 0; p < 5; ++p)
         curve.setValue(QVariant::fromValue(singleVector(points[p][0], points[p][1])),
@@ -393,7 +402,7 @@ CIImage GXFilter::placeTexture(const CIImage& texture, const QRectF& imageExtent
         const QPointF centre(imageSize.width() / 2, imageSize.height() / 2);
         affineTile.setValue(QVariant::fromValue(tileTransform(k, pan, number(inputRotationKey), centre)),
                             kCIInputTransformKey);
-        affineTile.setValue(image(texture), kCIInputImageKey);
+        affineTile.setValue(imageVariant(texture), kCIInputImageKey);
         return crop(affineTile.outputImage(), imageExtent);
     }
     }

@@ -17,6 +17,23 @@
 
 Q_DECLARE_LOGGING_CATEGORY(lcFilters)
 
+// Arguments as every filter of the application hands them to kernels and to
+// other filters: numbers in single precision, images wrapped in a QVariant.
+namespace GXFilterArguments {
+
+// The roundings are out of line (GXFilter.cpp) on purpose: GCC 12.2 at -O2
+// vectorises two neighbouring double -> float -> double conversions together
+// and then drops them, leaving the doubles unrounded.
+[[gnu::noinline]] float toFloat(double value);
+[[gnu::noinline]] double toSingle(double value);
+
+inline QVariant imageVariant(const CIImage& image)
+{
+    return QVariant::fromValue(image);
+}
+
+} // namespace GXFilterArguments
+
 // The base of the post effects of the effects menu, and the conventions that
 // every filter of the application follows.
 //
@@ -92,6 +109,10 @@ public:
     // The class attribute dictionary of a description (display name,
     // categories, one dictionary per registered input).
     static QVariantMap classAttributes(const ClassDescription& description);
+    // The attribute entry of an input that carries a default but no type (so
+    // that no inspector offers it as a slider): its class as the engine's
+    // filters name it ("CIColor" or "NSNumber"), its key and the default.
+    static QVariantMap untypedAttributes(const QString& key, const QVariant& defaultValue);
     // Registers a filter class with the engine's registry. `make` builds a new
     // initialised instance; the name asked for is not examined. Also serves
     // the style and colour filters, which derive from CIFilter directly.
@@ -101,6 +122,14 @@ public:
     static void registerFilterClass(const ClassDescription& description)
     {
         registerFilterClass(description, [] { return std::static_pointer_cast<CIFilter>(std::make_shared<F>()); });
+    }
+    // The same with a class attribute dictionary of the filter's own (inputs
+    // without a type, bare vectors).
+    template <class F>
+    static void registerFilterClass(const QString& name, const QVariantMap& attributes)
+    {
+        CIFilter::registerFilterName(
+            name, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<F>()); }, attributes);
     }
 
     // ---- Inputs ----------------------------------------------------------

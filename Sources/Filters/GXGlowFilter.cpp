@@ -5,25 +5,11 @@
 #include "Sources/Filters/GXOutlineKernels.h"
 
 #include <mutex>
+#include <utility>
 
 namespace {
 
-// Every number handed to a kernel is single precision. Out of line: GCC at
-// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
-[[gnu::noinline]] float single(double value)
-{
-    return float(value);
-}
-
-// The attribute entry of an input that carries a default but no type: its
-// class as the engine's filters name it, its key and the default.
-QVariantMap untypedAttributes(const QString& key, const QVariant& defaultValue)
-{
-    const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
-    return {{kCIAttributeClass, isColor ? QStringLiteral("CIColor") : QStringLiteral("NSNumber")},
-            {kCIAttributeName, key},
-            {kCIAttributeDefault, defaultValue}};
-}
+using GXFilterArguments::toFloat;
 
 QVariant blackSampler(const CIImage& image)
 {
@@ -46,14 +32,16 @@ void GXGlowFilter::initialize()
         // Colours and plain numbers carry their default but no type, so no
         // inspector offers them as sliders.
         const QVariant yellow = QVariant::fromValue(CIColor(1, 1, 0, 1));
-        attributes.insert(kCIInputColorKey, untypedAttributes(kCIInputColorKey, yellow));
-        attributes.insert(inputTintColorKey, untypedAttributes(inputTintColorKey, yellow));
-        attributes.insert(inputCompositeOperationKey, untypedAttributes(inputCompositeOperationKey, 0));
-        attributes.insert(inputIsTintKey, untypedAttributes(inputIsTintKey, false));
-        attributes.insert(inputGlowCompositeOperationKey, untypedAttributes(inputGlowCompositeOperationKey, 0));
-        CIFilter::registerFilterName(
-            className, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXGlowFilter>()); },
-            attributes);
+        const std::pair<QString, QVariant> untyped[] = {
+            {kCIInputColorKey, yellow},
+            {inputTintColorKey, yellow},
+            {inputCompositeOperationKey, 0},
+            {inputIsTintKey, false},
+            {inputGlowCompositeOperationKey, 0},
+        };
+        for (const auto& [key, defaultValue] : untyped)
+            attributes.insert(key, GXFilter::untypedAttributes(key, defaultValue));
+        GXFilter::registerFilterClass<GXGlowFilter>(className, attributes);
     });
 }
 
@@ -77,10 +65,10 @@ CIImage GXGlowFilter::outputImage()
     const QRectF extent = input.extent();
 
     m_gaussianBlur->setValue(QVariant::fromValue(input), kCIInputImageKey);
-    m_gaussianBlur->setValue(QVariant(single(numberValue(inputBlurKey))), kCIInputRadiusKey);
+    m_gaussianBlur->setValue(QVariant(toFloat(numberValue(inputBlurKey))), kCIInputRadiusKey);
     const CIImage blurred = m_gaussianBlur->outputImage();
 
-    const float width = single(numberValue(inputWidthKey)) / 100.0f;
+    const float width = toFloat(numberValue(inputWidthKey)) / 100.0f;
     const CIImage mask = apply(GXOutlineKernels::clampKernel(), {blackSampler(blurred), QVariant(width)}, extent);
 
     const CIColor transparent(0, 0, 0, 0);

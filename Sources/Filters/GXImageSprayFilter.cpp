@@ -17,26 +17,13 @@
 
 namespace {
 
-// Every number handed to a kernel is single precision. Out of line: GCC at
-// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
-[[gnu::noinline]] float toFloat(double value)
-{
-    return float(value);
-}
-
-[[gnu::noinline]] double toSingle(double value)
-{
-    return double(float(value));
-}
+using GXFilterArguments::imageVariant;
+using GXFilterArguments::toFloat;
+using GXFilterArguments::toSingle;
 
 QVariant number(double value)
 {
     return QVariant(toFloat(value));
-}
-
-QVariant image(const CIImage& i)
-{
-    return QVariant::fromValue(i);
 }
 
 QVariant sampler(const CISampler& s)
@@ -170,11 +157,7 @@ void GXImageSprayFilter::initialize()
             },
         });
         auto untyped = [&attributes](const QString& key, const QVariant& defaultValue) {
-            const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
-            attributes.insert(key, QVariantMap{{kCIAttributeClass, isColor ? QStringLiteral("CIColor")
-                                                                            : QStringLiteral("NSNumber")},
-                                               {kCIAttributeName, key},
-                                               {kCIAttributeDefault, defaultValue}});
+            attributes.insert(key, GXFilter::untypedAttributes(key, defaultValue));
         };
         untyped(inputLightAmbientColorKey, QVariant::fromValue(CIColor(0, 0, 0, 1)));
         untyped(inputLightDiffuseColorKey, QVariant::fromValue(CIColor(0.5, 0.5, 0.5, 1)));
@@ -190,9 +173,7 @@ void GXImageSprayFilter::initialize()
         untyped(inputScaleKey, 1.0);
         untyped(inputHeightMapScaleKey, 0.3);
         untyped(inputScreenModeKey, false);
-        CIFilter::registerFilterName(
-            className, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXImageSprayFilter>()); },
-            attributes);
+        GXFilter::registerFilterClass<GXImageSprayFilter>(className, attributes);
     });
 }
 
@@ -291,7 +272,7 @@ CIImage GXImageSprayFilter::randomImage()
     if (!tone)
         return CIImage();
     tone->setDefaults();
-    tone->setValue(image(CIImage::imageWithQImage(picture)), kCIInputImageKey);
+    tone->setValue(imageVariant(CIImage::imageWithQImage(picture)), kCIInputImageKey);
     made = renderedImage(tone->outputImage());
     return made;
 }
@@ -434,13 +415,13 @@ CIImage GXImageSprayFilter::intermediateCacheForRadius(double radius)
         return CIImage();
 
     m_blur->setValue(number(0.5), kCIInputRadiusKey);
-    m_blur->setValue(image(cache), kCIInputImageKey);
+    m_blur->setValue(imageVariant(cache), kCIInputImageKey);
     // A hard coverage mask a little wider than the content's faint edge.
     const CIImage mask = imageByApplyingKernel(m_blur->outputImage(), riseAlpha).imageByCroppingToRect(cache.extent());
 
     m_heightField->setDefaults();
     m_heightField->setValue(number(radius), kCIInputRadiusKey);
-    m_heightField->setValue(image(mask), kCIInputImageKey);
+    m_heightField->setValue(imageVariant(mask), kCIInputImageKey);
     const CISampler height(m_heightField->outputImage(), CISampler::WrapMode::Black, CISampler::FilterMode::Linear);
     // The normals are slopes between neighbouring pixels: each destination
     // reads one pixel beyond itself, or the edges of the render's tiles
@@ -497,7 +478,8 @@ CIImage GXImageSprayFilter::outputImage()
         CISampler DS = SI;
         if (m_linearToSRGB) {
             m_linearToSRGB->setDefaults();
-            m_linearToSRGB->setValue(distribution.isEmpty() ? QVariant() : image(distribution), kCIInputImageKey);
+            m_linearToSRGB->setValue(distribution.isEmpty() ? QVariant() : imageVariant(distribution),
+                                     kCIInputImageKey);
             if (mode >= 2 && !distribution.isEmpty())
                 DS = CISampler(m_linearToSRGB->outputImage());
         }
@@ -518,7 +500,7 @@ CIImage GXImageSprayFilter::outputImage()
         const std::shared_ptr<CIFilter> curve = CIFilter::filterWithName(QStringLiteral("CIToneCurve"));
         if (curve) {
             curve->setDefaults();
-            curve->setValue(image(material), kCIInputImageKey);
+            curve->setValue(imageVariant(material), kCIInputImageKey);
             const std::array<QPointF, 5> points = colorizeToneCurvePoints(single(inputColorizeContrastKey));
             for (int p = 0; p < 5; ++p)
                 curve->setValue(QVariant::fromValue(CIVector(toSingle(points[size_t(p)].x()),
@@ -527,7 +509,7 @@ CIImage GXImageSprayFilter::outputImage()
             material = curve->outputImage();
         }
     }
-    const QVariant CM = image(hasColorMap ? colorMap : CIImage());
+    const QVariant CM = imageVariant(hasColorMap ? colorMap : CIImage());
 
     // 6. - 8. Light, material samplers, material normals.
     const double lf = lightFactor(useLighting, single(inputLightAmountKey));
@@ -603,8 +585,8 @@ CIImage GXImageSprayFilter::outputImage()
         const QVariant neighbour = QVariant::fromValue(CIVector(o.x(), o.y()));
         if (draw.withShadow) {
             CIImage shadow = apply(shadowKernel,
-                                   {image(cellMap), sampler(R), sampler(SM), number(cellPxK), raw(inputAngleKey, zero),
-                                    raw(inputAngleTremKey, zero), raw(inputPosTremKey, zero),
+                                   {imageVariant(cellMap), sampler(R), sampler(SM), number(cellPxK),
+                                    raw(inputAngleKey, zero), raw(inputAngleTremKey, zero), raw(inputPosTremKey, zero),
                                     raw(inputSizeTremKey, zero), pass, raw(inputUseNormalsKey, zero),
                                     raw(inputUseMaterialCustomDistributionKey, zero), neighbour, number(sk),
                                     materialVector},
@@ -615,8 +597,8 @@ CIImage GXImageSprayFilter::outputImage()
                                                                       {{kCIInputRadiusKey, number(blur / k)}});
             }
             acc = apply(sprayKernel,
-                        {image(acc), image(cellMap), sampler(R), sampler(SM), sampler(SN), image(shadow),
-                         number(cellPx), raw(inputAngleKey, zero), raw(inputAngleTremKey, zero),
+                        {imageVariant(acc), imageVariant(cellMap), sampler(R), sampler(SM), sampler(SN),
+                         imageVariant(shadow), number(cellPx), raw(inputAngleKey, zero), raw(inputAngleTremKey, zero),
                          raw(inputPosTremKey, zero), raw(inputSizeTremKey, zero), pass,
                          raw(inputOcclusionWeightKey, zero), raw(inputUseMaterialCustomDistributionKey, zero),
                          number(lf), raw(inputLightOffsetKey, zero), raw(inputUseNormalsKey, zero),
@@ -630,7 +612,7 @@ CIImage GXImageSprayFilter::outputImage()
                         e1, [c](int index, const QRectF& d) { return regionOfMaterial(index, d, c); });
         } else {
             acc = apply(plainKernel,
-                        {image(acc), image(cellMap), sampler(R), sampler(SM), sampler(SN), number(cellPx),
+                        {imageVariant(acc), imageVariant(cellMap), sampler(R), sampler(SM), sampler(SN), number(cellPx),
                          raw(inputAngleKey, zero), raw(inputAngleTremKey, zero), raw(inputPosTremKey, zero),
                          raw(inputSizeTremKey, zero), pass, raw(inputOcclusionWeightKey, zero),
                          raw(inputUseMaterialCustomDistributionKey, zero), number(lf), raw(inputLightOffsetKey, zero),
@@ -647,5 +629,5 @@ CIImage GXImageSprayFilter::outputImage()
     // 15. Screen mode composites the accumulated colour as it is.
     if (boolValue(inputScreenModeKey) || acc.isEmpty())
         return acc;
-    return premultiply.applyWithExtent(acc.extent(), {}, {image(acc)});
+    return premultiply.applyWithExtent(acc.extent(), {}, {imageVariant(acc)});
 }

@@ -8,22 +8,7 @@
 
 namespace {
 
-// Every number handed to a kernel is single precision. Out of line: GCC at
-// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
-[[gnu::noinline]] float single(double value)
-{
-    return float(value);
-}
-
-// The attribute entry of an input that carries a default but no type: its
-// class as the engine's filters name it, its key and the default.
-QVariantMap untypedAttributes(const QString& key, const QVariant& defaultValue)
-{
-    const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
-    return {{kCIAttributeClass, isColor ? QStringLiteral("CIColor") : QStringLiteral("NSNumber")},
-            {kCIAttributeName, key},
-            {kCIAttributeDefault, defaultValue}};
-}
+using GXFilterArguments::toFloat;
 
 QVariant sampler(const CIImage& image, CISampler::WrapMode wrap)
 {
@@ -50,11 +35,8 @@ void GXInnerShadowFilter::initialize()
         });
         // The colour carries its default but no type.
         attributes.insert(kCIInputColorKey,
-                          untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
-        CIFilter::registerFilterName(
-            className,
-            [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXInnerShadowFilter>()); },
-            attributes);
+                          GXFilter::untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
+        GXFilter::registerFilterClass<GXInnerShadowFilter>(className, attributes);
     });
 }
 
@@ -76,8 +58,8 @@ CIImage GXInnerShadowFilter::outputImage()
 {
     const CIImage input = imageValue(kCIInputImageKey);
     const QRectF extent = input.extent();
-    const float offset = single(numberValue(inputOffsetKey));
-    const float azimuth = single(numberValue(inputAzimuthKey));
+    const float offset = toFloat(numberValue(inputOffsetKey));
+    const float azimuth = toFloat(numberValue(inputAzimuthKey));
 
     // The outside of the shape, moved along the azimuth. The kernel reads
     // the shape away from the pixel it makes; its region of interest says
@@ -92,11 +74,11 @@ CIImage GXInnerShadowFilter::outputImage()
     // Any blur value, zero included, runs the blur; only an unset one skips it.
     if (value(inputBlurKey).isValid()) {
         m_gaussianBlur->setValue(QVariant::fromValue(shadow), kCIInputImageKey);
-        m_gaussianBlur->setValue(QVariant(single(numberValue(inputBlurKey))), kCIInputRadiusKey);
+        m_gaussianBlur->setValue(QVariant(toFloat(numberValue(inputBlurKey))), kCIInputRadiusKey);
         shadow = m_gaussianBlur->outputImage();
     }
 
-    const float width = single(numberValue(inputWidthKey)) / 100.0f;
+    const float width = toFloat(numberValue(inputWidthKey)) / 100.0f;
     const CIImage mask =
         apply(GXOutlineKernels::clampKernel(), {sampler(shadow, CISampler::WrapMode::Clamp), QVariant(width)}, extent);
 

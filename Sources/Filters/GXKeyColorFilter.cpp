@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/CoreImage/CISampler.h"
 #include "Platform/CoreImage/CIVector.h"
+#include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
 #include <algorithm>
@@ -109,9 +110,7 @@ void GXKeyColorFilter::initialize()
             // A bare vector, not an attribute dictionary: nothing reads it.
             {inputColorVectorKey, QVariant::fromValue(CIVector(0, 0, 0))},
         };
-        CIFilter::registerFilterName(
-            className, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXKeyColorFilter>()); },
-            attributes);
+        GXFilter::registerFilterClass<GXKeyColorFilter>(className, attributes);
     });
 }
 

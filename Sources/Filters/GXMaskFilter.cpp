@@ -24,10 +24,7 @@ CIKernel makeGammaKernel()
     });
 }
 
-QVariant imageVariant(const CIImage& image)
-{
-    return QVariant::fromValue(image);
-}
+using GXFilterArguments::imageVariant;
 
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/CoreImage/CISampler.h"
+#include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
 #include <mutex>
@@ -30,10 +31,7 @@ void GXScreenColorFilter::initialize()
             {kCIAttributeFilterDisplayName, className},
             {kCIAttributeFilterCategories, QStringList{kCICategoryCompositeOperation}},
         };
-        CIFilter::registerFilterName(
-            className,
-            [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXScreenColorFilter>()); },
-            attributes);
+        GXFilter::registerFilterClass<GXScreenColorFilter>(className, attributes);
     });
 }
 

@@ -16,12 +16,7 @@ namespace {
 // the "Shading" archive: it lives in the loader under a name of its own.
 const QString composeKernelFile = QStringLiteral("GXShadingFilterCompose");
 
-// Every number handed to a kernel is single precision. Out of line: GCC at
-// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
-[[gnu::noinline]] float single(double value)
-{
-    return float(value);
-}
+using GXFilterArguments::toFloat;
 
 inline float grey(CIFloat4 p)
 {
@@ -141,10 +136,7 @@ CIKernel declared(const QString& file, int index, GXKernelLoader::Factory factor
     return GXKernelLoader::kernel(file, index);
 }
 
-QVariant imageVariant(const CIImage& image)
-{
-    return QVariant::fromValue(image);
-}
+using GXFilterArguments::imageVariant;
 
 } // namespace
 
@@ -215,11 +207,11 @@ CIImage GXShadingFilter::outputImage()
     const QRectF heightExtent = heightField.extent();
     const CISampler s0(heightField);
     const CISampler relief(imageValue(inputReliefImageKey));
-    const float scale = single(numberValue(kCIInputScaleKey));
+    const float scale = toFloat(numberValue(kCIInputScaleKey));
 
     const CIImage normals = apply(
         normalsKernel(),
-        {QVariant::fromValue(s0), QVariant(scale), QVariant(single(numberValue(useReliefImageKey))),
+        {QVariant::fromValue(s0), QVariant(scale), QVariant(toFloat(numberValue(useReliefImageKey))),
          QVariant::fromValue(relief)},
         relief.definition(),
         [this](int sampler, const QRectF& destination) { return regionOfInset1(sampler, destination, {}); });
@@ -227,12 +219,12 @@ CIImage GXShadingFilter::outputImage()
     // Softened normals under the sharp coverage of the unsoftened ones, so
     // the blur does not carry the shading past the shape's edge.
     const CIImage softened = normals.imageByApplyingFilter(
-        QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, QVariant(single(blurSigma(scale)))}});
+        QStringLiteral("CIGaussianBlur"), {{kCIInputRadiusKey, QVariant(toFloat(blurSigma(scale)))}});
     const CIImage composed = apply(composeKernel(), {imageVariant(softened), imageVariant(normals)}, heightExtent);
 
     return apply(shaderKernel(),
                  {imageVariant(composed), imageVariant(shading), QVariant(scale),
-                  QVariant(single(numberValue(kCIInputAngleKey))), QVariant(single(shadingExtent.width()))},
+                  QVariant(toFloat(numberValue(kCIInputAngleKey))), QVariant(toFloat(shadingExtent.width()))},
                  s0.definition(), [this, shadingExtent](int sampler, const QRectF& destination) {
                      return regionOfShader(sampler, destination, shadingExtent);
                  });

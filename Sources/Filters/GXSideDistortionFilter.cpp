@@ -10,14 +10,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
-
-QVariant imageVariant(const CIImage& image)
-{
-    return QVariant::fromValue(image);
-}
-
-} // namespace
+using GXFilterArguments::imageVariant;
 
 void GXSideDistortionFilter::initialize()
 {

@@ -7,26 +7,7 @@
 #include <cmath>
 #include <mutex>
 
-namespace {
-
-// Every number handed to a kernel is single precision. Out of line: GCC at
-// -O2 may otherwise merge neighbouring double -> float -> double pairs away.
-[[gnu::noinline]] float single(double value)
-{
-    return float(value);
-}
-
-// The attribute entry of an input that carries a default but no type: its
-// class as the engine's filters name it, its key and the default.
-QVariantMap untypedAttributes(const QString& key, const QVariant& defaultValue)
-{
-    const bool isColor = defaultValue.metaType() == QMetaType::fromType<CIColor>();
-    return {{kCIAttributeClass, isColor ? QStringLiteral("CIColor") : QStringLiteral("NSNumber")},
-            {kCIAttributeName, key},
-            {kCIAttributeDefault, defaultValue}};
-}
-
-} // namespace
+using GXFilterArguments::toFloat;
 
 void GXStrokeFilter::initialize()
 {
@@ -41,11 +22,8 @@ void GXStrokeFilter::initialize()
         });
         // The colour carries its default but no type.
         attributes.insert(kCIInputColorKey,
-                          untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
-        CIFilter::registerFilterName(
-            className,
-            [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<GXStrokeFilter>()); },
-            attributes);
+                          GXFilter::untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
+        GXFilter::registerFilterClass<GXStrokeFilter>(className, attributes);
     });
 }
 
@@ -62,7 +40,7 @@ GXStrokeFilter::GXStrokeFilter()
 
 float GXStrokeFilter::bandFactor(double width)
 {
-    return single(std::pow(0.5 * double(single(width)) + 1.7, 0.6));
+    return toFloat(std::pow(0.5 * double(toFloat(width)) + 1.7, 0.6));
 }
 
 float GXStrokeFilter::blurRadius(float bandFactor)

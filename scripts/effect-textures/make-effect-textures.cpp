@@ -6,11 +6,13 @@
 // them. Deterministic: the same files on every run.
 //
 // Build and run through make-effect-textures.sh.
-#include <QColor>
+#include "../common/GeneratorSupport.h"
+
 #include <QDir>
 #include <QImage>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,39 +20,7 @@
 
 namespace {
 
-// A lattice of random values that repeats every `period` cells.
-class PeriodicNoise
-{
-public:
-    PeriodicNoise(int period, std::uint32_t seed) : m_period(period), m_values(std::size_t(period * period))
-    {
-        std::uint32_t s = seed;
-        for (float& v : m_values) {
-            s = s * 1664525u + 1013904223u; // the classic LCG: enough for a picture
-            v = float(s >> 8) / float(1u << 24);
-        }
-    }
-
-    // Smoothly interpolated value at (x, y) in cell units.
-    float at(double x, double y) const
-    {
-        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-        const float fx = smooth(float(x - x0)), fy = smooth(float(y - y0));
-        const float a = cell(x0, y0), b = cell(x0 + 1, y0), c = cell(x0, y0 + 1), d = cell(x0 + 1, y0 + 1);
-        return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
-    }
-
-private:
-    static float smooth(float t) { return t * t * (3 - 2 * t); }
-    float cell(int x, int y) const
-    {
-        const int px = ((x % m_period) + m_period) % m_period, py = ((y % m_period) + m_period) % m_period;
-        return m_values[std::size_t(py * m_period + px)];
-    }
-
-    int m_period;
-    std::vector<float> m_values;
-};
+using generator::PeriodicNoise;
 
 // Fractal sum of octaves, each doubling the lattice, normalised to 0..1.
 std::vector<float> fractal(int size, int basePeriod, int octaves, float persistence, std::uint32_t seed)
@@ -82,16 +52,6 @@ QImage grey(const std::vector<float>& v, int size, float (*tone)(float))
     return image;
 }
 
-bool write(const QImage& image, const QString& path)
-{
-    if (!image.save(path, "JPG", 85)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("wrote %s\n", qPrintable(path));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,7 +69,7 @@ int main(int argc, char** argv)
     const QImage mask = grey(fractal(size, 4, 5, 0.55f, 13u), size, [](float v) { return (v - 0.5f) * 6.0f + 0.5f; });
     // Clouds: the noise itself, its contrast opened to the whole range.
     const QImage clouds = grey(fractal(size, 4, 6, 0.5f, 2024u), size, [](float v) { return (v - 0.5f) * 2.2f + 0.5f; });
-    const bool ok = write(mask, QDir(masks).filePath(QStringLiteral("Mask13.jpg")))
-                    && write(clouds, QDir(masks).filePath(QStringLiteral("clouds.jpg")));
+    const bool ok = generator::writePicture(mask, QDir(masks).filePath(QStringLiteral("Mask13.jpg")), "JPG", 85)
+                    && generator::writePicture(clouds, QDir(masks).filePath(QStringLiteral("clouds.jpg")), "JPG", 85);
     return ok ? 0 : 1;
 }

@@ -21,8 +21,9 @@
 //
 // Deterministic: the same files on every run. Build and run through
 // make-post-effect-pictures.sh.
+#include "../common/GeneratorSupport.h"
+
 #include <QDir>
-#include <QFileInfo>
 #include <QImage>
 #include <QString>
 
@@ -33,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+using generator::PeriodicNoise;
 
 // Linear light to the sRGB encoding the picture is read back with.
 double encodeSrgb(double linear)
@@ -76,39 +79,6 @@ QImage shadingBall(int size)
     return image;
 }
 
-// A lattice of random values that repeats every `period` cells.
-class PeriodicNoise
-{
-public:
-    PeriodicNoise(int period, std::uint32_t seed) : m_period(period), m_values(std::size_t(period * period))
-    {
-        std::uint32_t s = seed;
-        for (float& v : m_values) {
-            s = s * 1664525u + 1013904223u;
-            v = float(s >> 8) / float(1u << 24);
-        }
-    }
-
-    float at(double x, double y) const
-    {
-        const int x0 = int(std::floor(x)), y0 = int(std::floor(y));
-        const float fx = smooth(float(x - x0)), fy = smooth(float(y - y0));
-        const float a = cell(x0, y0), b = cell(x0 + 1, y0), c = cell(x0, y0 + 1), d = cell(x0 + 1, y0 + 1);
-        return (a + (b - a) * fx) * (1 - fy) + (c + (d - c) * fx) * fy;
-    }
-
-private:
-    static float smooth(float t) { return t * t * (3 - 2 * t); }
-    float cell(int x, int y) const
-    {
-        const int px = ((x % m_period) + m_period) % m_period, py = ((y % m_period) + m_period) % m_period;
-        return m_values[std::size_t(py * m_period + px)];
-    }
-
-    int m_period;
-    std::vector<float> m_values;
-};
-
 QImage cracks(int size)
 {
     QImage image(size, size, QImage::Format_Grayscale8);
@@ -129,16 +99,6 @@ QImage cracks(int size)
     return image;
 }
 
-bool write(const QImage& image, const QString& path, const char* format, int quality)
-{
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()) || !image.save(path, format, quality)) {
-        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
-        return false;
-    }
-    std::printf("wrote %s\n", qPrintable(path));
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -148,8 +108,9 @@ int main(int argc, char** argv)
         return 2;
     }
     const QDir resources(QString::fromLocal8Bit(argv[1]));
-    const bool ok = write(shadingBall(512), resources.filePath(QStringLiteral("side_dist_shader.png")), "PNG", -1)
-                    && write(cracks(128), resources.filePath(QStringLiteral("Content/Textures/Masks/Mask27.jpg")),
-                             "JPG", 85);
+    const QString shader = resources.filePath(QStringLiteral("side_dist_shader.png"));
+    const QString erosion = resources.filePath(QStringLiteral("Content/Textures/Masks/Mask27.jpg"));
+    const bool ok = generator::writePicture(shadingBall(512), shader, "PNG", -1)
+                    && generator::writePicture(cracks(128), erosion, "JPG", 85);
     return ok ? 0 : 1;
 }

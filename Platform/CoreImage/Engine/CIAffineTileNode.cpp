@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIImage.h"
 
 #include <cmath>
+#include <vector>
 
 CIAffineTileNode::CIAffineTileNode(CINodeRef input, const QTransform& transform)
     : CINode(CIImage::infiniteRect(), {input}), m_inverse(transform.inverted())
@@ -34,6 +35,8 @@ void CIAffineTileNode::render(const CIPixelRect& d, const CIPixelView& out, cons
     // repetition that is the step less whole tiles, so a single correction
     // keeps the position wrapped (no fmod per pixel).
     const double stepU = std::fmod(a, tw), stepV = std::fmod(b, th);
+    if (b == 0.0 && c == 0.0 && renderAxisAligned(d, out, origin, stride, stepU))
+        return;
     for (int y = d.y; y < d.top(); ++y) {
         const double py = y + 0.5;
         const double px = d.x + 0.5;
@@ -59,6 +62,55 @@ void CIAffineTileNode::render(const CIPixelRect& d, const CIPixelView& out, cons
             v = v >= th ? v - th : (v < 0.0 ? v + th : v);
         }
     }
+}
+
+bool CIAffineTileNode::renderAxisAligned(const CIPixelRect& d, const CIPixelView& out, const CIFloat4* origin,
+                                         std::ptrdiff_t stride, double stepU) const
+{
+    // Without turn or shear the columns read are the same on every row:
+    // worked out once (as the general loop steps them), then each row
+    // blends its two texture rows at them.
+    const double a = m_inverse.m11(), e = m_inverse.m22();
+    const double tw = m_tile.w, th = m_tile.h;
+    const double px = d.x + 0.5;
+    const double qx = a * px + m_inverse.dx();
+    if (!(std::fabs(qx) < kStepLimit && std::fabs(qx + a * d.w) < kStepLimit))
+        return false;
+    struct Column
+    {
+        int i0, i1;
+        float tx;
+    };
+    std::vector<Column> columns(size_t(d.w));
+    double u = wrapped(qx - m_tile.x - 0.5, tw);
+    for (int i = 0; i < d.w; ++i) {
+        const int i0 = std::min(int(u), m_tile.w - 1);
+        columns[size_t(i)] = Column{i0, i0 + 1 == m_tile.w ? 0 : i0 + 1, float(u - i0)};
+        u += stepU;
+        u = u >= tw ? u - tw : (u < 0.0 ? u + tw : u);
+    }
+    for (int y = d.y; y < d.top(); ++y) {
+        const double qy = e * (y + 0.5) + m_inverse.dy();
+        CIFloat4* o = out.at(d.x, y);
+        if (!(std::fabs(qy) < kStepLimit)) {
+            for (int i = 0; i < d.w; ++i)
+                o[i] = at(origin, stride, a * (px + i) + m_inverse.dx(), qy);
+            continue;
+        }
+        const double v = wrapped(qy - m_tile.y - 0.5, th);
+        const int j0 = std::min(int(v), m_tile.h - 1);
+        const int j1 = j0 + 1 == m_tile.h ? 0 : j0 + 1;
+        const float ty = float(v - j0);
+        const CIFloat4* r0 = origin + std::ptrdiff_t(j0) * stride;
+        const CIFloat4* r1 = origin + std::ptrdiff_t(j1) * stride;
+        for (int i = 0; i < d.w; ++i) {
+            const Column& k = columns[size_t(i)];
+            const CIFloat4 bottom = r0[k.i0] + (r0[k.i1] - r0[k.i0]) * k.tx;
+            const CIFloat4 top = r1[k.i0] + (r1[k.i1] - r1[k.i0]) * k.tx;
+            o[i] = bottom + (top - bottom) * ty;
+        }
+    }
+    return true;
 }
 
 double CIAffineTileNode::wrapped(double value, double size)

@@ -22,6 +22,10 @@ public:
     static constexpr double kStepLimit = 1.0e9;
 
 private:
+    // The common case of a transform without turn or shear; false when the
+    // points lie too far out to be stepped.
+    bool renderAxisAligned(const CIPixelRect& d, const CIPixelView& out, const CIFloat4* origin, std::ptrdiff_t stride,
+                           double stepU) const;
     CIFloat4 sampleWrapped(const CIFloat4* origin, std::ptrdiff_t stride, double u, double v) const;
     CIFloat4 at(const CIFloat4* origin, std::ptrdiff_t stride, double qx, double qy) const;
 

@@ -8,6 +8,7 @@
 #include "Platform/CoreImage/Engine/CIScratch.h"
 
 #include <cmath>
+#include <vector>
 
 QRectF CIGaussianBlurNode::blurredExtent(const QRectF& extent, double sigma)
 {
@@ -27,11 +28,57 @@ CIPixelRect CIGaussianBlurNode::regionOfInterest(int, const CIPixelRect& d) cons
     return d.grown(m_filter.margin(), m_filter.margin());
 }
 
+namespace {
+
+// The direct kernel along a row: out[i] = w0 x[i] + sum_j wj (x[i - j] +
+// x[i + j]), with x[i +- j] at src[i -+ j * step]. Four outputs advance
+// together so that four sums are in flight instead of one waiting on its
+// own additions; each sum adds its taps in the same order as one alone.
+inline void directLine(const CIFloat4* src, std::ptrdiff_t step, CIFloat4* __restrict dst, int n, const CIFloat4* w,
+                       int r)
+{
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const CIFloat4* c = src + i;
+        CIFloat4 a0 = c[0] * w[0], a1 = c[1] * w[0], a2 = c[2] * w[0], a3 = c[3] * w[0];
+        for (int j = 1; j <= r; ++j) {
+            const CIFloat4* lo = c - j * step;
+            const CIFloat4* hi = c + j * step;
+            a0 += (lo[0] + hi[0]) * w[j];
+            a1 += (lo[1] + hi[1]) * w[j];
+            a2 += (lo[2] + hi[2]) * w[j];
+            a3 += (lo[3] + hi[3]) * w[j];
+        }
+        dst[i] = a0;
+        dst[i + 1] = a1;
+        dst[i + 2] = a2;
+        dst[i + 3] = a3;
+    }
+    for (; i < n; ++i) {
+        const CIFloat4* c = src + i;
+        CIFloat4 a = c[0] * w[0];
+        for (int j = 1; j <= r; ++j)
+            a += (c[-j * step] + c[j * step]) * w[j];
+        dst[i] = a;
+    }
+}
+
+} // namespace
+
 void CIGaussianBlurNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
 {
     const CIPixelView& in = inputs[0];
     const int r = m_filter.radius();
-    const float* w = m_filter.weights().data();
+    // The weights, each in all four lanes.
+    CIFloat4 wStack[64];
+    std::vector<CIFloat4> wHeap;
+    CIFloat4* w = wStack;
+    if (r + 1 > 64) {
+        wHeap.resize(size_t(r) + 1);
+        w = wHeap.data();
+    }
+    for (int j = 0; j <= r; ++j)
+        w[j] = ciSplat(m_filter.weights()[size_t(j)]);
     // Rows first, over the rows the columns will need.
     CIScratch rowsScratch(CIPixelRect{d.x, d.y - r, d.w, d.h + 2 * r});
     const CIPixelView& rows = rowsScratch.view();
@@ -39,27 +86,36 @@ void CIGaussianBlurNode::render(const CIPixelRect& d, const CIPixelView& out, co
         out.sub(d).clear();
         return;
     }
-    for (int y = d.y - r; y < d.top() + r; ++y) {
-        const CIFloat4* src = in.at(d.x, y);
-        CIFloat4* dst = rows.at(d.x, y);
-        for (int i = 0; i < d.w; ++i) {
-            CIFloat4 acc = src[i] * w[0];
-            for (int j = 1; j <= r; ++j)
-                acc += (src[i - j] + src[i + j]) * w[j];
-            dst[i] = acc;
-        }
-    }
-    // Columns: whole rows at a time, one pixel per vector operation.
+    for (int y = d.y - r; y < d.top() + r; ++y)
+        directLine(in.at(d.x, y), 1, rows.at(d.x, y), d.w, w, r);
+    // Columns: whole rows at a time, one pixel per vector operation, four
+    // taps (eight rows streaming through the cache in order) per sweep;
+    // each sum still adds its taps one after the other.
     for (int y = d.y; y < d.top(); ++y) {
         CIFloat4* __restrict dst = out.at(d.x, y);
         const CIFloat4* centre = rows.at(d.x, y);
-        const CIFloat4 w0 = ciSplat(w[0]);
         for (int i = 0; i < d.w; ++i)
-            dst[i] = centre[i] * w0;
-        for (int j = 1; j <= r; ++j) {
+            dst[i] = centre[i] * w[0];
+        int j = 1;
+        for (; j + 3 <= r; j += 4) {
+            const CIFloat4 *b0 = rows.at(d.x, y - j), *a0 = rows.at(d.x, y + j);
+            const CIFloat4 *b1 = rows.at(d.x, y - j - 1), *a1 = rows.at(d.x, y + j + 1);
+            const CIFloat4 *b2 = rows.at(d.x, y - j - 2), *a2 = rows.at(d.x, y + j + 2);
+            const CIFloat4 *b3 = rows.at(d.x, y - j - 3), *a3 = rows.at(d.x, y + j + 3);
+            const CIFloat4 w0 = w[j], w1 = w[j + 1], w2 = w[j + 2], w3 = w[j + 3];
+            for (int i = 0; i < d.w; ++i) {
+                CIFloat4 acc = dst[i];
+                acc += (b0[i] + a0[i]) * w0;
+                acc += (b1[i] + a1[i]) * w1;
+                acc += (b2[i] + a2[i]) * w2;
+                acc += (b3[i] + a3[i]) * w3;
+                dst[i] = acc;
+            }
+        }
+        for (; j <= r; ++j) {
             const CIFloat4* below = rows.at(d.x, y - j);
             const CIFloat4* above = rows.at(d.x, y + j);
-            const CIFloat4 wj = ciSplat(w[j]);
+            const CIFloat4 wj = w[j];
             for (int i = 0; i < d.w; ++i)
                 dst[i] += (below[i] + above[i]) * wj;
         }

@@ -1,6 +1,7 @@
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Engine/CIConstantNode.h"
 #include "Platform/CoreImage/Engine/CIEngineArena.h"
 #include "Platform/CoreImage/Engine/CIScratch.h"
 #include "Platform/CoreImage/CIBitmap.h"
@@ -24,8 +25,10 @@ namespace {
 constexpr std::int64_t kLargeRegion = std::int64_t(1) << 20;
 constexpr std::int64_t kMaxRegion = std::int64_t(1) << 26;
 constexpr int kCutMargin = 1024;
-// Recomputing an input per tile is accepted up to this overlap factor.
+// Recomputing an input per tile is accepted up to this overlap factor, or
+// this one for an input that is cheap to make.
 constexpr double kMaxRedundancy = 2.0;
+constexpr double kMaxCheapRedundancy = 8.0;
 
 struct Entry
 {
@@ -283,10 +286,15 @@ private:
                 if (in.node->directView(in.needed, unused))
                     continue;
                 const double perTile = double(inputRegion(e, int(k), tile).area());
+                const double redundancy = perTile * tiles / double(in.needed.area());
                 // Even a cheap input is stored when each tile reads a large
-                // part of it (a far zoom-out), unless it has no end.
-                const bool huge = perTile > double(kLargeRegion) && !CIImage::isInfinite(in.node->extent());
-                if (huge || (!in.node->isCheap() && perTile * tiles > kMaxRedundancy * double(in.needed.area())))
+                // part of it (a far zoom-out), or reads it whole many times
+                // over (a texture repeated across the image, converted from
+                // its picture for every tile otherwise), unless it has no end.
+                const bool finite = !CIImage::isInfinite(in.node->extent());
+                const bool huge = perTile > double(kLargeRegion) && finite;
+                const bool reread = redundancy > kMaxCheapRedundancy && finite;
+                if (huge || reread || (!in.node->isCheap() && redundancy > kMaxRedundancy))
                     in.stored = true;
             }
         }
@@ -376,6 +384,14 @@ private:
             CIPixelView direct;
             if (e.node->directView(rect, direct))
                 return Pulled{direct, CIScratch()};
+        }
+        if (auto* constant = dynamic_cast<const CIConstantNode*>(e.node)) {
+            // One row, seen as every row (stride 0): no tile to fill.
+            CIScratch row(CIPixelRect{rect.x, rect.y, rect.w, 1});
+            if (row.view().isNull())
+                return Pulled{CIPixelView{}, CIScratch()};
+            row.view().fill(row.view().rect, constant->pixel());
+            return Pulled{CIPixelView{row.view().base, 0, rect}, std::move(row)};
         }
         CIScratch scratch(rect);
         if (scratch.view().isNull())

@@ -2,6 +2,7 @@
 #include "Platform/CoreImage/Engine/CIGaussianBlurNode.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 
+#include <array>
 #include <cmath>
 
 namespace CIBuiltInFilters {
@@ -23,6 +24,93 @@ CIImage gaussian(const CIImage& image, double sigma)
 
 // Blur levels between which the variable blur interpolates.
 constexpr int kLevels = 4;
+
+// Levels this wide are worked out at half resolution and read back
+// bilinearly: a quarter of the pixels to blur, for an error of about 2e-4
+// against the full-resolution level on sharp edges and noise (it falls as
+// the square of the width).
+constexpr double kHalfResolutionSigma = 8.0;
+// The first level is the half-resolution levels' starting point, made at
+// full resolution. It must be wide enough to leave nothing that halving
+// the resolution would fold back into the picture (below 2e-4 from here).
+constexpr double kHalfResolutionBase = 2.0;
+
+// Two to one rounded down, for negative numbers too.
+inline int halfFloor(int v)
+{
+    return v >> 1;
+}
+
+// The mask's grey level picks the levels, as in the filter's description;
+// a level held at half resolution is read at the pixel's centre between its
+// four nearest pixels (which weigh 1/4 and 3/4 on each axis).
+class VariableBlurNode : public CINode
+{
+public:
+    // inputs: the mask, then the levels 0...kLevels; halved[k] tells
+    // whether level k is at half resolution.
+    VariableBlurNode(const QRectF& extent, std::vector<CINodeRef> inputs, std::array<bool, kLevels + 1> halved)
+        : CINode(extent, std::move(inputs)), m_halved(halved)
+    {
+    }
+
+    CIPixelRect regionOfInterest(int input, const CIPixelRect& d) const override
+    {
+        if (input == 0 || !m_halved[size_t(input - 1)])
+            return d;
+        // Pixel x reads half-resolution pixels (x - 1) / 2 and the next one.
+        return CIPixelRect::fromEdges(halfFloor(d.x - 1), halfFloor(d.y - 1), halfFloor(d.right() - 2) + 2,
+                                      halfFloor(d.top() - 2) + 2);
+    }
+
+    void render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const override
+    {
+        const CIPixelView& mask = inputs[0];
+        const CIPixelView* levels = inputs + 1;
+        // Where each level's row starts: at the row's first pixel, or at
+        // the half-resolution pixel below and left of its centre.
+        const int firstHalfColumn = halfFloor(d.x - 1);
+        std::array<const CIFloat4*, kLevels + 1> below{}, above{};
+        for (int y = d.y; y < d.top(); ++y) {
+            const int halfRow = halfFloor(y - 1);
+            const float ty = (y & 1) ? 0.25f : 0.75f;
+            for (int k = 0; k <= kLevels; ++k) {
+                if (m_halved[size_t(k)]) {
+                    below[size_t(k)] = levels[k].at(firstHalfColumn, halfRow);
+                    above[size_t(k)] = below[size_t(k)] + levels[k].stride;
+                } else {
+                    below[size_t(k)] = levels[k].at(d.x, y);
+                }
+            }
+            auto level = [&](int k, int i) {
+                const CIFloat4* r0 = below[size_t(k)];
+                if (!m_halved[size_t(k)])
+                    return r0[i];
+                const int x = d.x + i;
+                const int q = halfFloor(x - 1) - firstHalfColumn;
+                const float tx = (x & 1) ? 0.25f : 0.75f;
+                const CIFloat4* r1 = above[size_t(k)];
+                const CIFloat4 bottom = r0[q] + (r0[q + 1] - r0[q]) * tx;
+                const CIFloat4 top = r1[q] + (r1[q + 1] - r1[q]) * tx;
+                return bottom + (top - bottom) * ty;
+            };
+            const CIFloat4* m = mask.at(d.x, y);
+            CIFloat4* o = out.at(d.x, y);
+            for (int i = 0; i < d.w; ++i) {
+                const float grey = 0.2125f * m[i][0] + 0.7154f * m[i][1] + 0.0721f * m[i][2];
+                const float t = std::clamp(grey, 0.0f, 1.0f) * kLevels;
+                const int k = std::min(int(t), kLevels - 1);
+                const float w = t - float(k);
+                const CIFloat4 a = level(k, i);
+                const CIFloat4 b = level(k + 1, i);
+                o[i] = a + (b - a) * w;
+            }
+        }
+    }
+
+private:
+    std::array<bool, kLevels + 1> m_halved;
+};
 
 } // namespace
 
@@ -57,20 +145,33 @@ void registerBlurFilters()
             const double radius = usableRadius(f.number(kCIInputRadiusKey, 5));
             if (input.isEmpty() || mask.isEmpty() || radius <= 0.0)
                 return input;
-            std::vector<CINodeRef> inputs{mask.node()};
-            for (int k = 0; k <= kLevels; ++k)
-                inputs.push_back(gaussian(input, radius * k / kLevels).node());
-            return CIImage::imageWithNode(std::make_shared<CIColorKernelNode>(
-                input.extent(), std::move(inputs), [](const CIColorKernelSpan& s) {
-                    const CIFloat4* m = s.in[0];
-                    for (int i = 0; i < s.count; ++i) {
-                        const float grey = 0.2125f * m[i][0] + 0.7154f * m[i][1] + 0.0721f * m[i][2];
-                        const float t = std::clamp(grey, 0.0f, 1.0f) * kLevels;
-                        const int k = std::min(int(t), kLevels - 1);
-                        const float w = t - float(k);
-                        s.out[i] = s.in[1 + k][i] + (s.in[2 + k][i] - s.in[1 + k][i]) * w;
-                    }
-                }));
+            // Level k is the blur of radius * k / kLevels. The wide ones go
+            // through half resolution: the first level halved (its 2 x 2
+            // averages), blurred by what it still lacks, and read back
+            // bilinearly. Halving adds a variance of 1/4 (pixel squared) and
+            // the reading 3/4, both taken off the half-resolution blur.
+            const double first = radius / kLevels;
+            const CIImage base = gaussian(input, first);
+            CIImage halved;
+            std::vector<CINodeRef> inputs{mask.node(), input.node()};
+            std::array<bool, kLevels + 1> half{};
+            for (int k = 1; k <= kLevels; ++k) {
+                const double sigma = radius * k / kLevels;
+                if (k == 1) {
+                    inputs.push_back(base.node());
+                    continue;
+                }
+                if (first >= kHalfResolutionBase && sigma >= kHalfResolutionSigma) {
+                    if (halved.isEmpty())
+                        halved = base.imageByApplyingTransform(QTransform::fromScale(0.5, 0.5));
+                    const double rest = std::sqrt(sigma * sigma - first * first - 1.0) / 2.0;
+                    inputs.push_back(gaussian(halved, rest).node());
+                    half[size_t(k)] = true;
+                } else {
+                    inputs.push_back(gaussian(input, sigma).node());
+                }
+            }
+            return CIImage::imageWithNode(std::make_shared<VariableBlurNode>(input.extent(), std::move(inputs), half));
         },
     });
 }

@@ -154,11 +154,12 @@ void registerColorFilters()
                 points[size_t(2 * i + 1)] = v.y();
             }
             const CIToneCurve curve(points);
-            return perPixel(f.image(kCIInputImageKey), [curve](F4 p) {
-                F4 out = curve.applyToColor(ciUnpremultiply(p)) * p[3];
-                out[3] = p[3];
-                return out;
-            });
+            const CIImage input = f.image(kCIInputImageKey);
+            if (input.isEmpty())
+                return CIImage();
+            return CIImage::imageWithNode(std::make_shared<CIColorKernelNode>(
+                input.extent(), std::vector<CINodeRef>{input.node()},
+                [curve](const CIColorKernelSpan& s) { curve.applyToPremultiplied(s.in[0], s.out, s.count); }));
         });
 
     add(QStringLiteral("CIWhitePointAdjust"), QStringLiteral("White Point Adjust"), adjustment,

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <vector>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
 #endif
 
 namespace CIBuiltInFilters {
@@ -73,12 +73,86 @@ inline F4 load4(const float* p)
 
 inline F4 sqrt4(F4 v)
 {
-#if defined(__SSE__)
+#if defined(__SSE2__)
     return F4(_mm_sqrt_ps(__m128(v)));
 #else
     return F4{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
 #endif
 }
+
+// The points (sx[i], sy[i]) of a row read from `view` into out[i], the
+// same values as view.sample(). Points that scatter over a large picture
+// wait on memory: their cells (row offset, column weights) are worked out
+// four at a time first, then the picture's rows fetched some points ahead
+// of their use. Points near or past the data's edge go to sample().
+class RowSampler
+{
+public:
+    void sample(const CISamplerView& view, const float* sx, const float* sy, int n, CIFloat4* out)
+    {
+        const QRect r = view.dataRect();
+        if (view.filterMode() != CISampler::FilterMode::Linear || r.width() < 2 || r.height() < 2) {
+            for (int i = 0; i < n; ++i)
+                out[i] = view.sample(sx[i], sy[i]);
+            return;
+        }
+        m_cells.resize(size_t(n) + kAhead);
+        const CIFloat4* base = view.pointer(r.x(), r.y());
+        const std::ptrdiff_t stride = view.stride();
+        int i = 0;
+#if defined(__SSE2__)
+        const F4 half = ciSplat(0.5f);
+        const F4 left = ciSplat(float(r.x())), bottom = ciSplat(float(r.y()));
+        const F4 right = ciSplat(float(r.x() + r.width() - 1)), top = ciSplat(float(r.y() + r.height() - 1));
+        const __m128i x0 = _mm_set1_epi32(r.x()), y0 = _mm_set1_epi32(r.y());
+        for (; i + 4 <= n; i += 4) {
+            const F4 u = load4(sx + i) - half, v = load4(sy + i) - half;
+            const auto inside = (u >= left) & (v >= bottom) & (u < right) & (v < top);
+            __m128i iu = _mm_cvttps_epi32(__m128(u)), iv = _mm_cvttps_epi32(__m128(v));
+            // Truncation to floor: one less where it went up.
+            iu = _mm_add_epi32(iu, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(iu), __m128(u))));
+            iv = _mm_add_epi32(iv, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(iv), __m128(v))));
+            const F4 tx = u - F4(_mm_cvtepi32_ps(iu)), ty = v - F4(_mm_cvtepi32_ps(iv));
+            alignas(16) int cu[4], cv[4], in[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(cu), _mm_sub_epi32(iu, x0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(cv), _mm_sub_epi32(iv, y0));
+            std::memcpy(in, &inside, sizeof in);
+            for (int k = 0; k < 4; ++k)
+                m_cells[size_t(i + k)] = Cell{in[k] ? std::ptrdiff_t(cv[k]) * stride + cu[k] : -1, tx[k], ty[k]};
+        }
+#endif
+        for (; i < n; ++i)
+            m_cells[size_t(i)] = Cell{-1, 0.0f, 0.0f};
+        for (int k = n; k < n + kAhead; ++k)
+            m_cells[size_t(k)] = Cell{-1, 0.0f, 0.0f};
+        for (i = 0; i < n; ++i) {
+            const Cell& ahead = m_cells[size_t(i + kAhead)];
+            if (ahead.offset >= 0) {
+                __builtin_prefetch(base + ahead.offset);
+                __builtin_prefetch(base + ahead.offset + stride);
+            }
+            const Cell& c = m_cells[size_t(i)];
+            if (c.offset < 0) {
+                out[i] = view.sample(sx[i], sy[i]);
+                continue;
+            }
+            const CIFloat4* r0 = base + c.offset;
+            const CIFloat4* r1 = r0 + stride;
+            const CIFloat4 b = r0[0] + (r0[1] - r0[0]) * c.tx;
+            const CIFloat4 t = r1[0] + (r1[1] - r1[0]) * c.tx;
+            out[i] = b + (t - b) * c.ty;
+        }
+    }
+
+private:
+    static constexpr int kAhead = 16;
+    struct Cell
+    {
+        std::ptrdiff_t offset; // from the data's first pixel; -1: sample() decides
+        float tx, ty;
+    };
+    std::vector<Cell> m_cells;
+};
 
 // Normals of the height field (grey level), scaled by `scale`, looked up
 // on the shading picture: a lit ball filling the picture's inscribed disc.
@@ -122,9 +196,15 @@ void shadedMaterial(const CIKernelContext& c)
         for (int i = 0; i < gw; ++i)
             g[i] = grey(src[i]);
     }
-    // The normals four pixels at a time; the shading read for each.
+    // The normals four pixels at a time, a row's points on the shading
+    // picture first; then the picture read at each (a steep relief
+    // scatters the reads).
     const F4 half = ciSplat(0.5f), one = ciSplat(1.0f), minusScale = ciSplat(-scale);
     const F4 radius = ciSplat(r), centreX = ciSplat(cx), centreY = ciSplat(cy);
+    std::vector<float> points(2 * size_t(w) + 8);
+    float* px = points.data();
+    float* py = px + w + 4;
+    RowSampler rows;
     for (int j = 0; j < h; ++j) {
         CIFloat4* out = c.outputRow(j);
         const CIFloat4* centre = height.pointer(d.x(), d.y() + j);
@@ -139,10 +219,12 @@ void shadedMaterial(const CIKernelContext& c)
             nx /= len;
             ny /= len;
             const F4 sx = centreX + nx * radius, sy = centreY + ny * radius;
-            const int n = std::min(4, w - i);
-            for (int k = 0; k < n; ++k)
-                out[i + k] = ball.sample(sx[k], sy[k]) * centre[i + k][3];
+            std::memcpy(px + i, &sx, sizeof sx);
+            std::memcpy(py + i, &sy, sizeof sy);
         }
+        rows.sample(ball, px, py, w, out);
+        for (int i = 0; i < w; ++i)
+            out[i] = out[i] * centre[i][3];
     }
 }
 
@@ -156,12 +238,11 @@ void displacement(const CIKernelContext& c)
     // The map is clamped: its data covers the destination.
     const bool inPlace = map.contains(d.x(), d.y()) && map.contains(d.x() + w - 1, d.y() + d.height() - 1);
     // A large scale scatters the reads over the whole image: the points of
-    // a row are worked out first, so that the image's rows can be fetched
-    // from memory some pixels ahead of their use.
+    // a row are worked out first, then read as a row.
     std::vector<float> points(2 * size_t(w));
     float* sx = points.data();
     float* sy = sx + w;
-    constexpr int kAhead = 8;
+    RowSampler rows;
     for (int j = 0; j < d.height(); ++j) {
         const int y = d.y() + j;
         CIFloat4* out = c.outputRow(j);
@@ -172,16 +253,7 @@ void displacement(const CIKernelContext& c)
             sx[i] = x + 0.5f + scale * (v[0] - 0.5f);
             sy[i] = y + 0.5f + scale * (v[1] - 0.5f);
         }
-        for (int i = 0; i < w; ++i) {
-            if (i + kAhead < w) {
-                const int px = int(sx[i + kAhead]), py = int(sy[i + kAhead]);
-                if (image.contains(px, py) && image.contains(px, py + 1)) {
-                    __builtin_prefetch(image.pointer(px, py));
-                    __builtin_prefetch(image.pointer(px, py + 1));
-                }
-            }
-            out[i] = image.sample(sx[i], sy[i]);
-        }
+        rows.sample(image, sx, sy, w, out);
     }
 }
 

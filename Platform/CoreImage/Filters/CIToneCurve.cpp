@@ -6,6 +6,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 CIToneCurve::CIToneCurve(const std::array<double, 10>& points)
 {
     std::vector<std::pair<double, double>> p;
@@ -79,4 +83,49 @@ float CIToneCurve::operator()(float x) const
     const float t2 = t * t, t3 = t2 * t;
     return (2 * t3 - 3 * t2 + 1) * m_y[size_t(i)] + (t3 - 2 * t2 + t) * h * m_slope[size_t(i)]
            + (-2 * t3 + 3 * t2) * m_y[size_t(i + 1)] + (t3 - t2) * h * m_slope[size_t(i + 1)];
+}
+
+void CIToneCurve::applyToPremultiplied(const CIFloat4* in, CIFloat4* out, int count) const
+{
+    auto one = [this](CIFloat4 p) {
+        CIFloat4 o = applyToColor(ciUnpremultiply(p)) * p[3];
+        o[3] = p[3];
+        return o;
+    };
+    int i = 0;
+#if defined(__SSE__)
+    if (m_count >= 2) {
+        const CIFloat4 zero = ciSplat(0.0f);
+        for (; i + 4 <= count; i += 4) {
+            __m128 r = __m128(in[i]), g = __m128(in[i + 1]), b = __m128(in[i + 2]), a = __m128(in[i + 3]);
+            _MM_TRANSPOSE4_PS(r, g, b, a);
+            const CIFloat4 alpha = CIFloat4(a);
+            // As ciUnpremultiply: 1 / alpha times each channel, black where
+            // alpha is not above zero.
+            const auto opaque = alpha > zero;
+            const CIFloat4 inverse = opaque ? ciSplat(1.0f) / alpha : zero;
+            const CIFloat4 red = opaque ? CIFloat4(r) * inverse : zero;
+            const CIFloat4 green = opaque ? CIFloat4(g) * inverse : zero;
+            const CIFloat4 blue = opaque ? CIFloat4(b) * inverse : zero;
+            CIFloat4 cr = curveLanes(red), cg, cb;
+            if (_mm_movemask_ps(__m128((red == green) & (green == blue))) == 0xf) {
+                cg = cr;
+                cb = cr;
+            } else {
+                cg = curveLanes(green);
+                cb = curveLanes(blue);
+            }
+            r = __m128(cr * alpha);
+            g = __m128(cg * alpha);
+            b = __m128(cb * alpha);
+            _MM_TRANSPOSE4_PS(r, g, b, a);
+            out[i] = CIFloat4(r);
+            out[i + 1] = CIFloat4(g);
+            out[i + 2] = CIFloat4(b);
+            out[i + 3] = CIFloat4(a);
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        out[i] = one(in[i]);
 }

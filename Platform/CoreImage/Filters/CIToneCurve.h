@@ -29,16 +29,30 @@ public:
                 return c;
             return CIFloat4{m_y[0], m_y[0], m_y[0], c[3]};
         }
-        CIFloat4 y = ciSplat(m_y[0]);
-        for (int k = 0; k + 1 < m_count; ++k) {
-            const CIFloat4 t = ciClamp01((c - m_start[size_t(k)]) * m_invLength[size_t(k)]);
-            y += ((m_c3[size_t(k)] * t + m_c2[size_t(k)]) * t + m_c1[size_t(k)]) * t;
-        }
+        CIFloat4 y = curveLanes(c);
         y[3] = c[3];
         return y;
     }
 
+    // Premultiplied pixels through the curve: each colour without its
+    // alpha factor, curved, and multiplied by it again; alpha is kept. The
+    // values are those of applyToColor(), four pixels at a time with one
+    // channel of four pixels in each vector, and a single channel's work
+    // where the four pixels are grey.
+    void applyToPremultiplied(const CIFloat4* in, CIFloat4* out, int count) const;
+
 private:
+    // One channel of four pixels through the curve.
+    CIFloat4 curveLanes(CIFloat4 x) const
+    {
+        CIFloat4 y = ciSplat(m_y[0]);
+        for (int k = 0; k + 1 < m_count; ++k) {
+            const CIFloat4 t = ciClamp01((x - m_start[size_t(k)]) * m_invLength[size_t(k)]);
+            y += ((m_c3[size_t(k)] * t + m_c2[size_t(k)]) * t + m_c1[size_t(k)]) * t;
+        }
+        return y;
+    }
+
     int m_count = 0;
     std::array<float, 5> m_x{};
     std::array<float, 5> m_y{};

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
+#include <vector>
 
 using citest::Pixel;
 
@@ -480,6 +482,52 @@ TEST(CIBuiltInFilter, MaskedVariableBlurFollowsItsMask)
                 for (int k = 0; k < 4; ++k)
                     EXPECT_NEAR(o.at(x, y)[size_t(k)], ref[size_t(k)], 1e-3);
             }
+    }
+}
+
+TEST(CIBuiltInFilter, WideVariableBlurLevelsStayCloseToTheExactGaussian)
+{
+    // Radius 12: levels 3, 6, 9 and 12, the last two made at half resolution.
+    // Sharp edges, a thin bar and noise, the hardest inputs for that.
+    const QRect rect(0, 0, 64, 48);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<double> noise(size_t(rect.width() * rect.height()));
+    for (double& v : noise)
+        v = u(rng);
+    const CIImage input = citest::makeImage(rect.width(), rect.height(), [&](int x, int y) {
+        double v = x >= 20 && x < 44 && y >= 12 && y < 36 ? 1.0 : 0.0;
+        if (x == 50)
+            v = 1.0;
+        if (y >= 40)
+            v = noise[size_t(y * rect.width() + x)];
+        return Pixel{v, v * 0.5, 1.0 - v, 1.0};
+    });
+    const citest::Rendered in = citest::render(input, rect);
+    struct Case
+    {
+        double grey;
+        double lower, upper, weight; // the levels mixed, and the upper one's share
+    };
+    for (const Case c : {Case{0.75, 9, 9, 0}, Case{1.0, 12, 12, 0}, Case{0.875, 9, 12, 0.5}, Case{0.625, 6, 9, 0.5}}) {
+        SCOPED_TRACE(c.grey);
+        const CIImage mask = citest::makeImage(rect.width(), rect.height(), [&](int, int) {
+            return Pixel{c.grey, c.grey, c.grey, 1};
+        });
+        const auto filter = CIFilter::filterWithName(
+            QStringLiteral("CIMaskedVariableBlur"),
+            {{"inputImage", QVariant::fromValue(input)}, {"inputMask", QVariant::fromValue(mask)}, {"inputRadius", 12.0}});
+        const citest::Rendered o = citest::render(filter->outputImage(), rect);
+        double worst = 0;
+        for (int y = 0; y < rect.height(); y += 2)
+            for (int x = 0; x < rect.width(); x += 2) {
+                const Pixel a = exactBlur(in, x, y, c.lower), b = exactBlur(in, x, y, c.upper);
+                for (int k = 0; k < 4; ++k) {
+                    const double ref = a[size_t(k)] + (b[size_t(k)] - a[size_t(k)]) * c.weight;
+                    worst = std::max(worst, std::fabs(o.at(x, y)[size_t(k)] - ref));
+                }
+            }
+        EXPECT_LT(worst, 5e-4);
     }
 }
 

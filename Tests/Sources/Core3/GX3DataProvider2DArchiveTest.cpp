@@ -85,6 +85,16 @@ struct Provider
     int invalidations = 0;
 };
 
+// A 16 x 8 content image, opaque white.
+CIImage whiteContent()
+{
+    CIBitmap white(16, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x)
+            white.setPixel(x, y, CIFloat4{1, 1, 1, 1});
+    return CIImage::imageWithBitmap(white);
+}
+
 } // namespace
 
 TEST(GX3DataProvider2DArchiveTest, WithoutEffectsOnlyTheTransformUnitIsWritten)
@@ -402,12 +412,7 @@ TEST(GX3DataProvider2DArchiveTest, OddValuesAreHarmless)
     EXPECT_FALSE(parameters(f.provider, QStringLiteral("{GXDistortionFilter}B")).contains(QStringLiteral("nested")));
     EXPECT_TRUE(f.provider.isPostEffect());
 
-    CIBitmap white(16, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 16; ++x)
-            white.setPixel(x, y, CIFloat4{1, 1, 1, 1});
-    const std::optional<CIImage> result =
-        f.provider.imageWithPostEffects(CIImage::imageWithBitmap(white), QSizeF(16, 8), 1.0, 1.0);
+    const std::optional<CIImage> result = f.provider.imageWithPostEffects(whiteContent(), QSizeF(16, 8), 1.0, 1.0);
     ASSERT_TRUE(result);
     // Expanded once by half the line height; the texture was refused, so
     // the displacement passed its input through.
@@ -440,12 +445,8 @@ TEST(GX3DataProvider2DArchiveTest, AbsurdNumbersRenderSmallImages)
                                                           {P::key_postEffectFilterId, filter},
                                                           {P::key_compositionEffectsParam, values}}}}},
                                1094));
-            CIBitmap white(16, 8);
-            for (int y = 0; y < 8; ++y)
-                for (int x = 0; x < 16; ++x)
-                    white.setPixel(x, y, CIFloat4{1, 1, 1, 1});
             const std::optional<CIImage> result =
-                f.provider.imageWithPostEffects(CIImage::imageWithBitmap(white), QSizeF(16, 8), 1.0, 1.0);
+                f.provider.imageWithPostEffects(whiteContent(), QSizeF(16, 8), 1.0, 1.0);
             ASSERT_TRUE(result);
             const CIBitmap pixels = CIContext().createBitmap(*result, QRectF(0, 0, 20, 12));
             EXPECT_EQ(pixels.width(), 20);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QColor>
 #include <gtest/gtest.h>
@@ -41,20 +42,7 @@ public:
     std::vector<QSizeF> sizes;
 };
 
-// Observes one source: cacheValid changes and change notifications.
-struct SourceObserver
-{
-    explicit SourceObserver(GX3DataSource& source)
-    {
-        QObject::connect(&source, &GX3DataSource::cacheValidChanged, &context,
-                         [this](bool valid) { changes.push_back(valid); });
-        NotificationCenter::defaultCenter().addObserver(GX3DataSourceChangedNotificationName, &source, &context,
-                                                        [this](const Notification&) { ++notifications; });
-    }
-    QObject context;
-    std::vector<bool> changes;
-    int notifications = 0;
-};
+using core3test::SourceObserver;
 
 } // namespace
 

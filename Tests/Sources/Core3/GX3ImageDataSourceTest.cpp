@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -9,19 +10,7 @@
 
 namespace {
 
-struct SourceObserver
-{
-    explicit SourceObserver(GX3DataSource& source)
-    {
-        QObject::connect(&source, &GX3DataSource::cacheValidChanged, &context,
-                         [this](bool valid) { changes.push_back(valid); });
-        NotificationCenter::defaultCenter().addObserver(GX3DataSourceChangedNotificationName, &source, &context,
-                                                        [this](const Notification&) { ++notifications; });
-    }
-    QObject context;
-    std::vector<bool> changes;
-    int notifications = 0;
-};
+using core3test::SourceObserver;
 
 class GX3ImageDataSourceTest : public GXWorkspaceFixture
 {

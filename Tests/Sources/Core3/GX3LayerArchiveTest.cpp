@@ -16,6 +16,7 @@
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Platform/Graphics/PdfFixture.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,25 +29,8 @@
 
 namespace {
 
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { s_messages.clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList messages() { return s_messages; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
-
-GXBezierPathArray rectangle(double width, double height)
-{
-    GXBezierPathArray array;
-    array.addObject(BezierPath::bezierPathWithRect(QRectF(0, 0, width, height)));
-    return array;
-}
+using core3test::LogCapture;
+using core3test::rectangleOutline;
 
 QByteArray archivedText(const QString& string)
 {
@@ -168,7 +152,7 @@ TEST_F(GX3LayerArchiveTest, LayersRoundTripThroughTheArchive)
         {"pen",
          [](GX3Layer& layer) {
              layer.init2D();
-             layer.setDataSource(std::make_shared<GX3PenDataSource>(rectangle(30, 20)));
+             layer.setDataSource(std::make_shared<GX3PenDataSource>(rectangleOutline(30, 20)));
              layer.setSize(QSizeF(30, 20));
              layer.setVisible(false);
          },

@@ -21,6 +21,7 @@
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Ogre/Core/ZNLock.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -35,41 +36,11 @@
 
 namespace {
 
-const QColor kRed(255, 0, 0);
-
-BezierPath rectanglePath(double width, double height)
-{
-    return BezierPath::bezierPathWithRect(QRectF(0, 0, width, height));
-}
-
-// The lower-left half of a square: tells mirrors and turns apart.
-BezierPath lowerLeftTriangle(double side)
-{
-    BezierPath path;
-    path.moveTo(QPointF(0, 0));
-    path.lineTo(QPointF(side, 0));
-    path.lineTo(QPointF(0, side));
-    path.closePath();
-    return path;
-}
-
-// A 2D layer of plain-path content filled red.
-std::unique_ptr<GX3Layer> plainLayer(const QRectF& frame, const BezierPath& path)
-{
-    auto layer = std::make_unique<GX3Layer>();
-    layer->init2D();
-    GXBezierPathArray outline;
-    outline.addObject(path);
-    layer->setDataSource(std::make_shared<GX3DataSource>(outline));
-    layer->setBoundsWithoutBinding(frame);
-    layer->styleUnit2D()->gradientUnit()->setColor(kRed);
-    return layer;
-}
-
-std::unique_ptr<GX3Layer> rectangleLayer(const QRectF& frame)
-{
-    return plainLayer(frame, rectanglePath(frame.width(), frame.height()));
-}
+using core3test::at;
+using core3test::kRed;
+using core3test::lowerLeftTriangle;
+using core3test::plainLayer;
+using core3test::rectangleLayer;
 
 CIImage background(const QSizeF& size, const CIColor& color)
 {
@@ -85,12 +56,6 @@ CIImage clearBackground(const QSizeF& size)
 QImage render(const CIImage& image, const QRectF& rect)
 {
     return CIContext().createImage(image, rect).convertToFormat(QImage::Format_ARGB32);
-}
-
-// Pixel (x, y) counted from the bottom-left, as the output space counts.
-QColor at(const QImage& image, int x, int y)
-{
-    return QColor::fromRgba(image.pixel(x, image.height() - 1 - y));
 }
 
 // The layer drawn in direct mode into a transparent bitmap of `pixels`.
@@ -160,7 +125,7 @@ TEST(GX3LayerExportImageTest, TurnsAndMirrorsAboutTheCentre)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("angle %1 flips %2 %3").arg(c.angle).arg(c.flipX).arg(c.flipY).toStdString());
-        auto layer = plainLayer(QRectF(10, 10, 20, 20), lowerLeftTriangle(20));
+        auto layer = plainLayer(QRectF(10, 10, 20, 20), lowerLeftTriangle(20, 20));
         layer->setAngle(c.angle);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
@@ -566,7 +531,7 @@ TEST(GX3LayerExportImageTest, DirectModeKeepsPdfVector)
     for (const bool faded : {false, true}) {
         SCOPED_TRACE(faded);
         const QString path = folder.filePath(faded ? QStringLiteral("faded.pdf") : QStringLiteral("plain.pdf"));
-        auto layer = plainLayer(QRectF(10, 10, 50, 30), lowerLeftTriangle(50));
+        auto layer = plainLayer(QRectF(10, 10, 50, 30), lowerLeftTriangle(50, 50));
         if (faded)
             layer->setOpacity(0.5);
         {

@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QTransform>
 #include <gtest/gtest.h>
@@ -23,24 +24,9 @@
 
 namespace {
 
-GXBezierPathArray rectangleOutline(double width, double height)
-{
-    GXBezierPathArray array;
-    array.addObject(BezierPath::bezierPathWithRect(QRectF(0, 0, width, height)));
-    return array;
-}
-
-// Text content with a rectangular outline, so that figures do not depend on
-// the fonts installed. Its one-line aspect is 1: the effects scale factor is
-// the height over the height meter.
-class RectangleText : public GX3DataSource
-{
-public:
-    RectangleText() : GX3DataSource(rectangleOutline(200, 100)) {}
-    bool isTextSource() const override { return true; }
-    qint32 sourceType() const override { return GX3SourceTypeText; }
-    float oneStringHeightAspect() override { return 1.0f; }
-};
+using core3test::isFiniteRect;
+using core3test::rectangleOutline;
+using core3test::TextLikeSource;
 
 // A picture of a chosen size, without a file.
 class SizedPicture : public GX3DataSource
@@ -55,11 +41,13 @@ private:
     QSizeF m_size;
 };
 
+// Text content 200 x 100 of one-line aspect 1: the effects scale factor is
+// the height over the height meter.
 std::unique_ptr<GX3Layer> textLayer(const QRectF& bounds)
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init2D();
-    layer->setDataSource(std::make_shared<RectangleText>());
+    layer->setDataSource(std::make_shared<TextLikeSource>());
     layer->setBoundsWithoutBinding(bounds);
     return layer;
 }
@@ -99,17 +87,10 @@ QVariantMap docSizeChange(const QSizeF& oldSize, const QSizeF& newSize, double s
             {GX3Layer::key_scale, scale}};
 }
 
-bool isFiniteRect(const QRectF& r)
-{
-    return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
-}
-
+// Within 1e-6 unless a test says otherwise.
 void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
 {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance) << "x";
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance) << "y";
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance) << "width";
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance) << "height";
+    geometrytest::expectRectNear(actual, expected, tolerance);
 }
 
 } // namespace
@@ -368,7 +349,7 @@ TEST(GX3LayerExtentsTest, FittingPlacesTheExtentOnTheTarget)
             layer = std::make_unique<GX3Layer>();
             layer->init2D();
             layer->setBoundsWithoutBinding({0, 0, 50, 20});
-            layer->setDataSource(std::make_shared<RectangleText>());
+            layer->setDataSource(std::make_shared<TextLikeSource>());
             ASSERT_LE(layer->heightMeter(), 0.0);
         }
         GX3StyleUnit2D* style = layer->styleUnit2D();

@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QTransform>
 #include <gtest/gtest.h>
@@ -20,11 +21,14 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
+using core3test::expectPointNear;
+using core3test::expectRectNear;
+using core3test::isFiniteFrame;
+using core3test::rectangleOutline;
+
 std::shared_ptr<GX3DataSource> rectangleSource(double width, double height)
 {
-    GXBezierPathArray array;
-    array.addObject(BezierPath::bezierPathWithRect(QRectF(0, 0, width, height)));
-    return std::make_shared<GX3DataSource>(array);
+    return std::make_shared<GX3DataSource>(rectangleOutline(width, height));
 }
 
 // A 2D layer with a plain rectangle as content.
@@ -38,26 +42,6 @@ std::unique_ptr<GX3Layer> layer2D(const QRectF& frame, double angle = 0, bool fl
     layer->setFlipX(flipX);
     layer->setFlipY(flipY);
     return layer;
-}
-
-void expectPointNear(const QPointF& actual, const QPointF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
-
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
-
-bool isFiniteFrame(const GX3Layer& layer)
-{
-    const QRectF b = layer.bounds();
-    return std::isfinite(b.x()) && std::isfinite(b.y()) && std::isfinite(b.width()) && std::isfinite(b.height());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QTransform>
 #include <gtest/gtest.h>
@@ -18,6 +19,10 @@
 #include <memory>
 
 namespace {
+
+using core3test::expectPointNear;
+using core3test::expectRectNear;
+using core3test::isFiniteFrame;
 
 constexpr qint64 kFrameKind = GXSplines::KindFrame;
 constexpr qint64 kAlongLineKind = GXSplines::KindAlongLine;
@@ -59,26 +64,6 @@ QList<qint64> orientations(const QList<GXDot>& dots)
     for (const GXDot& dot : dots)
         result.append(dot.orientation());
     return result;
-}
-
-void expectPointNear(const QPointF& actual, const QPointF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
-
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
-
-bool isFiniteFrame(const GX3Layer& layer)
-{
-    const QRectF b = layer.bounds();
-    return std::isfinite(b.x()) && std::isfinite(b.y()) && std::isfinite(b.width()) && std::isfinite(b.height());
 }
 
 // Moves the four corners of a frame envelope.

@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXDot_pt.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -18,18 +19,15 @@ namespace {
 using PenDot = GX3Layer::PenDot;
 using PenDotList = GX3Layer::PenDotList;
 
+// Within 1e-6 unless a test says otherwise.
 void expectPoint(const QPointF& actual, const QPointF& expected, double tolerance = 1e-6)
 {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    core3test::expectPointNear(actual, expected, tolerance);
 }
 
 void expectRect(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
 {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
+    core3test::expectRectNear(actual, expected, tolerance);
 }
 
 PenDot penDot(double x, double y)
@@ -37,51 +35,7 @@ PenDot penDot(double x, double y)
     return std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint({x, y}));
 }
 
-// Point lists written as words: a letter names one point object (the same
-// letter twice is the same object), an upper-case letter marks a start.
-// The n-th new letter stands at (10 n, 5 n), its handles off the point.
-class Dots
-{
-public:
-    PenDotList make(const QString& words)
-    {
-        PenDotList list;
-        for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            list.append(dot(word));
-        return list;
-    }
-
-    PenDot dot(const QString& word)
-    {
-        const QChar letter = word.at(0).toLower();
-        PenDot& dot = m_byLetter[letter];
-        if (!dot) {
-            const double k = double(m_byLetter.size());
-            dot = penDot(10 * k, 5 * k);
-            dot->setControlPoint1(dot->point() + QPointF(-1, 2));
-            dot->setControlPoint2(dot->point() + QPointF(1, -2));
-            m_names[dot.get()] = letter;
-        }
-        if (word.at(0).isUpper())
-            dot->setIsStart(true);
-        return dot;
-    }
-
-    QString describe(const PenDotList& list) const
-    {
-        QStringList words;
-        for (const PenDot& dot : list) {
-            const auto it = m_names.find(dot.get());
-            const QChar letter = it == m_names.end() ? QLatin1Char('?') : it->second;
-            words << (dot->isStart() ? letter.toUpper() : letter);
-        }
-        return words.join(QLatin1Char(' '));
-    }
-
-private:
-    std::map<QChar, PenDot> m_byLetter;
-    std::map<const GXDot_pt*, QChar> m_names;
-};
+using Dots = core3test::PenDots;
 
 GX3PenDataSource* penSource(const GX3Layer& layer)
 {

@@ -15,6 +15,7 @@
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -26,48 +27,14 @@
 
 namespace {
 
-const QColor kRed(255, 0, 0);
+using core3test::at;
+using core3test::kRed;
+using core3test::lowerLeftTriangle;
+using core3test::pathSource;
+using core3test::plainLayer;
+using core3test::rectangleLayer;
+
 const QColor kBlack(0, 0, 0);
-
-std::shared_ptr<GX3DataSource> pathSource(const BezierPath& path)
-{
-    GXBezierPathArray outline;
-    outline.addObject(path);
-    return std::make_shared<GX3DataSource>(outline);
-}
-
-// A 2D layer of plain-path content filled red.
-std::unique_ptr<GX3Layer> plainLayer(const QRectF& frame, const BezierPath& path)
-{
-    auto layer = std::make_unique<GX3Layer>();
-    layer->init2D();
-    layer->setDataSource(pathSource(path));
-    layer->setBoundsWithoutBinding(frame);
-    layer->styleUnit2D()->gradientUnit()->setColor(kRed);
-    return layer;
-}
-
-std::unique_ptr<GX3Layer> rectangleLayer(const QRectF& frame)
-{
-    return plainLayer(frame, BezierPath::bezierPathWithRect(QRectF(QPointF(0, 0), frame.size())));
-}
-
-// The lower-left half of the rectangle: tells mirrors and turns apart.
-BezierPath lowerLeftTriangle(double width, double height)
-{
-    BezierPath path;
-    path.moveTo(QPointF(0, 0));
-    path.lineTo(QPointF(width, 0));
-    path.lineTo(QPointF(0, height));
-    path.closePath();
-    return path;
-}
-
-// Pixel (x, y) counted from the bottom-left, straight colour.
-QColor at(const QImage& image, int x, int y)
-{
-    return QColor::fromRgba(image.convertToFormat(QImage::Format_ARGB32).pixel(x, image.height() - 1 - y));
-}
 
 // The rectangle (pixels, y up) of the pixels at least half opaque; empty
 // when there are none.

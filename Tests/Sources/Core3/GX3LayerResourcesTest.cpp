@@ -12,6 +12,7 @@
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Filters/GXPropertyDict.h"
 #include "Tests/Platform/Text/FontTestSupport.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QFileInfo>
 #include <QImage>
@@ -29,18 +30,7 @@ const bool fontManagerInstalled = [] {
 
 using Inputs = GX3Layer::ExternalResourceInputs;
 
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { s_messages.clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList messages() { return s_messages; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
+using core3test::LogCapture;
 
 QString canonical(const QString& path)
 {

@@ -11,6 +11,7 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GX3TransformUnit3D.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -21,27 +22,9 @@
 
 namespace {
 
-GXBezierPathArray rectangleOutline(double width, double height)
-{
-    GXBezierPathArray array;
-    array.addObject(BezierPath::bezierPathWithRect(QRectF(0, 0, width, height)));
-    return array;
-}
-
-// Content that counts as text, with a chosen outline and one-line aspect, so
-// that figures do not depend on the fonts installed.
-class TextLikeSource : public GX3DataSource
-{
-public:
-    explicit TextLikeSource(double width = 200, double height = 100, float aspect = 1.0f)
-        : GX3DataSource(rectangleOutline(width, height)), aspect(aspect)
-    {
-    }
-    bool isTextSource() const override { return true; }
-    qint32 sourceType() const override { return GX3SourceTypeText; }
-    float oneStringHeightAspect() override { return aspect; }
-    float aspect;
-};
+using core3test::LogCapture;
+using core3test::rectangleOutline;
+using core3test::TextLikeSource;
 
 // Content whose archive names a source type as text: no reader takes it.
 class UnarchivableSource : public GX3DataSource
@@ -68,20 +51,6 @@ Ogre::AxisAlignedBox box(double width, double height)
 {
     return Ogre::AxisAlignedBox(0, 0, 0, float(width), float(height), 1);
 }
-
-// Collects the categories and texts of the messages logged while it lives.
-class LogCapture
-{
-public:
-    LogCapture() : m_previous(qInstallMessageHandler(&LogCapture::handle)) { s_messages.clear(); }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList messages() { return s_messages; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext&, const QString& message) { s_messages.append(message); }
-    static inline QStringList s_messages;
-    QtMessageHandler m_previous;
-};
 
 } // namespace
 

@@ -1,70 +1,19 @@
 #include "Sources/Core3/GX3PenDataSource.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace {
 
-// Point lists are written as words: a letter names one point object, the
-// same letter twice is the same object, an upper-case letter is a start
-// point ("S a b c S" is a closed sub-path, "S a b c" an open one).
-class Dots
+// Points the source makes get the next free letters.
+struct Dots : core3test::PenDots
 {
-public:
-    // A list made from words; letters not seen before become new points,
-    // each at its own place with its own handles.
-    GXPenDotList make(const QString& words)
-    {
-        GXPenDotList list;
-        for (const QString& word : words.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-            list.append(dot(word));
-        return list;
-    }
-
-    // The point named by a word; an upper-case word sets its start bit.
-    GXPenDot dot(const QString& word)
-    {
-        const QChar letter = word.at(0).toLower();
-        GXPenDot& dot = m_byLetter[letter];
-        if (!dot) {
-            const double k = double(m_byLetter.size());
-            dot = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint({10 * k, 5 * k}));
-            dot->setControlPoint1({10 * k - 1, 5 * k + 2});
-            dot->setControlPoint2({10 * k + 1, 5 * k - 2});
-            m_names[dot.get()] = letter;
-        }
-        if (word.at(0).isUpper())
-            dot->setIsStart(true);
-        return dot;
-    }
-
-    // The list as words; points not named yet get the next free letters in
-    // order of appearance.
-    QString describe(const GXPenDotList& list)
-    {
-        QStringList words;
-        for (const GXPenDot& dot : list) {
-            auto it = m_names.find(dot.get());
-            if (it == m_names.end()) {
-                QChar letter = QLatin1Char('a');
-                while (m_byLetter.count(letter))
-                    letter = QChar(letter.unicode() + 1);
-                m_byLetter[letter] = dot;
-                it = m_names.emplace(dot.get(), letter).first;
-            }
-            words << (dot->isStart() ? it->second.toUpper() : it->second);
-        }
-        return words.join(QLatin1Char(' '));
-    }
-
-private:
-    std::map<QChar, GXPenDot> m_byLetter;
-    std::map<const GXDot_pt*, QChar> m_names;
+    Dots() : PenDots(Unnamed::Named) {}
 };
 
 // The path's elements in a short text form: "M x,y", "C c1 c2 end", "L x,y", "Z".

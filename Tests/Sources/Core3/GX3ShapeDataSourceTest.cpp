@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Foundation/ShapeGenerator.h"
+#include "Tests/Sources/Foundation/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ namespace {
 
 constexpr double none = compNoParameter;
 
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
+using geometrytest::expectRectNear;
 
 std::shared_ptr<const GXBezierPathArray> arrayWith(const BezierPath& path)
 {

@@ -8,6 +8,7 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Foundation/GXToolBox.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QColor>
 #include <gtest/gtest.h>
@@ -31,19 +32,7 @@ double outlineHeight(const AttributedString& text)
     return outlines ? outlines->bounds().height() : 0.0;
 }
 
-struct SourceObserver
-{
-    explicit SourceObserver(GX3DataSource& source)
-    {
-        QObject::connect(&source, &GX3DataSource::cacheValidChanged, &context,
-                         [this](bool valid) { changes.push_back(valid); });
-        NotificationCenter::defaultCenter().addObserver(GX3DataSourceChangedNotificationName, &source, &context,
-                                                        [this](const Notification&) { ++notifications; });
-    }
-    QObject context;
-    std::vector<bool> changes;
-    int notifications = 0;
-};
+using core3test::SourceObserver;
 
 class GX3TextDataSourceTest : public GXWorkspaceFixture
 {

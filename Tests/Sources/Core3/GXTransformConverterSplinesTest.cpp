@@ -2,6 +2,7 @@
 
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
+#include "Tests/Sources/Foundation/GeometryTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +13,10 @@
 
 namespace {
 
+// Within 1e-6 unless a test says otherwise.
 void expectPointNear(const QPointF& actual, const QPointF& expected, double tolerance = 1e-6)
 {
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
+    geometrytest::expectPointNear(actual, expected, tolerance);
 }
 
 bool isFinite(const QPointF& point)

@@ -6,70 +6,19 @@
 #include "Sources/Filters/GXMaskFilter.h"
 #include "Sources/Filters/GXRoundnessFilter.h"
 
-#include "Platform/CoreImage/CIContext.h"
+#include "Tests/Sources/Filters/FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <thread>
 #include <vector>
 
 namespace {
 
-void registerEffects()
-{
-    GXMaskFilter::initialize();
-    GXBlurFilter::initialize();
-    GXDistortionFilter::initialize();
-    GXRoundnessFilter::initialize();
-}
-
-std::shared_ptr<CIFilter> effect(const QString& name)
-{
-    registerEffects();
-    std::shared_ptr<CIFilter> f = CIFilter::filterWithName(name);
-    if (f)
-        f->setDefaults();
-    return f;
-}
-
-// Inputs go in as the pipeline sets them: single-precision numbers.
-void set(CIFilter& f, const QString& key, double value)
-{
-    f.setValue(QVariant(float(value)), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIImage& image)
-{
-    f.setValue(QVariant::fromValue(image), key);
-}
-
-void setPipelineScales(CIFilter& f, double height)
-{
-    set(f, GXFilter::inputHeightKey, height);
-    set(f, GXFilter::inputDrawScaleKey, 1.0);
-    set(f, GXFilter::inputEffectsScaleFactorKey, 1.0);
-}
-
-CIImage imageOf(int w, int h, const std::function<CIFloat4(int, int)>& pixel, QPoint origin = {})
-{
-    CIBitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, pixel(x, y));
-    return CIImage::imageWithBitmap(b, origin);
-}
-
-// Coverage as the post effects see it: opaque, red (and the other colours)
-// the coverage.
-CIFloat4 coverage(float c)
-{
-    return CIFloat4{c, c, c, 1.0f};
-}
+using namespace filtertest;
 
 // A texture grey given as the picture shows it (sRGB-encoded); pictures are
 // read into linear light.
@@ -77,33 +26,6 @@ CIFloat4 pictureGrey(float v)
 {
     const float l = ciSrgbToLinear(v);
     return CIFloat4{l, l, l, 1.0f};
-}
-
-CIImage uniform(int w, int h, CIFloat4 p)
-{
-    return imageOf(w, h, [p](int, int) { return p; });
-}
-
-CIBitmap render(const CIImage& image, const QRectF& rect)
-{
-    return CIContext().createBitmap(image, rect);
-}
-
-float red(const CIBitmap& b, int x, int y)
-{
-    return b.pixel(x, y)[0];
-}
-
-bool samePixels(const CIBitmap& a, const CIBitmap& b, float tolerance = 1e-5f)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                if (std::fabs(a.pixel(x, y)[c] - b.pixel(x, y)[c]) > tolerance)
-                    return false;
-    return true;
 }
 
 // The pixel-centre x at which row y of the bitmap first rises through 0.5.
@@ -154,7 +76,7 @@ TEST(GXPostEffects1, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
     };
     for (const RegistrationCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const std::shared_ptr<CIFilter> f = effect(c.name);
+        const std::shared_ptr<CIFilter> f = withDefaults(c.name);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->name(), c.name);
         EXPECT_EQ(f->inputKeys(), c.inputKeys);
@@ -162,11 +84,7 @@ TEST(GXPostEffects1, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
         const QVariantMap attributes = CIFilter::attributesForFilterName(c.name);
         EXPECT_EQ(attributes.value(kCIAttributeFilterCategories).toStringList(), QStringList{kCICategoryDistortionEffect});
         const QVariantMap input = attributes.value(c.checkedInput).toMap();
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeMin).toDouble(), c.minimum);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeMax).toDouble(), c.maximum);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeDefault).toDouble(), c.defaultValue);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeIdentity).toDouble(), 0.0);
-        EXPECT_EQ(input.value(kCIAttributeType).toString(), kCIAttributeTypeScalar);
+        expectScalarInput(input, c.minimum, c.maximum, c.defaultValue);
         EXPECT_EQ(input.value(kCIAttributeDisplayName).toString(), c.inputDisplayName);
         EXPECT_DOUBLE_EQ(f->value(c.checkedInput).toDouble(), c.defaultValue);
         if (c.name != "GXRoundnessFilter") {
@@ -181,14 +99,14 @@ TEST(GXPostEffects1, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
         }
     }
     // Roundness alone registers inputHeight, so its defaults give it 1.
-    EXPECT_DOUBLE_EQ(effect("GXRoundnessFilter")->value("inputHeight").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(withDefaults("GXRoundnessFilter")->value("inputHeight").toDouble(), 1.0);
 }
 
 TEST(GXPostEffects1, TextureEffectsPassTheImageThroughWithoutATexture)
 {
-    const CIImage input = uniform(8, 8, coverage(1));
+    const CIImage input = uniform(8, 8, grey(1));
     for (const char* name : {"GXMaskFilter", "GXBlurFilter", "GXDistortionFilter"}) {
-        const std::shared_ptr<CIFilter> f = effect(QString::fromLatin1(name));
+        const std::shared_ptr<CIFilter> f = withDefaults(QString::fromLatin1(name));
         set(*f, kCIInputImageKey, input);
         setPipelineScales(*f, 100);
         EXPECT_TRUE(f->outputImage().isSameImage(input)) << name;
@@ -220,11 +138,11 @@ TEST(GXPostEffects1, MaskMultipliesCoverageByTheToneRampOfTheTexture)
         {0.3f, 0, 0, true, 0.7f},       // inverted before the ramp
         {0.3f, -0.5, 0, true, 1.0f},
     };
-    const CIImage input = uniform(16, 16, coverage(1));
+    const CIImage input = uniform(16, 16, grey(1));
     for (const MaskToneCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.texture << " level " << c.level << " contrast " << c.contrast
                                         << " invert " << c.invert);
-        const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXMaskFilter");
         set(*f, kCIInputImageKey, input);
         set(*f, GXFilter::inputTextureKey, uniform(8, 8, pictureGrey(c.texture)));
         set(*f, GXFilter::inputPlacementKey, 3);
@@ -245,8 +163,8 @@ TEST(GXPostEffects1, MaskCutsTheShapeWhereTheStretchedTextureIsDark)
     // Left half of the texture black, right half white, stretched over an
     // image twice its width and eight times its height.
     const CIImage texture = imageOf(8, 2, [](int x, int) { return pictureGrey(x < 4 ? 0.0f : 1.0f); });
-    const CIImage input = uniform(16, 16, coverage(1));
-    const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+    const CIImage input = uniform(16, 16, grey(1));
+    const std::shared_ptr<CIFilter> f = withDefaults("GXMaskFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputPlacementKey, 3);
@@ -275,10 +193,10 @@ TEST(GXPostEffects1, MaskTilesTheTextureByScalePanAndRotation)
         // stripes lie across, texture column x landing on row 8 - x.
         {0, 90, [](int, int y) { return y % 4 < 2; }},
     };
-    const CIImage input = uniform(8, 8, coverage(1));
+    const CIImage input = uniform(8, 8, grey(1));
     for (const MaskTileCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "pan " << c.panX << " rotation " << c.rotation);
-        const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXMaskFilter");
         set(*f, kCIInputImageKey, input);
         set(*f, GXFilter::inputTextureKey, texture);
         set(*f, GXFilter::inputScaleKey, 1.0);
@@ -296,10 +214,10 @@ TEST(GXPostEffects1, MaskSofteningWrapsAroundAndIgnoresInputHeight)
 {
     // A blur over the texture's own repetition leaves a uniform texture
     // uniform up to its borders, where a plain blur would darken them.
-    const CIImage input = uniform(8, 8, coverage(1));
+    const CIImage input = uniform(8, 8, grey(1));
     CIBitmap first;
     for (double height : {0.0, 500.0}) {
-        const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXMaskFilter");
         set(*f, kCIInputImageKey, input);
         set(*f, GXFilter::inputTextureKey, uniform(8, 8, pictureGrey(0.6f)));
         set(*f, GXFilter::inputScaleKey, 1.0);
@@ -321,11 +239,11 @@ TEST(GXPostEffects1, MaskSofteningOfAbsurdRadiusFlattensTheTexture)
     // A document may hold any radius: a huge one gives the texture's mean,
     // an undefined one leaves it sharp, and neither reads an area the size
     // of the number.
-    const CIImage input = uniform(8, 8, coverage(1));
+    const CIImage input = uniform(8, 8, grey(1));
     CIImage stripes = uniform(4, 8, pictureGrey(0.0f));
     stripes = stripes.imageByCompositingOverImage(uniform(8, 8, pictureGrey(1.0f)));
     for (double radius : {1e30, std::numeric_limits<double>::quiet_NaN()}) {
-        const std::shared_ptr<CIFilter> f = effect("GXMaskFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXMaskFilter");
         set(*f, kCIInputImageKey, input);
         set(*f, GXFilter::inputTextureKey, stripes);
         set(*f, GXFilter::inputScaleKey, 1.0);
@@ -347,18 +265,10 @@ TEST(GXPostEffects1, MaskSofteningOfAbsurdRadiusFlattensTheTexture)
 
 // ---- Blur -----------------------------------------------------------------------
 
-CIImage square(int size, int inset)
-{
-    return imageOf(size, size, [=](int x, int y) {
-        const bool in = x >= inset && x < size - inset && y >= inset && y < size - inset;
-        return coverage(in ? 1.0f : 0.0f);
-    });
-}
-
 CIImage blurEffect(const CIImage& input, const CIImage& texture, double height, double amount, int placement,
                    bool invert = false, double details = 50)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXBlurFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXBlurFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputPlacementKey, placement);
@@ -417,7 +327,7 @@ TEST(GXPostEffects1, BlurTilesItsMaskWithAQuarterOfTheHeightAsPanOffset)
     // One-pixel stripes blur to grey; the mask repeats every 4 pixels, white
     // in its columns 2 and 3. Height 100 moves it by 25 = 1 (mod 4): the
     // blurred columns are those with x % 4 in {3, 0}.
-    const CIImage input = imageOf(64, 64, [](int x, int) { return coverage(x % 2 == 0 ? 1.0f : 0.0f); });
+    const CIImage input = imageOf(64, 64, [](int x, int) { return grey(x % 2 == 0 ? 1.0f : 0.0f); });
     const CIImage texture = imageOf(4, 4, [](int x, int) { return pictureGrey(x < 2 ? 0.0f : 1.0f); });
     const CIBitmap b = render(blurEffect(input, texture, 100, 50, 4), input.extent());
     for (int x = 16; x < 48; ++x) {
@@ -445,13 +355,13 @@ TEST(GXPostEffects1, BlurDetailsOnlySoftenATiledTexture)
 
 CIImage edgeImage(int w, int h, int edge)
 {
-    return imageOf(w, h, [=](int x, int) { return coverage(x >= edge ? 1.0f : 0.0f); });
+    return imageOf(w, h, [=](int x, int) { return grey(x >= edge ? 1.0f : 0.0f); });
 }
 
 std::shared_ptr<CIFilter> distortion(const CIImage& input, const CIImage& texture, double height, double amount,
                                      int placement, double scale = 1.0)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXDistortionFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXDistortionFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputPlacementKey, placement);
@@ -482,7 +392,7 @@ TEST(GXPostEffects1, DisplacementScaleIsAmountSquaredTimesHeightSquaredOverAThou
     const CIImage input = edgeImage(64, 64, 30);
     for (const ShiftCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "height " << c.height << " amount " << c.amount << " x " << c.x);
-        const CIBitmap b = render(distortion(input, uniform(4, 4, coverage(1)), c.height, c.amount, 3)->outputImage(),
+        const CIBitmap b = render(distortion(input, uniform(4, 4, grey(1)), c.height, c.amount, 3)->outputImage(),
                                   input.extent());
         EXPECT_NEAR(red(b, c.x, 32), c.expected, 2e-3);
     }
@@ -490,8 +400,8 @@ TEST(GXPostEffects1, DisplacementScaleIsAmountSquaredTimesHeightSquaredOverAThou
 
 TEST(GXPostEffects1, DisplacementLeavesABlackBorderOfOnePixelInEveryMode)
 {
-    const CIImage input = uniform(24, 24, coverage(1));
-    const CIImage texture = uniform(6, 6, coverage(0.5f));
+    const CIImage input = uniform(24, 24, grey(1));
+    const CIImage texture = uniform(6, 6, grey(0.5f));
     const auto check = [&](const std::shared_ptr<CIFilter>& f, const char* what) {
         SCOPED_TRACE(what);
         const CIImage out = f->outputImage();
@@ -508,7 +418,7 @@ TEST(GXPostEffects1, DisplacementLeavesABlackBorderOfOnePixelInEveryMode)
     check(distortion(input, texture, 100, 1.4, 1), "fit");
     check(distortion(input, texture, 100, 1.4, 4), "tile");
     check(distortion(input, texture, 100, 1.4, 4, 5.0), "tile, reduced");
-    const std::shared_ptr<CIFilter> fixed = distortion(input, uniform(24, 24, coverage(0.5f)), 100, 1.4, 4);
+    const std::shared_ptr<CIFilter> fixed = distortion(input, uniform(24, 24, grey(0.5f)), 100, 1.4, 4);
     std::static_pointer_cast<GXDistortionFilter>(fixed)->setFixedTileScale(true);
     check(fixed, "fixed tile");
 }
@@ -521,9 +431,9 @@ TEST(GXPostEffects1, DisplacementAboveScaleOneWorksReducedAndShiftsLessByTheRedu
     // A soft edge, a straight ramp over 16 pixels: its middle is found
     // exactly between pixel centres, at any working scale.
     const CIImage input = imageOf(200, 40, [](int x, int) {
-        return coverage(std::clamp((float(x) + 0.5f - 100.0f) / 16.0f + 0.5f, 0.0f, 1.0f));
+        return grey(std::clamp((float(x) + 0.5f - 100.0f) / 16.0f + 0.5f, 0.0f, 1.0f));
     });
-    const CIImage texture = uniform(10, 10, coverage(1));
+    const CIImage texture = uniform(10, 10, grey(1));
     const auto edge = [&](double scale) {
         const std::shared_ptr<CIFilter> f = distortion(input, texture, 100, 1.4, 4, scale);
         set(*f, GXDistortionFilter::inputDetailsKey, 50); // the map unsoftened: exactly white
@@ -537,11 +447,11 @@ TEST(GXPostEffects1, DisplacementAboveScaleOneWorksReducedAndShiftsLessByTheRedu
 
 TEST(GXPostEffects1, DisplacementInFixedTileModeUsesTheTextureWhereItLies)
 {
-    registerEffects();
+    GXFilterCatalog::registerAll();
     // Pans, rotation and scale place nothing in fixed-tile mode (without the
     // pipeline's scales): the map is the texture as given.
     const CIImage input = edgeImage(64, 64, 30);
-    const CIImage map = uniform(64, 64, coverage(1));
+    const CIImage map = uniform(64, 64, grey(1));
     CIBitmap first;
     for (double pan : {0.0, 37.0}) {
         const std::shared_ptr<GXDistortionFilter> f = std::make_shared<GXDistortionFilter>();
@@ -589,7 +499,7 @@ TEST(GXPostEffects1, RoundnessRadiusAndRampWidthFollowTheLineHeight)
 
 CIBitmap roundness(const CIImage& input, double height, double offset)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXRoundnessFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXRoundnessFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputHeightKey, height);
     set(*f, GXRoundnessFilter::inputOffsetKey, offset);
@@ -626,7 +536,7 @@ TEST(GXPostEffects1, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
     const CIImage texture = imageOf(8, 8, [](int x, int y) { return pictureGrey(float((x * 7 + y * 3) % 8) / 7.0f); });
     const auto build = [&](int which) {
         static const char* names[] = {"GXMaskFilter", "GXBlurFilter", "GXDistortionFilter", "GXRoundnessFilter"};
-        const std::shared_ptr<CIFilter> f = effect(QString::fromLatin1(names[which]));
+        const std::shared_ptr<CIFilter> f = withDefaults(QString::fromLatin1(names[which]));
         set(*f, kCIInputImageKey, input);
         if (which != 3) {
             set(*f, GXFilter::inputTextureKey, texture);
@@ -635,22 +545,7 @@ TEST(GXPostEffects1, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
         setPipelineScales(*f, 60);
         return render(f->outputImage(), input.extent());
     };
-    std::vector<CIBitmap> expected;
-    for (int i = 0; i < 4; ++i)
-        expected.push_back(build(i));
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 8; ++round) {
-                const int which = (t + round) % 4;
-                if (!samePixels(build(which), expected[std::size_t(which)]))
-                    ++mismatches;
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(mismatchesOnThreads(build, 4), 0);
 }
 
 } // namespace

@@ -8,106 +8,21 @@
 #include "Sources/Filters/GXOuterDefectsFilter.h"
 #include "Sources/Filters/GXSideDistortionFilter.h"
 
-#include "Platform/CoreImage/CIContext.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Sources/Filters/FilterTestSupport.h"
 
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <functional>
-#include <thread>
 #include <vector>
 
 namespace {
 
-// As the application does at start-up: every filter class by its name.
-void registerEffects()
-{
-    GXFilterCatalog::registerAll();
-}
-
-std::shared_ptr<CIFilter> effect(const QString& name)
-{
-    registerEffects();
-    std::shared_ptr<CIFilter> f = CIFilter::filterWithName(name);
-    if (f)
-        f->setDefaults();
-    return f;
-}
-
-// Inputs go in as the pipeline sets them: single-precision numbers.
-void set(CIFilter& f, const QString& key, double value)
-{
-    f.setValue(QVariant(float(value)), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIImage& image)
-{
-    f.setValue(QVariant::fromValue(image), key);
-}
-
-void setPipelineScales(CIFilter& f, double height, double drawScale = 1.0)
-{
-    set(f, GXFilter::inputHeightKey, height);
-    set(f, GXFilter::inputDrawScaleKey, drawScale);
-    set(f, GXFilter::inputEffectsScaleFactorKey, 1.0);
-}
-
-CIImage imageOf(int w, int h, const std::function<CIFloat4(int, int)>& pixel)
-{
-    CIBitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, pixel(x, y));
-    return CIImage::imageWithBitmap(b);
-}
-
-// Coverage as the post effects see it (and texture tones in the working
-// space): opaque, every colour the value.
-CIFloat4 grey(float c)
-{
-    return CIFloat4{c, c, c, 1.0f};
-}
-
-CIImage uniform(int w, int h, float v)
-{
-    return imageOf(w, h, [v](int, int) { return grey(v); });
-}
-
-// A square of coverage `inset` pixels inside a size x size image.
-CIImage square(int size, int inset)
-{
-    return imageOf(size, size, [=](int x, int y) {
-        const bool in = x >= inset && x < size - inset && y >= inset && y < size - inset;
-        return grey(in ? 1.0f : 0.0f);
-    });
-}
-
-CIBitmap render(const CIImage& image, const QRectF& rect)
-{
-    return CIContext().createBitmap(image, rect);
-}
-
-float red(const CIBitmap& b, int x, int y)
-{
-    return b.pixel(x, y)[0];
-}
-
-bool samePixels(const CIBitmap& a, const CIBitmap& b, float tolerance = 1e-5f)
-{
-    if (a.width() != b.width() || a.height() != b.height())
-        return false;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x)
-            for (int c = 0; c < 4; ++c)
-                if (std::fabs(a.pixel(x, y)[c] - b.pixel(x, y)[c]) > tolerance)
-                    return false;
-    return true;
-}
+using namespace filtertest;
 
 // ---- Registration ---------------------------------------------------------------
 
@@ -152,7 +67,7 @@ TEST(GXPostEffects2, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
     };
     for (const RegistrationCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
-        const std::shared_ptr<CIFilter> f = effect(c.name);
+        const std::shared_ptr<CIFilter> f = withDefaults(c.name);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->name(), c.name);
         EXPECT_EQ(f->inputKeys(), c.inputKeys);
@@ -161,11 +76,7 @@ TEST(GXPostEffects2, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
         EXPECT_EQ(attributes.value(kCIAttributeFilterCategories).toStringList(), QStringList{kCICategoryDistortionEffect});
         EXPECT_TRUE(CIFilter::filterNamesInCategory(kCICategoryDistortionEffect).contains(c.name));
         const QVariantMap input = attributes.value(c.checkedInput).toMap();
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeMin).toDouble(), c.minimum);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeMax).toDouble(), c.maximum);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeDefault).toDouble(), c.defaultValue);
-        EXPECT_DOUBLE_EQ(input.value(kCIAttributeIdentity).toDouble(), 0.0);
-        EXPECT_EQ(input.value(kCIAttributeType).toString(), kCIAttributeTypeScalar);
+        expectScalarInput(input, c.minimum, c.maximum, c.defaultValue);
         EXPECT_FALSE(input.contains(kCIAttributeDisplayName));
         EXPECT_DOUBLE_EQ(f->value(c.checkedInput).toDouble(), c.defaultValue);
         const QVariantMap toggle = attributes.value(c.switchKey).toMap();
@@ -188,7 +99,7 @@ TEST(GXPostEffects2, ThePicturesOfTheEffectsAreInTheBundle)
     ASSERT_TRUE(texture) << texture.error().toStdString();
     EXPECT_GE(texture->extent().width(), 64.0);
 
-    registerEffects();
+    GXFilterCatalog::registerAll();
     GXSideDistortionFilter f;
     const CIImage ball = f.gradientImage();
     EXPECT_GE(ball.extent().width(), 512.0);
@@ -204,7 +115,7 @@ TEST(GXPostEffects2, EffectsPassTheImageThroughWithoutATexture)
 {
     const CIImage input = square(16, 4);
     for (const char* name : {"GXSideDistortionFilter", "GXOuterDefectsFilter", "GXErosionFilter", "GXBrushFilter"}) {
-        const std::shared_ptr<CIFilter> f = effect(QString::fromLatin1(name));
+        const std::shared_ptr<CIFilter> f = withDefaults(QString::fromLatin1(name));
         set(*f, kCIInputImageKey, input);
         setPipelineScales(*f, 100);
         EXPECT_TRUE(f->outputImage().isSameImage(input)) << name;
@@ -221,9 +132,9 @@ TEST(GXPostEffects2, SideDisplacementPassesTheImageThroughWithoutItsShadingPictu
     locations.bundleResources = emptyBundle.path();
     GXWorkspace::setLocations(locations);
     const CIImage input = square(16, 4);
-    const std::shared_ptr<CIFilter> f = effect("GXSideDistortionFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXSideDistortionFilter");
     set(*f, kCIInputImageKey, input);
-    set(*f, GXFilter::inputTextureKey, uniform(4, 4, 0.5f));
+    set(*f, GXFilter::inputTextureKey, uniform(4, 4, grey(0.5f)));
     setPipelineScales(*f, 100);
     const CIImage out = f->outputImage();
     GXWorkspace::setLocations({});
@@ -272,7 +183,7 @@ CIImage ramp()
 
 std::shared_ptr<CIFilter> sideDisplacement(const CIImage& texture)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXSideDistortionFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXSideDistortionFilter");
     set(*f, kCIInputImageKey, ramp());
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputScaleKey, 1.0);
@@ -346,7 +257,7 @@ TEST(GXPostEffects2, SideDisplacementTilesItsTextureAQuarterLineOffTheOrigin)
 
 TEST(GXPostEffects2, SideDisplacementIgnoresPlacementAndTurnsItsLightByTheAngle)
 {
-    const CIImage texture = uniform(4, 4, 0.75f);
+    const CIImage texture = uniform(4, 4, grey(0.75f));
     const auto pixels = [&](double placement, double angle) {
         const std::shared_ptr<CIFilter> f = sideDisplacement(texture);
         set(*f, GXFilter::inputPlacementKey, placement);
@@ -369,9 +280,9 @@ TEST(GXPostEffects2, SideDisplacementIgnoresPlacementAndTurnsItsLightByTheAngle)
 TEST(GXPostEffects2, SideDisplacementLeavesABlackBorderAndAmountZeroMovesNothing)
 {
     const CIImage input = square(24, 6);
-    const std::shared_ptr<CIFilter> f = effect("GXSideDistortionFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXSideDistortionFilter");
     set(*f, kCIInputImageKey, input);
-    set(*f, GXFilter::inputTextureKey, uniform(8, 8, 0.3f));
+    set(*f, GXFilter::inputTextureKey, uniform(8, 8, grey(0.3f)));
     set(*f, GXSideDistortionFilter::inputAmountKey, 0);
     setPipelineScales(*f, 100);
     const CIImage out = f->outputImage();
@@ -398,7 +309,7 @@ constexpr int kDefectsInset = 24;
 std::shared_ptr<CIFilter> outerDefects(const CIImage& texture, double radius, double spread, double density,
                                        bool invert, int placement = 4)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXOuterDefectsFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXOuterDefectsFilter");
     set(*f, kCIInputImageKey, square(kDefectsSize, kDefectsInset));
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputPlacementKey, placement);
@@ -434,7 +345,7 @@ TEST(GXPostEffects2, OuterDefectsGrowTheShapeByTheBlurAndThresholdAtOneTenth)
         {100, 0.45, kDefectsInset - 11, kDefectsInset - 14}, // blur of 10, grown by about 12
         {0, 0.45, kDefectsInset, kDefectsInset - 1},         // no growth
     };
-    const CIImage white = uniform(4, 4, 1.0f);
+    const CIImage white = uniform(4, 4, grey(1.0f));
     for (const GrowthCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "radius " << c.radius);
         const CIBitmap b = renderDefects(outerDefects(white, c.radius, 0, c.density, false));
@@ -450,7 +361,7 @@ TEST(GXPostEffects2, OuterDefectsHaloReachesFartherWithAHigherDensity)
     // Spread 60 blurs the shape by 6 pixels; the threshold sits at
     // 1 - density: 0.55 keeps nothing outside the edge (the halo is below
     // 0.5 there), 0.1 keeps what lies within 1.28 x 6 = 7.7 pixels.
-    const CIImage white = uniform(4, 4, 1.0f);
+    const CIImage white = uniform(4, 4, grey(1.0f));
     const CIBitmap sparse = renderDefects(outerDefects(white, 0, 60, 0.45, false));
     const CIBitmap dense = renderDefects(outerDefects(white, 0, 60, 0.9, false));
     EXPECT_NEAR(red(sparse, kDefectsInset - 1, 40), 0.0f, 1e-3);
@@ -488,7 +399,7 @@ TEST(GXPostEffects2, OuterDefectsSoftenTheTextureBeforePlacementOnly)
     // The blur wraps around the texture's repetition: a uniform texture
     // stays uniform, so softening it changes nothing.
     const auto uniformPixels = [&](double details) {
-        const std::shared_ptr<CIFilter> f = outerDefects(uniform(16, 16, 1.0f), 50, 0, 0.45, false);
+        const std::shared_ptr<CIFilter> f = outerDefects(uniform(16, 16, grey(1.0f)), 50, 0, 0.45, false);
         set(*f, GXOuterDefectsFilter::inputDetailsKey, details);
         return renderDefects(f);
     };
@@ -505,7 +416,7 @@ constexpr int kErosionInset = 16;
 std::shared_ptr<CIFilter> erosion(const CIImage& input, const CIImage& texture, double height, double amount,
                                   bool inner, bool invert, int placement = 4)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXErosionFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXErosionFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputPlacementKey, placement);
@@ -544,7 +455,8 @@ TEST(GXPostEffects2, ErosionEatsTheBandOrTheInteriorByTheBrightenedEdgeBlur)
     const CIImage input = square(kErosionSize, kErosionInset);
     for (const ErosionCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const CIImage out = erosion(input, uniform(8, 8, c.texture), 100, c.amount, c.inner, c.invert)->outputImage();
+        const CIImage texture = uniform(8, 8, grey(c.texture));
+        const CIImage out = erosion(input, texture, 100, c.amount, c.inner, c.invert)->outputImage();
         const CIBitmap b = render(out, input.extent());
         EXPECT_NEAR(red(b, 48, 48), c.centre, 1e-3);
         EXPECT_NEAR(red(b, kErosionInset + 1, 48), c.band, 1e-3);
@@ -556,7 +468,7 @@ TEST(GXPostEffects2, ErosionEatsTheBandOrTheInteriorByTheBrightenedEdgeBlur)
 TEST(GXPostEffects2, ErosionWorksOnTheImageExpandedToWholePixels)
 {
     const CIImage input = square(20, 4).imageByCroppingToRect(QRectF(0, 0, 19.5, 20));
-    const CIImage out = erosion(input, uniform(8, 8, 1.0f), 100, 0, true, false)->outputImage();
+    const CIImage out = erosion(input, uniform(8, 8, grey(1.0f)), 100, 0, true, false)->outputImage();
     EXPECT_EQ(out.extent(), QRectF(0, 0, 20, 20));
     const CIBitmap b = render(out, out.extent());
     EXPECT_FLOAT_EQ(b.pixel(19, 10)[3], 1.0f); // the margin is opaque black
@@ -570,7 +482,7 @@ TEST(GXPostEffects2, ErosionSimplicityBlursSmallPartsAway)
     // one half by 100 (a radius of 10 at h = 100).
     const CIImage line = imageOf(48, 48, [](int x, int) { return grey(x == 23 || x == 24 ? 1.0f : 0.0f); });
     for (double simplicity : {0.0, 100.0}) {
-        const std::shared_ptr<CIFilter> f = erosion(line, uniform(8, 8, 1.0f), 100, 0, true, false);
+        const std::shared_ptr<CIFilter> f = erosion(line, uniform(8, 8, grey(1.0f)), 100, 0, true, false);
         set(*f, GXErosionFilter::inputSimplicityKey, simplicity);
         const CIBitmap b = render(f->outputImage(), line.extent());
         EXPECT_NEAR(red(b, 23, 24), simplicity == 0 ? 1.0f : 0.0f, 1e-3) << simplicity;
@@ -591,7 +503,7 @@ TEST(GXPostEffects2, ErosionCutsTheInteriorAlongThePlacedTexture)
     // interior is the texture cut at one half, wherever it is placed.
     // Texture: columns 0 to 3 black, 4 to 7 white.
     const CIImage texture = imageOf(8, 8, [](int x, int) { return grey(x < 4 ? 0.0f : 1.0f); });
-    const CIImage input = uniform(32, 32, 1.0f);
+    const CIImage input = uniform(32, 32, grey(1.0f));
     const std::vector<ErosionPlacementCase> cases{
         {"tile", 4, 1, 0, 0, [](int x, int) { return x % 8 >= 4; }},
         {"tile, pan", 4, 1, 2, 0, [](int x, int) { return (x + 6) % 8 >= 4; }},
@@ -634,7 +546,7 @@ TEST(GXPostEffects2, BrushHeightFieldAndReliefFollowTheLineHeight)
 
 std::shared_ptr<CIFilter> brush(const CIImage& input, const CIImage& texture)
 {
-    const std::shared_ptr<CIFilter> f = effect("GXBrushFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXBrushFilter");
     set(*f, kCIInputImageKey, input);
     set(*f, GXFilter::inputTextureKey, texture);
     set(*f, GXFilter::inputHeightKey, 100);
@@ -659,7 +571,7 @@ TEST(GXPostEffects2, BrushLightsTheShapeWithTheAdjustedTexture)
     const CIImage input = square(64, 8);
     for (const BrushToneCase& c : cases) {
         SCOPED_TRACE(testing::Message() << c.brightness << " " << c.contrast << " " << c.invert);
-        const std::shared_ptr<CIFilter> f = brush(input, uniform(16, 16, 0.4f));
+        const std::shared_ptr<CIFilter> f = brush(input, uniform(16, 16, grey(0.4f)));
         set(*f, GXBrushFilter::inputBrightnessKey, c.brightness);
         set(*f, GXBrushFilter::inputContrastKey, c.contrast);
         set(*f, GXFilter::inputInvertKey, c.invert ? 1 : 0);
@@ -726,29 +638,14 @@ TEST(GXPostEffects2, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
     const auto build = [&](int which) {
         static const char* names[] = {"GXSideDistortionFilter", "GXOuterDefectsFilter", "GXErosionFilter",
                                       "GXBrushFilter"};
-        const std::shared_ptr<CIFilter> f = effect(QString::fromLatin1(names[which]));
+        const std::shared_ptr<CIFilter> f = withDefaults(QString::fromLatin1(names[which]));
         set(*f, kCIInputImageKey, input);
         set(*f, GXFilter::inputTextureKey, texture);
         set(*f, GXFilter::inputScaleKey, 1.0);
         setPipelineScales(*f, 60);
         return render(f->outputImage(), input.extent());
     };
-    std::vector<CIBitmap> expected;
-    for (int i = 0; i < 4; ++i)
-        expected.push_back(build(i));
-    std::atomic<int> mismatches{0};
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&, t] {
-            for (int round = 0; round < 8; ++round) {
-                const int which = (t + round) % 4;
-                if (!samePixels(build(which), expected[std::size_t(which)]))
-                    ++mismatches;
-            }
-        });
-    for (std::thread& t : threads)
-        t.join();
-    EXPECT_EQ(mismatches.load(), 0);
+    EXPECT_EQ(mismatchesOnThreads(build, 4), 0);
 }
 
 } // namespace

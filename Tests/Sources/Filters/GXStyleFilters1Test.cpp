@@ -9,7 +9,7 @@
 #include "Sources/Filters/GXShadingFilter.h"
 #include "Sources/Filters/GXStrokeFilter.h"
 
-#include "Platform/CoreImage/CIContext.h"
+#include "Tests/Sources/Filters/FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,39 +20,7 @@
 
 namespace {
 
-std::shared_ptr<CIFilter> styleFilter(const QString& name)
-{
-    GXFilterCatalog::registerAll();
-    std::shared_ptr<CIFilter> f = CIFilter::filterWithName(name);
-    if (f)
-        f->setDefaults();
-    return f;
-}
-
-// Inputs go in as the callers set them: single-precision numbers.
-void set(CIFilter& f, const QString& key, double value)
-{
-    f.setValue(QVariant(float(value)), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIImage& image)
-{
-    f.setValue(QVariant::fromValue(image), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIColor& colour)
-{
-    f.setValue(QVariant::fromValue(colour), key);
-}
-
-CIImage imageOf(int w, int h, const std::function<CIFloat4(int, int)>& pixel, QPoint origin = {})
-{
-    CIBitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, pixel(x, y));
-    return CIImage::imageWithBitmap(b, origin);
-}
+using namespace filtertest;
 
 // A white rectangle [x0, x1) x [y0, y1) on transparent, as content images are.
 CIImage rectangleShape(int w, int h, int x0, int y0, int x1, int y1)
@@ -60,22 +28,6 @@ CIImage rectangleShape(int w, int h, int x0, int y0, int x1, int y1)
     return imageOf(w, h, [=](int x, int y) {
         return x >= x0 && x < x1 && y >= y0 && y < y1 ? CIFloat4{1, 1, 1, 1} : CIFloat4{0, 0, 0, 0};
     });
-}
-
-CIBitmap render(const CIImage& image, const QRectF& rect)
-{
-    return CIContext().createBitmap(image, rect);
-}
-
-CIBitmap renderExtent(const CIImage& image)
-{
-    return render(image, image.extent());
-}
-
-void expectPixel(const CIFloat4& actual, const CIFloat4& expected, float tolerance, const char* what)
-{
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << what << " component " << c;
 }
 
 // ---- Registration ---------------------------------------------------------------
@@ -109,7 +61,7 @@ TEST(GXStyleFilters1, FiltersAreCreatedByNameWithTheirAttributes)
     };
     for (const ClassCase& c : classes) {
         SCOPED_TRACE(c.name.toStdString());
-        const std::shared_ptr<CIFilter> f = styleFilter(c.name);
+        const std::shared_ptr<CIFilter> f = withDefaults(c.name);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->inputKeys(), c.inputKeys);
         EXPECT_EQ(CIFilter::localizedNameForFilterName(c.name), c.name);
@@ -126,23 +78,19 @@ TEST(GXStyleFilters1, FiltersAreCreatedByNameWithTheirAttributes)
     for (const ScalarCase& c : scalars) {
         SCOPED_TRACE((c.filter + " " + c.input).toStdString());
         const QVariantMap a = CIFilter::attributesForFilterName(c.filter).value(c.input).toMap();
-        EXPECT_EQ(a.value(kCIAttributeType).toString(), kCIAttributeTypeScalar);
+        expectScalarInput(a, c.minimum, c.maximum, c.defaultValue);
         EXPECT_EQ(a.value(kCIAttributeClass).toString(), "NSNumber");
-        EXPECT_DOUBLE_EQ(a.value(kCIAttributeMin).toDouble(), c.minimum);
-        EXPECT_DOUBLE_EQ(a.value(kCIAttributeMax).toDouble(), c.maximum);
-        EXPECT_DOUBLE_EQ(a.value(kCIAttributeDefault).toDouble(), c.defaultValue);
-        EXPECT_DOUBLE_EQ(a.value(kCIAttributeIdentity).toDouble(), 0.0);
         EXPECT_FALSE(a.contains(kCIAttributeSliderMin));
         EXPECT_FALSE(a.contains(kCIAttributeDisplayName));
-        EXPECT_DOUBLE_EQ(styleFilter(c.filter)->value(c.input).toDouble(), c.defaultValue);
+        EXPECT_DOUBLE_EQ(withDefaults(c.filter)->value(c.input).toDouble(), c.defaultValue);
     }
 
     // Colours and plain numbers carry a default and no type.
-    const std::shared_ptr<CIFilter> glow = styleFilter("GXGlowFilter");
+    const std::shared_ptr<CIFilter> glow = withDefaults("GXGlowFilter");
     for (const char* key : {"inputColor", "inputTintColor"})
         EXPECT_EQ(glow->value(QString::fromLatin1(key)).value<CIColor>(), CIColor(1, 1, 0, 1)) << key;
-    EXPECT_EQ(styleFilter("GXInnerShadowFilter")->value("inputColor").value<CIColor>(), CIColor(1, 1, 0, 1));
-    EXPECT_EQ(styleFilter("GXStrokeFilter")->value("inputColor").value<CIColor>(), CIColor(1, 1, 0, 1));
+    EXPECT_EQ(withDefaults("GXInnerShadowFilter")->value("inputColor").value<CIColor>(), CIColor(1, 1, 0, 1));
+    EXPECT_EQ(withDefaults("GXStrokeFilter")->value("inputColor").value<CIColor>(), CIColor(1, 1, 0, 1));
     const QVariantMap glowAttributes = CIFilter::attributesForFilterName("GXGlowFilter");
     struct UntypedCase
     {
@@ -169,7 +117,7 @@ TEST(GXStyleFilters1, FiltersAreCreatedByNameWithTheirAttributes)
     EXPECT_EQ(glowAttributes.value("inputCompositeOperation").toMap().value(kCIAttributeDefault).toInt(), 0);
     EXPECT_FALSE(glowAttributes.contains("inputUseScreenMode"));
     // Only the shading filter's scale is registered: defaults set nothing else.
-    const std::shared_ptr<CIFilter> shading = styleFilter("GXShadingFilter");
+    const std::shared_ptr<CIFilter> shading = withDefaults("GXShadingFilter");
     EXPECT_FALSE(shading->value("inputAngle").isValid());
     EXPECT_FALSE(shading->value("useReliefImage").isValid());
 }
@@ -178,7 +126,7 @@ TEST(GXStyleFilters1, OutlineFiltersWithoutAnImageGiveNothing)
 {
     for (const char* name : {"GXGlowFilter", "GXInnerShadowFilter", "GXStrokeFilter"}) {
         SCOPED_TRACE(name);
-        const std::shared_ptr<CIFilter> f = styleFilter(QString::fromLatin1(name));
+        const std::shared_ptr<CIFilter> f = withDefaults(QString::fromLatin1(name));
         set(*f, "inputWidth", 20);
         const CIImage out = f->outputImage();
         EXPECT_TRUE(out.isEmpty());
@@ -199,7 +147,7 @@ TEST(GXStyleFilters1, GlowWithoutWidthOrBlurPaintsTheShapeAndTintsOnlyWhenAsked)
     };
     for (const Case& c : {Case{false, colour}, Case{true, tint}}) {
         SCOPED_TRACE(c.isTint);
-        const std::shared_ptr<CIFilter> f = styleFilter("GXGlowFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXGlowFilter");
         set(*f, "inputImage", shape);
         set(*f, "inputWidth", 0);
         set(*f, "inputBlur", 0);
@@ -227,7 +175,7 @@ TEST(GXStyleFilters1, GlowStretchesTheBlurredCoverageByTheWidthInsideTheInputExt
     float previousOutside = 0.0f;
     for (double width : {0.0, 50.0, 80.0}) {
         SCOPED_TRACE(width);
-        const std::shared_ptr<CIFilter> f = styleFilter("GXGlowFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXGlowFilter");
         set(*f, "inputImage", shape);
         set(*f, "inputWidth", width);
         set(*f, "inputBlur", 3);
@@ -275,7 +223,7 @@ TEST(GXStyleFilters1, InnerShadowFallsInsideTheEdgeFacingAwayFromTheAzimuth)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::shared_ptr<CIFilter> f = styleFilter("GXInnerShadowFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXInnerShadowFilter");
         set(*f, "inputImage", shape);
         set(*f, "inputWidth", 0);
         set(*f, "inputOffset", 5);
@@ -299,7 +247,7 @@ TEST(GXStyleFilters1, InnerShadowBlurAndWidthSoftenAndSpreadTheShadow)
 {
     const CIImage shape = rectangleShape(60, 60, 10, 10, 50, 50);
     auto shadowAt = [&shape](const QVariant& blur, double width, int y) {
-        const std::shared_ptr<CIFilter> f = styleFilter("GXInnerShadowFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXInnerShadowFilter");
         set(*f, "inputImage", shape);
         set(*f, "inputWidth", width);
         set(*f, "inputOffset", 0);
@@ -327,7 +275,7 @@ TEST(GXStyleFilters1, InnerShadowReadsAcrossRenderTilesWhereItsShiftTakesIt)
     // shape, so they stay unshadowed; the 20 rows under the edge at 540 are
     // shadowed.
     const CIImage shape = rectangleShape(600, 600, 20, 20, 580, 540);
-    const std::shared_ptr<CIFilter> f = styleFilter("GXInnerShadowFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXInnerShadowFilter");
     set(*f, "inputImage", shape);
     set(*f, "inputWidth", 0);
     set(*f, "inputOffset", 20);
@@ -378,7 +326,7 @@ TEST(GXStyleFilters1, StrokeBandReachesThreeBandFactorsBeyondTheOutline)
     const CIColor colour(1, 0, 0, 1);
     for (double width : {0.0, 10.0, 40.0}) {
         SCOPED_TRACE(width);
-        const std::shared_ptr<CIFilter> f = styleFilter("GXStrokeFilter");
+        const std::shared_ptr<CIFilter> f = withDefaults("GXStrokeFilter");
         set(*f, "inputImage", shape);
         set(*f, "inputWidth", width);
         set(*f, "inputColor", colour);
@@ -410,7 +358,7 @@ TEST(GXStyleFilters1, StrokeBandReachesThreeBandFactorsBeyondTheOutline)
 TEST(GXStyleFilters1, StrokeIsCutToTheInputExtentAndSurvivesWidthsThatAreNotNumbers)
 {
     const CIImage shape = rectangleShape(30, 30, 10, 10, 20, 20);
-    const std::shared_ptr<CIFilter> f = styleFilter("GXStrokeFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXStrokeFilter");
     set(*f, "inputImage", shape);
     set(*f, "inputWidth", 100);
     const CIBitmap b = render(f->outputImage(), QRectF(-10, -10, 50, 50));
@@ -467,7 +415,7 @@ std::pair<float, float> expectedBallPoint(double gx, double gy, double scale, do
 
 std::shared_ptr<CIFilter> shadingFilter(const CIImage& field, const CIImage& ball, double scale, double angle)
 {
-    const std::shared_ptr<CIFilter> f = styleFilter("GXShadingFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXShadingFilter");
     set(*f, "inputImage", field);
     set(*f, "inputShadingImage", ball);
     set(*f, "inputReliefImage", field);
@@ -579,7 +527,7 @@ TEST(GXStyleFilters1, ShadingStaysInsideTheShapeAndReadsTheWholeBallFromAnyTile)
 
 TEST(GXStyleFilters1, ShadingWithoutImagesGivesNothing)
 {
-    const std::shared_ptr<CIFilter> f = styleFilter("GXShadingFilter");
+    const std::shared_ptr<CIFilter> f = withDefaults("GXShadingFilter");
     EXPECT_TRUE(f->outputImage().isEmpty());
     // No relief image: no normals, nothing drawn over the height field.
     set(*f, "inputImage", rampField(0, 0));

@@ -10,8 +10,8 @@
 #include "Sources/Filters/GXKeyColorFilter.h"
 #include "Sources/Filters/GXScreenColorFilter.h"
 
-#include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImageAdditions.h"
+#include "Tests/Sources/Filters/FilterTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,70 +22,12 @@
 
 namespace {
 
-std::shared_ptr<CIFilter> filterNamed(const QString& name)
-{
-    GXFilterCatalog::registerAll();
-    return CIFilter::filterWithName(name);
-}
-
-std::shared_ptr<CIFilter> withDefaults(const QString& name)
-{
-    std::shared_ptr<CIFilter> f = filterNamed(name);
-    if (f)
-        f->setDefaults();
-    return f;
-}
-
-// Inputs go in as the callers set them: single-precision numbers.
-void set(CIFilter& f, const QString& key, double value)
-{
-    f.setValue(QVariant(float(value)), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIImage& image)
-{
-    f.setValue(QVariant::fromValue(image), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIColor& colour)
-{
-    f.setValue(QVariant::fromValue(colour), key);
-}
-
-void set(CIFilter& f, const QString& key, const CIVector& vector)
-{
-    f.setValue(QVariant::fromValue(vector), key);
-}
-
-CIImage imageOf(int w, int h, const std::function<CIFloat4(int, int)>& pixel, QPoint origin = {})
-{
-    CIBitmap b(w, h);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            b.setPixel(x, y, pixel(x, y));
-    return CIImage::imageWithBitmap(b, origin);
-}
-
-CIImage solid(int w, int h, CIFloat4 pixel, QPoint origin = {})
-{
-    return imageOf(w, h, [=](int, int) { return pixel; }, origin);
-}
-
-CIBitmap render(const CIImage& image, const QRectF& rect)
-{
-    return CIContext().createBitmap(image, rect);
-}
-
-void expectPixel(const CIFloat4& actual, const CIFloat4& expected, float tolerance, const std::string& what = {})
-{
-    for (int c = 0; c < 4; ++c)
-        EXPECT_NEAR(actual[c], expected[c], tolerance) << what << " component " << c;
-}
+using namespace filtertest;
 
 // One pixel of a filter's output over a one-pixel input.
 CIFloat4 onePixel(CIFilter& f, CIFloat4 input)
 {
-    set(f, kCIInputImageKey, solid(1, 1, input));
+    set(f, kCIInputImageKey, uniform(1, 1, input));
     const CIImage out = f.outputImage();
     EXPECT_EQ(out.extent(), QRectF(0, 0, 1, 1));
     const CIBitmap b = render(out, QRectF(0, 0, 1, 1));
@@ -121,8 +63,9 @@ TEST(GXStyleFilters2, FiltersAreCreatedByNameWithTheirClassAttributes)
         SCOPED_TRACE(c.name.toStdString());
         const std::shared_ptr<CIFilter> f = filterNamed(c.name);
         ASSERT_TRUE(f);
-        if (!c.inputKeys.isEmpty())
+        if (!c.inputKeys.isEmpty()) {
             EXPECT_EQ(f->inputKeys(), c.inputKeys);
+        }
         EXPECT_EQ(CIFilter::localizedNameForFilterName(c.name), c.displayName);
         EXPECT_EQ(CIFilter::attributesForFilterName(c.name).value(kCIAttributeFilterCategories).toStringList(),
                   QStringList{c.category});
@@ -238,7 +181,7 @@ TEST(GXStyleFilters2, SprayRegistersItsAttributeTable)
     EXPECT_FALSE(spray->value("inputDrawForExport").isValid());
 
     // setDefaults clears the accumulator of one-step mode.
-    set(*spray, "inputAccum", solid(2, 2, CIFloat4{1, 1, 1, 1}));
+    set(*spray, "inputAccum", uniform(2, 2, CIFloat4{1, 1, 1, 1}));
     spray->setDefaults();
     EXPECT_FALSE(spray->value("inputAccum").isValid());
 }
@@ -362,15 +305,15 @@ TEST(GXStyleFilters2, ScreenColourLaysTheImageOntoTheBackground)
     };
     for (const Case& c : cases) {
         const std::shared_ptr<CIFilter> f = filterNamed("GXScreenColorFilter");
-        set(*f, "inputImage", solid(1, 1, c.image));
-        set(*f, "inputBackgroundImage", solid(1, 1, c.background));
+        set(*f, "inputImage", uniform(1, 1, c.image));
+        set(*f, "inputBackgroundImage", uniform(1, 1, c.background));
         expectPixel(render(f->outputImage(), QRectF(0, 0, 1, 1)).pixel(0, 0), c.expected, 1e-6f);
     }
 
     // The result covers the background's area, whatever the image covers.
     const std::shared_ptr<CIFilter> f = filterNamed("GXScreenColorFilter");
-    set(*f, "inputImage", solid(3, 3, CIFloat4{1, 0, 0, 1}));
-    set(*f, "inputBackgroundImage", solid(4, 4, CIFloat4{0, 1, 0, 1}, QPoint(2, 2)));
+    set(*f, "inputImage", uniform(3, 3, CIFloat4{1, 0, 0, 1}));
+    set(*f, "inputBackgroundImage", uniform(4, 4, CIFloat4{0, 1, 0, 1}, QPoint(2, 2)));
     const CIImage out = f->outputImage();
     ASSERT_EQ(out.extent(), QRectF(2, 2, 4, 4));
     const CIBitmap b = render(out, out.extent());
@@ -379,7 +322,7 @@ TEST(GXStyleFilters2, ScreenColourLaysTheImageOntoTheBackground)
 
     // No background, no image.
     const std::shared_ptr<CIFilter> alone = filterNamed("GXScreenColorFilter");
-    set(*alone, "inputImage", solid(3, 3, CIFloat4{1, 0, 0, 1}));
+    set(*alone, "inputImage", uniform(3, 3, CIFloat4{1, 0, 0, 1}));
     EXPECT_TRUE(alone->outputImage().isEmpty());
 }
 
@@ -591,7 +534,7 @@ CIImage materialWithBlock(int x0, int y0, int x1, int y1, CIFloat4 pixel = CIFlo
 std::shared_ptr<CIFilter> plainSpray(const CIImage& material)
 {
     const std::shared_ptr<CIFilter> f = withDefaults("GXImageSprayFilter");
-    set(*f, "inputImage", solid(60, 60, CIFloat4{1, 1, 1, 1}));
+    set(*f, "inputImage", uniform(60, 60, CIFloat4{1, 1, 1, 1}));
     set(*f, "inputSprayMaterial", material);
     set(*f, "inputCellSize", 20);
     set(*f, "inputPosTrem", 0);
@@ -603,7 +546,7 @@ std::shared_ptr<CIFilter> plainSpray(const CIImage& material)
 TEST(GXStyleFilters2, SprayWithoutMaterialOrPassesGivesNothing)
 {
     const std::shared_ptr<CIFilter> none = withDefaults("GXImageSprayFilter");
-    set(*none, "inputImage", solid(20, 20, CIFloat4{1, 1, 1, 1}));
+    set(*none, "inputImage", uniform(20, 20, CIFloat4{1, 1, 1, 1}));
     EXPECT_TRUE(none->outputImage().isEmpty());
 
     // Pass number 0.4: no pass, the empty accumulator.
@@ -709,7 +652,7 @@ TEST(GXStyleFilters2, SprayTintsFromTheColourMapAndContinuesAnAccumulator)
 {
     // Colourise amount -1 multiplies the copy's colour by the map's.
     const std::shared_ptr<CIFilter> f = plainSpray(materialWithBlock(6, 6, 10, 10, CIFloat4{1, 1, 1, 1}));
-    set(*f, "inputColorizeMap", solid(60, 60, CIFloat4{0, 1, 0, 1}));
+    set(*f, "inputColorizeMap", uniform(60, 60, CIFloat4{0, 1, 0, 1}));
     set(*f, "inputColorizeAmount", -1);
     expectPixel(render(f->outputImage(), QRectF(30, 30, 1, 1)).pixel(0, 0), CIFloat4{0, 1, 0, 1}, 1e-4f, "tinted");
 
@@ -717,7 +660,7 @@ TEST(GXStyleFilters2, SprayTintsFromTheColourMapAndContinuesAnAccumulator)
     const std::shared_ptr<CIFilter> step = plainSpray(materialWithBlock(6, 6, 10, 10));
     step->setValue(true, "inputOneStepRenderMode");
     step->setValue(0, "inputStepNumber");
-    set(*step, "inputAccum", solid(60, 60, CIFloat4{0, 0, 1, 1}));
+    set(*step, "inputAccum", uniform(60, 60, CIFloat4{0, 0, 1, 1}));
     const CIBitmap b = render(step->outputImage(), QRectF(0, 0, 60, 60));
     expectPixel(b.pixel(10, 10), CIFloat4{1, 0, 0, 1}, 1e-4f, "copy");
     expectPixel(b.pixel(20, 20), CIFloat4{0, 0, 1, 1}, 1e-6f, "accumulator");
@@ -745,7 +688,7 @@ std::shared_ptr<CIFilter> busySpray()
     set(*f, "inputSprayMaterial", imageOf(12, 10, [](int x, int y) {
             return CIFloat4{0.08f * x, 0.1f * y, 0.5f, 1} * (x > 1 && y > 1 ? 1.0f : 0.5f);
         }));
-    set(*f, "inputSprayMaterialNormals", solid(12, 10, CIFloat4{0.5f, 0.5f, 1, 1}));
+    set(*f, "inputSprayMaterialNormals", uniform(12, 10, CIFloat4{0.5f, 0.5f, 1, 1}));
     set(*f, "inputColorizeMap", imageOf(50, 40, [](int x, int y) { return CIFloat4{x / 50.0f, y / 40.0f, 0.3f, 1}; }));
     set(*f, "inputColorizeAmount", 0.6);
     set(*f, "inputColorizeContrast", 0.5);

@@ -1,24 +1,15 @@
 #include "Sources/Foundation/GXToolBox.h"
 
+#include "Tests/Sources/Foundation/GeometryTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 namespace {
 
-void expectPointNear(const QPointF& actual, const QPointF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-}
-
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-9)
-{
-    EXPECT_NEAR(actual.x(), expected.x(), tolerance);
-    EXPECT_NEAR(actual.y(), expected.y(), tolerance);
-    EXPECT_NEAR(actual.width(), expected.width(), tolerance);
-    EXPECT_NEAR(actual.height(), expected.height(), tolerance);
-}
+using geometrytest::expectPointNear;
+using geometrytest::expectRectNear;
 
 // A curve that rises from (0, 0) and comes down to (100, 0).
 const std::array<QPointF, 4> kArch = {QPointF(0, 0), QPointF(30, 60), QPointF(70, 60), QPointF(100, 0)};

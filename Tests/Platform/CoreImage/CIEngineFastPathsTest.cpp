@@ -1,0 +1,257 @@
+// The engine's quick ways of computing things against the plain formulas
+// they replace: the tone curve's power series, the tile's stepped wrap,
+// clipped displacement reads, the kept working buffers and the flushing of
+// subnormal values.
+#include "CITestSupport.h"
+
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Filters/CIToneCurve.h"
+
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using citest::Pixel;
+
+namespace {
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+bool same(float a, float b, float tolerance)
+{
+    if (a == b)
+        return true;
+    if (std::isnan(a) || std::isnan(b))
+        return std::isnan(a) && std::isnan(b);
+    return std::fabs(a - b) <= tolerance;
+}
+
+} // namespace
+
+TEST(CIEngineFastPaths, ToneCurveSeriesAgreesWithTheHermiteForm)
+{
+    const std::vector<std::array<double, 10>> curves{
+        {0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1},         // identity
+        {0.3, 0, 0.4, 0.25, 0.5, 0.5, 0.6, 0.75, 0.7, 1},       // a contrast ramp
+        {0, 0, 0.499, 0, 0.5, 0.5, 0.501, 1, 1, 1},             // a near step
+        {0, 1, 0.2, 0.9, 0.5, 0.1, 0.9, 0.05, 1, 0},            // falling
+        {0.2, 0.3, 0.2, 0.9, 0.6, 0.6, kNaN, 0, 0.8, 0.2},      // a repeated x and a NaN
+        {0.5, 0.4, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 0}, // one usable point
+        {kNaN, 0, kNaN, 0, kNaN, 0, kNaN, 0, kNaN, 0},          // none: the identity
+    };
+    std::vector<float> xs{-1.0f, 0.0f, 0.1f, 0.2f, 0.25f, 0.3f, 0.4f, 0.499f, 0.4995f, 0.5f, 0.5005f, 0.501f,
+                          0.6f, 0.75f, 0.9f, 1.0f, 2.0f, kNaN, kInf, -kInf};
+    for (int i = 0; i <= 200; ++i)
+        xs.push_back(float(i) / 200.0f);
+    for (size_t c = 0; c < curves.size(); ++c) {
+        SCOPED_TRACE(c);
+        const CIToneCurve curve(curves[c]);
+        for (float x : xs) {
+            const CIFloat4 got = curve.applyToColor(CIFloat4{x, x, x, 0.5f});
+            for (int k = 0; k < 3; ++k)
+                EXPECT_TRUE(same(got[k], curve(x), 2e-6f)) << x << ": " << got[k] << " vs " << curve(x);
+            EXPECT_EQ(got[3], 0.5f);
+        }
+        // Whole rows of premultiplied pixels: grey runs, coloured runs,
+        // transparent pixels and a length that is not a multiple of four.
+        std::vector<CIFloat4> row;
+        for (size_t i = 0; i + 2 < xs.size(); ++i) {
+            const float a = i % 7 == 3 ? 0.0f : 0.25f + 0.75f * float(i % 4) / 3.0f;
+            if (i % 8 < 4)
+                row.push_back(CIFloat4{xs[i] * a, xs[i] * a, xs[i] * a, a});
+            else
+                row.push_back(CIFloat4{xs[i] * a, xs[i + 1] * a, xs[i + 2] * a, a});
+        }
+        row.push_back(CIFloat4{0.2f, 0.2f, 0.2f, kNaN});
+        std::vector<CIFloat4> out(row.size());
+        curve.applyToPremultiplied(row.data(), out.data(), int(row.size()));
+        for (size_t i = 0; i < row.size(); ++i) {
+            const CIFloat4 p = row[i];
+            const bool opaque = p[3] > 0.0f;
+            for (int k = 0; k < 3; ++k) {
+                const float expected = curve(opaque ? p[k] * (1.0f / p[3]) : 0.0f) * p[3];
+                EXPECT_TRUE(same(out[i][k], expected, 2e-6f)) << i << "," << k << ": " << out[i][k] << " vs " << expected;
+            }
+            EXPECT_TRUE(same(out[i][3], p[3], 0.0f));
+        }
+    }
+}
+
+TEST(CIEngineFastPaths, TileWrapAgreesWithThePerPixelFormula)
+{
+    const int tw = 7, th = 5;
+    const CIImage texture = citest::randomImage(tw, th, 31, QPoint(3, -2));
+    const citest::Rendered t = citest::render(texture, QRect(3, -2, tw, th));
+    // The repetition read as it was before stepping: each point wrapped on
+    // its own with fmod, then blended between the four texels around it.
+    auto expected = [&](const QTransform& inverse, int x, int y) {
+        const QPointF q = inverse.map(QPointF(x + 0.5, y + 0.5));
+        auto wrap = [](double v, double size) {
+            double r = std::fmod(v, size);
+            return r < 0 ? r + size : r;
+        };
+        const double u = wrap(q.x() - 3 - 0.5, tw), v = wrap(q.y() + 2 - 0.5, th);
+        const int i0 = std::min(int(u), tw - 1), j0 = std::min(int(v), th - 1);
+        const int i1 = (i0 + 1) % tw, j1 = (j0 + 1) % th;
+        const double fx = u - i0, fy = v - j0;
+        Pixel p{};
+        for (int k = 0; k < 4; ++k) {
+            auto texel = [&](int i, int j) { return t.at(3 + i, -2 + j)[size_t(k)]; };
+            const double bottom = texel(i0, j0) + (texel(i1, j0) - texel(i0, j0)) * fx;
+            const double top = texel(i0, j1) + (texel(i1, j1) - texel(i0, j1)) * fx;
+            p[size_t(k)] = bottom + (top - bottom) * fy;
+        }
+        return p;
+    };
+    struct Case
+    {
+        const char* what;
+        QTransform transform;
+    };
+    const std::vector<Case> cases{
+        {"identity", QTransform()},
+        {"shifted by a fraction", QTransform::fromTranslate(2.3, -7.6)},
+        {"reduced five times", QTransform::fromScale(0.2, 0.2)},
+        {"enlarged", QTransform::fromScale(3.7, 2.1).translate(-40, 13)},
+        {"a step of several tiles", QTransform::fromScale(1.0 / 17.3, 1.0 / 11.9)},
+        {"mirrored", QTransform::fromScale(-1.3, 0.8)},
+        {"turned", QTransform().rotate(33).scale(0.6, 1.4).translate(5, 9)},
+        {"far away", QTransform::fromTranslate(1.0e7, -3.0e6)},
+    };
+    const QRect rect(-300, -70, 600, 150);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto f = CIFilter::filterWithName(QStringLiteral("CIAffineTile"),
+                                                {{"inputImage", QVariant::fromValue(texture)},
+                                                 {"inputTransform", QVariant::fromValue(c.transform)}});
+        const citest::Rendered o = citest::render(f->outputImage(), rect);
+        const QTransform inverse = c.transform.inverted();
+        double worst = 0;
+        for (int y = rect.y(); y < rect.y() + rect.height(); ++y)
+            for (int x = rect.x(); x < rect.x() + rect.width(); ++x) {
+                const Pixel e = expected(inverse, x, y), g = o.at(x, y);
+                for (int k = 0; k < 4; ++k)
+                    worst = std::max(worst, std::fabs(e[size_t(k)] - g[size_t(k)]));
+            }
+        EXPECT_LT(worst, 1e-5);
+    }
+}
+
+TEST(CIEngineFastPaths, ADisplacementReachingFarPastTheImageReadsNothingThere)
+{
+    // A map that sends each point up to 150 pixels away: the image is read
+    // in place over what it has, and as transparent beyond.
+    const QRect rect(0, 0, 40, 30);
+    const CIImage image = citest::randomImage(rect.width(), rect.height(), 41);
+    const CIImage map = citest::randomImage(rect.width(), rect.height(), 42, QPoint(), true);
+    const citest::Rendered img = citest::render(image, rect), m = citest::render(map, rect);
+    for (double scale : {3.0, 40.0, 300.0}) {
+        SCOPED_TRACE(scale);
+        const auto f = CIFilter::filterWithName(QStringLiteral("CIDisplacementDistortion"),
+                                                {{"inputImage", QVariant::fromValue(image)},
+                                                 {"inputDisplacementImage", QVariant::fromValue(map)},
+                                                 {"inputScale", scale}});
+        const citest::Rendered o = citest::render(f->outputImage(), rect);
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x) {
+                const Pixel v = m.at(x, y);
+                const double u = x + 0.5 + scale * (float(v[0]) - 0.5) - 0.5;
+                const double w = y + 0.5 + scale * (float(v[1]) - 0.5) - 0.5;
+                const int i = int(std::floor(u)), j = int(std::floor(w));
+                const double fx = u - i, fy = w - j;
+                auto px = [&](int a, int b, int k) { return rect.contains(a, b) ? img.at(a, b)[size_t(k)] : 0.0; };
+                for (int k = 0; k < 4; ++k) {
+                    const double bottom = px(i, j, k) + (px(i + 1, j, k) - px(i, j, k)) * fx;
+                    const double top = px(i, j + 1, k) + (px(i + 1, j + 1, k) - px(i, j + 1, k)) * fx;
+                    EXPECT_NEAR(o.at(x, y)[size_t(k)], bottom + (top - bottom) * fy, 1e-4) << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(CIEngineFastPaths, FreedWorkingBuffersServeTheNextRender)
+{
+    CIBufferPool::clear();
+    EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
+    const int w = 1024, h = 1024; // 16 MB
+    const CIFloat4* first = nullptr;
+    {
+        CIBitmap b = CIBufferPool::bitmap(w, h);
+        ASSERT_FALSE(b.isNull());
+        EXPECT_EQ(b.width(), w);
+        EXPECT_EQ(b.height(), h);
+        EXPECT_EQ(b.stride() % 4, 0);
+        b.setPixel(w - 1, h - 1, CIFloat4{1, 2, 3, 4});
+        first = b.row(0);
+    }
+    EXPECT_GE(CIBufferPool::keptBytes(), std::size_t(w) * h * sizeof(CIFloat4));
+    {
+        // A slightly smaller one takes the same block; the kept bytes go down.
+        const CIBitmap again = CIBufferPool::bitmap(w - 3, h - 5);
+        EXPECT_EQ(again.row(0), first);
+        EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
+        // Another while the first is taken comes from the system.
+        const CIBitmap other = CIBufferPool::bitmap(w, h);
+        EXPECT_NE(other.row(0), first);
+    }
+    // Small buffers are not kept.
+    const std::size_t before = CIBufferPool::keptBytes();
+    { const CIBitmap small = CIBufferPool::bitmap(64, 64); }
+    EXPECT_EQ(CIBufferPool::keptBytes(), before);
+    // Never more than the limit, however much was freed at once.
+    {
+        std::vector<CIBitmap> many;
+        for (int i = 0; i < 30; ++i)
+            many.push_back(CIBufferPool::bitmap(w, h));
+    }
+    EXPECT_LE(CIBufferPool::keptBytes(), CIBufferPool::kKeepBytes);
+    CIContext context;
+    context.clearCaches();
+    EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
+}
+
+TEST(CIEngineFastPaths, BlursLeaveNoSubnormalValuesAndTheCallerUntouched)
+{
+    // A bright dot, then a long transparent run along which a recursive
+    // blur's state decays through the subnormal range.
+    const QRect rect(0, 0, 600, 8);
+    const CIImage dot = citest::makeImage(rect.width(), rect.height(), [](int x, int) {
+        return x < 2 ? Pixel{1, 1, 1, 1} : Pixel{0, 0, 0, 0};
+    });
+    for (double sigma : {3.84, 12.0}) {
+        SCOPED_TRACE(sigma);
+        const CIImage blurred = dot.imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{"inputRadius", sigma}});
+        const citest::Rendered o = citest::render(blurred, rect);
+        int subnormal = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x)
+                for (int k = 0; k < 4; ++k)
+                    subnormal += std::fpclassify(float(o.at(x, y)[size_t(k)])) == FP_SUBNORMAL;
+        EXPECT_EQ(subnormal, 0);
+        EXPECT_NEAR(o.at(0, 4)[0], 0.1, 0.1); // the dot is still there
+    }
+    // The calling thread still computes subnormal numbers.
+    volatile float tiny = std::numeric_limits<float>::min();
+    EXPECT_EQ(std::fpclassify(tiny / 4.0f), FP_SUBNORMAL);
+}
+
+TEST(CIEngineFastPaths, AConstantBackgroundIsTheSameOnEveryRow)
+{
+    const QRect rect(-5, -3, 30, 20);
+    const CIImage image = citest::randomImage(rect.width(), rect.height(), 51, rect.topLeft());
+    const CIImage back = CIImage::imageWithColor(CIColor(0.2, 0.4, 0.6, 0.8));
+    const citest::Rendered i = citest::render(image, rect), b = citest::render(back, rect);
+    const citest::Rendered o = citest::render(image.imageByCompositingOverImage(back), rect);
+    for (int y = rect.y(); y < rect.y() + rect.height(); ++y)
+        for (int x = rect.x(); x < rect.x() + rect.width(); ++x)
+            for (int k = 0; k < 4; ++k) {
+                const double expected = i.at(x, y)[size_t(k)] + b.at(x, y)[size_t(k)] * (1.0 - i.at(x, y)[3]);
+                EXPECT_NEAR(o.at(x, y)[size_t(k)], expected, 1e-6);
+            }
+}
