@@ -2,6 +2,8 @@
 // CTest chose (offscreen unless the test needs a real X server), with the
 // standard folders in Qt's test mode so that tests never touch the user's
 // settings or data.
+#include "Tests/Support/TestPaths.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
@@ -12,8 +14,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // The bundle's resources are the source tree's, also when a test binary
     // is run by hand rather than through CTest.
-    if (qEnvironmentVariableIsEmpty("GLYPHEX_RESOURCES"))
-        qputenv("GLYPHEX_RESOURCES", GLYPHEX_SOURCE_DIR "/Resources");
+    TestPaths::useSourceResources();
     QStandardPaths::setTestModeEnabled(true);
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("GlyphexTests"));

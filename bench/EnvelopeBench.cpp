@@ -12,8 +12,8 @@
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Core3/GXTransformConverter.h"
 #include "Sources/Foundation/GXToolBox.h"
+#include "Tests/Support/TestPaths.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <benchmark/benchmark.h>
@@ -28,8 +28,7 @@ const QSizeF kTargetSize(600.0, 120.0);
 const GXBezierPathArray& glyphOutlines()
 {
     static const GXBezierPathArray outlines = [] {
-        const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-            + QStringLiteral("/../Tests/Data/Fonts/DejaVuSans.ttf");
+        const QString path = TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
         QFont font(families.isEmpty() ? QString() : families.front());
         font.setPointSizeF(48.0);

@@ -3,9 +3,6 @@
 // default textures from the content library, beside a Gaussian blur of
 // radius 20 of the same image, the yardstick their times are read against.
 // The set-up is described in PostEffectsBenchSupport.h.
-//
-// The bundle's resources are taken from GLYPHEX_RESOURCES, or else from the
-// source tree this file lies in.
 #include "Sources/Filters/GXBrushFilter.h"
 #include "Sources/Filters/GXErosionFilter.h"
 #include "Sources/Filters/GXOuterDefectsFilter.h"
@@ -13,22 +10,11 @@
 
 #include "bench/PostEffectsBenchSupport.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <benchmark/benchmark.h>
 
 namespace {
 
 using namespace postbench;
-
-void useSourceResources()
-{
-    if (qEnvironmentVariableIsEmpty("GLYPHEX_RESOURCES")) {
-        const QDir root = QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir();
-        qputenv("GLYPHEX_RESOURCES", QDir::cleanPath(root.filePath(QStringLiteral("../Resources"))).toUtf8());
-    }
-}
 
 void registerEffects()
 {
@@ -42,7 +28,6 @@ void registerEffects()
 // run, as a layer keeps its effects between renders.
 void runEffect(benchmark::State& state, const char* name, const char* texturePath, const QVariantMap& parameters = {})
 {
-    useSourceResources();
     registerEffects();
     const Result<CIImage> texture = GXFilter::loadTexture(QString::fromLatin1(texturePath));
     if (!texture) {

@@ -2,8 +2,8 @@
 // outline per glyph, as a text layer does whenever its text or font changes.
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Foundation/GXToolBox.h"
+#include "Tests/Support/TestPaths.h"
 
-#include <QFileInfo>
 #include <QFontDatabase>
 
 #include <benchmark/benchmark.h>
@@ -12,10 +12,9 @@ namespace {
 
 QFont benchFont(double pointSize = 48.0)
 {
-    // The free font the tests ship, found from this file's place in the tree.
+    // The free font the tests ship.
     static const QString family = [] {
-        const QString path = QFileInfo(QStringLiteral(__FILE__)).absolutePath()
-            + QStringLiteral("/../Tests/Data/Fonts/DejaVuSans.ttf");
+        const QString path = TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf"));
         const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
         return families.isEmpty() ? QString() : families.front();
     }();

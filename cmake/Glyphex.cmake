@@ -56,11 +56,11 @@ function(glyphex_test name)
     return()
   endif()
   add_executable(${name} ${CMAKE_SOURCE_DIR}/Tests/TestMain.cpp ${files})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock Qt6::Widgets)
+  # Test data is found through GXTestSupport (Tests/Support/TestPaths.h),
+  # never through a path on the compile line: that would make every test
+  # translation unit differ between clones and miss the compiler cache.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GXTestSupport GTest::gtest GTest::gmock Qt6::Widgets)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/Tests)
-  target_compile_definitions(${name} PRIVATE
-    GLYPHEX_TEST_DATA="${CMAKE_SOURCE_DIR}/Tests/Data"
-    GLYPHEX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Test code is most of the translation units and does little work of its
   # own: compiling it without optimisation halves the build on small machines.
   target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS} -O0)

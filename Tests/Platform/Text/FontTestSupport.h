@@ -3,6 +3,8 @@
 // Font files the font tests work with: the test fonts of Tests/Data/Fonts
 // and a few broken files made on the spot.
 
+#include "Tests/Support/TestPaths.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -13,7 +15,7 @@ namespace FontTestSupport {
 // A font no system has installed (family "Glyphex Test Mono").
 inline QString testMonoPath()
 {
-    return QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/GlyphexTestMono.ttf");
+    return TestPaths::testData(QStringLiteral("Fonts/GlyphexTestMono.ttf"));
 }
 inline QString testMonoPostScriptName()
 {
@@ -26,7 +28,7 @@ inline QString testMonoFamily()
 // DejaVu Sans, which most Linux systems also have installed.
 inline QString dejaVuSansPath()
 {
-    return QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf");
+    return TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf"));
 }
 
 inline QByteArray readFile(const QString& path)

@@ -8,6 +8,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QDir>
 #include <QImage>
@@ -22,7 +23,7 @@ using P = GX3DataProvider2D;
 QVariantMap fixture(const QString& name)
 {
     const Result<QVariant> read =
-        PropertyList::readFile(QStringLiteral(GLYPHEX_TEST_DATA "/Core3/ProviderArchive/") + name);
+        PropertyList::readFile(TestPaths::testData(QStringLiteral("Core3/ProviderArchive/")) + name);
     EXPECT_TRUE(read) << read.error().toStdString();
     return read ? read->toMap() : QVariantMap();
 }

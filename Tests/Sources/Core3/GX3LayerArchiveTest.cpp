@@ -17,6 +17,7 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Platform/Graphics/PdfFixture.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,7 +79,7 @@ protected:
     static QVariantMap fixture(const QString& name)
     {
         const Result<QVariant> list =
-            PropertyList::readFile(QStringLiteral(GLYPHEX_TEST_DATA "/Core3/LayerArchive/") + name);
+            PropertyList::readFile(TestPaths::testData(QStringLiteral("Core3/LayerArchive/")) + name);
         EXPECT_TRUE(list.isOk()) << name.toStdString() << ": " << list.error().toStdString();
         return list ? list->toMap() : QVariantMap();
     }
@@ -681,7 +682,7 @@ TEST_F(GX3LayerArchiveTest, ContentThatCannotBeReadLeavesTheLayerWithoutContent)
 
 TEST_F(GX3LayerArchiveTest, InitWithDataLogsWhatWentWrong)
 {
-    QFile file(QStringLiteral(GLYPHEX_TEST_DATA "/Core3/LayerArchive/oldest_custom_icon.plist"));
+    QFile file(TestPaths::testData(QStringLiteral("Core3/LayerArchive/oldest_custom_icon.plist")));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray xml = file.readAll();
     {

@@ -6,6 +6,8 @@
 // trusts (clientConfiguration()). It listens on a free port of the loopback
 // interface only, and closes by itself after a minute should a test forget.
 
+#include "Tests/Support/TestPaths.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -63,7 +65,7 @@ inline void spinEvents(int milliseconds = 50)
 
 inline QByteArray fontFixture()
 {
-    QFile file(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"));
+    QFile file(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

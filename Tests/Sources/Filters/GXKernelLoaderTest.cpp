@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -285,7 +286,7 @@ TEST_F(GXKernelArchiveTest, ArchiveOfAStandardZipToolIsRead)
 {
     // Encrypted by another encoder than the one of these tests (see the
     // fixture's README), with data descriptors.
-    const QString fixture = QStringLiteral(GLYPHEX_TEST_DATA "/Filters/kernels.zikernel");
+    const QString fixture = TestPaths::testData(QStringLiteral("Filters/kernels.zikernel"));
     const std::optional<QByteArray> data = GXKernelLoader::dataFromArchiveFile(fixture, password);
     ASSERT_TRUE(data);
     EXPECT_EQ(*data, "kernel vec4 first(sampler s) { return sample(s, samplerCoord(s)); }\n"

@@ -2,6 +2,7 @@
 
 #include "Platform/Text/AttributedString.h"
 #include "Tests/Platform/Graphics/PdfFixture.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ namespace {
 QFont testFont(double pointSize)
 {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"));
+        const int id = QFontDatabase::addApplicationFont(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.front();
     }();
@@ -65,7 +66,7 @@ TEST_F(GXToolBoxText, ShortStringGivesPositionedGlyphOutlines)
     const double baseline = lineHeight - metrics.ascent(); // y up, one line
     // The glyphs' own outlines, read straight from the font file at 24 units
     // to the em: a 24-point font gives outlines in points, not pixels.
-    const QRawFont raw(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"), 24.0, QFont::PreferNoHinting);
+    const QRawFont raw(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")), 24.0, QFont::PreferNoHinting);
     ASSERT_TRUE(raw.isValid());
     const QList<int> inkedCharacters = {0, 1, 3, 4, 5};
     for (qsizetype i = 0; i < array->count(); ++i) {
@@ -209,7 +210,7 @@ TEST_F(GXToolBoxText, ConversionsFromSeveralThreadsAgree)
 // Sizes are kept to a fraction of a point, not rounded to whole points.
 TEST_F(GXToolBoxText, FractionalAndLargeSizes)
 {
-    const QRawFont unit(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"), 100.0, QFont::PreferNoHinting);
+    const QRawFont unit(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")), 100.0, QFont::PreferNoHinting);
     const double capitalPerPoint = unit.pathForGlyph(unit.glyphIndexesForString(QStringLiteral("H")).front())
                                        .boundingRect()
                                        .height()

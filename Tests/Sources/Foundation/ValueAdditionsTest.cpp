@@ -3,6 +3,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/NSPointWrapper.h"
 #include "Sources/Foundation/NSSizeWrapper.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ using namespace ValueAdditions;
 QFont testFont(double pointSize)
 {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"));
+        const int id = QFontDatabase::addApplicationFont(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.front();
     }();

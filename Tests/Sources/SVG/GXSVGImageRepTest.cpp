@@ -3,6 +3,7 @@
 #include "Platform/Graphics/BitmapImageRep.h"
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QBuffer>
 #include <QMimeData>
@@ -227,7 +228,7 @@ TEST(GXSVGImageRep, OpensAsAnImageFromDataFilesAndThePasteboard)
     EXPECT_EQ(pixels.pixel(5, 5), qRgb(255, 0, 0));
     EXPECT_EQ(pixels.pixel(20, 20), qRgb(0, 0, 255));
 
-    const QString leaf = QStringLiteral(GLYPHEX_SOURCE_DIR "/Resources/Content/ClipArt/leaf.svg");
+    const QString leaf = TestPaths::source(QStringLiteral("Resources/Content/ClipArt/leaf.svg"));
     Result<Image> fromFile = Image::imageWithContentsOfFile(leaf);
     ASSERT_TRUE(fromFile.isOk()) << fromFile.error().toStdString();
     EXPECT_EQ(fromFile->size(), QSizeF(64, 64));

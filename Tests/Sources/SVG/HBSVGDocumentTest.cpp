@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/SVG/HBColorShift.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QDirIterator>
 #include <QImage>
@@ -293,7 +294,7 @@ TEST(HBSVGDocument, HostileDrawingsAreDrawnWithBoundedWork)
 
 TEST(HBSVGDocument, ContentLibraryDrawingsOpenAndDraw)
 {
-    const QString root = QStringLiteral(GLYPHEX_SOURCE_DIR "/Resources/Content");
+    const QString root = TestPaths::source(QStringLiteral("Resources/Content"));
     QDirIterator it(root, {QStringLiteral("*.svg")}, QDir::Files, QDirIterator::Subdirectories);
     int count = 0;
     while (it.hasNext()) {

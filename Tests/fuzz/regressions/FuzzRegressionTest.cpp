@@ -2,6 +2,7 @@
 // crash, hang or trip a sanitizer, run through the same entry functions as
 // the fuzzers. A crasher is added as a file under crashers/<entry>/.
 #include "fuzz/FuzzEntries.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,7 +23,7 @@ QStringList inputsOf(const QString& folder)
 TEST(FuzzRegression, SeedsAndPastCrashersReadWithoutFault)
 {
     FuzzEntries::setUp();
-    const QString root = QStringLiteral(GLYPHEX_FUZZ_DATA);
+    const QString root = TestPaths::source(QStringLiteral("Tests/fuzz"));
     int seeds = 0;
     for (const FuzzEntries::Entry& entry : FuzzEntries::all()) {
         const QString name = QString::fromLatin1(entry.name.data(), qsizetype(entry.name.size()));
