@@ -10,6 +10,7 @@
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/CoreImage/CIVector.h"
+#include "Platform/Foundation/ZNLock.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
@@ -27,7 +28,6 @@
 #include "Sources/Foundation/BitmapAdditions.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
-#include "Sources/Ogre/Core/ZNLock.h"
 
 #include <QLoggingCategory>
 #include <QMutexLocker>

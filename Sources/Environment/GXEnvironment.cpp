@@ -34,6 +34,7 @@ namespace {
 // ---- Settings: every key the environment reads, in one place ----------------------
 
 const QString kAppearanceKey = QStringLiteral("GXAppearance");
+
 const QString kStartupDesignGalleryKey = QStringLiteral("GXStartupDesignGallery");
 const QString kShowUpgradeAnnouncementKey = QStringLiteral("GXShowUpgradeAnnouncementDialog");
 const QString kTrevikEditionKey = QStringLiteral("GXTrevikEdition");
@@ -73,6 +74,14 @@ QString languagePart(const QString& language)
     const qsizetype end = language.indexOf(QRegularExpression(QStringLiteral("[-_]")));
     return end < 0 ? language : language.left(end);
 }
+
+// The theme colours of the foundation layer follow the appearance kept here.
+[[maybe_unused]] const bool kThemeColoursFollowAppearance = [] {
+    ColorAdditions::setAppearanceQuery([] {
+        return ColorAdditions::Appearance{GXWorkspace::isMojaveOrBetter(), GXEnvironment::isDarkAppearance()};
+    });
+    return true;
+}();
 
 } // namespace
 

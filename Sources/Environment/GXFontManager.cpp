@@ -1,10 +1,10 @@
 #include "Sources/Environment/GXFontManager.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/ZNLock.h"
 #include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/FontDescriptor.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Ogre/Core/ZNLock.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
 #include "Sources/Environment/GXWebFontDownloader.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/ZNLock.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Ogre/Core/ZNLock.h"
 
 #include <QFile>
 #include <QFileInfo>

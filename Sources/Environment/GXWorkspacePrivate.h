@@ -2,6 +2,8 @@
 
 // Helpers shared by the source files of GXWorkspace; not part of its interface.
 
+#include "Platform/Foundation/PathNames.h"
+
 #include <QLoggingCategory>
 #include <QString>
 #include <QStringList>
@@ -18,26 +20,20 @@ QString homeFolder();
 // version tests, which may be asked from any thread.
 double chosenAppKitVersionNumber();
 
-// Path strings as the platform's path additions treat them: the extension
-// is the text after the last "." of the last component, unless that "."
-// begins the component (".hidden" has none).
-QString lastPathComponent(const QString& path);
-QString deletingLastPathComponent(const QString& path);
-QString pathExtension(const QString& path);
-QString deletingPathExtension(const QString& path);
-// folder + "/" + component, without doubling a "/".
-QString appendingPathComponent(const QString& folder, const QString& component);
-
-// One plain file name: not empty, no "/", not "." or "..", no NUL.
-bool isPlainFileName(const QString& name);
+// The path-name helpers, under the names the workspace's files use.
+using PathNames::appendingPathComponent;
+using PathNames::deletingLastPathComponent;
+using PathNames::deletingPathExtension;
+using PathNames::isPlainFileName;
+using PathNames::itemExists;
+using PathNames::lastPathComponent;
+using PathNames::pathExtension;
+using PathNames::subpathsOfFolder;
 
 // folder/relativePath when that stays inside the folder (no "..", no
 // absolute path, no link that leads out); an empty string otherwise, with
 // a warning naming the refused name.
 QString confinedPath(const QString& folder, const QString& relativePath);
-
-// True when anything is at the path, a dangling link included.
-bool itemExists(const QString& path);
 
 // Copies a file, or a folder with everything in it, to `destination`, which
 // must not exist; never overwrites. A folder is assembled under a hidden
@@ -49,10 +45,5 @@ bool copyItem(const QString& source, const QString& destination);
 // Deletes a file, a link or a folder with everything in it (links are
 // removed, never followed). True when nothing is there afterwards.
 bool removeItem(const QString& path);
-
-// Every path under `root`, relative to it, at all depths: each folder's
-// entries sorted by name, a folder's contents right after it. Links to
-// folders are listed but not entered.
-QStringList subpathsOfFolder(const QString& root);
 
 } // namespace GXWorkspacePrivate

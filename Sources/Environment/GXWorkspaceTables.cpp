@@ -10,6 +10,7 @@
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
+#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Foundation/UnitsAndAngles.h"
 
 #include <QGuiApplication>
@@ -52,6 +53,15 @@ constexpr double kMaximumResolution = 9600;
 // native controls, the tinted window colour, no filters property on layers,
 // the HEVC export row.
 constexpr double kLinuxAppKitVersionNumber = 2400.0;
+
+// The titles of content-library names come from the catalogue table kept here.
+[[maybe_unused]] const bool kTitlesFollowCatalogue = [] {
+    StringAdditions::setCatalogTitlesLookup([] {
+        return StringAdditions::CatalogTitles{GXWorkspace::humanReadableLookupTable(),
+                                              GXWorkspace::humanReadableLookupKeys()};
+    });
+    return true;
+}();
 
 std::optional<double> numberFrom(const QVariant& value)
 {

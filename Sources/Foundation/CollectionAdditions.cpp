@@ -1,7 +1,7 @@
 #include "Sources/Foundation/CollectionAdditions.h"
 
 #include "Platform/Foundation/KeyValue.h"
-#include "Sources/Environment/GXWorkspacePrivate.h"
+#include "Platform/Foundation/PathNames.h"
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QDir>
@@ -19,8 +19,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcCollections, "glyphex.foundation")
 
-using GXWorkspacePrivate::lastPathComponent;
-using GXWorkspacePrivate::pathExtension;
+using PathNames::lastPathComponent;
+using PathNames::pathExtension;
 
 // A result that holds a null object pointer is the null object.
 QVariant nullObjectAsEmpty(QVariant value)
@@ -104,7 +104,7 @@ QVariant perform(QObject* object, const QByteArray& selector, const QVariant& ob
 QStringList folderEntries(const QString& folder, bool readSubfolders)
 {
     if (readSubfolders)
-        return GXWorkspacePrivate::subpathsOfFolder(folder);
+        return PathNames::subpathsOfFolder(folder);
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
 }

@@ -2,8 +2,6 @@
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
-#include "Sources/Environment/GXEnvironment.h"
-#include "Sources/Environment/GXWorkspace.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -12,11 +10,20 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 
 namespace ColorAdditions {
 
 namespace {
+
+std::atomic<AppearanceQuery> appearanceQuery{nullptr};
+
+Appearance currentAppearance()
+{
+    const AppearanceQuery query = appearanceQuery.load();
+    return query ? query() : Appearance();
+}
 
 QColor rgb(double red, double green, double blue, double alpha = 1.0)
 {
@@ -34,9 +41,10 @@ QColor grey(double level, double alpha = 1.0)
 // some of its greys differ).
 QColor themed(const QColor& dark, const QColor& light, const QColor& beforeAppearances)
 {
-    if (!GXWorkspace::isMojaveOrBetter())
+    const Appearance appearance = currentAppearance();
+    if (!appearance.hasAppearanceSwitch)
         return beforeAppearances;
-    return GXEnvironment::isDarkAppearance() ? dark : light;
+    return appearance.dark ? dark : light;
 }
 
 QPalette palette()
@@ -196,6 +204,11 @@ QColor withHsbPart(const QColor& color, HsbPart part, float value)
 
 } // namespace
 
+void setAppearanceQuery(AppearanceQuery query)
+{
+    appearanceQuery.store(query);
+}
+
 // ---- Theme colours -----------------------------------------------------------------------------
 
 QColor contentPanelBackgroundColor()
@@ -307,7 +320,7 @@ QColor sharpPurpleColor()
 
 QColor accentColor()
 {
-    if (!GXWorkspace::isMojaveOrBetter() || !qGuiApp)
+    if (!currentAppearance().hasAppearanceSwitch || !qGuiApp)
         return sharpBlueColor();
     const QColor accent = paletteColor(QPalette::Highlight);
     return accent.isValid() ? accent.toRgb() : sharpBlueColor();

@@ -28,6 +28,17 @@ namespace ColorAdditions {
 // appearance switch (GXWorkspace::isMojaveOrBetter false). Never keep one:
 // ask again when drawing.
 
+// The appearance the theme colours follow. The environment owns it and
+// installs its query when its code is linked in (GXEnvironment.cpp); without
+// one, the colours are those of the light appearance.
+struct Appearance
+{
+    bool hasAppearanceSwitch = true;
+    bool dark = false;
+};
+using AppearanceQuery = Appearance (*)();
+void setAppearanceQuery(AppearanceQuery query);
+
 QColor contentPanelBackgroundColor();
 QColor sharpContentViewColor();
 QColor highlightContentPanelBackgroundColor();

@@ -141,7 +141,8 @@ public:
     static QImage imageAtIndex(qint64 index, const QImage& imageMap, const QSizeF& itemSize);
     // The path, relative to the content library's icon folder, of the first
     // PDF file there (at any depth, in name order) whose contents are the
-    // given PDF data; empty when none is.
+    // given PDF data; empty when none is. Defined with the workspace, which
+    // knows that folder (Sources/Environment/GXToolBoxIconart.cpp).
     static QString searchIconWithPDFRep(const QByteArray& pdfData);
 
     // A new UUID in its 36-character upper-case text form.

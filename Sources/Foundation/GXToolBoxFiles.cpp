@@ -3,8 +3,7 @@
 
 #include "Sources/Foundation/GXToolBox.h"
 
-#include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Environment/GXWorkspacePrivate.h"
+#include "Platform/Foundation/PathNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,10 +21,10 @@ namespace {
 
 Q_LOGGING_CATEGORY(lcToolBoxFiles, "glyphex.toolbox")
 
-using GXWorkspacePrivate::appendingPathComponent;
-using GXWorkspacePrivate::deletingPathExtension;
-using GXWorkspacePrivate::lastPathComponent;
-using GXWorkspacePrivate::pathExtension;
+using PathNames::appendingPathComponent;
+using PathNames::deletingPathExtension;
+using PathNames::lastPathComponent;
+using PathNames::pathExtension;
 
 // ---- Images
 
@@ -77,22 +76,6 @@ qint64 spriteRowForIndex(qint64 index)
     if (index == 25)
         return 27;
     return index - 80;
-}
-
-// Every file below the folder, relative to it, each folder's entries in
-// name order. Links are not entered.
-void collectFiles(const QString& root, const QString& relative, QStringList& out)
-{
-    const QDir folder(relative.isEmpty() ? root : root + QLatin1Char('/') + relative);
-    const QFileInfoList entries =
-        folder.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
-    for (const QFileInfo& entry : entries) {
-        const QString path = relative.isEmpty() ? entry.fileName() : relative + QLatin1Char('/') + entry.fileName();
-        if (entry.isDir() && !entry.isSymLink())
-            collectFiles(root, path, out);
-        else if (entry.isFile())
-            out.append(path);
-    }
 }
 
 // ---- Identifiers
@@ -265,27 +248,6 @@ QImage GXToolBox::imageAtIndex(qint64 index, const QImage& imageMap, const QSize
         painter.drawImage(QRectF(QPointF(0.0, 0.0), sourcePixels.size()), sheet, sourcePixels);
     }
     return withPixelRatio(std::move(cell), ratio);
-}
-
-QString GXToolBox::searchIconWithPDFRep(const QByteArray& pdfData)
-{
-    if (pdfData.isEmpty())
-        return QString();
-    const QString root = iconartPath();
-    if (root.isEmpty() || !QFileInfo(root).isDir())
-        return QString();
-    QStringList files;
-    collectFiles(root, QString(), files);
-    for (const QString& relative : std::as_const(files)) {
-        if (pathExtension(relative).compare(QLatin1String("pdf"), Qt::CaseInsensitive) != 0)
-            continue;
-        QFile file(root + QLatin1Char('/') + relative);
-        if (file.size() != pdfData.size() || !file.open(QIODevice::ReadOnly))
-            continue;
-        if (file.readAll() == pdfData)
-            return relative;
-    }
-    return QString();
 }
 
 // ---- Identifiers --------------------------------------------------------------------

@@ -1,8 +1,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
-#include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Environment/GXWorkspacePrivate.h"
+#include "Platform/Foundation/PathNames.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/ImageAdditions.h"
 
@@ -18,20 +17,23 @@
 
 #include <openssl/evp.h>
 
+#include <atomic>
 #include <climits>
 
 namespace StringAdditions {
 
 namespace {
 
+std::atomic<CatalogTitlesLookup> catalogTitlesLookup{nullptr};
+
 Q_LOGGING_CATEGORY(lcStrings, "glyphex.foundation")
 
-using GXWorkspacePrivate::appendingPathComponent;
-using GXWorkspacePrivate::deletingLastPathComponent;
-using GXWorkspacePrivate::deletingPathExtension;
-using GXWorkspacePrivate::itemExists;
-using GXWorkspacePrivate::lastPathComponent;
-using GXWorkspacePrivate::pathExtension;
+using PathNames::appendingPathComponent;
+using PathNames::deletingLastPathComponent;
+using PathNames::deletingPathExtension;
+using PathNames::itemExists;
+using PathNames::lastPathComponent;
+using PathNames::pathExtension;
 
 // ---- Numbers in names
 
@@ -225,11 +227,17 @@ QString generateUniqueNameForCopyWithExistsNames(const QString& name, const QStr
     return candidate;
 }
 
+void setCatalogTitlesLookup(CatalogTitlesLookup lookup)
+{
+    catalogTitlesLookup.store(lookup);
+}
+
 QString humanReadableTitle(const QString& name)
 {
-    const QVariantMap table = GXWorkspace::humanReadableLookupTable();
-    for (const QString& key : GXWorkspace::humanReadableLookupKeys()) {
-        const QVariant title = table.value(key);
+    const CatalogTitlesLookup lookup = catalogTitlesLookup.load();
+    const CatalogTitles titles = lookup ? lookup() : CatalogTitles();
+    for (const QString& key : titles.keys) {
+        const QVariant title = titles.table.value(key);
         if (name.startsWith(key) && title.isValid())
             return QStringLiteral("%1 %2").arg(title.toString(), name.mid(key.size()));
     }

@@ -8,6 +8,7 @@
 #include <QPointF>
 #include <QString>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -40,6 +41,17 @@ QString generateUniqueNameForCopyWithExistsNames(const QString& name, const QStr
 // content-library table, and underscores turned into spaces
 // ("metal_plate_dark" -> "Metal plate dark").
 QString humanReadableTitle(const QString& name);
+
+// The catalogue titles by prefix, and the prefixes in the order they are
+// tried. The workspace owns the table and installs its lookup when its code
+// is linked in (GXWorkspaceTables.cpp); without one no prefix has a title.
+struct CatalogTitles
+{
+    QVariantMap table;
+    QStringList keys;
+};
+using CatalogTitlesLookup = CatalogTitles (*)();
+void setCatalogTitlesLookup(CatalogTitlesLookup lookup);
 
 // ---- Localisation ------------------------------------------------------------
 //

@@ -1,7 +1,6 @@
 #include "Sources/Foundation/ValueAdditions.h"
 
 #include "Platform/Text/ApplicationFonts.h"
-#include "Sources/Environment/GXEnvironment.h"
 
 #include <QColor>
 #include <QLoggingCategory>
@@ -415,7 +414,7 @@ AttributedString hyperlinkFromString(const QString& text, const QUrl& url)
 {
     return AttributedString(text, QVariantMap{
                                       {linkAttributeName, url.toString(QUrl::FullyEncoded)},
-                                      {GXEnvironment::foregroundColorAttributeName, QColor(Qt::red)},
+                                      {foregroundColorAttributeName, QColor(Qt::red)},
                                       {underlineStyleAttributeName, underlineStyleSingle},
                                   });
 }

@@ -127,8 +127,9 @@ float widthForHeight(const QString& text, float height, const std::optional<QFon
 
 // ---- Attributed text ----------------------------------------------------------------------------
 
-// Attribute names of links and underlines (the font and colour names are
-// AttributedString's and GXEnvironment's).
+// Attribute names of colours, links and underlines (the font's is
+// AttributedString's; GXEnvironment uses the same names).
+inline const QString foregroundColorAttributeName = QStringLiteral("NSColor");
 inline const QString linkAttributeName = QStringLiteral("NSLink");
 inline const QString underlineStyleAttributeName = QStringLiteral("NSUnderline");
 inline constexpr int underlineStyleSingle = 1;

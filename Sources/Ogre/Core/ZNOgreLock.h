@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Sources/Ogre/Core/ZNLock.h"
+#include "Platform/Foundation/ZNLock.h"
 
 // The process-wide lock around every call into the 3D engine: the engine has
 // one rendering context for the whole process, and a context may be current

@@ -6,6 +6,7 @@
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Platform/Foundation/ZNLock.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Platform/Graphics/Image.h"
@@ -20,7 +21,6 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/ImageAdditions.h"
-#include "Sources/Ogre/Core/ZNLock.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QPageSize>

@@ -1,11 +1,11 @@
 #include "Sources/Environment/GXFontManager.h"
 
 #include "GXWorkspaceFixture.h"
+#include "Platform/Foundation/ZNLock.h"
 #include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/FontDescriptor.h"
 #include "Platform/Text/FontTestSupport.h"
-#include "Sources/Ogre/Core/ZNLock.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>

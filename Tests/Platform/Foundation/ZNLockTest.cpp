@@ -1,4 +1,4 @@
-#include "Sources/Ogre/Core/ZNLock.h"
+#include "Platform/Foundation/ZNLock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Sources/Ogre/Core/ZNLock.h"
+#include "Platform/Foundation/ZNLock.h"
 
 ZNLock::ZNLock(const char* name)
     : m_name(QString::fromUtf8(name ? name : ""))

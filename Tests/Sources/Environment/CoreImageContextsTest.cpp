@@ -1,4 +1,4 @@
-#include "Sources/Foundation/CoreImageContexts.h"
+#include "Sources/Environment/CoreImageContexts.h"
 
 #include "Sources/Environment/GXPreferencesController.h"
 

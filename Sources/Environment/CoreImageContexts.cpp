@@ -1,4 +1,4 @@
-#include "Sources/Foundation/CoreImageContexts.h"
+#include "Sources/Environment/CoreImageContexts.h"
 
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Sources/Environment/GXPreferencesController.h"
