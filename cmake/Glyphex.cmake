@@ -14,6 +14,81 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(GLYPHEX_FLOAT_SAFETY -fno-tree-slp-vectorize)
 endif()
 
+# A library over whole folders. Which of our libraries it may use is exactly
+# its PUBLIC_LIBS (and theirs, as the compiler sees them): the layering check
+# below refuses an include of any other library's folder.
+# ---- Layering -------------------------------------------------------------------
+#
+# Every library of ours shares the tree's root as include root, so a wrong
+# include would compile. The `layering` target, part of every build and built
+# before any library, reads each library's #include "..." lines and fails on
+# one that names a folder of a library it does not use (cmake/CheckLayering.cmake).
+
+function(glyphex_register_layer name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;USES" ${ARGN})
+  get_property(known GLOBAL PROPERTY GLYPHEX_LAYERS)
+  set(uses)
+  foreach(lib IN LISTS ARG_USES)
+    if(lib IN_LIST known)
+      list(APPEND uses ${lib})
+    endif()
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY GLYPHEX_LAYERS ${name})
+  set_property(GLOBAL PROPERTY GLYPHEX_LAYER_FOLDERS_${name} ${ARG_FOLDERS})
+  set_property(GLOBAL PROPERTY GLYPHEX_LAYER_USES_${name} ${uses})
+  set_property(GLOBAL APPEND PROPERTY GLYPHEX_LAYER_FILES ${ARG_FILES})
+endfunction()
+
+# The folders a library may include from: its own and those of every library
+# it uses, directly or through another.
+function(glyphex_allowed_folders name out)
+  set(pending ${name})
+  set(seen)
+  set(folders)
+  while(pending)
+    list(POP_FRONT pending lib)
+    if(lib IN_LIST seen)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_property(own GLOBAL PROPERTY GLYPHEX_LAYER_FOLDERS_${lib})
+    get_property(uses GLOBAL PROPERTY GLYPHEX_LAYER_USES_${lib})
+    list(APPEND folders ${own})
+    list(APPEND pending ${uses})
+  endwhile()
+  set(${out} ${folders} PARENT_SCOPE)
+endfunction()
+
+# Called once, after every library is defined.
+function(glyphex_layering_check)
+  get_property(layers GLOBAL PROPERTY GLYPHEX_LAYERS)
+  get_property(files GLOBAL PROPERTY GLYPHEX_LAYER_FILES)
+  set(manifest "${CMAKE_BINARY_DIR}/layering-manifest.cmake")
+  set(text "# Generated: each library's folders and the folders it may include from.\n")
+  string(APPEND text "set(LAYERS ${layers})\n")
+  foreach(lib IN LISTS layers)
+    get_property(own GLOBAL PROPERTY GLYPHEX_LAYER_FOLDERS_${lib})
+    glyphex_allowed_folders(${lib} allowed)
+    list(REMOVE_DUPLICATES allowed)
+    string(APPEND text "set(FOLDERS_${lib} ${own})\nset(ALLOWED_${lib} ${allowed})\n")
+  endforeach()
+  file(CONFIGURE OUTPUT ${manifest} CONTENT "${text}")
+  set(stamp "${CMAKE_BINARY_DIR}/layering.stamp")
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DMANIFEST=${manifest} -DSTAMP=${stamp}
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake
+    DEPENDS ${files} ${manifest} ${CMAKE_SOURCE_DIR}/cmake/CheckLayering.cmake
+    COMMENT "Checking that every library includes only the libraries it uses"
+    VERBATIM)
+  add_custom_target(layering ALL DEPENDS ${stamp})
+  foreach(lib IN LISTS layers)
+    get_target_property(type ${lib} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      add_dependencies(${lib} layering)
+    endif()
+  endforeach()
+endfunction()
+
 function(glyphex_library name)
   cmake_parse_arguments(ARG "" "" "FOLDERS;PUBLIC_LIBS;PCH" ${ARGN})
   set(files)
@@ -22,6 +97,7 @@ function(glyphex_library name)
       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(APPEND files ${found})
   endforeach()
+  glyphex_register_layer(${name} FOLDERS ${ARG_FOLDERS} FILES ${files} USES ${ARG_PUBLIC_LIBS})
   set(cpp_files ${files})
   list(FILTER cpp_files INCLUDE REGEX "\\.cpp$")
   if(NOT cpp_files)
