@@ -33,7 +33,10 @@ std::uint32_t indexForData(void* data)
     return std::uint32_t(reinterpret_cast<std::uintptr_t>(data) - 1);
 }
 
-void GLAPIENTRY onBegin(GLenum, void*) {}
+void GLAPIENTRY onBegin(GLenum, void* polygonData)
+{
+    static_cast<Tessellation*>(polygonData)->pendingCount = 0;
+}
 
 // Registering an edge-flag callback makes the tessellator emit independent
 // triangles only (no fans or strips).
