@@ -136,6 +136,132 @@ bool intersectsPath(const BezierPath& path, const BezierPath& other)
     }
 }
 
+ClipperLib::ClipType compositeOperationToClipType(int code)
+{
+    switch (code) {
+    case 1:
+        return ClipperLib::ctXor;
+    case 2:
+        return ClipperLib::ctDifference;
+    case 3:
+        return ClipperLib::ctIntersection;
+    default:
+        return ClipperLib::ctUnion;
+    }
+}
+
+namespace {
+
+// Runs one clipper operation; a failure of the clipper is logged and gives
+// no polygons.
+ClipperLib::Paths executeClip(const ClipperLib::Paths& subject, const ClipperLib::Paths& clip,
+                              ClipperLib::ClipType clipType, ClipperLib::PolyFillType subjectFill,
+                              ClipperLib::PolyFillType clipFill)
+{
+    ClipperLib::Paths solution;
+    try {
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+        clipper.AddPaths(clip, ClipperLib::ptClip, true);
+        clipper.Execute(clipType, solution, subjectFill, clipFill);
+    } catch (const std::exception& error) {
+        qCWarning(lcPathClipping) << "Polygon clipping failed:" << error.what();
+        solution.clear();
+    }
+    return solution;
+}
+
+ClipperLib::Paths polygonsOrNone(const BezierPath& path)
+{
+    const std::shared_ptr<ClipperLib::Paths> polygons = clipperPolygons(path);
+    return polygons ? *polygons : ClipperLib::Paths();
+}
+
+} // namespace
+
+BezierPath pathFromPath(const BezierPath& path, const BezierPath* other, ClipperLib::ClipType clipType)
+{
+    const BezierPath empty;
+    const BezierPath& clipPath = other ? *other : empty;
+    return bezierPathWithClipperPolygons(executeClip(polygonsOrNone(path), polygonsOrNone(clipPath), clipType,
+                                                     windingRuleToPolyFillType(path.windingRule()),
+                                                     windingRuleToPolyFillType(clipPath.windingRule())));
+}
+
+BezierPath pathFromUnionWithPath(const BezierPath& path, const BezierPath* other)
+{
+    return pathFromPath(path, other, ClipperLib::ctUnion);
+}
+
+BezierPath pathFromIntersectionWithPath(const BezierPath& path, const BezierPath* other)
+{
+    return pathFromPath(path, other, ClipperLib::ctIntersection);
+}
+
+BezierPath pathFromDifferenceWithPath(const BezierPath& path, const BezierPath* other)
+{
+    return pathFromPath(path, other, ClipperLib::ctDifference);
+}
+
+BezierPath pathFromExclusiveOrWithPath(const BezierPath& path, const BezierPath* other)
+{
+    return pathFromPath(path, other, ClipperLib::ctXor);
+}
+
+std::optional<BezierPath> combineBezierPathes(const std::vector<BezierPath>& paths, int code, double flatness)
+{
+    if (paths.empty())
+        return std::nullopt;
+    // Each path is flattened at the flatness asked for through a copy: the
+    // process-wide default stays as it is for the other threads.
+    auto polygonsAtFlatness = [flatness](const BezierPath& path) {
+        BezierPath copy = path;
+        copy.setFlatness(flatness);
+        return polygonsOrNone(copy);
+    };
+    const ClipperLib::ClipType clipType = compositeOperationToClipType(code);
+    const ClipperLib::PolyFillType subjectFill = windingRuleToPolyFillType(paths.front().windingRule());
+    ClipperLib::Paths accumulated = polygonsAtFlatness(paths.front());
+    for (std::size_t i = 1; i < paths.size(); ++i) {
+        accumulated = executeClip(accumulated, polygonsAtFlatness(paths[i]), clipType, subjectFill,
+                                  windingRuleToPolyFillType(paths[i].windingRule()));
+    }
+    return bezierPathWithClipperPolygons(accumulated);
+}
+
+std::optional<BezierPath> combineBezierPathes(const std::vector<BezierPath>& paths, int code)
+{
+    return combineBezierPathes(paths, code, 0.08);
+}
+
+std::vector<qsizetype> subpathIndices(const BezierPath& path)
+{
+    std::vector<qsizetype> indices;
+    const std::vector<BezierPath::Element>& elements = path.elements();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        if (elements[i].type == BezierPathElement::MoveTo)
+            indices.push_back(qsizetype(i));
+    }
+    return indices;
+}
+
+qsizetype countSubPaths(const BezierPath& path)
+{
+    return qsizetype(subpathIndices(path).size());
+}
+
+qsizetype subPathCountStartingAtElement(const BezierPath& path, qsizetype element)
+{
+    const std::vector<BezierPath::Element>& elements = path.elements();
+    const qsizetype count = qsizetype(elements.size());
+    if (element < 0 || element + 1 >= count)
+        return 1;
+    qsizetype end = element + 1;
+    while (end < count && elements[std::size_t(end)].type != BezierPathElement::MoveTo)
+        ++end;
+    return end - element;
+}
+
 bool intersectsPath(const BezierPath& path, const BezierPath* other)
 {
     return other && intersectsPath(path, *other);
