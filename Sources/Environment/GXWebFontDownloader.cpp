@@ -1,6 +1,7 @@
 #include "Sources/Environment/GXWebFontDownloader.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Ogre/Core/ZNLock.h"
 
@@ -14,8 +15,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-Q_DECLARE_LOGGING_CATEGORY(lcWebFonts)
 
 namespace {
 

@@ -5,6 +5,7 @@
 
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
+#include "Sources/Foundation/ToolBoxLogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,8 +20,6 @@
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcToolBoxFiles, "glyphex.toolbox")
 
 using GXWorkspacePrivate::appendingPathComponent;
 using GXWorkspacePrivate::deletingPathExtension;
@@ -335,7 +334,7 @@ Status GXToolBox::copyFile(const QString& filePath, FileWrapper* wrapper, const 
     const Status status = insertIntoPackage(wrapper, entryName, [&](const QString& component) {
         Result<FileWrapper> file = FileWrapper::fromPath(filePath);
         if (!file) {
-            qCWarning(lcToolBoxFiles).noquote()
+            qCWarning(lcToolBox).noquote()
                 << QStringLiteral("filewrapper creation error for file path: %1").arg(filePath);
             return file;
         }
@@ -343,7 +342,7 @@ Status GXToolBox::copyFile(const QString& filePath, FileWrapper* wrapper, const 
         return file;
     });
     if (!status)
-        qCWarning(lcToolBoxFiles).noquote() << status.error();
+        qCWarning(lcToolBox).noquote() << status.error();
     return status;
 }
 
@@ -351,7 +350,7 @@ Status GXToolBox::copyFile(const FileWrapper& file, FileWrapper* wrapper, const 
 {
     const Status status = insertIntoPackage(wrapper, path, [&](const QString&) { return Result<FileWrapper>(file); });
     if (!status)
-        qCWarning(lcToolBoxFiles).noquote() << status.error();
+        qCWarning(lcToolBox).noquote() << status.error();
     return status;
 }
 
