@@ -5,6 +5,7 @@
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImageAdditions.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +47,11 @@ void renderLoop(benchmark::State& state, const CIImage& image, int size)
     state.SetBytesProcessed(state.iterations() * int64_t(size) * size * 16);
 }
 
-CIImage filtered(const char* name, const CIImage& image, QVariantMap parameters = {})
+// The named filter over `image`.
+CIImage applyFilter(const char* name, const CIImage& image, QVariantMap parameters = {})
 {
     parameters.insert(kCIInputImageKey, QVariant::fromValue(image));
-    return CIFilter::filterWithName(QString::fromLatin1(name), parameters)->outputImage();
+    return filtered(QString::fromLatin1(name), parameters);
 }
 
 } // namespace
@@ -60,7 +62,7 @@ static void BM_CoreImage_GaussianBlur(benchmark::State& state)
     const int size = 2048;
     const double sigma = double(state.range(0));
     const CIImage& in = input(size);
-    const CIImage blurred = filtered("CIGaussianBlur", in.imageByClampingToExtent(), {{"inputRadius", sigma}})
+    const CIImage blurred = applyFilter("CIGaussianBlur", in.imageByClampingToExtent(), {{"inputRadius", sigma}})
                                 .imageByCroppingToRect(in.extent());
     renderLoop(state, blurred, size);
 }
@@ -79,8 +81,8 @@ static void BM_CoreImage_ColourChain(benchmark::State& state)
     const int size = 2048;
     CIImage image = input(size);
     for (int i = 0; i < 5; ++i) {
-        image = filtered("CIColorControls", image, {{"inputSaturation", 1.1}, {"inputContrast", 1.05}});
-        image = filtered("CIColorMatrix", image, {{"inputAVector", QVariant::fromValue(CIVector(0, 0, 0, 0.99))}});
+        image = applyFilter("CIColorControls", image, {{"inputSaturation", 1.1}, {"inputContrast", 1.05}});
+        image = applyFilter("CIColorMatrix", image, {{"inputAVector", QVariant::fromValue(CIVector(0, 0, 0, 0.99))}});
     }
     renderLoop(state, image, size);
 }
@@ -93,8 +95,8 @@ static void BM_CoreImage_BlendMode(benchmark::State& state)
                                   "CIHueBlendMode"};
     const char* name = names[state.range(0)];
     state.SetLabel(name);
-    const CIImage top = filtered("CIColorInvert", input(size));
-    renderLoop(state, filtered(name, top, {{"inputBackgroundImage", QVariant::fromValue(input(size))}}), size);
+    const CIImage top = applyFilter("CIColorInvert", input(size));
+    renderLoop(state, applyFilter(name, top, {{"inputBackgroundImage", QVariant::fromValue(input(size))}}), size);
 }
 BENCHMARK(BM_CoreImage_BlendMode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -110,7 +112,7 @@ BENCHMARK(BM_CoreImage_Rotate)->Unit(benchmark::kMillisecond)->UseRealTime();
 static void BM_CoreImage_RenderTo8Bit(benchmark::State& state)
 {
     const int size = 2048;
-    const CIImage image = filtered("CIColorControls", input(size), {{"inputSaturation", 1.1}});
+    const CIImage image = applyFilter("CIColorControls", input(size), {{"inputSaturation", 1.1}});
     CIContext context;
     for (auto _ : state) {
         const QImage out = context.createImage(image, QRectF(0, 0, size, size));

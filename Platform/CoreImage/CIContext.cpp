@@ -1,30 +1,15 @@
 #include "Platform/CoreImage/CIContext.h"
 
+#include "Platform/CoreImage/CoreImageLogging.h"
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Engine/CIQImageNode.h"
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 #include "Platform/CoreImage/Engine/CISrgb.h"
 
 #include <QColorSpace>
 #include <QLoggingCategory>
 
-Q_DECLARE_LOGGING_CATEGORY(lcCoreImage)
-
 namespace {
-
-bool isFloatFormat(QImage::Format f)
-{
-    switch (f) {
-    case QImage::Format_RGBX16FPx4:
-    case QImage::Format_RGBA16FPx4:
-    case QImage::Format_RGBA16FPx4_Premultiplied:
-    case QImage::Format_RGBX32FPx4:
-    case QImage::Format_RGBA32FPx4:
-    case QImage::Format_RGBA32FPx4_Premultiplied:
-        return true;
-    default:
-        return false;
-    }
-}
 
 // The pixels of a render request, or an empty rectangle when refused.
 CIPixelRect pixelsOf(const QRectF& rect)

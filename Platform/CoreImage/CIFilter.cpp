@@ -1,13 +1,12 @@
 #include "Platform/CoreImage/CIFilter.h"
 
+#include "Platform/CoreImage/CoreImageLogging.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 
 #include <QColor>
 #include <QHash>
 #include <QLoggingCategory>
 #include <QReadWriteLock>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCoreImage)
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "Platform/CoreImage/CIImage.h"
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CoreImageLogging.h"
 #include "Platform/CoreImage/Engine/CIBitmapNode.h"
 #include "Platform/CoreImage/Engine/CIClampNode.h"
 #include "Platform/CoreImage/Engine/CIConstantNode.h"
@@ -12,8 +13,6 @@
 #include <QLoggingCategory>
 
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcCoreImage, "glyphex.coreimage")
 
 namespace {
 

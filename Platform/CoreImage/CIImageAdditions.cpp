@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-namespace {
-
 CIImage filtered(const QString& name, const QVariantMap& inputs)
 {
     const std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(name);
@@ -18,6 +16,8 @@ CIImage filtered(const QString& name, const QVariantMap& inputs)
         filter->setValue(it.value(), it.key());
     return filter->outputImage();
 }
+
+namespace {
 
 // The receiver drawn from its extent into (0, 0, w, h), w and h the
 // extent's size truncated, rendered in `format` and started anew.

@@ -10,6 +10,10 @@
 
 // What the application's filter chains need around an image.
 
+// The output of the named filter from its defaults and `inputs`; an empty
+// image when no filter has the name.
+CIImage filtered(const QString& name, const QVariantMap& inputs);
+
 // Turned `degrees` clockwise about the centre of the square (0, 0, s, s), s
 // being the smaller side of the extent, and cropped to that square. Only
 // the extent's size counts, not its origin.

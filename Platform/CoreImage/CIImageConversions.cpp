@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/CoreImage/CIImageRep.h"
+#include "Platform/CoreImage/CoreImageLogging.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -9,8 +10,6 @@
 #include <QLoggingCategory>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcCIConversions, "glyphex.coreimage")
 
 namespace {
 
@@ -152,6 +151,6 @@ bool writeToDesktop(const CIImage& image)
 
 Image debugQuickLookObject(const CIImage& image)
 {
-    qCDebug(lcCIConversions) << "debugQuickLookObject";
+    qCDebug(lcCoreImage) << "debugQuickLookObject";
     return toNSImagePNG(image);
 }

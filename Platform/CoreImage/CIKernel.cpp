@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CISampler.h"
 #include "Platform/CoreImage/CIVector.h"
+#include "Platform/CoreImage/CoreImageLogging.h"
 #include "Platform/CoreImage/Engine/CIClampNode.h"
 #include "Platform/CoreImage/Engine/CIColorKernelNode.h"
 #include "Platform/CoreImage/Engine/CIConstantNode.h"
@@ -15,8 +16,6 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPointF>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCoreImage)
 
 namespace {
 

@@ -1,12 +1,11 @@
 #include "Platform/Foundation/Binding.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/ValueTransformer.h"
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMetaProperty>
-
-Q_LOGGING_CATEGORY(lcBinding, "glyphex.foundation")
 
 namespace {
 
@@ -46,7 +45,7 @@ Binding::Binding(QObject* control, const QByteArray& controlProperty, QObject* c
         // one side or the other; the binding stays idle instead.
         m_transformerMissing = !m_transformer;
         if (m_transformerMissing)
-            qCWarning(lcBinding) << "binding to" << keyPath << "names an unknown value transformer"
+            qCWarning(lcFoundation) << "binding to" << keyPath << "names an unknown value transformer"
                                  << m_options.valueTransformerName;
     }
 
@@ -54,7 +53,7 @@ Binding::Binding(QObject* control, const QByteArray& controlProperty, QObject* c
         const QMetaObject* meta = control->metaObject();
         const int index = meta->indexOfProperty(controlProperty.constData());
         if (index < 0) {
-            qCWarning(lcBinding) << "control" << meta->className() << "has no property" << controlProperty;
+            qCWarning(lcFoundation) << "control" << meta->className() << "has no property" << controlProperty;
         } else {
             const QMetaProperty property = meta->property(index);
             if (property.hasNotifySignal()) {
@@ -228,7 +227,7 @@ Status Binding::setValue(const QVariant& controlValue)
 {
     if (!isWritable()) {
         const QString message = QStringLiteral("the binding to \"%1\" does not write back").arg(m_keyPath);
-        qCWarning(lcBinding).noquote() << message;
+        qCWarning(lcFoundation).noquote() << message;
         return Status::failure(message);
     }
     const QVariant modelValue = m_transformer ? m_transformer->reverseTransformedValue(controlValue) : controlValue;

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/FileWrapper.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -8,8 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcFileWrapper, "glyphex.foundation")
 
 // Folders nest no deeper than this in anything the application writes; a
 // deeper tree is not a package of ours.
@@ -72,7 +72,7 @@ Result<FileWrapper> FileWrapper::read(const QString& path, int depth)
         QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo& entry : entries) {
         if (entry.isSymLink() || (!entry.isFile() && !entry.isDir())) {
-            qCInfo(lcFileWrapper).noquote() << "Left out of the package:" << entry.filePath();
+            qCInfo(lcFoundation).noquote() << "Left out of the package:" << entry.filePath();
             continue;
         }
         Result<FileWrapper> child = read(entry.filePath(), depth + 1);

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/KeyValue.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+#include "Platform/Foundation/PropertyListValues.h"
+
 #include <QLoggingCategory>
 #include <QMetaMethod>
 #include <QMetaProperty>
@@ -9,9 +12,9 @@
 
 #include <vector>
 
-Q_LOGGING_CATEGORY(lcKeyValue, "glyphex.foundation")
-
 namespace {
+
+using PropertyListValues::isMap;
 
 QString describe(const QObject* object)
 {
@@ -35,12 +38,6 @@ Result<QStringList> splitPath(const QString& keyPath)
             return Result<QStringList>::failure(QStringLiteral("malformed key path \"%1\"").arg(keyPath));
     }
     return keys;
-}
-
-bool isMap(const QVariant& value)
-{
-    const int id = value.metaType().id();
-    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
 }
 
 QVariant mapValue(const QVariant& map, const QString& key)
@@ -282,7 +279,7 @@ Result<QVariant> KeyValue::valueForKey(const QObject* object, const QString& key
 {
     Result<QVariant> value = readKey(object, key);
     if (!value)
-        qCWarning(lcKeyValue).noquote() << value.error();
+        qCWarning(lcFoundation).noquote() << value.error();
     return value;
 }
 
@@ -295,13 +292,13 @@ Result<QVariant> KeyValue::valueForKeyPath(const QVariant& value, const QString&
 {
     Result<QStringList> keys = splitPath(keyPath);
     if (!keys) {
-        qCWarning(lcKeyValue).noquote() << keys.error();
+        qCWarning(lcFoundation).noquote() << keys.error();
         return fail<QVariant>(keys.error());
     }
     Result<QVariant> result = walk(value, *keys, 0);
     if (!result) {
         const QString message = QStringLiteral("cannot read \"%1\": %2").arg(keyPath, result.error());
-        qCWarning(lcKeyValue).noquote() << message;
+        qCWarning(lcFoundation).noquote() << message;
         return fail<QVariant>(message);
     }
     return result;
@@ -313,7 +310,7 @@ Status KeyValue::setValueForKey(QObject* object, const QString& key, const QVari
         return success();
     Status status = writeKey(object, key, value);
     if (!status)
-        qCWarning(lcKeyValue).noquote() << status.error();
+        qCWarning(lcFoundation).noquote() << status.error();
     return status;
 }
 
@@ -324,7 +321,7 @@ Status KeyValue::setValueForKeyPath(QObject* object, const QString& keyPath, con
     if (status)
         return status;
     const QString message = QStringLiteral("cannot set \"%1\": %2").arg(keyPath, status.error());
-    qCWarning(lcKeyValue).noquote() << message;
+    qCWarning(lcFoundation).noquote() << message;
     return Status::failure(message);
 }
 
@@ -502,14 +499,14 @@ private:
                 container->observeContainerKey(key, link, [link] { link->propertyChanged(); });
                 return;
             }
-            qCWarning(lcKeyValue).noquote() << QStringLiteral("observing \"%1\": unknown key \"%2\" on %3")
+            qCWarning(lcFoundation).noquote() << QStringLiteral("observing \"%1\": unknown key \"%2\" on %3")
                                                    .arg(m_keyPath, key, describe(node.object));
             return;
         }
         const QMetaProperty property = meta->property(index);
         if (!property.hasNotifySignal()) {
             if (!property.isConstant())
-                qCWarning(lcKeyValue).noquote()
+                qCWarning(lcFoundation).noquote()
                     << QStringLiteral("observing \"%1\": key \"%2\" of %3 announces no changes")
                            .arg(m_keyPath, key, describe(node.object));
             return;
@@ -600,11 +597,11 @@ KeyValue::Observation KeyValue::observe(QObject* object, const QString& keyPath,
     Observation observation;
     Result<QStringList> keys = splitPath(keyPath);
     if (!keys) {
-        qCWarning(lcKeyValue).noquote() << QStringLiteral("cannot observe: %1").arg(keys.error());
+        qCWarning(lcFoundation).noquote() << QStringLiteral("cannot observe: %1").arg(keys.error());
         return observation;
     }
     if (!object || !callback) {
-        qCWarning(lcKeyValue).noquote()
+        qCWarning(lcFoundation).noquote()
             << QStringLiteral("cannot observe \"%1\" without an object and a callback").arg(keyPath);
         return observation;
     }

@@ -1,8 +1,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include <QLoggingCategory>
+#include "Platform/Foundation/FoundationLogging.h"
 
-Q_LOGGING_CATEGORY(lcNotifications, "glyphex.foundation")
+#include <QLoggingCategory>
 
 void NotificationCenter::Observer::remove()
 {
@@ -35,7 +35,7 @@ void NotificationCenter::post(const QString& name, QObject* sender, const QVaria
 void NotificationCenter::post(const Notification& notification)
 {
     if (notification.name.isEmpty()) {
-        qCWarning(lcNotifications) << "a notification without a name is not posted";
+        qCWarning(lcFoundation) << "a notification without a name is not posted";
         return;
     }
     emit notificationPosted(notification);
@@ -46,7 +46,7 @@ NotificationCenter::Observer NotificationCenter::addObserver(const QString& name
 {
     Observer observer;
     if (!callback) {
-        qCWarning(lcNotifications) << "an observer without a callback is not added";
+        qCWarning(lcFoundation) << "an observer without a callback is not added";
         return observer;
     }
     // The sender is matched by identity while it lives; once it is gone the

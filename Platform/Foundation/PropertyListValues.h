@@ -43,4 +43,11 @@ inline bool isString(const QVariant& value)
     return value.typeId() == QMetaType::QString;
 }
 
+// A dictionary: property lists give maps, key-value coding also meets hashes.
+inline bool isMap(const QVariant& value)
+{
+    const int id = value.typeId();
+    return id == QMetaType::QVariantMap || id == QMetaType::QVariantHash;
+}
+
 } // namespace PropertyListValues

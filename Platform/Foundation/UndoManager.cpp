@@ -1,13 +1,13 @@
 #include "Platform/Foundation/UndoManager.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QLoggingCategory>
 
 #include <algorithm>
 #include <exception>
 #include <iterator>
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcUndo, "glyphex.foundation")
 
 UndoManager::UndoManager(QObject* parent)
     : QObject(parent)
@@ -41,13 +41,13 @@ void UndoManager::registerUndoWithTarget(QObject* target, std::function<void()> 
 void UndoManager::record(QObject* target, std::function<void()> inverse)
 {
     if (!target || !inverse) {
-        qCWarning(lcUndo) << "Undo registration without a target or an action ignored";
+        qCWarning(lcFoundation) << "Undo registration without a target or an action ignored";
         return;
     }
     if (m_disableCount > 0)
         return;
     if (m_openGroups.empty() && !m_groupsByEvent) {
-        qCWarning(lcUndo) << "Undo registration outside any group ignored (grouping by event is off)";
+        qCWarning(lcFoundation) << "Undo registration outside any group ignored (grouping by event is off)";
         return;
     }
 
@@ -91,7 +91,7 @@ void UndoManager::beginUndoGrouping()
 void UndoManager::endUndoGrouping()
 {
     if (m_openGroups.empty() || m_openGroups.back().kind == GroupKind::Replay) {
-        qCWarning(lcUndo) << "endUndoGrouping without a matching beginUndoGrouping ignored";
+        qCWarning(lcFoundation) << "endUndoGrouping without a matching beginUndoGrouping ignored";
         return;
     }
     closeInnermostGroup();
@@ -174,7 +174,7 @@ bool UndoManager::automaticGroupHasActions() const
 bool UndoManager::closeAutomaticGroupForReplay(const char* operation)
 {
     if (m_undoing || m_redoing) {
-        qCWarning(lcUndo) << operation << "while undoing or redoing ignored";
+        qCWarning(lcFoundation) << operation << "while undoing or redoing ignored";
         return false;
     }
     if (m_openGroups.empty())
@@ -184,7 +184,7 @@ bool UndoManager::closeAutomaticGroupForReplay(const char* operation)
         closeInnermostGroup();
         return true;
     }
-    qCWarning(lcUndo) << operation << "with an open undo group ignored; close the group first";
+    qCWarning(lcFoundation) << operation << "with an open undo group ignored; close the group first";
     return false;
 }
 
@@ -229,9 +229,9 @@ void UndoManager::replay(Direction direction)
         try {
             it->inverse();
         } catch (const std::exception& error) {
-            qCWarning(lcUndo) << "An undo action failed:" << error.what();
+            qCWarning(lcFoundation) << "An undo action failed:" << error.what();
         } catch (...) {
-            qCWarning(lcUndo) << "An undo action failed";
+            qCWarning(lcFoundation) << "An undo action failed";
         }
         if (!self)
             return;
@@ -239,7 +239,7 @@ void UndoManager::replay(Direction direction)
 
     // Groups that the actions opened and did not close end with the step.
     while (m_openGroups.size() > 1 && m_openGroups.back().kind != GroupKind::Replay) {
-        qCWarning(lcUndo) << "An undo action left an undo group open; closing it";
+        qCWarning(lcFoundation) << "An undo action left an undo group open; closing it";
         OpenGroup unclosed = std::move(m_openGroups.back());
         m_openGroups.pop_back();
         for (Action& action : unclosed.step.actions)
@@ -334,7 +334,7 @@ void UndoManager::disableUndoRegistration()
 void UndoManager::enableUndoRegistration()
 {
     if (m_disableCount == 0) {
-        qCWarning(lcUndo) << "enableUndoRegistration without a matching disableUndoRegistration ignored";
+        qCWarning(lcFoundation) << "enableUndoRegistration without a matching disableUndoRegistration ignored";
         return;
     }
     --m_disableCount;

@@ -1,5 +1,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+#include "Platform/Foundation/StoredValues.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -20,8 +23,6 @@
 #include <optional>
 #include <utility>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcDefaults, "glyphex.foundation")
 
 namespace {
 
@@ -290,35 +291,6 @@ std::optional<double> doubleFrom(const QVariant& value)
     }
 }
 
-std::optional<bool> boolFrom(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-        return value.toLongLong() != 0;
-    case QMetaType::ULongLong:
-        return value.toULongLong() != 0;
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        return std::isnan(number) ? std::nullopt : std::optional<bool>(number != 0.0);
-    }
-    case QMetaType::QString: {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("yes") || text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("no") || text == QLatin1String("false"))
-            return false;
-        auto number = doubleFrom(value);
-        if (!number || std::isnan(*number))
-            return std::nullopt;
-        return *number != 0.0;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
 std::optional<QString> stringFrom(const QVariant& value)
 {
     switch (value.metaType().id()) {
@@ -372,7 +344,7 @@ UserDefaults::UserDefaults(const QString& settingsFilePath, QObject* parent)
 {
     QDir().mkpath(QFileInfo(settingsFilePath).absolutePath());
     if (m_settings->status() != QSettings::NoError)
-        qCWarning(lcDefaults) << "The settings file could not be read:" << settingsFilePath;
+        qCWarning(lcFoundation) << "The settings file could not be read:" << settingsFilePath;
     loadAll();
 }
 
@@ -394,7 +366,7 @@ void UserDefaults::loadAll()
     for (const QString& stored : keys) {
         auto value = fromSettingsForm(m_settings->value(stored));
         if (!value) {
-            qCWarning(lcDefaults) << "Ignoring an unreadable setting:" << stored;
+            qCWarning(lcFoundation) << "Ignoring an unreadable setting:" << stored;
             continue;
         }
         m_values.insert(keyFromSettings(stored), *value);
@@ -417,7 +389,7 @@ void UserDefaults::registerDefaults(const QVariantMap& defaults)
         for (auto it = defaults.cbegin(); it != defaults.cend(); ++it) {
             auto value = normalized(it.value());
             if (!value) {
-                qCWarning(lcDefaults) << "Default of unsupported type not registered:" << it.key();
+                qCWarning(lcFoundation) << "Default of unsupported type not registered:" << it.key();
                 continue;
             }
             const QVariant before = effectiveValue(it.key());
@@ -478,7 +450,8 @@ double UserDefaults::doubleForKey(const QString& key) const
 bool UserDefaults::boolForKey(const QString& key) const
 {
     QMutexLocker lock(&m_mutex);
-    return typedValue<bool>(m_values, m_registered, key, boolFrom);
+    return typedValue<bool>(m_values, m_registered, key,
+                           [](const QVariant& value) { return StoredValues::boolFrom(value, doubleFrom); });
 }
 
 QVariantList UserDefaults::arrayForKey(const QString& key) const
@@ -502,7 +475,7 @@ QByteArray UserDefaults::dataForKey(const QString& key) const
 void UserDefaults::setObject(const QVariant& value, const QString& key)
 {
     if (key.isEmpty()) {
-        qCWarning(lcDefaults) << "A setting needs a key; value not stored";
+        qCWarning(lcFoundation) << "A setting needs a key; value not stored";
         return;
     }
     if (!value.isValid()) {
@@ -511,7 +484,7 @@ void UserDefaults::setObject(const QVariant& value, const QString& key)
     }
     auto storable = normalized(value);
     if (!storable) {
-        qCWarning(lcDefaults) << "Value of unsupported type not stored for" << key << value.metaType().name();
+        qCWarning(lcFoundation) << "Value of unsupported type not stored for" << key << value.metaType().name();
         return;
     }
     store(key, *storable);
@@ -579,7 +552,7 @@ bool UserDefaults::synchronize()
         }
     }
     if (!ok)
-        qCWarning(lcDefaults) << "The settings file could not be written or read";
+        qCWarning(lcFoundation) << "The settings file could not be written or read";
     announce(changed);
     return ok;
 }

@@ -1,11 +1,11 @@
 #include "Platform/Foundation/ValueTransformer.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QMutexLocker>
-
-Q_LOGGING_CATEGORY(lcValueTransformer, "glyphex.foundation")
 
 namespace {
 
@@ -69,14 +69,14 @@ std::shared_ptr<ValueTransformer> ValueTransformer::valueTransformerForName(cons
         factory = tables.classes.value(name);
     }
     if (!factory) {
-        qCWarning(lcValueTransformer) << "no value transformer named" << name;
+        qCWarning(lcFoundation) << "no value transformer named" << name;
         return nullptr;
     }
     // The factory runs unlocked: a transformer's constructor may look up
     // another transformer.
     std::shared_ptr<ValueTransformer> made = factory();
     if (!made) {
-        qCWarning(lcValueTransformer) << "value transformer class" << name << "made no instance";
+        qCWarning(lcFoundation) << "value transformer class" << name << "made no instance";
         return nullptr;
     }
     QMutexLocker lock(&tables.mutex);

@@ -1,5 +1,7 @@
 #include "Platform/Graphics/BezierPath.h"
 
+#include "Platform/Graphics/GraphicsLogging.h"
+
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -10,8 +12,6 @@
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcGraphics, "glyphex.graphics")
 
 // Control-point distance for a quarter circle of radius 1 drawn with one
 // cubic: 4/3 (sqrt(2) - 1).
@@ -41,20 +41,6 @@ bool samePoint(const QPointF& a, const QPointF& b)
 bool isFinite(const QPointF& point)
 {
     return std::isfinite(point.x()) && std::isfinite(point.y());
-}
-
-int pointCount(BezierPathElement type)
-{
-    switch (type) {
-    case BezierPathElement::MoveTo:
-    case BezierPathElement::LineTo:
-        return 1;
-    case BezierPathElement::CurveTo:
-        return 3;
-    case BezierPathElement::ClosePath:
-        return 0;
-    }
-    return 0;
 }
 
 const char* elementName(BezierPathElement type)
@@ -154,6 +140,20 @@ void expand(qreal& minX, qreal& minY, qreal& maxX, qreal& maxY, const QPointF& p
 }
 
 } // namespace
+
+int pointCount(BezierPathElement type)
+{
+    switch (type) {
+    case BezierPathElement::MoveTo:
+    case BezierPathElement::LineTo:
+        return 1;
+    case BezierPathElement::CurveTo:
+        return 3;
+    case BezierPathElement::ClosePath:
+        return 0;
+    }
+    return 0;
+}
 
 // ---------------------------------------------------------------------------
 // Element

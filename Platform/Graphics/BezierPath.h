@@ -16,6 +16,9 @@ class QPainter;
 // the first control point, the second control point and the end point.
 enum class BezierPathElement { MoveTo, LineTo, CurveTo, ClosePath };
 
+// The points an element carries: 1 for a move or a line, 3 for a curve, none for a close.
+int pointCount(BezierPathElement type);
+
 enum class WindingRule { NonZero, EvenOdd };
 enum class LineJoinStyle { Miter, Round, Bevel };
 enum class LineCapStyle { Butt, Round, Square };

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ArchiveCoder.h"
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Platform/Graphics/GraphicsLogging.h"
 
 #include <QLinearGradient>
 #include <QLoggingCategory>
@@ -15,8 +16,6 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
-
-Q_LOGGING_CATEGORY(lcGradient, "glyphex.graphics")
 
 struct Gradient::Data
 {
@@ -310,7 +309,7 @@ QByteArray Gradient::archivedData() const
     registerArchiveCoder();
     Result<QByteArray> data = KeyedArchiver::archivedData(QVariant::fromValue(*this));
     if (!data) {
-        qCWarning(lcGradient).noquote() << "Gradient not archived:" << data.error();
+        qCWarning(lcGraphics).noquote() << "Gradient not archived:" << data.error();
         return {};
     }
     return *data;

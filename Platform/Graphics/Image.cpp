@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Graphics/BitmapImageRep.h"
+#include "Platform/Graphics/GraphicsLogging.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 
 #include <QColorSpace>
@@ -15,8 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcImage, "glyphex.graphics.image")
 
 struct Image::Data
 {
@@ -212,7 +211,7 @@ Image Image::imageNamed(const QString& name)
             continue;
         Result<Image> image = imageWithContentsOfFile(path.value());
         if (!image) {
-            qCWarning(lcImage) << "Bundle image could not be read:" << candidate << image.error();
+            qCWarning(lcGraphicsImage) << "Bundle image could not be read:" << candidate << image.error();
             continue;
         }
         Image loaded = image.value();

@@ -1,5 +1,7 @@
 #include "Platform/Graphics/PDFImageRep.h"
 
+#include "Platform/Graphics/GraphicsLogging.h"
+
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QMutex>
@@ -8,8 +10,6 @@
 #include <QPdfDocument>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcPdfImage, "glyphex.graphics.image")
 
 // The document and the buffer it reads from live and die together; renders
 // of one document are serialised (the PDF engine's document is not
@@ -104,7 +104,7 @@ bool PDFImageRep::drawInRect(QPainter& painter, const QRectF& rect) const
     }
     const QImage page = renderedPage(pixels);
     if (page.isNull()) {
-        qCWarning(lcPdfImage) << "PDF page could not be rendered at" << pixels;
+        qCWarning(lcGraphicsImage) << "PDF page could not be rendered at" << pixels;
         return false;
     }
     painter.drawImage(rect, page, QRectF(0, 0, page.width(), page.height()));

@@ -31,20 +31,6 @@ const QString kSegments = QStringLiteral("NSSegments");
 // block is refused before it becomes a path several times its size.
 constexpr qsizetype kMaxSegmentBytes = qsizetype(64) * 1024 * 1024;
 
-int pointCount(BezierPathElement type)
-{
-    switch (type) {
-    case BezierPathElement::MoveTo:
-    case BezierPathElement::LineTo:
-        return 1;
-    case BezierPathElement::CurveTo:
-        return 3;
-    case BezierPathElement::ClosePath:
-        return 0;
-    }
-    return 0;
-}
-
 void appendDouble(QByteArray& bytes, double value)
 {
     quint64 bits = 0;

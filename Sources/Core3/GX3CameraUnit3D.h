@@ -5,13 +5,9 @@
 
 #include <QObject>
 
-// The camera of one 3D style: where it stands and where it looks.
-//
-// Interface the camera work fills in later: field of view, clip distances,
-// focal length, projection, the engine camera, pick rays, relative moves and
-// the archive. What is here is the position and orientation that the
-// layer's view rotation reads and writes, and the aspect ratio of the view
-// last rendered, which picking needs.
+// The camera of one 3D style: where it stands and where it looks (the
+// position and orientation that the layer's view rotation reads and writes),
+// and the aspect ratio of the view last rendered, which picking needs.
 class GX3CameraUnit3D : public QObject
 {
     Q_OBJECT

@@ -6,8 +6,10 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/GXWorkspacePrivate.h"
 #include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -28,8 +30,6 @@
 #include <cmath>
 #include <exception>
 #include <functional>
-
-Q_LOGGING_CATEGORY(lcDataProvider2D, "glyphex.layer")
 
 namespace {
 
@@ -58,11 +58,8 @@ constexpr double kMaximumPixelSide = 65536.0;
 using PropertyListValues::isFiniteNumber;
 using PropertyListValues::isNumber;
 using PropertyListValues::isString;
-
-bool isMap(const QVariant& value)
-{
-    return value.metaType().id() == QMetaType::QVariantMap;
-}
+using PropertyListValues::isMap;
+using GXWorkspacePrivate::lastPathComponent;
 
 // "Visible" and the other switches: a boolean or a number that is not 0.
 bool isTrue(const QVariant& value)
@@ -73,11 +70,6 @@ bool isTrue(const QVariant& value)
 QVariant single(double value)
 {
     return QVariant(float(value));
-}
-
-QString lastPathComponent(const QString& path)
-{
-    return QFileInfo(path).fileName();
 }
 
 QString withoutExtension(const QString& name)
@@ -283,7 +275,7 @@ Result<GX3DataProvider2D::ArchivedEffects> GX3DataProvider2D::readArchivedEffect
         if (looksLikeComposition(data))
             effects.composition = data;
         else
-            qCInfo(lcDataProvider2D) << "2D provider archive: \"composition in effect\" holds no composition; ignored";
+            qCInfo(lcLayer) << "2D provider archive: \"composition in effect\" holds no composition; ignored";
     }
 
     if (dict.contains(GX3DataProvider2D::key_compositionEffectsList)) {
@@ -310,7 +302,6 @@ Result<GX3DataProvider2D::ArchivedEffects> GX3DataProvider2D::readArchivedEffect
     }
     return effects;
 }
-
 
 GX3DataProvider2D::GX3DataProvider2D(QObject* parent)
     : QObject(parent), m_postEffect(std::make_unique<GXPropertyDict>())
@@ -495,7 +486,7 @@ void GX3DataProvider2D::setPostEffects(const QVariantList& list)
         const QVariantMap entry = value.toMap();
         const QString id = entry.value(key_postEffectId).toString();
         if (!isMap(value) || id.isEmpty() || identifiers.contains(id)) {
-            qCWarning(lcDataProvider2D) << "Post effect without a usable identifier dropped";
+            qCWarning(lcLayer) << "Post effect without a usable identifier dropped";
             continue;
         }
         identifiers.insert(id);
@@ -516,7 +507,7 @@ void GX3DataProvider2D::setPostEffects(const QVariantList& list)
 QVariantMap GX3DataProvider2D::postEffectAtIndex(qsizetype index) const
 {
     if (index < 0 || index >= postEffectCount()) {
-        qCWarning(lcDataProvider2D).noquote() << QStringLiteral("Invalid post effect index %1").arg(index);
+        qCWarning(lcLayer).noquote() << QStringLiteral("Invalid post effect index %1").arg(index);
         return QVariantMap();
     }
     return m_postEffects[size_t(index)];
@@ -540,7 +531,7 @@ std::shared_ptr<CIFilter> GX3DataProvider2D::liveFilterLocked(const QString& ide
     std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterName);
     if (!filter) {
         if (it == m_liveFilters.end())
-            qCWarning(lcDataProvider2D).noquote() << QStringLiteral("Post effect \"%1\" is not available; its input passes "
+            qCWarning(lcLayer).noquote() << QStringLiteral("Post effect \"%1\" is not available; its input passes "
                                                                     "through")
                                                          .arg(filterName.left(256));
         m_liveFilters[identifier] = nullptr;
@@ -638,12 +629,12 @@ bool GX3DataProvider2D::insertPostEffectWithDictionary(const QVariantMap& dictio
 {
     // Pasted effects come from outside like archived ones.
     if (Status checked = checkArchivedEntry(dictionary, index); !checked) {
-        qCWarning(lcDataProvider2D).noquote() << QStringLiteral("Post effect not inserted: %1").arg(checked.error());
+        qCWarning(lcLayer).noquote() << QStringLiteral("Post effect not inserted: %1").arg(checked.error());
         return false;
     }
     const QString identifier = dictionary.value(key_postEffectId).toString();
     if (indexOfPostEffectWithIdentifier(identifier) != notFound) {
-        qCWarning(lcDataProvider2D) << "Post effect with an identifier the list has not inserted";
+        qCWarning(lcLayer) << "Post effect with an identifier the list has not inserted";
         return false;
     }
 
@@ -721,7 +712,7 @@ void GX3DataProvider2D::installParameters(const QString& identifier, std::shared
 bool GX3DataProvider2D::assignParameters(std::shared_ptr<GXPropertyDict> parameters, const QString& identifier)
 {
     if (!parameters) {
-        qCWarning(lcDataProvider2D) << "assignParameters with nil property";
+        qCWarning(lcLayer) << "assignParameters with nil property";
         return false;
     }
     installParameters(identifier, std::move(parameters), true);
@@ -807,7 +798,7 @@ void GX3DataProvider2D::setPostEffectPath(const QVariant& path)
 {
     const int type = path.metaType().id();
     if (path.isValid() && type != QMetaType::QString && type != QMetaType::QByteArray) {
-        qCWarning(lcDataProvider2D) << "Post-effect path is neither a path nor composition data; ignored";
+        qCWarning(lcLayer) << "Post-effect path is neither a path nor composition data; ignored";
         return;
     }
     m_postEffectPath = path;
@@ -905,7 +896,7 @@ QString GX3DataProvider2D::addPostEffect(UndoManager* undo, const QString& filte
     if (!filterName.isEmpty()) {
         parameters = defaultParametersForFilter(filterName);
         if (parameters.isEmpty()) {
-            qCWarning(lcDataProvider2D).noquote()
+            qCWarning(lcLayer).noquote()
                 << QStringLiteral("No post effect named \"%1\"; nothing added").arg(filterName.left(256));
             return QString();
         }
@@ -925,7 +916,7 @@ bool GX3DataProvider2D::insertPostEffect(UndoManager* undo, const QVariantMap& d
     const QString identifier = dictionary.value(key_postEffectId).toString();
     if (!isString(dictionary.value(key_postEffectId)) || identifier.isEmpty()
         || indexOfPostEffectWithIdentifier(identifier) != notFound) {
-        qCWarning(lcDataProvider2D) << "Post effect without a new identifier not inserted";
+        qCWarning(lcLayer) << "Post effect without a new identifier not inserted";
         return false;
     }
     if (undo) {
@@ -1039,7 +1030,7 @@ std::optional<CIImage> GX3DataProvider2D::textureLocked(const QString& dataRef, 
     }
     // Reported once per name; the picture may still turn up later.
     if (m_reportedTextures.insert(dataRef).second)
-        qCWarning(lcDataProvider2D).noquote() << QStringLiteral("Texture \"%1\" of post effect %2 not loaded (%3); "
+        qCWarning(lcLayer).noquote() << QStringLiteral("Texture \"%1\" of post effect %2 not loaded (%3); "
                                                                 "the effect passes its input through")
                                                      .arg(dataRef.left(256), effectName.left(256), problem);
     return std::nullopt;
@@ -1222,7 +1213,7 @@ std::optional<CIImage> GX3DataProvider2D::imageWithPostEffects(const CIImage& co
         return imageByApplyingPostEffects(postEffectList(), contentImage, inputHeight, pixelSize, scale,
                                           effectsScaleFactor);
     } catch (const std::exception& error) {
-        qCWarning(lcDataProvider2D).noquote() << QStringLiteral("Post effects not applied: %1").arg(error.what());
+        qCWarning(lcLayer).noquote() << QStringLiteral("Post effects not applied: %1").arg(error.what());
         return std::nullopt;
     }
 }
@@ -1307,7 +1298,7 @@ CIImage silhouetteImage(const QSizeF& pixelSize, const std::function<void(QPaint
 
 void logPostEffectFailure(const std::exception& error)
 {
-    qCWarning(lcDataProvider2D).noquote() << QString::fromLocal8Bit(error.what());
+    qCWarning(lcLayer).noquote() << QString::fromLocal8Bit(error.what());
 }
 
 } // namespace
@@ -1344,7 +1335,7 @@ CIImage GX3DataProvider2D::ciImageForRect(const QRectF& rect, double scale, doub
     const QPointF origin(rect.x() * scale, rect.y() * scale);
     const std::optional<QSizeF> pixels = pixelSizeFor(rect.size(), scale);
     if (!pixels || !std::isfinite(origin.x()) || !std::isfinite(origin.y()) || !std::isfinite(effectsScaleFactor)) {
-        qCWarning(lcDataProvider2D) << "Content image not made: the rectangle or scale cannot be rendered";
+        qCWarning(lcLayer) << "Content image not made: the rectangle or scale cannot be rendered";
         return CIImage();
     }
     const QSizeF size = *pixels;
@@ -1612,7 +1603,7 @@ Image GX3DataProvider2D::imageForSize(const QSizeF& size, double scale, double e
         return Image();
     const std::optional<QSizeF> pixels = pixelSizeFor(size, scale);
     if (!pixels || !std::isfinite(effectsScaleFactor)) {
-        qCWarning(lcDataProvider2D) << "Content bitmap not made: the size or scale cannot be rendered";
+        qCWarning(lcLayer) << "Content bitmap not made: the size or scale cannot be rendered";
         return Image();
     }
     const QSizeF pixelSize = *pixels;
@@ -1685,9 +1676,9 @@ QVariantMap GX3DataProvider2D::serialize() const
                 allowed = allowed || (!folder.isEmpty() && ApplicationFolders::isInside(folder, path));
             QFile file(path);
             if (!allowed) {
-                qCWarning(lcDataProvider2D) << "Composition outside the library and the document not archived";
+                qCWarning(lcLayer) << "Composition outside the library and the document not archived";
             } else if (file.size() > kMaximumCompositionBytes || !file.open(QIODevice::ReadOnly)) {
-                qCWarning(lcDataProvider2D) << "Composition file not readable; not archived";
+                qCWarning(lcLayer) << "Composition file not readable; not archived";
             } else {
                 dict.insert(key_compositionInEffect, file.readAll());
             }
@@ -1853,7 +1844,7 @@ bool GX3DataProvider2D::deserialize(const QVariantMap& dict, double buildVersion
     // of them.
     const Result<ArchivedEffects> effects = readArchivedEffects(dict);
     if (!effects) {
-        qCWarning(lcDataProvider2D).noquote() << QStringLiteral("2D provider archive refused: %1")
+        qCWarning(lcLayer).noquote() << QStringLiteral("2D provider archive refused: %1")
                                                      .arg(effects.error());
         setCacheInvalidate();
         return false;
@@ -1862,7 +1853,7 @@ bool GX3DataProvider2D::deserialize(const QVariantMap& dict, double buildVersion
     if (dict.contains(key_transformUnit)) {
         const QVariant value = dict.value(key_transformUnit);
         if (value.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcDataProvider2D) << "2D provider archive: \"transform unit\" is not a dictionary";
+            qCWarning(lcLayer) << "2D provider archive: \"transform unit\" is not a dictionary";
             ok = false;
         } else {
             if (!m_transformUnit)

@@ -1,11 +1,10 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataSource.h"
 
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcDataProvider3D, "glyphex.engine3d")
 
 namespace {
 
@@ -98,13 +97,13 @@ bool GX3DataProvider3D::deserialize(const QVariantMap& dict, double buildVersion
     for (const QString& key : {key_depth, key_sourceScale, key_thickness}) {
         const QVariant value = dict.value(key);
         if (value.isValid() && !isNumber(value)) {
-            qCWarning(lcDataProvider3D) << "3D data provider: unreadable" << key;
+            qCWarning(lcEngine3D) << "3D data provider: unreadable" << key;
             return false;
         }
     }
     const QVariant unit = dict.value(key_transformUnit3D);
     if (unit.isValid() && unit.typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcDataProvider3D) << "3D data provider: unreadable" << key_transformUnit3D;
+        qCWarning(lcEngine3D) << "3D data provider: unreadable" << key_transformUnit3D;
         return false;
     }
     if (dict.contains(key_depth))

@@ -16,12 +16,8 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataSource.h")
 // The 3D data provider of a layer: turns the content's outlines into the
 // extruded mesh (depth, thickness, scale from outline units to model units,
 // the 3D bend). Owns its transform unit and follows its cacheValid; holds the
-// content source.
-//
-// Interface the 3D engine work fills in later: chamfer and chamfer shape, the
-// mesh (updateCache, triangleBuffer, textureBuffer), the outline readers
-// (bezierPathForSize, instantBezierPathArrayForSize), properties /
-// setProperties. What is here is what the layer needs today.
+// content source. It holds the parameters the layer sets; it builds no mesh
+// and has no chamfer.
 class GX3DataProvider3D : public QObject
 {
     Q_OBJECT

@@ -8,9 +8,8 @@
 // radius grows with the layer (stored divided by the effect scale factor);
 // the width does not.
 //
-// Narrow for now: what the layer's extents and document resize read and
-// write. The colours, tint, blend mode and archive join with the rest of the
-// 2D style. The canvas layer observes blur and width itself, so their
+// Holds what the layer's extents and document resize read and write; it has
+// no colours, tint, blend mode or archive of its own. The canvas layer observes blur and width itself, so their
 // setters announce every write, also of an unchanged value.
 class GX3GlowUnit : public QObject
 {

@@ -4,11 +4,8 @@
 
 // The glow of a 3D style: a halo the engine's glow compositor renders around
 // the object, shown over the canvas with screen blending at its own opacity.
-//
-// Interface the 3D engine work fills in later: the width and brightness, the
-// compositor switch, the render texture, the canvas layer and the archive.
-// What is here is what the layer's export reads: whether the glow shows and
-// its opacity.
+// It holds what the layer's export reads: whether the glow shows and its
+// opacity.
 class GX3GlowUnit3D : public QObject
 {
     Q_OBJECT

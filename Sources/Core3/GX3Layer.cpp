@@ -4,6 +4,7 @@
 #include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/FontDescriptor.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3DataSource.h"
@@ -25,8 +26,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcLayer, "glyphex.layer")
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3DataSource.h"
@@ -36,8 +37,6 @@
 
 #include <cmath>
 #include <limits>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3Layer.h"
 
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
@@ -19,8 +20,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/ZNLock.h"
 #include "Platform/Graphics/Image.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3GlowUnit.h"
@@ -37,8 +38,6 @@
 #include <cmath>
 #include <optional>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3DataSource.h"
@@ -20,8 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

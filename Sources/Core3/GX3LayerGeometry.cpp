@@ -5,6 +5,7 @@
 #include "Sources/Core3/GX3Layer.h"
 
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -13,8 +14,6 @@
 #include <QTransform>
 
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

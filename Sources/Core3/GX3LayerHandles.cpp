@@ -5,6 +5,7 @@
 #include "Sources/Core3/GX3Layer.h"
 
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3PenDataSource.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
@@ -16,8 +17,6 @@
 #include <QTransform>
 
 #include <cmath>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

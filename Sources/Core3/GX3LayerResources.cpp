@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3Layer.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
@@ -16,8 +17,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
-
-Q_DECLARE_LOGGING_CATEGORY(lcLayer)
 
 namespace {
 

@@ -4,11 +4,7 @@
 
 // The lights of one 3D style, owned by its material unit. A content change of
 // a 3D layer invalidates it, so the lights are placed again for the new
-// object.
-//
-// Interface the lighting work fills in later: the ambient colour, brightness,
-// node angle, the light dictionary, the begin phase that builds the engine
-// lights and the archive. What is here is the cache flag the layer needs.
+// object. It holds that cache flag.
 class GX3LightingUnit3D : public QObject
 {
     Q_OBJECT

@@ -7,12 +7,8 @@
 
 #include <memory>
 
-// The surface of a 3D layer; owns the layer's lighting unit.
-//
-// Interface the material work fills in later: material template, texture,
-// environment, normal and reflection maps, colours, glossiness, the engine
-// material set-up and the archive. What is here is the lighting unit the
-// layer's change chain reaches, and the name of the material template.
+// The surface of a 3D layer: the lighting unit the layer's change chain
+// reaches, and the name of the material template.
 class GX3MaterialUnit3D : public QObject
 {
     Q_OBJECT
@@ -28,8 +24,8 @@ public:
     GX3LightingUnit3D* lightingUnit() const { return m_lightingUnit.get(); }
 
     // The material the surface starts from, "folder/name" in the material
-    // library ("Simple/Simple_02"); empty for none. Stored only, until the
-    // engine material set-up reads it.
+    // library ("Simple/Simple_02"); empty for none. Stored only: nothing
+    // reads it to set up a material.
     QString materialTemplate() const { return m_materialTemplate; }
     void setMaterialTemplate(const QString& name)
     {

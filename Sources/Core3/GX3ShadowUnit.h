@@ -7,9 +7,8 @@
 // the layer: stored divided by the effect scale factor) and a direction in
 // turns (0 along +y, 0.25 along +x).
 //
-// Narrow for now: what the layer's extents and document resize read and
-// write. The colour, position, extent and archive join with the rest of the
-// 2D style.
+// Holds what the layer's extents and document resize read and write; it has
+// no colour, position, extent or archive of its own.
 class GX3ShadowUnit : public QObject
 {
     Q_OBJECT

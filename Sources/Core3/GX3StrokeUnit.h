@@ -11,10 +11,8 @@
 // "width" and "strokeStyle"); its width is stored divided by the effect
 // scale factor, so that the rings grow with the layer.
 //
-// Narrow for now: the list, the widths and their scaling, which the layer's
-// extents and document resize need. The stroke image, vector drawing, line
-// dashes, key paths per stroke index and the archive join with the rest of
-// the 2D style.
+// Holds the list, the widths and their scaling, which the layer's extents
+// and document resize need; it draws no strokes and has no archive.
 class GX3StrokeUnit : public QObject
 {
     Q_OBJECT

@@ -28,15 +28,8 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider2D.h")
 // 2D data provider strongly; follows the layer's size so that effect sizes
 // scale with the layer.
 //
-// Interface the 2D style work fills in later: the nine units (gradient,
-// texture, shader, stroke, shadow, inner shadow, glow, mask, picture spray)
-// and their observation, fillType / isFill / isTextureFill, isShadow /
-// shadowState, drawingBounds, draw, drawDepthMapInRect, canBeVector,
-// hasDepthMap, makeCALayer and the rest of the archive; updateScaleFactor
-// then hands the factor to the units. isGlow becomes the glow unit's flag.
 // The gradient, texture and mask units here hold only what layers reach
-// (the layer archive's conversions); the full units replace them. What is
-// here is what the layer needs today.
+// (the layer archive's conversions).
 class GX3StyleUnit2D : public QObject
 {
     Q_OBJECT
@@ -250,13 +243,12 @@ public:
 
     // ---- Drawing, as the layer's export uses it ----
     //
-    // Stand-in for the full style's composition and drawing until the fill,
-    // stroke, mask and shading units draw themselves: the content (the
-    // provider's outline, or a picture's silhouette) filled with the style's
-    // plain colour (the gradient unit's colour, or the colourise colour when
-    // colourising with a solid colour), through the provider's post effects
-    // when one is visible. Strokes and the mask are not drawn yet; the glow
-    // and the shadows never belong to the style's own image.
+    // The content (the provider's outline, or a picture's silhouette) filled
+    // with the style's plain colour (the gradient unit's colour, or the
+    // colourise colour when colourising with a solid colour), through the
+    // provider's post effects when one is visible. Strokes and the mask are
+    // not drawn; the glow and the shadows never belong to the style's own
+    // image.
 
     // Flags of drawingBounds(): what the bounds include.
     static constexpr quint32 kBoundsStrokes = 1;
@@ -319,7 +311,7 @@ private:
     MaskUnit m_maskUnit{this};
     // One composition or drawing at a time, whatever thread asks.
     mutable QRecursiveMutex m_drawLock;
-    // The plain colour the stand-in fills with.
+    // The plain colour the style fills with.
     QColor fillColor() const;
     // The provider's content image of the rectangle (with post effects),
     // at the layer's effects scale factor.

@@ -25,12 +25,9 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 // object, shadow, focus, glow, 3D gradient and mask units. Holds the layer
 // weakly and the 3D data provider strongly.
 //
-// Interface the 3D engine work fills in later: the scene manager and the
-// units (camera, object, shadow, glow, focus, gradient, mask), cameraDistance,
-// pickPoint, renderToTextureInRect, makeCALayer, the viewport phases, the
-// object's bounds computed from the mesh, and the full archive. What is here
-// is what the layer needs today; objectBounds2D is the stored box, settable
-// until the object unit computes it.
+// It holds what the layer uses: the material, camera and glow units, the
+// camera distance, picking and the off-screen render. objectBounds2D is a
+// stored box that the owner sets.
 class GX3StyleUnit3D : public QObject
 {
     Q_OBJECT
@@ -66,12 +63,10 @@ public:
 
     GX3MaterialUnit3D* materialUnit() const { return m_materialUnit.get(); }
 
-    // The camera. Stand-in until the camera unit is built: it holds the
-    // position and orientation only.
+    // The camera: its position and orientation.
     GX3CameraUnit3D* cameraUnit() const { return m_cameraUnit.get(); }
-    // Stand-in until the camera and object units derive it from the camera
-    // position and the object's box: the stored value, 0 at first. The layer
-    // clamps it to at least 0.5 before calling the setter.
+    // The stored value, 0 at first. The layer clamps it to at least 0.5
+    // before calling the setter.
     float cameraDistance() const { return m_cameraDistance; }
     void setCameraDistance(float distance)
     {
@@ -87,16 +82,15 @@ public:
     // Whether the ray through a point of the visible rectangle (0 to 1, y
     // from the top) hits the object, with `transform` taking the camera's
     // projected space to the rectangle's normalised device coordinates.
-    // False without a layer or provider. Stand-in until the mesh and the
-    // camera's pick ray join: the object's finite box (objectBounds2D, in
-    // points) stands in for its mesh, carried into the projected space by
+    // False without a layer or provider. The object's finite box
+    // (objectBounds2D, in points) is what the ray meets, carried into the projected space by
     // the camera's aspect ratio (a point's x over 384 times the ratio, its
     // y over 384), and the ray runs along the depth axis. Takes the
     // 3D-engine lock.
     bool pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const;
 
-    // The "style unit 3D" of a layer archive. Holds no entries of its own
-    // yet; reading takes any dictionary.
+    // The "style unit 3D" of a layer archive: an empty dictionary; reading
+    // takes any dictionary.
     QVariantMap serialize() const;
     bool deserialize(const QVariantMap& dict, double buildVersion);
 
@@ -107,10 +101,8 @@ public:
     // top; `glowPixels`, when given, receives the glow image of the same
     // size. `scale` is output pixels per document unit; in the layer's
     // depth-map drawing mode the material renders depth instead of shading.
-    // Takes the 3D-engine lock. Answers whether it rendered.
-    //
-    // Stand-in until the 3D renderer joins: it renders nothing, leaves the
-    // buffers as the caller made them and answers false.
+    // Takes the 3D-engine lock. Answers whether it rendered: it renders
+    // nothing, leaves the buffers as the caller made them and answers false.
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
 
 signals:

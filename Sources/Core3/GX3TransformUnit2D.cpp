@@ -1,6 +1,7 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXTransformConverter.h"
 
@@ -9,8 +10,6 @@
 
 #include <cmath>
 #include <limits>
-
-Q_LOGGING_CATEGORY(lcTransformUnit2D, "glyphex.envelope")
 
 namespace {
 
@@ -48,7 +47,7 @@ void GX3TransformUnit2D::setTransformType(qint32 type)
 void GX3TransformUnit2D::setFactor1(double factor)
 {
     if (!std::isfinite(factor)) {
-        qCWarning(lcTransformUnit2D) << "envelope factor 1 refused: not a finite number";
+        qCWarning(lcEnvelope) << "envelope factor 1 refused: not a finite number";
         return;
     }
     if (factor == m_factor1.load())
@@ -61,7 +60,7 @@ void GX3TransformUnit2D::setFactor1(double factor)
 void GX3TransformUnit2D::setFactor2(double factor)
 {
     if (!std::isfinite(factor)) {
-        qCWarning(lcTransformUnit2D) << "envelope factor 2 refused: not a finite number";
+        qCWarning(lcEnvelope) << "envelope factor 2 refused: not a finite number";
         return;
     }
     if (factor == m_factor2.load())
@@ -317,7 +316,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
         ok = ok && std::isfinite(number) && number >= double(std::numeric_limits<qint32>::min())
              && number <= double(std::numeric_limits<qint32>::max());
         if (!ok) {
-            qCWarning(lcTransformUnit2D) << "transform unit archive: \"transform type\" is not a 32-bit number";
+            qCWarning(lcEnvelope) << "transform unit archive: \"transform type\" is not a 32-bit number";
             return false;
         }
         type = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float
@@ -333,7 +332,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
         const QVariant value = dict.value(*factorKeys[i]);
         const double factor = isNumber(value) ? double(float(value.toDouble())) : NAN;
         if (!std::isfinite(factor)) {
-            qCWarning(lcTransformUnit2D) << "transform unit archive:" << *factorKeys[i]
+            qCWarning(lcEnvelope) << "transform unit archive:" << *factorKeys[i]
                                          << "is not a finite number";
             return false;
         }
@@ -344,7 +343,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
     if (dict.contains(key_transformSplines)) {
         const QVariant value = dict.value(key_transformSplines);
         if (value.typeId() != QMetaType::QVariantMap) {
-            qCWarning(lcTransformUnit2D) << "transform unit archive: \"transform splines\" is not a dictionary";
+            qCWarning(lcEnvelope) << "transform unit archive: \"transform splines\" is not a dictionary";
             return false;
         }
         // Loaded into a grid of its own, so a refused grid leaves the
@@ -352,7 +351,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
         // completely anyway.
         grid = std::make_shared<GXSplines>();
         if (!grid->loadData(value.toMap())) {
-            qCWarning(lcTransformUnit2D) << "transform unit archive: the spline grid cannot be read";
+            qCWarning(lcEnvelope) << "transform unit archive: the spline grid cannot be read";
             return false;
         }
         if (grid->thread() != thread())

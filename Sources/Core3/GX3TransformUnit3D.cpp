@@ -1,10 +1,9 @@
 #include "Sources/Core3/GX3TransformUnit3D.h"
 
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 
 #include <QLoggingCategory>
-
-Q_LOGGING_CATEGORY(lcTransformUnit3D, "glyphex.engine3d")
 
 namespace {
 
@@ -60,7 +59,7 @@ bool GX3TransformUnit3D::deserialize(const QVariantMap& dict, double)
     for (const QString& key : {key_transformType, key_factor1, key_factor2}) {
         const QVariant value = dict.value(key);
         if (value.isValid() && !isNumber(value)) {
-            qCWarning(lcTransformUnit3D) << "3D transform unit: unreadable" << key;
+            qCWarning(lcEngine3D) << "3D transform unit: unreadable" << key;
             return false;
         }
     }

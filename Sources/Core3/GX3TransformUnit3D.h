@@ -5,11 +5,8 @@
 #include <QVariantMap>
 
 // The 3D bend of a layer: a bend type and two amounts. The 3D data provider
-// owns one and follows its cacheValid.
-//
-// Interface the mesh bends fill in later: isSplineTransform, mustDividePath,
-// transformBezierPathArray, transformTriangleBuffer and the build-version
-// gates of the archive. What is here is what the layer needs today.
+// owns one and follows its cacheValid. It stores the bend and archives it;
+// it does not bend meshes or outlines itself.
 class GX3TransformUnit3D : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 
 #include <QLoggingCategory>
 #include <QMetaType>
@@ -10,8 +11,6 @@
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSplines, "glyphex.envelope")
 
 // A point of a list, or (0, 0) beyond it: the warp functions read grids that
 // may lack points of their kind and must not fail on them.
@@ -573,7 +572,7 @@ QVariantMap GXSplines::saveData() const
 bool GXSplines::loadData(const QVariantMap& dict)
 {
     auto refuse = [](const char* reason) {
-        qCWarning(lcSplines) << "Spline grid not read:" << reason;
+        qCWarning(lcEnvelope) << "Spline grid not read:" << reason;
         return false;
     };
 

@@ -1,5 +1,6 @@
 #include "Sources/Core3/GXTransformConverter.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GXSplines.h"
 
 #include <QLoggingCategory>
@@ -10,7 +11,6 @@
 #include <numbers>
 
 // Per-point messages stay quiet unless asked for: a warp visits thousands.
-Q_LOGGING_CATEGORY(lcTransformConverter, "glyphex.envelope", QtInfoMsg)
 
 namespace {
 
@@ -400,7 +400,7 @@ QPointF GXTransformConverter::newPoint(const QPointF& point, const QRectF& bound
     // Debug level: this runs once per point, and bounds under one unit are
     // worked with as they are.
     if (int(bounds.width()) == 0 || int(bounds.height()) == 0)
-        qCDebug(lcTransformConverter) << "divide na null";
+        qCDebug(lcEnvelope) << "divide na null";
 
     const double u = (point.x() - bounds.x()) / bounds.width();
     const double v = (point.y() - bounds.y()) / bounds.height();

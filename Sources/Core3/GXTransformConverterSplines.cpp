@@ -3,6 +3,7 @@
 
 #include "Sources/Core3/GXTransformConverter.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 
@@ -12,8 +13,6 @@
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSplineWarps, "glyphex.envelope")
 
 QPointF gridPoint(const GXSplines* splines, quint32 index)
 {
@@ -52,7 +51,7 @@ QPointF GXTransformConverter::newFramePoint(const QPointF& point, const QRectF& 
     // they are; only bounds of no extent at all would divide by zero, and
     // then the point maps as if it lay on the lower-left edge.
     if (int(w) == 0 || int(h) == 0)
-        qCDebug(lcSplineWarps) << "divide na null";
+        qCDebug(lcEnvelope) << "divide na null";
     const double u = w != 0.0 ? (point.x() - bounds.x()) / w : 0.0;
     const double v = h != 0.0 ? (point.y() - bounds.y()) / h : 0.0;
     const QPointF e0 = v * upSpline[0] + (1.0 - v) * downSpline[0];

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
@@ -26,8 +27,6 @@
 #ifndef GLYPHEX_VERSION
 #define GLYPHEX_VERSION "0.0.0"
 #endif
-
-Q_LOGGING_CATEGORY(lcEnvironment, "glyphex.environment")
 
 namespace {
 

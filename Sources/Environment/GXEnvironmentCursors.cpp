@@ -5,6 +5,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Foundation/GXDot.h"
 
 #include <QHash>
@@ -15,8 +16,6 @@
 #include <array>
 #include <cmath>
 #include <optional>
-
-Q_LOGGING_CATEGORY(lcEnvironmentCursors, "glyphex.environment")
 
 namespace {
 
@@ -76,7 +75,7 @@ QPixmap loadCursorPicture(const char* name)
     const QString path = ApplicationFolders::resourcePath(relative);
     QImage image;
     if (path.isEmpty() || !image.load(path, "PNG")) {
-        qCWarning(lcEnvironmentCursors) << "Cursor picture missing:" << relative;
+        qCWarning(lcEnvironment) << "Cursor picture missing:" << relative;
         return QPixmap();
     }
     // Pixels of our own, not a shared copy from the pixmap cache: a cursor

@@ -1,6 +1,7 @@
 #include "Sources/Environment/GXGoogleFontsManager.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,6 @@
 #include <QUrlQuery>
 
 #include <utility>
-
-Q_LOGGING_CATEGORY(lcWebFonts, "glyphex.webfonts")
 
 namespace {
 

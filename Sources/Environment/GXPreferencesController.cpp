@@ -4,6 +4,7 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/SequentialArchive.h"
+#include "Platform/Foundation/StoredValues.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/URLAdditions.h"
@@ -46,57 +47,8 @@ UserDefaults& store()
     return GXWorkspace::userDefaults();
 }
 
-std::optional<double> numberFrom(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? 1.0 : 0.0;
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Float:
-    case QMetaType::Double: {
-        const double number = value.toDouble();
-        return std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-    }
-    case QMetaType::QString: {
-        bool ok = false;
-        const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-    }
-    default:
-        return std::nullopt;
-    }
-}
-
-std::optional<qint64> integerFrom(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int)
-        return value.toLongLong();
-    const std::optional<double> number = numberFrom(value);
-    if (!number)
-        return std::nullopt;
-    // Out of range saturates rather than wraps.
-    if (*number >= 9.2233720368547758e18)
-        return std::numeric_limits<qint64>::max();
-    if (*number <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(*number);
-}
-
-std::optional<bool> boolFrom(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("yes") || text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("no") || text == QLatin1String("false"))
-            return false;
-    }
-    const std::optional<double> number = numberFrom(value);
-    return number ? std::optional<bool>(*number != 0.0) : std::nullopt;
-}
+using StoredValues::integerFrom;
+using StoredValues::numberFrom;
 
 enum class Missing { Write, Keep };
 
@@ -118,7 +70,9 @@ T readValue(const QString& name, const T& fallback, Missing missing, Convert con
 
 bool readBool(const char* name, bool fallback, Missing missing)
 {
-    return readValue<bool>(key(name), fallback, missing, boolFrom, QVariant(fallback));
+    return readValue<bool>(
+        key(name), fallback, missing, [](const QVariant& value) { return StoredValues::boolFrom(value); },
+        QVariant(fallback));
 }
 
 qint64 readInteger(const char* name, qint64 fallback, Missing missing)

@@ -1,5 +1,6 @@
 #include "Sources/Environment/GXValueTransformers.h"
 
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QLoggingCategory>
@@ -14,8 +15,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-Q_LOGGING_CATEGORY(lcValueTransformers, "glyphex.environment")
 
 namespace {
 
@@ -153,7 +152,7 @@ QSizeF sizeValue(const QVariant& value)
 // not a value a user can type; it is reported and the control shows nothing.
 void reportNoNumber(const QVariant& value)
 {
-    qCWarning(lcValueTransformers).noquote()
+    qCWarning(lcEnvironment).noquote()
         << QStringLiteral("Value (%1) does not respond to -floatValue.").arg(QString::fromLatin1(value.typeName()));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/ZNLock.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QFile>
@@ -14,8 +15,6 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
-
-Q_DECLARE_LOGGING_CATEGORY(lcWebFonts)
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Platform/Foundation/StoredValues.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -63,31 +64,8 @@ constexpr double kLinuxAppKitVersionNumber = 2400.0;
     return true;
 }();
 
-std::optional<double> numberFrom(const QVariant& value)
-{
-    // A flag reads as 1 or 0.
-    if (PropertyListValues::isFiniteNumber(value))
-        return value.toDouble();
-    if (PropertyListValues::isString(value)) {
-        bool ok = false;
-        const double number = QLocale::c().toDouble(value.toString().trimmed(), &ok);
-        return ok && std::isfinite(number) ? std::optional<double>(number) : std::nullopt;
-    }
-    return std::nullopt;
-}
-
-std::optional<bool> boolFrom(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString) {
-        const QString text = value.toString().trimmed().toLower();
-        if (text == QLatin1String("yes") || text == QLatin1String("true"))
-            return true;
-        if (text == QLatin1String("no") || text == QLatin1String("false"))
-            return false;
-    }
-    const std::optional<double> number = numberFrom(value);
-    return number ? std::optional<bool>(*number != 0.0) : std::nullopt;
-}
+using StoredValues::boolFrom;
+using StoredValues::numberFrom;
 
 QVariant exportOption(const QString& typeIdentifier, const QString& option)
 {

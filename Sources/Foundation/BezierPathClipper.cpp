@@ -1,12 +1,12 @@
 #include "Sources/Foundation/BezierPathClipper.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QLoggingCategory>
 
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPathClipping, "glyphex.foundation")
 
 // The clipper refuses coordinates above this magnitude (it needs headroom
 // for its 128-bit products); beyond it a path has no polygons.
@@ -67,7 +67,7 @@ std::shared_ptr<ClipperLib::Paths> clipperPolygons(const BezierPath& path)
                     ClipperLib::IntPoint point;
                     if (!toClipperUnits(element.points[0].x(), point.X)
                         || !toClipperUnits(element.points[0].y(), point.Y)) {
-                        qCWarning(lcPathClipping) << "Path coordinate too large for polygon clipping";
+                        qCWarning(lcFoundation) << "Path coordinate too large for polygon clipping";
                         return {};
                     }
                     polygon.push_back(point);
@@ -78,7 +78,7 @@ std::shared_ptr<ClipperLib::Paths> clipperPolygons(const BezierPath& path)
                         polygon.push_back(polygon.front());
                     break;
                 case BezierPathElement::CurveTo:
-                    qCWarning(lcPathClipping) << "Curve path element detected in flattened path";
+                    qCWarning(lcFoundation) << "Curve path element detected in flattened path";
                     return {};
                 }
             }
@@ -131,7 +131,7 @@ bool intersectsPath(const BezierPath& path, const BezierPath& other)
                         windingRuleToPolyFillType(other.windingRule()));
         return !solution.empty();
     } catch (const std::exception& error) {
-        qCWarning(lcPathClipping) << "Polygon clipping failed:" << error.what();
+        qCWarning(lcFoundation) << "Polygon clipping failed:" << error.what();
         return false;
     }
 }

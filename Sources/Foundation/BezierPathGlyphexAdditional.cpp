@@ -1,5 +1,6 @@
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Foundation/BezierPathClipper.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
@@ -16,8 +17,6 @@
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPathAdditions, "glyphex.foundation")
 
 // The flatness the application runs with; the measuring operations set it
 // before they flatten so that their results never depend on call order.
@@ -147,7 +146,7 @@ void translateForScale(BezierPath& path, double factor)
 void transformToFitInRect(BezierPath& path, const QRectF& rect)
 {
     if (!(rect.width() * rect.height() > 0)) {
-        qCWarning(lcPathAdditions) << "empty fitting rect";
+        qCWarning(lcFoundation) << "empty fitting rect";
         return;
     }
     if (path.isEmpty())
@@ -371,7 +370,7 @@ Status writeToDesktop(const BezierPath& path)
 QImage debugQuickLookObject()
 {
     QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
-    qCDebug(lcPathAdditions) << image;
+    qCDebug(lcFoundation) << image;
     image.fill(Qt::red);
     return image;
 }
@@ -462,7 +461,7 @@ std::shared_ptr<ClipperLib::Paths> nonIntersectableClipperPolygons(const BezierP
         clipper.Execute(ClipperLib::ctUnion, *solution, fillType, fillType);
         return solution;
     } catch (const std::exception& error) {
-        qCWarning(lcPathAdditions) << "Polygon clipping failed:" << error.what();
+        qCWarning(lcFoundation) << "Polygon clipping failed:" << error.what();
         return nullptr;
     }
 }

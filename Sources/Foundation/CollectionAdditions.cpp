@@ -1,5 +1,6 @@
 #include "Sources/Foundation/CollectionAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -16,8 +17,6 @@
 namespace CollectionAdditions {
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcCollections, "glyphex.foundation")
 
 using PathNames::lastPathComponent;
 using PathNames::pathExtension;
@@ -60,7 +59,7 @@ QVariant perform(QObject* object, const QByteArray& selector, const QVariant& ob
         method = findMethod(meta, selector, 1); // a one-argument message sent with nothing
     }
     if (!method.isValid()) {
-        qCWarning(lcCollections).noquote() << QStringLiteral("%1 does not answer \"%2\" with %3 argument(s)")
+        qCWarning(lcFoundation).noquote() << QStringLiteral("%1 does not answer \"%2\" with %3 argument(s)")
                                                   .arg(QString::fromLatin1(meta->className()),
                                                        QString::fromLatin1(selector))
                                                   .arg(arity);
@@ -81,7 +80,7 @@ QVariant perform(QObject* object, const QByteArray& selector, const QVariant& ob
         if (!argument.isValid())
             argument = QVariant(type);
         else if (!argument.convert(type)) {
-            qCWarning(lcCollections).noquote() << QStringLiteral("\"%1\" cannot take argument %2")
+            qCWarning(lcFoundation).noquote() << QStringLiteral("\"%1\" cannot take argument %2")
                                                       .arg(QString::fromLatin1(selector))
                                                       .arg(i + 1);
             return QVariant();
@@ -228,7 +227,7 @@ QRectF unionBounds(const QVariantList& elements)
 Status setValueArray(const QList<QObject*>& objects, const QVariantList& values, const QString& key)
 {
     if (objects.size() != values.size()) {
-        qCWarning(lcCollections) << "different counts in arrays";
+        qCWarning(lcFoundation) << "different counts in arrays";
         return Status::failure(QStringLiteral("different counts in arrays"));
     }
     for (qsizetype i = 0; i < objects.size(); ++i) {

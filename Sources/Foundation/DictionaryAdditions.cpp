@@ -1,5 +1,6 @@
 #include "Sources/Foundation/DictionaryAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/PropertyList.h"
 
 #include <QDate>
@@ -22,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcDictionary, "glyphex.foundation")
 
 // Below the property-list reader's own nesting bound, so that the cleaned
 // list is never refused for its depth.
@@ -67,11 +66,11 @@ public:
                                         .arg(m_reader.errorString())
                                         .arg(m_reader.lineNumber())
                                         .arg(m_reader.columnNumber());
-            qCWarning(lcDictionary).noquote() << message;
+            qCWarning(lcFoundation).noquote() << message;
             return Result<QByteArray>::failure(QStringLiteral("%1 is not a readable XML document: %2").arg(m_source, message));
         }
         if (dictionaries != 1 || !top) {
-            qCWarning(lcDictionary).noquote()
+            qCWarning(lcFoundation).noquote()
                 << QStringLiteral("Malformed plist at  %1. It has %2 top level dictionaries.").arg(m_source).arg(dictionaries);
             return Result<QByteArray>::failure(
                 QStringLiteral("%1 does not hold exactly one top-level dictionary (it has %2).").arg(m_source).arg(dictionaries));
@@ -120,7 +119,7 @@ private:
                     key = m_reader.readElementText(QXmlStreamReader::IncludeChildElements);
                     skipValue = false;
                 } else {
-                    qCWarning(lcDictionary).noquote() << QStringLiteral("Dictionary key is not found: %1").arg(name);
+                    qCWarning(lcFoundation).noquote() << QStringLiteral("Dictionary key is not found: %1").arg(name);
                     if (child == Child::Element)
                         m_reader.skipCurrentElement();
                     key.reset();
@@ -131,7 +130,7 @@ private:
             expectKey = true;
             if (skipValue || child != Child::Element) {
                 if (!skipValue && key)
-                    qCWarning(lcDictionary).noquote()
+                    qCWarning(lcFoundation).noquote()
                         << QStringLiteral("Could not read value of type %1 for key %2").arg(name, *key);
                 if (child == Child::Element)
                     m_reader.skipCurrentElement();
@@ -139,7 +138,7 @@ private:
             }
             std::optional<QByteArray> converted = value(depth + 1);
             if (!converted) {
-                qCWarning(lcDictionary).noquote()
+                qCWarning(lcFoundation).noquote()
                     << QStringLiteral("Could not read value of type %1 for key %2").arg(name, *key);
                 continue;
             }
@@ -299,7 +298,7 @@ Result<QVariantMap> safeDictionaryWithContentsOfFile(const QString& path)
         return Result<QVariantMap>::failure(QStringLiteral("No property-list file was given."));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcDictionary).noquote() << file.errorString();
+        qCWarning(lcFoundation).noquote() << file.errorString();
         return Result<QVariantMap>::failure(QStringLiteral("Cannot open %1: %2").arg(path, file.errorString()));
     }
     const PropertyList::Limits limits;

@@ -1,5 +1,6 @@
 #include "Sources/Foundation/GXBezierPathArray.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Sources/Foundation/BezierPathClipper.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
@@ -13,8 +14,6 @@
 #include <typeinfo>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcPathArray, "glyphex.foundation")
 
 // Union of rectangles as the platform forms it: a rectangle without area
 // adds nothing, so a horizontal line does not widen the bounds of the rest.
@@ -104,7 +103,7 @@ void GXBezierPathArray::addObject(BezierPath&& path)
 void GXBezierPathArray::addObject(const BezierPath* path)
 {
     if (!path) {
-        qCWarning(lcPathArray) << "BezierPathArray: attempt to insert nil path";
+        qCWarning(lcFoundation) << "BezierPathArray: attempt to insert nil path";
         return;
     }
     m_paths.push_back(*path);
@@ -205,7 +204,7 @@ void GXBezierPathArray::translateForScale(double factor)
 void GXBezierPathArray::transformToFitInRect(const QRectF& rect)
 {
     if (!(rect.width() * rect.height() > 0)) {
-        qCWarning(lcPathArray) << "empty fitting rect";
+        qCWarning(lcFoundation) << "empty fitting rect";
         return;
     }
     if (m_paths.empty())
@@ -280,7 +279,7 @@ std::shared_ptr<Procedural::MultiShape> GXBezierPathArray::multiShape() const
             GX3CoreUtils::addPolygonsToMultiShape(&solution, shape.get(), CONTOUR_BY_ORIENTATION);
         }
     } catch (const std::exception& error) {
-        qCWarning(lcPathArray) << "Polygon clipping failed:" << error.what();
+        qCWarning(lcFoundation) << "Polygon clipping failed:" << error.what();
         shape->clear();
     }
     return shape;

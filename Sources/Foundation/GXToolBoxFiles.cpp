@@ -4,6 +4,7 @@
 #include "Sources/Foundation/GXToolBox.h"
 
 #include "Platform/Foundation/PathNames.h"
+#include "Sources/Foundation/ToolBoxLogging.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,8 +19,6 @@
 #include <cmath>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcToolBoxFiles, "glyphex.toolbox")
 
 using PathNames::appendingPathComponent;
 using PathNames::deletingPathExtension;
@@ -297,7 +296,7 @@ Status GXToolBox::copyFile(const QString& filePath, FileWrapper* wrapper, const 
     const Status status = insertIntoPackage(wrapper, entryName, [&](const QString& component) {
         Result<FileWrapper> file = FileWrapper::fromPath(filePath);
         if (!file) {
-            qCWarning(lcToolBoxFiles).noquote()
+            qCWarning(lcToolBox).noquote()
                 << QStringLiteral("filewrapper creation error for file path: %1").arg(filePath);
             return file;
         }
@@ -305,7 +304,7 @@ Status GXToolBox::copyFile(const QString& filePath, FileWrapper* wrapper, const 
         return file;
     });
     if (!status)
-        qCWarning(lcToolBoxFiles).noquote() << status.error();
+        qCWarning(lcToolBox).noquote() << status.error();
     return status;
 }
 
@@ -313,7 +312,7 @@ Status GXToolBox::copyFile(const FileWrapper& file, FileWrapper* wrapper, const 
 {
     const Status status = insertIntoPackage(wrapper, path, [&](const QString&) { return Result<FileWrapper>(file); });
     if (!status)
-        qCWarning(lcToolBoxFiles).noquote() << status.error();
+        qCWarning(lcToolBox).noquote() << status.error();
     return status;
 }
 

@@ -1,12 +1,12 @@
 #include "Sources/Foundation/GradientAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QLoggingCategory>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcGradientAdditions, "glyphex.foundation")
 
 namespace GradientAdditions {
 
@@ -27,7 +27,7 @@ Gradient gradientWithArchivedData(const QByteArray& data)
         return defaultGradient();
     Result<Gradient> gradient = Gradient::fromArchivedData(data);
     if (!gradient) {
-        qCWarning(lcGradientAdditions).noquote() << "Unreadable gradient, the default is used:" << gradient.error();
+        qCWarning(lcFoundation).noquote() << "Unreadable gradient, the default is used:" << gradient.error();
         return defaultGradient();
     }
     return *gradient;

@@ -1,11 +1,11 @@
 #include "Sources/Foundation/GraphicsContextAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
+
 #include <QLoggingCategory>
 #include <QPainter>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcGraphicsContext, "glyphex.foundation")
 
 namespace GraphicsContextAdditions {
 
@@ -17,7 +17,7 @@ QTransform currentTransform(const QPainter& painter)
 void logCurrentTransform(const QPainter& painter)
 {
     const QTransform t = currentTransform(painter);
-    qCInfo(lcGraphicsContext).noquote() << QString::asprintf("%f %f %f %f %f %f", t.m11(), t.m12(), t.m21(), t.m22(),
+    qCInfo(lcFoundation).noquote() << QString::asprintf("%f %f %f %f %f %f", t.m11(), t.m12(), t.m21(), t.m22(),
                                                              t.dx(), t.dy());
 }
 

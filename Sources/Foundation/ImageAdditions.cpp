@@ -2,11 +2,13 @@
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
+#include "Platform/CoreImage/CIImageAdditions.h"
 #include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/CoreImage/CIImageRep.h"
 #include "Platform/CoreImage/CIPainterContext.h"
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 #include "Platform/Graphics/PDFImageRep.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
@@ -27,8 +29,6 @@
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcImageAdditions, "glyphex.foundation")
-
 namespace ImageAdditions {
 
 namespace {
@@ -36,17 +36,6 @@ namespace {
 const QString kEPSImageRep = QStringLiteral("EPSImageRep");
 const QString kPICTImageRep = QStringLiteral("PICTImageRep");
 const QString kSVGImageRep = QStringLiteral("GXSVGImageRep");
-
-CIImage filtered(const QString& name, const QVariantMap& inputs)
-{
-    const std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(name);
-    if (!filter)
-        return CIImage();
-    filter->setDefaults();
-    for (auto it = inputs.begin(); it != inputs.end(); ++it)
-        filter->setValue(it.value(), it.key());
-    return filter->outputImage();
-}
 
 // The picture drawn into exactly `pixels` pixels over transparency, whatever
 // representations it has; the picture is not changed.
@@ -659,7 +648,7 @@ std::shared_ptr<BitmapImageRep> minimumBitmap(Image& image, quint32 width, quint
     if (image.isNull())
         return nullptr;
     if (image.representations().size() >= 2)
-        qCWarning(lcImageAdditions) << "Warning! Image with multiple representations.";
+        qCWarning(lcFoundation) << "Warning! Image with multiple representations.";
     const auto existing = image.firstBitmapRep();
     if (existing && quint32(existing->pixelsWide()) >= width && quint32(existing->pixelsHigh()) >= height
         && existing->isPremultiplied() == premultipliedAlpha) {

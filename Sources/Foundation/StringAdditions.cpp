@@ -1,5 +1,6 @@
 #include "Sources/Foundation/StringAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -25,8 +26,6 @@ namespace StringAdditions {
 namespace {
 
 std::atomic<CatalogTitlesLookup> catalogTitlesLookup{nullptr};
-
-Q_LOGGING_CATEGORY(lcStrings, "glyphex.foundation")
 
 using PathNames::appendingPathComponent;
 using PathNames::deletingLastPathComponent;
@@ -295,10 +294,15 @@ QString hash256(const QString& string)
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     if (EVP_Digest(bytes.constData(), size_t(bytes.size()), digest, &length, EVP_sha256(), nullptr) != 1) {
-        qCWarning(lcStrings) << "SHA-256 failed";
+        qCWarning(lcFoundation) << "SHA-256 failed";
         return QString();
     }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), int(length)).toHex());
+    return hexadecimalString(QByteArray(reinterpret_cast<const char*>(digest), int(length)));
+}
+
+QString hexadecimalString(const QByteArray& data)
+{
+    return QString::fromLatin1(data.toHex());
 }
 
 // ---- Paths -----------------------------------------------------------------------
@@ -358,7 +362,7 @@ Result<QString> moveFileToUserTrash(const QString& path)
 {
     QString pathInTrash;
     if (path.isEmpty() || !QFile::moveToTrash(path, &pathInTrash)) {
-        qCWarning(lcStrings) << "Move operation did not succeed!";
+        qCWarning(lcFoundation) << "Move operation did not succeed!";
         return Result<QString>::failure(QStringLiteral("\"%1\" could not be moved to the Trash.").arg(path));
     }
     return pathInTrash;

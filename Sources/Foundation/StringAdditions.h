@@ -75,6 +75,8 @@ QPointF pointValue(const QString& string);
 QByteArray toChar(const QString& string);
 // SHA-256 of the UTF-8 bytes, as 64 lower-case hexadecimal digits.
 QString hash256(const QString& string);
+// Two lower-case hexadecimal digits per byte, in order; empty for no bytes.
+QString hexadecimalString(const QByteArray& data);
 
 // ---- Paths -----------------------------------------------------------------------
 

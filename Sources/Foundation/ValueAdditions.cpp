@@ -1,10 +1,11 @@
 #include "Sources/Foundation/ValueAdditions.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Text/ApplicationFonts.h"
+#include "Sources/Foundation/ParagraphLayout.h"
 
 #include <QColor>
 #include <QLoggingCategory>
-#include <QTextLayout>
 
 #include <cmath>
 #include <limits>
@@ -13,104 +14,24 @@ namespace ValueAdditions {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcValues, "glyphex.foundation")
-
 // ---- Text layout
 
-// The text system's line padding at either end of a line, its tab interval,
-// and the font of characters that have none.
-constexpr double kLineFragmentPadding = 5.0;
-constexpr double kTabInterval = 28.0;
-constexpr double kDefaultFontSize = 12.0;
-// Lines wider than this are not wrapped: the layout's fixed-point widths end
-// not far above it, and no box on a screen is that wide.
-constexpr double kMaxLineWidth = 1.0e6;
-
-bool isParagraphSeparator(QChar c)
-{
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0x2029) || c == QChar(0x2028)
-        || c == QChar(0x0085);
-}
-
-// Lays the text out paragraph by paragraph in a box of the width and height
-// (either may be unlimited) at the controls' resolution and answers the
-// used size: the widest line plus its padding, and the height of the lines
-// that fitted. The line after a final line break is never made, so it does
-// not count.
+// Lays the text out in a box of the width and height (either may be
+// unlimited) at the controls' resolution and answers the used size: the
+// widest line plus its padding, and the height of the lines that fitted. The
+// line after a final line break is never made, so it does not count.
 QSizeF layoutSize(const AttributedString& text, double width, double height)
 {
     if (text.isEmpty())
         return QSizeF(0.0, 0.0);
-    const QString& string = text.string();
-    const bool wraps = width - 2.0 * kLineFragmentPadding < kMaxLineWidth;
-    const double lineWidth = wraps ? std::max(0.0, width - 2.0 * kLineFragmentPadding) : kMaxLineWidth;
-    QFont defaultFont;
-    defaultFont.setPointSizeF(kDefaultFontSize);
-
-    double y = 0.0;
-    double widest = 0.0;
-    bool laidOut = false;
-    qsizetype start = 0;
-    while (start < string.size()) {
-        qsizetype end = start;
-        while (end < string.size() && !isParagraphSeparator(string.at(end)))
-            ++end;
-
-        // An empty line takes its height from the font of its line break.
-        const std::optional<QFont> breakFont = start == end ? text.fontAt(end) : std::nullopt;
-        QTextLayout layout(string.mid(start, end - start), breakFont.value_or(defaultFont));
-        QTextOption option;
-        option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        option.setTabStopDistance(kTabInterval);
-        layout.setTextOption(option);
-        QList<QTextLayout::FormatRange> formats;
-        for (const AttributedString::Run& run : text.runs()) {
-            const qsizetype from = std::max(run.start, start);
-            const qsizetype to = std::min(run.start + run.length, end);
-            const QVariant font = run.attributes.value(AttributedString::fontAttributeName);
-            if (from >= to || font.typeId() != QMetaType::QFont)
-                continue;
-            QTextLayout::FormatRange range;
-            range.start = int(from - start);
-            range.length = int(to - from);
-            range.format.setFont(font.value<QFont>());
-            formats.append(range);
-        }
-        layout.setFormats(formats);
-
-        bool full = false;
-        layout.beginLayout();
-        for (;;) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLeadingIncluded(true);
-            line.setLineWidth(lineWidth);
-            if (y + line.height() > height) {
-                full = true;
-                break;
-            }
-            line.setPosition(QPointF(kLineFragmentPadding, y));
-            y += line.height();
-            widest = std::max(widest, line.naturalTextWidth());
-            laidOut = true;
-        }
-        layout.endLayout();
-        if (full)
-            break;
-
-        // One separator ends the paragraph; "\r\n" counts as one.
-        start = end;
-        if (start < string.size()) {
-            if (string.at(start) == QLatin1Char('\r') && start + 1 < string.size()
-                && string.at(start + 1) == QLatin1Char('\n'))
-                ++start;
-            ++start;
-        }
-    }
-    if (!laidOut)
+    ParagraphLayout::Options options;
+    options.width = width;
+    options.height = height;
+    options.resolution = ParagraphLayout::Resolution::Controls;
+    const ParagraphLayout::Text laidOut = ParagraphLayout::layOut(text, options, false);
+    if (!laidOut.laidOut)
         return QSizeF(0.0, 0.0);
-    return QSizeF(widest + 2.0 * kLineFragmentPadding, y);
+    return QSizeF(laidOut.width + 2.0 * options.padding, laidOut.height);
 }
 
 // The index at which the character before `index` begins (a surrogate pair
@@ -154,7 +75,7 @@ QString postScriptName(const QFont& font)
 
 QSizeF nilFont(const char* method)
 {
-    qCWarning(lcValues).noquote() << QStringLiteral("[QString %1]: Internal Error 561-3810: Nil font")
+    qCWarning(lcFoundation).noquote() << QStringLiteral("[QString %1]: Internal Error 561-3810: Nil font")
                                          .arg(QString::fromLatin1(method));
     return QSizeF(0.0, 0.0);
 }
@@ -296,7 +217,7 @@ IndexSet reversedIndexSetWithMaxIndex(const IndexSet& indexes, qsizetype maxInde
     IndexSet reversed;
     for (const qsizetype index : indexes) {
         if (index > maxIndex) {
-            qCWarning(lcValues).noquote()
+            qCWarning(lcFoundation).noquote()
                 << QStringLiteral("Reversed index %1 out of range [0-%2]").arg(index).arg(maxIndex);
             continue;
         }

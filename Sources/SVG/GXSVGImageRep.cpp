@@ -5,6 +5,7 @@
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 #include "Sources/Foundation/ValueAdditions.h"
 #include "Sources/SVG/HBSVGParser.h"
+#include "Sources/SVG/SVGLogging.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -21,8 +22,6 @@
 #include <limits>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")
 
 template <class Rep>
 Result<std::shared_ptr<ImageRepresentation>> upcast(Result<std::shared_ptr<Rep>> made)

@@ -1,14 +1,9 @@
 #include "Sources/SVG/HBGradient.h"
 
 #include "Sources/SVG/HBColorShift.h"
+#include "Sources/SVG/SVGLogging.h"
 
 #include <QLoggingCategory>
-
-namespace {
-
-Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")
-
-} // namespace
 
 HBGradient::HBGradient() = default;
 

@@ -3,14 +3,13 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/SVG/HBScanner.h"
 #include "Sources/SVG/HBStyledPathFactory.h"
+#include "Sources/SVG/SVGLogging.h"
 
 #include <QFile>
 #include <QLoggingCategory>
 #include <QXmlStreamReader>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")
 
 const QString kSvg = QStringLiteral("svg");
 const QString kStop = QStringLiteral("stop");

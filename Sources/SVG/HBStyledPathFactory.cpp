@@ -4,12 +4,11 @@
 #include "Sources/SVG/BezierPathQuadCurve.h"
 #include "Sources/SVG/ColorHexUtilities.h"
 #include "Sources/SVG/HBScanner.h"
+#include "Sources/SVG/SVGLogging.h"
 
 #include <QLoggingCategory>
 
 namespace {
-
-Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")
 
 using namespace DictionaryUtilities;
 

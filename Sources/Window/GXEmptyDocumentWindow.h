@@ -3,7 +3,7 @@
 #include <QMainWindow>
 
 // The first window of the application: an untitled, empty document window
-// with the standard menus. It stands where the full document window will be.
+// with the standard menus.
 class GXEmptyDocumentWindow : public QMainWindow
 {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/ApplicationFonts.h"
 #include "Sources/Controls/GXLinkView.h"
+#include "Sources/Environment/EnvironmentLogging.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXWebFontDownloader.h"
@@ -23,8 +24,6 @@
 #include <QVBoxLayout>
 
 #include <functional>
-
-Q_LOGGING_CATEGORY(lcFontAccessory, "glyphex.webfonts")
 
 namespace {
 
@@ -124,7 +123,7 @@ GXFontAccessoryController::GXFontAccessoryController(GXGoogleFontsManager* catal
         if (GXFontManager* manager = fontManager())
             manager->setGoogleFontPath(path);
         else
-            qCWarning(lcFontAccessory) << "No font manager takes the downloaded web font";
+            qCWarning(lcWebFonts) << "No font manager takes the downloaded web font";
     });
 
     // A catalogue that arrived before this accessory was made is shown as well.

@@ -4,8 +4,6 @@
 
 #include <QColorSpace>
 
-namespace {
-
 bool isFloatFormat(QImage::Format f)
 {
     switch (f) {
@@ -20,6 +18,8 @@ bool isFloatFormat(QImage::Format f)
         return false;
     }
 }
+
+namespace {
 
 bool isDeepFormat(QImage::Format f)
 {

@@ -5,6 +5,9 @@
 #include <QImage>
 #include <QPoint>
 
+// Formats with a half or single float per channel.
+bool isFloatFormat(QImage::Format f);
+
 // A QImage as the start of a recipe: converted to the working space tile
 // by tile (cheaper than holding a float copy of the whole picture).
 class CIQImageNode : public CINode

@@ -1,5 +1,6 @@
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 
+#include "Platform/CoreImage/CoreImageLogging.h"
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
 #include "Platform/CoreImage/Engine/CIConstantNode.h"
 #include "Platform/CoreImage/Engine/CIEngineArena.h"
@@ -13,8 +14,6 @@
 #include <atomic>
 #include <unordered_map>
 #include <vector>
-
-Q_DECLARE_LOGGING_CATEGORY(lcCoreImage)
 
 namespace {
 

@@ -167,6 +167,12 @@ TEST(StringAdditionsConversions, DigestPointAndBytes)
     EXPECT_EQ(stringAddPrefixAsPathComponent(QStringLiteral("b.png"), QStringLiteral("/x/")), QStringLiteral("/x/b.png"));
 }
 
+TEST(StringAdditionsConversions, HexadecimalDigitsPerByte)
+{
+    EXPECT_EQ(hexadecimalString(QByteArray("\x00\xab\x10", 3)), QStringLiteral("00ab10"));
+    EXPECT_EQ(hexadecimalString(QByteArray()), QString());
+}
+
 class StringAdditionsFiles : public ::testing::Test
 {
 protected:

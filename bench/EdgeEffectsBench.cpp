@@ -44,54 +44,54 @@ void runEffect(benchmark::State& state, const char* name, const char* texturePat
 
 } // namespace
 
-static void BM_PostEffects2_GaussianBlur20(benchmark::State& state)
+static void BM_EdgeEffects_GaussianBlur20(benchmark::State& state)
 {
     gaussianBlurYardstick(state);
 }
-BENCHMARK(BM_PostEffects2_GaussianBlur20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_GaussianBlur20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects2_SideDisplacement(benchmark::State& state)
+static void BM_EdgeEffects_SideDisplacement(benchmark::State& state)
 {
     runEffect(state, "GXSideDistortionFilter", "Masks/clouds.jpg");
 }
-BENCHMARK(BM_PostEffects2_SideDisplacement)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_SideDisplacement)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects2_OuterDefects(benchmark::State& state)
+static void BM_EdgeEffects_OuterDefects(benchmark::State& state)
 {
     runEffect(state, "GXOuterDefectsFilter", "Masks/Mask13.jpg");
 }
-BENCHMARK(BM_PostEffects2_OuterDefects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_OuterDefects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The texture softened as far as the inspector goes (details 0: radius 100),
 // which happens once on the small texture, before it is tiled.
-static void BM_PostEffects2_OuterDefectsSoftTexture(benchmark::State& state)
+static void BM_EdgeEffects_OuterDefectsSoftTexture(benchmark::State& state)
 {
     runEffect(state, "GXOuterDefectsFilter", "Masks/Mask13.jpg", {{"inputDetails", 0.0f}});
 }
-BENCHMARK(BM_PostEffects2_OuterDefectsSoftTexture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_OuterDefectsSoftTexture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects2_Erosion(benchmark::State& state)
+static void BM_EdgeEffects_Erosion(benchmark::State& state)
 {
     runEffect(state, "GXErosionFilter", "Masks/Mask27.jpg");
 }
-BENCHMARK(BM_PostEffects2_Erosion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_Erosion)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The strongest simplification: a second blur of radius h / 10.
-static void BM_PostEffects2_ErosionSimplest(benchmark::State& state)
+static void BM_EdgeEffects_ErosionSimplest(benchmark::State& state)
 {
     runEffect(state, "GXErosionFilter", "Masks/Mask27.jpg", {{"inputSimplicity", 100.0f}});
 }
-BENCHMARK(BM_PostEffects2_ErosionSimplest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_ErosionSimplest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects2_Brush(benchmark::State& state)
+static void BM_EdgeEffects_Brush(benchmark::State& state)
 {
     runEffect(state, "GXBrushFilter", "Masks/clouds.jpg");
 }
-BENCHMARK(BM_PostEffects2_Brush)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_Brush)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The widest height field the inspector offers: density 0.5, radius h / 2.
-static void BM_PostEffects2_BrushDensest(benchmark::State& state)
+static void BM_EdgeEffects_BrushDensest(benchmark::State& state)
 {
     runEffect(state, "GXBrushFilter", "Masks/clouds.jpg", {{"inputDensity", 0.5f}});
 }
-BENCHMARK(BM_PostEffects2_BrushDensest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_EdgeEffects_BrushDensest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -51,7 +51,7 @@ struct RegistrationCase
     QString inputDisplayName;
 };
 
-TEST(GXPostEffects1, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
+TEST(GXShapeEffects, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
 {
     const QStringList pipeline{"inputHeight", "inputEffectsScaleFactor", "inputDrawScale"};
     const std::vector<RegistrationCase> cases{
@@ -102,7 +102,7 @@ TEST(GXPostEffects1, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
     EXPECT_DOUBLE_EQ(withDefaults("GXRoundnessFilter")->value("inputHeight").toDouble(), 1.0);
 }
 
-TEST(GXPostEffects1, TextureEffectsPassTheImageThroughWithoutATexture)
+TEST(GXShapeEffects, TextureEffectsPassTheImageThroughWithoutATexture)
 {
     const CIImage input = uniform(8, 8, grey(1));
     for (const char* name : {"GXMaskFilter", "GXBlurFilter", "GXDistortionFilter"}) {
@@ -126,7 +126,7 @@ struct MaskToneCase
     float expected; // coverage left of a fully covered pixel
 };
 
-TEST(GXPostEffects1, MaskMultipliesCoverageByTheToneRampOfTheTexture)
+TEST(GXShapeEffects, MaskMultipliesCoverageByTheToneRampOfTheTexture)
 {
     const std::vector<MaskToneCase> cases{
         {0.3f, 0, 0, false, 0.3f},      // contrast 0: the identity ramp, on the picture's tones
@@ -158,7 +158,7 @@ TEST(GXPostEffects1, MaskMultipliesCoverageByTheToneRampOfTheTexture)
     }
 }
 
-TEST(GXPostEffects1, MaskCutsTheShapeWhereTheStretchedTextureIsDark)
+TEST(GXShapeEffects, MaskCutsTheShapeWhereTheStretchedTextureIsDark)
 {
     // Left half of the texture black, right half white, stretched over an
     // image twice its width and eight times its height.
@@ -182,7 +182,7 @@ struct MaskTileCase
     std::function<bool(int x, int y)> white; // where the placed texture is white
 };
 
-TEST(GXPostEffects1, MaskTilesTheTextureByScalePanAndRotation)
+TEST(GXShapeEffects, MaskTilesTheTextureByScalePanAndRotation)
 {
     // Columns 0 and 1 black, 2 and 3 white; scale 1 repeats it as it is.
     const CIImage texture = imageOf(4, 4, [](int x, int) { return pictureGrey(x < 2 ? 0.0f : 1.0f); });
@@ -210,7 +210,7 @@ TEST(GXPostEffects1, MaskTilesTheTextureByScalePanAndRotation)
     }
 }
 
-TEST(GXPostEffects1, MaskSofteningWrapsAroundAndIgnoresInputHeight)
+TEST(GXShapeEffects, MaskSofteningWrapsAroundAndIgnoresInputHeight)
 {
     // A blur over the texture's own repetition leaves a uniform texture
     // uniform up to its borders, where a plain blur would darken them.
@@ -234,7 +234,7 @@ TEST(GXPostEffects1, MaskSofteningWrapsAroundAndIgnoresInputHeight)
     }
 }
 
-TEST(GXPostEffects1, MaskSofteningOfAbsurdRadiusFlattensTheTexture)
+TEST(GXShapeEffects, MaskSofteningOfAbsurdRadiusFlattensTheTexture)
 {
     // A document may hold any radius: a huge one gives the texture's mean,
     // an undefined one leaves it sharp, and neither reads an area the size
@@ -280,7 +280,7 @@ CIImage blurEffect(const CIImage& input, const CIImage& texture, double height, 
     return f->outputImage();
 }
 
-TEST(GXPostEffects1, BlurRadiusIsAThousandthOfHeightTimesAmountWhereTheMaskIsWhite)
+TEST(GXShapeEffects, BlurRadiusIsAThousandthOfHeightTimesAmountWhereTheMaskIsWhite)
 {
     const CIImage input = square(32, 10);
     const QRectF extent = input.extent();
@@ -322,7 +322,7 @@ TEST(GXPostEffects1, BlurRadiusIsAThousandthOfHeightTimesAmountWhereTheMaskIsWhi
     }
 }
 
-TEST(GXPostEffects1, BlurTilesItsMaskWithAQuarterOfTheHeightAsPanOffset)
+TEST(GXShapeEffects, BlurTilesItsMaskWithAQuarterOfTheHeightAsPanOffset)
 {
     // One-pixel stripes blur to grey; the mask repeats every 4 pixels, white
     // in its columns 2 and 3. Height 100 moves it by 25 = 1 (mod 4): the
@@ -339,7 +339,7 @@ TEST(GXPostEffects1, BlurTilesItsMaskWithAQuarterOfTheHeightAsPanOffset)
     }
 }
 
-TEST(GXPostEffects1, BlurDetailsOnlySoftenATiledTexture)
+TEST(GXShapeEffects, BlurDetailsOnlySoftenATiledTexture)
 {
     const CIImage input = square(32, 10);
     const CIImage texture = imageOf(8, 8, [](int x, int y) { return pictureGrey((x + y) % 2 ? 1.0f : 0.0f); });
@@ -378,7 +378,7 @@ struct ShiftCase
     float expected;
 };
 
-TEST(GXPostEffects1, DisplacementScaleIsAmountSquaredTimesHeightSquaredOverAThousand)
+TEST(GXShapeEffects, DisplacementScaleIsAmountSquaredTimesHeightSquaredOverAThousand)
 {
     // A white map shifts every point by half the scale in x and y. Height
     // 100, amount 1.4: scale 19.6, so pixel 20 reads 30.3 (0.8 of the way
@@ -398,7 +398,7 @@ TEST(GXPostEffects1, DisplacementScaleIsAmountSquaredTimesHeightSquaredOverAThou
     }
 }
 
-TEST(GXPostEffects1, DisplacementLeavesABlackBorderOfOnePixelInEveryMode)
+TEST(GXShapeEffects, DisplacementLeavesABlackBorderOfOnePixelInEveryMode)
 {
     const CIImage input = uniform(24, 24, grey(1));
     const CIImage texture = uniform(6, 6, grey(0.5f));
@@ -423,7 +423,7 @@ TEST(GXPostEffects1, DisplacementLeavesABlackBorderOfOnePixelInEveryMode)
     check(fixed, "fixed tile");
 }
 
-TEST(GXPostEffects1, DisplacementAboveScaleOneWorksReducedAndShiftsLessByTheReduction)
+TEST(GXShapeEffects, DisplacementAboveScaleOneWorksReducedAndShiftsLessByTheReduction)
 {
     // Tiling a white map at scale 5 works on a fifth of the image with the
     // scale divided by 25, then scales back by 5: the edge at 100 moves by
@@ -445,7 +445,7 @@ TEST(GXPostEffects1, DisplacementAboveScaleOneWorksReducedAndShiftsLessByTheRedu
     EXPECT_NEAR(risingEdge(reduced, 20), 100 - 9.8 / 5, 0.25);
 }
 
-TEST(GXPostEffects1, DisplacementInFixedTileModeUsesTheTextureWhereItLies)
+TEST(GXShapeEffects, DisplacementInFixedTileModeUsesTheTextureWhereItLies)
 {
     GXFilterCatalog::registerAll();
     // Pans, rotation and scale place nothing in fixed-tile mode (without the
@@ -481,7 +481,7 @@ struct RoundnessNumbersCase
     double radius, ramp;
 };
 
-TEST(GXPostEffects1, RoundnessRadiusAndRampWidthFollowTheLineHeight)
+TEST(GXShapeEffects, RoundnessRadiusAndRampWidthFollowTheLineHeight)
 {
     const std::vector<RoundnessNumbersCase> cases{
         {100, 20, 1, 2.0, 1.0 / (4.0 * M_PI)},   // defaults: about 0.0796
@@ -508,7 +508,7 @@ CIBitmap roundness(const CIImage& input, double height, double offset)
     return render(out, input.extent());
 }
 
-TEST(GXPostEffects1, RoundnessRoundsCornersAndMovesTheOutlineByTheOffset)
+TEST(GXShapeEffects, RoundnessRoundsCornersAndMovesTheOutlineByTheOffset)
 {
     // A 30 x 30 square 15 pixels inside a 60 x 60 image; height 300 blurs
     // it by 6 pixels and the default ramp spans 0.7 +- 0.0265.
@@ -530,7 +530,7 @@ TEST(GXPostEffects1, RoundnessRoundsCornersAndMovesTheOutlineByTheOffset)
 
 // ---- Threads --------------------------------------------------------------------
 
-TEST(GXPostEffects1, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
+TEST(GXShapeEffects, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
 {
     const CIImage input = square(48, 12);
     const CIImage texture = imageOf(8, 8, [](int x, int y) { return pictureGrey(float((x * 7 + y * 3) % 8) / 7.0f); });

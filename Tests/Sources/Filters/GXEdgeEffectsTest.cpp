@@ -37,7 +37,7 @@ struct RegistrationCase
     double switchDefault;
 };
 
-TEST(GXPostEffects2, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
+TEST(GXEdgeEffects, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
 {
     const QStringList pipeline{"inputHeight", "inputEffectsScaleFactor", "inputDrawScale"};
     const std::vector<RegistrationCase> cases{
@@ -93,7 +93,7 @@ TEST(GXPostEffects2, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
     }
 }
 
-TEST(GXPostEffects2, ThePicturesOfTheEffectsAreInTheBundle)
+TEST(GXEdgeEffects, ThePicturesOfTheEffectsAreInTheBundle)
 {
     const Result<CIImage> texture = GXFilter::loadTexture(QStringLiteral("Masks/Mask27.jpg"));
     ASSERT_TRUE(texture) << texture.error().toStdString();
@@ -111,7 +111,7 @@ TEST(GXPostEffects2, ThePicturesOfTheEffectsAreInTheBundle)
     EXPECT_NEAR(red(render(ball, QRectF(255, 255, 2, 2)), 0, 0), 1.0f, 1e-3);
 }
 
-TEST(GXPostEffects2, EffectsPassTheImageThroughWithoutATexture)
+TEST(GXEdgeEffects, EffectsPassTheImageThroughWithoutATexture)
 {
     const CIImage input = square(16, 4);
     for (const char* name : {"GXSideDistortionFilter", "GXOuterDefectsFilter", "GXErosionFilter", "GXBrushFilter"}) {
@@ -124,7 +124,7 @@ TEST(GXPostEffects2, EffectsPassTheImageThroughWithoutATexture)
     }
 }
 
-TEST(GXPostEffects2, SideDisplacementPassesTheImageThroughWithoutItsShadingPicture)
+TEST(GXEdgeEffects, SideDisplacementPassesTheImageThroughWithoutItsShadingPicture)
 {
     QTemporaryDir emptyBundle;
     ASSERT_TRUE(emptyBundle.isValid());
@@ -145,7 +145,7 @@ TEST(GXPostEffects2, SideDisplacementPassesTheImageThroughWithoutItsShadingPictu
 
 // ---- Side displacement ------------------------------------------------------------
 
-TEST(GXPostEffects2, SideDisplacementRadiiFollowTheLineHeight)
+TEST(GXEdgeEffects, SideDisplacementRadiiFollowTheLineHeight)
 {
     struct Case
     {
@@ -216,7 +216,7 @@ struct SideTileCase
     std::function<double(double x, double y)> column; // texture x under a pixel centre
 };
 
-TEST(GXPostEffects2, SideDisplacementTilesItsTextureAQuarterLineOffTheOrigin)
+TEST(GXEdgeEffects, SideDisplacementTilesItsTextureAQuarterLineOffTheOrigin)
 {
     const CIImage texture = imageOf(8, 8, [](int x, int) { return grey((float(x) + 0.5f) / 8.0f); });
     const std::vector<SideTileCase> cases{
@@ -255,7 +255,7 @@ TEST(GXPostEffects2, SideDisplacementTilesItsTextureAQuarterLineOffTheOrigin)
     }
 }
 
-TEST(GXPostEffects2, SideDisplacementIgnoresPlacementAndTurnsItsLightByTheAngle)
+TEST(GXEdgeEffects, SideDisplacementIgnoresPlacementAndTurnsItsLightByTheAngle)
 {
     const CIImage texture = uniform(4, 4, grey(0.75f));
     const auto pixels = [&](double placement, double angle) {
@@ -277,7 +277,7 @@ TEST(GXPostEffects2, SideDisplacementIgnoresPlacementAndTurnsItsLightByTheAngle)
     EXPECT_NEAR(mapValue(pixels(4, 270), 32, 20), 0.75, 1e-3);
 }
 
-TEST(GXPostEffects2, SideDisplacementLeavesABlackBorderAndAmountZeroMovesNothing)
+TEST(GXEdgeEffects, SideDisplacementLeavesABlackBorderAndAmountZeroMovesNothing)
 {
     const CIImage input = square(24, 6);
     const std::shared_ptr<CIFilter> f = withDefaults("GXSideDistortionFilter");
@@ -335,7 +335,7 @@ struct GrowthCase
     int lit, dark; // columns left of the square lit and dark in the middle row
 };
 
-TEST(GXPostEffects2, OuterDefectsGrowTheShapeByTheBlurAndThresholdAtOneTenth)
+TEST(GXEdgeEffects, OuterDefectsGrowTheShapeByTheBlurAndThresholdAtOneTenth)
 {
     // A white texture, not inverted, no halo (spread 0): the specks are the
     // grown shape itself. Radius 50 blurs by 5 pixels, and the threshold at
@@ -356,7 +356,7 @@ TEST(GXPostEffects2, OuterDefectsGrowTheShapeByTheBlurAndThresholdAtOneTenth)
     }
 }
 
-TEST(GXPostEffects2, OuterDefectsHaloReachesFartherWithAHigherDensity)
+TEST(GXEdgeEffects, OuterDefectsHaloReachesFartherWithAHigherDensity)
 {
     // Spread 60 blurs the shape by 6 pixels; the threshold sits at
     // 1 - density: 0.55 keeps nothing outside the edge (the halo is below
@@ -370,7 +370,7 @@ TEST(GXPostEffects2, OuterDefectsHaloReachesFartherWithAHigherDensity)
     EXPECT_NEAR(red(dense, kDefectsInset - 11, 40), 0.0f, 1e-3);
 }
 
-TEST(GXPostEffects2, OuterDefectsSpeckOnlyWhereThePlacedTextureIsLight)
+TEST(GXEdgeEffects, OuterDefectsSpeckOnlyWhereThePlacedTextureIsLight)
 {
     // Left half black, right half white, stretched over the image; inverted
     // (the default) the left half carries the specks.
@@ -385,7 +385,7 @@ TEST(GXPostEffects2, OuterDefectsSpeckOnlyWhereThePlacedTextureIsLight)
     }
 }
 
-TEST(GXPostEffects2, OuterDefectsSoftenTheTextureBeforePlacementOnly)
+TEST(GXEdgeEffects, OuterDefectsSoftenTheTextureBeforePlacementOnly)
 {
     // Details 100 leaves the texture sharp; 90 blurs it by 10 pixels of
     // the texture.
@@ -438,7 +438,7 @@ struct ErosionCase
     float centre, band; // the result deep inside and 1.5 pixels inside the edge
 };
 
-TEST(GXPostEffects2, ErosionEatsTheBandOrTheInteriorByTheBrightenedEdgeBlur)
+TEST(GXEdgeEffects, ErosionEatsTheBandOrTheInteriorByTheBrightenedEdgeBlur)
 {
     // With a uniform texture t the product is 1 - (1 - K)(1 - t) inside the
     // shape, K the edge blur B (0.62 at the band, 1 deep inside) brightened
@@ -465,7 +465,7 @@ TEST(GXPostEffects2, ErosionEatsTheBandOrTheInteriorByTheBrightenedEdgeBlur)
     }
 }
 
-TEST(GXPostEffects2, ErosionWorksOnTheImageExpandedToWholePixels)
+TEST(GXEdgeEffects, ErosionWorksOnTheImageExpandedToWholePixels)
 {
     const CIImage input = square(20, 4).imageByCroppingToRect(QRectF(0, 0, 19.5, 20));
     const CIImage out = erosion(input, uniform(8, 8, grey(1.0f)), 100, 0, true, false)->outputImage();
@@ -476,7 +476,7 @@ TEST(GXPostEffects2, ErosionWorksOnTheImageExpandedToWholePixels)
     EXPECT_NEAR(red(b, 10, 10), 1.0f, 1e-6);
 }
 
-TEST(GXPostEffects2, ErosionSimplicityBlursSmallPartsAway)
+TEST(GXEdgeEffects, ErosionSimplicityBlursSmallPartsAway)
 {
     // A line two pixels wide survives a simplicity of 0 and is blurred below
     // one half by 100 (a radius of 10 at h = 100).
@@ -497,7 +497,7 @@ struct ErosionPlacementCase
     std::function<bool(int x, int y)> kept;
 };
 
-TEST(GXPostEffects2, ErosionCutsTheInteriorAlongThePlacedTexture)
+TEST(GXEdgeEffects, ErosionCutsTheInteriorAlongThePlacedTexture)
 {
     // h = 0: no blur and no pan offset. Inner, amount 0: the shape's
     // interior is the texture cut at one half, wherever it is placed.
@@ -536,7 +536,7 @@ TEST(GXPostEffects2, ErosionCutsTheInteriorAlongThePlacedTexture)
 
 // ---- Brush ----------------------------------------------------------------------
 
-TEST(GXPostEffects2, BrushHeightFieldAndReliefFollowTheLineHeight)
+TEST(GXEdgeEffects, BrushHeightFieldAndReliefFollowTheLineHeight)
 {
     EXPECT_NEAR(GXBrushFilter::heightFieldRadius(100, 0.5), 50.0, 1e-9);
     EXPECT_NEAR(GXBrushFilter::heightFieldRadius(100, 0.1), double(100.0f * 0.1f), 1e-12);
@@ -560,7 +560,7 @@ struct BrushToneCase
     float expected; // the lit interior: the texture's adjusted tone
 };
 
-TEST(GXPostEffects2, BrushLightsTheShapeWithTheAdjustedTexture)
+TEST(GXEdgeEffects, BrushLightsTheShapeWithTheAdjustedTexture)
 {
     // A flat interior faces the viewer and reads the centre of the shading
     // picture: a uniform texture of 0.4 after brightness, contrast and
@@ -591,7 +591,7 @@ struct BrushTurnCase
     bool edgeDarker;
 };
 
-TEST(GXPostEffects2, BrushTurnsTheShadingPictureCounterClockwise)
+TEST(GXEdgeEffects, BrushTurnsTheShadingPictureCounterClockwise)
 {
     // The left edge of the shape faces left and reads the left of the
     // shading picture; its middle reads the centre.
@@ -619,7 +619,7 @@ TEST(GXPostEffects2, BrushTurnsTheShadingPictureCounterClockwise)
     }
 }
 
-TEST(GXPostEffects2, BrushUsesOnlyTheSquareOfTheTexturesShorterSide)
+TEST(GXEdgeEffects, BrushUsesOnlyTheSquareOfTheTexturesShorterSide)
 {
     const CIImage input = square(48, 8);
     const auto texture = [](float right) {
@@ -631,7 +631,7 @@ TEST(GXPostEffects2, BrushUsesOnlyTheSquareOfTheTexturesShorterSide)
 
 // ---- Threads --------------------------------------------------------------------
 
-TEST(GXPostEffects2, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
+TEST(GXEdgeEffects, EffectsBuiltOnSeveralThreadsAtOnceRenderAlike)
 {
     const CIImage input = square(48, 12);
     const CIImage texture = imageOf(8, 8, [](int x, int y) { return grey(float((x * 7 + y * 3) % 8) / 7.0f); });

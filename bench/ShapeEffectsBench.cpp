@@ -56,56 +56,56 @@ void runEffect(benchmark::State& state, const char* name, const QVariantMap& par
 
 } // namespace
 
-static void BM_PostEffects1_GaussianBlur20(benchmark::State& state)
+static void BM_ShapeEffects_GaussianBlur20(benchmark::State& state)
 {
     gaussianBlurYardstick(state);
 }
-BENCHMARK(BM_PostEffects1_GaussianBlur20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_GaussianBlur20)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects1_Mask(benchmark::State& state)
+static void BM_ShapeEffects_Mask(benchmark::State& state)
 {
     runEffect(state, "GXMaskFilter", {});
 }
-BENCHMARK(BM_PostEffects1_Mask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_Mask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The mask with its texture softened and a hard contrast.
-static void BM_PostEffects1_MaskSoftened(benchmark::State& state)
+static void BM_ShapeEffects_MaskSoftened(benchmark::State& state)
 {
     runEffect(state, "GXMaskFilter", {{"inputBlur", 20.0f}, {"inputContrast", 0.4f}});
 }
-BENCHMARK(BM_PostEffects1_MaskSoftened)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_MaskSoftened)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects1_Blur(benchmark::State& state)
+static void BM_ShapeEffects_Blur(benchmark::State& state)
 {
     runEffect(state, "GXBlurFilter", {});
 }
-BENCHMARK(BM_PostEffects1_Blur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_Blur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The strongest blur the inspector offers: amount 100.
-static void BM_PostEffects1_BlurStrongest(benchmark::State& state)
+static void BM_ShapeEffects_BlurStrongest(benchmark::State& state)
 {
     runEffect(state, "GXBlurFilter", {{"inputAmount", 100.0f}});
 }
-BENCHMARK(BM_PostEffects1_BlurStrongest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_BlurStrongest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The shift grows with the square of the line height (scale 1.96 h^2 / 1000
 // at the default amount), and with it the margin that the displacement
 // reads around each tile: 128 gives a scale of 32, 512 one of 514.
-static void BM_PostEffects1_Displacement(benchmark::State& state)
+static void BM_ShapeEffects_Displacement(benchmark::State& state)
 {
     runEffect(state, "GXDistortionFilter", {}, double(state.range(0)));
 }
-BENCHMARK(BM_PostEffects1_Displacement)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_Displacement)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Tile scale 5: the work runs on a fifth of the image.
-static void BM_PostEffects1_DisplacementReduced(benchmark::State& state)
+static void BM_ShapeEffects_DisplacementReduced(benchmark::State& state)
 {
     runEffect(state, "GXDistortionFilter", {{"inputScale", 5.0f}});
 }
-BENCHMARK(BM_PostEffects1_DisplacementReduced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_DisplacementReduced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
-static void BM_PostEffects1_Roundness(benchmark::State& state)
+static void BM_ShapeEffects_Roundness(benchmark::State& state)
 {
     runEffect(state, "GXRoundnessFilter", {});
 }
-BENCHMARK(BM_PostEffects1_Roundness)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_ShapeEffects_Roundness)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -39,7 +39,7 @@ struct ScalarCase
     double minimum, maximum, defaultValue;
 };
 
-TEST(GXStyleFilters1, FiltersAreCreatedByNameWithTheirAttributes)
+TEST(GXOutlineStyleFilters, FiltersAreCreatedByNameWithTheirAttributes)
 {
     struct ClassCase
     {
@@ -122,7 +122,7 @@ TEST(GXStyleFilters1, FiltersAreCreatedByNameWithTheirAttributes)
     EXPECT_FALSE(shading->value("useReliefImage").isValid());
 }
 
-TEST(GXStyleFilters1, OutlineFiltersWithoutAnImageGiveNothing)
+TEST(GXOutlineStyleFilters, OutlineFiltersWithoutAnImageGiveNothing)
 {
     for (const char* name : {"GXGlowFilter", "GXInnerShadowFilter", "GXStrokeFilter"}) {
         SCOPED_TRACE(name);
@@ -136,7 +136,7 @@ TEST(GXStyleFilters1, OutlineFiltersWithoutAnImageGiveNothing)
 
 // ---- Glow -----------------------------------------------------------------------
 
-TEST(GXStyleFilters1, GlowWithoutWidthOrBlurPaintsTheShapeAndTintsOnlyWhenAsked)
+TEST(GXOutlineStyleFilters, GlowWithoutWidthOrBlurPaintsTheShapeAndTintsOnlyWhenAsked)
 {
     const CIImage shape = rectangleShape(20, 16, 5, 4, 12, 10);
     const CIColor colour(0, 0, 1, 1), tint(1, 0, 0, 0.5);
@@ -168,7 +168,7 @@ TEST(GXStyleFilters1, GlowWithoutWidthOrBlurPaintsTheShapeAndTintsOnlyWhenAsked)
     }
 }
 
-TEST(GXStyleFilters1, GlowStretchesTheBlurredCoverageByTheWidthInsideTheInputExtent)
+TEST(GXOutlineStyleFilters, GlowStretchesTheBlurredCoverageByTheWidthInsideTheInputExtent)
 {
     const CIImage shape = rectangleShape(60, 40, 20, 10, 40, 30);
     const CIColor colour(0, 1, 0, 1);
@@ -202,7 +202,7 @@ TEST(GXStyleFilters1, GlowStretchesTheBlurredCoverageByTheWidthInsideTheInputExt
 
 // ---- Inner shadow ---------------------------------------------------------------
 
-TEST(GXStyleFilters1, InnerShadowFallsInsideTheEdgeFacingAwayFromTheAzimuth)
+TEST(GXOutlineStyleFilters, InnerShadowFallsInsideTheEdgeFacingAwayFromTheAzimuth)
 {
     // A 20 x 16 rectangle at (10, 8) in a 40 x 32 image; the shadow of a
     // shift by 5 along the azimuth covers the 5 pixels inside the opposite
@@ -243,7 +243,7 @@ TEST(GXStyleFilters1, InnerShadowFallsInsideTheEdgeFacingAwayFromTheAzimuth)
     }
 }
 
-TEST(GXStyleFilters1, InnerShadowBlurAndWidthSoftenAndSpreadTheShadow)
+TEST(GXOutlineStyleFilters, InnerShadowBlurAndWidthSoftenAndSpreadTheShadow)
 {
     const CIImage shape = rectangleShape(60, 60, 10, 10, 50, 50);
     auto shadowAt = [&shape](const QVariant& blur, double width, int y) {
@@ -268,7 +268,7 @@ TEST(GXStyleFilters1, InnerShadowBlurAndWidthSoftenAndSpreadTheShadow)
     EXPECT_NEAR(shadowAt(QVariant(3.0f), 75, 44), std::min(1.0f, far / 0.25f), 1e-4f);
 }
 
-TEST(GXStyleFilters1, InnerShadowReadsAcrossRenderTilesWhereItsShiftTakesIt)
+TEST(GXOutlineStyleFilters, InnerShadowReadsAcrossRenderTilesWhereItsShiftTakesIt)
 {
     // The shifted read crosses the engine's tile rows (256 pixels high)
     // under the top edge: rows 492 to 511 read rows 512 to 531, inside the
@@ -290,7 +290,7 @@ TEST(GXStyleFilters1, InnerShadowReadsAcrossRenderTilesWhereItsShiftTakesIt)
     }
 }
 
-TEST(GXStyleFilters1, InvertShiftIgnoresNumbersThatAreNotFinite)
+TEST(GXOutlineStyleFilters, InvertShiftIgnoresNumbersThatAreNotFinite)
 {
     EXPECT_EQ(GXOutlineKernels::invertShift(std::nanf(""), 1.0f), QPointF());
     EXPECT_EQ(GXOutlineKernels::invertShift(5.0f, INFINITY), QPointF());
@@ -302,7 +302,7 @@ TEST(GXStyleFilters1, InvertShiftIgnoresNumbersThatAreNotFinite)
 
 // ---- Stroke ---------------------------------------------------------------------
 
-TEST(GXStyleFilters1, StrokeBandFactorAndBlurRadiusFollowTheWidth)
+TEST(GXOutlineStyleFilters, StrokeBandFactorAndBlurRadiusFollowTheWidth)
 {
     struct Case
     {
@@ -317,7 +317,7 @@ TEST(GXStyleFilters1, StrokeBandFactorAndBlurRadiusFollowTheWidth)
     }
 }
 
-TEST(GXStyleFilters1, StrokeBandReachesThreeBandFactorsBeyondTheOutline)
+TEST(GXOutlineStyleFilters, StrokeBandReachesThreeBandFactorsBeyondTheOutline)
 {
     // A tall shape filling the left 60 columns: along the middle row the
     // edge is straight, and the band's outer edge (coverage 1/2) lies 3 d
@@ -355,7 +355,7 @@ TEST(GXStyleFilters1, StrokeBandReachesThreeBandFactorsBeyondTheOutline)
     }
 }
 
-TEST(GXStyleFilters1, StrokeIsCutToTheInputExtentAndSurvivesWidthsThatAreNotNumbers)
+TEST(GXOutlineStyleFilters, StrokeIsCutToTheInputExtentAndSurvivesWidthsThatAreNotNumbers)
 {
     const CIImage shape = rectangleShape(30, 30, 10, 10, 20, 20);
     const std::shared_ptr<CIFilter> f = withDefaults("GXStrokeFilter");
@@ -425,13 +425,13 @@ std::shared_ptr<CIFilter> shadingFilter(const CIImage& field, const CIImage& bal
     return f;
 }
 
-TEST(GXStyleFilters1, ShadingBlurIsAScaleTwentiethCappedAtFive)
+TEST(GXOutlineStyleFilters, ShadingBlurIsAScaleTwentiethCappedAtFive)
 {
     for (const auto& [scale, sigma] : std::vector<std::pair<double, double>>{{0, 0}, {5, 0.25}, {40, 2}, {100, 5}, {300, 5}})
         EXPECT_DOUBLE_EQ(GXShadingFilter::blurSigma(scale), sigma) << scale;
 }
 
-TEST(GXStyleFilters1, ShadingLooksEachNormalUpOnTheBallTurnedByTheAngle)
+TEST(GXOutlineStyleFilters, ShadingLooksEachNormalUpOnTheBallTurnedByTheAngle)
 {
     struct Case
     {
@@ -467,7 +467,7 @@ TEST(GXStyleFilters1, ShadingLooksEachNormalUpOnTheBallTurnedByTheAngle)
     }
 }
 
-TEST(GXStyleFilters1, ShadingReliefDisturbsTheNormalsOnlyWhenSwitchedOn)
+TEST(GXOutlineStyleFilters, ShadingReliefDisturbsTheNormalsOnlyWhenSwitchedOn)
 {
     const CIImage field = rampField(0, 0);
     const CIImage relief = imageOf(60, 60, [](int x, int) {
@@ -488,7 +488,7 @@ TEST(GXStyleFilters1, ShadingReliefDisturbsTheNormalsOnlyWhenSwitchedOn)
     }
 }
 
-TEST(GXStyleFilters1, ShadingStaysInsideTheShapeAndReadsTheWholeBallFromAnyTile)
+TEST(GXOutlineStyleFilters, ShadingStaysInsideTheShapeAndReadsTheWholeBallFromAnyTile)
 {
     // A disc of height inside a 60 x 60 field placed far from the ball:
     // outside the disc the height is 0, the shading transparent even with
@@ -525,7 +525,7 @@ TEST(GXStyleFilters1, ShadingStaysInsideTheShapeAndReadsTheWholeBallFromAnyTile)
     EXPECT_NEAR(flank[1], 0.5f, 0.05f);
 }
 
-TEST(GXStyleFilters1, ShadingWithoutImagesGivesNothing)
+TEST(GXOutlineStyleFilters, ShadingWithoutImagesGivesNothing)
 {
     const std::shared_ptr<CIFilter> f = withDefaults("GXShadingFilter");
     EXPECT_TRUE(f->outputImage().isEmpty());

@@ -41,7 +41,7 @@ float srgbToLinear(float v)
 
 // ---- Registration ---------------------------------------------------------------
 
-TEST(GXStyleFilters2, FiltersAreCreatedByNameWithTheirClassAttributes)
+TEST(GXSprayAndColorFilters, FiltersAreCreatedByNameWithTheirClassAttributes)
 {
     struct ClassCase
     {
@@ -109,7 +109,7 @@ TEST(GXStyleFilters2, FiltersAreCreatedByNameWithTheirClassAttributes)
     }
 }
 
-TEST(GXStyleFilters2, SprayRegistersItsAttributeTable)
+TEST(GXSprayAndColorFilters, SprayRegistersItsAttributeTable)
 {
     struct TypedCase
     {
@@ -188,7 +188,7 @@ TEST(GXStyleFilters2, SprayRegistersItsAttributeTable)
 
 // ---- Key colour -----------------------------------------------------------------
 
-TEST(GXStyleFilters2, KeyColourShiftsHueSaturationAndBrightness)
+TEST(GXSprayAndColorFilters, KeyColourShiftsHueSaturationAndBrightness)
 {
     struct Case
     {
@@ -234,7 +234,7 @@ TEST(GXStyleFilters2, KeyColourShiftsHueSaturationAndBrightness)
 
 // ---- HSB adjust -----------------------------------------------------------------
 
-TEST(GXStyleFilters2, HSBAdjustTurnsSaturatesAndBrightens)
+TEST(GXSprayAndColorFilters, HSBAdjustTurnsSaturatesAndBrightens)
 {
     const CIFloat4 green{0, 0.8f, 0, 1};
     const CIFloat4 grey{0.5f, 0.5f, 0.5f, 1};
@@ -291,7 +291,7 @@ TEST(GXStyleFilters2, HSBAdjustTurnsSaturatesAndBrightens)
 
 // ---- Screen colour ---------------------------------------------------------------
 
-TEST(GXStyleFilters2, ScreenColourLaysTheImageOntoTheBackground)
+TEST(GXSprayAndColorFilters, ScreenColourLaysTheImageOntoTheBackground)
 {
     struct Case
     {
@@ -328,7 +328,7 @@ TEST(GXStyleFilters2, ScreenColourLaysTheImageOntoTheBackground)
 
 // ---- Depth map --------------------------------------------------------------------
 
-TEST(GXStyleFilters2, DepthMapTurnsRedIntoGreyBetweenItsEnds)
+TEST(GXSprayAndColorFilters, DepthMapTurnsRedIntoGreyBetweenItsEnds)
 {
     struct Case
     {
@@ -371,7 +371,7 @@ TEST(GXStyleFilters2, DepthMapTurnsRedIntoGreyBetweenItsEnds)
 
 // ---- Picture spray: the recipe -------------------------------------------------------
 
-TEST(GXStyleFilters2, SprayPassCountIsRoundedAndBounded)
+TEST(GXSprayAndColorFilters, SprayPassCountIsRoundedAndBounded)
 {
     struct Case
     {
@@ -388,7 +388,7 @@ TEST(GXStyleFilters2, SprayPassCountIsRoundedAndBounded)
     EXPECT_EQ(GXImageSprayFilter::drawSchedule(1e12, false, 0, false, true).size(), 450u);
 }
 
-TEST(GXStyleFilters2, SprayDrawsNinePerPassShadowsInTheLastNine)
+TEST(GXSprayAndColorFilters, SprayDrawsNinePerPassShadowsInTheLastNine)
 {
     using Draw = GXImageSprayFilter::Draw;
     const std::vector<Draw> draws = GXImageSprayFilter::drawSchedule(20, false, 0, false, true);
@@ -424,7 +424,7 @@ TEST(GXStyleFilters2, SprayDrawsNinePerPassShadowsInTheLastNine)
     EXPECT_TRUE(GXImageSprayFilter::drawSchedule(0.4, true, 0, false, true).empty());
 }
 
-TEST(GXStyleFilters2, SprayDepthRisesWithTheDrawingOrder)
+TEST(GXSprayAndColorFilters, SprayDepthRisesWithTheDrawingOrder)
 {
     const auto depth = GXImageSprayFilter::drawSchedule(2, false, 0, true, false);
     ASSERT_EQ(depth.size(), 18u);
@@ -435,7 +435,7 @@ TEST(GXStyleFilters2, SprayDepthRisesWithTheDrawingOrder)
         EXPECT_NEAR(flat[n].depth, -5.0 + (n % 9) / 18.0, 1e-6) << n;
 }
 
-TEST(GXStyleFilters2, SprayShadowScaleLightFactorAndToneCurve)
+TEST(GXSprayAndColorFilters, SprayShadowScaleLightFactorAndToneCurve)
 {
     struct ScaleCase
     {
@@ -479,7 +479,7 @@ TEST(GXStyleFilters2, SprayShadowScaleLightFactorAndToneCurve)
     }
 }
 
-TEST(GXStyleFilters2, SprayRegionsOfInterestFollowTheirSamplers)
+TEST(GXSprayAndColorFilters, SprayRegionsOfInterestFollowTheirSamplers)
 {
     GXImageSprayFilter::RegionContext c;
     c.cellMapExtent = QRectF(0, 0, 100, 80);
@@ -543,7 +543,7 @@ std::shared_ptr<CIFilter> plainSpray(const CIImage& material)
     return f;
 }
 
-TEST(GXStyleFilters2, SprayWithoutMaterialOrPassesGivesNothing)
+TEST(GXSprayAndColorFilters, SprayWithoutMaterialOrPassesGivesNothing)
 {
     const std::shared_ptr<CIFilter> none = withDefaults("GXImageSprayFilter");
     set(*none, "inputImage", uniform(20, 20, CIFloat4{1, 1, 1, 1}));
@@ -557,7 +557,7 @@ TEST(GXStyleFilters2, SprayWithoutMaterialOrPassesGivesNothing)
     EXPECT_FALSE(f->outputImage().isEmpty());
 }
 
-TEST(GXStyleFilters2, SprayPlacesOneCopyPerCellAtItsScale)
+TEST(GXSprayAndColorFilters, SprayPlacesOneCopyPerCellAtItsScale)
 {
     struct Case
     {
@@ -588,7 +588,7 @@ TEST(GXStyleFilters2, SprayPlacesOneCopyPerCellAtItsScale)
     }
 }
 
-TEST(GXStyleFilters2, SprayTurnsItsCopiesByTheAngle)
+TEST(GXSprayAndColorFilters, SprayTurnsItsCopiesByTheAngle)
 {
     // The block right of the material's centre: at angle 0 it lies right of
     // each copy's centre, a quarter turn (y up, anticlockwise) takes it above.
@@ -609,7 +609,7 @@ TEST(GXStyleFilters2, SprayTurnsItsCopiesByTheAngle)
     }
 }
 
-TEST(GXStyleFilters2, SprayResultIsPremultipliedAndDepthModeDrawsItsOrder)
+TEST(GXSprayAndColorFilters, SprayResultIsPremultipliedAndDepthModeDrawsItsOrder)
 {
     // A half-transparent block comes out premultiplied.
     const std::shared_ptr<CIFilter> f = plainSpray(materialWithBlock(6, 6, 10, 10, CIFloat4{0.5f, 0, 0, 0.5f}));
@@ -626,7 +626,7 @@ TEST(GXStyleFilters2, SprayResultIsPremultipliedAndDepthModeDrawsItsOrder)
     expectPixel(b.pixel(20, 20), CIFloat4{0, 0, 0, 0}, 0, "between copies");
 }
 
-TEST(GXStyleFilters2, SprayCastsShadowsAwayFromTheLight)
+TEST(GXSprayAndColorFilters, SprayCastsShadowsAwayFromTheLight)
 {
     // Screen: shadow offset 5 towards +x (azimuth 0), drawn at 1/1.5.
     const std::shared_ptr<CIFilter> f = plainSpray(materialWithBlock(6, 6, 10, 10));
@@ -648,7 +648,7 @@ TEST(GXStyleFilters2, SprayCastsShadowsAwayFromTheLight)
     EXPECT_GT(e.pixel(15, 10)[3], e.pixel(5, 10)[3] + 1e-4f);
 }
 
-TEST(GXStyleFilters2, SprayTintsFromTheColourMapAndContinuesAnAccumulator)
+TEST(GXSprayAndColorFilters, SprayTintsFromTheColourMapAndContinuesAnAccumulator)
 {
     // Colourise amount -1 multiplies the copy's colour by the map's.
     const std::shared_ptr<CIFilter> f = plainSpray(materialWithBlock(6, 6, 10, 10, CIFloat4{1, 1, 1, 1}));
@@ -706,7 +706,7 @@ std::shared_ptr<CIFilter> busySpray()
     return f;
 }
 
-TEST(GXStyleFilters2, SprayIsTheSameWholeOrInPiecesAndEveryTime)
+TEST(GXSprayAndColorFilters, SprayIsTheSameWholeOrInPiecesAndEveryTime)
 {
     const CIImage out = busySpray()->outputImage();
     ASSERT_EQ(out.extent(), QRectF(0, 0, 75, 60));
@@ -737,7 +737,7 @@ TEST(GXStyleFilters2, SprayIsTheSameWholeOrInPiecesAndEveryTime)
             expectPixel(again.pixel(x, y), whole.pixel(x, y), 0);
 }
 
-TEST(GXStyleFilters2, SprayWithHostileNumbersStaysBounded)
+TEST(GXSprayAndColorFilters, SprayWithHostileNumbersStaysBounded)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
@@ -780,7 +780,7 @@ TEST(GXStyleFilters2, SprayWithHostileNumbersStaysBounded)
 
 // ---- Picture spray: normal map and random texture -------------------------------------
 
-TEST(GXStyleFilters2, SprayNormalMapRisesInsideTheContent)
+TEST(GXSprayAndColorFilters, SprayNormalMapRisesInsideTheContent)
 {
     const std::shared_ptr<CIFilter> f = withDefaults("GXImageSprayFilter");
     auto spray = std::dynamic_pointer_cast<GXImageSprayFilter>(f);
@@ -810,7 +810,7 @@ TEST(GXStyleFilters2, SprayNormalMapRisesInsideTheContent)
     EXPECT_TRUE(spray->normalsCacheFromImage(normals).isSameImage(normals));
 }
 
-TEST(GXStyleFilters2, SprayHardMaskAndRandomTexture)
+TEST(GXSprayAndColorFilters, SprayHardMaskAndRandomTexture)
 {
     // Alpha rises to 1 above 1/32 and falls to 0 below, colour kept.
     const CIImage ramp = imageOf(3, 1, [](int x, int) {

@@ -1,0 +1,3 @@
+#include "Platform/CoreImage/CoreImageLogging.h"
+
+Q_LOGGING_CATEGORY(lcCoreImage, "glyphex.coreimage")

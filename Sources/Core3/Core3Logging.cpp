@@ -1,0 +1,5 @@
+#include "Sources/Core3/Core3Logging.h"
+
+Q_LOGGING_CATEGORY(lcLayer, "glyphex.layer")
+Q_LOGGING_CATEGORY(lcEnvelope, "glyphex.envelope", QtInfoMsg)
+Q_LOGGING_CATEGORY(lcEngine3D, "glyphex.engine3d")

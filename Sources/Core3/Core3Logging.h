@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// The model core: layers and their providers, envelope warps (their debug
+// messages off unless asked for), and 3D placement.
+Q_DECLARE_LOGGING_CATEGORY(lcLayer)
+Q_DECLARE_LOGGING_CATEGORY(lcEnvelope)
+Q_DECLARE_LOGGING_CATEGORY(lcEngine3D)

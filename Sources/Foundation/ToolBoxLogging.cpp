@@ -1,0 +1,3 @@
+#include "Sources/Foundation/ToolBoxLogging.h"
+
+Q_LOGGING_CATEGORY(lcToolBox, "glyphex.toolbox")

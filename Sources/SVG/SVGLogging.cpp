@@ -1,0 +1,3 @@
+#include "Sources/SVG/SVGLogging.h"
+
+Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+// Reading and drawing SVG documents.
+Q_DECLARE_LOGGING_CATEGORY(lcSVG)

@@ -1,0 +1,89 @@
+#include "Sources/Foundation/ParagraphLayout.h"
+
+#include "Sources/Foundation/GXToolBox.h"
+#include "Sources/Foundation/ValueAdditions.h"
+
+#include <gtest/gtest.h>
+
+#include <QFontDatabase>
+
+namespace {
+
+// The font shipped with the tests, sized in pixels: the outlines take a
+// pixel as a point and the controls draw in pixels, so both measure in the
+// same unit.
+QFont testFont(int pixels)
+{
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(id);
+        return families.isEmpty() ? QString() : families.front();
+    }();
+    QFont font(family);
+    font.setPixelSize(pixels);
+    font.setHintingPreference(QFont::PreferNoHinting);
+    return font;
+}
+
+class ParagraphLayoutText : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_FALSE(testFont(12).family().isEmpty()) << "test font not loaded"; }
+};
+
+// The outline of a text and the size measured for it come from the same
+// lines: the same widest line, the same line count and heights (an empty line
+// in the font of its line break in both), within the controls' rounding to
+// whole pixels; and the outline lies inside the measured box.
+TEST_F(ParagraphLayoutText, OutlineAndMeasuredSizeAgree)
+{
+    const QFont font = testFont(20);
+    const struct
+    {
+        const char* text;
+        int lines;
+    } cases[] = {
+        {"Hello", 1},
+        {"H\nH", 2},
+        {"Ag\n\nyW", 3},
+        {"one two three four", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const AttributedString text(QString::fromUtf8(c.text), font);
+        const QSizeF measured = ValueAdditions::sizeForWidth(text, ValueAdditions::unlimitedExtent,
+                                                             ValueAdditions::unlimitedExtent);
+        const QRectF outlineBox = GXToolBox::boundingRectForAttributedString(text);
+        EXPECT_NEAR(measured.width(), outlineBox.width() + 2.0 * ParagraphLayout::kLineFragmentPadding, 1.0);
+        EXPECT_NEAR(measured.height(), outlineBox.height(), 1.0 * c.lines);
+
+        const auto outlines = GXToolBox::bezierPathArrayWithAttributedString(text);
+        ASSERT_TRUE(outlines);
+        const QRectF ink = outlines->bounds();
+        EXPECT_GE(ink.left(), ParagraphLayout::kLineFragmentPadding - 1.0);
+        EXPECT_LE(ink.right(), measured.width() - ParagraphLayout::kLineFragmentPadding + 1.0);
+        EXPECT_GE(ink.top(), -1.0);
+        EXPECT_LE(ink.bottom(), measured.height() + 1.0);
+    }
+}
+
+// Both resolutions break lines at the same places.
+TEST_F(ParagraphLayoutText, BothResolutionsWrapAlike)
+{
+    const AttributedString text(QStringLiteral("Hello Hello Hello"), testFont(20));
+    ParagraphLayout::Options options;
+    options.width = 90.0;
+    options.height = 1000.0;
+    const ParagraphLayout::Text outlines = ParagraphLayout::layOut(text, options, true);
+    options.resolution = ParagraphLayout::Resolution::Controls;
+    const ParagraphLayout::Text controls = ParagraphLayout::layOut(text, options, false);
+    ASSERT_TRUE(outlines.laidOut);
+    ASSERT_TRUE(controls.laidOut);
+    EXPECT_NEAR(outlines.height, controls.height, 3.0);
+    EXPECT_GT(outlines.height, 2.5 * 20.0); // three lines
+    EXPECT_NEAR(outlines.width, controls.width, 1.0);
+    EXPECT_GE(outlines.glyphs.size(), 15u);
+    EXPECT_TRUE(controls.glyphs.empty());
+}
+
+} // namespace
