@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // One node of a file tree held in memory, the way a document package is
@@ -70,6 +71,34 @@ public:
     // The file on disk that a wrapper read with fromPath refers to; empty for
     // wrappers made from bytes and for directories.
     QString sourcePath() const { return m_sourcePath; }
+
+    // ---- Writing
+    //
+    // writeToPath writes the whole tree or nothing: into a new folder beside
+    // the target, every file and folder flushed to the disk (fsync), then
+    // swapped in by one rename. Over an existing item the two are exchanged
+    // atomically (renameat2 RENAME_EXCHANGE) and the old one removed; where
+    // the file system refuses the exchange, the old item is first renamed to
+    // backupPathFor(path) and removed only once the new one is in place, so
+    // that at every moment one of them is whole. A failure leaves the old
+    // item untouched and removes the partial one; the error says why.
+
+    // The steps of a write, for tests that stand for a failing disk or a kill.
+    enum class WriteStep { CreateFolder, WriteFile, SyncFile, SyncFolder, Exchange, MoveAside, MoveIn, RemoveOld };
+    enum class FaultAction {
+        Continue, // do the step
+        Fail,     // the step fails as with an input/output error
+        Refuse,   // the file system does not offer the call (the exchange)
+        Stop      // the process dies here: return at once, nothing cleaned up
+    };
+    using FaultHook = std::function<FaultAction(WriteStep step, const QString& path)>;
+
+    Status writeToPath(const QString& path, const FaultHook& faults = {}) const;
+    // Puts back what an interrupted write left: the old item waiting under
+    // its backup name when the new one never arrived (else the backup is
+    // dropped), and removes half-written new folders beside the path.
+    static void recoverInterruptedWrite(const QString& path);
+    static QString backupPathFor(const QString& path);
 
     // One plain file name, as children's names must be.
     static bool isValidName(const QString& name);

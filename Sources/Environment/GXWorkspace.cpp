@@ -225,10 +225,23 @@ bool removeItem(const QString& path)
 
 namespace {
 
-// The folder name of a dotted design-set identifier: the part after its last
-// ".". Identifiers come from the online catalogue, so the part must be one
-// plain folder name.
-QString setFolderOfIdentifier(const QString& setIdentifier)
+QString setPathIn(const QString& designsFolder, const QString& setIdentifier)
+{
+    const QString folder = GXWorkspace::setID2Folder(setIdentifier);
+    return folder.isEmpty() ? QString() : confinedPath(designsFolder, folder);
+}
+
+bool isFileNotFolder(const QString& path)
+{
+    const QFileInfo info(path);
+    return !path.isEmpty() && info.exists() && !info.isDir();
+}
+
+} // namespace
+
+// ---- Design sets ------------------------------------------------------------------
+
+QString GXWorkspace::setID2Folder(const QString& setIdentifier)
 {
     const qsizetype dot = setIdentifier.lastIndexOf(QLatin1Char('.'));
     if (dot < 0) {
@@ -242,20 +255,6 @@ QString setFolderOfIdentifier(const QString& setIdentifier)
     }
     return folder;
 }
-
-QString setPathIn(const QString& designsFolder, const QString& setIdentifier)
-{
-    const QString folder = setFolderOfIdentifier(setIdentifier);
-    return folder.isEmpty() ? QString() : confinedPath(designsFolder, folder);
-}
-
-bool isFileNotFolder(const QString& path)
-{
-    const QFileInfo info(path);
-    return !path.isEmpty() && info.exists() && !info.isDir();
-}
-
-} // namespace
 
 // ---- Locations -----------------------------------------------------------------
 

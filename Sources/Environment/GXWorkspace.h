@@ -109,6 +109,10 @@ public:
     // The cache folder of a design set; empty for an identifier that names
     // no folder inside the cache.
     static QString getSandboxPathToSet(const QString& setIdentifier);
+    // The folder name of a dotted design-set identifier: the part after its
+    // last "."; empty (logged) when there is no dot or the part is not one
+    // plain folder name (identifiers come from the online catalogue).
+    static QString setID2Folder(const QString& setIdentifier);
 
     // Deletes this process's resources folder with everything in it (the
     // application does so when it terminates). The next request makes it

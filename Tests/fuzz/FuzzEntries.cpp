@@ -4,6 +4,7 @@
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
@@ -114,10 +115,10 @@ void xmlDictionary(const uint8_t* data, size_t size)
     (void)XMLReader::dictionaryForXMLData(bytes(data, size));
 }
 
-void layerArchive(const uint8_t* data, size_t size)
+// Old archives and documents bring pictures into the container: a scratch
+// one keeps them out of the user's.
+void useScratchContainer()
 {
-    // Old archives bring pictures into the container: a scratch one keeps
-    // them out of the user's.
     static QTemporaryDir container;
     static const bool located = [] {
         GXWorkspace::Locations locations;
@@ -126,6 +127,11 @@ void layerArchive(const uint8_t* data, size_t size)
         return true;
     }();
     (void)located;
+}
+
+void layerArchive(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
 
     const Result<QVariant> value = PropertyList::read(bytes(data, size));
     if (!value || value->typeId() != QMetaType::QVariantMap)
@@ -137,6 +143,18 @@ void layerArchive(const uint8_t* data, size_t size)
     const std::unique_ptr<GX3Layer> copy = layer.copy();
     if (copy)
         (void)copy->serialize();
+}
+
+void documentArchive(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    GX3Document document;
+    document.setWritesPreviews(false);
+    if (!document.loadDocumentBytes(bytes(data, size)))
+        return;
+    // What was read must write and read back.
+    GX3Document copy;
+    (void)copy.loadDocumentBytes(document.documentData());
 }
 
 } // namespace
@@ -154,6 +172,7 @@ const std::vector<Entry>& all()
         {"svg", svgDocument},
         {"xml_dictionary", xmlDictionary},
         {"layer_archive", layerArchive},
+        {"document_archive", documentArchive},
     };
     return entries;
 }

@@ -196,7 +196,9 @@ TEST_F(GXWorkspaceFolders, DesignSets)
 
     // Identifiers come from the online catalogue: those that name no folder
     // inside the cache are refused, and nothing is deleted for them.
+    EXPECT_EQ(GXWorkspace::setID2Folder(QStringLiteral("com.morvanelabs.Glyphex4.set.Neon")), QStringLiteral("Neon"));
     for (const char* bad : {"NoDots", "com.morvanelabs.", "com.x/..", "com.morvanelabs./"}) {
+        EXPECT_EQ(GXWorkspace::setID2Folder(QString::fromLatin1(bad)), QString()) << bad;
         EXPECT_EQ(GXWorkspace::getSandboxPathToSet(QString::fromLatin1(bad)), QString()) << bad;
         EXPECT_FALSE(GXWorkspace::removeSetFromCache(QString::fromLatin1(bad))) << bad;
     }

@@ -1,0 +1,142 @@
+#include "Platform/AppKit/Document.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QUuid>
+
+Document::Document(QObject* parent) : QObject(parent) {}
+
+Document::~Document() = default;
+
+void Document::setFileURL(const QString& path)
+{
+    m_fileURL = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+}
+
+QString Document::displayName() const
+{
+    if (m_fileURL.isEmpty())
+        return QStringLiteral("Untitled");
+    return QFileInfo(m_fileURL).completeBaseName();
+}
+
+bool Document::isDocumentEdited() const
+{
+    return m_unsavedChanges != 0;
+}
+
+void Document::updateChangeCount(ChangeType change)
+{
+    switch (change) {
+    case ChangeType::Done:
+    case ChangeType::Redone:
+        ++m_unsavedChanges;
+        break;
+    case ChangeType::Undone:
+        --m_unsavedChanges;
+        break;
+    case ChangeType::Cleared:
+        m_unsavedChanges = 0;
+        break;
+    case ChangeType::Autosaved:
+        break;
+    }
+    emit changeCountUpdated();
+}
+
+Status Document::readFromURL(const QString& path, const QString& type)
+{
+    FileWrapper::recoverInterruptedWrite(path);
+    Result<FileWrapper> wrapper = FileWrapper::fromPath(path);
+    if (!wrapper)
+        return Status::failure(wrapper.error());
+    if (!wrapper->isDirectory())
+        return Status::failure(QStringLiteral("\"%1\" is not a document package.").arg(path));
+    return readFromFileWrapper(*wrapper, type);
+}
+
+Status Document::openURL(const QString& path, const QString& type)
+{
+    const Status read = readFromURL(path, type);
+    if (!read)
+        return read;
+    setFileURL(path);
+    setFileType(type);
+    updateChangeCount(ChangeType::Cleared);
+    return success();
+}
+
+Status Document::writeToURL(const QString& path, const QString& type, SaveOperation)
+{
+    Result<FileWrapper> wrapper = fileWrapperOfType(type);
+    if (!wrapper)
+        return Status::failure(wrapper.error());
+    return wrapper->writeToPath(path);
+}
+
+Status Document::saveToURL(const QString& path, const QString& type, SaveOperation operation)
+{
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("The document has no file to be saved to."));
+    const Status written = writeToURL(path, type, operation);
+    if (!written)
+        return Status::failure(
+            QStringLiteral("The document \"%1\" could not be saved. %2").arg(displayName(), written.error()));
+    switch (operation) {
+    case SaveOperation::Save:
+    case SaveOperation::SaveAs:
+    case SaveOperation::AutosaveInPlace:
+        setFileURL(path);
+        setFileType(type);
+        updateChangeCount(ChangeType::Cleared);
+        break;
+    case SaveOperation::AutosaveElsewhere:
+        m_autosavedContentsURL = QFileInfo(path).absoluteFilePath();
+        updateChangeCount(ChangeType::Autosaved);
+        break;
+    case SaveOperation::SaveTo:
+        break;
+    }
+    return success();
+}
+
+Status Document::save()
+{
+    if (m_fileURL.isEmpty() || mustSaveToNewFile())
+        return Status::failure(
+            QStringLiteral("The document \"%1\" needs to be saved to a new file.").arg(displayName()));
+    return saveToURL(m_fileURL, m_fileType, SaveOperation::Save);
+}
+
+Status Document::autosave()
+{
+    if (!isDocumentEdited())
+        return success();
+    if (autosavesInPlace() && !m_fileURL.isEmpty() && !mustSaveToNewFile())
+        return saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace);
+
+    const QString folder = autosaveElsewhereFolder();
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return Status::failure(QStringLiteral("There is no folder to autosave the document in."));
+    QString path = m_autosavedContentsURL;
+    if (path.isEmpty()) {
+        const QString type = m_fileType;
+        QString extension = fileNameExtensionForType(type);
+        const QString name = QUuid::createUuid().toString(QUuid::WithoutBraces)
+                             + (extension.isEmpty() ? QString() : QLatin1Char('.') + extension);
+        path = QDir(folder).filePath(name);
+    }
+    return saveToURL(path, m_fileType, SaveOperation::AutosaveElsewhere);
+}
+
+QString Document::autosaveElsewhereFolder() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("Autosave Information"));
+}
+
+QString Document::fileNameExtensionForType(const QString&) const
+{
+    return QString();
+}

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "Platform/Foundation/FileWrapper.h"
+#include "Platform/Foundation/Result.h"
+
+#include <QObject>
+#include <QString>
+
+// The base of a document kept in a directory package: its file and type,
+// its edited state, reading, safe writing and autosave. Subclasses give the
+// package (fileWrapperOfType) and take it apart (readFromFileWrapper); the
+// base does the file work. Model and files only: no window, no panel; the
+// caller shows the errors, which are written for a person to read.
+//
+// Writing is always whole and atomic (FileWrapper::writeToPath): a failure
+// leaves the file that was there as it was.
+class Document : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class ChangeType { Done, Undone, Redone, Cleared, Autosaved };
+    enum class SaveOperation { Save, SaveAs, SaveTo, AutosaveInPlace, AutosaveElsewhere };
+
+    explicit Document(QObject* parent = nullptr);
+    ~Document() override;
+
+    // The package the document was read from or last saved to; empty for an
+    // untitled document.
+    QString fileURL() const { return m_fileURL; }
+    virtual void setFileURL(const QString& path);
+    QString fileType() const { return m_fileType; }
+    void setFileType(const QString& type) { m_fileType = type; }
+    // The file's name without its extension, or "Untitled".
+    virtual QString displayName() const;
+
+    // The edited state: changes done and not saved.
+    virtual bool isDocumentEdited() const;
+    virtual void updateChangeCount(ChangeType change);
+    qint64 unsavedChangeCount() const { return m_unsavedChanges; }
+
+    // Reads the package at the path. A write that was interrupted after the
+    // old package was set aside is recovered first.
+    Status readFromURL(const QString& path, const QString& type);
+    // Opens the path as a document of that type: read, then take it as the
+    // document's file.
+    Status openURL(const QString& path, const QString& type);
+
+    // The document's package for a type.
+    virtual Result<FileWrapper> fileWrapperOfType(const QString& type) = 0;
+    virtual Status readFromFileWrapper(const FileWrapper& wrapper, const QString& type) = 0;
+
+    // Writes the package for the type to the path, atomically.
+    virtual Status writeToURL(const QString& path, const QString& type, SaveOperation operation);
+    // Save, Save As, Save To and autosave: write, then take the new file and
+    // type (not for Save To) and clear the edited state (not for autosave
+    // elsewhere, which only marks the changes as autosaved).
+    Status saveToURL(const QString& path, const QString& type, SaveOperation operation);
+    // Save to the document's own file; an error when it has none or may not
+    // be written back (mustSaveToNewFile).
+    Status save();
+
+    // Whether autosave writes into the document's own file.
+    virtual bool autosavesInPlace() const { return true; }
+    // Autosaves the changes: in place when the document has a file and may
+    // write it, else into autosaveElsewhereFolder(). Nothing to do when
+    // there are no changes.
+    virtual Status autosave();
+    // Where autosave puts documents it cannot write in place.
+    virtual QString autosaveElsewhereFolder() const;
+    // The file autosave wrote last outside the document's own file.
+    QString autosavedContentsFileURL() const { return m_autosavedContentsURL; }
+
+    // Whether the document may not be written over its own file (its file is
+    // of an older type, or it was read damaged): Save then needs a new file.
+    virtual bool mustSaveToNewFile() const { return false; }
+
+    // The extension of the files of a type; empty for a type this document
+    // does not write.
+    virtual QString fileNameExtensionForType(const QString& type) const;
+
+    // The platform's edited-state notice: after every change count update.
+    Q_SIGNAL void changeCountUpdated();
+
+private:
+    QString m_fileURL;
+    QString m_fileType;
+    QString m_autosavedContentsURL;
+    qint64 m_unsavedChanges = 0;
+};

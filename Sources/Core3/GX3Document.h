@@ -1,0 +1,360 @@
+#pragma once
+
+#include "Platform/AppKit/Document.h"
+#include "Platform/Foundation/FileWrapper.h"
+#include "Platform/Foundation/Result.h"
+#include "Sources/Core3/GX3DocumentServices.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QRectF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+class CIImage;
+class GX3Layer;
+class GXUndoManager;
+
+// One open design: the ordered layers (index 0 at the bottom), the group
+// selections, the size and measurement unit, the document-wide colourise
+// values, the recorder and the AI parameters with their result history, the
+// preview data kept in the package. It reads and writes the document archive
+// ("doc.thread") and the package, and posts the refresh notifications that
+// keep the window current. Main thread only.
+//
+// Package resources never go into shared folders: each document has a
+// folder of its own (documentFolder), laid out like a package, inside this
+// process's resources folder. Opening never writes into the package.
+class GX3Document : public Document
+{
+    Q_OBJECT
+
+public:
+    // ---- Archive keys
+    static inline const QString key_version = QStringLiteral("version");
+    static inline const QString key_documentSize = QStringLiteral("document size");
+    static inline const QString key_documentUnits = QStringLiteral("document units");
+    static inline const QString key_colorizeLayers = QStringLiteral("colorize layers");
+    static inline const QString key_hueAngle = QStringLiteral("hue angle");
+    static inline const QString key_colorSaturation = QStringLiteral("color saturation");
+    static inline const QString key_colorBrightness = QStringLiteral("color brightness");
+    static inline const QString key_isPreviewSnapshotted = QStringLiteral("isPreviewSnapshotted");
+    static inline const QString key_layers = QStringLiteral("layers");
+    static inline const QString key_groupSelection = QStringLiteral("group selection");
+    static inline const QString key_animationRecords = QStringLiteral("animation records");
+    static inline const QString key_aiParams = QStringLiteral("aiParams");
+    static inline const QString key_viewInfo = QStringLiteral("view info");
+    static inline const QString key_params = QStringLiteral("params");
+    static inline const QString key_history = QStringLiteral("history");
+    static inline const QString key_aiStyle = QStringLiteral("aiStyle");
+    static inline const QString key_imageIndex = QStringLiteral("imageIndex");
+    static inline const QString key_srcImage = QStringLiteral("srcImage");
+    static inline const QString key_fileName = QStringLiteral("fileName");
+    static inline const QString key_images = QStringLiteral("images");
+    static inline const QString key_imagesData = QStringLiteral("imagesData");
+    static inline const QString key_imageData = QStringLiteral("imageData");
+    static inline const QString key_imageName = QStringLiteral("imageName");
+    static inline const QString key_styleName = QStringLiteral("style_name");
+
+    // ---- Refresh notifications
+    static inline const QString GXDocumentChangedEditedState = QStringLiteral("GXDocumentChangedEditedState");
+    static inline const QString GXValidateView = QStringLiteral("GXValidateView");
+    static inline const QString GXValidateLayers = QStringLiteral("GXValidateLayers");
+    static inline const QString GXValidateSelection = QStringLiteral("GXValidateSelection");
+    static inline const QString GXShouldValidateText = QStringLiteral("GXShouldValidateText");
+    static inline const QString GXValidateMainMenu = QStringLiteral("GXValidateMainMenu");
+    static inline const QString GXValidateSource = QStringLiteral("GXValidateSource");
+
+    // ---- Types and package names
+    static inline const QString documentType = QStringLiteral("com.morvanelabs.glyphex4document");
+    static inline const QString documentType3 = QStringLiteral("com.morvanelabs.glyphex3document");
+    static inline const QString documentTypeOld = QStringLiteral("com.morvanelabs.glyphexdocument");
+    static inline const QString documentTypeOldName = QStringLiteral("Glyphex Document");
+    static inline const QString documentExtension = QStringLiteral("gyx4");
+    static inline const QString archiveFileName = QStringLiteral("doc.thread");
+
+    // The version every archive the application writes carries.
+    static constexpr double kArchiveVersion = 1094.0;
+    // Archives below this hold layer titles in their groups.
+    static constexpr double kGroupsByIdentifierVersion = 821.0;
+    static constexpr double kOldestVersion = 162.0;
+    static constexpr qint32 kUnitsMillimetres = 0;
+    static constexpr qint32 kUnitsPoints = 3;
+
+    // Limits on what a package may hold; a package past them is refused.
+    static constexpr qsizetype kMaxLayers = 10'000;
+    static constexpr qsizetype kMaxGroups = 10'000;
+    static constexpr qsizetype kMaxHistoryEntries = 10'000;
+    static constexpr qint64 kMaxArchiveBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxResourceBytes = 256 * 1024 * 1024;
+    static constexpr qint64 kMaxPackageBytes = 1024LL * 1024 * 1024;
+    static constexpr qsizetype kMaxPackageFiles = 20'000;
+    // A document side may not be larger than this (points).
+    static constexpr double kMaxSide = 1.0e6;
+
+    explicit GX3Document(QObject* parent = nullptr);
+    ~GX3Document() override;
+
+    // The type a file is opened as: its extension for the current type;
+    // any other package holding "doc.thread" is of an older type.
+    static QString typeForPath(const QString& path);
+    static bool isOlderType(const QString& type);
+
+    // ---- Services handed in by the window side
+    void setWindowController(GX3DocumentWindowInterface* window) { m_window = window; }
+    GX3DocumentWindowInterface* windowController() const { return m_window; }
+    void setAIStore(GXAIStoreInterface* store) { m_aiStore = store; }
+    void setDesignGallery(GXDesignGalleryInterface* gallery) { m_gallery = gallery; }
+
+    GXUndoManager* undoManager() const { return m_undoManager.get(); }
+    // The undo manager's change stamp.
+    quint64 changeCount() const;
+
+    // ---- Layer list (indexes from 0 at the bottom; reversed from the top)
+    const std::vector<std::shared_ptr<GX3Layer>>& layers() const { return m_layers; }
+    qsizetype layerCount() const { return qsizetype(m_layers.size()); }
+    GX3Layer* layerAtIndex(qsizetype index) const;
+    GX3Layer* layerAtReversedIndex(qsizetype index) const;
+    GX3Layer* layerWithIdentifier(const QString& identifier) const;
+    QList<GX3Layer*> layersWithIdentifiers(const QStringList& identifiers) const;
+    QList<GX3Layer*> arrangedLayersWithIdentifiers(const QStringList& identifiers, bool reverseIndexing) const;
+    // Indexes past the end are skipped and logged.
+    QList<GX3Layer*> layersAtIndexSet(const QList<qsizetype>& indexes) const;
+    qsizetype indexOfLayer(const GX3Layer* layer) const;
+    qsizetype indexOfLayerWithTitle(const QString& title) const;
+    qsizetype indexOfLayerWithIdentifier(const QString& identifier) const;
+    qsizetype indexOfLayerWithTag(qint64 tag) const;
+    qsizetype indexOfTextLayer() const;
+    void setLayerForIndex(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void addLayer(std::shared_ptr<GX3Layer> layer);
+    void insertLayerAtIndex(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void removeLayerAtIndex(qsizetype index);
+    QPointF insertionPointForLayer(const GX3Layer& layer, qsizetype index) const;
+
+    // ---- Group selections
+    const QList<QStringList>& groupSelections() const { return m_groupSelections; }
+    bool hasGroupArray() const { return m_hasGroupArray; }
+    void setGroupSelections(const QList<QStringList>& groups);
+    // The first group holding the layer's identifier; nullopt for none.
+    std::optional<QStringList> groupSelectionForLayer(const GX3Layer& layer) const;
+    QSet<QStringList> groupSelectionSetForLayers(const QList<GX3Layer*>& layers, bool allowSingleton = false) const;
+    QList<QStringList> groupSelectionsForLayers(const QList<GX3Layer*>& layers) const;
+    QList<QStringList> groupSelectionsForReversedLayers(const QList<GX3Layer*>& layers) const;
+
+    // ---- Size, units, colourise values
+    QSizeF size() const { return m_size; }
+    void setSize(const QSizeF& size) { m_size = size; }
+    qint32 units() const { return m_units; }
+    void setUnits(qint32 units) { m_units = units; }
+    void setSizeUnits(const QSizeF& size, qint32 units);
+    QPointF center() const { return QPointF(m_size.width() / 2, m_size.height() / 2); }
+    // The size sheet's change: undoable, remembered for new documents.
+    void setDocumentSizeWithUndo(const QSizeF& size, qint32 units);
+    bool isLandscape() const { return m_landscape; }
+    // Scales every layer with the document (no undo); background layers
+    // then cover the new size. A size that is not positive and finite is
+    // refused.
+    void resizeDocument(const QSizeF& newSize);
+    bool colorizeLayers() const { return m_colorizeLayers; }
+    double hueAngle() const { return m_hueAngle; }
+    double colorSaturation() const { return m_colorSaturation; }
+    double colorBrightness() const { return m_colorBrightness; }
+
+    // ---- AI data
+    bool hasAiProperties() const { return m_aiProperties != nullptr; }
+    GXAIPropertyStorageInterface* aiProperties(int samplersVersion = 1);
+    void setAiProperties(std::unique_ptr<GXAIPropertyStorageInterface> properties);
+    QList<QVariantMap>& aiGeneratedHistoryArray() { return m_aiHistory; }
+    QList<QVariantMap>& aiHistoryImagesDataArray() { return m_aiHistoryImages; }
+    bool aiDontShowEmptyPromptError() const { return m_aiDontShowEmptyPromptError; }
+    void setAiDontShowEmptyPromptError(bool value) { m_aiDontShowEmptyPromptError = value; }
+    // The AI style preset a package carried; it stays with the document.
+    QVariantMap documentAIStyle() const { return m_documentAIStyle; }
+
+    GXRecorderInterface* recorder() const { return m_recorder.get(); }
+    void setRecorder(std::unique_ptr<GXRecorderInterface> recorder);
+
+    // ---- Plain properties
+    bool exportFolderMode() const { return m_exportFolderMode; }
+    void setExportFolderMode(bool value) { m_exportFolderMode = value; }
+    bool exportDepthMapMode() const { return m_exportDepthMapMode; }
+    void setExportDepthMapMode(bool value) { m_exportDepthMapMode = value; }
+    QString exportFolderTypeName() const { return m_exportFolderTypeName; }
+    void setExportFolderTypeName(const QString& value) { m_exportFolderTypeName = value; }
+    bool autosavesInProgress() const { return m_autosavesInProgress; }
+    void setAutosavesInProgress(bool value) { m_autosavesInProgress = value; }
+    bool shouldSavePreview() const { return m_shouldSavePreview; }
+    void setShouldSavePreview(bool value) { m_shouldSavePreview = value; }
+    QString sourceURL() const { return m_sourceURL; }
+    void setSourceURL(const QString& value) { m_sourceURL = value; }
+    double buildVersion() const { return m_buildVersion; }
+    QString previewDocumentGUID();
+    void setPreviewDocumentGUID(const QString& guid) { m_previewGUID = guid; }
+    bool isWizardExportable() const { return m_wizardExportable; }
+    void setWizardExportable(bool value) { m_wizardExportable = value; }
+    bool isBroken() const { return m_broken; }
+    void setBroken(bool broken) { m_broken = broken; }
+    QVariantMap viewStartInfo() const { return m_viewStartInfo; }
+    bool isPreviewSnapshotted() const { return m_previewSnapshotted; }
+    QByteArray snapshotPreviewData() const { return m_snapshotPreviewData; }
+    QByteArray snapshotThumbnailData() const { return m_snapshotThumbnailData; }
+    QByteArray previewAnimationData() const { return m_previewAnimationData; }
+    // Layers that failed to open, by index, for the user's report.
+    QStringList skippedLayers() const { return m_skippedLayers; }
+
+    // ---- Refresh notifications and change count
+    void validateView();
+    void validateLayers();
+    void validateSelection();
+    void validateText(bool updateText);
+    void validateMainMenu();
+    void validateSourceForLayerIndex(qsizetype index);
+    void validateControls() {}
+    void validateControlsWithSender(QObject*) {}
+    void notificationAboutChangeSelectionLayerFromIndex(qsizetype, qsizetype) {}
+    void updateChangeCount(ChangeType change) override;
+    void validateViewAndControlsWithUndo();
+    void prepareValidateViewAndControlsWithUndo();
+    void validateViewAndLayersWithUndo();
+    void prepareValidateViewAndLayersWithUndo();
+
+    // ---- The archive ("doc.thread")
+    QByteArray documentData();
+    QByteArray documentDataWithLayers(const QList<GX3Layer*>& layers, double bundleVersion = kArchiveVersion,
+                                      bool serializeAImageData = true);
+    // The archive as a dictionary, before it is written as a property list.
+    QVariantMap documentDictionaryWithLayers(const QList<GX3Layer*>& layers, double bundleVersion,
+                                             bool serializeAImageData);
+    bool loadDocumentData(const QVariantMap& dictionary);
+    bool loadDocumentData(const QVariantMap& dictionary, double bundleVersion);
+    // Reads an archive's bytes; an error for data that is no archive or is
+    // past the limits.
+    Status loadDocumentBytes(const QByteArray& data);
+    // The archive's dictionary, checked: the top-level entries of their
+    // kinds, counts within the limits.
+    static Result<QVariantMap> parseArchive(const QByteArray& data);
+    static std::vector<std::unique_ptr<GX3Layer>> layersFromDocumentData(const QByteArray& data);
+
+    // ---- The package
+    Result<FileWrapper> fileWrapperOfType(const QString& type) override;
+    Status readFromFileWrapper(const FileWrapper& wrapper, const QString& type) override;
+    Status writeToURL(const QString& path, const QString& type, SaveOperation operation) override;
+    bool autosavesInPlace() const override { return true; }
+    Status autosave() override;
+    QString autosaveElsewhereFolder() const override;
+    bool mustSaveToNewFile() const override;
+    QString fileNameExtensionForType(const QString& type) const override;
+    // Opens the package: older types come in untitled, never written back.
+    Status openURL(const QString& path);
+
+    // This document's own resources folder, created on first use, laid out
+    // like a package ("Resources" content, "Source Images", "Shaders/Custom").
+    QString documentFolder();
+    // Adds the layers' external files to the package's "Resources"; true
+    // when a layer had one. Names that would leave the allowed folders are
+    // refused and listed in refusedResources().
+    bool copyDocumentResourcesToFileWrapper(FileWrapper& package);
+    QStringList refusedResources() const { return m_refusedResources; }
+    // The resolved file of one resource reference, confined to the
+    // document's folder, the container data folder or the content library;
+    // empty when refused.
+    QString resolveResource(const QString& reference, QString* nameInPackage, QString* error);
+    // Copies a package's resources into the document's folder.
+    Status loadDocumentResourcesFromFileWrapper(const FileWrapper& package);
+    void loadAiImageResourcesFromFileWrapper(const FileWrapper& package);
+    void loadAiStyleFromDocumentDictionary(const QVariantMap& dictionary);
+
+    // ---- Previews
+    QString cachedPreviewPath();
+    QString cachedThumbnailPath();
+    QImage previewImageWithFitSize(double fit, double backingScale);
+    QByteArray previewDocumentDataWithFitSize(double fit, const char* format, double backingScale);
+    // "previewData" and "thumbnailData" (JPEG), rendered now.
+    QVariantMap previewDataCollection();
+    // Pixel sizes previewDataCollection renders (preview, thumbnail).
+    static QSize previewPixelSize(const QSizeF& documentSize, double fit);
+    static double previewFitScale(const QSizeF& documentSize, bool thumbnail);
+    void setSnapshotPreviewData(const QByteArray& preview, const QByteArray& thumbnail);
+    void setPreviewAnimationData(const QByteArray& data) { m_previewAnimationData = data; }
+    // Whether packages are written without previews (tools, benches).
+    void setWritesPreviews(bool writes) { m_writesPreviews = writes; }
+
+    // ---- Rendering for export
+    // The layers composed in order over the export background (transparent
+    // unless an export type says otherwise); a null rect is the whole
+    // document at the scale.
+    CIImage createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const;
+    // Null layers: all of them.
+    QImage renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
+                               const QList<GX3Layer*>* layers, const QRectF& drawingRect) const;
+    QString exportDocumentType() const { return m_exportDocumentType; }
+    void setExportDocumentType(const QString& type) { m_exportDocumentType = type; }
+
+    // The request-a-design-set prompt's counter, after a user save.
+    void countSaveForRequestSetPrompt();
+
+    QList<GX3Layer*> layerPointers() const;
+
+protected:
+    void releaseDocumentFonts();
+
+private:
+    void postNotification(const QString& name, const QVariantMap& userInfo = {});
+    void applyPackageFolder();
+    Status checkPackage(const FileWrapper& wrapper) const;
+    void registerDocumentFonts();
+
+    std::unique_ptr<GXUndoManager> m_undoManager;
+    std::unique_ptr<GXRecorderInterface> m_recorder;
+    std::unique_ptr<GXAIPropertyStorageInterface> m_aiProperties;
+    GX3DocumentWindowInterface* m_window = nullptr;
+    GXAIStoreInterface* m_aiStore = nullptr;
+    GXDesignGalleryInterface* m_gallery = nullptr;
+
+    QSizeF m_size{540, 300};
+    qint32 m_units = kUnitsMillimetres;
+    bool m_landscape = true;
+    std::vector<std::shared_ptr<GX3Layer>> m_layers;
+    QList<QStringList> m_groupSelections;
+    bool m_hasGroupArray = false;
+    bool m_wizardExportable = false;
+    QString m_exportDocumentType;
+    QVariantMap m_viewStartInfo;
+    bool m_broken = false;
+    QByteArray m_snapshotPreviewData;
+    QByteArray m_snapshotThumbnailData;
+    QByteArray m_previewAnimationData;
+    bool m_previewSnapshotted = false;
+    QList<QVariantMap> m_aiHistory;
+    QList<QVariantMap> m_aiHistoryImages;
+    QVariantMap m_documentAIStyle;
+    bool m_exportFolderMode = false;
+    bool m_exportDepthMapMode = false;
+    bool m_autosavesInProgress = false;
+    bool m_shouldSavePreview = false;
+    bool m_colorizeLayers = false;
+    bool m_aiDontShowEmptyPromptError = false;
+    QString m_exportFolderTypeName;
+    double m_hueAngle = 0.0;
+    double m_colorSaturation = 1.0;
+    double m_colorBrightness = 0.0;
+    QString m_sourceURL;
+    double m_buildVersion = 0.0;
+    QString m_previewGUID;
+    QStringList m_skippedLayers;
+    QStringList m_refusedResources;
+    QString m_documentFolder;
+    QStringList m_fontFiles;
+    bool m_writesPreviews = true;
+    mutable QRecursiveMutex m_renderMutex;
+};

@@ -1,0 +1,53 @@
+#include "Sources/Core3/GX3DocumentServices.h"
+
+namespace {
+
+const QString kFrames = QStringLiteral("frames");
+const QString kZeroFrame = QStringLiteral("zeroFrame");
+const QString kSeed = QStringLiteral("seed");
+const QString kStyleName = QStringLiteral("style_name");
+
+} // namespace
+
+qsizetype GXKeptRecorder::frameCount() const
+{
+    return m_archive.value(kFrames).toList().size();
+}
+
+bool GXKeptRecorder::hasZeroFrame() const
+{
+    // A kept archive is written back whenever it holds anything at all, so
+    // that nothing the animation side stored is lost on the way.
+    return m_archive.contains(kZeroFrame) || (!m_archive.isEmpty() && frameCount() == 0);
+}
+
+QVariantMap GXKeptAIPropertyStorage::serializeUsingSeed(qint64 seed) const
+{
+    QVariantMap parameters = m_parameters;
+    if (m_parameters.contains(kSeed))
+        parameters.insert(kSeed, seed);
+    return parameters;
+}
+
+qint64 GXKeptAIPropertyStorage::aiSeed() const
+{
+    return m_parameters.value(kSeed).toLongLong();
+}
+
+QString GXKeptAIPropertyStorage::aiStyleName() const
+{
+    return m_parameters.value(kStyleName).toString();
+}
+
+void GXKeptAIPropertyStorage::deserialize(const QVariantMap& parameters, double)
+{
+    m_parameters = parameters;
+    m_isLoaded = true;
+    m_hasChanges = false;
+}
+
+void GXKeptAIPropertyStorage::setParameters(const QVariantMap& parameters)
+{
+    m_parameters = parameters;
+    m_hasChanges = true;
+}

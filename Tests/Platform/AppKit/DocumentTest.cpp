@@ -1,0 +1,123 @@
+// The document base: edited state, opening, saving and autosave over
+// directory packages.
+#include "Platform/AppKit/Document.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kType = QStringLiteral("test.package");
+
+// A document whose whole content is one text, kept in "text" of its package.
+class TextDocument : public Document
+{
+public:
+    QByteArray text;
+    bool damaged = false;
+    QString elsewhere;
+
+    Result<FileWrapper> fileWrapperOfType(const QString&) override
+    {
+        FileWrapper root = FileWrapper::directory();
+        FileWrapper file = FileWrapper::regularFileWithContents(text);
+        file.setPreferredFilename(QStringLiteral("text"));
+        root.addFileWrapper(file);
+        return root;
+    }
+
+    Status readFromFileWrapper(const FileWrapper& wrapper, const QString&) override
+    {
+        const FileWrapper* file = wrapper.fileWrapperNamed(QStringLiteral("text"));
+        if (!file)
+            return Status::failure(QStringLiteral("no text"));
+        const Result<QByteArray> contents = file->regularFileContents();
+        if (!contents)
+            return Status::failure(contents.error());
+        text = *contents;
+        return success();
+    }
+
+    bool mustSaveToNewFile() const override { return damaged; }
+    QString autosaveElsewhereFolder() const override { return elsewhere; }
+    QString fileNameExtensionForType(const QString&) const override { return QStringLiteral("pkg"); }
+};
+
+QByteArray textAt(const QString& package)
+{
+    QFile file(QDir(package).filePath(QStringLiteral("text")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(Document, EditedStateFollowsTheChangeCount)
+{
+    TextDocument document;
+    int notices = 0;
+    QObject::connect(&document, &Document::changeCountUpdated, [&] { ++notices; });
+    EXPECT_FALSE(document.isDocumentEdited());
+    document.updateChangeCount(Document::ChangeType::Done);
+    EXPECT_TRUE(document.isDocumentEdited());
+    document.updateChangeCount(Document::ChangeType::Undone);
+    EXPECT_FALSE(document.isDocumentEdited());
+    document.updateChangeCount(Document::ChangeType::Done);
+    document.updateChangeCount(Document::ChangeType::Cleared);
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(notices, 4);
+    EXPECT_EQ(document.displayName(), QStringLiteral("Untitled"));
+}
+
+TEST(Document, SavesOpensAndSavesInPlace)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Note.pkg"));
+    TextDocument document;
+    document.text = "first";
+    EXPECT_FALSE(document.save().isOk()) << "an untitled document needs a file";
+    ASSERT_TRUE(document.saveToURL(path, kType, Document::SaveOperation::SaveAs).isOk());
+    EXPECT_EQ(document.fileURL(), path);
+    EXPECT_EQ(document.displayName(), QStringLiteral("Note"));
+    document.text = "second";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.save().isOk());
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(textAt(path), QByteArray("second"));
+
+    TextDocument opened;
+    ASSERT_TRUE(opened.openURL(path, kType).isOk());
+    EXPECT_EQ(opened.text, QByteArray("second"));
+    EXPECT_EQ(opened.fileURL(), path);
+    EXPECT_FALSE(opened.openURL(folder.filePath(QStringLiteral("Missing.pkg")), kType).isOk());
+}
+
+TEST(Document, AutosavesInPlaceOrElsewhere)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Note.pkg"));
+    TextDocument document;
+    document.elsewhere = folder.filePath(QStringLiteral("Autosave"));
+    document.text = "untitled";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    ASSERT_FALSE(document.autosavedContentsFileURL().isEmpty());
+    EXPECT_TRUE(document.autosavedContentsFileURL().startsWith(document.elsewhere));
+    EXPECT_EQ(textAt(document.autosavedContentsFileURL()), QByteArray("untitled"));
+    EXPECT_TRUE(document.fileURL().isEmpty());
+
+    ASSERT_TRUE(document.saveToURL(path, kType, Document::SaveOperation::SaveAs).isOk());
+    document.text = "edited";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("edited"));
+
+    // A document that may not be written back autosaves beside, never in place.
+    document.damaged = true;
+    document.text = "damaged";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("edited"));
+    EXPECT_FALSE(document.save().isOk());
+}
