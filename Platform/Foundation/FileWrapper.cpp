@@ -292,9 +292,9 @@ void FileWrapper::recoverInterruptedWrite(const QString& path)
     if (itemExists(backup)) {
         if (!itemExists(path)) {
             if (::rename(QFile::encodeName(backup).constData(), QFile::encodeName(info.absoluteFilePath()).constData()) == 0)
-                qCInfo(lcFileWrapper).noquote() << "Recovered the package an interrupted save had set aside:" << path;
+                qCInfo(lcFoundation).noquote() << "Recovered the package an interrupted save had set aside:" << path;
             else
-                qCWarning(lcFileWrapper).noquote() << "Could not recover" << backup << ":" << std::strerror(errno);
+                qCWarning(lcFoundation).noquote() << "Could not recover" << backup << ":" << std::strerror(errno);
         } else {
             removeItem(backup);
         }
@@ -356,7 +356,7 @@ Status FileWrapper::writeToPath(const QString& path, const FaultHook& faults) co
         if (action == FaultAction::Stop)
             return Status::failure(QStringLiteral("The write was interrupted."));
         if (action != FaultAction::Continue || !removeItem(fresh))
-            qCWarning(lcFileWrapper).noquote() << "The replaced package could not be removed:" << fresh;
+            qCWarning(lcFoundation).noquote() << "The replaced package could not be removed:" << fresh;
         return success();
     }
     if (outcome.stopped)
@@ -386,6 +386,6 @@ Status FileWrapper::writeToPath(const QString& path, const FaultHook& faults) co
     if (action == FaultAction::Stop)
         return Status::failure(QStringLiteral("The write was interrupted."));
     if (action != FaultAction::Continue || !removeItem(backup))
-        qCWarning(lcFileWrapper).noquote() << "The replaced package could not be removed:" << backup;
+        qCWarning(lcFoundation).noquote() << "The replaced package could not be removed:" << backup;
     return success();
 }
