@@ -1,4 +1,5 @@
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Text/ApplicationFonts.h"
@@ -18,6 +19,9 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXToolBox.h"
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreVector.h>
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -59,7 +63,7 @@ QSizeF boxExtent(const Ogre::AxisAlignedBox& box)
 
 } // namespace
 
-GX3Layer::GX3Layer(QObject* parent) : QObject(parent) {}
+GX3Layer::GX3Layer(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
 
 GX3Layer::~GX3Layer()
 {
@@ -70,8 +74,8 @@ GX3Layer::~GX3Layer()
     if (m_styleUnit3D)
         m_styleUnit3D->assignLayer(nullptr);
     m_title.clear();
-    m_sourceCacheObservation.stop();
-    m_sourceChangedObserver.remove();
+    d->sourceCacheObservation.stop();
+    d->sourceChangedObserver.remove();
     NotificationCenter::defaultCenter().removeObservers(this);
 }
 
@@ -275,17 +279,17 @@ void GX3Layer::setDataSource(std::shared_ptr<GX3DataSource> source)
 {
     if (source != m_dataSource) {
         if (m_dataSource) {
-            m_sourceChangedObserver.remove();
-            m_sourceCacheObservation.stop();
+            d->sourceChangedObserver.remove();
+            d->sourceCacheObservation.stop();
             m_dataSource.reset();
         }
         if (source) {
             m_dataSource = source;
             GX3DataSource* observed = source.get();
-            m_sourceChangedObserver = NotificationCenter::defaultCenter().addObserver(
+            d->sourceChangedObserver = NotificationCenter::defaultCenter().addObserver(
                 GX3DataSourceChangedNotificationName, observed, this,
                 [this](const Notification& notification) { dataSourceChanged(notification); });
-            m_sourceCacheObservation = KeyValue::observe(observed, QStringLiteral("cacheValid"),
+            d->sourceCacheObservation = KeyValue::observe(observed, QStringLiteral("cacheValid"),
                                                          [this, observed](const QVariant&) {
                                                              contentCacheValidChanged(observed);
                                                          });
@@ -570,70 +574,6 @@ void GX3Layer::setOpacity(double opacity)
     emit opacityChanged();
 }
 
-void GX3Layer::setLocked(bool locked)
-{
-    if (locked == m_locked)
-        return;
-    m_locked = locked;
-    emit lockedChanged();
-}
-
-void GX3Layer::setVisible(bool visible)
-{
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    emit visibleChanged();
-}
-
-void GX3Layer::setFlipX(bool flip)
-{
-    if (flip == m_flipX)
-        return;
-    m_flipX = flip;
-    emit flipXChanged();
-}
-
-void GX3Layer::setFlipY(bool flip)
-{
-    if (flip == m_flipY)
-        return;
-    m_flipY = flip;
-    emit flipYChanged();
-}
-
-void GX3Layer::setTag(qint64 tag)
-{
-    if (tag == m_tag)
-        return;
-    m_tag = tag;
-    emit tagChanged();
-}
-
-void GX3Layer::setCompositeOperation(qint64 index)
-{
-    if (index == m_compositeOperation)
-        return;
-    m_compositeOperation = index;
-    emit compositeOperationChanged();
-}
-
-void GX3Layer::setTitle(const QString& title)
-{
-    if (title == m_title)
-        return;
-    m_title = title;
-    emit titleChanged();
-}
-
-void GX3Layer::setDrawingMode(qint32 mode)
-{
-    if (mode == m_drawingMode)
-        return;
-    m_drawingMode = mode;
-    emit drawingModeChanged();
-}
-
 void GX3Layer::setDepthMapMin(float value)
 {
     m_depthMapMin = value;
@@ -712,14 +652,6 @@ bool GX3Layer::isColorized() const
     return m_hueAngle != 0.0 || m_colorSaturation != 1.0 || m_colorBrightness != 0.0;
 }
 
-void GX3Layer::setColorize(bool colorize)
-{
-    if (colorize == m_colorize)
-        return;
-    m_colorize = colorize;
-    emit colorizeChanged();
-}
-
 bool GX3Layer::isGlowAvailable() const
 {
     if (m_is3D)
@@ -748,27 +680,27 @@ void GX3Layer::setCacheInvalidate()
 
 QImage GX3Layer::cachedPreviewImage(const QString& key) const
 {
-    QMutexLocker locker(&m_previewMutex);
-    return m_previewCache.value(key);
+    QMutexLocker locker(&d->previewMutex);
+    return d->previewCache.value(key);
 }
 
 void GX3Layer::storePreviewImage(const QString& key, const QImage& image)
 {
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.insert(key, image);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.insert(key, image);
 }
 
 void GX3Layer::invalidatePreviewImage()
 {
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.remove(key_layerPreview);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.remove(key_layerPreview);
 }
 
 void GX3Layer::invalidateTouchBarPreviewImage()
 {
     // The touch bar makes its preview again on its next request.
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.remove(key_touchBar);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.remove(key_touchBar);
 }
 
 // ---- Key-path guard -----------------------------------------------------------------

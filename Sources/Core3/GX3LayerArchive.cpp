@@ -76,23 +76,7 @@ bool refuse(const QString& message)
     return false;
 }
 
-// A number of the archive as an integer: fractions cut off, values beyond
-// the range held at its ends (a double of 1e300 must not overflow).
-qint64 integerValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::ULongLong)
-        return qint64(std::min<quint64>(value.toULongLong(), quint64(std::numeric_limits<qint64>::max())));
-    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
-        return value.toLongLong();
-    const double number = value.toDouble();
-    if (std::isnan(number))
-        return 0;
-    if (number >= 9.2233720368547748e18)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
-}
+using ModelProperty::integerValue;
 
 // The archive's "layer version" as the single-precision number it is
 // written as (0 when there is none); nothing when it is no number or does
@@ -372,9 +356,9 @@ void convertOldMask(const QVariantMap& layerDict, GX3StyleUnit2D* style, GX3Data
     provider->assignParameters(dictionary, identifier);
 }
 
-// Fields are read straight into the layer; observers hear of them once
-// reading is done.
-void announceFields(GX3Layer* layer)
+// Fields of the oldest format are read straight into the layer; observers
+// hear of them once reading is done.
+void announceOldFields(GX3Layer* layer)
 {
     emit layer->tagChanged();
     emit layer->titleChanged();
@@ -388,28 +372,6 @@ void announceFields(GX3Layer* layer)
     emit layer->identifierChanged();
 }
 
-const QStringList& currentNumberKeys()
-{
-    static const QStringList keys{
-        GX3Layer::key_size3DScale,          GX3Layer::key_is3D,       GX3Layer::key_layerAngle,
-        GX3Layer::key_layerFlipX,           GX3Layer::key_layerFlipY, GX3Layer::key_layerVisible,
-        GX3Layer::key_layerOpacity,         GX3Layer::key_layerCompositeOperation,
-        GX3Layer::key_layerTag,             GX3Layer::key_layerLocked, GX3Layer::key_styleColorize,
-    };
-    return keys;
-}
-
-// The numbers the writer stores in single precision.
-const QStringList& currentFloatKeys()
-{
-    static const QStringList keys{
-        GX3Layer::key_styleHueAngle,
-        GX3Layer::key_styleColorBrightness,
-        GX3Layer::key_styleColorSaturation,
-        GX3Layer::key_layerHeightMeter,
-    };
-    return keys;
-}
 
 const QStringList& oldNumberKeys()
 {
@@ -432,26 +394,17 @@ QVariantMap GX3Layer::serialize() const
 
 QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
 {
-    QVariantMap dict{
-        {key_layerVersion, float(version)},
-        {key_layerOrigin, GeometryStrings::stringFromPoint(m_originPoint)},
-        {key_layerSize, GeometryStrings::stringFromSize(size())},
-        {key_size3DScale, m_size3DScale},
-        {key_is3D, m_is3D},
-        {key_layerAngle, m_angle},
-        {key_layerFlipX, m_flipX},
-        {key_layerFlipY, m_flipY},
-        {key_layerVisible, m_visible},
-        {key_layerOpacity, m_opacity},
-        {key_layerCompositeOperation, m_compositeOperation},
-        {key_layerTag, m_tag},
-        {key_layerLocked, m_locked},
-    };
+    // The plain properties as stored, also where the background rule shows
+    // the style's colour.
+    QVariantMap dict = modelProperties().archive(this);
+    dict.insert(key_layerVersion, float(version));
+    dict.insert(key_layerOrigin, GeometryStrings::stringFromPoint(m_originPoint));
+    dict.insert(key_layerSize, GeometryStrings::stringFromSize(size()));
+    dict.insert(key_size3DScale, m_size3DScale);
+    dict.insert(key_is3D, m_is3D);
     if (m_dataSource)
         dict.insert(key_dataSource, m_dataSource->serialize());
     dict.insert(key_layerIdentifier, identifier());
-    if (!m_title.isEmpty())
-        dict.insert(key_layerTitle, m_title);
     // Only the live side is archived.
     if (m_is3D) {
         if (m_styleUnit3D)
@@ -464,12 +417,6 @@ QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
         if (m_dataProvider2D)
             dict.insert(key_dataProvider2D, m_dataProvider2D->serialize());
     }
-    // The stored fields, also where the background rule shows the style's
-    // colour.
-    dict.insert(key_styleHueAngle, float(m_hueAngle));
-    dict.insert(key_styleColorBrightness, float(m_colorBrightness));
-    dict.insert(key_styleColorSaturation, float(m_colorSaturation));
-    dict.insert(key_styleColorize, m_colorize);
     // A reference size beyond single precision (a frame of absurd size) is
     // written as unset, so that the archive reads back.
     const float heightMeter = float(m_dHeightMeter);
@@ -499,9 +446,12 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
     // Everything of the layer's own is checked, and the content source made,
     // before anything changes: a refused archive leaves the layer as it was
     // unless a member refuses its own archive.
+    if (const QString key = modelProperties().unreadableKey(dict); !key.isEmpty())
+        return refuse(QStringLiteral("layer archive: unreadable \"%1\"").arg(key));
     for (const QString& problem :
-         {wrongKind(dict, currentNumberKeys(), isFiniteNumber), wrongKind(dict, currentFloatKeys(), isFiniteFloat),
-          wrongKind(dict, {key_layerOrigin, key_layerSize, key_layerIdentifier, key_layerTitle}, isString),
+         {wrongKind(dict, {key_size3DScale, key_is3D}, isFiniteNumber),
+          wrongKind(dict, {key_layerHeightMeter}, isFiniteFloat),
+          wrongKind(dict, {key_layerOrigin, key_layerSize, key_layerIdentifier}, isString),
           wrongKind(dict, {key_dataSource, key_styleUnit, key_styleUnit3D, key_dataProvider2D, key_dataProvider3D},
                     isDictionary)}) {
         if (!problem.isEmpty())
@@ -528,23 +478,9 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
         const QSizeF size = GeometryStrings::sizeFromString(dict.value(key_layerSize).toString());
         setSize(QSizeF(std::abs(size.width()), std::abs(size.height())));
     }
-    if (dict.contains(key_layerAngle))
-        m_angle = dict.value(key_layerAngle).toDouble();
-    if (dict.contains(key_layerFlipX))
-        m_flipX = dict.value(key_layerFlipX).toBool();
-    if (dict.contains(key_layerFlipY))
-        m_flipY = dict.value(key_layerFlipY).toBool();
-    if (dict.contains(key_layerVisible))
-        m_visible = dict.value(key_layerVisible).toBool();
-    if (dict.contains(key_layerLocked))
-        m_locked = dict.value(key_layerLocked).toBool();
-    // No clamping: the archive holds what the layer had.
-    if (dict.contains(key_layerOpacity))
-        m_opacity = dict.value(key_layerOpacity).toDouble();
-    if (dict.contains(key_layerTitle))
-        m_title = dict.value(key_layerTitle).toString();
-    m_compositeOperation = integerValue(dict.value(key_layerCompositeOperation));
-    m_tag = integerValue(dict.value(key_layerTag));
+    // Stored as archived, without the setters' clamping: the archive holds
+    // what the layer had.
+    modelProperties().unarchive(this, dict);
 
     // Makes the members of the live side.
     set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : m_is3D);
@@ -595,15 +531,6 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
             convertOldMask(dict, m_styleUnit2D.get(), m_dataProvider2D.get());
     }
 
-    if (dict.contains(key_styleHueAngle))
-        m_hueAngle = dict.value(key_styleHueAngle).toDouble();
-    if (dict.contains(key_styleColorBrightness))
-        m_colorBrightness = dict.value(key_styleColorBrightness).toDouble();
-    if (dict.contains(key_styleColorSaturation))
-        m_colorSaturation = dict.value(key_styleColorSaturation).toDouble();
-    if (dict.contains(key_styleColorize))
-        m_colorize = dict.value(key_styleColorize).toBool();
-
     if (dict.contains(key_layerHeightMeter))
         m_dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
     else
@@ -622,12 +549,9 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
         m_styleUnit2D->updateScaleFactor();
 
     m_identifier = dict.value(key_layerIdentifier).toString();
-    announceFields(this);
-    emit hueAngleChanged();
-    emit colorSaturationChanged();
-    emit colorBrightnessChanged();
+    modelProperties().announceArchived(this);
+    emit identifierChanged();
     emit colorAdjustmentChanged();
-    emit colorizeChanged();
     return true;
 }
 
@@ -673,7 +597,7 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
     // An old composite-operation code; negative codes name no operation.
     const qint64 code = integerValue(dict.value(key_layerCompositeOperation));
     m_compositeOperation = qint64(GXWorkspace::compositeOperationToCompositeBlendMode(quint64(std::max<qint64>(code, 0))));
-    announceFields(this);
+    announceOldFields(this);
 
     setDataSource(content->source);
     // Records the height meter now that the layer has content.

@@ -3,6 +3,7 @@
 // previews) comes from exportImageWithRect().
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIColorKernel.h"
@@ -289,7 +290,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
 
 CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPainter* context)
 {
-    QMutexLocker monitor(&m_exportMonitor);
+    QMutexLocker monitor(&d->exportMonitor);
 
     const bool compose = composeImage.node() != nullptr;
     const CIImage nothing = compose ? composeImage : CIImage();
@@ -492,7 +493,7 @@ Image GX3Layer::sampleImageWithScale(double scale)
 {
     if (m_is3D)
         return Image();
-    QMutexLocker monitor(&m_exportMonitor);
+    QMutexLocker monitor(&d->exportMonitor);
     GX3StyleUnit2D* style = m_styleUnit2D.get();
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return Image();

@@ -2,6 +2,7 @@
 // into its package when it is saved.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerExternalResources.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
