@@ -176,7 +176,7 @@ public:
     void init2D();
     void init3D();
     void set3D(bool is3D);
-    bool is3D() const { return m_is3D; }
+    bool is3D() const;
 
     // An archive round trip: same identifier, members rebuilt from their
     // archives, only the live side. Null (logged) when the archive does not
@@ -218,8 +218,8 @@ public:
     // first request".
     void setIdentifier(const QString& identifier);
 
-    GX3DataSource* dataSource() const { return m_dataSource.get(); }
-    std::shared_ptr<GX3DataSource> sharedDataSource() const { return m_dataSource; }
+    GX3DataSource* dataSource() const;
+    std::shared_ptr<GX3DataSource> sharedDataSource() const;
     // Replaces the content source (null for none) and hands it to the
     // providers; a picture never reaches the 3D side. A 3D layer keeps its
     // displayed size.
@@ -238,16 +238,16 @@ public:
     QObject* styleUnitObject() const;
     QObject* transformUnitObject() const;
 
-    GX3DataProvider2D* dataProvider2D() const { return m_dataProvider2D.get(); }
-    GX3DataProvider3D* dataProvider3D() const { return m_dataProvider3D.get(); }
-    GX3StyleUnit2D* styleUnit2D() const { return m_styleUnit2D.get(); }
-    GX3StyleUnit3D* styleUnit3D() const { return m_styleUnit3D.get(); }
+    GX3DataProvider2D* dataProvider2D() const;
+    GX3DataProvider3D* dataProvider3D() const;
+    GX3StyleUnit2D* styleUnit2D() const;
+    GX3StyleUnit3D* styleUnit3D() const;
     // Stores the style and gives it the 3D provider.
     void setStyleUnit3D(std::shared_ptr<GX3StyleUnit3D> style);
-    std::shared_ptr<GX3DataProvider2D> sharedDataProvider2D() const { return m_dataProvider2D; }
-    std::shared_ptr<GX3DataProvider3D> sharedDataProvider3D() const { return m_dataProvider3D; }
-    std::shared_ptr<GX3StyleUnit2D> sharedStyleUnit2D() const { return m_styleUnit2D; }
-    std::shared_ptr<GX3StyleUnit3D> sharedStyleUnit3D() const { return m_styleUnit3D; }
+    std::shared_ptr<GX3DataProvider2D> sharedDataProvider2D() const;
+    std::shared_ptr<GX3DataProvider3D> sharedDataProvider3D() const;
+    std::shared_ptr<GX3StyleUnit2D> sharedStyleUnit2D() const;
+    std::shared_ptr<GX3StyleUnit3D> sharedStyleUnit3D() const;
 
     // The providers' transform units; null without that provider.
     GX3TransformUnit2D* transformUnit2D() const;
@@ -257,22 +257,18 @@ public:
     void setTransformUnit3D(std::shared_ptr<GX3TransformUnit3D> unit);
 
     // The handles: eight for a 2D layer, four corners for a 3D layer.
-    QList<GXDot> rectTransformDots() const { return m_rectTransformDots; }
+    QList<GXDot> rectTransformDots() const;
     // Cursor of the handle enumeration.
-    quint64 iEnumerator() const { return m_iEnumerator; }
-    quint64 jEnumerator() const { return m_jEnumerator; }
-    void setEnumerators(quint64 i, quint64 j)
-    {
-        m_iEnumerator = i;
-        m_jEnumerator = j;
-    }
+    quint64 iEnumerator() const;
+    quint64 jEnumerator() const;
+    void setEnumerators(quint64 i, quint64 j);
 
     // ---- Frame ----------------------------------------------------------------
 
-    QPointF originPoint() const { return m_originPoint; }
+    QPointF originPoint() const;
     void setOriginPoint(const QPointF& point);
-    double originPointX() const { return m_originPoint.x(); }
-    double originPointY() const { return m_originPoint.y(); }
+    double originPointX() const;
+    double originPointY() const;
     void setOriginPointX(double x);
     void setOriginPointY(double y);
 
@@ -283,7 +279,7 @@ public:
     // 2D: the stored size; 3D: the 3D object's extent times size3DScale().
     QSizeF size() const;
     // The stored size.
-    QSizeF plainSize() const { return m_size; }
+    QSizeF plainSize() const;
     // 2D: records the height meter, then stores the size. 3D: rescales the
     // object to the diagonal of the requested size.
     void setSize(const QSizeF& size);
@@ -293,21 +289,21 @@ public:
     void setSizeWidth(double width);
     void setSizeHeight(double height);
     // YES exactly for a 3D layer.
-    bool mantainAspectRatio() const { return m_is3D; }
+    bool mantainAspectRatio() const;
     // Stores the origin, then setSize() with each side at least 0.1.
     void setBoundsWithoutBinding(const QRectF& bounds);
     QSizeF rotatedSize() const;
 
-    double size3DScale() const { return m_size3DScale; }
+    double size3DScale() const;
     void setSize3DScale(double scale);
 
     // Records the reference size once, and only for a layer with content:
     // the height for text, the diagonal otherwise.
     void setHeightMeter(double height, double width);
     // The stored reference size; -1 (or anything at or below 0) when unset.
-    double heightMeter() const { return m_dHeightMeter; }
+    double heightMeter() const;
     // Stores the reference size as read from an archive.
-    void setStoredHeightMeter(double heightMeter) { m_dHeightMeter = heightMeter; }
+    void setStoredHeightMeter(double heightMeter);
     // Current size relative to the reference size; 1 while it is unset.
     double effectsScaleFactor() const;
 
@@ -320,8 +316,8 @@ public:
     bool isFlipY() const { return m_flipY; }
     void toggleFlipX() { setFlipX(!m_flipX); }
     void toggleFlipY() { setFlipY(!m_flipY); }
-    float depthMapMin() const { return m_depthMapMin; }
-    float depthMapMax() const { return m_depthMapMax; }
+    float depthMapMin() const;
+    float depthMapMax() const;
     void setDepthMapMin(float value);
     void setDepthMapMax(float value);
 
@@ -952,25 +948,9 @@ private:
     // style's colourise colour).
     bool showsColorizeColor() const;
 
-    mutable QString m_identifier;
-    quint64 m_iEnumerator = 0;
-    quint64 m_jEnumerator = 0;
-    std::shared_ptr<GX3DataSource> m_dataSource;
-    QPointF m_originPoint{0.0, 0.0};
-    QSizeF m_size{0.0, 0.0};
-    QList<GXDot> m_rectTransformDots;
-    std::shared_ptr<GX3DataProvider2D> m_dataProvider2D;
-    std::shared_ptr<GX3DataProvider3D> m_dataProvider3D;
-    std::shared_ptr<GX3StyleUnit2D> m_styleUnit2D;
-    std::shared_ptr<GX3StyleUnit3D> m_styleUnit3D;
-    bool m_is3D = false;
-    double m_size3DScale = 1.0;
-    double m_dHeightMeter = -1.0;
-    float m_depthMapMin = -1.0f;
-    float m_depthMapMax = -1.0f;
 
-    // The state the header does not need to show (locks, caches,
-    // observations).
+    // The layer's fields other than the plain properties: members, frame,
+    // handles, locks, caches, observations.
     struct Private;
     std::unique_ptr<Private> d;
 

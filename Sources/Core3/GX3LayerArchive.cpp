@@ -3,6 +3,7 @@
 // entry points that read archives from property-list data and layer files.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/FileWrapper.h"
@@ -398,28 +399,28 @@ QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
     // the style's colour.
     QVariantMap dict = modelProperties().archive(this);
     dict.insert(key_layerVersion, float(version));
-    dict.insert(key_layerOrigin, GeometryStrings::stringFromPoint(m_originPoint));
+    dict.insert(key_layerOrigin, GeometryStrings::stringFromPoint(d->originPoint));
     dict.insert(key_layerSize, GeometryStrings::stringFromSize(size()));
-    dict.insert(key_size3DScale, m_size3DScale);
-    dict.insert(key_is3D, m_is3D);
-    if (m_dataSource)
-        dict.insert(key_dataSource, m_dataSource->serialize());
+    dict.insert(key_size3DScale, d->size3DScale);
+    dict.insert(key_is3D, d->is3D);
+    if (d->dataSource)
+        dict.insert(key_dataSource, d->dataSource->serialize());
     dict.insert(key_layerIdentifier, identifier());
     // Only the live side is archived.
-    if (m_is3D) {
-        if (m_styleUnit3D)
-            dict.insert(key_styleUnit3D, m_styleUnit3D->serialize());
-        if (m_dataProvider3D)
-            dict.insert(key_dataProvider3D, m_dataProvider3D->serialize());
+    if (d->is3D) {
+        if (d->styleUnit3D)
+            dict.insert(key_styleUnit3D, d->styleUnit3D->serialize());
+        if (d->dataProvider3D)
+            dict.insert(key_dataProvider3D, d->dataProvider3D->serialize());
     } else {
-        if (m_styleUnit2D)
-            dict.insert(key_styleUnit, m_styleUnit2D->serialize());
-        if (m_dataProvider2D)
-            dict.insert(key_dataProvider2D, m_dataProvider2D->serialize());
+        if (d->styleUnit2D)
+            dict.insert(key_styleUnit, d->styleUnit2D->serialize());
+        if (d->dataProvider2D)
+            dict.insert(key_dataProvider2D, d->dataProvider2D->serialize());
     }
     // A reference size beyond single precision (a frame of absurd size) is
     // written as unset, so that the archive reads back.
-    const float heightMeter = float(m_dHeightMeter);
+    const float heightMeter = float(d->dHeightMeter);
     dict.insert(key_layerHeightMeter, std::isfinite(heightMeter) ? heightMeter : -1.0f);
     return dict;
 }
@@ -472,9 +473,9 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
     if (dict.contains(key_layerOrigin))
         setOriginPoint(GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString()));
     if (dict.contains(key_size3DScale))
-        m_size3DScale = dict.value(key_size3DScale).toDouble();
+        d->size3DScale = dict.value(key_size3DScale).toDouble();
     // A 3D layer derives its size from its object; only a 2D one reads it.
-    if (!m_is3D && dict.contains(key_layerSize)) {
+    if (!d->is3D && dict.contains(key_layerSize)) {
         const QSizeF size = GeometryStrings::sizeFromString(dict.value(key_layerSize).toString());
         setSize(QSizeF(std::abs(size.width()), std::abs(size.height())));
     }
@@ -483,72 +484,72 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
     modelProperties().unarchive(this, dict);
 
     // Makes the members of the live side.
-    set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : m_is3D);
+    set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : d->is3D);
 
     // The members report what they refuse themselves.
-    if (m_is3D) {
-        if (m_styleUnit3D && dict.contains(key_styleUnit3D)
-            && !m_styleUnit3D->deserialize(dict.value(key_styleUnit3D).toMap(), version))
+    if (d->is3D) {
+        if (d->styleUnit3D && dict.contains(key_styleUnit3D)
+            && !d->styleUnit3D->deserialize(dict.value(key_styleUnit3D).toMap(), version))
             return false;
-    } else if (m_styleUnit2D && dict.contains(key_styleUnit)) {
-        if (!m_styleUnit2D->deserialize(dict.value(key_styleUnit).toMap(), version))
+    } else if (d->styleUnit2D && dict.contains(key_styleUnit)) {
+        if (!d->styleUnit2D->deserialize(dict.value(key_styleUnit).toMap(), version))
             return false;
         if (version < kTexturePhaseLimit)
-            convertTexturePhase(m_styleUnit2D.get(), m_size);
+            convertTexturePhase(d->styleUnit2D.get(), d->size);
     }
 
     if (source)
         setDataSource(source);
 
-    if (m_is3D) {
-        if (m_dataProvider3D && dict.contains(key_dataProvider3D)) {
-            if (!m_dataProvider3D->deserialize(dict.value(key_dataProvider3D).toMap(), version))
+    if (d->is3D) {
+        if (d->dataProvider3D && dict.contains(key_dataProvider3D)) {
+            if (!d->dataProvider3D->deserialize(dict.value(key_dataProvider3D).toMap(), version))
                 return false;
-            m_dataProvider3D->assignDataSource(m_dataSource);
-            if (m_styleUnit3D)
-                m_styleUnit3D->assignDataProvider(m_dataProvider3D);
+            d->dataProvider3D->assignDataSource(d->dataSource);
+            if (d->styleUnit3D)
+                d->styleUnit3D->assignDataProvider(d->dataProvider3D);
         }
     } else {
-        if (m_dataProvider2D && dict.contains(key_dataProvider2D)) {
+        if (d->dataProvider2D && dict.contains(key_dataProvider2D)) {
             // The provider reads its archive at the size of one line of the
             // content as the effects were set for it (older post effects
             // are converted by that height).
             const double aspect =
-                m_dataSource && m_dataSource->isTextSource() ? double(m_dataSource->oneStringHeightAspect()) : 1.0;
+                d->dataSource && d->dataSource->isTextSource() ? double(d->dataSource->oneStringHeightAspect()) : 1.0;
             const QSizeF current = size();
             const double factor = effectsScaleFactor();
-            m_dataProvider2D->assignSize(
+            d->dataProvider2D->assignSize(
                 QSizeF(current.width(), factor > 0 ? aspect * current.height() / factor : current.height()));
-            const bool read = m_dataProvider2D->deserialize(dict.value(key_dataProvider2D).toMap(), version);
-            m_dataProvider2D->assignSize(QSizeF(0, 0));
+            const bool read = d->dataProvider2D->deserialize(dict.value(key_dataProvider2D).toMap(), version);
+            d->dataProvider2D->assignSize(QSizeF(0, 0));
             if (!read)
                 return false;
-            m_dataProvider2D->assignDataSource(m_dataSource.get());
-            if (m_styleUnit2D)
-                m_styleUnit2D->assignDataProvider(m_dataProvider2D);
+            d->dataProvider2D->assignDataSource(d->dataSource.get());
+            if (d->styleUnit2D)
+                d->styleUnit2D->assignDataProvider(d->dataProvider2D);
         }
-        if (version < kMaskConversionLimit && m_styleUnit2D && m_dataProvider2D)
-            convertOldMask(dict, m_styleUnit2D.get(), m_dataProvider2D.get());
+        if (version < kMaskConversionLimit && d->styleUnit2D && d->dataProvider2D)
+            convertOldMask(dict, d->styleUnit2D.get(), d->dataProvider2D.get());
     }
 
     if (dict.contains(key_layerHeightMeter))
-        m_dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
+        d->dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
     else
-        setHeightMeter(m_size.height(), m_size.width());
+        setHeightMeter(d->size.height(), d->size.width());
 
     // These builds measured a line of text differently; the height meter
     // follows the current measure so that effects keep their size.
-    if (version >= kHeightMeterWindowFirst && version <= kHeightMeterWindowLast && m_dataSource
-        && m_dataSource->isTextSource()) {
-        const float old = m_dataSource->oneStringHeightAspectOldVersion();
+    if (version >= kHeightMeterWindowFirst && version <= kHeightMeterWindowLast && d->dataSource
+        && d->dataSource->isTextSource()) {
+        const float old = d->dataSource->oneStringHeightAspectOldVersion();
         if (old > 0)
-            m_dHeightMeter *= double(m_dataSource->oneStringHeightAspect() / old);
+            d->dHeightMeter *= double(d->dataSource->oneStringHeightAspect() / old);
     }
 
-    if (!m_is3D && m_styleUnit2D)
-        m_styleUnit2D->updateScaleFactor();
+    if (!d->is3D && d->styleUnit2D)
+        d->styleUnit2D->updateScaleFactor();
 
-    m_identifier = dict.value(key_layerIdentifier).toString();
+    d->identifier = dict.value(key_layerIdentifier).toString();
     modelProperties().announceArchived(this);
     emit identifierChanged();
     emit colorAdjustmentChanged();
@@ -581,7 +582,7 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
     init2D();
 
     if (dict.contains(key_layerOrigin))
-        m_originPoint = GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString());
+        d->originPoint = GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString());
     setSize(GeometryStrings::sizeFromString(dict.value(key_layerSize).toString()));
 
     // Missing values read as 0 and NO.
@@ -604,18 +605,18 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
     setSize(size());
 
     if (dict.contains(key_styleUnit)) {
-        if (!m_styleUnit2D->loadDataVersion2(dict.value(key_styleUnit).toMap()))
+        if (!d->styleUnit2D->loadDataVersion2(dict.value(key_styleUnit).toMap()))
             return false;
     }
-    if (dict.contains(key_transformUnit) && m_dataProvider2D->transformUnit()
-        && !m_dataProvider2D->transformUnit()->deserialize(dict.value(key_transformUnit).toMap(), documentVersion_2_0))
+    if (dict.contains(key_transformUnit) && d->dataProvider2D->transformUnit()
+        && !d->dataProvider2D->transformUnit()->deserialize(dict.value(key_transformUnit).toMap(), documentVersion_2_0))
         return false;
-    m_styleUnit2D->assignDataProvider(m_dataProvider2D);
+    d->styleUnit2D->assignDataProvider(d->dataProvider2D);
 
     // A picture whose fill was fully transparent showed the picture itself:
     // it becomes a rectangle filled with the picture.
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
-    if (style->fillType() == GX3StyleUnit2D::FillColor && m_dataSource && m_dataSource->isImageSource()
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    if (style->fillType() == GX3StyleUnit2D::FillColor && d->dataSource && d->dataSource->isImageSource()
         && !style->gradientUnit()->isGradient() && style->gradientUnit()->color().alphaF() < 0.01
         && !content->picturePath.isEmpty()) {
         setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));

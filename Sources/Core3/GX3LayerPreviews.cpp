@@ -60,7 +60,7 @@ QImage GX3Layer::previewImage()
     if (!cached.isNull())
         return cached;
 
-    GX3DataSource* source = m_dataSource.get();
+    GX3DataSource* source = d->dataSource.get();
     QSizeF contentSize = size();
     std::optional<BezierPath> path;
     Image picture;
@@ -174,21 +174,21 @@ GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
     // than by name, and the document folder the post effects find their
     // textures in. The picture is copied so that the render shares nothing
     // with the live source.
-    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(m_dataSource.get())) {
+    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(d->dataSource.get())) {
         if (auto* copySource = dynamic_cast<GX3ImageDataSource*>(copy->dataSource())) {
             const Image livePicture = liveSource->sourceImage();
             if (!livePicture.isNull())
                 copySource->setSourceImage(livePicture.copy());
         }
     }
-    if (m_dataProvider2D && copy->m_dataProvider2D)
-        copy->m_dataProvider2D->setPackageFolder(m_dataProvider2D->packageFolder());
+    if (d->dataProvider2D && copy->d->dataProvider2D)
+        copy->d->dataProvider2D->setPackageFolder(d->dataProvider2D->packageFolder());
 
     // The thumbnail's view of the layer, on the copy alone.
     copy->setAngle(0.0);
-    if (!copy->m_is3D && copy->m_styleUnit2D) {
-        copy->m_styleUnit2D->setIsGlow(false);
-        copy->m_styleUnit2D->setIsShadow(false);
+    if (!copy->d->is3D && copy->d->styleUnit2D) {
+        copy->d->styleUnit2D->setIsGlow(false);
+        copy->d->styleUnit2D->setIsShadow(false);
     }
 
     // Nothing edits the copy: it need not follow its source, and must not
@@ -230,9 +230,9 @@ QImage GX3Layer::renderTouchBarPreview(const QSizeF& imageSize, double scale)
     painter.fillRect(QRectF(QPointF(0, 0), imageSize), Qt::black);
 
     if (scale > 0.0) {
-        const QPointF origin = m_originPoint;
+        const QPointF origin = d->originPoint;
         const double inner = 2.0 * kThumbnailMargin;
-        if (!m_is3D) {
+        if (!d->is3D) {
             painter.translate(kThumbnailMargin - origin.x() * scale, kThumbnailMargin - origin.y() * scale);
             exportImageWithRect(QRectF(origin.x() * scale, origin.y() * scale, imageSize.width() - inner,
                                        imageSize.height() - inner),

@@ -10,10 +10,34 @@
 #include <QHash>
 #include <QImage>
 #include <QMutex>
+#include <QPointF>
+#include <QSizeF>
 #include <QRecursiveMutex>
+
+#include <memory>
 
 struct GX3Layer::Private
 {
+    // Made on first request when empty.
+    QString identifier;
+    // Cursor of the handle enumeration.
+    quint64 iEnumerator = 0;
+    quint64 jEnumerator = 0;
+    std::shared_ptr<GX3DataSource> dataSource;
+    QPointF originPoint{0.0, 0.0};
+    QSizeF size{0.0, 0.0};
+    QList<GXDot> rectTransformDots;
+    std::shared_ptr<GX3DataProvider2D> dataProvider2D;
+    std::shared_ptr<GX3DataProvider3D> dataProvider3D;
+    std::shared_ptr<GX3StyleUnit2D> styleUnit2D;
+    std::shared_ptr<GX3StyleUnit3D> styleUnit3D;
+    bool is3D = false;
+    double size3DScale = 1.0;
+    // The reference size; -1 while unset.
+    double dHeightMeter = -1.0;
+    float depthMapMin = -1.0f;
+    float depthMapMax = -1.0f;
+
     // The preview cache and the thumbnail tickets, under previewMutex.
     QMutex previewMutex;
     QHash<QString, QImage> previewCache;
