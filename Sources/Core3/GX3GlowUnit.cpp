@@ -10,14 +10,6 @@ GX3GlowUnit::GX3GlowUnit(QObject* parent) : QObject(parent) {}
 
 GX3GlowUnit::~GX3GlowUnit() = default;
 
-void GX3GlowUnit::setIsGlow(bool glow)
-{
-    if (glow == m_isGlow)
-        return;
-    m_isGlow = glow;
-    emit isGlowChanged();
-}
-
 void GX3GlowUnit::setBlur(double blur)
 {
     m_blur = m_scaleFactor != 0.0 ? blur / m_scaleFactor : blur;

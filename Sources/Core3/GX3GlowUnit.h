@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/ModelProperty.h"
+
 #include <QColor>
 #include <QObject>
 #include <QRectF>
@@ -14,20 +16,18 @@
 class GX3GlowUnit : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isGlow READ isGlow WRITE setIsGlow NOTIFY isGlowChanged)
-    Q_PROPERTY(double blur READ blur WRITE setBlur NOTIFY blurChanged)
-    Q_PROPERTY(double width READ width WRITE setWidth NOTIFY widthChanged)
-    Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
+    GX_MODEL_OBJECT(GX3GlowUnit)
+    // Stores only when the value changes.
+    GX_PROPERTY(bool, isGlow, isGlow, setIsGlow, false, QString(), ModelProperty::NoFlags)
+    GX_PROPERTY_CUSTOM(double, blur, blur, setBlur, 5.0, QString(), ModelProperty::NoFlags)
+    GX_PROPERTY_CUSTOM(double, width, width, setWidth, 7.0, QString(), ModelProperty::NoFlags)
+    GX_PROPERTY_CUSTOM(double, scaleFactor, scaleFactor, setScaleFactor, 1.0, QString(), ModelProperty::NoFlags)
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
 
 public:
     // Off, blur 5, width 7, factor 1, cache invalid.
     explicit GX3GlowUnit(QObject* parent = nullptr);
     ~GX3GlowUnit() override;
-
-    bool isGlow() const { return m_isGlow; }
-    // Stores only when the value changes.
-    void setIsGlow(bool glow);
 
     // The scaled blur radius; the setter stores it divided by the factor.
     double blur() const { return m_blur * m_scaleFactor; }
@@ -62,17 +62,9 @@ public:
     void setCompositeOperationIndex(qint64 index) { m_compositeOperationIndex = index; }
 
 signals:
-    void isGlowChanged();
-    void blurChanged();
-    void widthChanged();
-    void scaleFactorChanged();
     void cacheValidChanged(bool cacheValid);
 
 private:
-    bool m_isGlow = false;
-    double m_blur = 5.0;
-    double m_width = 7.0;
-    double m_scaleFactor = 1.0;
     bool m_cacheValid = false;
     QColor m_color = QColor::fromRgbF(1.0f, 0.78f, 0.0f, 1.0f);
     QColor m_tintColor = QColor::fromRgbF(1.0f, 0.0f, 0.0f, 1.0f);

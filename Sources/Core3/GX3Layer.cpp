@@ -1,4 +1,5 @@
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Text/ApplicationFonts.h"
@@ -19,6 +20,9 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXToolBox.h"
+
+#include <OgreAxisAlignedBox.h>
+#include <OgreVector.h>
 
 #include <QFontDatabase>
 #include <QLoggingCategory>
@@ -58,20 +62,148 @@ QSizeF boxExtent(const Ogre::AxisAlignedBox& box)
 
 } // namespace
 
-GX3Layer::GX3Layer(QObject* parent) : QObject(parent) {}
+GX3Layer::GX3Layer(QObject* parent) : QObject(parent), d(std::make_unique<Private>()) {}
 
 GX3Layer::~GX3Layer()
 {
     // The styles may outlive the layer (undo keeps them): they must not reach
     // back into it.
-    if (m_styleUnit2D)
-        m_styleUnit2D->assignLayer(nullptr);
-    if (m_styleUnit3D)
-        m_styleUnit3D->assignLayer(nullptr);
+    if (d->styleUnit2D)
+        d->styleUnit2D->assignLayer(nullptr);
+    if (d->styleUnit3D)
+        d->styleUnit3D->assignLayer(nullptr);
     m_title.clear();
-    m_sourceCacheObservation.stop();
-    m_sourceChangedObserver.remove();
+    d->sourceCacheObservation.stop();
+    d->sourceChangedObserver.remove();
     NotificationCenter::defaultCenter().removeObservers(this);
+}
+
+// ---- Fields ------------------------------------------------------------------------
+
+bool GX3Layer::is3D() const
+{
+    return d->is3D;
+}
+
+GX3DataSource* GX3Layer::dataSource() const
+{
+    return d->dataSource.get();
+}
+
+std::shared_ptr<GX3DataSource> GX3Layer::sharedDataSource() const
+{
+    return d->dataSource;
+}
+
+GX3DataProvider2D* GX3Layer::dataProvider2D() const
+{
+    return d->dataProvider2D.get();
+}
+
+GX3DataProvider3D* GX3Layer::dataProvider3D() const
+{
+    return d->dataProvider3D.get();
+}
+
+GX3StyleUnit2D* GX3Layer::styleUnit2D() const
+{
+    return d->styleUnit2D.get();
+}
+
+GX3StyleUnit3D* GX3Layer::styleUnit3D() const
+{
+    return d->styleUnit3D.get();
+}
+
+std::shared_ptr<GX3DataProvider2D> GX3Layer::sharedDataProvider2D() const
+{
+    return d->dataProvider2D;
+}
+
+std::shared_ptr<GX3DataProvider3D> GX3Layer::sharedDataProvider3D() const
+{
+    return d->dataProvider3D;
+}
+
+std::shared_ptr<GX3StyleUnit2D> GX3Layer::sharedStyleUnit2D() const
+{
+    return d->styleUnit2D;
+}
+
+std::shared_ptr<GX3StyleUnit3D> GX3Layer::sharedStyleUnit3D() const
+{
+    return d->styleUnit3D;
+}
+
+QList<GXDot> GX3Layer::rectTransformDots() const
+{
+    return d->rectTransformDots;
+}
+
+quint64 GX3Layer::iEnumerator() const
+{
+    return d->iEnumerator;
+}
+
+quint64 GX3Layer::jEnumerator() const
+{
+    return d->jEnumerator;
+}
+
+void GX3Layer::setEnumerators(quint64 i, quint64 j)
+{
+    d->iEnumerator = i;
+    d->jEnumerator = j;
+}
+
+QPointF GX3Layer::originPoint() const
+{
+    return d->originPoint;
+}
+
+double GX3Layer::originPointX() const
+{
+    return d->originPoint.x();
+}
+
+double GX3Layer::originPointY() const
+{
+    return d->originPoint.y();
+}
+
+QSizeF GX3Layer::plainSize() const
+{
+    return d->size;
+}
+
+bool GX3Layer::mantainAspectRatio() const
+{
+    return d->is3D;
+}
+
+double GX3Layer::size3DScale() const
+{
+    return d->size3DScale;
+}
+
+double GX3Layer::heightMeter() const
+{
+    return d->dHeightMeter;
+}
+
+void GX3Layer::setStoredHeightMeter(double heightMeter)
+{
+    d->dHeightMeter = heightMeter;
+}
+
+float GX3Layer::depthMapMin() const
+{
+    return d->depthMapMin;
+}
+
+float GX3Layer::depthMapMax() const
+{
+    return d->depthMapMax;
 }
 
 // ---- Creation, copying, switching -----------------------------------------------
@@ -82,43 +214,43 @@ void GX3Layer::setRectTransformDots(std::initializer_list<qint64> orientations)
     dots.reserve(qsizetype(orientations.size()));
     for (qint64 orientation : orientations)
         dots.append(GXDot(orientation));
-    m_rectTransformDots = std::move(dots);
+    d->rectTransformDots = std::move(dots);
     emit rectTransformDotsChanged();
 }
 
 void GX3Layer::create2DMembers()
 {
     setRectTransformDots({20, 24, 33, 34, 5, 9, 6, 10});
-    if (!m_dataProvider2D)
-        m_dataProvider2D = std::make_shared<GX3DataProvider2D>();
+    if (!d->dataProvider2D)
+        d->dataProvider2D = std::make_shared<GX3DataProvider2D>();
     // Every switch to 2D starts the envelope afresh.
     auto unit = std::make_shared<GX3TransformUnit2D>();
     unit->setLayer(this);
-    m_dataProvider2D->setTransformUnit(std::move(unit));
-    if (!m_styleUnit2D)
-        m_styleUnit2D = std::make_shared<GX3StyleUnit2D>();
-    m_styleUnit2D->assignLayer(this);
-    m_styleUnit2D->assignDataProvider(m_dataProvider2D);
+    d->dataProvider2D->setTransformUnit(std::move(unit));
+    if (!d->styleUnit2D)
+        d->styleUnit2D = std::make_shared<GX3StyleUnit2D>();
+    d->styleUnit2D->assignLayer(this);
+    d->styleUnit2D->assignDataProvider(d->dataProvider2D);
     emit membersChanged();
 }
 
 void GX3Layer::create3DMembers()
 {
     setRectTransformDots({5, 9, 6, 10});
-    if (!m_dataProvider3D)
-        m_dataProvider3D = std::make_shared<GX3DataProvider3D>();
-    if (!m_styleUnit3D)
-        m_styleUnit3D = std::make_shared<GX3StyleUnit3D>();
-    m_styleUnit3D->assignLayer(this);
-    m_styleUnit3D->assignDataProvider(m_dataProvider3D);
+    if (!d->dataProvider3D)
+        d->dataProvider3D = std::make_shared<GX3DataProvider3D>();
+    if (!d->styleUnit3D)
+        d->styleUnit3D = std::make_shared<GX3StyleUnit3D>();
+    d->styleUnit3D->assignLayer(this);
+    d->styleUnit3D->assignDataProvider(d->dataProvider3D);
     emit membersChanged();
 }
 
 void GX3Layer::init2D()
 {
     create2DMembers();
-    const bool changed = m_is3D;
-    m_is3D = false;
+    const bool changed = d->is3D;
+    d->is3D = false;
     if (changed) {
         emit is3DChanged();
         emitSizeChanged();
@@ -128,8 +260,8 @@ void GX3Layer::init2D()
 void GX3Layer::init3D()
 {
     create3DMembers();
-    const bool changed = !m_is3D;
-    m_is3D = true;
+    const bool changed = !d->is3D;
+    d->is3D = true;
     if (changed) {
         emit is3DChanged();
         emitSizeChanged();
@@ -139,13 +271,13 @@ void GX3Layer::init3D()
 void GX3Layer::set3D(bool is3D)
 {
     // The flag goes first: the members are made for the side it names.
-    const bool was3D = m_is3D;
-    m_is3D = is3D;
+    const bool was3D = d->is3D;
+    d->is3D = is3D;
     if (is3D)
         init3D();
     else
         init2D();
-    if (was3D != m_is3D) {
+    if (was3D != d->is3D) {
         emit is3DChanged();
         emitSizeChanged();
     }
@@ -251,40 +383,40 @@ QVariantMap GX3Layer::defaultStringAttributesWithFontSize(double fontSize)
 
 QString GX3Layer::identifier() const
 {
-    if (m_identifier.isEmpty())
-        m_identifier = GXToolBox::stringWithUUID();
-    return m_identifier;
+    if (d->identifier.isEmpty())
+        d->identifier = GXToolBox::stringWithUUID();
+    return d->identifier;
 }
 
 void GX3Layer::generateIdentifier()
 {
-    m_identifier = GXToolBox::stringWithUUID();
+    d->identifier = GXToolBox::stringWithUUID();
     emit identifierChanged();
 }
 
 void GX3Layer::setIdentifier(const QString& identifier)
 {
-    if (identifier == m_identifier)
+    if (identifier == d->identifier)
         return;
-    m_identifier = identifier;
+    d->identifier = identifier;
     emit identifierChanged();
 }
 
 void GX3Layer::setDataSource(std::shared_ptr<GX3DataSource> source)
 {
-    if (source != m_dataSource) {
-        if (m_dataSource) {
-            m_sourceChangedObserver.remove();
-            m_sourceCacheObservation.stop();
-            m_dataSource.reset();
+    if (source != d->dataSource) {
+        if (d->dataSource) {
+            d->sourceChangedObserver.remove();
+            d->sourceCacheObservation.stop();
+            d->dataSource.reset();
         }
         if (source) {
-            m_dataSource = source;
+            d->dataSource = source;
             GX3DataSource* observed = source.get();
-            m_sourceChangedObserver = NotificationCenter::defaultCenter().addObserver(
+            d->sourceChangedObserver = NotificationCenter::defaultCenter().addObserver(
                 GX3DataSourceChangedNotificationName, observed, this,
                 [this](const Notification& notification) { dataSourceChanged(notification); });
-            m_sourceCacheObservation = KeyValue::observe(observed, QStringLiteral("cacheValid"),
+            d->sourceCacheObservation = KeyValue::observe(observed, QStringLiteral("cacheValid"),
                                                          [this, observed](const QVariant&) {
                                                              contentCacheValidChanged(observed);
                                                          });
@@ -295,15 +427,15 @@ void GX3Layer::setDataSource(std::shared_ptr<GX3DataSource> source)
 
     // Handed on also when it did not change: a provider made since then
     // gets it too.
-    if (m_dataProvider2D)
-        m_dataProvider2D->assignDataSource(source.get());
+    if (d->dataProvider2D)
+        d->dataProvider2D->assignDataSource(source.get());
 
-    if (m_dataProvider3D) {
+    if (d->dataProvider3D) {
         const QSizeF before = size();
-        const bool hadSource = m_dataProvider3D->dataSource() != nullptr;
+        const bool hadSource = d->dataProvider3D->dataSource() != nullptr;
         // The 3D side cannot extrude a picture.
         if (!(source && source->isImageSource()))
-            m_dataProvider3D->assignDataSource(source);
+            d->dataProvider3D->assignDataSource(source);
         if (hadSource) {
             // A 3D layer keeps its displayed size when its content changes:
             // the new object is scaled back to the old width. Without a width
@@ -311,7 +443,7 @@ void GX3Layer::setDataSource(std::shared_ptr<GX3DataSource> source)
             const double after = size().width();
             if (before.width() > 0 && after > 0 && std::isfinite(before.width()) && std::isfinite(after)) {
                 const float ratio = float(after / before.width());
-                m_dataProvider3D->setSourceScale(m_dataProvider3D->sourceScale() / double(ratio));
+                d->dataProvider3D->setSourceScale(d->dataProvider3D->sourceScale() / double(ratio));
             }
             setSize(before);
         }
@@ -320,7 +452,7 @@ void GX3Layer::setDataSource(std::shared_ptr<GX3DataSource> source)
 
 GX3DataSource* GX3Layer::textDataSource() const
 {
-    return m_dataSource && m_dataSource->sourceType() == GX3SourceTypeText ? m_dataSource.get() : nullptr;
+    return d->dataSource && d->dataSource->sourceType() == GX3SourceTypeText ? d->dataSource.get() : nullptr;
 }
 
 void GX3Layer::dataSourceChanged(const Notification&)
@@ -333,14 +465,14 @@ void GX3Layer::contentCacheValidChanged(QObject* sender)
     // Registered without the new value, so every announcement counts as an
     // invalidation, the way the source only ever announces them.
     if (qobject_cast<GX3DataSource*>(sender)) {
-        if (m_is3D) {
-            if (m_dataProvider3D)
-                m_dataProvider3D->setCacheInvalidate();
+        if (d->is3D) {
+            if (d->dataProvider3D)
+                d->dataProvider3D->setCacheInvalidate();
             // The lights follow the object.
-            if (m_styleUnit3D)
-                m_styleUnit3D->materialUnit()->lightingUnit()->setCacheInvalidate();
-        } else if (m_dataProvider2D) {
-            m_dataProvider2D->setCacheInvalidate();
+            if (d->styleUnit3D)
+                d->styleUnit3D->materialUnit()->lightingUnit()->setCacheInvalidate();
+        } else if (d->dataProvider2D) {
+            d->dataProvider2D->setCacheInvalidate();
         }
     }
     setCacheInvalidate();
@@ -350,52 +482,52 @@ void GX3Layer::contentCacheValidChanged(QObject* sender)
 
 QObject* GX3Layer::dataProviderObject() const
 {
-    return m_is3D ? static_cast<QObject*>(m_dataProvider3D.get()) : static_cast<QObject*>(m_dataProvider2D.get());
+    return d->is3D ? static_cast<QObject*>(d->dataProvider3D.get()) : static_cast<QObject*>(d->dataProvider2D.get());
 }
 
 QObject* GX3Layer::styleUnitObject() const
 {
-    return m_is3D ? static_cast<QObject*>(m_styleUnit3D.get()) : static_cast<QObject*>(m_styleUnit2D.get());
+    return d->is3D ? static_cast<QObject*>(d->styleUnit3D.get()) : static_cast<QObject*>(d->styleUnit2D.get());
 }
 
 QObject* GX3Layer::transformUnitObject() const
 {
-    return m_is3D ? static_cast<QObject*>(transformUnit3D()) : static_cast<QObject*>(transformUnit2D());
+    return d->is3D ? static_cast<QObject*>(transformUnit3D()) : static_cast<QObject*>(transformUnit2D());
 }
 
 void GX3Layer::setStyleUnit3D(std::shared_ptr<GX3StyleUnit3D> style)
 {
-    m_styleUnit3D = std::move(style);
-    if (m_styleUnit3D)
-        m_styleUnit3D->assignDataProvider(m_dataProvider3D);
+    d->styleUnit3D = std::move(style);
+    if (d->styleUnit3D)
+        d->styleUnit3D->assignDataProvider(d->dataProvider3D);
     emit membersChanged();
 }
 
 GX3TransformUnit2D* GX3Layer::transformUnit2D() const
 {
-    return m_dataProvider2D ? m_dataProvider2D->transformUnit() : nullptr;
+    return d->dataProvider2D ? d->dataProvider2D->transformUnit() : nullptr;
 }
 
 GX3TransformUnit3D* GX3Layer::transformUnit3D() const
 {
-    return m_dataProvider3D ? m_dataProvider3D->transformUnit() : nullptr;
+    return d->dataProvider3D ? d->dataProvider3D->transformUnit() : nullptr;
 }
 
 void GX3Layer::setTransformUnit2D(std::shared_ptr<GX3TransformUnit2D> unit)
 {
-    if (!m_dataProvider2D)
+    if (!d->dataProvider2D)
         return;
     if (unit)
         unit->setLayer(this);
-    m_dataProvider2D->setTransformUnit(std::move(unit));
+    d->dataProvider2D->setTransformUnit(std::move(unit));
     emit membersChanged();
 }
 
 void GX3Layer::setTransformUnit3D(std::shared_ptr<GX3TransformUnit3D> unit)
 {
-    if (!m_dataProvider3D)
+    if (!d->dataProvider3D)
         return;
-    m_dataProvider3D->setTransformUnit(std::move(unit));
+    d->dataProvider3D->setTransformUnit(std::move(unit));
     emit membersChanged();
 }
 
@@ -429,18 +561,18 @@ void GX3Layer::setOriginPoint(const QPointF& point)
         qCWarning(lcLayer) << "ignored an origin that is not a finite point";
         return;
     }
-    m_originPoint = point;
+    d->originPoint = point;
     emitOriginChanged();
 }
 
 void GX3Layer::setOriginPointX(double x)
 {
-    setOriginPoint(QPointF(x, m_originPoint.y()));
+    setOriginPoint(QPointF(x, d->originPoint.y()));
 }
 
 void GX3Layer::setOriginPointY(double y)
 {
-    setOriginPoint(QPointF(m_originPoint.x(), y));
+    setOriginPoint(QPointF(d->originPoint.x(), y));
 }
 
 void GX3Layer::setAngle(double angle)
@@ -453,16 +585,16 @@ void GX3Layer::setAngle(double angle)
     }
     m_angle = std::fmod(angle, 360.0);
     emit angleChanged();
-    if (m_is3D && m_styleUnit3D)
-        m_styleUnit3D->setCacheInvalidate();
+    if (d->is3D && d->styleUnit3D)
+        d->styleUnit3D->setCacheInvalidate();
 }
 
 QSizeF GX3Layer::size() const
 {
-    if (!m_is3D)
-        return m_size;
-    const QSizeF extent = m_styleUnit3D ? boxExtent(m_styleUnit3D->objectBounds2D()) : QSizeF(0.0, 0.0);
-    return QSizeF(extent.width() * m_size3DScale, extent.height() * m_size3DScale);
+    if (!d->is3D)
+        return d->size;
+    const QSizeF extent = d->styleUnit3D ? boxExtent(d->styleUnit3D->objectBounds2D()) : QSizeF(0.0, 0.0);
+    return QSizeF(extent.width() * d->size3DScale, extent.height() * d->size3DScale);
 }
 
 void GX3Layer::setSize(const QSizeF& size)
@@ -471,25 +603,25 @@ void GX3Layer::setSize(const QSizeF& size)
         qCWarning(lcLayer) << "ignored a size that is not finite";
         return;
     }
-    if (!m_is3D) {
+    if (!d->is3D) {
         setHeightMeter(size.height(), size.width());
-        m_size = size;
+        d->size = size;
     } else {
         const QSizeF current = this->size();
-        const double scale = m_size3DScale;
+        const double scale = d->size3DScale;
         if (scale > 0) {
             // The object keeps its proportions; only the diagonal follows.
             const double base = std::hypot(current.width(), current.height()) / scale;
             if (std::isfinite(base)) {
                 const double k = base == 0 ? 1.0 : std::hypot(size.width(), size.height()) / base;
-                m_size3DScale = k;
+                d->size3DScale = k;
                 // The stored size is the displayed one, the unscaled object
                 // times the new scale (as the archive writes it); the current
                 // size already carries the old scale.
-                m_size = QSizeF(current.width() / scale * k, current.height() / scale * k);
+                d->size = QSizeF(current.width() / scale * k, current.height() / scale * k);
             }
         } else {
-            m_size = size;
+            d->size = size;
         }
     }
     // Announced on every call: the effects scale factor may have changed
@@ -500,25 +632,25 @@ void GX3Layer::setSize(const QSizeF& size)
 void GX3Layer::setSizeWidth(double width)
 {
     const double w = float(width);
-    double h = m_size.height();
+    double h = d->size.height();
     // A layer without a stored width has no ratio to follow.
-    if (mantainAspectRatio() && m_size.width() != 0)
-        h = m_size.height() / m_size.width() * w;
+    if (mantainAspectRatio() && d->size.width() != 0)
+        h = d->size.height() / d->size.width() * w;
     setSize(QSizeF(w, h));
 }
 
 void GX3Layer::setSizeHeight(double height)
 {
     const double h = float(height);
-    double w = m_size.width();
-    if (mantainAspectRatio() && m_size.height() != 0)
-        w = m_size.width() / m_size.height() * h;
+    double w = d->size.width();
+    if (mantainAspectRatio() && d->size.height() != 0)
+        w = d->size.width() / d->size.height() * h;
     setSize(QSizeF(w, h));
 }
 
 void GX3Layer::setBoundsWithoutBinding(const QRectF& bounds)
 {
-    m_originPoint = QPointF(bounds.x(), bounds.y());
+    d->originPoint = QPointF(bounds.x(), bounds.y());
     setSize(QSizeF(std::max(bounds.width(), 0.1), std::max(bounds.height(), 0.1)));
 }
 
@@ -532,30 +664,30 @@ QSizeF GX3Layer::rotatedSize() const
 
 void GX3Layer::setSize3DScale(double scale)
 {
-    m_size3DScale = scale;
+    d->size3DScale = scale;
     emitSizeChanged();
 }
 
 void GX3Layer::setHeightMeter(double height, double width)
 {
     // Taken once, at the first size given to a layer with content.
-    if (!m_dataSource || m_dHeightMeter > 0)
+    if (!d->dataSource || d->dHeightMeter > 0)
         return;
-    m_dHeightMeter = m_dataSource->isTextSource() ? height : std::hypot(height, width);
+    d->dHeightMeter = d->dataSource->isTextSource() ? height : std::hypot(height, width);
 }
 
 double GX3Layer::effectsScaleFactor() const
 {
-    if (m_dHeightMeter <= 0)
+    if (d->dHeightMeter <= 0)
         return 1.0;
-    if (m_dataSource && m_dataSource->isTextSource()) {
+    if (d->dataSource && d->dataSource->isTextSource()) {
         // Text effects follow the height of one line, not of the block.
-        const float aspect = m_dataSource->oneStringHeightAspect();
+        const float aspect = d->dataSource->oneStringHeightAspect();
         if (aspect <= 0)
             return 1.0;
-        return double(aspect) * m_size.height() / m_dHeightMeter;
+        return double(aspect) * d->size.height() / d->dHeightMeter;
     }
-    return std::hypot(m_size.width(), m_size.height()) / m_dHeightMeter;
+    return std::hypot(d->size.width(), d->size.height()) / d->dHeightMeter;
 }
 
 // ---- Display ----------------------------------------------------------------------
@@ -569,85 +701,21 @@ void GX3Layer::setOpacity(double opacity)
     emit opacityChanged();
 }
 
-void GX3Layer::setLocked(bool locked)
-{
-    if (locked == m_locked)
-        return;
-    m_locked = locked;
-    emit lockedChanged();
-}
-
-void GX3Layer::setVisible(bool visible)
-{
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    emit visibleChanged();
-}
-
-void GX3Layer::setFlipX(bool flip)
-{
-    if (flip == m_flipX)
-        return;
-    m_flipX = flip;
-    emit flipXChanged();
-}
-
-void GX3Layer::setFlipY(bool flip)
-{
-    if (flip == m_flipY)
-        return;
-    m_flipY = flip;
-    emit flipYChanged();
-}
-
-void GX3Layer::setTag(qint64 tag)
-{
-    if (tag == m_tag)
-        return;
-    m_tag = tag;
-    emit tagChanged();
-}
-
-void GX3Layer::setCompositeOperation(qint64 index)
-{
-    if (index == m_compositeOperation)
-        return;
-    m_compositeOperation = index;
-    emit compositeOperationChanged();
-}
-
-void GX3Layer::setTitle(const QString& title)
-{
-    if (title == m_title)
-        return;
-    m_title = title;
-    emit titleChanged();
-}
-
-void GX3Layer::setDrawingMode(qint32 mode)
-{
-    if (mode == m_drawingMode)
-        return;
-    m_drawingMode = mode;
-    emit drawingModeChanged();
-}
-
 void GX3Layer::setDepthMapMin(float value)
 {
-    m_depthMapMin = value;
+    d->depthMapMin = value;
     emit depthMapRangeChanged();
 }
 
 void GX3Layer::setDepthMapMax(float value)
 {
-    m_depthMapMax = value;
+    d->depthMapMax = value;
     emit depthMapRangeChanged();
 }
 
 bool GX3Layer::showsColorizeColor() const
 {
-    return m_tag == kTagBackgroundLayer && !m_is3D && m_styleUnit2D && m_styleUnit2D->colorizeWithSolidColor();
+    return m_tag == kTagBackgroundLayer && !d->is3D && d->styleUnit2D && d->styleUnit2D->colorizeWithSolidColor();
 }
 
 void GX3Layer::emitColorAdjustmentChanged(void (GX3Layer::*signal)())
@@ -659,14 +727,14 @@ void GX3Layer::emitColorAdjustmentChanged(void (GX3Layer::*signal)())
 double GX3Layer::hueAngle() const
 {
     if (showsColorizeColor())
-        return ColorAdditions::hue(m_styleUnit2D->colorizeColor());
+        return ColorAdditions::hue(d->styleUnit2D->colorizeColor());
     return m_hueAngle;
 }
 
 void GX3Layer::setHueAngle(double hue)
 {
     if (showsColorizeColor())
-        m_styleUnit2D->setColorizeColor(ColorAdditions::changeToHue(m_styleUnit2D->colorizeColor(), float(hue)));
+        d->styleUnit2D->setColorizeColor(ColorAdditions::changeToHue(d->styleUnit2D->colorizeColor(), float(hue)));
     else
         m_hueAngle = hue;
     emitColorAdjustmentChanged(&GX3Layer::hueAngleChanged);
@@ -675,15 +743,15 @@ void GX3Layer::setHueAngle(double hue)
 double GX3Layer::colorSaturation() const
 {
     if (showsColorizeColor())
-        return 2.0 * double(ColorAdditions::saturation(m_styleUnit2D->colorizeColor()));
+        return 2.0 * double(ColorAdditions::saturation(d->styleUnit2D->colorizeColor()));
     return m_colorSaturation;
 }
 
 void GX3Layer::setColorSaturation(double saturation)
 {
     if (showsColorizeColor())
-        m_styleUnit2D->setColorizeColor(
-            ColorAdditions::changeToSaturation(m_styleUnit2D->colorizeColor(), float(saturation * 0.5)));
+        d->styleUnit2D->setColorizeColor(
+            ColorAdditions::changeToSaturation(d->styleUnit2D->colorizeColor(), float(saturation * 0.5)));
     else
         m_colorSaturation = saturation;
     emitColorAdjustmentChanged(&GX3Layer::colorSaturationChanged);
@@ -692,15 +760,15 @@ void GX3Layer::setColorSaturation(double saturation)
 double GX3Layer::colorBrightness() const
 {
     if (showsColorizeColor())
-        return 2.0 * double(ColorAdditions::brightness(m_styleUnit2D->colorizeColor())) - 1.0;
+        return 2.0 * double(ColorAdditions::brightness(d->styleUnit2D->colorizeColor())) - 1.0;
     return m_colorBrightness;
 }
 
 void GX3Layer::setColorBrightness(double brightness)
 {
     if (showsColorizeColor())
-        m_styleUnit2D->setColorizeColor(
-            ColorAdditions::changeToBrightness(m_styleUnit2D->colorizeColor(), float((brightness + 1.0) * 0.5)));
+        d->styleUnit2D->setColorizeColor(
+            ColorAdditions::changeToBrightness(d->styleUnit2D->colorizeColor(), float((brightness + 1.0) * 0.5)));
     else
         m_colorBrightness = brightness;
     emitColorAdjustmentChanged(&GX3Layer::colorBrightnessChanged);
@@ -711,63 +779,55 @@ bool GX3Layer::isColorized() const
     return m_hueAngle != 0.0 || m_colorSaturation != 1.0 || m_colorBrightness != 0.0;
 }
 
-void GX3Layer::setColorize(bool colorize)
-{
-    if (colorize == m_colorize)
-        return;
-    m_colorize = colorize;
-    emit colorizeChanged();
-}
-
 bool GX3Layer::isGlowAvailable() const
 {
-    if (m_is3D)
-        return m_styleUnit3D && m_styleUnit3D->isGlow();
-    return m_styleUnit2D && m_styleUnit2D->isGlow();
+    if (d->is3D)
+        return d->styleUnit3D && d->styleUnit3D->isGlow();
+    return d->styleUnit2D && d->styleUnit2D->isGlow();
 }
 
 // ---- Cache ------------------------------------------------------------------------
 
 bool GX3Layer::cacheValid() const
 {
-    if (m_is3D)
-        return m_styleUnit3D && m_styleUnit3D->cacheValid();
-    return m_styleUnit2D && m_styleUnit2D->cacheValid();
+    if (d->is3D)
+        return d->styleUnit3D && d->styleUnit3D->cacheValid();
+    return d->styleUnit2D && d->styleUnit2D->cacheValid();
 }
 
 void GX3Layer::setCacheInvalidate()
 {
-    if (m_is3D) {
-        if (m_styleUnit3D)
-            m_styleUnit3D->setCacheInvalidate();
-    } else if (m_styleUnit2D) {
-        m_styleUnit2D->setCacheInvalidate();
+    if (d->is3D) {
+        if (d->styleUnit3D)
+            d->styleUnit3D->setCacheInvalidate();
+    } else if (d->styleUnit2D) {
+        d->styleUnit2D->setCacheInvalidate();
     }
 }
 
 QImage GX3Layer::cachedPreviewImage(const QString& key) const
 {
-    QMutexLocker locker(&m_previewMutex);
-    return m_previewCache.value(key);
+    QMutexLocker locker(&d->previewMutex);
+    return d->previewCache.value(key);
 }
 
 void GX3Layer::storePreviewImage(const QString& key, const QImage& image)
 {
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.insert(key, image);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.insert(key, image);
 }
 
 void GX3Layer::invalidatePreviewImage()
 {
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.remove(key_layerPreview);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.remove(key_layerPreview);
 }
 
 void GX3Layer::invalidateTouchBarPreviewImage()
 {
     // The touch bar makes its preview again on its next request.
-    QMutexLocker locker(&m_previewMutex);
-    m_previewCache.remove(key_touchBar);
+    QMutexLocker locker(&d->previewMutex);
+    d->previewCache.remove(key_touchBar);
 }
 
 // ---- Key-path guard -----------------------------------------------------------------

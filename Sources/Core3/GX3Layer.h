@@ -1,18 +1,14 @@
 #pragma once
 
 #include "Platform/Foundation/KeyValue.h"
-#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/ModelProperty.h"
 #include "Platform/Text/AttributedString.h"
+#include "Sources/Core3/GX3LayerArchiveFormat.h"
 #include "Sources/Foundation/GXDot.h"
 
-#include <OgreAxisAlignedBox.h>
-#include <OgreMatrix4.h>
-#include <OgreVector.h>
+#include <OgrePrerequisites.h>
 
-#include <QHash>
-#include <QImage>
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QPointF>
 #include <QSizeF>
@@ -23,7 +19,11 @@
 #include <memory>
 #include <optional>
 
+class QImage;
+struct Notification;
 class GX3DataSource;
+struct GX3LayerExternalResourceInputs;
+class GX3LayerTouchBarPreviewJob;
 class GX3DataProvider2D;
 class GX3DataProvider3D;
 class GX3StyleUnit2D;
@@ -58,20 +58,15 @@ Q_MOC_INCLUDE("Sources/Core3/GX3TransformUnit3D.h")
 // A content change reaches the style in this order: the live data provider,
 // for a 3D layer the 3D style's lighting unit, the live style, then the
 // preview images.
-class GX3Layer : public QObject, public KeyPathWriteGuard
+//
+// The archive's versions and old keys are GX3LayerArchiveFormat's (also
+// reachable as GX3Layer::...), the external resource inputs live in
+// GX3LayerExternalResources.h and the thumbnail job in
+// GX3LayerPreviewJob.h.
+class GX3Layer : public QObject, public KeyPathWriteGuard, public GX3LayerArchiveFormat
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 tag READ tag WRITE setTag NOTIFY tagChanged)
     Q_PROPERTY(QString identifier READ identifier NOTIFY identifierChanged)
-    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
-    Q_PROPERTY(double angle READ angle WRITE setAngle NOTIFY angleChanged)
-    Q_PROPERTY(bool flipX READ flipX WRITE setFlipX NOTIFY flipXChanged)
-    Q_PROPERTY(bool flipY READ flipY WRITE setFlipY NOTIFY flipYChanged)
-    Q_PROPERTY(bool visible READ isVisible WRITE setVisible NOTIFY visibleChanged)
-    Q_PROPERTY(double opacity READ opacity WRITE setOpacity NOTIFY opacityChanged)
-    Q_PROPERTY(qint64 compositeOperation READ compositeOperation WRITE setCompositeOperation
-                   NOTIFY compositeOperationChanged)
-    Q_PROPERTY(bool locked READ isLocked WRITE setLocked NOTIFY lockedChanged)
     Q_PROPERTY(QPointF originPoint READ originPoint WRITE setOriginPoint NOTIFY originPointChanged)
     Q_PROPERTY(double originPointX READ originPointX WRITE setOriginPointX NOTIFY originPointXChanged)
     Q_PROPERTY(double originPointY READ originPointY WRITE setOriginPointY NOTIFY originPointYChanged)
@@ -83,12 +78,7 @@ class GX3Layer : public QObject, public KeyPathWriteGuard
     Q_PROPERTY(bool mantainAspectRatio READ mantainAspectRatio NOTIFY is3DChanged)
     Q_PROPERTY(double effectsScaleFactor READ effectsScaleFactor NOTIFY sizeChanged)
     Q_PROPERTY(bool is3D READ is3D WRITE set3D NOTIFY is3DChanged)
-    Q_PROPERTY(double hueAngle READ hueAngle WRITE setHueAngle NOTIFY hueAngleChanged)
-    Q_PROPERTY(double colorSaturation READ colorSaturation WRITE setColorSaturation NOTIFY colorSaturationChanged)
-    Q_PROPERTY(double colorBrightness READ colorBrightness WRITE setColorBrightness NOTIFY colorBrightnessChanged)
     Q_PROPERTY(bool isColorized READ isColorized NOTIFY colorAdjustmentChanged)
-    Q_PROPERTY(bool colorize READ colorize WRITE setColorize NOTIFY colorizeChanged)
-    Q_PROPERTY(qint32 drawingMode READ drawingMode WRITE setDrawingMode NOTIFY drawingModeChanged)
     Q_PROPERTY(float depthMapMin READ depthMapMin WRITE setDepthMapMin NOTIFY depthMapRangeChanged)
     Q_PROPERTY(float depthMapMax READ depthMapMax WRITE setDepthMapMax NOTIFY depthMapRangeChanged)
     Q_PROPERTY(QList<GXDot> rectTransformDots READ rectTransformDots NOTIFY rectTransformDotsChanged)
@@ -105,6 +95,7 @@ class GX3Layer : public QObject, public KeyPathWriteGuard
     Q_PROPERTY(GX3TransformUnit3D* transformUnit3D READ transformUnit3D NOTIFY membersChanged)
     Q_PROPERTY(bool cacheValid READ cacheValid)
     Q_PROPERTY(bool isGlowAvailable READ isGlowAvailable)
+    GX_MODEL_OBJECT(GX3Layer)
 
 public:
     // Role tags.
@@ -144,6 +135,33 @@ public:
     static inline const QString key_styleColorize = QStringLiteral("colorize");
     static inline const QString key_layerHeightMeter = QStringLiteral("Height Meter");
 
+    // The plain properties; the archived ones are written, read and
+    // announced through modelProperties(). The signal of each is
+    // <name>Changed. Setters store and announce a change only, unless said
+    // otherwise below.
+    GX_PROPERTY(qint64, tag, tag, setTag, 0, key_layerTag, ModelProperty::Archived)
+    GX_PROPERTY(QString, title, title, setTitle, QString(), key_layerTitle, ModelProperty::Archived)
+    GX_PROPERTY_CUSTOM(double, angle, angle, setAngle, 0.0, key_layerAngle, ModelProperty::Archived)
+    GX_PROPERTY(bool, flipX, flipX, setFlipX, false, key_layerFlipX, ModelProperty::Archived)
+    GX_PROPERTY(bool, flipY, flipY, setFlipY, false, key_layerFlipY, ModelProperty::Archived)
+    GX_PROPERTY(bool, visible, isVisible, setVisible, true, key_layerVisible, ModelProperty::Archived)
+    GX_PROPERTY_CUSTOM(double, opacity, opacity, setOpacity, 1.0, key_layerOpacity, ModelProperty::Archived)
+    GX_PROPERTY(qint64, compositeOperation, compositeOperation, setCompositeOperation, 0,
+                key_layerCompositeOperation, ModelProperty::Archived)
+    GX_PROPERTY(bool, locked, isLocked, setLocked, false, key_layerLocked, ModelProperty::Archived)
+    // The colour adjustment as stored; written in single precision.
+    GX_PROPERTY_CUSTOM(double, hueAngle, hueAngle, setHueAngle, 0.0, key_styleHueAngle,
+                       ModelProperty::Archived | ModelProperty::SinglePrecision)
+    GX_PROPERTY_CUSTOM(double, colorSaturation, colorSaturation, setColorSaturation, 1.0, key_styleColorSaturation,
+                       ModelProperty::Archived | ModelProperty::SinglePrecision)
+    GX_PROPERTY_CUSTOM(double, colorBrightness, colorBrightness, setColorBrightness, 0.0, key_styleColorBrightness,
+                       ModelProperty::Archived | ModelProperty::SinglePrecision)
+    GX_PROPERTY(bool, colorize, colorize, setColorize, false, key_styleColorize, ModelProperty::Archived)
+    // What an export draws (kDrawingMode...); not archived.
+    GX_PROPERTY(qint32, drawingMode, drawingMode, setDrawingMode, 0, QString(), ModelProperty::NoFlags)
+
+public:
+
     // A bare layer: field defaults, no content source, providers, styles or
     // handles. Usable after init2D(), init3D(), set3D() or deserialize().
     explicit GX3Layer(QObject* parent = nullptr);
@@ -158,7 +176,7 @@ public:
     void init2D();
     void init3D();
     void set3D(bool is3D);
-    bool is3D() const { return m_is3D; }
+    bool is3D() const;
 
     // An archive round trip: same identifier, members rebuilt from their
     // archives, only the live side. Null (logged) when the archive does not
@@ -200,8 +218,8 @@ public:
     // first request".
     void setIdentifier(const QString& identifier);
 
-    GX3DataSource* dataSource() const { return m_dataSource.get(); }
-    std::shared_ptr<GX3DataSource> sharedDataSource() const { return m_dataSource; }
+    GX3DataSource* dataSource() const;
+    std::shared_ptr<GX3DataSource> sharedDataSource() const;
     // Replaces the content source (null for none) and hands it to the
     // providers; a picture never reaches the 3D side. A 3D layer keeps its
     // displayed size.
@@ -220,16 +238,16 @@ public:
     QObject* styleUnitObject() const;
     QObject* transformUnitObject() const;
 
-    GX3DataProvider2D* dataProvider2D() const { return m_dataProvider2D.get(); }
-    GX3DataProvider3D* dataProvider3D() const { return m_dataProvider3D.get(); }
-    GX3StyleUnit2D* styleUnit2D() const { return m_styleUnit2D.get(); }
-    GX3StyleUnit3D* styleUnit3D() const { return m_styleUnit3D.get(); }
+    GX3DataProvider2D* dataProvider2D() const;
+    GX3DataProvider3D* dataProvider3D() const;
+    GX3StyleUnit2D* styleUnit2D() const;
+    GX3StyleUnit3D* styleUnit3D() const;
     // Stores the style and gives it the 3D provider.
     void setStyleUnit3D(std::shared_ptr<GX3StyleUnit3D> style);
-    std::shared_ptr<GX3DataProvider2D> sharedDataProvider2D() const { return m_dataProvider2D; }
-    std::shared_ptr<GX3DataProvider3D> sharedDataProvider3D() const { return m_dataProvider3D; }
-    std::shared_ptr<GX3StyleUnit2D> sharedStyleUnit2D() const { return m_styleUnit2D; }
-    std::shared_ptr<GX3StyleUnit3D> sharedStyleUnit3D() const { return m_styleUnit3D; }
+    std::shared_ptr<GX3DataProvider2D> sharedDataProvider2D() const;
+    std::shared_ptr<GX3DataProvider3D> sharedDataProvider3D() const;
+    std::shared_ptr<GX3StyleUnit2D> sharedStyleUnit2D() const;
+    std::shared_ptr<GX3StyleUnit3D> sharedStyleUnit3D() const;
 
     // The providers' transform units; null without that provider.
     GX3TransformUnit2D* transformUnit2D() const;
@@ -239,22 +257,18 @@ public:
     void setTransformUnit3D(std::shared_ptr<GX3TransformUnit3D> unit);
 
     // The handles: eight for a 2D layer, four corners for a 3D layer.
-    QList<GXDot> rectTransformDots() const { return m_rectTransformDots; }
+    QList<GXDot> rectTransformDots() const;
     // Cursor of the handle enumeration.
-    quint64 iEnumerator() const { return m_iEnumerator; }
-    quint64 jEnumerator() const { return m_jEnumerator; }
-    void setEnumerators(quint64 i, quint64 j)
-    {
-        m_iEnumerator = i;
-        m_jEnumerator = j;
-    }
+    quint64 iEnumerator() const;
+    quint64 jEnumerator() const;
+    void setEnumerators(quint64 i, quint64 j);
 
     // ---- Frame ----------------------------------------------------------------
 
-    QPointF originPoint() const { return m_originPoint; }
+    QPointF originPoint() const;
     void setOriginPoint(const QPointF& point);
-    double originPointX() const { return m_originPoint.x(); }
-    double originPointY() const { return m_originPoint.y(); }
+    double originPointX() const;
+    double originPointY() const;
     void setOriginPointX(double x);
     void setOriginPointY(double y);
 
@@ -265,7 +279,7 @@ public:
     // 2D: the stored size; 3D: the 3D object's extent times size3DScale().
     QSizeF size() const;
     // The stored size.
-    QSizeF plainSize() const { return m_size; }
+    QSizeF plainSize() const;
     // 2D: records the height meter, then stores the size. 3D: rescales the
     // object to the diagonal of the requested size.
     void setSize(const QSizeF& size);
@@ -275,21 +289,21 @@ public:
     void setSizeWidth(double width);
     void setSizeHeight(double height);
     // YES exactly for a 3D layer.
-    bool mantainAspectRatio() const { return m_is3D; }
+    bool mantainAspectRatio() const;
     // Stores the origin, then setSize() with each side at least 0.1.
     void setBoundsWithoutBinding(const QRectF& bounds);
     QSizeF rotatedSize() const;
 
-    double size3DScale() const { return m_size3DScale; }
+    double size3DScale() const;
     void setSize3DScale(double scale);
 
     // Records the reference size once, and only for a layer with content:
     // the height for text, the diagonal otherwise.
     void setHeightMeter(double height, double width);
     // The stored reference size; -1 (or anything at or below 0) when unset.
-    double heightMeter() const { return m_dHeightMeter; }
+    double heightMeter() const;
     // Stores the reference size as read from an archive.
-    void setStoredHeightMeter(double heightMeter) { m_dHeightMeter = heightMeter; }
+    void setStoredHeightMeter(double heightMeter);
     // Current size relative to the reference size; 1 while it is unset.
     double effectsScaleFactor() const;
 
@@ -298,28 +312,12 @@ public:
     double opacity() const { return m_opacity; }
     // Clamped above at 1; there is no lower bound.
     void setOpacity(double opacity);
-    bool isLocked() const { return m_locked; }
-    void setLocked(bool locked);
-    bool isVisible() const { return m_visible; }
-    void setVisible(bool visible);
-    bool flipX() const { return m_flipX; }
     bool isFlipX() const { return m_flipX; }
-    void setFlipX(bool flip);
-    bool flipY() const { return m_flipY; }
     bool isFlipY() const { return m_flipY; }
-    void setFlipY(bool flip);
     void toggleFlipX() { setFlipX(!m_flipX); }
     void toggleFlipY() { setFlipY(!m_flipY); }
-    qint64 tag() const { return m_tag; }
-    void setTag(qint64 tag);
-    qint64 compositeOperation() const { return m_compositeOperation; }
-    void setCompositeOperation(qint64 index);
-    QString title() const { return m_title; }
-    void setTitle(const QString& title);
-    qint32 drawingMode() const { return m_drawingMode; }
-    void setDrawingMode(qint32 mode);
-    float depthMapMin() const { return m_depthMapMin; }
-    float depthMapMax() const { return m_depthMapMax; }
+    float depthMapMin() const;
+    float depthMapMax() const;
     void setDepthMapMin(float value);
     void setDepthMapMax(float value);
 
@@ -338,8 +336,6 @@ public:
     double storedColorBrightness() const { return m_colorBrightness; }
     // Whether the stored adjustment changes anything (compared exactly).
     bool isColorized() const;
-    bool colorize() const { return m_colorize; }
-    void setColorize(bool colorize);
 
     // The live style's glow.
     bool isGlowAvailable() const;
@@ -367,33 +363,6 @@ public:
 
     // ---- Archive of every version ----
 
-    // Build numbers ("layer version") at which the archive changed. Archives
-    // below documentVersion_3_0 are of the oldest format, whose member
-    // archives are read as documentVersion_2_0.
-    static constexpr double documentVersion_2_0 = 162.0;
-    static constexpr double documentVersion_3_0 = 527.0;
-    // 2D archives below it keep their mask in the style's old mask unit; it
-    // becomes a Mask post effect.
-    static constexpr double kMaskConversionLimit = 776.0;
-    // Text layers of these builds (both included) took their height meter
-    // with the old one-line aspect.
-    static constexpr double kHeightMeterWindowFirst = 690.0;
-    static constexpr double kHeightMeterWindowLast = 691.0;
-    // 2D archives below it store a tiled texture's phase in old units.
-    static constexpr double kTexturePhaseLimit = 1007.0;
-
-    // Keys read from inside member archives and from the oldest format.
-    static inline const QString key_sourceElement = QStringLiteral("source element");
-    static inline const QString key_transformUnit = QStringLiteral("transform unit");
-    static inline const QString key_maskUnit = QStringLiteral("mask unit");
-    static inline const QString key_styleIsMask = QStringLiteral("isMask");
-    static inline const QString key_styleMaskOffset = QStringLiteral("mask offset");
-    static inline const QString key_styleMaskDataRef = QStringLiteral("mask data ref");
-    static inline const QString key_styleMaskAngle = QStringLiteral("mask angle");
-    static inline const QString key_styleMaskScale = QStringLiteral("mask scale");
-    // The member of a layer file (a folder) that holds the archive.
-    static inline const QString layerFileMemberName = QStringLiteral("layer");
-
     // deserialize(dictionary, version) with the archive's "layer version",
     // or documentVersion_3_0 when it has none.
     bool deserialize(const QVariantMap& dictionary);
@@ -414,49 +383,9 @@ public:
 
     // ---- External resources ----
 
-    // What the layer's members name outside the document, as plain values.
-    // Only the live side is filled in; empty strings stand for "not set".
-    struct ExternalResourceInputs
-    {
-        struct PostEffect
-        {
-            // The list entry's "name": the file name of a composition.
-            QString name;
-            // The effect's parameters (those ending in "_dataRef" name
-            // pictures).
-            QVariantMap parameters;
-        };
-
-        bool is3D = false;
-        // The live style's mask unit.
-        bool isMask = false;
-        QString maskDataRef;
-        // 2D style.
-        qint32 fillType = 0;
-        QString textureDataRef;
-        QString pathToShaderFile;
-        bool hasReliefTexture = false;
-        QString reliefMaskDataRef;
-        QStringList sprayDataRefs;
-        bool useCustomDistrMap = false;
-        QString distrMapDataRef;
-        bool useColorizeTexture = false;
-        QString colorizeTextureDataRef;
-        // 2D data provider, in list order.
-        QList<PostEffect> postEffects;
-        // The picture content's reference, and the package it belongs to.
-        QString pictureName;
-        QString packageFolder;
-        // 3D material.
-        QString textureFileName;
-        bool hasReflectionMap = false;
-        QString reflectionMapFileName;
-        bool hasBumpMap = false;
-        QString normalMapFileName;
-        QString textureEnvFileName;
-        // PostScript names of the text's fonts.
-        QStringList fontNames;
-    };
+    // What the layer's members name outside the document, as plain values
+    // (GX3LayerExternalResources.h).
+    using ExternalResourceInputs = GX3LayerExternalResourceInputs;
 
     // Appends the files the layer refers to outside the document, in the
     // order the document copies them into its package: references as the
@@ -972,36 +901,12 @@ public:
     // alone (12 x 12).
     QSizeF touchBarImageSize() const;
     // The cached thumbnail; null when there is none. Never makes one.
-    QImage touchBarPreviewImage() const { return cachedPreviewImage(key_touchBar); }
+    QImage touchBarPreviewImage() const;
 
-    // One thumbnail render: a copy of the layer taken on the main thread
-    // with the thumbnail's view of it (no turn; in 2D no glow and no drop
-    // shadow). render() may then run on any thread, one at a time; it
-    // touches only the copy. Destroy the job on the main thread: the copy's
-    // objects belong to it.
-    class TouchBarPreviewJob
-    {
-    public:
-        TouchBarPreviewJob();
-        TouchBarPreviewJob(TouchBarPreviewJob&& other) noexcept;
-        TouchBarPreviewJob& operator=(TouchBarPreviewJob&& other) noexcept;
-        ~TouchBarPreviewJob();
-
-        // Whether there is a copy to draw (copying can fail).
-        bool isValid() const { return m_copy != nullptr; }
-        QSizeF size() const { return m_size; }
-        // The thumbnail: the layer drawn over opaque black, its frame
-        // starting 6 pixels in from the lower-left corner. Null without a
-        // copy.
-        QImage render();
-
-    private:
-        friend class GX3Layer;
-        std::unique_ptr<GX3Layer> m_copy;
-        QSizeF m_size;
-        double m_scale = 0.0;
-        quint64 m_ticket = 0;
-    };
+    // One thumbnail render (GX3LayerPreviewJob.h); it draws its copy with
+    // renderTouchBarPreview().
+    using TouchBarPreviewJob = GX3LayerTouchBarPreviewJob;
+    friend class GX3LayerTouchBarPreviewJob;
 
     // Main thread: prepares a thumbnail render.
     TouchBarPreviewJob touchBarPreviewJob();
@@ -1015,16 +920,7 @@ public:
     QImage createTouchBarPreviewImage();
 
 signals:
-    void tagChanged();
     void identifierChanged();
-    void titleChanged();
-    void angleChanged();
-    void flipXChanged();
-    void flipYChanged();
-    void visibleChanged();
-    void opacityChanged();
-    void compositeOperationChanged();
-    void lockedChanged();
     void originPointChanged();
     void originPointXChanged();
     void originPointYChanged();
@@ -1032,12 +928,7 @@ signals:
     void sizeWidthChanged();
     void sizeHeightChanged();
     void is3DChanged();
-    void hueAngleChanged();
-    void colorSaturationChanged();
-    void colorBrightnessChanged();
     void colorAdjustmentChanged();
-    void colorizeChanged();
-    void drawingModeChanged();
     void depthMapRangeChanged();
     void rectTransformDotsChanged();
     // The content source was replaced (not: its content changed).
@@ -1057,42 +948,11 @@ private:
     // style's colourise colour).
     bool showsColorizeColor() const;
 
-    qint64 m_tag = 0;
-    mutable QString m_identifier;
-    double m_angle = 0.0;
-    bool m_flipX = false;
-    bool m_flipY = false;
-    bool m_visible = true;
-    double m_opacity = 1.0;
-    qint64 m_compositeOperation = 0;
-    bool m_locked = false;
-    quint64 m_iEnumerator = 0;
-    quint64 m_jEnumerator = 0;
-    std::shared_ptr<GX3DataSource> m_dataSource;
-    QPointF m_originPoint{0.0, 0.0};
-    QSizeF m_size{0.0, 0.0};
-    QList<GXDot> m_rectTransformDots;
-    std::shared_ptr<GX3DataProvider2D> m_dataProvider2D;
-    std::shared_ptr<GX3DataProvider3D> m_dataProvider3D;
-    std::shared_ptr<GX3StyleUnit2D> m_styleUnit2D;
-    std::shared_ptr<GX3StyleUnit3D> m_styleUnit3D;
-    bool m_is3D = false;
-    double m_size3DScale = 1.0;
-    mutable QMutex m_previewMutex;
-    QHash<QString, QImage> m_previewCache;
-    double m_dHeightMeter = -1.0;
-    double m_hueAngle = 0.0;
-    double m_colorSaturation = 1.0;
-    double m_colorBrightness = 0.0;
-    bool m_colorize = false;
-    qint32 m_drawingMode = 0;
-    float m_depthMapMin = -1.0f;
-    float m_depthMapMax = -1.0f;
-    QString m_title;
 
-    // The two observations of the content source.
-    KeyValue::Observation m_sourceCacheObservation;
-    NotificationCenter::Observer m_sourceChangedObserver;
+    // The layer's fields other than the plain properties: members, frame,
+    // handles, locks, caches, observations.
+    struct Private;
+    std::unique_ptr<Private> d;
 
     // A layer-space vector as a displacement on the page under the layer's
     // angle and mirror flags (turned clockwise by the angle, by minus the
@@ -1119,9 +979,6 @@ private:
     // none for an object without finite bounds.
     QSizeF frameSize3D() const;
 
-    // The layer object's own lock: a 2D export and the sample image hold it
-    // while they read the style and the provider.
-    mutable QRecursiveMutex m_exportMonitor;
     class CIImage exportImage3D(const QRectF& rect, double scale, const class CIImage& composeImage,
                                 class QPainter* context);
     class CIImage exportImage2D(double scale, const class CIImage& composeImage, class QPainter* context);
@@ -1130,8 +987,4 @@ private:
     static double touchBarScaleForSize(const QSizeF& size);
     // The thumbnail drawn from this layer (a job's copy).
     QImage renderTouchBarPreview(const QSizeF& imageSize, double scale);
-    // The latest prepared thumbnail job, under m_previewMutex. An entry
-    // under key_touchBar (a null image until a job caches its image) tells
-    // that no style was invalidated since that job was prepared.
-    quint64 m_touchBarTicket = 0;
 };

@@ -4,6 +4,7 @@
 // the size about the centre.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Sources/Core3/GX3CameraUnit3D.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
@@ -142,7 +143,7 @@ void GX3Layer::setTextUpdateBound(const AttributedString& text)
         return;
     const std::optional<int> alignment = firstParagraphAlignment(text);
 
-    if (m_is3D) {
+    if (d->is3D) {
         const float distance = cameraDistance();
         const QRectF frame = bounds();
         const ObjectAnchor anchor = objectAnchor(*this);
@@ -208,7 +209,7 @@ float GX3Layer::transformFactor2UpdateBound() const
 void GX3Layer::setTransformFactor1UpdateBound(float factor)
 {
     // A factor that is no number would bend the object out of existence.
-    if (!std::isfinite(factor) || !m_dataProvider3D)
+    if (!std::isfinite(factor) || !d->dataProvider3D)
         return;
     const ObjectAnchor anchor = objectAnchor(*this);
     KeyValue::setValueForKeyPath(this, kFactor1KeyPath3D, double(factor));
@@ -219,7 +220,7 @@ void GX3Layer::setTransformFactor1UpdateBound(float factor)
 
 void GX3Layer::setTransformFactor2UpdateBound(float factor)
 {
-    if (!std::isfinite(factor) || !m_dataProvider3D)
+    if (!std::isfinite(factor) || !d->dataProvider3D)
         return;
     const ObjectAnchor anchor = objectAnchor(*this);
     KeyValue::setValueForKeyPath(this, kFactor2KeyPath3D, double(factor));
@@ -300,44 +301,44 @@ void GX3Layer::setTransformFactor1UpdateBound2D(float factor)
 
 float GX3Layer::depth3DCentered() const
 {
-    return m_dataProvider3D ? float(m_dataProvider3D->depth()) : 0.0f;
+    return d->dataProvider3D ? float(d->dataProvider3D->depth()) : 0.0f;
 }
 
 void GX3Layer::setDepth3DCentered(float depth)
 {
-    if (!m_dataProvider3D || !std::isfinite(depth))
+    if (!d->dataProvider3D || !std::isfinite(depth))
         return;
     const auto* text = qobject_cast<const GX3TextDataSource*>(textDataSource());
     const int alignment = text ? text->textAlignment() : -1;
     if (alignment == GX3TextDataSource::AlignmentCenter) {
         const QPointF center = centerPoint();
-        m_dataProvider3D->setDepth(double(depth));
+        d->dataProvider3D->setDepth(double(depth));
         setCenterPoint(center);
     } else if (alignment == GX3TextDataSource::AlignmentRight) {
         const QPointF origin = originPoint();
         const double width = size().width();
-        m_dataProvider3D->setDepth(double(depth));
+        d->dataProvider3D->setDepth(double(depth));
         const double newWidth = size().width();
         // An object without a finite extent has no right edge to keep.
         if (std::isfinite(width) && std::isfinite(newWidth))
             setOriginPoint(QPointF(origin.x() + width - newWidth, origin.y()));
     } else {
-        m_dataProvider3D->setDepth(double(depth));
+        d->dataProvider3D->setDepth(double(depth));
     }
     emit depth3DCenteredChanged();
 }
 
 float GX3Layer::thickness3DCentered() const
 {
-    return m_dataProvider3D ? float(m_dataProvider3D->thickness()) : 0.0f;
+    return d->dataProvider3D ? float(d->dataProvider3D->thickness()) : 0.0f;
 }
 
 void GX3Layer::setThickness3DCentered(float thickness)
 {
-    if (!m_dataProvider3D || !std::isfinite(thickness))
+    if (!d->dataProvider3D || !std::isfinite(thickness))
         return;
     const QPointF center = centerPoint();
-    m_dataProvider3D->setThickness(double(thickness));
+    d->dataProvider3D->setThickness(double(thickness));
     setCenterPoint(center);
     emit thickness3DCenteredChanged();
 }
@@ -346,17 +347,17 @@ void GX3Layer::setThickness3DCentered(float thickness)
 
 float GX3Layer::cameraDistance() const
 {
-    return m_styleUnit3D ? m_styleUnit3D->cameraDistance() : 0.0f;
+    return d->styleUnit3D ? d->styleUnit3D->cameraDistance() : 0.0f;
 }
 
 void GX3Layer::setCameraDistance(float distance)
 {
-    if (!m_styleUnit3D || std::isnan(distance))
+    if (!d->styleUnit3D || std::isnan(distance))
         return;
     // Closer than half a unit the camera would stand inside the object.
     const float clamped = std::max(0.5f, distance);
     const QSizeF size = this->size();
-    m_styleUnit3D->setCameraDistance(clamped);
+    d->styleUnit3D->setCameraDistance(clamped);
     // The perspective changes, the frame does not.
     setSize(size);
     emit cameraDistanceChanged();
@@ -364,22 +365,22 @@ void GX3Layer::setCameraDistance(float distance)
 
 QVariant GX3Layer::rotate3DState() const
 {
-    if (!m_styleUnit3D)
+    if (!d->styleUnit3D)
         return QVariant();
-    const GX3CameraUnit3D* camera = m_styleUnit3D->cameraUnit();
+    const GX3CameraUnit3D* camera = d->styleUnit3D->cameraUnit();
     return ValueAdditions::valuewithPosition(camera->position(), camera->orientation());
 }
 
 void GX3Layer::setRotate3DState(const QVariant& state)
 {
-    if (!m_is3D || !m_styleUnit3D)
+    if (!d->is3D || !d->styleUnit3D)
         return;
     Ogre::Vector3 position = Ogre::Vector3::ZERO;
     Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
     if (!ValueAdditions::getPosition(state, &position, &orientation))
         return;
     const ObjectAnchor anchor = objectAnchor(*this);
-    GX3CameraUnit3D* camera = m_styleUnit3D->cameraUnit();
+    GX3CameraUnit3D* camera = d->styleUnit3D->cameraUnit();
     camera->setPosition(position);
     camera->setOrientation(orientation);
     if (const std::optional<QPointF> origin = keptObjectOrigin(*this, anchor))

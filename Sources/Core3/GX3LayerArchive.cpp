@@ -3,6 +3,7 @@
 // entry points that read archives from property-list data and layer files.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/FileWrapper.h"
@@ -75,23 +76,7 @@ bool refuse(const QString& message)
     return false;
 }
 
-// A number of the archive as an integer: fractions cut off, values beyond
-// the range held at its ends (a double of 1e300 must not overflow).
-qint64 integerValue(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::ULongLong)
-        return qint64(std::min<quint64>(value.toULongLong(), quint64(std::numeric_limits<qint64>::max())));
-    if (value.typeId() != QMetaType::Double && value.typeId() != QMetaType::Float)
-        return value.toLongLong();
-    const double number = value.toDouble();
-    if (std::isnan(number))
-        return 0;
-    if (number >= 9.2233720368547748e18)
-        return std::numeric_limits<qint64>::max();
-    if (number <= -9.2233720368547758e18)
-        return std::numeric_limits<qint64>::min();
-    return qint64(number);
-}
+using ModelProperty::integerValue;
 
 // The archive's "layer version" as the single-precision number it is
 // written as (0 when there is none); nothing when it is no number or does
@@ -371,9 +356,9 @@ void convertOldMask(const QVariantMap& layerDict, GX3StyleUnit2D* style, GX3Data
     provider->assignParameters(dictionary, identifier);
 }
 
-// Fields are read straight into the layer; observers hear of them once
-// reading is done.
-void announceFields(GX3Layer* layer)
+// Fields of the oldest format are read straight into the layer; observers
+// hear of them once reading is done.
+void announceOldFields(GX3Layer* layer)
 {
     emit layer->tagChanged();
     emit layer->titleChanged();
@@ -387,28 +372,6 @@ void announceFields(GX3Layer* layer)
     emit layer->identifierChanged();
 }
 
-const QStringList& currentNumberKeys()
-{
-    static const QStringList keys{
-        GX3Layer::key_size3DScale,          GX3Layer::key_is3D,       GX3Layer::key_layerAngle,
-        GX3Layer::key_layerFlipX,           GX3Layer::key_layerFlipY, GX3Layer::key_layerVisible,
-        GX3Layer::key_layerOpacity,         GX3Layer::key_layerCompositeOperation,
-        GX3Layer::key_layerTag,             GX3Layer::key_layerLocked, GX3Layer::key_styleColorize,
-    };
-    return keys;
-}
-
-// The numbers the writer stores in single precision.
-const QStringList& currentFloatKeys()
-{
-    static const QStringList keys{
-        GX3Layer::key_styleHueAngle,
-        GX3Layer::key_styleColorBrightness,
-        GX3Layer::key_styleColorSaturation,
-        GX3Layer::key_layerHeightMeter,
-    };
-    return keys;
-}
 
 const QStringList& oldNumberKeys()
 {
@@ -431,47 +394,32 @@ QVariantMap GX3Layer::serialize() const
 
 QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
 {
-    QVariantMap dict{
-        {key_layerVersion, float(version)},
-        {key_layerOrigin, GeometryStrings::stringFromPoint(m_originPoint)},
-        {key_layerSize, GeometryStrings::stringFromSize(size())},
-        {key_size3DScale, m_size3DScale},
-        {key_is3D, m_is3D},
-        {key_layerAngle, m_angle},
-        {key_layerFlipX, m_flipX},
-        {key_layerFlipY, m_flipY},
-        {key_layerVisible, m_visible},
-        {key_layerOpacity, m_opacity},
-        {key_layerCompositeOperation, m_compositeOperation},
-        {key_layerTag, m_tag},
-        {key_layerLocked, m_locked},
-    };
-    if (m_dataSource)
-        dict.insert(key_dataSource, m_dataSource->serialize());
+    // The plain properties as stored, also where the background rule shows
+    // the style's colour.
+    QVariantMap dict = modelProperties().archive(this);
+    dict.insert(key_layerVersion, float(version));
+    dict.insert(key_layerOrigin, GeometryStrings::stringFromPoint(d->originPoint));
+    dict.insert(key_layerSize, GeometryStrings::stringFromSize(size()));
+    dict.insert(key_size3DScale, d->size3DScale);
+    dict.insert(key_is3D, d->is3D);
+    if (d->dataSource)
+        dict.insert(key_dataSource, d->dataSource->serialize());
     dict.insert(key_layerIdentifier, identifier());
-    if (!m_title.isEmpty())
-        dict.insert(key_layerTitle, m_title);
     // Only the live side is archived.
-    if (m_is3D) {
-        if (m_styleUnit3D)
-            dict.insert(key_styleUnit3D, m_styleUnit3D->serialize());
-        if (m_dataProvider3D)
-            dict.insert(key_dataProvider3D, m_dataProvider3D->serialize());
+    if (d->is3D) {
+        if (d->styleUnit3D)
+            dict.insert(key_styleUnit3D, d->styleUnit3D->serialize());
+        if (d->dataProvider3D)
+            dict.insert(key_dataProvider3D, d->dataProvider3D->serialize());
     } else {
-        if (m_styleUnit2D)
-            dict.insert(key_styleUnit, m_styleUnit2D->serialize());
-        if (m_dataProvider2D)
-            dict.insert(key_dataProvider2D, m_dataProvider2D->serialize());
+        if (d->styleUnit2D)
+            dict.insert(key_styleUnit, d->styleUnit2D->serialize());
+        if (d->dataProvider2D)
+            dict.insert(key_dataProvider2D, d->dataProvider2D->serialize());
     }
-    // The stored fields, also where the background rule shows the style's
-    // colour.
-    dict.insert(key_styleHueAngle, float(m_hueAngle));
-    dict.insert(key_styleColorBrightness, float(m_colorBrightness));
-    dict.insert(key_styleColorSaturation, float(m_colorSaturation));
-    dict.insert(key_styleColorize, m_colorize);
     // A reference size beyond single precision (a frame of absurd size) is
     // written as unset, so that the archive reads back.
-    const float heightMeter = float(m_dHeightMeter);
+    const float heightMeter = float(d->dHeightMeter);
     dict.insert(key_layerHeightMeter, std::isfinite(heightMeter) ? heightMeter : -1.0f);
     return dict;
 }
@@ -498,9 +446,12 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
     // Everything of the layer's own is checked, and the content source made,
     // before anything changes: a refused archive leaves the layer as it was
     // unless a member refuses its own archive.
+    if (const QString key = modelProperties().unreadableKey(dict); !key.isEmpty())
+        return refuse(QStringLiteral("layer archive: unreadable \"%1\"").arg(key));
     for (const QString& problem :
-         {wrongKind(dict, currentNumberKeys(), isFiniteNumber), wrongKind(dict, currentFloatKeys(), isFiniteFloat),
-          wrongKind(dict, {key_layerOrigin, key_layerSize, key_layerIdentifier, key_layerTitle}, isString),
+         {wrongKind(dict, {key_size3DScale, key_is3D}, isFiniteNumber),
+          wrongKind(dict, {key_layerHeightMeter}, isFiniteFloat),
+          wrongKind(dict, {key_layerOrigin, key_layerSize, key_layerIdentifier}, isString),
           wrongKind(dict, {key_dataSource, key_styleUnit, key_styleUnit3D, key_dataProvider2D, key_dataProvider3D},
                     isDictionary)}) {
         if (!problem.isEmpty())
@@ -521,112 +472,86 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
     if (dict.contains(key_layerOrigin))
         setOriginPoint(GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString()));
     if (dict.contains(key_size3DScale))
-        m_size3DScale = dict.value(key_size3DScale).toDouble();
+        d->size3DScale = dict.value(key_size3DScale).toDouble();
     // A 3D layer derives its size from its object; only a 2D one reads it.
-    if (!m_is3D && dict.contains(key_layerSize)) {
+    if (!d->is3D && dict.contains(key_layerSize)) {
         const QSizeF size = GeometryStrings::sizeFromString(dict.value(key_layerSize).toString());
         setSize(QSizeF(std::abs(size.width()), std::abs(size.height())));
     }
-    if (dict.contains(key_layerAngle))
-        m_angle = dict.value(key_layerAngle).toDouble();
-    if (dict.contains(key_layerFlipX))
-        m_flipX = dict.value(key_layerFlipX).toBool();
-    if (dict.contains(key_layerFlipY))
-        m_flipY = dict.value(key_layerFlipY).toBool();
-    if (dict.contains(key_layerVisible))
-        m_visible = dict.value(key_layerVisible).toBool();
-    if (dict.contains(key_layerLocked))
-        m_locked = dict.value(key_layerLocked).toBool();
-    // No clamping: the archive holds what the layer had.
-    if (dict.contains(key_layerOpacity))
-        m_opacity = dict.value(key_layerOpacity).toDouble();
-    if (dict.contains(key_layerTitle))
-        m_title = dict.value(key_layerTitle).toString();
-    m_compositeOperation = integerValue(dict.value(key_layerCompositeOperation));
-    m_tag = integerValue(dict.value(key_layerTag));
+    // Stored as archived, without the setters' clamping: the archive holds
+    // what the layer had.
+    modelProperties().unarchive(this, dict);
 
     // Makes the members of the live side.
-    set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : m_is3D);
+    set3D(dict.contains(key_is3D) ? dict.value(key_is3D).toBool() : d->is3D);
 
     // The members report what they refuse themselves.
-    if (m_is3D) {
-        if (m_styleUnit3D && dict.contains(key_styleUnit3D)
-            && !m_styleUnit3D->deserialize(dict.value(key_styleUnit3D).toMap(), version))
+    if (d->is3D) {
+        if (d->styleUnit3D && dict.contains(key_styleUnit3D)
+            && !d->styleUnit3D->deserialize(dict.value(key_styleUnit3D).toMap(), version))
             return false;
-    } else if (m_styleUnit2D && dict.contains(key_styleUnit)) {
-        if (!m_styleUnit2D->deserialize(dict.value(key_styleUnit).toMap(), version))
+    } else if (d->styleUnit2D && dict.contains(key_styleUnit)) {
+        if (!d->styleUnit2D->deserialize(dict.value(key_styleUnit).toMap(), version))
             return false;
         if (version < kTexturePhaseLimit)
-            convertTexturePhase(m_styleUnit2D.get(), m_size);
+            convertTexturePhase(d->styleUnit2D.get(), d->size);
     }
 
     if (source)
         setDataSource(source);
 
-    if (m_is3D) {
-        if (m_dataProvider3D && dict.contains(key_dataProvider3D)) {
-            if (!m_dataProvider3D->deserialize(dict.value(key_dataProvider3D).toMap(), version))
+    if (d->is3D) {
+        if (d->dataProvider3D && dict.contains(key_dataProvider3D)) {
+            if (!d->dataProvider3D->deserialize(dict.value(key_dataProvider3D).toMap(), version))
                 return false;
-            m_dataProvider3D->assignDataSource(m_dataSource);
-            if (m_styleUnit3D)
-                m_styleUnit3D->assignDataProvider(m_dataProvider3D);
+            d->dataProvider3D->assignDataSource(d->dataSource);
+            if (d->styleUnit3D)
+                d->styleUnit3D->assignDataProvider(d->dataProvider3D);
         }
     } else {
-        if (m_dataProvider2D && dict.contains(key_dataProvider2D)) {
+        if (d->dataProvider2D && dict.contains(key_dataProvider2D)) {
             // The provider reads its archive at the size of one line of the
             // content as the effects were set for it (older post effects
             // are converted by that height).
             const double aspect =
-                m_dataSource && m_dataSource->isTextSource() ? double(m_dataSource->oneStringHeightAspect()) : 1.0;
+                d->dataSource && d->dataSource->isTextSource() ? double(d->dataSource->oneStringHeightAspect()) : 1.0;
             const QSizeF current = size();
             const double factor = effectsScaleFactor();
-            m_dataProvider2D->assignSize(
+            d->dataProvider2D->assignSize(
                 QSizeF(current.width(), factor > 0 ? aspect * current.height() / factor : current.height()));
-            const bool read = m_dataProvider2D->deserialize(dict.value(key_dataProvider2D).toMap(), version);
-            m_dataProvider2D->assignSize(QSizeF(0, 0));
+            const bool read = d->dataProvider2D->deserialize(dict.value(key_dataProvider2D).toMap(), version);
+            d->dataProvider2D->assignSize(QSizeF(0, 0));
             if (!read)
                 return false;
-            m_dataProvider2D->assignDataSource(m_dataSource.get());
-            if (m_styleUnit2D)
-                m_styleUnit2D->assignDataProvider(m_dataProvider2D);
+            d->dataProvider2D->assignDataSource(d->dataSource.get());
+            if (d->styleUnit2D)
+                d->styleUnit2D->assignDataProvider(d->dataProvider2D);
         }
-        if (version < kMaskConversionLimit && m_styleUnit2D && m_dataProvider2D)
-            convertOldMask(dict, m_styleUnit2D.get(), m_dataProvider2D.get());
+        if (version < kMaskConversionLimit && d->styleUnit2D && d->dataProvider2D)
+            convertOldMask(dict, d->styleUnit2D.get(), d->dataProvider2D.get());
     }
 
-    if (dict.contains(key_styleHueAngle))
-        m_hueAngle = dict.value(key_styleHueAngle).toDouble();
-    if (dict.contains(key_styleColorBrightness))
-        m_colorBrightness = dict.value(key_styleColorBrightness).toDouble();
-    if (dict.contains(key_styleColorSaturation))
-        m_colorSaturation = dict.value(key_styleColorSaturation).toDouble();
-    if (dict.contains(key_styleColorize))
-        m_colorize = dict.value(key_styleColorize).toBool();
-
     if (dict.contains(key_layerHeightMeter))
-        m_dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
+        d->dHeightMeter = dict.value(key_layerHeightMeter).toDouble();
     else
-        setHeightMeter(m_size.height(), m_size.width());
+        setHeightMeter(d->size.height(), d->size.width());
 
     // These builds measured a line of text differently; the height meter
     // follows the current measure so that effects keep their size.
-    if (version >= kHeightMeterWindowFirst && version <= kHeightMeterWindowLast && m_dataSource
-        && m_dataSource->isTextSource()) {
-        const float old = m_dataSource->oneStringHeightAspectOldVersion();
+    if (version >= kHeightMeterWindowFirst && version <= kHeightMeterWindowLast && d->dataSource
+        && d->dataSource->isTextSource()) {
+        const float old = d->dataSource->oneStringHeightAspectOldVersion();
         if (old > 0)
-            m_dHeightMeter *= double(m_dataSource->oneStringHeightAspect() / old);
+            d->dHeightMeter *= double(d->dataSource->oneStringHeightAspect() / old);
     }
 
-    if (!m_is3D && m_styleUnit2D)
-        m_styleUnit2D->updateScaleFactor();
+    if (!d->is3D && d->styleUnit2D)
+        d->styleUnit2D->updateScaleFactor();
 
-    m_identifier = dict.value(key_layerIdentifier).toString();
-    announceFields(this);
-    emit hueAngleChanged();
-    emit colorSaturationChanged();
-    emit colorBrightnessChanged();
+    d->identifier = dict.value(key_layerIdentifier).toString();
+    modelProperties().announceArchived(this);
+    emit identifierChanged();
     emit colorAdjustmentChanged();
-    emit colorizeChanged();
     return true;
 }
 
@@ -656,7 +581,7 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
     init2D();
 
     if (dict.contains(key_layerOrigin))
-        m_originPoint = GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString());
+        d->originPoint = GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString());
     setSize(GeometryStrings::sizeFromString(dict.value(key_layerSize).toString()));
 
     // Missing values read as 0 and NO.
@@ -672,25 +597,25 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
     // An old composite-operation code; negative codes name no operation.
     const qint64 code = integerValue(dict.value(key_layerCompositeOperation));
     m_compositeOperation = qint64(GXWorkspace::compositeOperationToCompositeBlendMode(quint64(std::max<qint64>(code, 0))));
-    announceFields(this);
+    announceOldFields(this);
 
     setDataSource(content->source);
     // Records the height meter now that the layer has content.
     setSize(size());
 
     if (dict.contains(key_styleUnit)) {
-        if (!m_styleUnit2D->loadDataVersion2(dict.value(key_styleUnit).toMap()))
+        if (!d->styleUnit2D->loadDataVersion2(dict.value(key_styleUnit).toMap()))
             return false;
     }
-    if (dict.contains(key_transformUnit) && m_dataProvider2D->transformUnit()
-        && !m_dataProvider2D->transformUnit()->deserialize(dict.value(key_transformUnit).toMap(), documentVersion_2_0))
+    if (dict.contains(key_transformUnit) && d->dataProvider2D->transformUnit()
+        && !d->dataProvider2D->transformUnit()->deserialize(dict.value(key_transformUnit).toMap(), documentVersion_2_0))
         return false;
-    m_styleUnit2D->assignDataProvider(m_dataProvider2D);
+    d->styleUnit2D->assignDataProvider(d->dataProvider2D);
 
     // A picture whose fill was fully transparent showed the picture itself:
     // it becomes a rectangle filled with the picture.
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
-    if (style->fillType() == GX3StyleUnit2D::FillColor && m_dataSource && m_dataSource->isImageSource()
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    if (style->fillType() == GX3StyleUnit2D::FillColor && d->dataSource && d->dataSource->isImageSource()
         && !style->gradientUnit()->isGradient() && style->gradientUnit()->color().alphaF() < 0.01
         && !content->picturePath.isEmpty()) {
         setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));

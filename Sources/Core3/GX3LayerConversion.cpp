@@ -2,6 +2,7 @@
 // layers of its letters.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
@@ -173,26 +174,26 @@ void GX3Layer::convert2D3D()
 {
     const QSizeF frameSize = size();
 
-    if (m_is3D) {
+    if (d->is3D) {
         // The 2D side comes back with a fresh envelope; the content goes to
         // its provider again.
         set3D(false);
-        setDataSource(m_dataSource);
+        setDataSource(d->dataSource);
     } else {
         std::shared_ptr<GX3DataSource> converted;
         if (GX3TextDataSource* text = compatibleTextDataSource()) {
             converted = std::make_shared<GX3TextDataSource>(text->text());
-        } else if (m_dataProvider2D) {
+        } else if (d->dataProvider2D) {
             // Anything else is extruded as the outline it shows now, warp
             // included.
-            const std::optional<BezierPath> outline = m_dataProvider2D->bezierPathForSize(frameSize);
+            const std::optional<BezierPath> outline = d->dataProvider2D->bezierPathForSize(frameSize);
             if (outline && !outline->isEmpty())
                 converted = std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(*outline));
         }
         if (converted) {
             set3D(true);
             setDataSource(std::move(converted));
-            GX3MaterialUnit3D* material = m_styleUnit3D ? m_styleUnit3D->materialUnit() : nullptr;
+            GX3MaterialUnit3D* material = d->styleUnit3D ? d->styleUnit3D->materialUnit() : nullptr;
             if (material && material->materialTemplate().isEmpty())
                 material->setMaterialTemplate(kDefaultMaterialTemplate);
         } else {
@@ -209,13 +210,13 @@ void GX3Layer::convert2D3D()
 
 GX3TextDataSource* GX3Layer::compatibleTextDataSource() const
 {
-    return qobject_cast<GX3TextDataSource*>(m_dataSource.get());
+    return qobject_cast<GX3TextDataSource*>(d->dataSource.get());
 }
 
 bool GX3Layer::canBeSplittedIntoLetters() const
 {
     const GX3TextDataSource* source = compatibleTextDataSource();
-    return source && source->text().length() >= 2 && !m_is3D;
+    return source && source->text().length() >= 2 && !d->is3D;
 }
 
 bool GX3Layer::canBeSplittedIntoLettersSavingLetters() const
@@ -258,7 +259,7 @@ std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLetters() const
         std::unique_ptr<GX3Layer> layer = pieceOfLayer(*this);
         if (!layer)
             break;
-        const QRectF placed = frame->frameFor(outline.bounds(), m_originPoint, !keep);
+        const QRectF placed = frame->frameFor(outline.bounds(), d->originPoint, !keep);
         if (keep)
             layer->compatibleTextDataSource()->setText(letter);
         else
@@ -301,7 +302,7 @@ std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLettersWithRange(Character
 std::unique_ptr<GX3Layer> GX3Layer::extractLayerWithLettersRange(CharacterRange range) const
 {
     const GX3TextDataSource* source = compatibleTextDataSource();
-    if (m_is3D || !source)
+    if (d->is3D || !source)
         return nullptr;
     const AttributedString text = source->text();
     if (range.location < 0 || range.length <= 0 || range.location > text.length()
@@ -331,7 +332,7 @@ std::unique_ptr<GX3Layer> GX3Layer::extractLayerWithLettersRange(CharacterRange 
         layer->compatibleTextDataSource()->setText(piece);
     else
         layer->setDataSource(std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
-    const QRectF placed = frame->frameFor(outline.bounds(), m_originPoint, true);
+    const QRectF placed = frame->frameFor(outline.bounds(), d->originPoint, true);
     layer->setOriginPoint(QPointF(placed.x(), placed.y()));
     layer->setSize(placed.size());
     layer->setTitle(letterLayerTitle(piece.string().trimmed()));

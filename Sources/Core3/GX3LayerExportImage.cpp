@@ -3,6 +3,7 @@
 // previews) comes from exportImageWithRect().
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIColorKernel.h"
@@ -174,7 +175,7 @@ CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CI
         ~Hold() { lock.unlock(); }
         ZNLock& lock;
     } hold(renderLock());
-    return m_is3D ? exportImage3D(rect, scale, composeImage, context) : exportImage2D(scale, composeImage, context);
+    return d->is3D ? exportImage3D(rect, scale, composeImage, context) : exportImage2D(scale, composeImage, context);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
@@ -184,7 +185,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     const bool compose = composeImage.node() != nullptr;
     // What a layer with nothing to show gives: the layers below, untouched.
     const CIImage nothing = compose ? composeImage : CIImage();
-    GX3StyleUnit3D* style = m_styleUnit3D.get();
+    GX3StyleUnit3D* style = d->styleUnit3D.get();
     const std::optional<qint64> width = roundedDimension(rect.width());
     const std::optional<qint64> height = roundedDimension(rect.height());
     if (!style || !width || !height || *width <= 0 || *height <= 0 || !(scale > 0.0) || !std::isfinite(scale))
@@ -221,7 +222,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     const QTransform toOutput = QTransform::fromTranslate(rect.x(), rect.y());
     body = place(body, toOutput);
 
-    GX3StyleUnit2D* style2D = m_styleUnit2D.get();
+    GX3StyleUnit2D* style2D = d->styleUnit2D.get();
     const bool solidColorize = style2D && style2D->colorizeWithSolidColor();
     if (isColorized() && !solidColorize) {
         if (const std::shared_ptr<CIFilter> hsb = makeFilter(GXColorHSBAdjustFilter::className)) {
@@ -254,7 +255,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
 
     std::optional<CIImage> composed;
     if (mode == kDrawingModeDepthMap) {
-        if (const std::optional<CIImage> depth = depthMapped(body, m_depthMapMin, m_depthMapMax))
+        if (const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax))
             composed = composite(QStringLiteral("CISourceOverCompositing"), *depth, composeImage);
     } else if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) {
         composed = composite(compositeName, body, composeImage);
@@ -288,7 +289,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
 
 CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPainter* context)
 {
-    QMutexLocker monitor(&m_exportMonitor);
+    QMutexLocker monitor(&d->exportMonitor);
 
     const bool compose = composeImage.node() != nullptr;
     const CIImage nothing = compose ? composeImage : CIImage();
@@ -296,12 +297,12 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     if (mode != kDrawingModeWhole && mode != kDrawingModeWithoutGlow && mode != kDrawingModeGlowOnly
         && mode != kDrawingModeDepthMap)
         return CIImage();
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return nothing;
 
-    const QPointF origin = m_originPoint;
-    const QSizeF size = m_size;
+    const QPointF origin = d->originPoint;
+    const QSizeF size = d->size;
     const double fx = m_flipX ? -1.0 : 1.0;
     const double fy = m_flipY ? -1.0 : 1.0;
     const bool glowOn = style->isGlow();
@@ -432,7 +433,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     if (mode == kDrawingModeDepthMap) {
         if (!compose)
             return body;
-        const std::optional<CIImage> depth = depthMapped(body, m_depthMapMin, m_depthMapMax);
+        const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax);
         if (!depth)
             return composeImage;
         return composeWithMask(place(*depth, placement), composeImage);
@@ -489,13 +490,13 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
 
 Image GX3Layer::sampleImageWithScale(double scale)
 {
-    if (m_is3D)
+    if (d->is3D)
         return Image();
-    QMutexLocker monitor(&m_exportMonitor);
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
+    QMutexLocker monitor(&d->exportMonitor);
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return Image();
-    const QSizeF size = m_size;
+    const QSizeF size = d->size;
     const QRectF bounds = style->drawingBounds(QRectF(QPointF(0, 0), size),
                                                GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
                                                    | GX3StyleUnit2D::kBoundsGlow | GX3StyleUnit2D::kBoundsContentGap);
@@ -527,26 +528,26 @@ bool GX3Layer::canBeVector() const
 {
     if (m_compositeOperation >= 1 || m_tag == kTagScreenLayer)
         return false;
-    if (!m_is3D) {
+    if (!d->is3D) {
         if (m_opacity < 1.0)
             return false;
-        if (m_styleUnit2D
-            && (m_styleUnit2D->glowUnit()->compositeOperationIndex() > 0 || m_styleUnit2D->maskUnit()->isMask()))
+        if (d->styleUnit2D
+            && (d->styleUnit2D->glowUnit()->compositeOperationIndex() > 0 || d->styleUnit2D->maskUnit()->isMask()))
             return false;
-        if (m_dataProvider2D && m_dataProvider2D->isImageProvider())
+        if (d->dataProvider2D && d->dataProvider2D->isImageProvider())
             return false;
     } else {
-        if (m_styleUnit3D && m_styleUnit3D->glowUnit()->showGlowEffect())
+        if (d->styleUnit3D && d->styleUnit3D->glowUnit()->showGlowEffect())
             return false;
-        if (m_dataProvider3D && m_dataProvider3D->isImageProvider())
+        if (d->dataProvider3D && d->dataProvider3D->isImageProvider())
             return false;
     }
-    return m_styleUnit2D && m_styleUnit2D->canBeVector();
+    return d->styleUnit2D && d->styleUnit2D->canBeVector();
 }
 
 bool GX3Layer::hasDepthMap() const
 {
-    if (m_is3D)
+    if (d->is3D)
         return true;
-    return m_styleUnit2D && m_styleUnit2D->hasDepthMap();
+    return d->styleUnit2D && d->styleUnit2D->hasDepthMap();
 }

@@ -2,6 +2,7 @@
 // following a change of the document's size.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -168,7 +169,7 @@ QRectF GX3Layer::extentBound() const
 {
     // A layer without a 2D style (a 3D layer that never was 2D) counts as
     // shadowing: state 2, "neither", is something only a style can say.
-    const bool shadowing = !m_styleUnit2D || m_styleUnit2D->shadowState() != 2;
+    const bool shadowing = !d->styleUnit2D || d->styleUnit2D->shadowState() != 2;
     return extentBound(dataProviderObject(), shadowing, m_angle);
 }
 
@@ -179,7 +180,7 @@ QRectF GX3Layer::extentBound(QObject* provider, bool shadowing, double angle) co
 
 QRectF GX3Layer::extentBound(QObject* provider, bool shadowing, bool, double) const
 {
-    QRectF r = baseRectangle(provider, m_size, frameSize3D(), false);
+    QRectF r = baseRectangle(provider, d->size, frameSize3D(), false);
 
     // A spline envelope may reach either side of the content's own box:
     // room is left for its mirror image about the box centre too.
@@ -190,14 +191,14 @@ QRectF GX3Layer::extentBound(QObject* provider, bool shadowing, bool, double) co
         r = unionRect(r, mirror);
     }
 
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (style && style->strokeUnit()->isStroke()) {
         const double half = style->strokeUnit()->fullWidth() / 2.0;
         r = grown(r, half, half);
     }
 
     if (shadowing) {
-        if (m_is3D) {
+        if (d->is3D) {
             r = grown(r, r.width() / 2.0, r.height() / 2.0);
         } else if (style) {
             if (style->isGlow())
@@ -218,11 +219,11 @@ QRectF GX3Layer::extentBoundForFittingToDoc() const
 
 QRectF GX3Layer::extentBoundForFittingToDoc(QObject* provider) const
 {
-    if (m_is3D)
-        return QRectF(m_originPoint, frameSize3D());
+    if (d->is3D)
+        return QRectF(d->originPoint, frameSize3D());
 
-    QRectF r = baseRectangle(provider, m_size, frameSize3D(), true);
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
+    QRectF r = baseRectangle(provider, d->size, frameSize3D(), true);
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (!style)
         return isFinite(r) ? r : QRectF();
 
@@ -253,11 +254,11 @@ QRectF GX3Layer::extentBoundForResizingDoc() const
     const QSizeF s = size();
     // A 3D object without finite bounds covers no definable area.
     if (!isFinite(s))
-        return QRectF(m_originPoint, QSizeF(0, 0));
+        return QRectF(d->originPoint, QSizeF(0, 0));
 
     std::optional<BezierPath> path;
-    if (!m_is3D && m_dataProvider2D)
-        path = m_dataProvider2D->bezierPathForSize(s);
+    if (!d->is3D && d->dataProvider2D)
+        path = d->dataProvider2D->bezierPathForSize(s);
     if (!path || path->isEmpty())
         path = BezierPath::bezierPathWithRect(QRectF(QPointF(0, 0), s));
 
@@ -272,8 +273,8 @@ QRectF GX3Layer::extentBoundForResizingDoc() const
     path->transformUsingAffineTransform(QTransform::fromTranslate(s.width() / 2.0, s.height() / 2.0));
     QRectF r = path->bounds();
 
-    if (!m_is3D && m_styleUnit2D) {
-        GX3StyleUnit2D* style = m_styleUnit2D.get();
+    if (!d->is3D && d->styleUnit2D) {
+        GX3StyleUnit2D* style = d->styleUnit2D.get();
         // The document keeps room for the strokes even while they are off,
         // so that switching them on does not push the drawing off the page.
         const double half = style->strokeUnit()->fullWidth() / 2.0;
@@ -288,8 +289,8 @@ QRectF GX3Layer::extentBoundForResizingDoc() const
         if (style->isGlow())
             r = unionRect(r, style->glowUnit()->extentBound(r));
     }
-    r.translate(m_originPoint);
-    return isFinite(r) ? r : QRectF(m_originPoint, QSizeF(0, 0));
+    r.translate(d->originPoint);
+    return isFinite(r) ? r : QRectF(d->originPoint, QSizeF(0, 0));
 }
 
 // ---- Fitting ------------------------------------------------------------------------
@@ -302,12 +303,12 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
     }
     const QRectF saved = bounds();
 
-    GX3TransformUnit2D* unit = m_is3D ? nullptr : transformUnit2D();
+    GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
     if (unit && unit->isSplineTransform()) {
         // The envelope's dots define the drawing: scale them until the
         // outline, with the effects around it, fills the target.
         for (int pass = 0; pass < kFitPasses; ++pass) {
-            const QRectF p = outlineBounds(m_dataProvider2D.get(), size());
+            const QRectF p = outlineBounds(d->dataProvider2D.get(), size());
             // Without an outline there is nothing the envelope could be
             // fitted by.
             if (!(p.width() > 0.0) && !(p.height() > 0.0))
@@ -345,8 +346,8 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
     // offset from the origin is what the placement needs.
     const auto layerExtent = [this] {
         QRectF e = extentBoundForFittingToDoc();
-        if (m_is3D)
-            e.translate(-m_originPoint);
+        if (d->is3D)
+            e.translate(-d->originPoint);
         return e;
     };
 
@@ -385,7 +386,7 @@ void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
         qCWarning(lcLayer) << "resize: frame is not finite";
         return;
     }
-    GX3TransformUnit2D* unit = m_is3D ? nullptr : transformUnit2D();
+    GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
     if (unit && unit->transformType() == kAlongLineTransform) {
         // The characters along the line are placed by the grid: fit a copy
         // whose fill effects take no room, then take its frame and grid.
@@ -416,9 +417,9 @@ void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
 
 void GX3Layer::setBestImageBoundsForRect(const QRectF& rect)
 {
-    if (!m_dataSource || !isFinite(rect))
+    if (!d->dataSource || !isFinite(rect))
         return;
-    const Image picture = m_dataSource->image();
+    const Image picture = d->dataSource->image();
     if (picture.isNull())
         return;
     const QSizeF own = picture.size();
@@ -450,7 +451,7 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
     const QSizeF current = size();
     if (!isFinite(current))
         return;
-    const QPointF centre(m_originPoint.x() + current.width() / 2.0, m_originPoint.y() + current.height() / 2.0);
+    const QPointF centre(d->originPoint.x() + current.width() / 2.0, d->originPoint.y() + current.height() / 2.0);
     // The centre keeps its place relative to the document centre, scaled.
     const QPointF newCentre((centre.x() - d0.width() / 2.0) * k + d1.width() / 2.0,
                             (centre.y() - d0.height() / 2.0) * k + d1.height() / 2.0);
@@ -459,13 +460,13 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
             QRectF(newCentre.x() - s.width() / 2.0, newCentre.y() - s.height() / 2.0, s.width(), s.height()));
     };
 
-    if (m_is3D) {
+    if (d->is3D) {
         placeAround(QSizeF(current.width() * k, current.height() * k));
         return;
     }
 
     GX3TransformUnit2D* unit = transformUnit2D();
-    GX3StyleUnit2D* style = m_styleUnit2D.get();
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (unit && unit->isSplineTransform()) {
         unit->transormAllDots(QTransform::fromScale(k, k));
         normalizeBounds();
@@ -477,7 +478,7 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
         const double rx = d1.width() / d0.width();
         const double ry = d1.height() / d0.height();
         const double strokeFactor = style ? style->strokeUnit()->scaleFactor() : 1.0;
-        setBoundsWithoutBinding(QRectF(m_originPoint.x() * rx, m_originPoint.y() * ry, current.width() * rx,
+        setBoundsWithoutBinding(QRectF(d->originPoint.x() * rx, d->originPoint.y() * ry, current.width() * rx,
                                        current.height() * ry));
         if (style)
             style->strokeUnit()->setScaleFactor(strokeFactor);
@@ -511,7 +512,7 @@ void GX3Layer::moveAfterChangeDocSizeWithInfo(const QVariantMap& info)
     const QSizeF current = size();
     if (!isFinite(current))
         return;
-    const QPointF origin(m_originPoint.x() + (change->newSize.width() - change->oldSize.width()) / 2.0,
-                         m_originPoint.y() + (change->newSize.height() - change->oldSize.height()) / 2.0);
+    const QPointF origin(d->originPoint.x() + (change->newSize.width() - change->oldSize.width()) / 2.0,
+                         d->originPoint.y() + (change->newSize.height() - change->oldSize.height()) / 2.0);
     setBoundsWithoutBinding(QRectF(origin, current));
 }

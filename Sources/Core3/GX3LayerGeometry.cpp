@@ -3,6 +3,7 @@
 // between layer space and document coordinates.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
@@ -40,7 +41,7 @@ GX3Layer::GeometryKeyRelay::GeometryKeyRelay(GX3Layer* layer)
 bool GX3Layer::hasFiniteFrame() const
 {
     const QSizeF s = size();
-    return std::isfinite(m_originPoint.x()) && std::isfinite(m_originPoint.y()) && std::isfinite(s.width())
+    return std::isfinite(d->originPoint.x()) && std::isfinite(d->originPoint.y()) && std::isfinite(s.width())
            && std::isfinite(s.height()) && std::isfinite(m_angle);
 }
 
@@ -61,7 +62,7 @@ QPointF GX3Layer::docDisplacementForLayerVector(const QPointF& vector) const
 QPointF GX3Layer::centerPoint() const
 {
     const QSizeF s = size();
-    return QPointF(m_originPoint.x() + s.width() / 2.0, m_originPoint.y() + s.height() / 2.0);
+    return QPointF(d->originPoint.x() + s.width() / 2.0, d->originPoint.y() + s.height() / 2.0);
 }
 
 void GX3Layer::setCenterPoint(const QPointF& point)
@@ -80,7 +81,7 @@ void GX3Layer::setCenterPoint(const QPointF& point)
 
 QRectF GX3Layer::bounds() const
 {
-    return QRectF(m_originPoint, size());
+    return QRectF(d->originPoint, size());
 }
 
 void GX3Layer::setBounds(const QRectF& bounds)
@@ -127,12 +128,12 @@ double GX3Layer::angleFlippedY() const
 
 QPointF GX3Layer::originWithAddPoint(const QPointF& delta) const
 {
-    return m_originPoint + delta;
+    return d->originPoint + delta;
 }
 
 QPointF GX3Layer::originWithPosition(const QPointF& position, const QPointF& axis) const
 {
-    return QPointF(axis.x() > 0 ? position.x() : m_originPoint.x(), axis.y() > 0 ? position.y() : m_originPoint.y());
+    return QPointF(axis.x() > 0 ? position.x() : d->originPoint.x(), axis.y() > 0 ? position.y() : d->originPoint.y());
 }
 
 QSizeF GX3Layer::sizeWithValue(const QSizeF& value, const QPointF& axis) const
@@ -185,7 +186,7 @@ QTransform GX3Layer::layerAffineTransform() const
     rotation.rotate(-m_angle);
     transform *= rotation;
     transform *= QTransform::fromTranslate(w / 2.0, h / 2.0);
-    transform *= QTransform::fromTranslate(m_originPoint.x(), m_originPoint.y());
+    transform *= QTransform::fromTranslate(d->originPoint.x(), d->originPoint.y());
     return transform;
 }
 
@@ -193,7 +194,7 @@ QPointF GX3Layer::convertWithoutFlipsFromDocPoint(const QPointF& point) const
 {
     // Turned back counter-clockwise about the frame centre.
     const QPointF turned = GXToolBox::rotatePoint(point, -normalizeAngle(), centerPoint());
-    return turned - m_originPoint;
+    return turned - d->originPoint;
 }
 
 QPointF GX3Layer::convertFromDocPoint(const QPointF& point) const
@@ -230,10 +231,10 @@ QRectF GX3Layer::boundsInDocCoordinats() const
 GXBezierPathArray GX3Layer::bezierPathArrayInDocCoordinats() const
 {
     // The 3D provider has no outline reader of its own yet.
-    if (m_is3D || !m_dataProvider2D || !hasFiniteFrame())
+    if (d->is3D || !d->dataProvider2D || !hasFiniteFrame())
         return GXBezierPathArray();
     // Not cached by the provider: the copy is ours to transform.
-    GXBezierPathArray array = m_dataProvider2D->instantBezierPathArrayForSize(size());
+    GXBezierPathArray array = d->dataProvider2D->instantBezierPathArrayForSize(size());
     if (array.isEmpty())
         return array;
     // The bounding path is made (from the bounds) before the transform so
@@ -245,9 +246,9 @@ GXBezierPathArray GX3Layer::bezierPathArrayInDocCoordinats() const
 
 std::optional<BezierPath> GX3Layer::boundPath() const
 {
-    if (m_is3D || !m_dataProvider2D)
+    if (d->is3D || !d->dataProvider2D)
         return std::nullopt;
-    GXBezierPathArray array = m_dataProvider2D->instantBezierPathArrayForSize(size());
+    GXBezierPathArray array = d->dataProvider2D->instantBezierPathArrayForSize(size());
     if (array.isEmpty())
         return std::nullopt;
     return array.boundPath();

@@ -3,6 +3,7 @@
 // snap to, and the re-fit of the frame to the outline after an edit.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
@@ -89,7 +90,7 @@ void GX3Layer::updateRectTransformDots()
 {
     const QSizeF s = size();
     bool changed = false;
-    for (GXDot& dot : m_rectTransformDots) {
+    for (GXDot& dot : d->rectTransformDots) {
         const std::optional<QPointF> p = rectHandlePoint(dot.orientation(), s.width(), s.height());
         if (p && !samePoint(*p, dot.point())) {
             dot.setPoint(*p);
@@ -102,7 +103,7 @@ void GX3Layer::updateRectTransformDots()
 
 std::optional<GXDot> GX3Layer::rectTransformDotWithOrientation(qint64 orientation) const
 {
-    for (const GXDot& dot : m_rectTransformDots) {
+    for (const GXDot& dot : d->rectTransformDots) {
         if (dot.orientation() == orientation)
             return dot;
     }
@@ -114,41 +115,41 @@ std::optional<GXDot> GX3Layer::rectTransformDotWithOrientation(qint64 orientatio
 QList<QList<GXDot>> GX3Layer::transformDotList()
 {
     updateRectTransformDots();
-    QList<GXDot> dots = m_rectTransformDots;
+    QList<GXDot> dots = d->rectTransformDots;
     // The grid is made on first request; the handles may be asked for
     // before anything has drawn the layer.
-    if (!m_is3D && envelopeGrid())
+    if (!d->is3D && envelopeGrid())
         dots.append(transformUnit2D()->transformDots());
     return {dots};
 }
 
 void GX3Layer::beginTransformDotEnum()
 {
-    m_iEnumerator = 0;
-    m_jEnumerator = 0;
+    d->iEnumerator = 0;
+    d->jEnumerator = 0;
 }
 
 void GX3Layer::endTransformDotEnum()
 {
-    m_iEnumerator = 0;
-    m_jEnumerator = 0;
+    d->iEnumerator = 0;
+    d->jEnumerator = 0;
 }
 
 std::optional<GXDot> GX3Layer::nextTransformDotEnum()
 {
     // Fetched anew on every step, so the points are always current.
     const QList<QList<GXDot>> lists = transformDotList();
-    if (m_jEnumerator >= quint64(lists.size()))
+    if (d->jEnumerator >= quint64(lists.size()))
         return std::nullopt;
-    const QList<GXDot>& inner = lists.at(qsizetype(m_jEnumerator));
+    const QList<GXDot>& inner = lists.at(qsizetype(d->jEnumerator));
     std::optional<GXDot> result;
-    if (m_iEnumerator < quint64(inner.size())) {
-        result = inner.at(qsizetype(m_iEnumerator));
-        ++m_iEnumerator;
+    if (d->iEnumerator < quint64(inner.size())) {
+        result = inner.at(qsizetype(d->iEnumerator));
+        ++d->iEnumerator;
     }
-    if (m_iEnumerator >= quint64(inner.size())) {
-        m_iEnumerator = 0;
-        ++m_jEnumerator;
+    if (d->iEnumerator >= quint64(inner.size())) {
+        d->iEnumerator = 0;
+        ++d->jEnumerator;
     }
     return result;
 }
@@ -237,7 +238,7 @@ std::optional<BezierPath> GX3Layer::additionalControlSplineLines()
 
 std::optional<BezierPath> GX3Layer::pickedArea()
 {
-    if (m_is3D)
+    if (d->is3D)
         return std::nullopt;
     GX3TransformUnit2D* unit = transformUnit2D();
     if (!unit)
@@ -253,7 +254,7 @@ std::optional<BezierPath> GX3Layer::pickedArea()
     // The characters stand one by one along the line: the band through
     // their boxes, plus each box, so that the gaps between baselines and
     // tops pick as well.
-    const GXBezierPathArray outlines = m_dataProvider2D->instantBezierPathArrayForSize(size());
+    const GXBezierPathArray outlines = d->dataProvider2D->instantBezierPathArrayForSize(size());
     if (outlines.isEmpty())
         return std::nullopt;
     std::vector<QRectF> boxes;
@@ -304,7 +305,7 @@ QList<double> GX3Layer::snapArrayX() const
     // The box around the turned frame shares the frame's centre.
     const double w = size().width();
     const double bw = turnedFrameSize().width();
-    const double x0 = m_originPoint.x() + (w - bw) / 2.0;
+    const double x0 = d->originPoint.x() + (w - bw) / 2.0;
     return {x0, x0 + bw};
 }
 
@@ -314,7 +315,7 @@ QList<double> GX3Layer::snapArrayY() const
         return {};
     const double h = size().height();
     const double bh = turnedFrameSize().height();
-    const double y0 = m_originPoint.y() + (h - bh) / 2.0;
+    const double y0 = d->originPoint.y() + (h - bh) / 2.0;
     return {y0, y0 + bh};
 }
 
@@ -322,38 +323,38 @@ QList<double> GX3Layer::snapArrayCentersX() const
 {
     if (!hasFiniteFrame())
         return {};
-    return {m_originPoint.x() + size().width() / 2.0};
+    return {d->originPoint.x() + size().width() / 2.0};
 }
 
 QList<double> GX3Layer::snapArrayCentersY() const
 {
     if (!hasFiniteFrame())
         return {};
-    return {m_originPoint.y() + size().height() / 2.0};
+    return {d->originPoint.y() + size().height() / 2.0};
 }
 
 // ---- Frame normalisation ----------------------------------------------------------------------
 
 void GX3Layer::normalizeBounds()
 {
-    if (auto* pen = qobject_cast<GX3PenDataSource*>(m_dataSource.get())) {
+    if (auto* pen = qobject_cast<GX3PenDataSource*>(d->dataSource.get())) {
         normalizeBoundsUsingOldSourceRect(pen->bounds());
         return;
     }
-    if (m_is3D)
+    if (d->is3D)
         return; // no 3D envelope kind has a grid
     GX3TransformUnit2D* unit = transformUnit2D();
-    if (!unit || !unit->isSplineTransform() || !m_dataProvider2D)
+    if (!unit || !unit->isSplineTransform() || !d->dataProvider2D)
         return;
 
     const QSizeF current = size();
-    const std::optional<BezierPath> outline = m_dataProvider2D->bezierPathForSize(current);
+    const std::optional<BezierPath> outline = d->dataProvider2D->bezierPathForSize(current);
     const QRectF b = outline ? outline->bounds() : QRectF();
 
     // The outline's corner and the change of half the size, both turned and
     // mirrored as the layer shows them on the page.
     const QPointF r1 = docDisplacementForLayerVector(b.topLeft());
-    const QPointF o1 = m_originPoint + r1;
+    const QPointF o1 = d->originPoint + r1;
     const QPointF d((b.width() - current.width()) / 2.0, (b.height() - current.height()) / 2.0);
     const QPointF r2 = docDisplacementForLayerVector(d);
     const QPointF origin = o1 - d + r2;
@@ -371,7 +372,7 @@ void GX3Layer::normalizeBounds()
 
 void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
 {
-    auto* pen = qobject_cast<GX3PenDataSource*>(m_dataSource.get());
+    auto* pen = qobject_cast<GX3PenDataSource*>(d->dataSource.get());
     if (!pen)
         return;
     // The bounds must come from the edited path.
@@ -391,7 +392,7 @@ void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
         const double sx = current.width() / o.width();
         const double sy = current.height() / o.height();
         newSize = QSizeF(n.width() * sx, n.height() * sy);
-        p = QPointF((n.x() - o.x()) * sx + m_originPoint.x(), (n.y() - o.y()) * sy + m_originPoint.y());
+        p = QPointF((n.x() - o.x()) * sx + d->originPoint.x(), (n.y() - o.y()) * sy + d->originPoint.y());
     }
     // The new content centre relative to the frame centre, unrotated; then as
     // the page shows it.

@@ -1,6 +1,7 @@
 // Where a layer's 3D object goes in its scene, and whether a click hits it.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
@@ -80,11 +81,11 @@ Ogre::Matrix4 GX3Layer::layerTransform(double aspect, float scale) const
 
     const double a = usableAspect(aspect);
     const double s = std::isfinite(scale) ? double(scale) : 1.0;
-    const double k = usableScale(m_size3DScale) * s;
+    const double k = usableScale(d->size3DScale) * s;
 
     Ogre::Vector3 m;
     Ogre::Vector3 c;
-    placementCorners(m_styleUnit3D ? m_styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox(), &m, &c);
+    placementCorners(d->styleUnit3D ? d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox(), &m, &c);
 
     // Turned by the negated angle so that, like a 2D layer, a positive angle
     // turns the object clockwise on screen.
@@ -98,7 +99,7 @@ Ogre::Matrix4 GX3Layer::layerTransform(double aspect, float scale) const
     const double kcy = k * c.y;
     const double kcz = k * c.z;
     const Ogre::Matrix4 placed =
-        translation(s * m_originPoint.x() - k * m.x, s * m_originPoint.y() - k * m.y, -k * m.z)
+        translation(s * d->originPoint.x() - k * m.x, s * d->originPoint.y() - k * m.y, -k * m.z)
         * translation(kcx, kcy, kcz) * rotation * mirror * translation(-kcx, -kcy, -kcz) * scaling(k, k, 1.0);
 
     const Ogre::Matrix4 toView = scaling(1.0 / (kPointsPerViewUnit * a), 1.0 / kPointsPerViewUnit, 1.0);
@@ -108,11 +109,11 @@ Ogre::Matrix4 GX3Layer::layerTransform(double aspect, float scale) const
 
 Ogre::AxisAlignedBox GX3Layer::center3DBounds() const
 {
-    if (!m_is3D)
+    if (!d->is3D)
         return Ogre::AxisAlignedBox();
-    Ogre::AxisAlignedBox box = m_styleUnit3D ? m_styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox();
+    Ogre::AxisAlignedBox box = d->styleUnit3D ? d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox();
     if (box.isFinite()) {
-        const double s = usableScale(m_size3DScale);
+        const double s = usableScale(d->size3DScale);
         box.transform(scaling(m_flipX ? -s : s, m_flipY ? -s : s, 1.0));
     }
     return box;
@@ -120,17 +121,17 @@ Ogre::AxisAlignedBox GX3Layer::center3DBounds() const
 
 Ogre::Vector3 GX3Layer::center3D() const
 {
-    if (!m_is3D)
+    if (!d->is3D)
         return Ogre::Vector3::ZERO;
     Ogre::Vector3 minimum;
     Ogre::Vector3 centre;
     placementCorners(center3DBounds(), &minimum, &centre);
-    return Ogre::Vector3(float(m_originPoint.x()) - minimum.x, float(m_originPoint.y()) - minimum.y, -minimum.z);
+    return Ogre::Vector3(float(d->originPoint.x()) - minimum.x, float(d->originPoint.y()) - minimum.y, -minimum.z);
 }
 
 Ogre::Vector3 GX3Layer::center2D() const
 {
-    if (!m_is3D)
+    if (!d->is3D)
         return Ogre::Vector3::ZERO;
     const Ogre::AxisAlignedBox box = center3DBounds();
     Ogre::Vector3 half = Ogre::Vector3::ZERO;
@@ -138,7 +139,7 @@ Ogre::Vector3 GX3Layer::center2D() const
         half = Ogre::Vector3(Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY);
     else if (box.isFinite() && isFinite(box.getMinimum()) && isFinite(box.getMaximum()))
         half = (box.getMaximum() - box.getMinimum()) * 0.5f;
-    return Ogre::Vector3(float(m_originPoint.x()) + half.x, float(m_originPoint.y()) + half.y, half.z);
+    return Ogre::Vector3(float(d->originPoint.x()) + half.x, float(d->originPoint.y()) + half.y, half.z);
 }
 
 Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
@@ -160,11 +161,11 @@ Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
 
 bool GX3Layer::pickLayer(const QPointF& point, const QRectF& visibleRect) const
 {
-    if (!m_is3D || !m_styleUnit3D || !hasArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (!d->is3D || !d->styleUnit3D || !hasArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return false;
     const double w = visibleRect.width();
     const double h = visibleRect.height();
     // The point within the rectangle from 0 to 1, y from the top.
     const QPointF normalised((point.x() - visibleRect.x()) / w, (visibleRect.y() + h - point.y()) / h);
-    return m_styleUnit3D->pickPoint(normalised, pickTransform(visibleRect));
+    return d->styleUnit3D->pickPoint(normalised, pickTransform(visibleRect));
 }

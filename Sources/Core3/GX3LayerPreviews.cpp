@@ -3,6 +3,8 @@
 // copy so that a render on another thread never meets the user's edits.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPreviewJob.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
 
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -58,7 +60,7 @@ QImage GX3Layer::previewImage()
     if (!cached.isNull())
         return cached;
 
-    GX3DataSource* source = m_dataSource.get();
+    GX3DataSource* source = d->dataSource.get();
     QSizeF contentSize = size();
     std::optional<BezierPath> path;
     Image picture;
@@ -132,16 +134,22 @@ QSizeF GX3Layer::touchBarImageSize() const
                   side(layerSize.height()) + 2.0 * kThumbnailMargin);
 }
 
-GX3Layer::TouchBarPreviewJob::TouchBarPreviewJob() = default;
-GX3Layer::TouchBarPreviewJob::TouchBarPreviewJob(TouchBarPreviewJob&& other) noexcept = default;
-GX3Layer::TouchBarPreviewJob& GX3Layer::TouchBarPreviewJob::operator=(TouchBarPreviewJob&& other) noexcept = default;
-GX3Layer::TouchBarPreviewJob::~TouchBarPreviewJob() = default;
+GX3LayerTouchBarPreviewJob::GX3LayerTouchBarPreviewJob() = default;
+GX3LayerTouchBarPreviewJob::GX3LayerTouchBarPreviewJob(GX3LayerTouchBarPreviewJob&& other) noexcept = default;
+GX3LayerTouchBarPreviewJob& GX3LayerTouchBarPreviewJob::operator=(GX3LayerTouchBarPreviewJob&& other) noexcept =
+    default;
+GX3LayerTouchBarPreviewJob::~GX3LayerTouchBarPreviewJob() = default;
 
-QImage GX3Layer::TouchBarPreviewJob::render()
+QImage GX3LayerTouchBarPreviewJob::render()
 {
     if (!m_copy)
         return QImage();
     return m_copy->renderTouchBarPreview(m_size, m_scale);
+}
+
+QImage GX3Layer::touchBarPreviewImage() const
+{
+    return cachedPreviewImage(key_touchBar);
 }
 
 GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
@@ -150,12 +158,12 @@ GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
     job.m_size = touchBarImageSize();
     job.m_scale = touchBarScaleForSize(size());
     {
-        QMutexLocker locker(&m_previewMutex);
-        job.m_ticket = ++m_touchBarTicket;
+        QMutexLocker locker(&d->previewMutex);
+        job.m_ticket = ++d->touchBarTicket;
         // An invalidation from now on removes the entry: finishing finds it
         // gone and keeps the old image out of the cache.
-        if (!m_previewCache.contains(key_touchBar))
-            m_previewCache.insert(key_touchBar, QImage());
+        if (!d->previewCache.contains(key_touchBar))
+            d->previewCache.insert(key_touchBar, QImage());
     }
 
     std::unique_ptr<GX3Layer> copy = this->copy();
@@ -166,27 +174,27 @@ GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
     // than by name, and the document folder the post effects find their
     // textures in. The picture is copied so that the render shares nothing
     // with the live source.
-    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(m_dataSource.get())) {
+    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(d->dataSource.get())) {
         if (auto* copySource = dynamic_cast<GX3ImageDataSource*>(copy->dataSource())) {
             const Image livePicture = liveSource->sourceImage();
             if (!livePicture.isNull())
                 copySource->setSourceImage(livePicture.copy());
         }
     }
-    if (m_dataProvider2D && copy->m_dataProvider2D)
-        copy->m_dataProvider2D->setPackageFolder(m_dataProvider2D->packageFolder());
+    if (d->dataProvider2D && copy->d->dataProvider2D)
+        copy->d->dataProvider2D->setPackageFolder(d->dataProvider2D->packageFolder());
 
     // The thumbnail's view of the layer, on the copy alone.
     copy->setAngle(0.0);
-    if (!copy->m_is3D && copy->m_styleUnit2D) {
-        copy->m_styleUnit2D->setIsGlow(false);
-        copy->m_styleUnit2D->setIsShadow(false);
+    if (!copy->d->is3D && copy->d->styleUnit2D) {
+        copy->d->styleUnit2D->setIsGlow(false);
+        copy->d->styleUnit2D->setIsShadow(false);
     }
 
     // Nothing edits the copy: it need not follow its source, and must not
     // hear of it from the render's thread.
-    copy->m_sourceCacheObservation.stop();
-    copy->m_sourceChangedObserver.remove();
+    copy->d->sourceCacheObservation.stop();
+    copy->d->sourceChangedObserver.remove();
     job.m_copy = std::move(copy);
     return job;
 }
@@ -195,10 +203,10 @@ bool GX3Layer::finishTouchBarPreview(const TouchBarPreviewJob& job, const QImage
 {
     if (image.isNull())
         return false;
-    QMutexLocker locker(&m_previewMutex);
-    if (job.m_ticket != m_touchBarTicket || !m_previewCache.contains(key_touchBar))
+    QMutexLocker locker(&d->previewMutex);
+    if (job.m_ticket != d->touchBarTicket || !d->previewCache.contains(key_touchBar))
         return false;
-    m_previewCache.insert(key_touchBar, image);
+    d->previewCache.insert(key_touchBar, image);
     return true;
 }
 
@@ -222,9 +230,9 @@ QImage GX3Layer::renderTouchBarPreview(const QSizeF& imageSize, double scale)
     painter.fillRect(QRectF(QPointF(0, 0), imageSize), Qt::black);
 
     if (scale > 0.0) {
-        const QPointF origin = m_originPoint;
+        const QPointF origin = d->originPoint;
         const double inner = 2.0 * kThumbnailMargin;
-        if (!m_is3D) {
+        if (!d->is3D) {
             painter.translate(kThumbnailMargin - origin.x() * scale, kThumbnailMargin - origin.y() * scale);
             exportImageWithRect(QRectF(origin.x() * scale, origin.y() * scale, imageSize.width() - inner,
                                        imageSize.height() - inner),

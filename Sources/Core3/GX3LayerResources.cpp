@@ -2,6 +2,8 @@
 // into its package when it is saved.
 
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPrivate.h"
+#include "Sources/Core3/GX3LayerExternalResources.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/Core3/Core3Logging.h"
@@ -135,14 +137,14 @@ void GX3Layer::collectExternalResourcesToArray(QStringList& resources) const
 GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
 {
     ExternalResourceInputs inputs;
-    inputs.is3D = m_is3D;
+    inputs.is3D = d->is3D;
 
-    if (m_is3D) {
+    if (d->is3D) {
         // The 3D style has no material maps or mask unit of its own yet;
         // their references stay empty until it has.
     } else {
-        if (m_styleUnit2D) {
-            const GX3StyleUnit2D* style = m_styleUnit2D.get();
+        if (d->styleUnit2D) {
+            const GX3StyleUnit2D* style = d->styleUnit2D.get();
             inputs.fillType = style->fillType();
             inputs.textureDataRef = style->textureUnit()->dataRef();
             inputs.isMask = style->maskUnit()->isMask();
@@ -150,8 +152,8 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             // The style has no shading or picture-spray unit yet; their
             // references stay empty until it has.
         }
-        if (m_dataProvider2D) {
-            const GX3DataProvider2D* provider = m_dataProvider2D.get();
+        if (d->dataProvider2D) {
+            const GX3DataProvider2D* provider = d->dataProvider2D.get();
             for (qsizetype i = 0; i < provider->postEffectCount(); ++i) {
                 const QVariantMap entry = provider->postEffectAtIndex(i);
                 ExternalResourceInputs::PostEffect effect;
@@ -162,7 +164,7 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
                 inputs.postEffects.append(effect);
             }
         }
-        if (const auto* picture = qobject_cast<const GX3ImageDataSource*>(m_dataSource.get())) {
+        if (const auto* picture = qobject_cast<const GX3ImageDataSource*>(d->dataSource.get())) {
             // The reference the picture was loaded by; reading it loads
             // nothing.
             inputs.pictureName = picture->imagePath();

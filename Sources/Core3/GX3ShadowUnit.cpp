@@ -11,15 +11,6 @@ double GX3ShadowUnit::unscaled(double length) const
     return m_scaleFactor != 0.0 ? length / m_scaleFactor : length;
 }
 
-void GX3ShadowUnit::setIsShadow(bool shadow)
-{
-    if (shadow == m_isShadow)
-        return;
-    m_isShadow = shadow;
-    emit isShadowChanged();
-    setCacheInvalidate();
-}
-
 void GX3ShadowUnit::setBlur(double blur)
 {
     m_blur = unscaled(blur);

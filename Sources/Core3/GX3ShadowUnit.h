@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/ModelProperty.h"
+
 #include <QColor>
 #include <QObject>
 
@@ -12,21 +14,22 @@
 class GX3ShadowUnit : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
-    Q_PROPERTY(double blur READ blur WRITE setBlur NOTIFY blurChanged)
-    Q_PROPERTY(double offset READ offset WRITE setOffset NOTIFY offsetChanged)
-    Q_PROPERTY(double azimuth READ azimuth WRITE setAzimuth NOTIFY azimuthChanged)
-    Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
+    GX_MODEL_OBJECT(GX3ShadowUnit)
+    // Stores and invalidates only when the value changes.
+    GX_PROPERTY(bool, isShadow, isShadow, setIsShadow, false, QString(), ModelProperty::InvalidatesCache)
+    // Lengths are stored divided by the factor; their setters announce and
+    // invalidate on every write.
+    GX_PROPERTY_CUSTOM(double, blur, blur, setBlur, 5.0, QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, offset, offset, setOffset, 0.0, QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, azimuth, azimuth, setAzimuth, 0.0, QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, scaleFactor, scaleFactor, setScaleFactor, 1.0, QString(),
+                       ModelProperty::InvalidatesCache)
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
 
 public:
     // Off, blur 5, distance 0, direction 0, factor 1, cache invalid.
     explicit GX3ShadowUnit(QObject* parent = nullptr);
     ~GX3ShadowUnit() override;
-
-    bool isShadow() const { return m_isShadow; }
-    // Stores and invalidates only when the value changes.
-    void setIsShadow(bool shadow);
 
     // The scaled blur radius; the setter stores it divided by the factor
     // and invalidates.
@@ -61,22 +64,12 @@ public:
     }
 
 signals:
-    void isShadowChanged();
-    void blurChanged();
-    void offsetChanged();
-    void azimuthChanged();
-    void scaleFactorChanged();
     void cacheValidChanged(bool cacheValid);
 
 private:
     // A length divided by the factor; kept as given while the factor is 0.
     double unscaled(double length) const;
 
-    bool m_isShadow = false;
-    double m_blur = 5.0;
-    double m_offset = 0.0;
-    double m_azimuth = 0.0;
-    double m_scaleFactor = 1.0;
     bool m_cacheValid = false;
     QColor m_color = QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.8f);
 };

@@ -7,15 +7,6 @@ GX3StrokeUnit::GX3StrokeUnit(QObject* parent) : QObject(parent)
 
 GX3StrokeUnit::~GX3StrokeUnit() = default;
 
-void GX3StrokeUnit::setIsStroke(bool stroke)
-{
-    if (stroke == m_isStroke)
-        return;
-    m_isStroke = stroke;
-    emit isStrokeChanged();
-    setCacheInvalidate();
-}
-
 void GX3StrokeUnit::setStrokeList(const QVariantList& list)
 {
     if (list == m_strokeList)

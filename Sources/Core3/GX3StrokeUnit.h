@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/ModelProperty.h"
+
 #include <QColor>
 #include <QObject>
 #include <QString>
@@ -16,10 +18,13 @@
 class GX3StrokeUnit : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(bool isStroke READ isStroke WRITE setIsStroke NOTIFY isStrokeChanged)
-    Q_PROPERTY(QVariantList strokeList READ strokeList WRITE setStrokeList NOTIFY strokeListChanged)
+    GX_MODEL_OBJECT(GX3StrokeUnit)
+    // Stores and invalidates only when the value changes.
+    GX_PROPERTY(bool, isStroke, isStroke, setIsStroke, false, QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(QVariantList, strokeList, strokeList, setStrokeList, QVariantList(), QString(),
+                       ModelProperty::InvalidatesCache)
     Q_PROPERTY(double fullWidth READ fullWidth NOTIFY fullWidthChanged)
-    Q_PROPERTY(double scaleFactor READ scaleFactor WRITE setScaleFactor NOTIFY scaleFactorChanged)
+    GX_PROPERTY_CUSTOM(double, scaleFactor, scaleFactor, setScaleFactor, 1.0, QString(), ModelProperty::NoFlags)
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
 
 public:
@@ -31,10 +36,6 @@ public:
     // Off, one black stroke of width 1, effect scale factor 1, cache invalid.
     explicit GX3StrokeUnit(QObject* parent = nullptr);
     ~GX3StrokeUnit() override;
-
-    bool isStroke() const { return m_isStroke; }
-    // Stores and invalidates only when the value changes.
-    void setIsStroke(bool stroke);
 
     QVariantList strokeList() const { return m_strokeList; }
     // Nothing when the list is equal; otherwise stores and invalidates.
@@ -68,17 +69,11 @@ public:
     void setCacheInvalidate() { setCacheValid(false); }
 
 signals:
-    void isStrokeChanged();
-    void strokeListChanged();
     void fullWidthChanged();
-    void scaleFactorChanged();
     void cacheValidChanged(bool cacheValid);
 
 private:
     void emitListChanged();
 
-    bool m_isStroke = false;
-    QVariantList m_strokeList;
-    double m_scaleFactor = 1.0;
     bool m_cacheValid = false;
 };

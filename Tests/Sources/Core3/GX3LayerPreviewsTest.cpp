@@ -3,6 +3,7 @@
 // view of the layer, renders on another thread from a copy while the live
 // layer is edited, invalidation, zero-size and 3D layers).
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerPreviewJob.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"

@@ -1,4 +1,5 @@
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3LayerExternalResources.h"
 
 #include "Platform/Text/FontManager.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
