@@ -80,6 +80,11 @@ void GXTextField::applyColors()
         for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
             palette.setColor(group, QPalette::Base, ColorAdditions::sharpBackgroundViewColor());
     }
+    // The selection pill lies under the text: the field's own box must not hide it.
+    if (m_selected) {
+        for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+            palette.setColor(group, QPalette::Base, Qt::transparent);
+    }
     setPalette(palette);
     m_applyingColors = false;
 }

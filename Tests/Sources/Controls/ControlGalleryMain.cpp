@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QImage>
+#include <QPalette>
 #include <QPainter>
 #include <QScreen>
 #include <QStandardPaths>
@@ -75,10 +76,25 @@ int main(int argc, char** argv)
     locations.defaults = &defaults;
     locations.container = settingsFolder.filePath(QStringLiteral("container"));
     GXWorkspace::setLocations(locations);
-    if (parser.isSet(dark))
+    if (parser.isSet(dark)) {
         GXEnvironment::setApplicationAppearance(GXEnvironment::darkAquaAppearanceName);
-    else if (parser.isSet(light))
+        // The desktop's style draws with the palette: a dark one for the dark look.
+        QPalette palette = QApplication::palette();
+        const auto grey = [](double white) { return QColor::fromRgbF(white, white, white); };
+        palette.setColor(QPalette::Window, grey(0.24));
+        palette.setColor(QPalette::WindowText, grey(0.79));
+        palette.setColor(QPalette::Base, grey(0.16));
+        palette.setColor(QPalette::AlternateBase, grey(0.2));
+        palette.setColor(QPalette::Text, grey(0.79));
+        palette.setColor(QPalette::Button, grey(0.3));
+        palette.setColor(QPalette::ButtonText, grey(0.85));
+        palette.setColor(QPalette::Disabled, QPalette::ButtonText, grey(0.46));
+        palette.setColor(QPalette::Disabled, QPalette::Text, grey(0.46));
+        palette.setColor(QPalette::Disabled, QPalette::WindowText, grey(0.46));
+        QApplication::setPalette(palette);
+    } else if (parser.isSet(light)) {
         GXEnvironment::setApplicationAppearance(GXEnvironment::aquaAppearanceName);
+    }
 
     QWidget* gallery = makeControlGallery();
     gallery->setWindowTitle(QStringLiteral("Glyphex controls (%1)")
