@@ -9,7 +9,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench fuzz clean
+.PHONY: all deps configure build run test bench fuzz clean gallery
 
 all: build
 
@@ -26,6 +26,12 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/Sources/glyphex $(ARGS)
+
+# The control gallery (a test program): every control in its states.
+# ARGS may hold --native or --skinned, --dark or --light.
+gallery: configure
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target control-gallery
+	$(BUILD_DIR)/Tests/control-gallery $(ARGS)
 
 # Plain tests run on Qt's offscreen platform, OpenGL and 3D tests (label gl)
 # on a virtual X server with Mesa; CTest gives each test its platform.

@@ -61,6 +61,15 @@ Binding::Binding(QObject* control, const QByteArray& controlProperty, QObject* c
                 connect(control, property.notifySignal(), this, slot);
             }
         }
+        // Found by name, so that this layer needs no widget header.
+        const int started = meta->indexOfSignal("gestureStarted()");
+        const int ended = meta->indexOfSignal("gestureEnded()");
+        if (started >= 0 && ended >= 0) {
+            connect(control, meta->method(started), this,
+                    staticMetaObject.method(staticMetaObject.indexOfSlot("gestureStarted()")));
+            connect(control, meta->method(ended), this,
+                    staticMetaObject.method(staticMetaObject.indexOfSlot("gestureEnded()")));
+        }
     }
 
     if (controller) {
@@ -82,7 +91,32 @@ Binding::Binding(QObject* control, const QByteArray& controlProperty, QObject* c
 {
 }
 
-Binding::~Binding() = default;
+Binding::~Binding()
+{
+    // A gesture cut short (the control deleted mid-drag) must not leave the
+    // history with a group that never closes.
+    gestureEnded();
+}
+
+void Binding::gestureStarted()
+{
+    if (m_gestureOpen || !m_undoManager)
+        return;
+    m_undoManager->beginUndoGrouping();
+    m_gestureOpen = true;
+}
+
+void Binding::gestureEnded()
+{
+    if (!m_gestureOpen)
+        return;
+    m_gestureOpen = false;
+    if (m_undoManager) {
+        if (!m_options.actionName.isEmpty())
+            m_undoManager->setActionName(m_options.actionName);
+        m_undoManager->endUndoGrouping();
+    }
+}
 
 QObject* Binding::control() const
 {

@@ -34,6 +34,11 @@ class ValueTransformer;
 // registers, per written object, the inverse that puts the old value back;
 // leave it off when the model's setters register their own.
 //
+// A control that tracks a press (a slider's drag) may announce the gesture
+// with the signals gestureStarted() and gestureEnded(): between them the
+// binding keeps one undo group open, so the model follows every step and the
+// whole drag is one undo step.
+//
 // The binding keeps the control in step by observing the path. It belongs to
 // the control (its parent) unless another parent is given; deleting it
 // unbinds.
@@ -62,6 +67,7 @@ public:
     ~Binding() override;
 
     QObject* control() const;
+    QByteArray controlProperty() const { return m_controlProperty; }
     QObject* controller() const;
     QString keyPath() const;
 
@@ -87,6 +93,8 @@ signals:
 
 private slots:
     void controlChanged();
+    void gestureStarted();
+    void gestureEnded();
 
 private:
     struct Reading
@@ -112,4 +120,5 @@ private:
     QVariant m_value;
     bool m_updatingControl = false;
     bool m_writing = false;
+    bool m_gestureOpen = false;
 };

@@ -140,6 +140,12 @@ double chosenAppKitVersionNumber()
     return chosenVersion.load();
 }
 
+std::atomic<int>& nativeControlsChoice()
+{
+    static std::atomic<int> choice{-1};
+    return choice;
+}
+
 QString homeFolder()
 {
     const QString chosen = currentLocations().homeFolder;
@@ -265,6 +271,8 @@ void GXWorkspace::setLocations(const Locations& locations)
         QWriteLocker locker(&state.lock);
         state.locations = locations;
         chosenVersion.store(locations.appKitVersionNumber);
+        // Other settings may choose another look.
+        nativeControlsChoice().store(-1);
     }
     // The resources folder belongs to the container: let go of its lock
     // while the old container is still there; the next request makes a

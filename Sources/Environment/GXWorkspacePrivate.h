@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 // Helpers shared by the source files of GXWorkspace; not part of its interface.
 
 #include "Platform/Foundation/PathNames.h"
@@ -19,6 +21,9 @@ QString homeFolder();
 // The version number chosen with setLocations, 0 for none; read by the
 // version tests, which may be asked from any thread.
 double chosenAppKitVersionNumber();
+// The look of the controls as read from "GXNativeControls": -1 not read yet
+// (setLocations starts over), else 0 or 1.
+std::atomic<int>& nativeControlsChoice();
 
 // The path-name helpers, under the names the workspace's files use.
 using PathNames::appendingPathComponent;

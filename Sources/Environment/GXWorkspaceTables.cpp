@@ -188,9 +188,21 @@ bool GXWorkspace::isTintedWindowColor()
     return isBigSurOrBetter();
 }
 
+// Whether the controls draw through the desktop's style (true) or with the
+// application's skins: the setting "GXNativeControls", read at the first
+// request and kept for the run (or until setLocations); without the
+// setting, what the running system's version chooses.
 bool GXWorkspace::isNativeControls()
 {
-    return isMojaveOrBetter();
+    int choice = nativeControlsChoice().load();
+    if (choice < 0) {
+        // One look for the whole run: controls made before and after a change
+        // of the setting must not mix skins and desktop drawing.
+        const QVariant setting = userDefaults().objectForKey(QStringLiteral("GXNativeControls"));
+        choice = (setting.isValid() ? setting.toBool() : isMojaveOrBetter()) ? 1 : 0;
+        nativeControlsChoice().store(choice);
+    }
+    return choice == 1;
 }
 
 // ---- Display ---------------------------------------------------------------------------------

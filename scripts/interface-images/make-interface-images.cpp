@@ -1,5 +1,6 @@
-// Draws the application's cursor pictures (Resources/Cursors) and the
-// stroke-style thumbnails (Resources/Images) with plain geometry: double
+// Draws the application's cursor pictures (Resources/Cursors), the
+// stroke-style thumbnails and the controls' skin pictures (Resources/Images,
+// each skin picture at 1x and as "<name>@2x" at 2x) with plain geometry: double
 // arrows for resizing, arcs with two arrowheads for rotating, a pen nib with
 // marks for the pen tools, and a pointer for the spline cursor (which the
 // application inverts at run time). Black shapes with a white rim, so that
@@ -13,6 +14,7 @@
 // Build and run through make-interface-images.sh.
 #include <QDir>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
@@ -256,6 +258,271 @@ bool save(const QImage& image, const QString& folder, const QString& name)
     return true;
 }
 
+
+// ---- Skin pictures of the controls -------------------------------------------
+//
+// Drawn in points on a canvas of `scale` pixels per point, so that the 2x
+// rendition is the same drawing, sharper. Dark flat skin: grey bezels, the
+// accent blue (0.29, 0.62, 0.95) for filled and checked parts.
+
+const QColor kAccent = QColor::fromRgbF(0.29, 0.62, 0.95);
+
+QImage skinCanvas(double width, double height, double scale)
+{
+    QImage image = canvas(qRound(width * scale), qRound(height * scale));
+    return image;
+}
+
+// A painter in points with antialiasing.
+struct PointPainter
+{
+    PointPainter(QImage& image, double scale) : painter(&image)
+    {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.scale(scale, scale);
+    }
+    QPainter painter;
+};
+
+// One rounded bezel of `width` x `height` points, cut into left cap, middle
+// and right cap of the given widths.
+void buttonSlices(double height, double capWidth, double middleWidth, double scale, bool enabled, QImage slices[3])
+{
+    const double width = 2 * capWidth + middleWidth;
+    QImage whole = skinCanvas(width, height, scale);
+    {
+        PointPainter p(whole, scale);
+        QLinearGradient fill(0, 0, 0, height);
+        const double alpha = enabled ? 1.0 : 0.5;
+        fill.setColorAt(0, QColor::fromRgbF(0.33, 0.33, 0.33, alpha));
+        fill.setColorAt(1, QColor::fromRgbF(0.26, 0.26, 0.26, alpha));
+        p.painter.setPen(QPen(QColor::fromRgbF(0.12, 0.12, 0.12, alpha), 1.0));
+        p.painter.setBrush(fill);
+        p.painter.drawRoundedRect(QRectF(0.5, 1.5, width - 1.0, height - 3.0), 4.0, 4.0);
+    }
+    const int cap = qRound(capWidth * scale);
+    const int middle = qRound(middleWidth * scale);
+    slices[0] = whole.copy(0, 0, cap, whole.height());
+    slices[1] = whole.copy(cap, 0, middle, whole.height());
+    slices[2] = whole.copy(cap + middle, 0, cap, whole.height());
+}
+
+// The pop-up's right cap: the bezel's end with two small chevrons.
+QImage popUpRightCap(double scale, bool pressed)
+{
+    const double width = 20, height = 22;
+    QImage image = skinCanvas(width, height, scale);
+    PointPainter p(image, scale);
+    QLinearGradient fill(0, 0, 0, height);
+    const double shade = pressed ? 0.06 : 0.0;
+    fill.setColorAt(0, QColor::fromRgbF(0.33 - shade, 0.33 - shade, 0.33 - shade));
+    fill.setColorAt(1, QColor::fromRgbF(0.26 - shade, 0.26 - shade, 0.26 - shade));
+    p.painter.setPen(QPen(QColor::fromRgbF(0.12, 0.12, 0.12), 1.0));
+    p.painter.setBrush(fill);
+    // Wider than the cap so that only the right end's rounding shows.
+    p.painter.drawRoundedRect(QRectF(-10.0, 1.5, width + 9.5, height - 3.0), 4.0, 4.0);
+    QPen chevron(QColor::fromRgbF(0.85, 0.85, 0.85), 1.2);
+    chevron.setCapStyle(Qt::RoundCap);
+    chevron.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(chevron);
+    p.painter.setBrush(Qt::NoBrush);
+    p.painter.drawPolyline(QPolygonF({QPointF(7, 9), QPointF(10, 6), QPointF(13, 9)}));
+    p.painter.drawPolyline(QPolygonF({QPointF(7, 13), QPointF(10, 16), QPointF(13, 13)}));
+    return image;
+}
+
+QImage checkBox(double scale, bool checked)
+{
+    QImage image = skinCanvas(14, 14, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(checked ? kAccent.darker(130) : QColor::fromRgbF(0.12, 0.12, 0.12), 1.0));
+    p.painter.setBrush(checked ? kAccent : QColor::fromRgbF(0.30, 0.30, 0.30));
+    p.painter.drawRoundedRect(QRectF(0.5, 0.5, 13, 13), 3.0, 3.0);
+    if (checked) {
+        QPen mark(Qt::white, 2.0);
+        mark.setCapStyle(Qt::RoundCap);
+        mark.setJoinStyle(Qt::RoundJoin);
+        p.painter.setPen(mark);
+        p.painter.drawPolyline(QPolygonF({QPointF(3.5, 7.5), QPointF(6, 10), QPointF(10.5, 4)}));
+    }
+    return image;
+}
+
+QImage radio(double scale, bool on)
+{
+    QImage image = skinCanvas(14, 14, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(on ? kAccent.darker(130) : QColor::fromRgbF(0.12, 0.12, 0.12), 1.0));
+    p.painter.setBrush(on ? kAccent : QColor::fromRgbF(0.30, 0.30, 0.30));
+    p.painter.drawEllipse(QRectF(0.5, 0.5, 13, 13));
+    if (on) {
+        p.painter.setPen(Qt::NoPen);
+        p.painter.setBrush(Qt::white);
+        p.painter.drawEllipse(QPointF(7, 7), 2.5, 2.5);
+    }
+    return image;
+}
+
+// A slice of the slider's track, 5 points high: the left or right end
+// rounded, or a plain middle.
+enum class TrackEnd { None, Left, Right };
+QImage trackSlice(double width, TrackEnd end, const QColor& color, double scale)
+{
+    const double height = 5;
+    QImage image = skinCanvas(width, height, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(color);
+    if (end == TrackEnd::None)
+        p.painter.drawRect(QRectF(0, 0, width, height));
+    else if (end == TrackEnd::Left)
+        p.painter.drawRoundedRect(QRectF(0, 0, width + 3, height), 2.5, 2.5);
+    else
+        p.painter.drawRoundedRect(QRectF(-3, 0, width + 3, height), 2.5, 2.5);
+    return image;
+}
+
+QImage sliderKnob(double scale, bool enabled)
+{
+    QImage image = skinCanvas(15, 15, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(QColor::fromRgbF(0.1, 0.1, 0.1, enabled ? 1.0 : 0.5), 1.0));
+    QLinearGradient fill(0, 0, 0, 15);
+    fill.setColorAt(0, QColor::fromRgbF(0.92, 0.92, 0.92, enabled ? 1.0 : 0.5));
+    fill.setColorAt(1, QColor::fromRgbF(0.75, 0.75, 0.75, enabled ? 1.0 : 0.5));
+    p.painter.setBrush(fill);
+    p.painter.drawEllipse(QRectF(1, 1, 13, 13));
+    return image;
+}
+
+QImage hueGradient(double scale)
+{
+    QImage image = skinCanvas(128, 6, scale);
+    PointPainter p(image, scale);
+    QLinearGradient hue(0, 0, 128, 0);
+    for (int i = 0; i <= 6; ++i)
+        hue.setColorAt(i / 6.0, QColor::fromHsvF(std::fmod(i / 6.0, 1.0), 1.0, 1.0));
+    p.painter.fillRect(QRectF(0, 0, 128, 6), hue);
+    return image;
+}
+
+// Scroller pictures, drawn for a vertical scroller 15 points thick.
+constexpr double kScrollerThickness = 15;
+
+QImage scrollTrack(double length, bool startCap, double scale)
+{
+    QImage image = skinCanvas(kScrollerThickness, length, scale);
+    PointPainter p(image, scale);
+    p.painter.fillRect(QRectF(0, 0, kScrollerThickness, length), QColor::fromRgbF(0.17, 0.17, 0.17));
+    p.painter.fillRect(QRectF(0, 0, 1, length), QColor::fromRgbF(0.10, 0.10, 0.10));
+    if (startCap)
+        p.painter.fillRect(QRectF(0, 0, kScrollerThickness, 1), QColor::fromRgbF(0.10, 0.10, 0.10));
+    return image;
+}
+
+// An arrow button: up (-1), down (+1) or both (0, the single-button layout).
+QImage scrollButton(int direction, bool pressed, double scale)
+{
+    QImage image = skinCanvas(kScrollerThickness, kScrollerThickness, scale);
+    PointPainter p(image, scale);
+    p.painter.fillRect(QRectF(0, 0, kScrollerThickness, kScrollerThickness),
+                       pressed ? QColor::fromRgbF(0.32, 0.32, 0.32) : QColor::fromRgbF(0.22, 0.22, 0.22));
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(QColor::fromRgbF(0.8, 0.8, 0.8));
+    const double c = kScrollerThickness / 2;
+    auto triangle = [&](double tipY, double baseY) {
+        p.painter.drawPolygon(QPolygonF({QPointF(c, tipY), QPointF(c - 3.5, baseY), QPointF(c + 3.5, baseY)}));
+    };
+    if (direction <= 0)
+        triangle(direction == 0 ? 2.5 : 5, direction == 0 ? 6 : 9.5);
+    if (direction >= 0)
+        triangle(direction == 0 ? 12.5 : 10, direction == 0 ? 9 : 5.5);
+    return image;
+}
+
+// The knob's start cap, middle or end cap (plain grey, or blue in a key window).
+QImage scrollKnob(int part, bool blue, double scale)
+{
+    const double length = part == 1 ? 4 : 6;
+    QImage image = skinCanvas(kScrollerThickness, length, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(blue ? kAccent : QColor::fromRgbF(0.55, 0.55, 0.55));
+    const QRectF body(3, part == 0 ? 1 : (part == 1 ? -6 : -6), kScrollerThickness - 6, part == 1 ? 16 : 11);
+    p.painter.drawRoundedRect(body, 4.5, 4.5);
+    return image;
+}
+
+bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
+{
+    bool ok = save(draw(1.0), folder, name);
+    ok &= save(draw(2.0), folder, name + QStringLiteral("@2x"));
+    return ok;
+}
+
+bool saveSkin(const QString& images)
+{
+    bool ok = true;
+    const char* sides[] = {"L", "M", "R"};
+    for (int enabled = 0; enabled < 2; ++enabled) {
+        for (int i = 0; i < 3; ++i) {
+            const QString name = QStringLiteral("GXButton_") + QLatin1String(sides[i]) +
+                                 (enabled ? QString() : QStringLiteral("_Dis"));
+            ok &= saveBoth([=](double scale) {
+                QImage slices[3];
+                buttonSlices(22, 6, 4, scale, enabled != 0, slices);
+                return slices[i];
+            }, images, name);
+        }
+    }
+    ok &= saveBoth([](double s) { return popUpRightCap(s, false); }, images, QStringLiteral("GXLightPopupButtonRight"));
+    ok &= saveBoth([](double s) { return popUpRightCap(s, true); }, images, QStringLiteral("GXLightPopupButtonRight_s"));
+    ok &= saveBoth([](double s) { return checkBox(s, false); }, images, QStringLiteral("GX_checkbox_unchecked"));
+    ok &= saveBoth([](double s) { return checkBox(s, true); }, images, QStringLiteral("GX_checkbox_checked"));
+    ok &= saveBoth([](double s) { return radio(s, false); }, images, QStringLiteral("GX_radio_off"));
+    ok &= saveBoth([](double s) { return radio(s, true); }, images, QStringLiteral("GX_radio_on"));
+
+    const QColor unfilled = QColor::fromRgbF(0.15, 0.15, 0.15);
+    const QColor unfilledDisabled = QColor::fromRgbF(0.22, 0.22, 0.22);
+    const QColor filledDisabled = QColor::fromRgbF(0.40, 0.45, 0.50);
+    for (int enabled = 0; enabled < 2; ++enabled) {
+        const QString suffix = enabled ? QString() : QStringLiteral("_disable");
+        const QColor empty = enabled ? unfilled : unfilledDisabled;
+        const QColor full = enabled ? kAccent : filledDisabled;
+        ok &= saveBoth([=](double s) { return trackSlice(4, TrackEnd::None, empty, s); }, images,
+                       QStringLiteral("GX_Slider") + suffix);
+        ok &= saveBoth([=](double s) { return trackSlice(3, TrackEnd::Right, empty, s); }, images,
+                       QStringLiteral("GX_Slider_R") + suffix);
+        ok &= saveBoth([=](double s) { return trackSlice(4, TrackEnd::None, full, s); }, images,
+                       QStringLiteral("GX_Slider_Filled") + suffix);
+        ok &= saveBoth([=](double s) { return trackSlice(3, TrackEnd::Left, full, s); }, images,
+                       QStringLiteral("GX_Slider_L_Filled") + suffix);
+        ok &= saveBoth([=](double s) { return sliderKnob(s, enabled != 0); }, images,
+                       QStringLiteral("GX_Slider_Knob") + suffix);
+    }
+    ok &= saveBoth(hueGradient, images, QStringLiteral("hue_gradient"));
+
+    ok &= saveBoth([](double s) { return scrollTrack(8, true, s); }, images, QStringLiteral("scrollBackLImage"));
+    ok &= saveBoth([](double s) { return scrollTrack(4, false, s); }, images, QStringLiteral("scrollBackMImage"));
+    const struct { const char* name; int direction; } buttons[] = {
+        {"scrollLButton", -1}, {"scrollRButton", 1}, {"scrollSButton", 0}};
+    for (const auto& button : buttons) {
+        const int direction = button.direction;
+        ok &= saveBoth([=](double s) { return scrollButton(direction, false, s); }, images,
+                       QLatin1String(button.name) + QStringLiteral("Image"));
+        ok &= saveBoth([=](double s) { return scrollButton(direction, true, s); }, images,
+                       QLatin1String(button.name) + QStringLiteral("SelImage"));
+    }
+    const char* knobParts[] = {"L", "M", "R"};
+    for (int part = 0; part < 3; ++part) {
+        ok &= saveBoth([=](double s) { return scrollKnob(part, false, s); }, images,
+                       QStringLiteral("scrollKnob") + QLatin1String(knobParts[part]) + QStringLiteral("Image"));
+        ok &= saveBoth([=](double s) { return scrollKnob(part, true, s); }, images,
+                       QStringLiteral("scrollKnobBlue") + QLatin1String(knobParts[part]) + QStringLiteral("Image"));
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -290,5 +557,6 @@ int main(int argc, char** argv)
     ok &= save(strokeThumbnail({3.0, 2.0}, Qt::FlatCap), images, QStringLiteral("stroke_style_dash"));
     ok &= save(strokeThumbnail({0.01, 2.0}, Qt::RoundCap), images, QStringLiteral("stroke_style_dot"));
     ok &= save(strokeThumbnail({3.0, 1.5, 0.01, 1.5}, Qt::FlatCap), images, QStringLiteral("stroke_style_dashdot"));
+    ok &= saveSkin(images);
     return ok ? 0 : 1;
 }

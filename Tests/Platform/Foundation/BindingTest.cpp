@@ -188,3 +188,65 @@ TEST(BindingTest, BrokenPathOrLostControllerIsNotApplicable)
     spin.setValue(4); // reaches nothing, breaks nothing
     EXPECT_FALSE(binding->setValue(5).isOk());
 }
+
+namespace {
+
+// A control that announces its press-and-drag gestures by name.
+class BtGestureControl : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+public:
+    double value() const { return m_value; }
+    void setValue(double value)
+    {
+        if (value == m_value)
+            return;
+        m_value = value;
+        emit valueChanged();
+    }
+signals:
+    void valueChanged();
+    void gestureStarted();
+    void gestureEnded();
+private:
+    double m_value = 0;
+};
+
+} // namespace
+
+TEST(Binding, AGestureIsOneUndoStepWhileTheModelFollowsEachStep)
+{
+    KvTestNode controller, a, b;
+    controller.setSelection({&a, &b});
+    UndoManager undo;
+    BtGestureControl control;
+    Binding::Options options;
+    options.undoManager = &undo;
+    options.registersUndo = true;
+    options.actionName = "Drag";
+    auto* binding = new Binding(&control, "value", &controller, "selection.number", options);
+
+    emit control.gestureStarted();
+    for (double step : {1.0, 2.0, 3.0}) {
+        control.setValue(step);
+        EXPECT_EQ(a.number(), step);
+        EXPECT_EQ(b.number(), step);
+        EXPECT_EQ(undo.groupingLevel(), 1);
+    }
+    emit control.gestureEnded();
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    undo.undo();
+    EXPECT_EQ(a.number(), 0.0);
+    EXPECT_EQ(b.number(), 0.0);
+    EXPECT_FALSE(undo.canUndo());
+
+    // A binding that goes mid-gesture closes the group it opened.
+    emit control.gestureStarted();
+    control.setValue(7);
+    delete binding;
+    EXPECT_EQ(undo.groupingLevel(), 0);
+    EXPECT_TRUE(undo.canUndo());
+}
+
+#include "BindingTest.moc"

@@ -1,0 +1,178 @@
+#include "Sources/Controls/ControlAccessibility.h"
+
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXSlider.h"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QKeyEvent>
+#include <QCoreApplication>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+QString anchorText(const QWidget* control)
+{
+    for (const char* name : {"leftAnchorTextField", "leftAnchorView"}) {
+        const QVariant anchor = control->property(name);
+        if (QObject* object = anchor.value<QObject*>()) {
+            const QString text = object->property("text").toString();
+            if (!text.isEmpty())
+                return text;
+        }
+        if (const auto* widget = anchor.value<QWidget*>()) {
+            const QString text = widget->property("text").toString();
+            if (!text.isEmpty())
+                return text;
+        }
+    }
+    return QString();
+}
+
+// A painted control with an action: sliders, wells and backdrops that act.
+class PaintedControl : public QAccessibleWidget, public QAccessibleValueInterface
+{
+public:
+    PaintedControl(QWidget* widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+        if (role == QAccessible::Button || role == QAccessible::ColorChooser)
+            addControllingSignal(QStringLiteral("action()"));
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        if (kind == QAccessible::Name)
+            return ControlAccessibility::nameOf(widget());
+        if (kind == QAccessible::Value) {
+            if (const auto* well = qobject_cast<const GXColorWell*>(widget()))
+                return well->color().name(QColor::HexArgb);
+            if (const auto* slider = qobject_cast<const GXSlider*>(widget()))
+                return QString::number(slider->doubleValue());
+        }
+        return QAccessibleWidget::text(kind);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        if (const auto* well = qobject_cast<const GXColorWell*>(widget())) {
+            s.checkable = true;
+            s.checked = well->isActive();
+        }
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::ValueInterface && qobject_cast<GXSlider*>(widget()))
+            return static_cast<QAccessibleValueInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QStringList actionNames() const override
+    {
+        QStringList names = QAccessibleWidget::actionNames();
+        if (qobject_cast<GXSlider*>(widget()))
+            names << increaseAction() << decreaseAction();
+        else if (widget()->focusPolicy() != Qt::NoFocus)
+            names << pressAction();
+        return names;
+    }
+
+    void doAction(const QString& name) override
+    {
+        // An action goes the keyboard's way: the same action, binding and undo.
+        int key = 0;
+        if (name == pressAction())
+            key = Qt::Key_Space;
+        else if (name == increaseAction())
+            key = Qt::Key_Right;
+        else if (name == decreaseAction())
+            key = Qt::Key_Left;
+        if (!key) {
+            QAccessibleWidget::doAction(name);
+            return;
+        }
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget(), &press);
+    }
+
+    // Value interface (sliders).
+    QVariant currentValue() const override { return slider()->doubleValue(); }
+    void setCurrentValue(const QVariant& value) override { slider()->setDoubleValue(value.toDouble()); }
+    QVariant maximumValue() const override { return slider()->maxValue(); }
+    QVariant minimumValue() const override { return slider()->minValue(); }
+    QVariant minimumStepSize() const override { return (slider()->maxValue() - slider()->minValue()) * 0.01; }
+
+private:
+    GXSlider* slider() const { return qobject_cast<GXSlider*>(widget()); }
+};
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (!widget)
+        return nullptr;
+    if (className == QLatin1String("GXSlider") || className == QLatin1String("GXColorSlider"))
+        return new PaintedControl(widget, QAccessible::Slider);
+    if (className == QLatin1String("GXColorWell"))
+        return new PaintedControl(widget, QAccessible::ColorChooser);
+    if (className == QLatin1String("GXGradientWell"))
+        return new PaintedControl(widget, QAccessible::Button);
+    if (className == QLatin1String("GXBackgroundView")) {
+        const auto* view = static_cast<GXBackgroundView*>(widget);
+        return new PaintedControl(widget, view->mouseDownResponds() ? QAccessible::Button : QAccessible::Pane);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+namespace ControlAccessibility {
+
+void install()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+}
+
+QString nameOf(const QWidget* control)
+{
+    if (!control)
+        return QString();
+    if (!control->accessibleName().isEmpty())
+        return control->accessibleName();
+    const QString title = control->property("title").toString();
+    if (!title.isEmpty())
+        return title;
+    const QString anchor = anchorText(control);
+    if (!anchor.isEmpty())
+        return anchor;
+    return control->toolTip();
+}
+
+namespace {
+ValueChangeObserver valueChangeObserver = nullptr;
+} // namespace
+
+ValueChangeObserver installValueChangeObserver(ValueChangeObserver observer)
+{
+    return std::exchange(valueChangeObserver, observer);
+}
+
+void valueChanged(QWidget* control, double value)
+{
+    if (valueChangeObserver)
+        valueChangeObserver(control, value);
+    QAccessibleValueChangeEvent event(control, value);
+    QAccessible::updateAccessibility(&event);
+}
+
+} // namespace ControlAccessibility

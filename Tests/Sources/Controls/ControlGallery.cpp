@@ -1,0 +1,216 @@
+#include "Tests/Sources/Controls/ControlGallery.h"
+
+#include "Platform/Graphics/Gradient.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXSharpButton.h"
+#include "Sources/Controls/GXSharpScrollView.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Controls/GXTextView.h"
+#include "Sources/Foundation/ColorAdditions.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QStandardItemModel>
+
+namespace {
+
+// One row of the page: a caption and the controls in their states.
+class Page
+{
+public:
+    explicit Page(QWidget* page)
+        : m_layout(new QGridLayout(page))
+    {
+        m_layout->setHorizontalSpacing(12);
+        m_layout->setVerticalSpacing(10);
+    }
+    void row(const QString& caption, const QList<QWidget*>& controls)
+    {
+        auto* label = new GXUITextField(caption, m_layout->parentWidget());
+        m_layout->addWidget(label, m_row, 0);
+        int column = 1;
+        for (QWidget* control : controls)
+            m_layout->addWidget(control, m_row, column++);
+        ++m_row;
+    }
+    QWidget* parent() const { return m_layout->parentWidget(); }
+
+private:
+    QGridLayout* m_layout;
+    int m_row = 0;
+};
+
+template <typename T>
+T* named(T* widget, const QString& name)
+{
+    widget->setAccessibleName(name);
+    widget->setToolTip(name);
+    return widget;
+}
+
+GXSharpButton* button(QWidget* parent, const QString& title, bool toggle, bool on, bool down, bool enabled)
+{
+    auto* b = new GXSharpButton(title, parent);
+    b->setCheckable(toggle);
+    b->setToggleType(toggle);
+    b->setChecked(on);
+    b->setDown(down);
+    b->setEnabled(enabled);
+    b->setMinimumSize(90, 22);
+    return b;
+}
+
+GXSlider* slider(QWidget* parent, double value, bool enabled, const QString& name)
+{
+    auto* s = named(new GXSlider(parent), name);
+    s->setMaxValue(100);
+    s->setDoubleValue(value);
+    s->setEnabled(enabled);
+    s->setMinimumWidth(140);
+    return s;
+}
+
+GXColorWell* well(QWidget* parent, const QColor& color, GXColorWell::Origin origin, bool enabled, double inset,
+                  const QString& name)
+{
+    auto* w = named(new GXColorWell(parent, origin), name);
+    w->setColor(color);
+    w->setEnabled(enabled);
+    w->setColorSwatchInset(inset);
+    w->setFixedSize(44, 23);
+    return w;
+}
+
+} // namespace
+
+QWidget* makeControlGallery(QWidget* parent)
+{
+    auto* page = new QWidget(parent);
+    page->setObjectName(QStringLiteral("controlGallery"));
+    page->setAutoFillBackground(true);
+    QPalette palette = page->palette();
+    palette.setColor(QPalette::Window, ColorAdditions::contentPanelBackgroundColor());
+    page->setPalette(palette);
+    Page rows(page);
+
+    // Backdrops.
+    auto* filled = named(new GXBackgroundView(page), "Rounded backdrop");
+    filled->setColorName(QStringLiteral("sharpBackgroundViewColor"));
+    filled->setCornerRadius(6);
+    filled->setBordered(true);
+    filled->setFixedSize(90, 40);
+    auto* separated = named(new GXBackgroundView(page), "Section with title");
+    separated->setDrawTopLine(true);
+    separated->setDrawBottomLine(true);
+    separated->setSeparatorInset(4);
+    separated->setTitle(QStringLiteral("Shadow"));
+    separated->setFixedSize(140, 40);
+    auto* caption = named(new GXBackgroundView(page), "Empty area");
+    caption->setLabel(QStringLiteral("Drop pictures here"));
+    caption->setPlaceholderLabel(true);
+    caption->setBordered(true);
+    caption->setFixedSize(140, 40);
+    auto* clickable = named(new GXBackgroundView(page), "Clickable backdrop");
+    clickable->setColorName(QStringLiteral("sharpContentViewColor"));
+    clickable->setMouseDownResponds(true);
+    clickable->setFixedSize(60, 40);
+    rows.row(QStringLiteral("Backdrops:"), {filled, separated, caption, clickable});
+
+    rows.row(QStringLiteral("Buttons:"),
+             {button(page, "Push", false, false, false, true), button(page, "Pressed", false, false, true, true),
+              button(page, "On", true, true, false, true), button(page, "On pressed", true, true, true, true),
+              button(page, "Disabled", true, true, false, false)});
+
+    auto* plain = new GXCheckBox(QStringLiteral("Glow"), page);
+    auto* checked = new GXCheckBox(QStringLiteral("Shadow"), page);
+    checked->setChecked(true);
+    auto* accent = new GXCheckBox(page);
+    accent->setColorName(QStringLiteral("accentColor"));
+    accent->setTitle(QStringLiteral("Accent"));
+    auto* disabledBox = new GXCheckBox(QStringLiteral("Disabled"), page);
+    disabledBox->setChecked(true);
+    disabledBox->setEnabled(false);
+    rows.row(QStringLiteral("Check boxes:"), {plain, checked, accent, disabledBox});
+
+    auto* hue = named(new GXColorSlider(page, GXSlider::Origin::InterfaceFile), "Hue");
+    hue->setDoubleValue(0.4);
+    hue->setMinimumWidth(140);
+    auto* hueDisabled = named(new GXColorSlider(page, GXSlider::Origin::InterfaceFile), "Hue, disabled");
+    hueDisabled->setDoubleValue(0.7);
+    hueDisabled->setEnabled(false);
+    hueDisabled->setMinimumWidth(140);
+    rows.row(QStringLiteral("Sliders:"), {slider(page, 35, true, "Depth"), slider(page, 0, true, "Minimum"),
+                                          slider(page, 100, true, "Maximum"), slider(page, 60, false, "Disabled"),
+                                          hue, hueDisabled});
+
+    auto* field = named(new GXTextField(page), "Name");
+    field->setText(QStringLiteral("Editable"));
+    auto* number = named(new GXTextField(page), "Size");
+    number->setNumeric(true, 2);
+    number->setValue(12.5);
+    auto* selected = named(new GXTextField(page), "Selected field");
+    selected->setText(QStringLiteral("Selected"));
+    selected->setReadOnly(true);
+    selected->setSelected(true);
+    auto* disabledField = named(new GXTextField(page), "Disabled field");
+    disabledField->setText(QStringLiteral("Disabled"));
+    disabledField->setEnabled(false);
+    rows.row(QStringLiteral("Text fields:"), {field, number, selected, disabledField});
+
+    auto* gradient = named(new GXGradientWell(page), "Gradient");
+    gradient->setObjectValue(QVariant::fromValue(Gradient({{QColor(20, 40, 200), 0.0}, {QColor(250, 220, 30), 1.0}})));
+    gradient->setFixedSize(44, 23);
+    auto* gradientSelected = named(new GXGradientWell(page), "Gradient, selected");
+    gradientSelected->setObjectValue(gradient->objectValue());
+    gradientSelected->setSelected(true);
+    gradientSelected->setFixedSize(44, 23);
+    rows.row(QStringLiteral("Wells:"),
+             {well(page, QColor(220, 60, 40), GXColorWell::Origin::Code, true, 0, "Fill colour"),
+              well(page, QColor(40, 160, 90, 128), GXColorWell::Origin::InterfaceFile, true, 0, "Shadow colour"),
+              well(page, QColor(40, 60, 220), GXColorWell::Origin::Code, false, 0, "Disabled colour"),
+              well(page, QColor(250, 200, 0), GXColorWell::Origin::Code, true, 6, "Inset colour"), gradient,
+              gradientSelected});
+
+    auto* popUp = named(new GXPopUpButton(page), "Placement");
+    popUp->addItems({QStringLiteral("Stretch"), QStringLiteral("Tile"), QStringLiteral("Fit")});
+    auto* disabledPopUp = named(new GXPopUpButton(page), "Disabled placement");
+    disabledPopUp->addItem(QStringLiteral("Tile"));
+    disabledPopUp->setEnabled(false);
+    rows.row(QStringLiteral("Pop-ups:"), {popUp, disabledPopUp});
+
+    auto* scroll = named(new GXSharpScrollView(page), "Pictures");
+    auto* strip = new GXBackgroundView;
+    strip->setColorName(QStringLiteral("sharpBackgroundViewColor"));
+    strip->setLabel(QStringLiteral("A long strip of pictures"));
+    strip->resize(600, 120);
+    scroll->setWidget(strip);
+    scroll->setPreferHorizontalScrolling(true);
+    scroll->setOverlayScrollers(true);
+    scroll->preferredScrollerStyleDidChange();
+    scroll->setFixedSize(180, 60);
+    auto* split = new GXSplitView(page);
+    split->addWidget(new QLabel(QStringLiteral("Left")));
+    split->addWidget(new QLabel(QStringLiteral("Right")));
+    split->setFixedSize(140, 40);
+    rows.row(QStringLiteral("Scrolling:"), {scroll, split});
+
+    auto* text = named(new GXTextView(page), "Text");
+    text->setPlainText(QStringLiteral("Glyphex"));
+    text->setFixedSize(140, 44);
+    auto* rename = named(new GXRenameTextView(page), "Rename");
+    rename->setPlainText(QStringLiteral("Material 1"));
+    rename->setFixedSize(120, 26);
+    auto* table = new GXTableView(page);
+    auto* model = new QStandardItemModel(2, 2, table);
+    model->setItem(0, 0, new QStandardItem(QStringLiteral("Roboto")));
+    model->setItem(1, 0, new QStandardItem(QStringLiteral("Lato")));
+    table->setModel(model);
+    table->setFixedSize(160, 70);
+    rows.row(QStringLiteral("Text views:"), {text, rename, table});
+    return page;
+}
