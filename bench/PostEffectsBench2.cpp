@@ -8,6 +8,7 @@
 // source tree this file lies in.
 #include "Sources/Filters/GXBrushFilter.h"
 #include "Sources/Filters/GXErosionFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXOuterDefectsFilter.h"
 #include "Sources/Filters/GXSideDistortionFilter.h"
 
@@ -32,10 +33,7 @@ void useSourceResources()
 
 void registerEffects()
 {
-    GXSideDistortionFilter::initialize();
-    GXOuterDefectsFilter::initialize();
-    GXErosionFilter::initialize();
-    GXBrushFilter::initialize();
+    GXFilterCatalog::registerAll();
 }
 
 // The effect by name with its default texture; one instance for the whole
