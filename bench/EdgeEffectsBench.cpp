@@ -5,6 +5,7 @@
 // The set-up is described in PostEffectsBenchSupport.h.
 #include "Sources/Filters/GXBrushFilter.h"
 #include "Sources/Filters/GXErosionFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXOuterDefectsFilter.h"
 #include "Sources/Filters/GXSideDistortionFilter.h"
 
@@ -18,10 +19,7 @@ using namespace postbench;
 
 void registerEffects()
 {
-    GXSideDistortionFilter::initialize();
-    GXOuterDefectsFilter::initialize();
-    GXErosionFilter::initialize();
-    GXBrushFilter::initialize();
+    GXFilterCatalog::registerAll();
 }
 
 // The effect by name with its default texture; one instance for the whole

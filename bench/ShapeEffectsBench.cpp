@@ -5,6 +5,7 @@
 // in PostEffectsBenchSupport.h.
 #include "Sources/Filters/GXBlurFilter.h"
 #include "Sources/Filters/GXDistortionFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXMaskFilter.h"
 #include "Sources/Filters/GXRoundnessFilter.h"
 
@@ -40,10 +41,7 @@ const CIImage& cloudTexture()
 
 void registerEffects()
 {
-    GXMaskFilter::initialize();
-    GXBlurFilter::initialize();
-    GXDistortionFilter::initialize();
-    GXRoundnessFilter::initialize();
+    GXFilterCatalog::registerAll();
 }
 
 void runEffect(benchmark::State& state, const char* name, const QVariantMap& parameters,

@@ -17,7 +17,6 @@
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -43,14 +42,12 @@ const QString kVisible = GXPropertyDict::key_visible;
 const QString kPan = GXPropertyDict::key_pan;
 const QString kDataRefSuffix = QStringLiteral("_dataRef");
 const QString kComposition = QStringLiteral("composition");
-const QString kPackageResources = QStringLiteral("Resources");
 
 // Bounds on what an archive may hold, far above anything the application
 // writes.
 constexpr qsizetype kMaximumIdentifierLength = 1024;
 constexpr qsizetype kMaximumParameterCount = 4096;
 constexpr qint64 kMaximumCompositionBytes = qint64(64) * 1024 * 1024;
-constexpr size_t kMaximumCachedTextures = 32;
 // The largest side a content image may have in pixels: what the imaging
 // engine renders at most.
 constexpr double kMaximumPixelSide = 65536.0;
@@ -84,34 +81,6 @@ QString withoutExtension(const QString& name)
 bool looksLikeComposition(const QByteArray& data)
 {
     return data.startsWith("bplist") || data.left(1024).contains("<plist");
-}
-
-// A texture name as the effects keep it: a full path counts by its file name
-// (the document's resources are unpacked under that name).
-QString textureName(const QString& dataRef)
-{
-    return QDir::isAbsolutePath(dataRef) ? lastPathComponent(dataRef) : dataRef;
-}
-
-// The file of a texture name, looked up (each time confined to the folder) in
-// the package's "Resources", the container's resources, the content library's
-// textures and the content library itself, as pictures of a layer are.
-QString texturePath(const QString& name, const QString& packageFolder)
-{
-    if (name.isEmpty())
-        return QString();
-    QStringList folders;
-    if (!packageFolder.isEmpty())
-        folders << QDir(packageFolder).filePath(kPackageResources);
-    folders << GXWorkspace::getSandboxResourcesPath() << GXWorkspace::texturesFolder() << GXWorkspace::contentPath();
-    for (const QString& folder : folders) {
-        if (folder.isEmpty())
-            continue;
-        const Result<QString> path = ApplicationFolders::resolveInside(folder, name);
-        if (path && QFileInfo(*path).isFile())
-            return *path;
-    }
-    return QString();
 }
 
 Status checkParameters(const QVariantMap& entry, const QString& key, qsizetype index)
@@ -170,15 +139,6 @@ std::optional<BezierPath> silhouetteOutline(const GXBezierPathArray& warped, con
     if (!splineTransform && !warped.isEmpty() && !warped.objectAtIndex(0).isEmpty() && outline)
         GXToolBox::stretchPath(&*outline, size);
     return outline;
-}
-
-// The input a "_dataRef" parameter sets: the name before "_dataRef", the old
-// "inputMask" standing for the texture input.
-QString dataRefInputName(const QString& key)
-{
-    QString inputName = key.left(key.indexOf(kDataRefSuffix));
-    inputName.replace(QLatin1String("inputMask"), GXFilter::inputTextureKey);
-    return inputName;
 }
 
 // The content in white: a picture into the rectangle, an outline scaled so
@@ -495,11 +455,8 @@ void GX3DataProvider2D::setPostEffects(const QVariantList& list)
         kept.remove(key_compositionEffectsParam);
         entries.push_back(std::move(kept));
     }
-    {
-        // The new entries make their live filters afresh.
-        std::lock_guard guard(m_postEffectMutex);
-        m_liveFilters.clear();
-    }
+    // The new entries make their live filters afresh.
+    m_pipeline.forgetFilters();
     m_postEffects = std::move(entries);
     emit postEffectsChanged();
 }
@@ -522,29 +479,6 @@ qint64 GX3DataProvider2D::indexOfPostEffectWithIdentifier(const QString& identif
     return notFound;
 }
 
-std::shared_ptr<CIFilter> GX3DataProvider2D::liveFilterLocked(const QString& identifier, const QString& filterName)
-{
-    auto it = m_liveFilters.find(identifier);
-    if (it != m_liveFilters.end() && it->second && it->second->name() == filterName)
-        return it->second;
-    GXFilterCatalog::registerAll();
-    std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterName);
-    if (!filter) {
-        if (it == m_liveFilters.end())
-            qCWarning(lcLayer).noquote() << QStringLiteral("Post effect \"%1\" is not available; its input passes "
-                                                                    "through")
-                                                         .arg(filterName.left(256));
-        m_liveFilters[identifier] = nullptr;
-        return nullptr;
-    }
-    filter->setDefaults();
-    // The key order is computed once, now, so that later readers on other
-    // threads only read it.
-    (void)filter->inputKeys();
-    m_liveFilters[identifier] = filter;
-    return filter;
-}
-
 std::shared_ptr<CIFilter> GX3DataProvider2D::compositionAtIndex(qsizetype index)
 {
     if (isSingleCompositionMode() || index < 0 || index >= postEffectCount())
@@ -553,8 +487,7 @@ std::shared_ptr<CIFilter> GX3DataProvider2D::compositionAtIndex(qsizetype index)
     const QString filterName = entry.value(key_postEffectFilterId).toString();
     if (filterName.isEmpty())
         return nullptr; // a composition: nothing runs it here
-    std::lock_guard guard(m_postEffectMutex);
-    return liveFilterLocked(entry.value(key_postEffectId).toString(), filterName);
+    return m_pipeline.liveFilter(entry.value(key_postEffectId).toString(), filterName);
 }
 
 bool GX3DataProvider2D::isPostEffectAvailableAtIndex(qsizetype index) const
@@ -616,11 +549,8 @@ QVariantMap GX3DataProvider2D::takeEntry(qsizetype index)
 {
     QVariantMap entry = std::move(m_postEffects[size_t(index)]);
     m_postEffects.erase(m_postEffects.begin() + index);
-    {
-        // The live filter belongs to the entry.
-        std::lock_guard guard(m_postEffectMutex);
-        m_liveFilters.erase(entry.value(key_postEffectId).toString());
-    }
+    // The live filter belongs to the entry.
+    m_pipeline.forgetFilter(entry.value(key_postEffectId).toString());
     emit postEffectsChanged();
     return entry;
 }
@@ -672,11 +602,8 @@ void GX3DataProvider2D::removePostEffectAtIndexes(const IndexSet& indexes)
         return;
     for (qsizetype index : valid)
         dropParameters(m_postEffects[size_t(index)].value(key_postEffectId).toString());
-    {
-        std::lock_guard guard(m_postEffectMutex);
-        for (qsizetype index : valid)
-            m_liveFilters.erase(m_postEffects[size_t(index)].value(key_postEffectId).toString());
-    }
+    for (qsizetype index : valid)
+        m_pipeline.forgetFilter(m_postEffects[size_t(index)].value(key_postEffectId).toString());
     // From the back, so that the indexes still hold.
     for (auto it = valid.rbegin(); it != valid.rend(); ++it)
         m_postEffects.erase(m_postEffects.begin() + *it);
@@ -819,21 +746,13 @@ bool GX3DataProvider2D::isSingleCompositionMode() const
 
 QString GX3DataProvider2D::packageFolder() const
 {
-    std::lock_guard guard(m_postEffectMutex);
-    return m_packageFolder;
+    return m_pipeline.packageFolder();
 }
 
 void GX3DataProvider2D::setPackageFolder(const QString& folder)
 {
-    {
-        std::lock_guard guard(m_postEffectMutex);
-        if (folder == m_packageFolder)
-            return;
-        m_packageFolder = folder;
-        // The same names may stand for other pictures now.
-        m_textures.clear();
-        m_reportedTextures.clear();
-    }
+    if (!m_pipeline.setPackageFolder(folder))
+        return;
     m_cachePostEffectsValid.store(false);
     dropImageCache();
     setCacheInvalidate();
@@ -1003,204 +922,16 @@ GX3DataProvider2D::PostEffectList GX3DataProvider2D::postEffectList() const
     return list;
 }
 
-std::optional<CIImage> GX3DataProvider2D::textureLocked(const QString& dataRef, const QString& packageFolder,
-                                                        const QString& effectName)
-{
-    auto cached = m_textures.find(dataRef);
-    if (cached != m_textures.end())
-        return cached->second;
-    const QString path = texturePath(textureName(dataRef), packageFolder);
-    QString problem;
-    if (path.isEmpty()) {
-        problem = QStringLiteral("not found");
-    } else {
-        QImageReader reader(path);
-        reader.setAutoTransform(true);
-        const QImage picture = reader.read();
-        if (!picture.isNull()) {
-            const CIImage texture = CIImage::imageWithQImage(picture);
-            // A list uses a few textures; the ones the user tried before
-            // need not stay.
-            if (m_textures.size() >= kMaximumCachedTextures)
-                m_textures.clear();
-            m_textures.emplace(dataRef, texture);
-            return texture;
-        }
-        problem = reader.errorString();
-    }
-    // Reported once per name; the picture may still turn up later.
-    if (m_reportedTextures.insert(dataRef).second)
-        qCWarning(lcLayer).noquote() << QStringLiteral("Texture \"%1\" of post effect %2 not loaded (%3); "
-                                                                "the effect passes its input through")
-                                                     .arg(dataRef.left(256), effectName.left(256), problem);
-    return std::nullopt;
-}
-
-void GX3DataProvider2D::setGapSize(const QSizeF& ratio)
-{
-    std::lock_guard guard(m_gapMutex);
-    m_gapSize = ratio;
-}
-
 QSizeF GX3DataProvider2D::gapSize() const
 {
-    std::lock_guard guard(m_gapMutex);
-    return m_gapSize;
+    return m_pipeline.gapSize();
 }
-
-namespace {
-
-// The margin per side of `image` around content of `size`, as a fraction of
-// the size; 0 where there is no extent or no size.
-QSizeF marginRatio(const CIImage& image, const QSizeF& size)
-{
-    const QRectF extent = image.isEmpty() ? QRectF() : image.extent();
-    if (CIImage::isInfinite(extent))
-        return QSizeF(0.0, 0.0);
-    const double w = size.width() > 0.0 ? (extent.width() - size.width()) * 0.5 / size.width() : 0.0;
-    const double h = size.height() > 0.0 ? (extent.height() - size.height()) * 0.5 / size.height() : 0.0;
-    return QSizeF(w, h);
-}
-
-} // namespace
-
-struct GX3DataProvider2D::PostEffectTools
-{
-    // The filter object of an effect, by identifier and registered name;
-    // null when the name makes none.
-    std::function<std::shared_ptr<CIFilter>(const QString& identifier, const QString& filterName)> filter;
-    // A texture by the name a parameter holds; nothing when it cannot be had.
-    std::function<std::optional<CIImage>(const QString& dataRef, const QString& packageFolder,
-                                         const QString& effectName)>
-        texture;
-};
 
 CIImage GX3DataProvider2D::imageByApplyingPostEffects(const PostEffectList& list, const CIImage& image,
                                                       double inputHeight, const QSizeF& size, double scale,
                                                       double effectsScaleFactor)
 {
-    std::optional<QSizeF> ratio;
-    CIImage result;
-    {
-        // The live filters are shared by every thread that applies the list.
-        std::lock_guard guard(m_postEffectMutex);
-        const PostEffectTools tools{
-            [this](const QString& identifier, const QString& filterName) {
-                return liveFilterLocked(identifier, filterName);
-            },
-            [this](const QString& dataRef, const QString& packageFolder, const QString& effectName) {
-                return textureLocked(dataRef, packageFolder, effectName);
-            }};
-        result = applyPostEffects(list, image, inputHeight, size, scale, effectsScaleFactor, tools, ratio);
-    }
-    if (ratio)
-        setGapSize(*ratio);
-    return result;
-}
-
-CIImage GX3DataProvider2D::applyPostEffects(const PostEffectList& list, const CIImage& image, double inputHeight,
-                                            const QSizeF& size, double scale, double effectsScaleFactor,
-                                            const PostEffectTools& tools, std::optional<QSizeF>& ratio)
-{
-    CIImage current = image;
-    // Compositions cannot run here: in single-composition mode every pass
-    // hands its input on unchanged, so there is nothing to do but the final
-    // kernel.
-    if (!list.singleComposition && !list.effects.empty()) {
-        bool expanded = false;
-        for (const PostEffectList::Effect& effect : list.effects) {
-            if (!effect.parameters || !isTrue(effect.parameters->value(kVisible)))
-                continue;
-            if (effect.filterName.isEmpty())
-                continue; // a composition: its input passes on unchanged
-
-            // The first effect that needs room lays the content on a black
-            // margin; a mask works within the content and makes none.
-            if (!expanded) {
-                if (effect.filterName.contains(QLatin1String("GXOuterDefectsFilter"))) {
-                    current = expandedWithFactor(current, QSizeF(inputHeight, inputHeight), std::nullopt);
-                    expanded = true;
-                } else if (!effect.filterName.contains(QLatin1String("GXMaskFilter"))) {
-                    current = expandedWithFactor(current, QSizeF(inputHeight * 0.5, inputHeight * 0.5), std::nullopt);
-                    expanded = true;
-                }
-            }
-
-            std::shared_ptr<CIFilter> filter = tools.filter(effect.identifier, effect.filterName);
-            if (!filter)
-                continue;
-
-            // Back to the defaults: nothing of an earlier application stays,
-            // a texture least of all.
-            const QStringList inputKeys = filter->inputKeys();
-            for (const QString& key : inputKeys)
-                filter->setValue(QVariant(), key);
-            filter->setDefaults();
-            filter->setValue(QVariant::fromValue(current), kCIInputImageKey);
-
-            bool textureMissing = false;
-            const QVariantMap& parameters = *effect.parameters;
-            for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-                const QString& key = it.key();
-                QVariant value = it.value();
-                if (key == kVisible)
-                    continue;
-                if (!list.authoringMode && (key == GXFilter::inputXPanKey || key == GXFilter::inputYPanKey))
-                    continue;
-                QString inputName = key;
-                if (key.endsWith(kDataRefSuffix)) {
-                    inputName = dataRefInputName(key);
-                    if (!inputKeys.contains(inputName))
-                        continue;
-                    const std::optional<CIImage> texture =
-                        isString(value) ? tools.texture(value.toString(), list.packageFolder, effect.filterName)
-                                        : std::nullopt;
-                    if (!texture) {
-                        textureMissing = true;
-                        continue;
-                    }
-                    value = QVariant::fromValue(*texture);
-                } else if (key == kPan) {
-                    const QPointF pan = isString(value) ? GeometryStrings::pointFromString(value.toString())
-                                                        : value.toPointF();
-                    if (!std::isfinite(pan.x()) || !std::isfinite(pan.y()))
-                        continue;
-                    if (inputKeys.contains(GXFilter::inputXPanKey))
-                        filter->setValue(single(pan.x()), GXFilter::inputXPanKey);
-                    if (inputKeys.contains(GXFilter::inputYPanKey))
-                        filter->setValue(single(pan.y()), GXFilter::inputYPanKey);
-                    continue;
-                } else if (key == GXFilter::inputXPanKey || key == GXFilter::inputYPanKey) {
-                    // The authoring mode sets the pan fields' text directly.
-                    const double number = isString(value) ? GXPropertyDict::floatValue(value) : value.toDouble();
-                    if (!(isString(value) || isNumber(value)))
-                        continue;
-                    value = single(number);
-                } else if (key == kCIInputImageKey || key == GXFilter::inputTextureKey) {
-                    // Images come from the pipeline and the texture names only.
-                    continue;
-                } else if (isNumber(value) && !std::isfinite(value.toDouble())) {
-                    continue;
-                }
-                if (value.isValid() && !inputName.isEmpty() && inputKeys.contains(inputName))
-                    filter->setValue(value, inputName);
-            }
-
-            if (!textureMissing) {
-                filter->setValue(single(inputHeight), GXFilter::inputHeightKey);
-                filter->setValue(single(scale), GXFilter::inputDrawScaleKey);
-                filter->setValue(single(effectsScaleFactor), GXFilter::inputEffectsScaleFactorKey);
-                const CIImage output = filter->outputImage();
-                // A filter that gives nothing hands on what it received.
-                if (!output.isEmpty())
-                    current = output;
-            }
-            // The filter keeps no image of ours between applications.
-            filter->setValue(QVariant(), kCIInputImageKey);
-            ratio = marginRatio(current, size);
-        }
-    }
-    return imageByApplyingKernel(current, GXFilter::finalKernel());
+    return m_pipeline.apply(list, image, inputHeight, size, scale, effectsScaleFactor);
 }
 
 std::optional<CIImage> GX3DataProvider2D::imageWithPostEffects(const CIImage& contentImage, const QSizeF& pixelSize,
@@ -1231,7 +962,7 @@ QSizeF GX3DataProvider2D::gapSizeForSize(const QSizeF& size)
         GX3DataSource* source = m_dataSource.data();
         const double inputHeight = source ? double(source->oneStringHeightAspect()) * size.height() : 0.0;
         const CIImage result = imageByApplyingPostEffects(postEffectList(), clear, inputHeight, size, 1.0, 1.0);
-        ratio = marginRatio(result, size);
+        ratio = GX3PostEffectPipeline::marginRatio(result, size);
     }
     return QSizeF(size.width() * ratio.width(), size.height() * ratio.height());
 }
@@ -1458,29 +1189,9 @@ bool GX3DataProvider2D::startBackgroundRender(const QSizeF& pixelSize, float inp
     job->effectsScaleFactor = effectsScaleFactor;
     if (isPostEffect()) {
         job->postEffects = postEffectList();
-        GXFilterCatalog::registerAll();
         // The textures the effects will take, from the cache the main
         // thread fills (and reports missing ones through).
-        std::lock_guard guard(m_postEffectMutex);
-        for (const PostEffectList::Effect& effect : job->postEffects->effects) {
-            if (!effect.parameters || !isTrue(effect.parameters->value(kVisible)) || effect.filterName.isEmpty())
-                continue;
-            const std::shared_ptr<CIFilter> filter = liveFilterLocked(effect.identifier, effect.filterName);
-            if (!filter)
-                continue;
-            const QStringList inputKeys = filter->inputKeys();
-            for (auto it = effect.parameters->constBegin(); it != effect.parameters->constEnd(); ++it) {
-                if (!it.key().endsWith(kDataRefSuffix) || !isString(it.value())
-                    || !inputKeys.contains(dataRefInputName(it.key())))
-                    continue;
-                const QString dataRef = it.value().toString();
-                if (job->textures.count(dataRef))
-                    continue;
-                if (std::optional<CIImage> texture =
-                        textureLocked(dataRef, job->postEffects->packageFolder, effect.filterName))
-                    job->textures.emplace(dataRef, *texture);
-            }
-        }
+        job->textures = m_pipeline.texturesFor(*job->postEffects);
     }
     job->contentGeneration = m_contentGeneration;
     job->postEffectGeneration = m_postEffectGeneration;
@@ -1538,26 +1249,9 @@ GX3DataProvider2D::ContentRenderResult GX3DataProvider2D::renderContent(const Co
     if (job.postEffects) {
         // Filter objects of this render's own: the provider's live ones stay
         // with the main thread.
-        std::map<QString, std::shared_ptr<CIFilter>> filters;
-        const PostEffectTools tools{
-            [&filters](const QString& identifier, const QString& filterName) {
-                auto found = filters.find(identifier);
-                if (found != filters.end())
-                    return found->second;
-                std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterName);
-                if (filter)
-                    filter->setDefaults();
-                filters.emplace(identifier, filter);
-                return filter;
-            },
-            [&job](const QString& dataRef, const QString&, const QString&) -> std::optional<CIImage> {
-                const auto found = job.textures.find(dataRef);
-                if (found == job.textures.end())
-                    return std::nullopt;
-                return found->second;
-            }};
-        result.postEffects = applyPostEffects(*job.postEffects, result.content, job.inputHeight, job.pixelSize,
-                                              job.scale, job.effectsScaleFactor, tools, result.marginRatio);
+        result.postEffects = GX3PostEffectPipeline::applyWithOwnFilters(
+            *job.postEffects, job.textures, result.content, job.inputHeight, job.pixelSize, job.scale,
+            job.effectsScaleFactor, result.marginRatio);
     }
     result.rendered = true;
     return result;
@@ -1578,7 +1272,7 @@ void GX3DataProvider2D::finishBackgroundRender(const ContentRenderJob& job, cons
     if (job.postEffects && postEffectsCurrent && isPostEffect()) {
         m_ciImageCachePostEffects = result.postEffects;
         if (result.marginRatio)
-            setGapSize(*result.marginRatio);
+            m_pipeline.setGapSize(*result.marginRatio);
     }
     const bool bitmapCurrent = m_imageCacheGeneration == m_contentGeneration;
     // Observers hear of the new images, then find them valid.
@@ -1612,7 +1306,7 @@ Image GX3DataProvider2D::imageForSize(const QSizeF& size, double scale, double e
         && m_imageCachePostEffectGeneration == m_postEffectGeneration)
         return m_imageCache;
 
-    setGapSize(QSizeF(0.0, 0.0));
+    m_pipeline.setGapSize(QSizeF(0.0, 0.0));
     const Image picture = pictureSource ? source->image() : Image();
     if (picture.isNull() || picture.representations().empty() || picture.representations().front()->isVector()) {
         // Drawn into a new picture every time: one handed out earlier stays
@@ -1754,7 +1448,7 @@ void GX3DataProvider2D::convertOldParameters(QVariantMap& parameters, double bui
             if (name.isEmpty())
                 name = parameters.value(GXPropertyDict::key_inputMaskDataRef).toString();
             double textureHeight = 1.0;
-            const QString path = texturePath(textureName(name), packageFolder());
+            const QString path = GX3PostEffectPipeline::texturePath(name, packageFolder());
             if (!path.isEmpty()) {
                 const QSize pictureSize = QImageReader(path).size();
                 if (pictureSize.height() > 0)
@@ -1800,10 +1494,7 @@ void GX3DataProvider2D::readEffects(const ArchivedEffects& archived, double buil
         // to life under a reused identifier.
         for (const QVariantMap& entry : m_postEffects)
             dropParameters(entry.value(key_postEffectId).toString());
-        {
-            std::lock_guard guard(m_postEffectMutex);
-            m_liveFilters.clear();
-        }
+        m_pipeline.forgetFilters();
         m_postEffects.clear();
 
         for (const QVariantMap& archivedEntry : *archived.list) {

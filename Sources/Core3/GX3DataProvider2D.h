@@ -7,6 +7,7 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3DataSource.h"
+#include "Sources/Core3/GX3PostEffectPipeline.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Filters/GXPropertyDict.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
@@ -25,7 +26,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 class QPainter;
@@ -39,8 +39,9 @@ class UndoManager;
 // outline, invalidation, the transform unit), the content image (a white
 // silhouette of the content on transparency, at a pixel size) with and
 // without the layer's post effects, the bitmap of the content for the style
-// units' drawing, the post-effect list with its parameter dictionaries and
-// their application to a content image, and the archive of the list.
+// units' drawing, the post-effect list with its parameter dictionaries, and
+// the archive of the list; applying the list to a content image is the
+// post-effect pipeline's (GX3PostEffectPipeline), which the provider holds.
 //
 // Content image. One content image is cached per zoom level. Asked for
 // another pixel size while the cache is valid, the provider hands back the
@@ -67,7 +68,8 @@ class UndoManager;
 // Threads. Everything is main-thread state except what the application of the
 // list touches: it works on a PostEffectList snapshot taken on the main
 // thread, and the live filter objects, the texture cache and the gap ratio it
-// shares with other threads are guarded by the provider's post-effect mutex.
+// shares with other threads belong to the post-effect pipeline
+// (GX3PostEffectPipeline), under its locks.
 // The background re-render of the content image shares nothing with the
 // main thread: it is handed copies of what it draws (the source's read-only
 // outlines, the envelope's settings and grid, a picture's pixels), the list
@@ -113,28 +115,8 @@ public:
     // Archives with more effects than this are refused.
     static constexpr qsizetype maximumPostEffectCount = 256;
 
-    // What one application of the list works on: the entries and their
-    // parameters as they were when it was taken on the main thread. Plain
-    // values, readable on any thread.
-    struct PostEffectList
-    {
-        struct Effect
-        {
-            QString identifier;
-            // Empty for a composition.
-            QString filterName;
-            // The plain dictionary of the effect's parameters; none when the
-            // effect has no parameter dictionary.
-            std::optional<QVariantMap> parameters;
-        };
-        std::vector<Effect> effects;
-        // postEffectPath() was set: every pass runs that one composition.
-        bool singleComposition = false;
-        // The in-house authoring mode when the snapshot was taken.
-        bool authoringMode = false;
-        // Where texture names are also looked up ("Resources" inside it).
-        QString packageFolder;
-    };
+    // What one application of the list works on (see GX3PostEffectPipeline).
+    using PostEffectList = GX3PostEffectPipeline::List;
 
     // No source, no caches, no transform unit, cache invalid.
     explicit GX3DataProvider2D(QObject* parent = nullptr);
@@ -298,9 +280,10 @@ public:
     PostEffectList postEffectList() const;
 
     // Applies the visible effects of `list` to `image` in list order (the
-    // first effect other than a mask expands the image onto an opaque black
-    // margin of half the input height per axis, the outer defects effect by
-    // the whole height), then the final kernel that turns red into alpha.
+    // first effect whose class description asks for a margin expands the
+    // image onto an opaque black margin of that many input heights per side:
+    // half for most, the whole for outer defects, none for a mask), then the
+    // final kernel that turns red into alpha.
     // `size` is the content's pixel size, `scale` the draw scale, the last
     // argument the layer's effects scale factor. Records the margin ratio
     // (gapSize()). Any thread.
@@ -425,19 +408,6 @@ private:
     void installParameters(const QString& identifier, std::shared_ptr<GXPropertyDict> dictionary, bool observe);
     // Drops the bitmap of the content with post effects.
     void dropImageCache();
-    std::shared_ptr<CIFilter> liveFilterLocked(const QString& identifier, const QString& filterName);
-    std::optional<CIImage> textureLocked(const QString& dataRef, const QString& packageFolder,
-                                         const QString& effectName);
-    void setGapSize(const QSizeF& ratio);
-
-    // How one application of the list gets its filter objects and textures:
-    // the live ones under m_postEffectMutex, or a background render's own.
-    struct PostEffectTools;
-    // The application itself; `marginRatio` receives the margin ratio after
-    // the last effect applied (untouched when none was).
-    static CIImage applyPostEffects(const PostEffectList& list, const CIImage& image, double inputHeight,
-                                    const QSizeF& size, double scale, double effectsScaleFactor,
-                                    const PostEffectTools& tools, std::optional<QSizeF>& marginRatio);
 
     // Content image.
     struct ContentSnapshot;
@@ -476,18 +446,11 @@ private:
     std::unique_ptr<GXPropertyDict> m_postEffect;
     std::map<QString, ParameterSlot> m_parameters;
     QVariant m_postEffectPath;
-    QString m_packageFolder;
     bool m_postEffectChangeTrigger = false;
 
-    // What applications of the list share across threads, under
-    // m_postEffectMutex: the live filters by identifier, the textures by
-    // name, and the texture names already reported missing.
-    mutable std::mutex m_postEffectMutex;
-    std::map<QString, std::shared_ptr<CIFilter>> m_liveFilters;
-    std::map<QString, CIImage> m_textures;
-    std::set<QString> m_reportedTextures;
-    mutable std::mutex m_gapMutex;
-    QSizeF m_gapSize{0.0, 0.0};
+    // The application of the list: live filters, textures, package folder
+    // and the margin ratio, shared across threads under its own locks.
+    GX3PostEffectPipeline m_pipeline;
 
     // Content image (main thread). The generations tell the images made
     // for the current content and post-effect parameters from older ones:

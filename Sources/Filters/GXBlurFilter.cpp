@@ -1,43 +1,37 @@
 #include "Sources/Filters/GXBlurFilter.h"
 
-#include <mutex>
-
 using GXFilterArguments::imageVariant;
 
-void GXBlurFilter::initialize()
+const GXFilter::ClassDescription& GXBlurFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXBlurFilter>(ClassDescription{
-            className,
-            QStringLiteral("Blur"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputAmountKey, 0, 100, 23, 0),
-                A::scalar(inputDetailsKey, 0, 50, 50, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Blur"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::boolean(inputInvertKey, 0, 0),
+            A::scalar(inputDetailsKey, 0, 50, 50, 0),
+            A::scalar(inputAmountKey, 0, 100, 23, 0),
+        },
+    };
+    return described;
 }
 
 GXBlurFilter::GXBlurFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputXPanKey, inputYPanKey, inputRotationKey,
-                           inputScaleKey, inputPlacementKey, inputInvertKey, inputDetailsKey, inputAmountKey}),
+    : GXFilter(description()),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert"))),
       m_maskedVariableBlur(CIFilter::filterWithName(QStringLiteral("CIMaskedVariableBlur")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 QStringList GXBlurFilter::sortedKeys() const

@@ -2,42 +2,36 @@
 
 #include "Platform/CoreImage/CIImageAdditions.h"
 
-#include <mutex>
-
 using GXFilterArguments::imageVariant;
 
-void GXBrushFilter::initialize()
+const GXFilter::ClassDescription& GXBrushFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXBrushFilter>(ClassDescription{
-            className,
-            QStringLiteral("Brush"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputDensityKey, 0.1, 0.5, 0.1, 0),
-                A::scalar(inputBrightnessKey, -1, 1, 0, 0),
-                A::scalar(inputContrastKey, 0, 4, 1, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Brush"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputDensityKey, 0.1, 0.5, 0.1, 0),
+            A::scalar(inputBrightnessKey, -1, 1, 0, 0),
+            A::scalar(inputContrastKey, 0, 4, 1, 0),
+            A::boolean(inputInvertKey, 0, 0),
+        },
+    };
+    return described;
 }
 
 GXBrushFilter::GXBrushFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputRotationKey, inputDensityKey, inputBrightnessKey,
-                           inputContrastKey, inputInvertKey}),
+    : GXFilter(description()),
       m_colorControls(CIFilter::filterWithName(QStringLiteral("CIColorControls"))),
       m_heightField(CIFilter::filterWithName(QStringLiteral("CIHeightFieldFromMask"))),
       m_shadedMaterial(CIFilter::filterWithName(QStringLiteral("CIShadedMaterial"))),
       m_multiplyCompositing(CIFilter::filterWithName(QStringLiteral("CIMultiplyCompositing"))),
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 double GXBrushFilter::heightFieldRadius(double height, double density)

@@ -2,33 +2,36 @@
 
 #include "Platform/CoreImage/CIVector.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/ColorAdditions.h"
-
-#include <mutex>
 
 using GXFilterArguments::imageVariant;
 using GXFilterArguments::toFloat;
 
-void GXColorHSBAdjustFilter::initialize()
+const GXFilter::ClassDescription& GXColorHSBAdjustFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QVariantMap attributes{
-            {kCIAttributeFilterDisplayName, className},
-            {kCIAttributeFilterCategories, QStringList{kCICategoryNonSquarePixels}},
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryNonSquarePixels},
+        {
+            A::unlisted(kCIInputImageKey),
             // Bare vectors, not attribute dictionaries: setDefaults() is the
             // filter's own.
-            {inputHSBVectorKey, QVariant::fromValue(CIVector(0, 0, 0, 0))},
-            {inputRectangleKey, QVariant::fromValue(CIVector::vectorWithRect(QRectF()))},
-        };
-        GXFilter::registerFilterClass<GXColorHSBAdjustFilter>(className, attributes);
-    });
+            A::bare(inputHSBVectorKey, QVariant::fromValue(CIVector(0, 0, 0, 0))),
+            A::bare(inputRectangleKey, QVariant::fromValue(CIVector::vectorWithRect(QRectF()))),
+        },
+    };
+    return described;
 }
 
 GXColorHSBAdjustFilter::GXColorHSBAdjustFilter()
-    : CIFilter(className, {kCIInputImageKey, inputHSBVectorKey, inputRectangleKey})
+    : CIFilter(className, description().inputKeys())
 {
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
 }
 
 void GXColorHSBAdjustFilter::setDefaults()

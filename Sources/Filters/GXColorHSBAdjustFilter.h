@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 // Turns the hue, saturation and brightness of a layer image, optionally
 // reducing it to one colour first (colourise), as the layer export does for
@@ -15,8 +16,8 @@ public:
     static inline const QString inputHSBVectorKey = QStringLiteral("inputHSBVector");
     static inline const QString inputRectangleKey = QStringLiteral("inputRectangle");
 
-    // Registers the class under its name (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXColorHSBAdjustFilter();
 

@@ -3,9 +3,8 @@
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
-
-#include <mutex>
 
 namespace {
 
@@ -30,25 +29,28 @@ using GXFilterArguments::toFloat;
 
 } // namespace
 
-void GXDepthMapFilter::initialize()
+const GXFilter::ClassDescription& GXDepthMapFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = GXFilter::InputAttributes;
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
         // The display name the filter has always had.
-        const QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
-            className,
-            QStringLiteral("Roundness"),
-            {kCICategoryDistortionEffect},
-            {A::scalar(inputMinValueKey, 0, 1, 0, 0), A::scalar(inputMaxValueKey, 0, 1, 1, 0)},
-        });
-        GXFilter::registerFilterClass<GXDepthMapFilter>(className, attributes);
-    });
+        QStringLiteral("Roundness"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::scalar(inputMinValueKey, 0, 1, 0, 0),
+            A::scalar(inputMaxValueKey, 0, 1, 1, 0),
+        },
+    };
+    return described;
 }
 
-GXDepthMapFilter::GXDepthMapFilter() : CIFilter(className, {kCIInputImageKey, inputMinValueKey, inputMaxValueKey})
+GXDepthMapFilter::GXDepthMapFilter() : CIFilter(className, description().inputKeys())
 {
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
 }
 
 CIKernel GXDepthMapFilter::finalKernel()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 // Turns the red channel of an image into a grey level between a minimum and
 // a maximum (min + red (max - min), on the unpremultiplied colour, alpha
@@ -13,8 +14,8 @@ public:
     static inline const QString inputMinValueKey = QStringLiteral("inputMinValue");
     static inline const QString inputMaxValueKey = QStringLiteral("inputMaxValue");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXDepthMapFilter();
 

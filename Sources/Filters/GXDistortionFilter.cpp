@@ -1,44 +1,39 @@
 #include "Sources/Filters/GXDistortionFilter.h"
 
 #include <cmath>
-#include <mutex>
 
 using GXFilterArguments::imageVariant;
 
-void GXDistortionFilter::initialize()
+const GXFilter::ClassDescription& GXDistortionFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXDistortionFilter>(ClassDescription{
-            className,
-            QStringLiteral("Distortion"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputScaleKey, 0.01, 5, 0.2, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputAmountKey, 0, 5, 1.4, 0),
-                A::scalar(inputDetailsKey, 0, 50, 45, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Distortion"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputScaleKey, 0.01, 5, 0.2, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::boolean(inputInvertKey, 0, 0),
+            A::scalar(inputDetailsKey, 0, 50, 45, 0),
+            A::scalar(inputAmountKey, 0, 5, 1.4, 0),
+        },
+    };
+    return described;
 }
 
 GXDistortionFilter::GXDistortionFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputXPanKey, inputYPanKey, inputRotationKey,
-                           inputScaleKey, inputPlacementKey, inputInvertKey, inputDetailsKey, inputAmountKey}),
+    : GXFilter(description()),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert"))),
       m_displacement(CIFilter::filterWithName(QStringLiteral("CIDisplacementDistortion")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 QStringList GXDistortionFilter::sortedKeys() const

@@ -23,8 +23,8 @@ public:
     static inline const QString inputAmountKey = QStringLiteral("inputAmount");
     static inline const QString inputDetailsKey = QStringLiteral("inputDetails");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXDistortionFilter();
 

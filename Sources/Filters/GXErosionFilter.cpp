@@ -1,39 +1,36 @@
 #include "Sources/Filters/GXErosionFilter.h"
 
 #include <cmath>
-#include <mutex>
 
 using GXFilterArguments::imageVariant;
 
-void GXErosionFilter::initialize()
+const GXFilter::ClassDescription& GXErosionFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXErosionFilter>(ClassDescription{
-            className,
-            QStringLiteral("Erosion"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputAmountKey, -1, 1, 0, 0),
-                A::scalar(inputSpreadKey, 0, 150, 48, 0),
-                A::scalar(inputSimplicityKey, 0, 100, 1, 0),
-                A::boolean(inputInnerKey, 1, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Erosion"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::scalar(inputAmountKey, -1, 1, 0, 0),
+            A::scalar(inputSpreadKey, 0, 150, 48, 0),
+            A::scalar(inputSimplicityKey, 0, 100, 1, 0),
+            A::boolean(inputInnerKey, 1, 0),
+            A::boolean(inputInvertKey, 0, 0),
+        },
+    };
+    return described;
 }
 
 GXErosionFilter::GXErosionFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputXPanKey, inputYPanKey, inputRotationKey,
-                           inputScaleKey, inputPlacementKey, inputAmountKey, inputSpreadKey, inputSimplicityKey,
-                           inputInnerKey, inputInvertKey}),
+    : GXFilter(description()),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
       m_colorControls(CIFilter::filterWithName(QStringLiteral("CIColorControls"))),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
@@ -41,9 +38,6 @@ GXErosionFilter::GXErosionFilter()
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert"))),
       m_screenBlend(CIFilter::filterWithName(QStringLiteral("CIScreenBlendMode")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 CIImage GXErosionFilter::blurImage(const CIImage& image, double r)

@@ -20,8 +20,8 @@ public:
     static inline const QString inputSimplicityKey = QStringLiteral("inputSimplicity");
     static inline const QString inputInnerKey = QStringLiteral("inputInner");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXErosionFilter();
 

@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
 #include "Sources/Foundation/GXToolBox.h"
 
@@ -11,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 
 Q_LOGGING_CATEGORY(lcFilters, "glyphex.filters")
 
@@ -76,6 +79,20 @@ CIKernel makeFinalKernel()
     });
 }
 
+// The margins of the registered descriptions, read by the pipeline on any
+// thread.
+std::mutex& marginsMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::map<QString, double>& margins()
+{
+    static std::map<QString, double> byName;
+    return byName;
+}
+
 } // namespace
 
 // ---- Arguments ----------------------------------------------------------------
@@ -91,6 +108,13 @@ double GXFilterArguments::toSingle(double value)
 }
 
 // ---- Construction and registration ------------------------------------------
+
+GXFilter::GXFilter(const ClassDescription& description) : GXFilter(description.name, description.inputKeys())
+{
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
+}
 
 GXFilter::GXFilter(const QString& className, const QStringList& ownInputKeys)
     : CIFilter(className, [&ownInputKeys] {
@@ -144,12 +168,62 @@ GXFilter::InputAttributes GXFilter::InputAttributes::boolean(const QString& key,
     return a;
 }
 
+GXFilter::InputAttributes GXFilter::InputAttributes::untyped(const QString& key, const QVariant& defaultValue)
+{
+    InputAttributes a;
+    a.key = key;
+    a.type.clear();
+    a.defaultValue = defaultValue;
+    a.listing = Listing::Untyped;
+    return a;
+}
+
+GXFilter::InputAttributes GXFilter::InputAttributes::bare(const QString& key, const QVariant& value)
+{
+    InputAttributes a;
+    a.key = key;
+    a.type.clear();
+    a.defaultValue = value;
+    a.listing = Listing::Bare;
+    return a;
+}
+
+GXFilter::InputAttributes GXFilter::InputAttributes::unlisted(const QString& key)
+{
+    InputAttributes a;
+    a.key = key;
+    a.type.clear();
+    a.listing = Listing::Unlisted;
+    return a;
+}
+
+QStringList GXFilter::ClassDescription::inputKeys() const
+{
+    QStringList keys;
+    keys.reserve(inputs.size());
+    for (const InputAttributes& in : inputs)
+        keys << in.key;
+    return keys;
+}
+
 QVariantMap GXFilter::classAttributes(const ClassDescription& description)
 {
     QVariantMap attributes;
     attributes.insert(kCIAttributeFilterDisplayName, description.displayName);
     attributes.insert(kCIAttributeFilterCategories, description.categories);
     for (const InputAttributes& in : description.inputs) {
+        switch (in.listing) {
+        case InputAttributes::Listing::Unlisted:
+            continue;
+        case InputAttributes::Listing::Bare:
+            attributes.insert(in.key, in.defaultValue);
+            continue;
+        case InputAttributes::Listing::Untyped:
+            attributes.insert(in.key, untypedAttributes(in.key, in.defaultValue));
+            continue;
+        case InputAttributes::Listing::Described:
+            break;
+        }
         QVariantMap a;
         a.insert(kCIAttributeClass, QStringLiteral("NSNumber"));
         a.insert(kCIAttributeName, in.key);
@@ -184,9 +258,33 @@ QVariantMap GXFilter::untypedAttributes(const QString& key, const QVariant& defa
 void GXFilter::registerFilterClass(const ClassDescription& description,
                                    std::function<std::shared_ptr<CIFilter>()> make)
 {
+    {
+        const std::lock_guard<std::mutex> lock(marginsMutex());
+        margins()[description.name] = description.margin;
+    }
     CIFilter::registerFilterName(
         description.name, [make = std::move(make)](const QString&) { return make(); },
         classAttributes(description));
+}
+
+double GXFilter::marginForFilterName(const QString& name)
+{
+    // The application's own classes are known before their first margin is
+    // asked for.
+    GXFilterCatalog::registerAll();
+    const std::lock_guard<std::mutex> lock(marginsMutex());
+    const auto it = margins().find(name);
+    if (it != margins().end())
+        return it->second;
+    // A name built on a registered class's name (a variant registered under
+    // a longer one) takes that class's margin; the largest when it carries
+    // several.
+    std::optional<double> found;
+    for (const auto& [className, margin] : margins()) {
+        if (name.contains(className) && (!found || margin > *found))
+            found = margin;
+    }
+    return found.value_or(ClassDescription{}.margin);
 }
 
 // ---- Inputs -----------------------------------------------------------------

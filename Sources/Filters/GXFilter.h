@@ -42,13 +42,17 @@ inline QVariant imageVariant(const CIImage& image)
 // last effect. The pipeline sets inputHeight, inputEffectsScaleFactor and
 // inputDrawScale on every effect before it reads "outputImage".
 //
-// A concrete filter passes its class name and its own input keys ("inputImage",
-// "inputTexture", its numbers) to the constructor; the three pipeline inputs
-// follow them. inputKeys() then moves sortedKeys() to the end, the order the
-// style inspector builds its controls in.
+// Each concrete filter declares itself once, in its class description
+// (description()): name, display name, categories, every input in the order
+// the filter lists them ("inputImage", "inputTexture", its numbers) and the
+// room it needs around the content. The constructor takes its input keys
+// from there; the three pipeline inputs follow them. inputKeys() then moves
+// sortedKeys() to the end, the order the style inspector builds its
+// controls in.
 //
-// Each class registers itself under its own name (registerFilterClass) before
-// it is first created by name; GXFilterCatalog::registerAll() does so for all.
+// GXFilterCatalog::registerAll() registers every description under its
+// class name before any filter is created by name; constructing a filter
+// directly registers them too, so that it finds its attributes.
 //
 // The shared utility filters (cropFilter() ...) are per thread: the pipeline
 // builds post effects on the main thread and on a background queue at once,
@@ -76,10 +80,19 @@ public:
 
     // ---- Registration ----------------------------------------------------
 
-    // One registered input. Numbers are doubles unless the filter registers
-    // integers (QVariant(int)); switches carry only default, identity, type.
+    // One input of a class description. Numbers are doubles unless the
+    // filter registers integers (QVariant(int)); switches carry only default,
+    // identity, type.
     struct InputAttributes
     {
+        // How the class attributes carry the input.
+        enum class Listing {
+            Described, // an attribute dictionary with type, limits, default
+            Untyped,   // see untypedAttributes()
+            Bare,      // the default value itself, no dictionary
+            Unlisted,  // not at all: images, and inputs the code sets
+        };
+
         QString key;
         QString type = kCIAttributeTypeScalar;
         QVariant minimum = {};
@@ -89,6 +102,7 @@ public:
         QVariant defaultValue = {};
         QVariant identity = {};
         QString displayName = {};
+        Listing listing = Listing::Described;
 
         static InputAttributes scalar(const QString& key, double minimum, double maximum, double defaultValue,
                                       double identity, const QString& displayName = {});
@@ -96,6 +110,9 @@ public:
                                        int identity, const QString& displayName = {});
         static InputAttributes boolean(const QString& key, double defaultValue, double identity,
                                        const QString& displayName = {});
+        static InputAttributes untyped(const QString& key, const QVariant& defaultValue);
+        static InputAttributes bare(const QString& key, const QVariant& value);
+        static InputAttributes unlisted(const QString& key);
     };
 
     struct ClassDescription
@@ -103,11 +120,17 @@ public:
         QString name;        // the class's own name, e.g. "GXMaskFilter"
         QString displayName; // e.g. "Mask"
         QStringList categories;
-        QList<InputAttributes> inputs; // in registration order
+        QList<InputAttributes> inputs; // in the order of the filter's input keys
+        // The black margin a post effect needs around the content, per side,
+        // in input heights: the first visible effect that asks for one lays
+        // the content on it. 0 for an effect that works within the content.
+        double margin = 0.5;
+
+        QStringList inputKeys() const;
     };
 
     // The class attribute dictionary of a description (display name,
-    // categories, one dictionary per registered input).
+    // categories, an entry per listed input).
     static QVariantMap classAttributes(const ClassDescription& description);
     // The attribute entry of an input that carries a default but no type (so
     // that no inspector offers it as a slider): its class as the engine's
@@ -123,14 +146,15 @@ public:
     {
         registerFilterClass(description, [] { return std::static_pointer_cast<CIFilter>(std::make_shared<F>()); });
     }
-    // The same with a class attribute dictionary of the filter's own (inputs
-    // without a type, bare vectors).
+    // A class under its own description (F::description()).
     template <class F>
-    static void registerFilterClass(const QString& name, const QVariantMap& attributes)
+    static void registerFilterClass()
     {
-        CIFilter::registerFilterName(
-            name, [](const QString&) { return std::static_pointer_cast<CIFilter>(std::make_shared<F>()); }, attributes);
+        registerFilterClass<F>(F::description());
     }
+    // The margin of the description a class was registered with; the
+    // default for any other name (the engine's own filters, unknown names).
+    static double marginForFilterName(const QString& name);
 
     // ---- Inputs ----------------------------------------------------------
 
@@ -216,6 +240,8 @@ public:
     static Result<CIImage> loadTexture(const QString& dataRef);
 
 protected:
+    // The name and input keys of the class's description.
+    explicit GXFilter(const ClassDescription& description);
     // `ownInputKeys`: the filter's input fields in declaration order.
     GXFilter(const QString& className, const QStringList& ownInputKeys);
 

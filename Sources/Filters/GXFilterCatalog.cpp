@@ -24,27 +24,26 @@ namespace GXFilterCatalog {
 
 void registerAll()
 {
+    // Once for all: each filter's description() is its one declaration.
     static std::once_flag once;
     std::call_once(once, [] {
-        // One line per filter class: its initialize() registers it under its
-        // own class name with its attributes.
-        GXMaskFilter::initialize();
-        GXBlurFilter::initialize();
-        GXDistortionFilter::initialize();
-        GXRoundnessFilter::initialize();
-        GXSideDistortionFilter::initialize();
-        GXOuterDefectsFilter::initialize();
-        GXErosionFilter::initialize();
-        GXBrushFilter::initialize();
-        GXGlowFilter::initialize();
-        GXInnerShadowFilter::initialize();
-        GXStrokeFilter::initialize();
-        GXShadingFilter::initialize();
-        GXImageSprayFilter::initialize();
-        GXKeyColorFilter::initialize();
-        GXColorHSBAdjustFilter::initialize();
-        GXScreenColorFilter::initialize();
-        GXDepthMapFilter::initialize();
+        GXFilter::registerFilterClass<GXMaskFilter>();
+        GXFilter::registerFilterClass<GXBlurFilter>();
+        GXFilter::registerFilterClass<GXDistortionFilter>();
+        GXFilter::registerFilterClass<GXRoundnessFilter>();
+        GXFilter::registerFilterClass<GXSideDistortionFilter>();
+        GXFilter::registerFilterClass<GXOuterDefectsFilter>();
+        GXFilter::registerFilterClass<GXErosionFilter>();
+        GXFilter::registerFilterClass<GXBrushFilter>();
+        GXFilter::registerFilterClass<GXGlowFilter>();
+        GXFilter::registerFilterClass<GXInnerShadowFilter>();
+        GXFilter::registerFilterClass<GXStrokeFilter>();
+        GXFilter::registerFilterClass<GXShadingFilter>();
+        GXFilter::registerFilterClass<GXImageSprayFilter>();
+        GXFilter::registerFilterClass<GXKeyColorFilter>();
+        GXFilter::registerFilterClass<GXColorHSBAdjustFilter>();
+        GXFilter::registerFilterClass<GXScreenColorFilter>();
+        GXFilter::registerFilterClass<GXDepthMapFilter>();
     });
 }
 

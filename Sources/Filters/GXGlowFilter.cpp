@@ -2,9 +2,9 @@
 
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXOutlineKernels.h"
 
-#include <mutex>
 #include <utility>
 
 namespace {
@@ -18,42 +18,41 @@ QVariant blackSampler(const CIImage& image)
 
 } // namespace
 
-void GXGlowFilter::initialize()
+const GXFilter::ClassDescription& GXGlowFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = GXFilter::InputAttributes;
-        QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described = [] {
+        const QVariant yellow = QVariant::fromValue(CIColor(1, 1, 0, 1));
+        return GXFilter::ClassDescription{
             className,
             className,
             {kCICategoryCompositeOperation},
-            {A::scalar(inputWidthKey, 0, 100, 1, 0), A::scalar(inputBlurKey, 0, 100, 0, 0)},
-        });
-        // Colours and plain numbers carry their default but no type, so no
-        // inspector offers them as sliders.
-        const QVariant yellow = QVariant::fromValue(CIColor(1, 1, 0, 1));
-        const std::pair<QString, QVariant> untyped[] = {
-            {kCIInputColorKey, yellow},
-            {inputTintColorKey, yellow},
-            {inputCompositeOperationKey, 0},
-            {inputIsTintKey, false},
-            {inputGlowCompositeOperationKey, 0},
+            {
+                A::unlisted(kCIInputImageKey),
+                A::unlisted(kCIInputBackgroundImageKey),
+                A::scalar(inputWidthKey, 0, 100, 1, 0),
+                A::scalar(inputBlurKey, 0, 100, 0, 0),
+                // Colours and plain numbers carry their default but no type, so
+                // no inspector offers them as sliders.
+                A::untyped(kCIInputColorKey, yellow),
+                A::untyped(inputTintColorKey, yellow),
+                A::untyped(inputCompositeOperationKey, 0),
+                A::untyped(inputIsTintKey, false),
+                A::unlisted(inputUseScreenModeKey),
+                A::untyped(inputGlowCompositeOperationKey, 0),
+            },
         };
-        for (const auto& [key, defaultValue] : untyped)
-            attributes.insert(key, GXFilter::untypedAttributes(key, defaultValue));
-        GXFilter::registerFilterClass<GXGlowFilter>(className, attributes);
-    });
+    }();
+    return described;
 }
 
 GXGlowFilter::GXGlowFilter()
-    : CIFilter(className, {kCIInputImageKey, kCIInputBackgroundImageKey, inputWidthKey, inputBlurKey, kCIInputColorKey,
-                           inputTintColorKey, inputCompositeOperationKey, inputIsTintKey, inputUseScreenModeKey,
-                           inputGlowCompositeOperationKey}),
+    : CIFilter(className, description().inputKeys()),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur")))
 {
-    // Registered when the class is first used, so that a filter made
-    // directly still finds its attributes for setDefaults().
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     // Kernels are built once per process, on the first filter made.
     GXOutlineKernels::clampKernel();
     GXOutlineKernels::colorizeKernel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 #include <memory>
 
@@ -24,8 +25,8 @@ public:
     static inline const QString inputUseScreenModeKey = QStringLiteral("inputUseScreenMode");
     static inline const QString inputGlowCompositeOperationKey = QStringLiteral("inputGlowCompositeOperation");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXGlowFilter();
 

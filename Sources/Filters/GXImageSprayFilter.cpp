@@ -5,6 +5,7 @@
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXImageSprayKernels.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
@@ -110,14 +111,13 @@ QRectF shadowRegion(const QRectF& destination, const GXImageSprayFilter::RegionC
 
 // ---- Class and instance --------------------------------------------------------
 
-void GXImageSprayFilter::initialize()
+const GXFilter::ClassDescription& GXImageSprayFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described = [] {
         // Typed entries carry their limits (and an identity where one is
         // given); the others only a default of their kind, so no inspector
         // offers them as sliders.
-        using A = GXFilter::InputAttributes;
         auto typed = [](const QString& key, const QString& type, double minimum, double maximum, double defaultValue,
                         std::optional<double> identity = {}) {
             A a;
@@ -132,49 +132,58 @@ void GXImageSprayFilter::initialize()
         };
         const QString scalar = kCIAttributeTypeScalar;
         const QString angle = kCIAttributeTypeAngle;
-        QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
+        return GXFilter::ClassDescription{
             className,
             className,
             {kCICategoryCompositeOperation},
             {
+                A::unlisted(kCIInputImageKey),
+                A::unlisted(inputCacheKey),
+                A::unlisted(inputSprayMaterialKey),
+                A::unlisted(inputSprayMaterialNormalsKey),
+                A::unlisted(inputCustomDistributionMapKey),
+                A::unlisted(inputColorizeMapKey),
+                A::unlisted(inputAccumKey),
+                A::unlisted(inputLightMaterialKey),
+                A::unlisted(inputCustomHeightMapKey),
                 typed(inputCellSizeKey, scalar, 5, 500, 50),
                 typed(inputAngleKey, angle, -3.14, 3.14, 0),
                 typed(inputAngleTremKey, scalar, 0, 1, 0, 0.0),
                 typed(inputPosTremKey, scalar, 0, 1, 1),
                 typed(inputSizeTremKey, scalar, 0, 1, 0, 0.0),
-                typed(inputLightAngleKey, angle, -3.14, 3.14, 0),
-                typed(inputLightOffsetKey, angle, 0, 1.57, 0.785),
                 typed(inputPassNumberKey, scalar, 1, 50, 5),
                 typed(inputOcclusionWeightKey, scalar, 0, 0.3, 0.1),
+                A::untyped(inputHeightMapScaleKey, 0.3),
+                A::untyped(inputUseNormalsKey, false),
+                A::untyped(inputUseMaterialCustomDistributionKey, 0),
+                A::untyped(inputCustomDistributionAngleKey, 0.0),
+                A::untyped(inputCustomDistributionAngleOffsetKey, 0.0),
+                A::untyped(inputUseLightingKey, false),
+                typed(inputLightAngleKey, angle, -3.14, 3.14, 0),
+                typed(inputLightOffsetKey, angle, 0, 1.57, 0.785),
                 typed(inputLightAmountKey, scalar, 0, 10, 2),
                 typed(inputLightGlosinessKey, scalar, 0, 1, 0.5),
+                A::untyped(inputLightAmbientColorKey, QVariant::fromValue(CIColor(0, 0, 0, 1))),
+                A::untyped(inputLightDiffuseColorKey, QVariant::fromValue(CIColor(0.5, 0.5, 0.5, 1))),
+                A::untyped(inputLightSpecularColorKey, QVariant::fromValue(CIColor(1, 1, 1, 1))),
+                A::untyped(inputUseShadowKey, false),
+                A::untyped(inputShadowColorKey, QVariant::fromValue(CIColor(0, 0, 0, 1))),
                 typed(inputShadowBlurKey, scalar, 0, 10, 3),
                 typed(inputShadowOffsetKey, scalar, 0, 10, 3),
                 typed(inputShadowAzimuthKey, angle, 0, 10, 3),
                 typed(inputColorizeAmountKey, scalar, -1, 1, 0),
                 typed(inputColorizeContrastKey, scalar, -1, 1, 0),
                 typed(inputColorizePosterizeKey, scalar, 0, 1, 1),
+                A::untyped(inputScaleKey, 1.0),
+                A::untyped(inputScreenModeKey, false),
+                A::untyped(inputDrawDepthModeKey, false),
+                A::unlisted(inputDrawForExportKey),
+                A::unlisted(inputOneStepRenderModeKey),
+                A::unlisted(inputStepNumberKey),
             },
-        });
-        auto untyped = [&attributes](const QString& key, const QVariant& defaultValue) {
-            attributes.insert(key, GXFilter::untypedAttributes(key, defaultValue));
         };
-        untyped(inputLightAmbientColorKey, QVariant::fromValue(CIColor(0, 0, 0, 1)));
-        untyped(inputLightDiffuseColorKey, QVariant::fromValue(CIColor(0.5, 0.5, 0.5, 1)));
-        untyped(inputLightSpecularColorKey, QVariant::fromValue(CIColor(1, 1, 1, 1)));
-        untyped(inputDrawDepthModeKey, false);
-        untyped(inputUseNormalsKey, false);
-        untyped(inputUseLightingKey, false);
-        untyped(inputUseMaterialCustomDistributionKey, 0);
-        untyped(inputCustomDistributionAngleKey, 0.0);
-        untyped(inputCustomDistributionAngleOffsetKey, 0.0);
-        untyped(inputUseShadowKey, false);
-        untyped(inputShadowColorKey, QVariant::fromValue(CIColor(0, 0, 0, 1)));
-        untyped(inputScaleKey, 1.0);
-        untyped(inputHeightMapScaleKey, 0.3);
-        untyped(inputScreenModeKey, false);
-        GXFilter::registerFilterClass<GXImageSprayFilter>(className, attributes);
-    });
+    }();
+    return described;
 }
 
 void GXImageSprayFilter::declareKernels()
@@ -183,57 +192,14 @@ void GXImageSprayFilter::declareKernels()
 }
 
 GXImageSprayFilter::GXImageSprayFilter()
-    : CIFilter(className,
-               {kCIInputImageKey,
-                inputCacheKey,
-                inputSprayMaterialKey,
-                inputSprayMaterialNormalsKey,
-                inputCustomDistributionMapKey,
-                inputColorizeMapKey,
-                inputAccumKey,
-                inputLightMaterialKey,
-                inputCustomHeightMapKey,
-                inputCellSizeKey,
-                inputAngleKey,
-                inputAngleTremKey,
-                inputPosTremKey,
-                inputSizeTremKey,
-                inputPassNumberKey,
-                inputOcclusionWeightKey,
-                inputHeightMapScaleKey,
-                inputUseNormalsKey,
-                inputUseMaterialCustomDistributionKey,
-                inputCustomDistributionAngleKey,
-                inputCustomDistributionAngleOffsetKey,
-                inputUseLightingKey,
-                inputLightAngleKey,
-                inputLightOffsetKey,
-                inputLightAmountKey,
-                inputLightGlosinessKey,
-                inputLightAmbientColorKey,
-                inputLightDiffuseColorKey,
-                inputLightSpecularColorKey,
-                inputUseShadowKey,
-                inputShadowColorKey,
-                inputShadowBlurKey,
-                inputShadowOffsetKey,
-                inputShadowAzimuthKey,
-                inputColorizeAmountKey,
-                inputColorizeContrastKey,
-                inputColorizePosterizeKey,
-                inputScaleKey,
-                inputScreenModeKey,
-                inputDrawDepthModeKey,
-                inputDrawForExportKey,
-                inputOneStepRenderModeKey,
-                inputStepNumberKey}),
+    : CIFilter(className, description().inputKeys()),
       m_heightField(CIFilter::filterWithName(QStringLiteral("CIHeightFieldFromMask"))),
       m_blur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_linearToSRGB(CIFilter::filterWithName(QStringLiteral("CILinearToSRGBToneCurve")))
 {
-    // Registered when the class is first used, so that an instance made
-    // directly still finds its attributes for setDefaults().
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     declareKernels();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 #include <QPoint>
 #include <QPointF>
@@ -113,8 +114,8 @@ public:
 
     // ---- Class and instance -----------------------------------------------
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
     // Declares the kernels of the spray with the kernel loader (once).
     static void declareKernels();
 

@@ -2,9 +2,8 @@
 
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXOutlineKernels.h"
-
-#include <mutex>
 
 namespace {
 
@@ -17,37 +16,34 @@ QVariant sampler(const CIImage& image, CISampler::WrapMode wrap)
 
 } // namespace
 
-void GXInnerShadowFilter::initialize()
+const GXFilter::ClassDescription& GXInnerShadowFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = GXFilter::InputAttributes;
-        QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
-            className,
-            className,
-            {kCICategoryCompositeOperation},
-            {
-                A::scalar(inputWidthKey, 0, 100, 1, 0),
-                A::scalar(inputBlurKey, 0, 100, 0, 0),
-                A::scalar(inputOffsetKey, 0, 100, 0, 0),
-                A::scalar(inputAzimuthKey, 0, 360, 0, 0),
-            },
-        });
-        // The colour carries its default but no type.
-        attributes.insert(kCIInputColorKey,
-                          GXFilter::untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
-        GXFilter::registerFilterClass<GXInnerShadowFilter>(className, attributes);
-    });
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryCompositeOperation},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(kCIInputBackgroundImageKey),
+            A::scalar(inputWidthKey, 0, 100, 1, 0),
+            A::scalar(inputBlurKey, 0, 100, 0, 0),
+            A::scalar(inputOffsetKey, 0, 100, 0, 0),
+            A::scalar(inputAzimuthKey, 0, 360, 0, 0),
+            // The colour carries its default but no type.
+            A::untyped(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))),
+        },
+    };
+    return described;
 }
 
 GXInnerShadowFilter::GXInnerShadowFilter()
-    : CIFilter(className, {kCIInputImageKey, kCIInputBackgroundImageKey, inputWidthKey, inputBlurKey, inputOffsetKey,
-                           inputAzimuthKey, kCIInputColorKey}),
+    : CIFilter(className, description().inputKeys()),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur")))
 {
-    // Registered when the class is first used, so that a filter made
-    // directly still finds its attributes for setDefaults().
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     // Kernels are built once per process, on the first filter made.
     GXOutlineKernels::invertKernel();
     GXOutlineKernels::clampKernel();

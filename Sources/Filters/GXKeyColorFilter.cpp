@@ -4,11 +4,11 @@
 #include "Platform/CoreImage/CISampler.h"
 #include "Platform/CoreImage/CIVector.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -100,23 +100,27 @@ CIKernel makeKeyColorKernel()
 
 } // namespace
 
-void GXKeyColorFilter::initialize()
+const GXFilter::ClassDescription& GXKeyColorFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QVariantMap attributes{
-            {kCIAttributeFilterDisplayName, className},
-            {kCIAttributeFilterCategories, QStringList{kCICategoryNonSquarePixels}},
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryNonSquarePixels},
+        {
+            A::unlisted(kCIInputImageKey),
             // A bare vector, not an attribute dictionary: nothing reads it.
-            {inputColorVectorKey, QVariant::fromValue(CIVector(0, 0, 0))},
-        };
-        GXFilter::registerFilterClass<GXKeyColorFilter>(className, attributes);
-    });
+            A::bare(inputColorVectorKey, QVariant::fromValue(CIVector(0, 0, 0))),
+        },
+    };
+    return described;
 }
 
-GXKeyColorFilter::GXKeyColorFilter() : CIFilter(className, {kCIInputImageKey, inputColorVectorKey})
+GXKeyColorFilter::GXKeyColorFilter() : CIFilter(className, description().inputKeys())
 {
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     keyColorKernel();
 }
 

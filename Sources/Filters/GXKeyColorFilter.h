@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 // Recolours a texture by a colour-shift vector (hue in turns, saturation,
 // brightness), as the texture unit of a 2D style asks for it: each pixel's
@@ -17,8 +18,8 @@ public:
     static inline const QString kernelFile = QStringLiteral("KeyColorFilter");
     static constexpr int kernelIndex = 0;
 
-    // Registers the class under its name (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXKeyColorFilter();
 

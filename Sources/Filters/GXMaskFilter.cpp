@@ -5,7 +5,6 @@
 #include "Sources/Filters/GXKernelLoader.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace {
 
@@ -28,42 +27,39 @@ using GXFilterArguments::imageVariant;
 
 } // namespace
 
-void GXMaskFilter::initialize()
+const GXFilter::ClassDescription& GXMaskFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXMaskFilter>(ClassDescription{
-            className,
-            QStringLiteral("Mask"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputBlurKey, 0, 50, 0, 0),
-                A::scalar(inputLevelKey, -1, 1, 0, 0, QStringLiteral("Brightness")),
-                A::scalar(inputContrastKey, 0, 0.499, 0, 0),
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Mask"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::scalar(inputBlurKey, 0, 50, 0, 0),
+            A::scalar(inputLevelKey, -1, 1, 0, 0, QStringLiteral("Brightness")),
+            A::scalar(inputContrastKey, 0, 0.499, 0, 0),
+            A::boolean(inputInvertKey, 0, 0),
+        },
+        // It works within the content: no margin.
+        0.0,
+    };
+    return described;
 }
 
 GXMaskFilter::GXMaskFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputXPanKey, inputYPanKey, inputRotationKey,
-                           inputScaleKey, inputPlacementKey, inputBlurKey, inputLevelKey, inputContrastKey,
-                           inputInvertKey}),
+    : GXFilter(description()),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_multiply(CIFilter::filterWithName(QStringLiteral("CIMultiplyCompositing"))),
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 QStringList GXMaskFilter::sortedKeys() const

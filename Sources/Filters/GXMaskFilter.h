@@ -18,8 +18,8 @@ public:
     static inline const QString inputLevelKey = QStringLiteral("inputLevel");
     static inline const QString inputContrastKey = QStringLiteral("inputContrast");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXMaskFilter();
 

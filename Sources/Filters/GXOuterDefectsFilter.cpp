@@ -1,49 +1,44 @@
 #include "Sources/Filters/GXOuterDefectsFilter.h"
 
-#include <mutex>
-
 using GXFilterArguments::imageVariant;
 
-void GXOuterDefectsFilter::initialize()
+const GXFilter::ClassDescription& GXOuterDefectsFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXOuterDefectsFilter>(ClassDescription{
-            className,
-            QStringLiteral("Outer Distress"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputRadiusKey, 0, 150, 14, 0),
-                // The texture's size factor: 1 shows the texture at its own
-                // size on a layer at 100 %; the range reaches from specks a
-                // quarter of that to seven times it.
-                A::scalar(inputScaleKey, 0.25, 7, 1, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputSpreadKey, 0, 150, 60, 0),
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::boolean(inputInvertKey, 1, 0),
-                A::scalar(inputDetailsKey, 0, 100, 100, 0),
-                A::scalar(inputContrastKey, 0.001, 0.9, 0.89, 0),
-                A::scalar(inputDensityKey, 0.1, 0.9, 0.45, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Outer Distress"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputRadiusKey, 0, 150, 14, 0),
+            // The texture's size factor: 1 shows the texture at its own
+            // size on a layer at 100 %; the range reaches from specks a
+            // quarter of that to seven times it.
+            A::scalar(inputScaleKey, 0.25, 7, 1, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::scalar(inputSpreadKey, 0, 150, 60, 0),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::boolean(inputInvertKey, 1, 0),
+            A::scalar(inputDetailsKey, 0, 100, 100, 0),
+            A::scalar(inputContrastKey, 0.001, 0.9, 0.89, 0),
+            A::scalar(inputDensityKey, 0.1, 0.9, 0.45, 0),
+        },
+        // The defects reach out from the edge: a whole input height.
+        1.0,
+    };
+    return described;
 }
 
 GXOuterDefectsFilter::GXOuterDefectsFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputRadiusKey, inputScaleKey, inputPlacementKey,
-                           inputSpreadKey, inputXPanKey, inputYPanKey, inputRotationKey, inputInvertKey,
-                           inputDetailsKey, inputContrastKey, inputDensityKey}),
+    : GXFilter(description()),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_colorInvert(CIFilter::filterWithName(QStringLiteral("CIColorInvert")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 QStringList GXOuterDefectsFilter::sortedKeys() const

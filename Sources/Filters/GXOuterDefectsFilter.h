@@ -19,8 +19,8 @@ public:
     static inline const QString inputContrastKey = QStringLiteral("inputContrast");
     static inline const QString inputDensityKey = QStringLiteral("inputDensity");
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXOuterDefectsFilter();
 

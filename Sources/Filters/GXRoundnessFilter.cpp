@@ -2,34 +2,29 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
-void GXRoundnessFilter::initialize()
+const GXFilter::ClassDescription& GXRoundnessFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXRoundnessFilter>(ClassDescription{
-            className,
-            QStringLiteral("Roundness"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputRoundnessKey, 1.1, 100, 20, 0),
-                A::scalar(inputOffsetKey, 0.1, 0.8, 0.2, 0),
-                A::scalar(inputSharpnessKey, 0.3, 5, 1, 0),
-                A::scalar(inputHeightKey, 0, 10000, 1, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Roundness"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::scalar(inputRoundnessKey, 1.1, 100, 20, 0),
+            A::scalar(inputOffsetKey, 0.1, 0.8, 0.2, 0),
+            A::scalar(inputSharpnessKey, 0.3, 5, 1, 0),
+            A::scalar(inputHeightKey, 0, 10000, 1, 0),
+        },
+    };
+    return described;
 }
 
 GXRoundnessFilter::GXRoundnessFilter()
-    : GXFilter(className, {kCIInputImageKey, inputRoundnessKey, inputOffsetKey, inputSharpnessKey}),
+    : GXFilter(description()),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur")))
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
 }
 
 QStringList GXRoundnessFilter::sortedKeys() const

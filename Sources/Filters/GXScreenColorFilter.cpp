@@ -3,9 +3,8 @@
 #include "Platform/CoreImage/CIColorKernel.h"
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
-
-#include <mutex>
 
 namespace {
 
@@ -23,22 +22,29 @@ CIKernel makeScreenKernel()
 
 } // namespace
 
-void GXScreenColorFilter::initialize()
+const GXFilter::ClassDescription& GXScreenColorFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        const QVariantMap attributes{
-            {kCIAttributeFilterDisplayName, className},
-            {kCIAttributeFilterCategories, QStringList{kCICategoryCompositeOperation}},
-        };
-        GXFilter::registerFilterClass<GXScreenColorFilter>(className, attributes);
-    });
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryCompositeOperation},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(kCIInputBackgroundImageKey),
+            A::unlisted(kCIInputMaskImageKey),
+            A::unlisted(inputScaleKey),
+        },
+    };
+    return described;
 }
 
 GXScreenColorFilter::GXScreenColorFilter()
-    : CIFilter(className, {kCIInputImageKey, kCIInputBackgroundImageKey, kCIInputMaskImageKey, inputScaleKey})
+    : CIFilter(className, description().inputKeys())
 {
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     screenKernel();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 #include <QRectF>
 
@@ -18,8 +19,8 @@ public:
     static inline const QString kernelFile = QStringLiteral("GXScreenColorFilter");
     static constexpr int kernelIndex = 0;
 
-    // Registers the class under its name (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXScreenColorFilter();
 

@@ -4,11 +4,11 @@
 #include "Platform/CoreImage/CIKernelContext.h"
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 namespace {
 
@@ -140,27 +140,33 @@ using GXFilterArguments::imageVariant;
 
 } // namespace
 
-void GXShadingFilter::initialize()
+const GXFilter::ClassDescription& GXShadingFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = GXFilter::InputAttributes;
-        GXFilter::registerFilterClass<GXShadingFilter>(GXFilter::ClassDescription{
-            className,
-            className,
-            {kCICategoryCompositeOperation},
-            {A::scalar(kCIInputScaleKey, 0, 100, 5, 0)},
-        });
-    });
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryCompositeOperation},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputImageMaskKey),
+            A::scalar(kCIInputScaleKey, 0, 100, 5, 0),
+            A::unlisted(kCIInputShadingImageKey),
+            A::unlisted(useReliefImageKey),
+            A::unlisted(inputReliefImageKey),
+            A::unlisted(kCIInputAngleKey),
+            A::unlisted(inputDrawHightMapKey),
+        },
+    };
+    return described;
 }
 
 GXShadingFilter::GXShadingFilter()
-    : CIFilter(className, {kCIInputImageKey, inputImageMaskKey, kCIInputScaleKey, kCIInputShadingImageKey,
-                           useReliefImageKey, inputReliefImageKey, kCIInputAngleKey, inputDrawHightMapKey})
+    : CIFilter(className, description().inputKeys())
 {
-    // Registered when the class is first used, so that a filter made
-    // directly still finds its attributes for setDefaults().
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     // The archive's kernels are built once per process, on the first filter
     // made; the composition on the first output.
     normalsKernel();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Filters/GXFilter.h"
 
 #include <QRectF>
 #include <QVariant>
@@ -29,8 +30,8 @@ public:
     static constexpr int normalsKernelIndex = 0;
     static constexpr int shaderKernelIndex = 2;
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXShadingFilter();
 

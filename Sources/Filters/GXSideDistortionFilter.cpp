@@ -8,40 +8,37 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 using GXFilterArguments::imageVariant;
 
-void GXSideDistortionFilter::initialize()
+const GXFilter::ClassDescription& GXSideDistortionFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = InputAttributes;
-        registerFilterClass<GXSideDistortionFilter>(ClassDescription{
-            className,
-            QStringLiteral("Side Displacement"),
-            {kCICategoryDistortionEffect},
-            {
-                A::scalar(inputScaleKey, 0.01, 5, 0.2, 0),
-                A::integer(inputPlacementKey, 1, 99, 4, 0),
-                A::scalar(inputAngleKey, 0, 360, 0, 0),
-                A::scalar(inputRadiusKey, 0, 0.6, 0.03, 0),
-                A::scalar(inputSpreadKey, 0.01, 0.3, 0.06, 0),
-                A::scalar(inputXPanKey, 0, 10000, 0, 0),
-                A::scalar(inputYPanKey, 0, 10000, 0, 0),
-                A::scalar(inputRotationKey, 0, 360, 0, 0),
-                A::scalar(inputAmountKey, 0, 5, 3, 0),
-                A::scalar(inputDetailsKey, 0, 50, 50, 0),
-                A::boolean(inputInvertKey, 0, 0),
-            },
-        });
-    });
+    using A = InputAttributes;
+    static const ClassDescription described{
+        className,
+        QStringLiteral("Side Displacement"),
+        {kCICategoryDistortionEffect},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::unlisted(inputTextureKey),
+            A::scalar(inputScaleKey, 0.01, 5, 0.2, 0),
+            A::integer(inputPlacementKey, 1, 99, 4, 0),
+            A::scalar(inputAngleKey, 0, 360, 0, 0),
+            A::scalar(inputRadiusKey, 0, 0.6, 0.03, 0),
+            A::scalar(inputSpreadKey, 0.01, 0.3, 0.06, 0),
+            A::scalar(inputXPanKey, 0, 10000, 0, 0),
+            A::scalar(inputYPanKey, 0, 10000, 0, 0),
+            A::scalar(inputRotationKey, 0, 360, 0, 0),
+            A::scalar(inputAmountKey, 0, 5, 3, 0),
+            A::scalar(inputDetailsKey, 0, 50, 50, 0),
+            A::boolean(inputInvertKey, 0, 0),
+        },
+    };
+    return described;
 }
 
 GXSideDistortionFilter::GXSideDistortionFilter()
-    : GXFilter(className, {kCIInputImageKey, inputTextureKey, inputScaleKey, inputPlacementKey, inputAngleKey,
-                           inputRadiusKey, inputSpreadKey, inputXPanKey, inputYPanKey, inputRotationKey,
-                           inputAmountKey, inputDetailsKey, inputInvertKey}),
+    : GXFilter(description()),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"))),
       m_shadedMaterial(CIFilter::filterWithName(QStringLiteral("CIShadedMaterial"))),
       m_affineTile(CIFilter::filterWithName(QStringLiteral("CIAffineTile"))),
@@ -50,9 +47,6 @@ GXSideDistortionFilter::GXSideDistortionFilter()
       // fixed-tile mode it takes the displacement picture where it lies.
       m_displacement(std::make_shared<GXDistortionFilter>())
 {
-    // Registered when the class is first used, as a filter made directly
-    // (not by name) still finds its attributes for setDefaults().
-    initialize();
     m_displacement->setFixedTileScale(true);
 }
 

@@ -30,8 +30,8 @@ public:
     static inline const QString shadingPictureName = QStringLiteral("side_dist_shader");
     static constexpr double shadingSquare = 512.0;
 
-    // Registers the class under its name with its input attributes (once).
-    static void initialize();
+    // The class as the catalogue registers it; its input keys come from here.
+    static const GXFilter::ClassDescription& description();
 
     GXSideDistortionFilter();
     ~GXSideDistortionFilter() override;

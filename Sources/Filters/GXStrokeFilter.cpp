@@ -2,38 +2,37 @@
 
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXOutlineKernels.h"
 
 #include <cmath>
-#include <mutex>
 
 using GXFilterArguments::toFloat;
 
-void GXStrokeFilter::initialize()
+const GXFilter::ClassDescription& GXStrokeFilter::description()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        using A = GXFilter::InputAttributes;
-        QVariantMap attributes = GXFilter::classAttributes(GXFilter::ClassDescription{
-            className,
-            className,
-            {kCICategoryGenerator},
-            {A::scalar(inputWidthKey, 0, 100, 1, 0)},
-        });
-        // The colour carries its default but no type.
-        attributes.insert(kCIInputColorKey,
-                          GXFilter::untypedAttributes(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))));
-        GXFilter::registerFilterClass<GXStrokeFilter>(className, attributes);
-    });
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        className,
+        {kCICategoryGenerator},
+        {
+            A::unlisted(kCIInputImageKey),
+            A::scalar(inputWidthKey, 0, 100, 1, 0),
+            // The colour carries its default but no type.
+            A::untyped(kCIInputColorKey, QVariant::fromValue(CIColor(1, 1, 0, 1))),
+        },
+    };
+    return described;
 }
 
 GXStrokeFilter::GXStrokeFilter()
-    : CIFilter(className, {kCIInputImageKey, inputWidthKey, kCIInputColorKey}),
+    : CIFilter(className, description().inputKeys()),
       m_gaussianBlur(CIFilter::filterWithName(QStringLiteral("CIGaussianBlur")))
 {
-    // Registered when the class is first used, so that a filter made
-    // directly still finds its attributes for setDefaults().
-    initialize();
+    // A filter made directly, not by name, still finds its attributes for
+    // setDefaults().
+    GXFilterCatalog::registerAll();
     // The kernel is built once per process, on the first filter made.
     GXOutlineKernels::strokeKernel();
 }

@@ -165,7 +165,7 @@ ClipperLib::Paths executeClip(const ClipperLib::Paths& subject, const ClipperLib
         clipper.AddPaths(clip, ClipperLib::ptClip, true);
         clipper.Execute(clipType, solution, subjectFill, clipFill);
     } catch (const std::exception& error) {
-        qCWarning(lcPathClipping) << "Polygon clipping failed:" << error.what();
+        qCWarning(lcFoundation) << "Polygon clipping failed:" << error.what();
         solution.clear();
     }
     return solution;

@@ -1,8 +1,8 @@
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
-#include <cstdlib>
 #include <mutex>
 #include <vector>
 #include <sys/mman.h>
@@ -29,16 +29,31 @@ struct Pool
 
     // Blocks idle too long, or the oldest past the limit, leave `free` for
     // `out`; the caller frees them outside the lock.
-    void expire(Clock::time_point now, std::vector<void*>& out)
+    void expire(Clock::time_point now, std::vector<Block>& out)
     {
         const auto idle = std::chrono::seconds(CIBufferPool::kIdleSeconds);
         std::size_t drop = 0;
         while (drop < free.size()
                && (keptBytes > CIBufferPool::kKeepBytes || now - free[drop].freed > idle)) {
             keptBytes -= free[drop].bytes;
-            out.push_back(free[drop].memory);
+            out.push_back(free[drop]);
             ++drop;
         }
+        free.erase(free.begin(), free.begin() + std::ptrdiff_t(drop));
+    }
+
+    // The oldest blocks, at least `bytes` of them where there are, leave
+    // `free` for `out`.
+    void release(std::size_t bytes, std::vector<Block>& out)
+    {
+        std::size_t released = 0;
+        std::size_t drop = 0;
+        while (drop < free.size() && released < bytes) {
+            released += free[drop].bytes;
+            out.push_back(free[drop]);
+            ++drop;
+        }
+        keptBytes -= released;
         free.erase(free.begin(), free.begin() + std::ptrdiff_t(drop));
     }
 };
@@ -50,20 +65,41 @@ Pool& pool()
     return *instance;
 }
 
-void freeAll(const std::vector<void*>& blocks)
+// Blocks are mapped and unmapped whole, not taken from malloc: its dynamic
+// threshold would soon serve blocks of up to 32 MB from the heap, where
+// memory freed in the middle stays resident, and a block the pool lets go
+// must leave the process.
+void* mapBlock(std::size_t bytes)
 {
-    for (void* p : blocks)
-        std::free(p);
+    // Aligned to a huge page: map one granule more and trim both ends.
+    const std::size_t mapped = bytes + kGranule;
+    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        return nullptr;
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (start + kGranule - 1) / kGranule * kGranule;
+    if (aligned > start)
+        ::munmap(p, aligned - start);
+    const std::size_t tail = start + mapped - (aligned + bytes);
+    if (tail > 0)
+        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void freeAll(const std::vector<Block>& blocks)
+{
+    for (const Block& b : blocks)
+        ::munmap(b.memory, b.bytes);
 }
 
 void giveBack(void* memory, std::size_t bytes)
 {
     Pool& p = pool();
-    std::vector<void*> dropped;
+    std::vector<Block> dropped;
     {
         const std::lock_guard<std::mutex> lock(p.mutex);
         if (bytes > CIBufferPool::kKeepBytes) {
-            dropped.push_back(memory);
+            dropped.push_back(Block{memory, bytes, {}});
         } else {
             const Clock::time_point now = Clock::now();
             p.free.push_back(Block{memory, bytes, now});
@@ -74,11 +110,15 @@ void giveBack(void* memory, std::size_t bytes)
     freeAll(dropped);
 }
 
-// A kept block of at least `bytes`, or {nullptr, 0}.
+// A kept block of at least `bytes`, or {nullptr, 0}. On a miss the oldest
+// kept blocks, as much as the request, go back to the system before the
+// caller maps a new block: what the pool keeps then replaces memory rather
+// than adding to it, and a render holds little more than its live buffers.
+// A render repeated with the same buffers still finds them all kept.
 Block take(std::size_t bytes)
 {
     Pool& p = pool();
-    std::vector<void*> dropped;
+    std::vector<Block> dropped;
     Block found{nullptr, 0, {}};
     {
         const std::lock_guard<std::mutex> lock(p.mutex);
@@ -99,6 +139,8 @@ Block take(std::size_t bytes)
             found = p.free[size_t(best)];
             p.keptBytes -= found.bytes;
             p.free.erase(p.free.begin() + best);
+        } else {
+            p.release(bytes, dropped);
         }
     }
     freeAll(dropped);
@@ -118,7 +160,7 @@ CIBitmap CIBufferPool::bitmap(int width, int height)
     const std::size_t rounded = (bytes + kGranule - 1) / kGranule * kGranule;
     Block block = take(rounded);
     if (!block.memory) {
-        block.memory = std::aligned_alloc(kGranule, rounded);
+        block.memory = mapBlock(rounded);
         if (!block.memory)
             return CIBitmap();
         block.bytes = rounded;
@@ -134,11 +176,10 @@ CIBitmap CIBufferPool::bitmap(int width, int height)
 void CIBufferPool::clear()
 {
     Pool& p = pool();
-    std::vector<void*> dropped;
+    std::vector<Block> dropped;
     {
         const std::lock_guard<std::mutex> lock(p.mutex);
-        for (const Block& b : p.free)
-            dropped.push_back(b.memory);
+        dropped = std::move(p.free);
         p.free.clear();
         p.keptBytes = 0;
     }

@@ -11,6 +11,9 @@
 // than the work done on it. Buffers freed by the engine wait here for the
 // next render, up to kKeepBytes in all, and go back to the system once
 // unused for kIdleSeconds (checked whenever the pool is used) or on clear().
+// A request no kept buffer fits first gives back the oldest kept buffers,
+// as many bytes as it asks for: kept memory stands in for new memory rather
+// than adding to it, so a render's peak stays that of its live buffers.
 class CIBufferPool
 {
 public:

@@ -190,63 +190,75 @@ void CIGaussianBlurNode::renderRegion(const CIPixelRect& D, const CIPixelView& o
         const CIPixelRect readRect = CIPixelRect::fromEdges(cols.begin, rows.begin, cols.end, rows.end);
         CIPixelView readView;
         CIBitmap fetched;
-        if (!source.directView(dataNode, readRect, readView)) {
-            fetched = CIBufferPool::bitmap(readRect.w, readRect.h);
+        // Data that is not at hand is made a few tile rows at a time, each
+        // batch row-blurred into H and its memory used for the next: the
+        // strip's input never exists whole beside H and the result. The
+        // batches cover the tiles the whole strip would have.
+        const bool direct = source.directView(dataNode, readRect, readView);
+        const int batchRows = direct ? readRect.h : std::min(readRect.h, kFetchRows);
+        if (!direct) {
+            fetched = CIBufferPool::bitmap(readRect.w, batchRows);
             if (fetched.isNull()) {
                 out.sub(CIPixelRect::fromEdges(D.x, y0, D.right(), y1)).clear();
                 continue;
             }
-            readView = CIPixelView{fetched.row(0), fetched.stride(), readRect};
-            source.fetch(dataNode, readRect, readView);
         }
         // Rows: H holds the row-blurred wanted columns of every row read.
         const CIPixelView H{rowsBlurred.row(0), rowsBlurred.stride(), CIPixelRect{D.x, rows.begin, D.w, readRect.h}};
-        CIEngineArena::parallelFor((readRect.h + 1) / 2, [&](int beginPair, int endPair) {
-            CIScratch lineScratch(CIPixelRect{line.begin, 0, lineLength, 2});
-            if (!lineScratch.view().base)
-                return;
-            const int begin = rows.begin + 2 * beginPair;
-            const int end = std::min(rows.begin + 2 * endPair, rows.end);
-            // One row's line: its data with what lies past it, and the values
-            // the signal keeps beyond the line's ends.
-            struct Line
-            {
-                const CIFloat4* pixels;
-                CIFloat4 before, after;
-            };
-            auto lineOf = [&](int y, int slot) {
-                const CIFloat4* src = readView.at(cols.begin, y);
-                const CIFloat4 first = src[0];
-                const CIFloat4 last = src[cols.end - cols.begin - 1];
-                // Past the data: its edge when clamping or when the data goes
-                // on beyond what the margin reads, transparent otherwise.
-                const CIFloat4 zero{0, 0, 0, 0};
-                const CIFloat4 left = clamp || cols.begin > dataCols.begin ? first : zero;
-                const CIFloat4 right = clamp || cols.end < dataCols.end ? last : zero;
-                if (line.begin == cols.begin && line.end == cols.end)
-                    return Line{src, left, right};
-                CIFloat4* buffer = lineScratch.view().row(slot);
-                int i = 0;
-                for (int x = line.begin; x < cols.begin; ++x)
-                    buffer[i++] = left;
-                for (int x = cols.begin; x < cols.end; ++x)
-                    buffer[i++] = src[x - cols.begin];
-                for (int x = cols.end; x < line.end; ++x)
-                    buffer[i++] = right;
-                return Line{buffer, left, right};
-            };
-            const int offset = D.x - line.begin;
-            for (int y = begin; y < end; y += 2) {
-                const Line a = lineOf(y, 0);
-                if (y + 1 < end) {
-                    const Line b = lineOf(y + 1, 1);
-                    m_filter.filterLines(a.pixels, b.pixels, lineLength, a.before, a.after, b.before, b.after,
-                                         H.row(y), H.row(y + 1), offset, offset + D.w);
-                } else {
-                    m_filter.filterLine(a.pixels, lineLength, a.before, a.after, H.row(y), offset, offset + D.w);
-                }
+        for (int b0 = rows.begin; b0 < rows.end; b0 += batchRows) {
+            const int b1 = std::min(b0 + batchRows, rows.end);
+            if (!direct) {
+                const CIPixelRect batch = CIPixelRect::fromEdges(cols.begin, b0, cols.end, b1);
+                readView = CIPixelView{fetched.row(0), fetched.stride(), batch};
+                source.fetch(dataNode, batch, readView);
             }
-        });
+            CIEngineArena::parallelFor((b1 - b0 + 1) / 2, [&](int beginPair, int endPair) {
+                CIScratch lineScratch(CIPixelRect{line.begin, 0, lineLength, 2});
+                if (!lineScratch.view().base)
+                    return;
+                const int begin = b0 + 2 * beginPair;
+                const int end = std::min(b0 + 2 * endPair, b1);
+                // One row's line: its data with what lies past it, and the values
+                // the signal keeps beyond the line's ends.
+                struct Line
+                {
+                    const CIFloat4* pixels;
+                    CIFloat4 before, after;
+                };
+                auto lineOf = [&](int y, int slot) {
+                    const CIFloat4* src = readView.at(cols.begin, y);
+                    const CIFloat4 first = src[0];
+                    const CIFloat4 last = src[cols.end - cols.begin - 1];
+                    // Past the data: its edge when clamping or when the data goes
+                    // on beyond what the margin reads, transparent otherwise.
+                    const CIFloat4 zero{0, 0, 0, 0};
+                    const CIFloat4 left = clamp || cols.begin > dataCols.begin ? first : zero;
+                    const CIFloat4 right = clamp || cols.end < dataCols.end ? last : zero;
+                    if (line.begin == cols.begin && line.end == cols.end)
+                        return Line{src, left, right};
+                    CIFloat4* buffer = lineScratch.view().row(slot);
+                    int i = 0;
+                    for (int x = line.begin; x < cols.begin; ++x)
+                        buffer[i++] = left;
+                    for (int x = cols.begin; x < cols.end; ++x)
+                        buffer[i++] = src[x - cols.begin];
+                    for (int x = cols.end; x < line.end; ++x)
+                        buffer[i++] = right;
+                    return Line{buffer, left, right};
+                };
+                const int offset = D.x - line.begin;
+                for (int y = begin; y < end; y += 2) {
+                    const Line a = lineOf(y, 0);
+                    if (y + 1 < end) {
+                        const Line b = lineOf(y + 1, 1);
+                        m_filter.filterLines(a.pixels, b.pixels, lineLength, a.before, a.after, b.before, b.after,
+                                             H.row(y), H.row(y + 1), offset, offset + D.w);
+                    } else {
+                        m_filter.filterLine(a.pixels, lineLength, a.before, a.after, H.row(y), offset, offset + D.w);
+                    }
+                }
+            });
+        }
         fetched = CIBitmap();
         // Columns, in blocks, over the rows of this strip and what they read.
         const Span vertical{std::min(y0, rows.begin), std::max(y1, rows.end)};

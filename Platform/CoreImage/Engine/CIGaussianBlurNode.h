@@ -24,6 +24,9 @@ public:
 
     // Working memory for the rows of one strip.
     static constexpr std::size_t kStripBytes = std::size_t(128) << 20;
+    // Input rows made at a time when the input has to be computed: four
+    // rows of the renderer's tiles.
+    static constexpr int kFetchRows = 256;
 
 private:
     CIGaussianFilter m_filter;

@@ -216,6 +216,31 @@ TEST(CIEngineFastPaths, FreedWorkingBuffersServeTheNextRender)
     EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
 }
 
+TEST(CIEngineFastPaths, KeptBuffersMakeRoomForARequestNoneFits)
+{
+    CIBufferPool::clear();
+    const int w = 1024, h = 1024; // 16 MB each
+    {
+        const CIBitmap a = CIBufferPool::bitmap(w, h);
+        const CIBitmap b = CIBufferPool::bitmap(w, h / 2);
+    }
+    ASSERT_GE(CIBufferPool::keptBytes(), std::size_t(w) * h * sizeof(CIFloat4) * 3 / 2);
+    // Twice as large as any kept block: the oldest kept blocks, as many
+    // bytes as asked for (here all of them), go back to the system first.
+    const CIBitmap large = CIBufferPool::bitmap(w, 2 * h);
+    ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
+    // A request a kept block fits leaves the others where they are.
+    {
+        const CIBitmap c = CIBufferPool::bitmap(w, h);
+        const CIBitmap d = CIBufferPool::bitmap(w, h / 4);
+    }
+    const std::size_t before = CIBufferPool::keptBytes();
+    const CIBitmap again = CIBufferPool::bitmap(w, h / 4);
+    EXPECT_EQ(CIBufferPool::keptBytes(), before - std::size_t(w) * (h / 4) * sizeof(CIFloat4));
+    CIBufferPool::clear();
+}
+
 TEST(CIEngineFastPaths, BlursLeaveNoSubnormalValuesAndTheCallerUntouched)
 {
     // A bright dot, then a long transparent run along which a recursive
