@@ -112,9 +112,13 @@ signals:
     // The service answered with an error object: "Google Fonts Error: <message> [<code>]".
     void googleFontsManagerDidReceiveErrorDescription(GXGoogleFontsManager* manager, const QString& description);
 
+    // Reads the body of the catalogue's answer (`statusOk`: it came with
+    // status 200), stores a catalogue and reports as above. The request's
+    // completion hands its body here; the fuzz target does too.
+    void handleBody(const QByteArray& body, bool statusOk);
+
 private:
     void handleFinished(QNetworkReply* reply);
-    void handleBody(const QByteArray& body, bool statusOk);
     QNetworkAccessManager& network();
 
     std::optional<ServiceSettings> m_pinnedSettings;

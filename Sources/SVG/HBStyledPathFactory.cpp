@@ -7,6 +7,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcSVG, "glyphex.svg")
@@ -169,7 +171,11 @@ std::optional<QString> HBStyledPathFactory::urlStringFromString(const QString& t
     const qsizetype close = rest.indexOf(QLatin1Char(')'));
     if (close >= 0)
         rest = rest.first(close);
-    if (rest.isEmpty())
+    // An id holds no blanks or quotes: with them the value names nothing.
+    const bool malformed = std::any_of(rest.begin(), rest.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'');
+    });
+    if (rest.isEmpty() || malformed)
         return std::nullopt;
     return rest.toString();
 }

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXGoogleFontsManager.h"
+#include "Sources/Environment/GXWebFontDownloader.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
 #include "Sources/Foundation/DictionaryAdditions.h"
@@ -139,6 +141,31 @@ void layerArchive(const uint8_t* data, size_t size)
         (void)copy->serialize();
 }
 
+void webFontCatalogue(const uint8_t* data, size_t size)
+{
+    const QByteArray body = bytes(data, size);
+    for (const bool statusOk : {true, false}) {
+        GXGoogleFontsManager manager;
+        manager.handleBody(body, statusOk);
+        // Queried only when loaded: an unloaded manager would go to the network.
+        if (!manager.isLoaded())
+            continue;
+        (void)manager.availableFontCategories();
+        (void)manager.availableFontFamiliesForCategory(QStringLiteral("serif"));
+        const QStringList families = manager.availableFontFamilies();
+        for (qsizetype index = 0; index < manager.numberOfFontFamilies(); ++index) {
+            const QVariantMap description = manager.fontFamilyDescAtIndex(index);
+            const QVariantMap files = description.value(QStringLiteral("files")).toMap();
+            for (const QString& variant : manager.availableVariantsOfFontFamilyAtIndex(index)) {
+                (void)GXGoogleFontsManager::displayNameForVariantName(variant);
+                const QString address = files.value(variant).toString();
+                (void)GXWebFontDownloader::localFileNameForVariant(families.value(index), variant, address);
+                (void)GXWebFontDownloader::downloadUrlForPath(address);
+            }
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<Entry>& all()
@@ -154,6 +181,7 @@ const std::vector<Entry>& all()
         {"svg", svgDocument},
         {"xml_dictionary", xmlDictionary},
         {"layer_archive", layerArchive},
+        {"webfont_catalogue", webFontCatalogue},
     };
     return entries;
 }
