@@ -102,6 +102,11 @@ public:
     // service has is a few megabytes.
     static constexpr qint64 kMaximumCatalogueSize = 64 * 1024 * 1024;
 
+    // Reads the body of the catalogue's answer (`statusOk`: it came with
+    // status 200), stores a catalogue and reports as below. The request's
+    // completion hands its body here; the fuzz target does too.
+    void handleBody(const QByteArray& body, bool statusOk);
+
 signals:
     // A catalogue with items has been stored.
     void googleFontsManagerDidLoadFonts(GXGoogleFontsManager* manager);
@@ -111,11 +116,6 @@ signals:
     void googleFontsManagerDidReceiveBadStatusCode(GXGoogleFontsManager* manager, int statusCode);
     // The service answered with an error object: "Google Fonts Error: <message> [<code>]".
     void googleFontsManagerDidReceiveErrorDescription(GXGoogleFontsManager* manager, const QString& description);
-
-    // Reads the body of the catalogue's answer (`statusOk`: it came with
-    // status 200), stores a catalogue and reports as above. The request's
-    // completion hands its body here; the fuzz target does too.
-    void handleBody(const QByteArray& body, bool statusOk);
 
 private:
     void handleFinished(QNetworkReply* reply);

@@ -313,7 +313,7 @@ TEST_F(GX3LayerArchiveTest, OldestFormatElements)
         GX3Layer layer;
         ASSERT_TRUE(layer.deserialize(archive));
         ASSERT_NE(layer.dataSource(), nullptr);
-        EXPECT_EQ(boundsSize(layer.dataSource()), QSizeF());
+        EXPECT_EQ(boundsSize(layer.dataSource()), QSizeF(0, 0));
     }
 
     // Icons of the library's icon folder; a missing one (or a name leaving
