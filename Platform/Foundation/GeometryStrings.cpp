@@ -31,7 +31,8 @@ bool startsNumber(const QString& text, qsizetype i)
 }
 
 // The first `count` numbers of the text, in order; missing ones are 0.
-std::vector<double> scanNumbers(const QString& text, int count)
+// `finite`, when given, is cleared when one of them was out of range.
+std::vector<double> scanNumbers(const QString& text, int count, bool* finite = nullptr)
 {
     std::vector<double> numbers;
     numbers.reserve(count);
@@ -51,8 +52,11 @@ std::vector<double> scanNumbers(const QString& text, int count)
         double value = 0;
         const auto [ptr, ec] = std::from_chars(latin.constData(), latin.constData() + latin.size(), value,
                                                std::chars_format::general);
-        if (ec != std::errc() || !std::isfinite(value))
+        if (ec != std::errc() || !std::isfinite(value)) {
             value = 0;
+            if (finite)
+                *finite = false;
+        }
         numbers.push_back(value);
         i = begin + qMax<qsizetype>(1, ptr - latin.constData());
     }
@@ -95,6 +99,14 @@ QString stringFromRect(const QRectF& rect)
 QPointF pointFromString(const QString& text)
 {
     const std::vector<double> n = scanNumbers(text, 2);
+    return QPointF(n[0], n[1]);
+}
+
+QPointF pointFromString(const QString& text, bool* finite)
+{
+    *finite = !text.contains(QLatin1String("nan"), Qt::CaseInsensitive)
+        && !text.contains(QLatin1String("inf"), Qt::CaseInsensitive);
+    const std::vector<double> n = scanNumbers(text, 2, finite);
     return QPointF(n[0], n[1]);
 }
 

@@ -24,6 +24,10 @@ QString stringFromSize(const QSizeF& size);
 QString stringFromRect(const QRectF& rect);
 
 QPointF pointFromString(const QString& text);
+// The same reading; `finite` says whether the text held no number out of the
+// range of a double and named no infinity or not-a-number, for readers that
+// would rather skip such a point than take it as 0.
+QPointF pointFromString(const QString& text, bool* finite);
 QSizeF sizeFromString(const QString& text);
 QRectF rectFromString(const QString& text);
 

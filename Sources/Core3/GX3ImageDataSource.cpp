@@ -127,14 +127,24 @@ void GX3ImageDataSource::setPackageFolder(const QString& folder)
         setCacheInvalidate();
 }
 
-QStringList GX3ImageDataSource::allowedFolders() const
+QStringList GX3ImageDataSource::allowedFolders(const QString& packageFolder)
 {
     QStringList folders;
-    const QString package = packageFolder();
-    if (!package.isEmpty())
-        folders << package;
+    if (!packageFolder.isEmpty())
+        folders << packageFolder;
     folders << GXWorkspace::getSandboxResourcesPath() << GXWorkspace::contentPath();
     return folders;
+}
+
+Status GX3ImageDataSource::checkAbsolutePath(const QString& path, const QString& packageFolder)
+{
+    for (const QString& folder : allowedFolders(packageFolder)) {
+        if (!folder.isEmpty() && ApplicationFolders::isInside(folder, path))
+            return success();
+    }
+    return Status::failure(
+        QStringLiteral("\"%1\" lies outside the document, the container's resources and the content library")
+            .arg(path.left(256)));
 }
 
 QStringList GX3ImageDataSource::lookupFolders() const
@@ -152,15 +162,8 @@ Status GX3ImageDataSource::checkPath(const QString& path) const
 {
     if (path.isEmpty())
         return success();
-    if (QDir::isAbsolutePath(path)) {
-        for (const QString& folder : allowedFolders()) {
-            if (!folder.isEmpty() && ApplicationFolders::isInside(folder, path))
-                return success();
-        }
-        return Status::failure(QStringLiteral("\"%1\" lies outside the document, the container's resources and the "
-                                              "content library")
-                                   .arg(path.left(256)));
-    }
+    if (QDir::isAbsolutePath(path))
+        return checkAbsolutePath(path, packageFolder());
     // A relative name must stay inside whatever folder it is looked up in.
     Result<QString> inside = ApplicationFolders::resolveInside(GXWorkspace::getSandboxResourcesPath(), path);
     if (!inside)

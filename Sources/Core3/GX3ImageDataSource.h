@@ -57,6 +57,11 @@ public:
     QString packageFolder() const;
     void setPackageFolder(const QString& folder);
 
+    // Whether an absolute picture path lies in the package (when one is
+    // given), the container's resources folder or the content library, the
+    // only places a picture is taken from; why not when it does not.
+    static Status checkAbsolutePath(const QString& path, const QString& packageFolder);
+
     // The file the current path stands for, or why there is none.
     Result<QString> resolvedImagePath() const;
 
@@ -73,9 +78,8 @@ signals:
     void imagePathChanged();
 
 private:
-    // The folders an absolute path may lie in, in the order relative names
-    // are looked up (package resources first).
-    QStringList allowedFolders() const;
+    // The folders an absolute path may lie in.
+    static QStringList allowedFolders(const QString& packageFolder);
     QStringList lookupFolders() const;
     Status checkPath(const QString& path) const;
     Image loadPicture() const;

@@ -246,11 +246,17 @@ Result<OldContent> sourceFromOldElement(const GXSourceElement& element)
         }
     } else if (header == GXSourceElement::headerFinder) {
         QString path = object.toString();
-        // A picture elsewhere on the disk is brought into the resources
-        // folder; only a picture file is ever copied, whatever the archive
-        // names.
+        // A picture named by an absolute path is brought into the resources
+        // folder, but only from the places a picture source may read and
+        // only a picture file: an archive must not pull any file of the disk
+        // into the container, where the document's resources would carry it
+        // on. The package is not known while its layers load.
         if (!path.isEmpty() && QDir::isAbsolutePath(path)) {
-            if (StringAdditions::isImageFile(path)) {
+            if (const Status allowed = GX3ImageDataSource::checkAbsolutePath(path, QString()); !allowed) {
+                qCWarning(lcLayer).noquote()
+                    << QStringLiteral("layer archive: refused picture: %1; the layer has no picture").arg(allowed.error());
+                path.clear();
+            } else if (StringAdditions::isImageFile(path)) {
                 path = GXWorkspace::sandboxFile(path);
             } else {
                 qCWarning(lcLayer).noquote()

@@ -102,6 +102,11 @@ public:
     // service has is a few megabytes.
     static constexpr qint64 kMaximumCatalogueSize = 64 * 1024 * 1024;
 
+    // Reads the body of the catalogue's answer (`statusOk`: it came with
+    // status 200), stores a catalogue and reports as below. The request's
+    // completion hands its body here; the fuzz target does too.
+    void handleBody(const QByteArray& body, bool statusOk);
+
 signals:
     // A catalogue with items has been stored.
     void googleFontsManagerDidLoadFonts(GXGoogleFontsManager* manager);
@@ -114,7 +119,6 @@ signals:
 
 private:
     void handleFinished(QNetworkReply* reply);
-    void handleBody(const QByteArray& body, bool statusOk);
     QNetworkAccessManager& network();
 
     std::optional<ServiceSettings> m_pinnedSettings;

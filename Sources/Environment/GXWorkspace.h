@@ -198,7 +198,10 @@ public:
 
     // An image to be written into the resources folder. PDF or EPS data,
     // when the image came as such, is written as it is; otherwise the
-    // bitmap is written as LZW-compressed TIFF.
+    // bitmap is written in the format its name's extension says ("sky.jpg"
+    // as JPEG), or as LZW-compressed TIFF when the image has no name or its
+    // extension names no format that can be written (the written name then
+    // ends with ".tiff").
     struct PrefetchedImage
     {
         QString name; // may be empty

@@ -180,8 +180,11 @@ QString GXWorkspace::prefetchFileName(const QString& path)
 
 QString GXWorkspace::prefetchImage(const PrefetchedImage& image)
 {
+    const QString ownName = lastPathComponent(image.name);
+    const bool named = isPlainFileName(ownName);
     QByteArray data;
     QString extension;
+    QString baseName;
     if (!image.pdfData.isEmpty()) {
         data = image.pdfData;
         extension = QStringLiteral("pdf");
@@ -189,22 +192,32 @@ QString GXWorkspace::prefetchImage(const PrefetchedImage& image)
         data = image.epsData;
         extension = QStringLiteral("eps");
     } else if (!image.bitmap.isNull()) {
+        // The bitmap is written in the format its name says, so that the
+        // file opens as what it claims to be; TIFF (LZW: lossless and
+        // compact for pictures with flat areas) when the name says none
+        // that can be written, and then the name says TIFF.
+        const QByteArray namedFormat = named ? pathExtension(ownName).toLower().toLatin1() : QByteArray();
+        const bool ownFormat = !namedFormat.isEmpty() && QImageWriter::supportedImageFormats().contains(namedFormat);
+        const QByteArray format = ownFormat ? namedFormat : QByteArrayLiteral("tiff");
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "tiff");
-        writer.setCompression(1); // LZW: lossless and compact for pictures with flat areas
+        QImageWriter writer(&buffer, format);
+        if (!ownFormat)
+            writer.setCompression(1);
         if (!writer.write(image.bitmap)) {
-            qCWarning(lcGXWorkspace) << "Cannot write the image as TIFF:" << writer.errorString();
+            qCWarning(lcGXWorkspace) << "Cannot write the image as" << format << ":" << writer.errorString();
             return QString();
         }
         extension = QStringLiteral("tiff");
+        if (named && !ownFormat)
+            baseName = deletingPathExtension(ownName) + QStringLiteral(".tiff");
     } else {
         return QString();
     }
 
-    // A named image keeps its own name and extension, whatever the data.
-    const QString ownName = lastPathComponent(image.name);
-    const QString baseName = isPlainFileName(ownName) ? ownName : QStringLiteral("image.") + extension;
+    // A named image keeps its own name and extension.
+    if (baseName.isEmpty())
+        baseName = named ? ownName : QStringLiteral("image.") + extension;
     const QString path = nextTempFilePath(tempFileGUIDForName(baseName));
     if (path.isEmpty())
         return QString();

@@ -1,14 +1,15 @@
 #include "Sources/Foundation/BezierPathPropertyList.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 
+#include <QLoggingCategory>
 #include <QVariantList>
 
-#include <charconv>
-#include <cmath>
 #include <optional>
 
 namespace {
+
 
 const QString keyElements = QStringLiteral("elements");
 const QString keyElement = QStringLiteral("element");
@@ -20,64 +21,20 @@ const QString nameLineTo = QStringLiteral("LINETO");
 const QString nameCurveTo = QStringLiteral("CURVETO");
 const QString nameClose = QStringLiteral("CLOSE");
 
-std::optional<double> parseNumber(QStringView text)
+// The point of an element, read as the platform reads point strings: the
+// first two numbers found, 0 for a missing one ("{7}" is (7, 0), "" the zero
+// point). A value that is no string, or names a number no double can hold,
+// gives no point and its element is skipped.
+std::optional<QPointF> readPoint(const QVariantMap& entry, const QString& key)
 {
-    text = text.trimmed();
-    if (text.startsWith(u'+'))
-        text = text.mid(1);
-    const QByteArray latin = text.toLatin1();
-    if (latin.isEmpty())
+    const QVariant value = entry.value(key);
+    if (value.typeId() != QMetaType::QString)
         return std::nullopt;
-    double value = 0;
-    const char* begin = latin.constData();
-    const char* end = begin + latin.size();
-    const auto [stop, error] = std::from_chars(begin, end, value);
-    if (error != std::errc() || stop != end || !std::isfinite(value))
+    bool finite = true;
+    const QPointF point = GeometryStrings::pointFromString(value.toString(), &finite);
+    if (!finite)
         return std::nullopt;
-    return value;
-}
-
-// The shared point reader is forgiving (a missing number reads as 0), which
-// would turn a damaged archive into a silently wrong outline; the list reader
-// insists on "{x, y}" with two finite numbers.
-std::optional<QPointF> parsePoint(const QString& text)
-{
-    const QStringView trimmed = QStringView(text).trimmed();
-    if (trimmed.size() < 2 || !trimmed.startsWith(u'{') || !trimmed.endsWith(u'}'))
-        return std::nullopt;
-    const QStringView inner = trimmed.mid(1, trimmed.size() - 2);
-    const qsizetype comma = inner.indexOf(u',');
-    if (comma < 0)
-        return std::nullopt;
-    const std::optional<double> x = parseNumber(inner.left(comma));
-    const std::optional<double> y = parseNumber(inner.mid(comma + 1));
-    if (!x || !y)
-        return std::nullopt;
-    return QPointF(*x, *y);
-}
-
-QString quoted(const QString& text)
-{
-    // Enough to recognise the value without echoing a whole damaged file.
-    constexpr qsizetype shown = 40;
-    return QLatin1Char('"') + (text.size() > shown ? text.left(shown) + QStringLiteral("...") : text)
-        + QLatin1Char('"');
-}
-
-Result<QPointF> readPoint(const QVariantMap& entry, const QString& key, qsizetype index, const QString& name)
-{
-    const auto where = QStringLiteral("Path list entry %1 (%2)").arg(index).arg(name);
-    const auto found = entry.constFind(key);
-    if (found == entry.constEnd())
-        return Result<QPointF>::failure(QStringLiteral("%1 lacks \"%2\".").arg(where, key));
-    if (found->typeId() != QMetaType::QString)
-        return Result<QPointF>::failure(QStringLiteral("%1: \"%2\" is not a point string.").arg(where, key));
-    const QString text = found->toString();
-    const std::optional<QPointF> point = parsePoint(text);
-    if (!point)
-        return Result<QPointF>::failure(
-            QStringLiteral("%1: \"%2\" is not a point of the form {x, y}: %3.").arg(where, key, quoted(text)));
-    return *point;
+    return point;
 }
 
 } // namespace
@@ -124,53 +81,65 @@ Status loadPropertyListRepresentation(BezierPath& path, const QVariant& property
     const auto elementsValue = map.constFind(keyElements);
     if (elementsValue == map.constEnd())
         return success();
-    if (elementsValue->typeId() != QMetaType::QVariantList)
-        return Status::failure(QStringLiteral("The \"elements\" of a path list must be an array."));
+    if (elementsValue->typeId() != QMetaType::QVariantList) {
+        qCWarning(lcFoundation) << "path list: \"elements\" is not an array; the path is empty";
+        return success();
+    }
     const QVariantList elements = elementsValue->toList();
 
-    // Read into a separate path so that a damaged list changes nothing.
+    // A damaged element costs only itself: the outline around it still reads,
+    // and one warning tells how much was left out.
     BezierPath read;
-    bool hasMove = false;
+    qsizetype skipped = 0;
+    qsizetype firstSkipped = -1;
+    const auto skip = [&](qsizetype index) {
+        if (skipped++ == 0)
+            firstSkipped = index;
+    };
     for (qsizetype index = 0; index < elements.size(); ++index) {
         const QVariant& value = elements.at(index);
-        if (value.typeId() != QMetaType::QVariantMap)
-            return Status::failure(QStringLiteral("Path list entry %1 is not a dictionary.").arg(index));
+        if (value.typeId() != QMetaType::QVariantMap) {
+            skip(index);
+            continue;
+        }
         const QVariantMap entry = value.toMap();
-        const QVariant nameValue = entry.value(keyElement);
-        // Entries without a known name are skipped: the writer leaves an
+        // Unknown names are left out without a word: the writer leaves an
         // empty dictionary for element kinds it does not know.
+        const QVariant nameValue = entry.value(keyElement);
         if (nameValue.typeId() != QMetaType::QString)
             continue;
         const QString name = nameValue.toString();
-        const bool isMove = name == nameMoveTo;
-        if (!isMove && name != nameLineTo && name != nameCurveTo && name != nameClose)
-            continue;
-        if (!isMove && !hasMove)
-            return Status::failure(
-                QStringLiteral("Path list entry %1 (%2) comes before any MOVETO.").arg(index).arg(name));
-
         if (name == nameClose) {
+            // The path ignores a close with no open sub-path.
             read.closePath();
             continue;
         }
-        const Result<QPointF> point = readPoint(entry, keyPoint, index, name);
-        if (!point)
-            return Status::failure(point.error());
-        if (isMove) {
+        if (name != nameMoveTo && name != nameLineTo && name != nameCurveTo)
+            continue;
+        const std::optional<QPointF> point = readPoint(entry, keyPoint);
+        if (!point) {
+            skip(index);
+            continue;
+        }
+        if (name == nameMoveTo) {
             read.moveTo(*point);
-            hasMove = true;
         } else if (name == nameLineTo) {
             read.lineTo(*point);
         } else {
-            const Result<QPointF> control1 = readPoint(entry, keyControl1, index, name);
-            if (!control1)
-                return Status::failure(control1.error());
-            const Result<QPointF> control2 = readPoint(entry, keyControl2, index, name);
-            if (!control2)
-                return Status::failure(control2.error());
+            const std::optional<QPointF> control1 = readPoint(entry, keyControl1);
+            const std::optional<QPointF> control2 = readPoint(entry, keyControl2);
+            if (!control1 || !control2) {
+                skip(index);
+                continue;
+            }
             read.curveTo(*point, *control1, *control2);
         }
     }
+    if (skipped > 0)
+        qCWarning(lcFoundation).noquote()
+            << QStringLiteral("path list: skipped %1 element(s) that are no dictionary or lack a readable point, the first at entry %2")
+                   .arg(skipped)
+                   .arg(firstSkipped);
     path.appendPath(read);
     return success();
 }

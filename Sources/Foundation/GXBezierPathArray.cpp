@@ -307,13 +307,20 @@ QVariantList GXBezierPathArray::saveData() const
 
 Status GXBezierPathArray::loadData(const QVariantList& data)
 {
+    // A damaged outline reads as an empty one in its own place, so the
+    // others keep their indices (callers pair outlines with letters and
+    // styles by index).
     std::vector<BezierPath> paths;
     paths.reserve(std::size_t(data.size()));
     for (qsizetype index = 0; index < data.size(); ++index) {
         Result<BezierPath> path = BezierPathPropertyList::bezierPathWithPropertyList(data.at(index));
-        if (!path)
-            return Status::failure(QStringLiteral("Outline %1: %2").arg(index).arg(path.error()));
-        paths.push_back(std::move(path).value());
+        if (path) {
+            paths.push_back(std::move(path).value());
+        } else {
+            qCWarning(lcPathArray).noquote()
+                << QStringLiteral("BezierPathArray: outline %1 is unreadable and stays empty: %2").arg(index).arg(path.error());
+            paths.emplace_back();
+        }
     }
     m_paths = std::move(paths);
     m_boundPath.reset();

@@ -123,8 +123,10 @@ public:
     // Archive: one path property list per path, in order.
     QVariantList saveData() const;
     // Replaces the paths by those read from the list and drops the stored
-    // bound path; the target size stays. On malformed input nothing is
-    // changed and the error says which entry is wrong.
+    // bound path; the target size stays. Reads on past damage: an entry that
+    // is no path list becomes an empty path in its place, with a warning,
+    // and damaged elements inside a path are skipped as the path list
+    // reader does. Whether the data is a list at all is the caller's check.
     Status loadData(const QVariantList& data);
 
 private:

@@ -1,11 +1,15 @@
 #include "Sources/Foundation/GXPdfParser.h"
 
+#include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Graphics/PDFDocument.h"
 #include "Platform/Graphics/PDFOperatorScanner.h"
+
+#include <QLoggingCategory>
 
 #include <cmath>
 
 namespace {
+
 
 // The operator callbacks. Each takes its operands last first and does nothing
 // when one of them is missing or not a number. Points are taken to the page's
@@ -23,13 +27,14 @@ bool popPoint(PDFOperatorScanner& scanner, QPointF& point)
     return true;
 }
 
-// A segment needs a point to start from; without one the stream is broken
-// and guessing a start would draw a wrong outline.
-bool requireCurrentPoint(PDFOperatorScanner& scanner, GXPdfParser& parser)
+// A segment needs a point to start from. Without one it is left out, since
+// guessing a start would draw a wrong edge, and the rest of the drawing is
+// still read; the parse reports such segments once at its end.
+bool requireCurrentPoint(GXPdfParser& parser)
 {
     if (parser.hasCurrentPoint())
         return true;
-    scanner.fail(QStringLiteral("Path segment without a current point"));
+    parser.skipSegmentWithoutCurrentPoint();
     return false;
 }
 
@@ -66,7 +71,7 @@ void op_m(PDFOperatorScanner& scanner, GXPdfParser& parser)
 void op_l(PDFOperatorScanner& scanner, GXPdfParser& parser)
 {
     QPointF point;
-    if (popPoint(scanner, point) && requireCurrentPoint(scanner, parser) && mapToPage(scanner, parser, {&point})
+    if (popPoint(scanner, point) && requireCurrentPoint(parser) && mapToPage(scanner, parser, {&point})
         && roomForElements(scanner, parser, 1))
         parser.currentPath().lineTo(point);
 }
@@ -75,7 +80,7 @@ void op_c(PDFOperatorScanner& scanner, GXPdfParser& parser)
 {
     QPointF control1, control2, end;
     if (popPoint(scanner, end) && popPoint(scanner, control2) && popPoint(scanner, control1)
-        && requireCurrentPoint(scanner, parser) && mapToPage(scanner, parser, {&control1, &control2, &end})
+        && requireCurrentPoint(parser) && mapToPage(scanner, parser, {&control1, &control2, &end})
         && roomForElements(scanner, parser, 1))
         parser.currentPath().curveTo(end, control1, control2);
 }
@@ -83,7 +88,7 @@ void op_c(PDFOperatorScanner& scanner, GXPdfParser& parser)
 void op_v(PDFOperatorScanner& scanner, GXPdfParser& parser)
 {
     QPointF control2, end;
-    if (popPoint(scanner, end) && popPoint(scanner, control2) && requireCurrentPoint(scanner, parser)
+    if (popPoint(scanner, end) && popPoint(scanner, control2) && requireCurrentPoint(parser)
         && mapToPage(scanner, parser, {&control2, &end}) && roomForElements(scanner, parser, 1)) {
         BezierPath& path = parser.currentPath();
         path.curveTo(end, path.currentPoint(), control2);
@@ -93,7 +98,7 @@ void op_v(PDFOperatorScanner& scanner, GXPdfParser& parser)
 void op_y(PDFOperatorScanner& scanner, GXPdfParser& parser)
 {
     QPointF control1, end;
-    if (popPoint(scanner, end) && popPoint(scanner, control1) && requireCurrentPoint(scanner, parser)
+    if (popPoint(scanner, end) && popPoint(scanner, control1) && requireCurrentPoint(parser)
         && mapToPage(scanner, parser, {&control1, &end}) && roomForElements(scanner, parser, 1))
         parser.currentPath().curveTo(end, control1, end);
 }
@@ -318,6 +323,7 @@ Result<BezierPath> GXPdfParser::bezierFromContentStream(const QByteArray& conten
     const QString& filePath = sourceName;
     reset();
     m_currentTransform = QTransform();
+    m_segmentsWithoutCurrentPoint = 0;
 
     PDFOperatorTable table;
     const auto add = [&](const char* op, void (*callback)(PDFOperatorScanner&, GXPdfParser&)) {
@@ -353,6 +359,11 @@ Result<BezierPath> GXPdfParser::bezierFromContentStream(const QByteArray& conten
             QStringLiteral("The PDF file \"%1\" cannot be read: %2").arg(filePath, scanned.error()));
     }
 
+    if (m_segmentsWithoutCurrentPoint > 0)
+        qCWarning(lcFoundation).noquote()
+            << QStringLiteral("The PDF file \"%1\": left out %2 path segment(s) without a current point")
+                   .arg(filePath)
+                   .arg(m_segmentsWithoutCurrentPoint);
     if (m_bezier && !m_bezier->isEmpty())
         m_bezier->closePath();
     // Levels the stream left open, a top-level cm among them, are closed;

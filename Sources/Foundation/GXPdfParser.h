@@ -23,9 +23,11 @@ public:
     GXPdfParser() = default;
     static std::unique_ptr<GXPdfParser> parser();
 
-    // The outline of page 1. Fails with a message for a file that cannot be
-    // opened, is locked, has no pages or whose content cannot be read; for a
-    // path operator without a current point, a singular `cm` matrix or
+    // The outline of page 1. A path segment without a current point (a
+    // first `l`, `c`, `v` or `y`, or one after painting or `n`) is left out
+    // with one warning per file, and the rest of the drawing is read. Fails
+    // with a message for a file that cannot be opened, is locked, has no
+    // pages or whose content cannot be read; for a singular `cm` matrix or
     // coordinates out of range (the outline could not be placed correctly);
     // for a path of more than maxElements elements; and when the page draws
     // no path at all.
@@ -61,6 +63,9 @@ public:
     void discardUnpaintedPath();
     bool hasCurrentPoint() const { return m_hasCurrentPoint; }
     void beginSubpath() { m_hasCurrentPoint = true; }
+    void skipSegmentWithoutCurrentPoint() { ++m_segmentsWithoutCurrentPoint; }
+    // How many segments the last parse left out for want of a current point.
+    qsizetype segmentsWithoutCurrentPoint() const { return m_segmentsWithoutCurrentPoint; }
 
 private:
     void reset();
@@ -73,4 +78,5 @@ private:
     std::optional<QTransform> m_currentTransform;
     qsizetype m_paintedElementCount = 0;
     bool m_hasCurrentPoint = false;
+    qsizetype m_segmentsWithoutCurrentPoint = 0;
 };

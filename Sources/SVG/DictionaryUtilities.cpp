@@ -71,7 +71,12 @@ float fillOpacityForKey(const HBAttributes& attributes, const QString& key)
 
 std::optional<QColor> strokeColorForKey(const HBAttributes& attributes, const QString& key)
 {
-    return colorOfValue(attributes.value(key, kDefaultColor));
+    const QString value = attributes.value(key, kDefaultColor);
+    // A reference that names nothing ("url(#id )") strokes nothing, rather
+    // than falling to the colour-name table's white.
+    if (value.startsWith(QLatin1String("url(")) && !HBStyledPathFactory::urlStringFromString(value))
+        return std::nullopt;
+    return colorOfValue(value);
 }
 
 float strokeWeightForKey(const HBAttributes& attributes, const QString& key)

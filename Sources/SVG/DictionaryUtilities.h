@@ -38,7 +38,8 @@ std::optional<QString> fillColorURLForKey(const HBAttributes& attributes, const 
 // 1 when absent.
 float fillOpacityForKey(const HBAttributes& attributes, const QString& key);
 // As fillColorForKey, except that a gradient reference is read as a colour
-// name like any other word.
+// name like any other word; a reference that names nothing (blanks or quotes
+// inside "url(#...)") gives none.
 std::optional<QColor> strokeColorForKey(const HBAttributes& attributes, const QString& key);
 // 0 when absent.
 float strokeWeightForKey(const HBAttributes& attributes, const QString& key);

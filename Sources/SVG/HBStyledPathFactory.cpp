@@ -8,6 +8,8 @@
 
 #include <QLoggingCategory>
 
+#include <algorithm>
+
 namespace {
 
 using namespace DictionaryUtilities;
@@ -168,7 +170,11 @@ std::optional<QString> HBStyledPathFactory::urlStringFromString(const QString& t
     const qsizetype close = rest.indexOf(QLatin1Char(')'));
     if (close >= 0)
         rest = rest.first(close);
-    if (rest.isEmpty())
+    // An id holds no blanks or quotes: with them the value names nothing.
+    const bool malformed = std::any_of(rest.begin(), rest.end(), [](QChar c) {
+        return c.isSpace() || c == QLatin1Char('"') || c == QLatin1Char('\'');
+    });
+    if (rest.isEmpty() || malformed)
         return std::nullopt;
     return rest.toString();
 }

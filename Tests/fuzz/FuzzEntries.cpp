@@ -6,6 +6,8 @@
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXGoogleFontsManager.h"
+#include "Sources/Environment/GXWebFontDownloader.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathPropertyList.h"
 #include "Sources/Foundation/DictionaryAdditions.h"
@@ -157,6 +159,31 @@ void documentArchive(const uint8_t* data, size_t size)
     (void)copy.loadDocumentBytes(document.documentData());
 }
 
+void webFontCatalogue(const uint8_t* data, size_t size)
+{
+    const QByteArray body = bytes(data, size);
+    for (const bool statusOk : {true, false}) {
+        GXGoogleFontsManager manager;
+        manager.handleBody(body, statusOk);
+        // Queried only when loaded: an unloaded manager would go to the network.
+        if (!manager.isLoaded())
+            continue;
+        (void)manager.availableFontCategories();
+        (void)manager.availableFontFamiliesForCategory(QStringLiteral("serif"));
+        const QStringList families = manager.availableFontFamilies();
+        for (qsizetype index = 0; index < manager.numberOfFontFamilies(); ++index) {
+            const QVariantMap description = manager.fontFamilyDescAtIndex(index);
+            const QVariantMap files = description.value(QStringLiteral("files")).toMap();
+            for (const QString& variant : manager.availableVariantsOfFontFamilyAtIndex(index)) {
+                (void)GXGoogleFontsManager::displayNameForVariantName(variant);
+                const QString address = files.value(variant).toString();
+                (void)GXWebFontDownloader::localFileNameForVariant(families.value(index), variant, address);
+                (void)GXWebFontDownloader::downloadUrlForPath(address);
+            }
+        }
+    }
+}
+
 } // namespace
 
 const std::vector<Entry>& all()
@@ -173,6 +200,7 @@ const std::vector<Entry>& all()
         {"xml_dictionary", xmlDictionary},
         {"layer_archive", layerArchive},
         {"document_archive", documentArchive},
+        {"webfont_catalogue", webFontCatalogue},
     };
     return entries;
 }

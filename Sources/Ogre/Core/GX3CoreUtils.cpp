@@ -49,13 +49,15 @@ void GX3CoreUtils::polygonToShape(const ClipperLib::Path* polygon, Procedural::S
 
     // Points are compared after the conversion to floats: two integer points
     // that land on the same float point would give a zero-length edge, which
-    // the triangulation cannot take.
-    std::set<std::pair<float, float>> emitted;
+    // the triangulation cannot take. Only such neighbours go: an outline may
+    // pass one vertex twice (a counter touching its outline), and dropping
+    // the second visit would cut that corner off.
+    std::vector<Ogre::Vector2> walk;
+    walk.reserve(points.size());
     auto emitPoint = [&](const ClipperLib::IntPoint& point) {
-        const float x = float(double(point.X) * unitsToModel);
-        const float y = float(double(point.Y) * unitsToModel);
-        if (emitted.insert({x, y}).second)
-            shape->addPoint(x, y);
+        const Ogre::Vector2 converted(float(double(point.X) * unitsToModel), float(double(point.Y) * unitsToModel));
+        if (walk.empty() || walk.back() != converted)
+            walk.push_back(converted);
     };
 
     const std::size_t count = points.size();
@@ -74,6 +76,11 @@ void GX3CoreUtils::polygonToShape(const ClipperLib::Path* polygon, Procedural::S
                 emitPoint(points[0]);
         }
     }
+    // The shape closes back to its first point by itself.
+    while (walk.size() > 1 && walk.back() == walk.front())
+        walk.pop_back();
+    for (const Ogre::Vector2& point : walk)
+        shape->addPoint(point);
     shape->setOutSide(sideFor(type, isOuter));
     shape->close();
 }

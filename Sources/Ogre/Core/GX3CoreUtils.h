@@ -30,9 +30,10 @@ public:
     GX3CoreUtils() = delete;
 
     // Fills `shape` with the polygon's points walked counter-clockwise (holes
-    // are reversed), times 10^-7; the closing point and any point equal to
-    // one already emitted are left out. Sets the out side by `type` and
-    // closes the shape.
+    // are reversed), times 10^-7; a point equal (as floats) to the one just
+    // before it, and a last point equal to the first, are left out. A vertex
+    // the outline passes twice is kept both times. Sets the out side by
+    // `type` and closes the shape.
     static void polygonToShape(const ClipperLib::Path* polygon, Procedural::Shape* shape, ContourType type);
 
     // Appends the shape's points to `polygon`, times 10^7 and truncated: in

@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -299,6 +301,20 @@ TEST_F(GX3LayerArchiveTest, OldestFormatElements)
         EXPECT_FALSE(layer.isVisible()); // missing values read as NO and 0
         EXPECT_EQ(layer.opacity(), 0.0);
         EXPECT_EQ(layer.styleUnit2D()->gradientUnit()->color(), QColor(Qt::red));
+    }
+    // A custom icon whose outline list is damaged reads as far as it goes.
+    {
+        QVariantMap archive = fixture(QStringLiteral("oldest_custom_icon.plist"));
+        archive.insert(GX3Layer::key_dataSource,
+                       QVariantMap{{QStringLiteral("source element"),
+                                    QVariantMap{{QStringLiteral("header"), QStringLiteral("Custom Icons")},
+                                                {QStringLiteral("object"), QStringLiteral("a.pdf")},
+                                                {QStringLiteral("representedObject"),
+                                                 QVariantMap{{QStringLiteral("elements"), QStringLiteral("none")}}}}}});
+        GX3Layer layer;
+        ASSERT_TRUE(layer.deserialize(archive));
+        ASSERT_NE(layer.dataSource(), nullptr);
+        EXPECT_EQ(boundsSize(layer.dataSource()), QSizeF(0, 0));
     }
 
     // Icons of the library's icon folder; a missing one (or a name leaving
@@ -590,10 +606,10 @@ TEST_F(GX3LayerArchiveTest, HostileArchivesAreRefusedWithOneWarning)
         {"outlines as text",
          archiveWith({{GX3Layer::key_dataSource, element({{QStringLiteral("header"), QStringLiteral("Combine Shape")},
                                                           {QStringLiteral("object"), QStringLiteral("square")}})}})},
-        {"malformed outlines",
+        {"outlines as a dictionary",
          archiveWith({{GX3Layer::key_dataSource,
                        element({{QStringLiteral("header"), QStringLiteral("Combine Shape")},
-                                {QStringLiteral("object"), QVariantList{QVariantMap{{QStringLiteral("elements"), 5}}}}})}})},
+                                {QStringLiteral("object"), QVariantMap{{QStringLiteral("elements"), 5}}}})}})},
         {"icon outside its folder",
          archiveWith({{GX3Layer::key_dataSource, element({{QStringLiteral("header"), QStringLiteral("Icons")},
                                                           {QStringLiteral("object"), QStringLiteral("../../secret.pdf")}})}})},
@@ -607,13 +623,12 @@ TEST_F(GX3LayerArchiveTest, HostileArchivesAreRefusedWithOneWarning)
          oldest({{GX3Layer::key_transformUnit, QVariantMap{{GX3TransformUnit2D::key_transformType, QStringLiteral("1")}}}})},
         {"oldest: data source as text", oldest({{GX3Layer::key_dataSource, QStringLiteral("Text")}})},
         {"oldest: no source element", oldest({{GX3Layer::key_dataSource, QVariantMap{{QStringLiteral("image"), 1}}}})},
-        {"oldest: custom icon outline malformed",
+        {"oldest: custom icon outline not a path list",
          oldest({{GX3Layer::key_dataSource,
                   QVariantMap{{QStringLiteral("source element"),
                                QVariantMap{{QStringLiteral("header"), QStringLiteral("Custom Icons")},
                                            {QStringLiteral("object"), QStringLiteral("a.pdf")},
-                                           {QStringLiteral("representedObject"),
-                                            QVariantMap{{QStringLiteral("elements"), QStringLiteral("none")}}}}}}}})},
+                                           {QStringLiteral("representedObject"), QVariantList{}}}}}}})},
         {"oldest: style fill type as text",
          oldest({{GX3Layer::key_styleUnit, QVariantMap{{GX3StyleUnit2D::key_fillingType, QStringLiteral("2")}}}})},
     };
@@ -661,6 +676,52 @@ TEST_F(GX3LayerArchiveTest, OldestPicturePathsStayInTheirFolders)
             << picture.toStdString();
     }
     EXPECT_TRUE(QDir(GXWorkspace::getSandboxResourcesPath()).entryList(QDir::Files).isEmpty());
+}
+
+TEST_F(GX3LayerArchiveTest, OldestPicturesComeOnlyFromTheLibraryAndTheContainer)
+{
+    // Any picture of the disk named by an absolute path would be copied into
+    // the container and from there into the document's package.
+    const struct
+    {
+        const char* name;
+        QString picture;
+        bool taken;
+    } cases[] = {
+        {"elsewhere on the disk", path(QStringLiteral("home/Pictures/private.png")), false},
+        {"in the content library", GXWorkspace::contentPath() + QStringLiteral("/Pictures/library.png"), true},
+        {"in the container's resources", GXWorkspace::getSandboxResourcesPath() + QStringLiteral("/own.png"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage image(4, 4, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        QDir().mkpath(QFileInfo(c.picture).absolutePath());
+        ASSERT_TRUE(image.save(c.picture));
+        QVariantMap archive = fixture(QStringLiteral("oldest_picture.plist"));
+        archive.insert(GX3Layer::key_dataSource,
+                       QVariantMap{{QStringLiteral("source element"),
+                                    QVariantMap{{QStringLiteral("header"), QStringLiteral("Finder")},
+                                                {QStringLiteral("object"), c.picture}}}});
+        GX3Layer layer;
+        LogCapture log;
+        ASSERT_TRUE(layer.deserialize(archive));
+        const QString name = QFileInfo(c.picture).fileName();
+        const QString copy = GXWorkspace::getSandboxResourcesPath() + QLatin1Char('/') + name;
+        if (c.taken) {
+            EXPECT_EQ(layer.tag(), GX3Layer::kTagConvertedPictureLayer);
+            EXPECT_EQ(layer.styleUnit2D()->textureUnit()->dataRef(), name);
+            EXPECT_TRUE(QFileInfo::exists(copy));
+        } else {
+            EXPECT_EQ(layer.tag(), 0);
+            EXPECT_TRUE(layer.styleUnit2D()->textureUnit()->dataRef().isEmpty());
+            ASSERT_NE(layer.dataSource(), nullptr);
+            EXPECT_TRUE(static_cast<GX3ImageDataSource*>(layer.dataSource())->imagePath().isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(copy));
+            ASSERT_EQ(log.messages().size(), 1) << log.messages().join(QLatin1Char('|')).toStdString();
+            EXPECT_TRUE(log.messages().first().contains(QLatin1String("refused picture"))) << log.messages().first().toStdString();
+        }
+    }
 }
 
 TEST_F(GX3LayerArchiveTest, ContentThatCannotBeReadLeavesTheLayerWithoutContent)

@@ -111,12 +111,25 @@ TEST_F(GXSourceElementTest, RefusesWhatIsNoElement)
         {{GXSourceElement::key_header, 5}},
         saved(QStringLiteral("Text"), QByteArray("not an archive")),
         saved(QStringLiteral("Combine Shape"), QStringLiteral("square")),
-        saved(QStringLiteral("Combine Shape"), QVariantList{1}),
         saved(QStringLiteral("Finder"), QVariantList{}),
     };
     for (const QVariantMap& dict : cases)
         EXPECT_FALSE(GXSourceElement::initWithDataDict(dict).isOk());
     EXPECT_FALSE(GXSourceElement::initWithBigDataDict({{GXSourceElement::key_sourceElement, QStringLiteral("x")}}).isOk());
+}
+
+TEST_F(GXSourceElementTest, DamagedOutlinesOfAShapeReadEmptyInTheirPlaces)
+{
+    const QVariantList outlines = squareOutline() + QVariantList{1} + squareOutline();
+    const Result<GXSourceElement> shape = GXSourceElement::initWithDataDict(saved(QStringLiteral("Combine Shape"), outlines));
+    ASSERT_TRUE(shape.isOk()) << shape.error().toStdString();
+    const auto object = shape->object().value<std::shared_ptr<GXShape>>();
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(object->bezierPathArray(), nullptr);
+    ASSERT_EQ(object->bezierPathArray()->count(), 3);
+    EXPECT_EQ(object->bezierPathArray()->objectAtIndex(0).elementCount(), 5);
+    EXPECT_TRUE(object->bezierPathArray()->objectAtIndex(1).isEmpty());
+    EXPECT_EQ(object->bezierPathArray()->objectAtIndex(2).elementCount(), 5);
 }
 
 TEST_F(GXSourceElementTest, PictureComesBackFromTheArchivedData)

@@ -119,18 +119,42 @@ TEST_F(GXWorkspaceFiles, ImagesAreWrittenIntoTheResourcesFolder)
 
     EXPECT_EQ(GXWorkspace::prefetchImage({}), QString());
 
-    if (!QImageWriter::supportedImageFormats().contains("tiff"))
-        GTEST_SKIP() << "Qt's TIFF image plugin (qt6-image-formats-plugins) is not installed";
+    // A bitmap is written in the format its name says.
     QImage sky(4, 3, QImage::Format_ARGB32_Premultiplied);
     sky.fill(QColor(20, 120, 220));
-    const QString skyPath = GXWorkspace::prefetchImage({QStringLiteral("sky.jpg"), QByteArray(), QByteArray(), sky});
-    EXPECT_TRUE(skyPath.endsWith(QStringLiteral(".jpg"))) << skyPath.toStdString();
-    const QByteArray data = readFile(skyPath);
-    EXPECT_TRUE(data.startsWith("II*\0") || data.startsWith(QByteArray("MM\0*", 4)));
-    QImage back;
-    ASSERT_TRUE(back.loadFromData(data, "tiff"));
-    EXPECT_EQ(back.size(), sky.size());
-    EXPECT_EQ(back.pixelColor(1, 1).rgb(), QColor(20, 120, 220).rgb());
+    const struct
+    {
+        const char* name;
+        const char* format;
+        QByteArray signature;
+        const char* writtenAs;
+    } bitmaps[] = {
+        {"sky.jpg", "jpeg", QByteArray("\xff\xd8\xff", 3), ".jpg"},
+        {"sky.PNG", "png", QByteArray("\x89PNG", 4), ".PNG"},
+        {"sky.bmp", "bmp", QByteArray("BM"), ".bmp"},
+        // Without a name, or with a name of no format that can be written:
+        // TIFF, and the name says so.
+        {"", "tiff", QByteArray(), ".tiff"},
+        {"sky.nothing", "tiff", QByteArray(), ".tiff"},
+    };
+    const bool tiff = QImageWriter::supportedImageFormats().contains("tiff");
+    for (const auto& c : bitmaps) {
+        SCOPED_TRACE(c.name);
+        if (QByteArray(c.format) == "tiff" && !tiff)
+            continue; // Qt's TIFF image plugin (qt6-image-formats-plugins) is not installed
+        const QString written = GXWorkspace::prefetchImage({QString::fromLatin1(c.name), QByteArray(), QByteArray(), sky});
+        EXPECT_TRUE(written.endsWith(QLatin1String(c.writtenAs))) << written.toStdString();
+        const QByteArray data = readFile(written);
+        if (!c.signature.isEmpty())
+            EXPECT_TRUE(data.startsWith(c.signature));
+        else
+            EXPECT_TRUE(data.startsWith("II*\0") || data.startsWith(QByteArray("MM\0*", 4)));
+        QImage back;
+        ASSERT_TRUE(back.loadFromData(data, c.format));
+        EXPECT_EQ(back.size(), sky.size());
+        if (QByteArray(c.format) != "jpeg")
+            EXPECT_EQ(back.pixelColor(1, 1).rgb(), QColor(20, 120, 220).rgb());
+    }
 }
 
 TEST_F(GXWorkspaceFiles, CopyFilePath)

@@ -91,45 +91,72 @@ TEST(BezierPathPropertyListTest, UnknownElementsAreSkipped)
     }
 }
 
-TEST(BezierPathPropertyListTest, MalformedListsAreClearErrorsAndChangeNothing)
+static BezierPath pathOf(std::initializer_list<std::pair<char, QPointF>> steps)
 {
+    BezierPath path;
+    for (const auto& [kind, point] : steps) {
+        if (kind == 'M')
+            path.moveTo(point);
+        else if (kind == 'L')
+            path.lineTo(point);
+        else
+            path.closePath();
+    }
+    return path;
+}
+
+TEST(BezierPathPropertyListTest, DamagedElementsAreSkippedAndTheRestIsRead)
+{
+    const QVariantMap move = entry("MOVETO", "{0, 0}");
+    const QVariantMap line = entry("LINETO", "{4, 0}");
+    const BezierPath moveLine = pathOf({{'M', {0, 0}}, {'L', {4, 0}}});
     const struct
     {
         const char* name;
         QVariant list;
-        const char* errorMentions;
+        BezierPath survives;
     } cases[] = {
-        {"line before any move", listOf({entry("LINETO", "{1, 1}"), entry("MOVETO", "{0, 0}")}), "before any MOVETO"},
-        {"curve before any move", listOf({curve("{1, 1}", "{0, 1}", "{1, 0}")}), "before any MOVETO"},
-        {"close before any move", listOf({entry("CLOSE")}), "before any MOVETO"},
-        {"curve without control2", listOf({entry("MOVETO", "{0, 0}"), curve("{1, 1}", "{0, 1}", {})}), "control2"},
-        {"curve without control1", listOf({entry("MOVETO", "{0, 0}"), curve("{1, 1}", {}, "{0, 1}")}), "control1"},
-        {"move without point", listOf({entry("MOVETO")}), "lacks \"point\""},
-        {"line without point", listOf({entry("MOVETO", "{0, 0}"), entry("LINETO")}), "entry 1"},
-        {"word for a number", listOf({entry("MOVETO", "{a, 3}")}), "{x, y}"},
-        {"one number", listOf({entry("MOVETO", "{1}")}), "{x, y}"},
-        {"three numbers", listOf({entry("MOVETO", "{1, 2, 3}")}), "{x, y}"},
-        {"no braces", listOf({entry("MOVETO", "1, 2")}), "{x, y}"},
-        {"empty string", listOf({entry("MOVETO", "")}), "{x, y}"},
-        {"not a number", listOf({entry("MOVETO", "{nan, 2}")}), "{x, y}"},
-        {"infinity", listOf({entry("MOVETO", "{1, inf}")}), "{x, y}"},
-        {"out of range", listOf({entry("MOVETO", "{1e999, 0}")}), "{x, y}"},
-        {"point as a number", listOf({QVariantMap{{"element", "MOVETO"}, {"point", 3.5}}}), "not a point string"},
-        {"entry not a dictionary", listOf({entry("MOVETO", "{0, 0}"), QString("LINETO")}), "entry 1 is not a dictionary"},
-        {"elements not an array", QVariantMap{{"elements", "MOVETO"}}, "must be an array"},
-        {"list not a dictionary", QVariantList(), "must be a dictionary"},
+        {"curve without control2", listOf({move, curve("{1, 1}", "{0, 1}", {}), line}), moveLine},
+        {"curve without control1", listOf({move, curve("{1, 1}", {}, "{0, 1}"), line}), moveLine},
+        {"move without point", listOf({entry("MOVETO"), move, line}), moveLine},
+        {"line without point", listOf({move, entry("LINETO"), line}), moveLine},
+        {"point as a number", listOf({move, QVariantMap{{"element", "LINETO"}, {"point", 3.5}}, line}), moveLine},
+        {"not a number", listOf({move, entry("LINETO", "{nan, 2}"), line}), moveLine},
+        {"infinity", listOf({move, entry("LINETO", "{1, inf}"), line}), moveLine},
+        {"out of range", listOf({move, entry("LINETO", "{1e999, 0}"), line}), moveLine},
+        {"control out of range", listOf({move, curve("{1, 1}", "{0, -1e400}", "{0, 1}"), line}), moveLine},
+        {"entry not a dictionary", listOf({move, QString("LINETO"), line}), moveLine},
+        // Point strings read as the platform reads them: the first two
+        // numbers found, 0 for a missing one.
+        {"one number", listOf({move, entry("LINETO", "{7}")}), pathOf({{'M', {0, 0}}, {'L', {7, 0}}})},
+        {"empty string", listOf({move, entry("LINETO", "")}), pathOf({{'M', {0, 0}}, {'L', {0, 0}}})},
+        {"word for a number", listOf({move, entry("LINETO", "{a, 3}")}), pathOf({{'M', {0, 0}}, {'L', {3, 0}}})},
+        {"three numbers", listOf({move, entry("LINETO", "{1, 2, 3}")}), pathOf({{'M', {0, 0}}, {'L', {1, 2}}})},
+        {"no braces", listOf({move, entry("LINETO", "1, 2")}), pathOf({{'M', {0, 0}}, {'L', {1, 2}}})},
+        // A close with no open sub-path adds nothing.
+        {"close before any move", listOf({entry("CLOSE"), move, line}), moveLine},
+        {"close twice", listOf({move, line, entry("CLOSE"), entry("CLOSE")}),
+         pathOf({{'M', {0, 0}}, {'L', {4, 0}}, {'Z', {}}})},
+        // A drawing element before any move starts the sub-path at its point.
+        {"line before any move", listOf({line, entry("LINETO", "{4, 4}")}), pathOf({{'M', {4, 0}}, {'L', {4, 4}}})},
+        {"elements not an array", QVariantMap{{"elements", "MOVETO"}}, BezierPath()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        BezierPath path;
-        path.moveTo({9, 9});
-        path.lineTo({8, 8});
-        const BezierPath before = path;
-        const Status status = loadPropertyListRepresentation(path, c.list);
-        ASSERT_FALSE(status.isOk());
-        EXPECT_TRUE(status.error().contains(QLatin1String(c.errorMentions))) << status.error().toStdString();
-        EXPECT_EQ(path, before);
+        const Result<BezierPath> read = bezierPathWithPropertyList(c.list);
+        ASSERT_TRUE(read.isOk()) << read.error().toStdString();
+        EXPECT_EQ(read.value(), c.survives);
     }
+}
+
+TEST(BezierPathPropertyListTest, AListThatIsNoDictionaryIsAnErrorAndChangesNothing)
+{
+    BezierPath path = pathOf({{'M', {9, 9}}, {'L', {8, 8}}});
+    const BezierPath before = path;
+    const Status status = loadPropertyListRepresentation(path, QVariantList{entry("MOVETO", "{0, 0}")});
+    ASSERT_FALSE(status.isOk());
+    EXPECT_TRUE(status.error().contains("must be a dictionary")) << status.error().toStdString();
+    EXPECT_EQ(path, before);
 }
 
 TEST(BezierPathPropertyListTest, LoadingAppendsToTheReceiver)

@@ -231,19 +231,37 @@ TEST(GXBezierPathArrayTest, SaveAndLoadRoundTrip)
     EXPECT_FALSE(loaded.hasBoundPath());              // dropped
 }
 
-TEST(GXBezierPathArrayTest, LoadingDamagedDataFailsAndKeepsTheContent)
+TEST(GXBezierPathArrayTest, DamagedOutlinesReadEmptyInTheirPlaces)
 {
-    const GXBezierPathArray original = arrayOf({square(0, 0, 1)});
-    QVariantList data = arrayOf({square(5, 5, 1)}).saveData();
-    data.append(QVariantMap{{"elements", QVariantList{QVariantMap{{"element", "LINETO"}, {"point", "{1, 1}"}}}}});
-    GXBezierPathArray array = original.copy();
-    const Status status = array.loadData(data);
-    ASSERT_FALSE(status.isOk());
-    EXPECT_TRUE(status.error().contains("Outline 1")) << status.error().toStdString();
-    EXPECT_TRUE(array.isEqualTo(original));
-
-    EXPECT_FALSE(array.loadData({QString("not a path")}).isOk());
-    EXPECT_TRUE(array.isEqualTo(original));
+    const QVariantMap damagedElement{
+        {"elements", QVariantList{QVariantMap{{"element", "MOVETO"}, {"point", "{0, 0}"}},
+                                  QVariantMap{{"element", "CURVETO"}, {"point", "{1, 1}"}, {"control1", "{0, 1}"}},
+                                  QVariantMap{{"element", "LINETO"}, {"point", "{2, 0}"}}}}};
+    BezierPath moveLine;
+    moveLine.moveTo({0, 0});
+    moveLine.lineTo({2, 0});
+    const QVariantList good = arrayOf({square(5, 5, 1)}).saveData();
+    const struct
+    {
+        const char* name;
+        QVariant damaged;
+        BezierPath survives;
+    } cases[] = {
+        {"text for an outline", QString("not a path"), BezierPath()},
+        {"array for an outline", QVariantList{good.first()}, BezierPath()},
+        {"number for an outline", 3, BezierPath()},
+        {"elements not an array", QVariantMap{{"elements", 1}}, BezierPath()},
+        {"one damaged element", damagedElement, moveLine},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GXBezierPathArray array = arrayOf({square(0, 0, 1)});
+        ASSERT_TRUE(array.loadData({good.first(), c.damaged, good.first()}).isOk());
+        ASSERT_EQ(array.count(), 3);
+        EXPECT_EQ(array.objectAtIndex(0), square(5, 5, 1));
+        EXPECT_EQ(array.objectAtIndex(1), c.survives);
+        EXPECT_EQ(array.objectAtIndex(2), square(5, 5, 1));
+    }
 }
 
 TEST(GXBezierPathArrayTest, SimplifyGivesStraightEvenOddPolygonPaths)

@@ -135,10 +135,7 @@ TEST_F(GXPdfParserTest, BrokenStreamsFailInsteadOfDrawingWrongly)
         const char* errorPart;
     };
     const std::vector<Case> cases = {
-        {"5 5 l 10 0 l", "current point"},
-        {"0 0 m 1 1 l f 2 2 l", "current point"},
-        {"0 0 m 1 1 l n 2 2 l", "current point"},
-        {"20 20 30 30 v", "current point"},
+        {"5 5 l 10 0 l", "no vector drawing"}, // every segment left out
         {"0 0 m 0 0 0 0 0 0 cm 1 1 l", "Singular"},
         {"q 1 2 2 4 5 5 cm 0 0 m 1 1 l Q", "Singular"},
         {"1e300 0 0 1e300 0 0 cm", "no vector drawing"}, // no exponents in PDF: not numbers
@@ -166,6 +163,36 @@ TEST_F(GXPdfParserTest, BrokenStreamsFailInsteadOfDrawingWrongly)
     EXPECT_FALSE(blankFirst.isOk());
     const Result<BezierPath> drawnFirst = read({"0 0 m 1 1 l", ""});
     EXPECT_TRUE(drawnFirst.isOk());
+}
+
+TEST_F(GXPdfParserTest, SegmentsWithoutACurrentPointAreLeftOutAndTheRestIsRead)
+{
+    struct Case
+    {
+        const char* content;
+        const char* survives;
+        qsizetype leftOut;
+    };
+    const std::vector<Case> cases = {
+        {"5 5 l 0 0 m 10 0 l 10 10 l h", "M(0,0) L(10,0) L(10,10) Z M(0,0)", 1},
+        {"1 2 3 4 5 6 c 0 0 m 10 0 l", "M(0,0) L(10,0) Z M(0,0)", 1},
+        {"20 20 30 30 v 40 40 50 50 y 0 0 m 10 0 l", "M(0,0) L(10,0) Z M(0,0)", 2},
+        // Painting and n end the current point.
+        {"0 0 m 1 1 l f 2 2 l 5 5 m 6 6 l", "M(0,0) L(1,1) M(5,5) L(6,6) Z M(5,5)", 1},
+        {"0 0 m 1 1 l n 2 2 l 5 5 m 6 6 l", "M(5,5) L(6,6) Z M(5,5)", 1},
+        {"0 0 m 10 0 l", "M(0,0) L(10,0) Z M(0,0)", 0},
+    };
+    for (const Case& c : cases) {
+        GXPdfParser parser;
+        const Result<BezierPath> path = parser.bezierFromContentStream(c.content, QStringLiteral("stream"));
+        ASSERT_TRUE(path.isOk()) << c.content << ": " << path.error().toStdString();
+        EXPECT_EQ(describe(*path), c.survives) << c.content;
+        EXPECT_EQ(parser.segmentsWithoutCurrentPoint(), c.leftOut) << c.content;
+    }
+    // The file route reads on the same way.
+    const Result<BezierPath> fromFile = read({"5 5 l 0 0 m 10 0 l"});
+    ASSERT_TRUE(fromFile.isOk()) << fromFile.error().toStdString();
+    EXPECT_EQ(describe(*fromFile), "M(0,0) L(10,0) Z M(0,0)");
 }
 
 TEST_F(GXPdfParserTest, UnreadableFilesFail)

@@ -79,12 +79,59 @@ TEST(GX3CoreUtilsTest, PolygonToShapeWalksCounterClockwise)
 
 TEST(GX3CoreUtilsTest, PointsThatMeetAsFloatsAreEmittedOnce)
 {
-    // 1 and 2 clipper units apart are the same float point near 1000 model
-    // units; repeats of earlier points are skipped too.
+    // 1 clipper unit apart is the same float point near 1000 model units:
+    // the neighbour that lands on its predecessor is skipped.
     const ClipperLib::Path polygon{{1000 * unit, 0}, {1000 * unit + 1, 0}, {1001 * unit, unit}, {1000 * unit, unit}};
     Procedural::Shape shape;
     GX3CoreUtils::polygonToShape(&polygon, &shape, CONTOUR_OUTER);
     EXPECT_EQ(shape.getPointCount(), 3u);
+}
+
+namespace {
+
+double shapeArea(const Procedural::Shape& shape)
+{
+    double twiceArea = 0;
+    const std::size_t count = shape.getPointCount();
+    for (std::size_t i = 0; i < count; ++i) {
+        const Ogre::Vector2& p = shape.getPoint(i);
+        const Ogre::Vector2& q = shape.getPoint((i + 1) % count);
+        twiceArea += double(p.x) * q.y - double(q.x) * p.y;
+    }
+    return twiceArea / 2;
+}
+
+} // namespace
+
+TEST(GX3CoreUtilsTest, AVertexPassedTwiceIsKeptBothTimes)
+{
+    // A "U" closed by a square on top, as one union outline: the counter
+    // left inside touches the outline at (1, 3), which the walk passes on
+    // the way into the counter and again on the way out.
+    const auto at = [](double x, double y) {
+        return ClipperLib::IntPoint{ClipperLib::cInt(x * unit), ClipperLib::cInt(y * unit)};
+    };
+    const ClipperLib::Path closedU{at(0, 0), at(3, 0), at(3, 3), at(2.5, 3), at(2.5, 4.5), at(1, 4.5),
+                                   at(1, 3),  at(2, 3), at(2, 1), at(1, 1),   at(1, 3),   at(0, 3)};
+    // U 3 x 3 less its 1 x 2 notch, plus the 1.5 x 1.5 square.
+    const double area = 9 - 2 + 2.25;
+    const struct
+    {
+        const char* name;
+        ClipperLib::Path polygon;
+        std::size_t points;
+    } cases[] = {
+        {"as written", closedU, 12},
+        {"with its closing point", [&] { auto p = closedU; p.push_back(at(0, 0)); return p; }(), 12},
+        {"with a neighbour repeated", [&] { auto p = closedU; p.insert(p.begin() + 7, at(2, 3)); return p; }(), 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Procedural::Shape shape;
+        GX3CoreUtils::polygonToShape(&c.polygon, &shape, CONTOUR_BY_ORIENTATION);
+        EXPECT_EQ(shape.getPointCount(), c.points);
+        EXPECT_NEAR(shapeArea(shape), area, 1e-5);
+    }
 }
 
 TEST(GX3CoreUtilsTest, AddPolygonsToMultiShapeSkipsEmptyPolygonsAndNulls)

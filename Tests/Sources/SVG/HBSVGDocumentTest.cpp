@@ -119,6 +119,39 @@ TEST(HBSVGDocument, FillsStrokesAndGradients)
     EXPECT_EQ(image.pixel(5, 35), qRgb(255, 0, 0));
 }
 
+TEST(HBSVGDocument, AReferenceThatNamesNothingGivesNoPaintAndTheShapeStays)
+{
+    const struct
+    {
+        const char* shape;
+        bool filled;
+        bool stroked;
+    } cases[] = {
+        {"fill=\"url(#g )\" stroke=\"#000000\" stroke-width=\"4\"", false, true},
+        {"fill=\"url(#g&#9;)\" stroke=\"#000000\" stroke-width=\"4\"", false, true},
+        {"fill=\"url(#&quot;g&quot;)\" stroke=\"#000000\" stroke-width=\"4\"", false, true},
+        {"style=\"fill:url(#g );stroke:#000000;stroke-width:4\"", false, true},
+        {"fill=\"#ff0000\" stroke=\"url(#g )\" stroke-width=\"4\"", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shape);
+        const QByteArray body = QByteArray("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+                                           "</linearGradient><rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" ")
+            + c.shape + "/>";
+        const HBSVGDocument drawing = document(svg(body.constData(), "viewBox=\"0 0 40 40\""));
+        ASSERT_EQ(drawing.hbSVGShapes().size(), 1u);
+        const HBStyledPath& shape = drawing.hbSVGShapes().front();
+        EXPECT_FALSE(shape.fillColorURL());
+        EXPECT_EQ(shape.fillColor().has_value(), c.filled);
+        EXPECT_EQ(shape.strokeColor().has_value(), c.stroked);
+        // The shape is drawn with what it has: its inside only when filled,
+        // its edge only when stroked.
+        const QImage image = render(drawing, 40, 40);
+        EXPECT_EQ(qAlpha(image.pixel(20, 20)) != 0, c.filled);
+        EXPECT_EQ(qAlpha(image.pixel(8, 20)) != 0, c.stroked);
+    }
+}
+
 TEST(HBSVGDocument, RecolouringByDeltasWrapsOnceAndClamps)
 {
     struct Case

@@ -300,7 +300,8 @@ TEST(HBStyledPathFactory, StyleTextAndGradientReferences)
     };
     const UrlCase urls[] = {
         {"url(#g1)", "g1"}, {"url(#abc", "abc"},  {"url('#g1')", nullptr}, {"url( #g1)", nullptr},
-        {"url(#)", nullptr}, {"#g1", nullptr},     {"url(#a b)", "a b"},
+        {"url(#)", nullptr}, {"#g1", nullptr},     {"url(#a b)", nullptr}, {"url(#g1 )", nullptr},
+        {"url(#g1\t)", nullptr}, {"url(#\"g1\")", nullptr}, {"url(#g1\")", nullptr},
     };
     for (const UrlCase& c : urls) {
         const auto id = HBStyledPathFactory::urlStringFromString(QString::fromLatin1(c.text));
