@@ -8,6 +8,7 @@
 // Built only into the control-gallery program.
 #ifdef GLYPHEX_CONTROL_GALLERY
 
+#include "Tests/Support/TestPaths.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -49,8 +50,7 @@ void countWarnings(QtMsgType type, const QMessageLogContext& context, const QStr
 int main(int argc, char** argv)
 {
     previousHandler = qInstallMessageHandler(countWarnings);
-    if (qEnvironmentVariableIsEmpty("GLYPHEX_RESOURCES"))
-        qputenv("GLYPHEX_RESOURCES", GLYPHEX_SOURCE_DIR "/Resources");
+    TestPaths::useSourceResources();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("control-gallery"));
 
