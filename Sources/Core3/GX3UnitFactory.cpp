@@ -1,6 +1,7 @@
 #include "Sources/Core3/GX3UnitFactory.h"
 
 #include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
 
 #include <QMetaObject>
 
@@ -17,6 +18,7 @@ const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
 {
     static const std::pair<QString, const QMetaObject*> classes[] = {
         {GX3GradientUnit::unitName, &GX3GradientUnit::staticMetaObject},
+        {GX3InnerShadowUnit::unitName, &GX3InnerShadowUnit::staticMetaObject},
     };
     count = std::size(classes);
     return classes;
