@@ -13,13 +13,10 @@
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/GradientAdditions.h"
 
-#include <QLoggingCategory>
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcGradientUnit, "glyphex.style2d")
 
 namespace {
 
@@ -357,24 +354,10 @@ bool GX3GradientUnit::deserialize(const QVariantMap& dict, double buildVersion)
 {
     if (!GX3Unit2D::deserialize(dict, buildVersion))
         return false;
-    // Refused before anything changes: numbers must be finite numbers,
-    // the offset a point string, the gradient data.
-    const auto isFiniteNumber = [](const QVariant& value) {
-        bool ok = false;
-        const double number = value.toDouble(&ok);
-        return ok && std::isfinite(number) && value.typeId() != QMetaType::QString;
-    };
-    for (const QString& key : {key_gradientType, key_gradientAngle, key_oldMidpoint})
-        if (dict.contains(key) && !isFiniteNumber(dict.value(key))) {
-            qCWarning(lcGradientUnit).noquote() << QStringLiteral("gradientUnit: unreadable \"%1\", archive refused").arg(key);
-            return false;
-        }
-    if (dict.contains(key_gradientOffset) && dict.value(key_gradientOffset).typeId() != QMetaType::QString) {
-        qCWarning(lcGradientUnit).noquote()
-            << QStringLiteral("gradientUnit: unreadable \"%1\", archive refused").arg(key_gradientOffset);
+    // Refused before anything changes.
+    if (hasUnreadableNumber(dict, {key_gradientType, key_gradientAngle, key_oldMidpoint}) ||
+        hasUnreadableString(dict, {key_gradientOffset}))
         return false;
-    }
-
     if (dict.contains(key_gradientType))
         m_type = qint32(ModelProperty::integerValue(dict.value(key_gradientType)));
     const double angle = dict.value(key_gradientAngle).toDouble();

@@ -6,11 +6,8 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/UnitsAndAngles.h"
 
-#include <QLoggingCategory>
 
 #include <cmath>
-
-Q_LOGGING_CATEGORY(lcInnerShadowUnit, "glyphex.style2d")
 
 GX3InnerShadowUnit::GX3InnerShadowUnit(QObject* parent) : GX3Unit2D(parent) {}
 
@@ -137,17 +134,9 @@ bool GX3InnerShadowUnit::deserialize(const QVariantMap& dict, double buildVersio
     if (!GX3Unit2D::deserialize(dict, buildVersion))
         return false;
     // Refused before anything changes.
-    for (const QString& key : {key_isShadow, key_blur, key_distance, key_angle, key_isInnerShadow, key_width,
-                               key_compositeOperation}) {
-        const QVariant value = dict.value(key);
-        bool ok = true;
-        const double number = value.isValid() ? value.toDouble(&ok) : 0.0;
-        if (!ok || !std::isfinite(number) || value.typeId() == QMetaType::QString) {
-            qCWarning(lcInnerShadowUnit).noquote()
-                << QStringLiteral("innerShadowUnit: unreadable \"%1\", archive refused").arg(key);
-            return false;
-        }
-    }
+    if (hasUnreadableNumber(dict, {key_isShadow, key_blur, key_distance, key_angle, key_isInnerShadow, key_width,
+                                   key_compositeOperation}))
+        return false;
     // Stored directly; missing flags read as off, numbers as 0, the colour
     // as white.
     m_isShadow = dict.value(key_isShadow).toBool();

@@ -79,15 +79,10 @@ bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
         qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
         return false;
     }
+    // NaN is allowed here: it reads as 1.
     const QVariant factor = dict.value(key_effectScaleFactor);
-    bool isNumber = true;
-    if (factor.isValid())
-        factor.toDouble(&isNumber);
-    if (!isNumber || factor.typeId() == QMetaType::QString) {
-        qCWarning(lcUnit2D).noquote()
-            << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key_effectScaleFactor);
+    if (factor.isValid() && !std::isnan(factor.toDouble()) && hasUnreadableNumber(dict, {key_effectScaleFactor}))
         return false;
-    }
     for (const ModelProperty::Descriptor& descriptor : table.descriptors()) {
         if (!descriptor.isArchived() || !dict.contains(descriptor.archiveKey))
             continue;
@@ -99,6 +94,39 @@ bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
     const double read = factor.isValid() ? factor.toDouble() : 1.0;
     setScaleFactor(std::isnan(read) ? 1.0 : read);
     return true;
+}
+
+namespace {
+
+bool isFiniteNumber(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return false;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number);
+}
+
+} // namespace
+
+bool GX3Unit2D::hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        if (dict.contains(key) && !isFiniteNumber(dict.value(key))) {
+            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            return true;
+        }
+    return false;
+}
+
+bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        if (dict.contains(key) && dict.value(key).typeId() != QMetaType::QString) {
+            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            return true;
+        }
+    return false;
 }
 
 void GX3Unit2D::carryOverTo(GX3Unit& copy) const

@@ -71,6 +71,13 @@ public:
     void setScaleFactorNeedsSetup(bool needsSetup) { m_scaleFactorNeedsSetup = needsSetup; }
 
 protected:
+    // True (logged, naming the unit and the key) when one of the keys holds
+    // something other than a finite number; readers refuse such an archive
+    // before anything changes. Missing keys are fine.
+    bool hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const;
+    // The same for keys whose value must be a string.
+    bool hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const;
+
     // A pending scale conversion is not in the archive: the copy takes it
     // over, and the factor when it is not a number (then not archived).
     void carryOverTo(GX3Unit& copy) const override;

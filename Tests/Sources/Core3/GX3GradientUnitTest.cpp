@@ -299,3 +299,14 @@ TEST(GX3GradientUnitTest, FillIsShapedByTheContent)
     unit.setType(5);
     EXPECT_TRUE(unit.ciImageForRect(rect, 1.0, flat, false, false).isEmpty());
 }
+
+TEST(GX3GradientUnitTest, OneStopIsTransparent)
+{
+    GX3GradientUnit unit;
+    unit.setGradient(stops({{QColor(Qt::red), 0.3}}));
+    for (const qint32 type : {GX3GradientUnit::Linear, GX3GradientUnit::Oval}) {
+        unit.setType(type);
+        const QImage image = raster(unit, 8, 8);
+        EXPECT_EQ(qAlpha(image.pixel(4, 4)), 0) << type;
+    }
+}
