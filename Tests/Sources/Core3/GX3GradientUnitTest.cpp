@@ -4,7 +4,9 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
+#include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3UnitFactory.h"
+#include "Core3TestSupport.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GradientAdditions.h"
 
@@ -309,4 +311,21 @@ TEST(GX3GradientUnitTest, OneStopIsTransparent)
         const QImage image = raster(unit, 8, 8);
         EXPECT_EQ(qAlpha(image.pixel(4, 4)), 0) << type;
     }
+}
+
+TEST(GX3GradientUnitTest, VectorDrawingIsCutByTheOutlines)
+{
+    const std::unique_ptr<GX3Layer> layer =
+        core3test::plainLayer(QRectF(0, 0, 40, 20), core3test::lowerLeftTriangle(40, 20));
+    GX3GradientUnit unit;
+    unit.setColor(QColor(Qt::blue));
+    unit.assignDataProvider(layer->sharedDataProvider2D());
+    QImage image(40, 20, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    FlippedCoordinates::setUpPainter(painter, 20);
+    unit.draw(painter, QRectF(0, 0, 40, 20), 1.0f, QRectF());
+    painter.end();
+    EXPECT_EQ(::at(image, 4, 2), QColor(Qt::blue).rgba());
+    EXPECT_EQ(qAlpha(::at(image, 36, 17)), 0);
 }
