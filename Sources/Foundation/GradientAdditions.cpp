@@ -61,6 +61,25 @@ Gradient gradientWithOpacity(const Gradient& gradient, double opacity)
     return Gradient(std::move(stops), space);
 }
 
+Gradient gradientWithAddLocation(const Gradient& gradient, double location)
+{
+    if (gradient.isEmpty())
+        return Gradient();
+    const double at = std::isnan(location) ? 0.0 : std::clamp(location, 0.0, 1.0);
+    std::vector<Gradient::ColorStop> stops = gradient.colorStops();
+    stops.push_back({gradient.interpolatedColorAtLocation(at), at});
+    return Gradient(std::move(stops), gradient.colorSpace());
+}
+
+Gradient gradientWithMoveIndex(const Gradient& gradient, int index, double location)
+{
+    if (index < 0 || index >= gradient.numberOfColorStops())
+        return gradient;
+    std::vector<Gradient::ColorStop> stops = gradient.colorStops();
+    stops[size_t(index)].location = std::isnan(location) ? 0.0 : std::clamp(location, 0.0, 1.0);
+    return Gradient(std::move(stops), gradient.colorSpace());
+}
+
 void drawOvalInRect(const Gradient& gradient, QPainter& painter, const QRectF& rect,
                     const QPointF& relativeCenterPosition)
 {

@@ -32,6 +32,14 @@ Gradient inverseGradient(const Gradient& gradient);
 // last new colour. Empty for an empty gradient.
 Gradient gradientWithOpacity(const Gradient& gradient, double opacity);
 
+// One more stop at the location (clamped to 0..1), coloured as the gradient
+// is there. Empty for an empty gradient.
+Gradient gradientWithAddLocation(const Gradient& gradient, double location);
+
+// Stop `index` moved to the location (clamped to 0..1); the stops are then
+// in location order again. An index outside the stops changes nothing.
+Gradient gradientWithMoveIndex(const Gradient& gradient, int index, double location);
+
 // Fills the rectangle with the gradient's radial fill stretched to an
 // ellipse: the circular fill of the square of side max(width, height) is
 // scaled onto the rectangle. Nothing is drawn for an empty rectangle.

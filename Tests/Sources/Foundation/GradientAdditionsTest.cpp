@@ -154,3 +154,32 @@ TEST(GradientAdditions, OvalFillStretchesTheCircleOntoTheRectangle)
     painter.end();
     EXPECT_EQ(untouched.pixelColor(5, 5).alpha(), 0);
 }
+
+TEST(GradientAdditions, AddedStopTakesTheColourThere)
+{
+    const Gradient gradient(QColor::fromRgbF(0, 0, 0, 1), QColor::fromRgbF(1, 1, 1, 1));
+    const Gradient added = GradientAdditions::gradientWithAddLocation(gradient, 0.25);
+    ASSERT_EQ(added.numberOfColorStops(), 3);
+    EXPECT_DOUBLE_EQ(added.locationAt(1), 0.25);
+    EXPECT_NEAR(added.colorAt(1).redF(), 0.25, 1e-3);
+    EXPECT_TRUE(GradientAdditions::gradientWithAddLocation(Gradient(), 0.5).isEmpty());
+}
+
+TEST(GradientAdditions, MovedStopKeepsItsColourAndTheOrder)
+{
+    const Gradient three = GradientAdditions::gradientWithAddLocation(
+        Gradient(QColor(Qt::red), QColor(Qt::blue)), 0.5);
+    const Gradient moved = GradientAdditions::gradientWithMoveIndex(three, 1, 0.01);
+    ASSERT_EQ(moved.numberOfColorStops(), 3);
+    EXPECT_DOUBLE_EQ(moved.locationAt(1), 0.01);
+    EXPECT_EQ(moved.colorAt(1), three.colorAt(1));
+    // Moved past the middle stop it comes after it.
+    const Gradient past = GradientAdditions::gradientWithMoveIndex(three, 0, 0.75);
+    EXPECT_DOUBLE_EQ(past.locationAt(1), 0.75);
+    EXPECT_EQ(past.colorAt(1), QColor(Qt::red));
+    // Locations are held within 0..1.
+    EXPECT_DOUBLE_EQ(GradientAdditions::gradientWithMoveIndex(three, 1, 2.0).locationAt(1), 1.0);
+    // An index outside the stops changes nothing.
+    EXPECT_EQ(GradientAdditions::gradientWithMoveIndex(three, 3, 0.2), three);
+    EXPECT_EQ(GradientAdditions::gradientWithMoveIndex(three, -1, 0.2), three);
+}

@@ -1,0 +1,141 @@
+#include "Sources/Core3/GX3Unit2D.h"
+
+#include "Sources/Core3/GX3DataProvider2D.h"
+
+#include <QLoggingCategory>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcUnit2D, "glyphex.style2d")
+
+GX3Unit2D::GX3Unit2D(QObject* parent) : GX3Unit(parent) {}
+
+GX3Unit2D::~GX3Unit2D() = default;
+
+void GX3Unit2D::setScaleFactor(double factor)
+{
+    // NaN is a value a unit may hold (it then archives its name only), and
+    // NaN != NaN: compare bit for bit through the NaN test.
+    if (m_scaleFactor == factor || (std::isnan(m_scaleFactor) && std::isnan(factor)))
+        return;
+    m_scaleFactor = factor;
+    emit scaleFactorChanged();
+}
+
+void GX3Unit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provider)
+{
+    if (provider == m_dataProvider)
+        return;
+    m_dataProvider = std::move(provider);
+    setCacheInvalidateNoKVO();
+}
+
+QStringList GX3Unit2D::archiveKeys() const
+{
+    QStringList names;
+    for (const ModelProperty::Descriptor& descriptor : unitProperties().descriptors())
+        if (descriptor.isArchived())
+            names.append(QString::fromLatin1(descriptor.name));
+    return names;
+}
+
+QVariantMap GX3Unit2D::serializeKeys(const QStringList& names, const QStringList& mapKeys) const
+{
+    QVariantMap dict;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QVariant value = property(names[i].toLatin1().constData());
+        if (!value.isValid())
+            continue;
+        dict.insert(i < mapKeys.size() ? mapKeys[i] : names[i], value);
+    }
+    return dict;
+}
+
+QVariantMap GX3Unit2D::serialize() const
+{
+    QVariantMap dict = GX3Unit::serialize();
+    if (std::isnan(m_scaleFactor))
+        return dict;
+    dict.insert(key_effectScaleFactor, m_scaleFactor);
+    // The declared properties go under their archive keys.
+    const ModelProperty::Table& table = unitProperties();
+    QStringList names;
+    QStringList keys;
+    for (const ModelProperty::Descriptor& descriptor : table.descriptors())
+        if (descriptor.isArchived()) {
+            names.append(QString::fromLatin1(descriptor.name));
+            keys.append(descriptor.archiveKey);
+        }
+    dict.insert(serializeKeys(names, keys));
+    return dict;
+}
+
+bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
+{
+    if (!GX3Unit::deserialize(dict, buildVersion))
+        return false;
+    const ModelProperty::Table& table = unitProperties();
+    if (const QString key = table.unreadableKey(dict); !key.isEmpty()) {
+        qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+        return false;
+    }
+    // NaN is allowed here: it reads as 1.
+    const QVariant factor = dict.value(key_effectScaleFactor);
+    if (factor.isValid() && !std::isnan(factor.toDouble()) && hasUnreadableNumber(dict, {key_effectScaleFactor}))
+        return false;
+    for (const ModelProperty::Descriptor& descriptor : table.descriptors()) {
+        if (!descriptor.isArchived() || !dict.contains(descriptor.archiveKey))
+            continue;
+        // Through the setter, with whatever invalidation it does.
+        QVariant value = dict.value(descriptor.archiveKey);
+        value.convert(descriptor.type);
+        setProperty(descriptor.name, value);
+    }
+    const double read = factor.isValid() ? factor.toDouble() : 1.0;
+    setScaleFactor(std::isnan(read) ? 1.0 : read);
+    return true;
+}
+
+namespace {
+
+bool isFiniteNumber(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::QString)
+        return false;
+    bool ok = false;
+    const double number = value.toDouble(&ok);
+    return ok && std::isfinite(number);
+}
+
+} // namespace
+
+bool GX3Unit2D::hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        if (dict.contains(key) && !isFiniteNumber(dict.value(key))) {
+            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            return true;
+        }
+    return false;
+}
+
+bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const
+{
+    for (const QString& key : keys)
+        if (dict.contains(key) && dict.value(key).typeId() != QMetaType::QString) {
+            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            return true;
+        }
+    return false;
+}
+
+void GX3Unit2D::carryOverTo(GX3Unit& copy) const
+{
+    GX3Unit::carryOverTo(copy);
+    auto* unit = qobject_cast<GX3Unit2D*>(&copy);
+    if (!unit)
+        return;
+    unit->m_scaleFactorNeedsSetup = m_scaleFactorNeedsSetup;
+    if (std::isnan(m_scaleFactor))
+        unit->setScaleFactor(m_scaleFactor);
+}

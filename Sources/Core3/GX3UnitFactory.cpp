@@ -1,0 +1,60 @@
+#include "Sources/Core3/GX3UnitFactory.h"
+
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
+
+#include <QMetaObject>
+
+#include <iterator>
+#include <utility>
+
+namespace GX3UnitFactory {
+
+namespace {
+
+// The units that stand on the unit bases so far; the rest of the style's
+// units join as they move onto them.
+const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
+{
+    static const std::pair<QString, const QMetaObject*> classes[] = {
+        {GX3GradientUnit::unitName, &GX3GradientUnit::staticMetaObject},
+        {GX3InnerShadowUnit::unitName, &GX3InnerShadowUnit::staticMetaObject},
+    };
+    count = std::size(classes);
+    return classes;
+}
+
+} // namespace
+
+Result<std::unique_ptr<GX3Unit>> unitWithArchive(const QVariant& archive)
+{
+    using Answer = Result<std::unique_ptr<GX3Unit>>;
+    if (archive.typeId() != QMetaType::QVariantMap)
+        return Answer::failure(QStringLiteral("The unit archive is not a dictionary."));
+    const QVariant name = archive.toMap().value(GX3Unit::key_unitName);
+    if (name.typeId() != QMetaType::QString || name.toString().isEmpty())
+        return Answer::failure(QStringLiteral("The unit archive names no unit."));
+    size_t count = 0;
+    const auto* classes = unitClasses(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (classes[i].first != name.toString())
+            continue;
+        std::unique_ptr<GX3Unit> unit = GX3Unit::withDictionary(*classes[i].second, archive);
+        if (!unit)
+            return Answer::failure(QStringLiteral("The \"%1\" archive cannot be read.").arg(name.toString()));
+        return Answer(std::move(unit));
+    }
+    return Answer::failure(QStringLiteral("Unknown unit \"%1\": this version cannot read it.").arg(name.toString()));
+}
+
+QStringList knownUnitNames()
+{
+    size_t count = 0;
+    const auto* classes = unitClasses(count);
+    QStringList names;
+    for (size_t i = 0; i < count; ++i)
+        names.append(classes[i].first);
+    return names;
+}
+
+} // namespace GX3UnitFactory

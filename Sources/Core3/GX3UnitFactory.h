@@ -1,0 +1,24 @@
+#pragma once
+
+#include "Platform/Foundation/Result.h"
+#include "Sources/Core3/GX3Unit.h"
+
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+// Units from archives that come from outside (pasted units, style
+// templates, spray presets): the class is chosen by the archive's
+// "unit name", and the archive is read as one without a build number.
+namespace GX3UnitFactory {
+
+// The unit the archive describes, its cache flag invalid; an error a person
+// can act on for anything that is no dictionary, names no unit or a unit
+// this build does not know, or does not read.
+Result<std::unique_ptr<GX3Unit>> unitWithArchive(const QVariant& archive);
+
+// The unit names this build makes, in a fixed order.
+QStringList knownUnitNames();
+
+} // namespace GX3UnitFactory
