@@ -1,6 +1,7 @@
 #include "Sources/Core3/GX3Document.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXUndoManager.h"

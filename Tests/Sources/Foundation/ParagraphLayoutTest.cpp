@@ -3,6 +3,8 @@
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/ValueAdditions.h"
 
+#include "Tests/Support/TestPaths.h"
+
 #include <gtest/gtest.h>
 
 #include <QFontDatabase>
@@ -15,7 +17,7 @@ namespace {
 QFont testFont(int pixels)
 {
     static const QString family = [] {
-        const int id = QFontDatabase::addApplicationFont(QStringLiteral(GLYPHEX_TEST_DATA "/Fonts/DejaVuSans.ttf"));
+        const int id = QFontDatabase::addApplicationFont(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
         return families.isEmpty() ? QString() : families.front();
     }();
