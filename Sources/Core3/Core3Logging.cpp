@@ -3,3 +3,4 @@
 Q_LOGGING_CATEGORY(lcLayer, "glyphex.layer")
 Q_LOGGING_CATEGORY(lcEnvelope, "glyphex.envelope", QtInfoMsg)
 Q_LOGGING_CATEGORY(lcEngine3D, "glyphex.engine3d")
+Q_LOGGING_CATEGORY(lcStyle2D, "glyphex.style2d")

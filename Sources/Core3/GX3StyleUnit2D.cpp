@@ -1,5 +1,6 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Platform/Foundation/GeometryStrings.h"
@@ -20,7 +21,6 @@
 #include <mutex>
 #include <optional>
 
-Q_LOGGING_CATEGORY(lcStyleUnit2D, "glyphex.style2d")
 
 namespace {
 
@@ -47,7 +47,7 @@ QString wrongKind(const QVariantMap& dict, const QStringList& keys, bool (*reada
 
 bool refuse(const char* what, const QString& key)
 {
-    qCWarning(lcStyleUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\"").arg(QLatin1String(what), key);
+    qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\"").arg(QLatin1String(what), key);
     return false;
 }
 

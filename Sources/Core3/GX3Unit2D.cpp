@@ -1,12 +1,12 @@
 #include "Sources/Core3/GX3Unit2D.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 
 #include <QLoggingCategory>
 
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcUnit2D, "glyphex.style2d")
 
 GX3Unit2D::GX3Unit2D(QObject* parent) : GX3Unit(parent) {}
 
@@ -76,7 +76,7 @@ bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
         return false;
     const ModelProperty::Table& table = unitProperties();
     if (const QString key = table.unreadableKey(dict); !key.isEmpty()) {
-        qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+        qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
         return false;
     }
     // NaN is allowed here: it reads as 1.
@@ -113,7 +113,7 @@ bool GX3Unit2D::hasUnreadableNumber(const QVariantMap& dict, const QStringList& 
 {
     for (const QString& key : keys)
         if (dict.contains(key) && !isFiniteNumber(dict.value(key))) {
-            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
             return true;
         }
     return false;
@@ -123,7 +123,7 @@ bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& 
 {
     for (const QString& key : keys)
         if (dict.contains(key) && dict.value(key).typeId() != QMetaType::QString) {
-            qCWarning(lcUnit2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
+            qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
             return true;
         }
     return false;
