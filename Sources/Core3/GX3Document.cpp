@@ -1,5 +1,6 @@
 #include "Sources/Core3/GX3Document.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Core3/GX3DataSource.h"
@@ -15,7 +16,6 @@
 #include <algorithm>
 #include <cmath>
 
-Q_LOGGING_CATEGORY(lcDocument, "glyphex.document")
 
 GX3Document::GX3Document(QObject* parent)
     : Document(parent), m_undoManager(std::make_unique<GXUndoManager>()), m_recorder(std::make_unique<GXKeptRecorder>())

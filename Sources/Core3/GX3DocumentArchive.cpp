@@ -2,6 +2,7 @@
 // the whole design.
 #include "Sources/Core3/GX3Document.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -13,7 +14,6 @@
 
 #include <cmath>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDocument)
 
 namespace {
 

@@ -2,6 +2,7 @@
 // pictures and the previews, read and written through file wrappers.
 #include "Sources/Core3/GX3Document.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -24,7 +25,6 @@
 
 #include <algorithm>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDocument)
 
 namespace {
 

@@ -2,6 +2,7 @@
 // export background, bitmaps of a rectangle, and the package previews.
 #include "Sources/Core3/GX3Document.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
@@ -14,7 +15,6 @@
 
 #include <cmath>
 
-Q_DECLARE_LOGGING_CATEGORY(lcDocument)
 
 namespace {
 
