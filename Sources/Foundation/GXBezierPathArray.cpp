@@ -317,7 +317,7 @@ Status GXBezierPathArray::loadData(const QVariantList& data)
         if (path) {
             paths.push_back(std::move(path).value());
         } else {
-            qCWarning(lcPathArray).noquote()
+            qCWarning(lcFoundation).noquote()
                 << QStringLiteral("BezierPathArray: outline %1 is unreadable and stays empty: %2").arg(index).arg(path.error());
             paths.emplace_back();
         }
