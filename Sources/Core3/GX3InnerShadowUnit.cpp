@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXInnerShadowFilter.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/UnitsAndAngles.h"
@@ -103,7 +104,7 @@ QRectF GX3InnerShadowUnit::extentBound(const QRectF& rect) const
 
 std::shared_ptr<CIFilter> GX3InnerShadowUnit::makeInnerShadowFilter() const
 {
-    GXInnerShadowFilter::initialize();
+    GXFilterCatalog::registerAll();
     std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXInnerShadowFilter::className);
     if (!filter)
         return nullptr;
