@@ -7,6 +7,7 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3DataSource.h"
+#include "Sources/Core3/GX3PostEffectList.h"
 #include "Sources/Core3/GX3PostEffectPipeline.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Filters/GXPropertyDict.h"
@@ -39,9 +40,11 @@ class UndoManager;
 // outline, invalidation, the transform unit), the content image (a white
 // silhouette of the content on transparency, at a pixel size) with and
 // without the layer's post effects, the bitmap of the content for the style
-// units' drawing, the post-effect list with its parameter dictionaries, and
-// the archive of the list; applying the list to a content image is the
-// post-effect pipeline's (GX3PostEffectPipeline), which the provider holds.
+// units' drawing, and the archive of the transform unit. The post-effect
+// list (entries, parameter dictionaries, undoable edits and their archive)
+// is a GX3PostEffectList the provider owns and hands on to; applying the
+// list to a content image is the post-effect pipeline's
+// (GX3PostEffectPipeline), which the provider holds as well.
 //
 // Content image. One content image is cached per zoom level. Asked for
 // another pixel size while the cache is valid, the provider hands back the
@@ -53,17 +56,13 @@ class UndoManager;
 // and never replace the screen caches. Images made before the content last
 // changed are never served, whatever made the provider valid since.
 //
-// Post effects. The list is ordered; each entry is a dictionary ("id",
-// "filter_id" or "name" or "data", "title") naming one of the application's
-// post-effect filters by its registered name, or a Quartz Composer
-// composition. Compositions cannot run here: their entries and data are kept
-// byte for byte so documents round-trip, they pass their input through and
-// isPostEffectAvailableAtIndex() says false. Each effect's parameters live in
-// a GXPropertyDict owned by the provider and held, under the effect's
-// identifier, in the container postEffect(), so key paths such as
-// "dataProvider2D.postEffect.<identifier>.inputScale" reach them. A list edit
-// invalidates the provider (cacheValid, once); a parameter change flips
-// postEffectChangeTrigger and marks only the post-effect image stale.
+// Post effects. The list (see GX3PostEffectList) holds each effect's
+// parameters in a GXPropertyDict, under the effect's identifier, in the
+// container postEffect(), so key paths such as
+// "dataProvider2D.postEffect.<identifier>.inputScale" reach them through the
+// provider. A list edit invalidates the provider (cacheValid, once); a
+// parameter change flips postEffectChangeTrigger and marks only the
+// post-effect image stale.
 //
 // Threads. Everything is main-thread state except what the application of the
 // list touches: it works on a PostEffectList snapshot taken on the main
@@ -92,28 +91,24 @@ class GX3DataProvider2D : public QObject
 public:
     // Archive keys.
     static inline const QString key_transformUnit = QStringLiteral("transform unit");
-    static inline const QString key_compositionInEffect = QStringLiteral("composition in effect");
-    static inline const QString key_compositionEffectsList = QStringLiteral("composition effects list");
-    static inline const QString key_compositionEffectsParam = QStringLiteral("composition effects param");
-    static inline const QString key_compositionEffectsParamExt = QStringLiteral("composition effects param ext");
+    static constexpr const QString& key_compositionInEffect = GX3PostEffectList::key_compositionInEffect;
+    static constexpr const QString& key_compositionEffectsList = GX3PostEffectList::key_compositionEffectsList;
+    static constexpr const QString& key_compositionEffectsParam = GX3PostEffectList::key_compositionEffectsParam;
+    static constexpr const QString& key_compositionEffectsParamExt =
+        GX3PostEffectList::key_compositionEffectsParamExt;
 
     // Keys of a list entry.
-    static inline const QString key_postEffectId = QStringLiteral("id");
-    static inline const QString key_postEffectFilterId = QStringLiteral("filter_id");
-    static inline const QString key_postEffectName = QStringLiteral("name");
-    static inline const QString key_postEffectData = QStringLiteral("data");
-    static inline const QString key_postEffectTitle = QStringLiteral("title");
-    // Archived apart from the other parameters.
-    static inline const QString key_inputPlacement = QStringLiteral("inputPlacement");
+    static constexpr const QString& key_postEffectId = GX3PostEffectList::key_postEffectId;
+    static constexpr const QString& key_postEffectFilterId = GX3PostEffectList::key_postEffectFilterId;
+    static constexpr const QString& key_postEffectName = GX3PostEffectList::key_postEffectName;
+    static constexpr const QString& key_postEffectData = GX3PostEffectList::key_postEffectData;
+    static constexpr const QString& key_postEffectTitle = GX3PostEffectList::key_postEffectTitle;
+    static constexpr const QString& key_inputPlacement = GX3PostEffectList::key_inputPlacement;
 
-    // The identifier the single composition of postEffectPath() goes by.
-    static inline const QString postEffectPathIdentifier = QStringLiteral("PostEffectPath");
-    // The category of the built-in compositions.
-    static inline const QString compositionCategory = QStringLiteral("Distortion");
-    // indexOfPostEffectWithIdentifier() for an identifier no entry has.
-    static constexpr qint64 notFound = std::numeric_limits<qint64>::max();
-    // Archives with more effects than this are refused.
-    static constexpr qsizetype maximumPostEffectCount = 256;
+    static constexpr const QString& postEffectPathIdentifier = GX3PostEffectList::postEffectPathIdentifier;
+    static constexpr const QString& compositionCategory = GX3PostEffectList::compositionCategory;
+    static constexpr qint64 notFound = GX3PostEffectList::notFound;
+    static constexpr qsizetype maximumPostEffectCount = GX3PostEffectList::maximumPostEffectCount;
 
     // What one application of the list works on (see GX3PostEffectPipeline).
     using PostEffectList = GX3PostEffectPipeline::List;
@@ -167,81 +162,70 @@ public:
     std::optional<BezierPath> bezierPathForSize(const QSizeF& size);
 
     // ---- Post-effect list (main thread) ----------------------------------
+    //
+    // The list is the provider's GX3PostEffectList (see there); the members
+    // below hand on to it, so that key paths and the layer keep reaching the
+    // list through the provider.
 
-    // Whether an entry's parameters have "Visible" true. Single-composition
-    // mode alone does not count.
-    bool isPostEffect() const;
+    GX3PostEffectList& postEffectListObject() { return m_postEffectList; }
+    const GX3PostEffectList& postEffectListObject() const { return m_postEffectList; }
 
-    // The entries, in order (no live objects in them).
-    QVariantList postEffects() const;
-    qsizetype postEffectCount() const { return qsizetype(m_postEffects.size()); }
-    // Replaces the entries in place (maps with a string "id"; anything else is
-    // dropped with a warning); parameters are installed apart. No invalidation.
-    void setPostEffects(const QVariantList& list);
-    // The entry, or an empty map and the log "Invalid post effect index".
-    QVariantMap postEffectAtIndex(qsizetype index) const;
-    // The first entry with that "id", or notFound.
-    qint64 indexOfPostEffectWithIdentifier(const QString& identifier) const;
-    // The live filter of a filter entry, made by its registered name with
-    // its defaults on first use and kept for the entry's lifetime; nothing
-    // for a composition, an unknown filter name or an index outside the list.
-    // Its inputs belong to the pipeline: read its attributes and keys only.
-    std::shared_ptr<CIFilter> compositionAtIndex(qsizetype index);
-    // False for compositions (they cannot run here) and for filter names
-    // that are not registered; false outside the list.
-    bool isPostEffectAvailableAtIndex(qsizetype index) const;
+    bool isPostEffect() const { return m_postEffectList.isPostEffect(); }
+    QVariantList postEffects() const { return m_postEffectList.postEffects(); }
+    qsizetype postEffectCount() const { return m_postEffectList.postEffectCount(); }
+    void setPostEffects(const QVariantList& list) { m_postEffectList.setPostEffects(list); }
+    QVariantMap postEffectAtIndex(qsizetype index) const { return m_postEffectList.postEffectAtIndex(index); }
+    qint64 indexOfPostEffectWithIdentifier(const QString& identifier) const
+    {
+        return m_postEffectList.indexOfPostEffectWithIdentifier(identifier);
+    }
+    std::shared_ptr<CIFilter> compositionAtIndex(qsizetype index) { return m_postEffectList.compositionAtIndex(index); }
+    bool isPostEffectAvailableAtIndex(qsizetype index) const
+    {
+        return m_postEffectList.isPostEffectAvailableAtIndex(index);
+    }
+    static QString makePostEffectIdentifier(const QString& filterName, const QString& name)
+    {
+        return GX3PostEffectList::makePostEffectIdentifier(filterName, name);
+    }
+    QString insertPostEffectWithFilterID(const QString& filterName, const QString& name, qsizetype index)
+    {
+        return m_postEffectList.insertPostEffectWithFilterID(filterName, name, index);
+    }
+    bool insertPostEffectWithDictionary(const QVariantMap& dictionary, qsizetype index)
+    {
+        return m_postEffectList.insertPostEffectWithDictionary(dictionary, index);
+    }
+    void removePostEffectAtIndexes(const IndexSet& indexes) { m_postEffectList.removePostEffectAtIndexes(indexes); }
+    bool assignParameters(std::shared_ptr<GXPropertyDict> parameters, const QString& identifier)
+    {
+        return m_postEffectList.assignParameters(std::move(parameters), identifier);
+    }
+    GXPropertyDict* parametersForPostEffect(const QString& identifier) const
+    {
+        return m_postEffectList.parametersForPostEffect(identifier);
+    }
+    std::optional<QVariantMap> postEffectWithIdentifier(const QString& identifier) const
+    {
+        return m_postEffectList.postEffectWithIdentifier(identifier);
+    }
+    QVariantMap dictionaryForPostEffectWithIdentifier(const QString& identifier) const
+    {
+        return m_postEffectList.dictionaryForPostEffectWithIdentifier(identifier);
+    }
+    GXPropertyDict* postEffect() const { return m_postEffectList.postEffect(); }
+    void setPostEffect(const GXPropertyDict& container) { m_postEffectList.setPostEffect(container); }
+    GXPropertyDict* firstPostEffect() const { return m_postEffectList.firstPostEffect(); }
 
-    // "{<filter name>}<UUID>", "{<name without extension>}<UUID>", or the bare
-    // UUID with neither.
-    static QString makePostEffectIdentifier(const QString& filterName, const QString& name);
-    // Makes an entry (filter entries keep `name` as their title; composition
-    // entries take it as "name" and its file name as title), inserts it at
-    // `index` (clamped to the list) and returns its identifier. The effect
-    // has no parameters yet and is therefore not visible.
-    QString insertPostEffectWithFilterID(const QString& filterName, const QString& name, qsizetype index);
-    // Inserts an archived entry at `index` (clamped): the entry without its
-    // parameters, then, when it has "composition effects param" (with the
-    // "... ext" values added), a new parameter dictionary of those values.
-    // Refused (false, logged) when checkArchivedEntry() refuses it (it may
-    // come from the pasteboard) or its "id" is one the list already has.
-    // Invalidates.
-    bool insertPostEffectWithDictionary(const QVariantMap& dictionary, qsizetype index);
-    // Removes the entries and their parameter dictionaries (no longer
-    // observed); indexes outside the list are ignored. Invalidates.
-    void removePostEffectAtIndexes(const IndexSet& indexes);
-    // Installs an effect's parameters under its identifier, replacing (and no
-    // longer observing) an earlier dictionary, and observes its updateTrigger.
-    // Refused (false, logged "assignParameters with nil property") without a
-    // dictionary. Invalidates.
-    bool assignParameters(std::shared_ptr<GXPropertyDict> parameters, const QString& identifier);
-    // The effect's parameter dictionary, or null.
-    GXPropertyDict* parametersForPostEffect(const QString& identifier) const;
-    // The plain dictionary of the effect's parameters, or nothing.
-    std::optional<QVariantMap> postEffectWithIdentifier(const QString& identifier) const;
-    // The entry with "composition effects param" = its parameters as they
-    // are: the form undo inserts again. Empty when no entry has the identifier.
-    QVariantMap dictionaryForPostEffectWithIdentifier(const QString& identifier) const;
-
-    // The container of the parameter dictionaries, by identifier.
-    GXPropertyDict* postEffect() const { return m_postEffect.get(); }
-    // Replaces the container's content with copies of `container`'s
-    // dictionaries (other values are copied as they are). The replaced
-    // dictionaries are no longer observed, the copies are not observed,
-    // nothing is invalidated.
-    void setPostEffect(const GXPropertyDict& container);
-    // The parameters of the first entry; null for an empty list.
-    GXPropertyDict* firstPostEffect() const;
-
+    // Flipped by every parameter change of an observed effect.
     bool postEffectChangeTrigger() const { return m_postEffectChangeTrigger; }
     void setPostEffectChangeTrigger(bool trigger);
     // Flips the trigger and marks the post-effect image stale.
     void togglePostEffectChangeTrigger();
 
-    // Single-composition mode: a composition file path (string) or
-    // composition data (bytes); nothing turns it off. Setting it invalidates.
-    QVariant postEffectPath() const { return m_postEffectPath; }
-    void setPostEffectPath(const QVariant& path);
-    bool isSingleCompositionMode() const;
+    QVariant postEffectPath() const { return m_postEffectList.postEffectPath(); }
+    void setPostEffectPath(const QVariant& path) { m_postEffectList.setPostEffectPath(path); }
+    bool isSingleCompositionMode() const { return m_postEffectList.isSingleCompositionMode(); }
 
     // The document package whose "Resources" folder texture names are also
     // looked up in (first); empty while the layer belongs to no saved
@@ -250,29 +234,31 @@ public:
     void setPackageFolder(const QString& folder);
 
     // ---- Undoable list edits (main thread) ------------------------------
-    //
-    // Each registers its inverse with `undo` (when given) before it changes
-    // anything; undoing registers the redo the same way.
 
-    // The parameters the add-effect command gives a new filter effect:
-    // "Visible" true, the registered default of every number input the user
-    // sets (0 when it has none; the pipeline's own inputs are left out), the
-    // effect's default texture under "inputTexture_dataRef" when it takes a
-    // texture, and "Pan" at the zero point when the filter has both pan
-    // inputs. Empty for a name that is not registered.
-    static QVariantMap defaultParametersForFilter(const QString& filterName);
-    // Inserts a filter effect (or, without a filter name, the composition
-    // `name`) at `index` with the default parameters (a composition: only
-    // "Visible"); returns its identifier, empty when nothing was inserted.
-    QString addPostEffect(UndoManager* undo, const QString& filterName, const QString& name, qsizetype index);
-    // Inserts an archived entry (pasting, undo of a removal).
-    bool insertPostEffect(UndoManager* undo, const QVariantMap& dictionary, qsizetype index);
-    bool removePostEffect(UndoManager* undo, const QString& identifier);
-    // `to` is a drop position counted before the entry is taken out: the
-    // entry lands at to - 1 when from < to, else at to. The parameters stay.
-    bool movePostEffect(UndoManager* undo, qsizetype from, qsizetype to);
-    // Writes "Visible" through the effect's dictionary, as the inspector does.
-    bool setPostEffectVisible(UndoManager* undo, const QString& identifier, bool visible);
+    static QVariantMap defaultParametersForFilter(const QString& filterName)
+    {
+        return GX3PostEffectList::defaultParametersForFilter(filterName);
+    }
+    QString addPostEffect(UndoManager* undo, const QString& filterName, const QString& name, qsizetype index)
+    {
+        return m_postEffectList.addPostEffect(undo, filterName, name, index);
+    }
+    bool insertPostEffect(UndoManager* undo, const QVariantMap& dictionary, qsizetype index)
+    {
+        return m_postEffectList.insertPostEffect(undo, dictionary, index);
+    }
+    bool removePostEffect(UndoManager* undo, const QString& identifier)
+    {
+        return m_postEffectList.removePostEffect(undo, identifier);
+    }
+    bool movePostEffect(UndoManager* undo, qsizetype from, qsizetype to)
+    {
+        return m_postEffectList.movePostEffect(undo, from, to);
+    }
+    bool setPostEffectVisible(UndoManager* undo, const QString& identifier, bool visible)
+    {
+        return m_postEffectList.setPostEffectVisible(undo, identifier, visible);
+    }
 
     // ---- Applying the list ----------------------------------------------
 
@@ -358,7 +344,10 @@ public:
     // parameters under "composition effects param" ("Pan" as text),
     // "inputPlacement" under "composition effects param ext". Empty outside
     // the list.
-    QVariantMap serializeFilterAtIndex(qsizetype index) const;
+    QVariantMap serializeFilterAtIndex(qsizetype index) const
+    {
+        return m_postEffectList.serializeFilterAtIndex(index);
+    }
     // Reads the transform unit, a stored single composition (as a first
     // entry) and the effect list, converting the parameters of builds before
     // 776 (which read the height of the size field, see assignSize) and
@@ -375,7 +364,10 @@ public:
     // a text "id" of reasonable length, text where text belongs, data for
     // "data", parameter dictionaries of bounded size without non-finite
     // numbers. The error names the effect by `index`.
-    static Status checkArchivedEntry(const QVariant& entry, qsizetype index);
+    static Status checkArchivedEntry(const QVariant& entry, qsizetype index)
+    {
+        return GX3PostEffectList::checkArchivedEntry(entry, index);
+    }
 
     // The provider's own lock: sampling and the outline readers hold it
     // while they read the source and the outline caches (the background
@@ -392,20 +384,9 @@ signals:
     void postEffectChangeTriggerChanged(bool postEffectChangeTrigger);
 
 private:
-    // One effect's parameters and the observation of their trigger.
-    struct ParameterSlot
-    {
-        std::shared_ptr<GXPropertyDict> dictionary;
-        QMetaObject::Connection connection;
-    };
-
     void onTransformUnitCacheValidChanged(bool valid);
     bool isPenSource() const;
 
-    void insertEntry(QVariantMap entry, qsizetype index);
-    QVariantMap takeEntry(qsizetype index);
-    void dropParameters(const QString& identifier);
-    void installParameters(const QString& identifier, std::shared_ptr<GXPropertyDict> dictionary, bool observe);
     // Drops the bitmap of the content with post effects.
     void dropImageCache();
 
@@ -426,11 +407,6 @@ private:
     static ContentRenderResult renderContent(const ContentRenderJob& job);
     void finishBackgroundRender(const ContentRenderJob& job, const ContentRenderResult& result);
 
-    struct ArchivedEffects;
-    static Result<ArchivedEffects> readArchivedEffects(const QVariantMap& dict);
-    void readEffects(const ArchivedEffects& archived, double buildVersion);
-    void convertOldParameters(QVariantMap& parameters, double buildVersion) const;
-
     std::shared_ptr<GX3TransformUnit2D> m_transformUnit;
     QMetaObject::Connection m_unitConnection;
     QPointer<GX3DataSource> m_dataSource;
@@ -441,16 +417,14 @@ private:
     std::atomic<bool> m_cachePostEffectsValid{false};
     std::optional<BezierPath> m_bezierPathCache;
 
-    // The post-effect list and its parameters (main thread).
-    std::vector<QVariantMap> m_postEffects;
-    std::unique_ptr<GXPropertyDict> m_postEffect;
-    std::map<QString, ParameterSlot> m_parameters;
-    QVariant m_postEffectPath;
     bool m_postEffectChangeTrigger = false;
 
     // The application of the list: live filters, textures, package folder
     // and the margin ratio, shared across threads under its own locks.
     GX3PostEffectPipeline m_pipeline;
+    // The post-effect list and its parameters (main thread). Works with the
+    // pipeline above, which therefore outlives it.
+    GX3PostEffectList m_postEffectList;
 
     // Content image (main thread). The generations tell the images made
     // for the current content and post-effect parameters from older ones:

@@ -21,8 +21,8 @@
 // effect that asks for one lays around the content, and the final kernel
 // that turns the red coverage into alpha.
 //
-// The list itself (entries, parameter dictionaries, edits, archive) is the
-// data provider's; an application works on a List snapshot of it taken on
+// The list itself (entries, parameter dictionaries, edits, archive) is a
+// GX3PostEffectList; an application works on a List snapshot of it taken on
 // the main thread. The live filter objects, the texture cache, the package
 // folder and the margin ratio of the last application are shared with the
 // threads that apply the list, each under the pipeline's mutexes. A
