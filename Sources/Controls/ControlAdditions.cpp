@@ -1,6 +1,7 @@
 #include "Sources/Controls/ControlAdditions.h"
 
 #include <QAbstractButton>
+#include <QKeyEvent>
 #include <QAbstractItemView>
 #include <QAction>
 #include <QButtonGroup>
@@ -118,6 +119,14 @@ void setTag(QAbstractButton* cell, qint64 tag)
 {
     if (cell)
         cell->setProperty(kTagProperty, qlonglong(tag));
+}
+
+bool clickOnReturn(QAbstractButton& button, const QKeyEvent& event)
+{
+    if ((event.key() != Qt::Key_Return && event.key() != Qt::Key_Enter) || event.isAutoRepeat())
+        return false;
+    button.click();
+    return true;
 }
 
 // ---- Pop-up buttons -------------------------------------------------------------------

@@ -11,6 +11,7 @@ class QAbstractItemView;
 class QAction;
 class QButtonGroup;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 class QObject;
 
@@ -39,6 +40,9 @@ QVariant representedObject(const QAbstractButton* cell);
 void setRepresentedObject(QAbstractButton* cell, const QVariant& object);
 qint64 tag(const QAbstractButton* cell);
 void setTag(QAbstractButton* cell, qint64 tag);
+// Return and Enter press a button as Space does (no repeat while held);
+// answers whether the key was taken.
+bool clickOnReturn(QAbstractButton& button, const QKeyEvent& event);
 
 // ---- Pop-up buttons -------------------------------------------------------------
 

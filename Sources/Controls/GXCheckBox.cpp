@@ -1,5 +1,6 @@
 #include "Sources/Controls/GXCheckBox.h"
 
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/ControlAccessibility.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Environment/GXEnvironment.h"
@@ -110,11 +111,8 @@ void GXCheckBox::paintEvent(QPaintEvent*)
 
 void GXCheckBox::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!ControlAdditions::clickOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GXCheckBox::changeEvent(QEvent* event)

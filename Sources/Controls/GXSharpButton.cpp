@@ -1,5 +1,6 @@
 #include "Sources/Controls/GXSharpButton.h"
 
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/ControlAccessibility.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Environment/GXEnvironment.h"
@@ -116,11 +117,8 @@ void GXSharpButton::paintEvent(QPaintEvent*)
 
 void GXSharpButton::keyPressEvent(QKeyEvent* event)
 {
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        click();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!ControlAdditions::clickOnReturn(*this, *event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 void GXSharpButton::changeEvent(QEvent* event)

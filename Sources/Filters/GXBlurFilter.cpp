@@ -9,14 +9,7 @@ const GXFilter::ClassDescription& GXBlurFilter::description()
         className,
         QStringLiteral("Blur"),
         {kCICategoryDistortionEffect},
-        {
-            A::unlisted(kCIInputImageKey),
-            A::unlisted(inputTextureKey),
-            A::scalar(inputXPanKey, 0, 10000, 0, 0),
-            A::scalar(inputYPanKey, 0, 10000, 0, 0),
-            A::scalar(inputRotationKey, 0, 360, 0, 0),
-            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-            A::integer(inputPlacementKey, 1, 99, 4, 0),
+        A::placedTexture(0.5) + QList<InputAttributes>{
             A::boolean(inputInvertKey, 0, 0),
             A::scalar(inputDetailsKey, 0, 50, 50, 0),
             A::scalar(inputAmountKey, 0, 100, 23, 0),

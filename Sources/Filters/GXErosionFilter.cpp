@@ -11,14 +11,7 @@ const GXFilter::ClassDescription& GXErosionFilter::description()
         className,
         QStringLiteral("Erosion"),
         {kCICategoryDistortionEffect},
-        {
-            A::unlisted(kCIInputImageKey),
-            A::unlisted(inputTextureKey),
-            A::scalar(inputXPanKey, 0, 10000, 0, 0),
-            A::scalar(inputYPanKey, 0, 10000, 0, 0),
-            A::scalar(inputRotationKey, 0, 360, 0, 0),
-            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-            A::integer(inputPlacementKey, 1, 99, 4, 0),
+        A::placedTexture(0.5) + QList<InputAttributes>{
             A::scalar(inputAmountKey, -1, 1, 0, 0),
             A::scalar(inputSpreadKey, 0, 150, 48, 0),
             A::scalar(inputSimplicityKey, 0, 100, 1, 0),

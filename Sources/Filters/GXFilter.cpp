@@ -197,6 +197,19 @@ GXFilter::InputAttributes GXFilter::InputAttributes::unlisted(const QString& key
     return a;
 }
 
+QList<GXFilter::InputAttributes> GXFilter::InputAttributes::placedTexture(double defaultScale)
+{
+    return {
+        unlisted(kCIInputImageKey),
+        unlisted(inputTextureKey),
+        scalar(inputXPanKey, 0, 10000, 0, 0),
+        scalar(inputYPanKey, 0, 10000, 0, 0),
+        scalar(inputRotationKey, 0, 360, 0, 0),
+        scalar(inputScaleKey, 0.01, 5, defaultScale, 0),
+        integer(inputPlacementKey, 1, 99, 4, 0),
+    };
+}
+
 QStringList GXFilter::ClassDescription::inputKeys() const
 {
     QStringList keys;

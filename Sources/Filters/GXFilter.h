@@ -113,6 +113,10 @@ public:
         static InputAttributes untyped(const QString& key, const QVariant& defaultValue);
         static InputAttributes bare(const QString& key, const QVariant& value);
         static InputAttributes unlisted(const QString& key);
+        // The inputs that open a texture-driven effect: its image, its
+        // texture, and where the texture lies (pan, rotation, scale and
+        // placement), in that order.
+        static QList<InputAttributes> placedTexture(double defaultScale);
     };
 
     struct ClassDescription

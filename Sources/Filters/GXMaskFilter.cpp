@@ -34,14 +34,7 @@ const GXFilter::ClassDescription& GXMaskFilter::description()
         className,
         QStringLiteral("Mask"),
         {kCICategoryDistortionEffect},
-        {
-            A::unlisted(kCIInputImageKey),
-            A::unlisted(inputTextureKey),
-            A::scalar(inputXPanKey, 0, 10000, 0, 0),
-            A::scalar(inputYPanKey, 0, 10000, 0, 0),
-            A::scalar(inputRotationKey, 0, 360, 0, 0),
-            A::scalar(inputScaleKey, 0.01, 5, 0.5, 0),
-            A::integer(inputPlacementKey, 1, 99, 4, 0),
+        A::placedTexture(0.5) + QList<InputAttributes>{
             A::scalar(inputBlurKey, 0, 50, 0, 0),
             A::scalar(inputLevelKey, -1, 1, 0, 0, QStringLiteral("Brightness")),
             A::scalar(inputContrastKey, 0, 0.499, 0, 0),
