@@ -70,10 +70,7 @@ void GX3InnerShadowUnit::setPosition(const QPointF& position)
 
 double GX3InnerShadowUnit::azimuthInRadiansAsControls() const
 {
-    double v = 0.25 - m_azimuth;
-    if (v < 0.0)
-        v += 1.0;
-    return 2.0 * M_PI * v;
+    return azimuthAsControlAngle(m_azimuth);
 }
 
 void GX3InnerShadowUnit::setScaleFactor(double factor)

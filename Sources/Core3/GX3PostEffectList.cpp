@@ -2,12 +2,12 @@
 
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PathNames.h"
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Environment/GXWorkspacePrivate.h"
 #include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -38,7 +38,7 @@ using PropertyListValues::isFiniteNumber;
 using PropertyListValues::isNumber;
 using PropertyListValues::isString;
 using PropertyListValues::isMap;
-using GXWorkspacePrivate::lastPathComponent;
+using PathNames::lastPathComponent;
 
 QVariant single(double value)
 {

@@ -1,5 +1,7 @@
 #include "Sources/Core3/GX3ShadowUnit.h"
 
+#include "Sources/Foundation/UnitsAndAngles.h"
+
 #include <cmath>
 
 GX3ShadowUnit::GX3ShadowUnit(QObject* parent) : QObject(parent) {}
@@ -34,10 +36,7 @@ void GX3ShadowUnit::setAzimuth(double azimuth)
 
 double GX3ShadowUnit::azimuthInRadiansAsControls() const
 {
-    double v = 0.25 - m_azimuth;
-    if (v < 0.0)
-        v += 1.0;
-    return 2.0 * M_PI * v;
+    return azimuthAsControlAngle(m_azimuth);
 }
 
 void GX3ShadowUnit::setScaleFactor(double factor)

@@ -84,6 +84,14 @@ void validateAngle(double* angle, double*)
         *angle += kTwoPi;
 }
 
+double azimuthAsControlAngle(double azimuth)
+{
+    double v = 0.25 - azimuth;
+    if (v < 0.0)
+        v += 1.0;
+    return kTwoPi * v;
+}
+
 void positionToAngleOffset(QPointF point, double* angle, double* offset)
 {
     if (!angle || !offset)

@@ -58,6 +58,11 @@ int lookRotateCursorByAngle(double angle);
 // Adds 2π once when the angle is negative. The second pointer is not used.
 void validateAngle(double* angle, double* unused);
 
+// A shadow's azimuth (a fraction of a turn from +y toward +x) as the angle
+// its direction control shows: radians counter-clockwise from +x, in
+// [0, 2π] for azimuths in [0, 1].
+double azimuthAsControlAngle(double azimuth);
+
 // The direction of `point` as a fraction of a turn in [0, 1), measured from
 // the +y axis toward +x, and its distance divided by 200. Nothing happens
 // when either pointer is null; the origin gives 0 and 0.
