@@ -121,12 +121,17 @@ endfunction()
 # A test executable over the test sources of some folders under Tests/.
 # LABEL gl runs it on a real X server (xvfb-run), anything else offscreen.
 function(glyphex_test name)
-  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "FOLDERS;EXCLUDE;LIBS" ${ARGN})
   set(files)
   foreach(folder IN LISTS ARG_FOLDERS)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS
       ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h)
     list(APPEND files ${found})
+  endforeach()
+  # A sub-folder that another test executable owns (one that needs a real X
+  # server, say).
+  foreach(folder IN LISTS ARG_EXCLUDE)
+    list(FILTER files EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${folder}/")
   endforeach()
   if(NOT files)
     return()

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <OgreMaterial.h>
+#include <OgreSceneManager.h>
+
+#include <memory>
+
+namespace Ogre {
+class MovablePlane;
+}
+
+// The scene manager of every 3D scene: texture shadows with our own shadow
+// camera, caster materials by light type, shadow-caster searches limited to
+// the layer's object, at most five shadow-casting lights, and one enclosing
+// compositor chain remembered.
+//
+// The engine build we run on (stock OGRE 1.12) differs from the one the
+// design assumed in four hooks:
+// - it keeps no per-light cache of shadow textures but renders them every
+//   frame, which already meets the rule that a moved light or object gets a
+//   new shadow at the next render; the stale flag below is kept so that a
+//   changed technique re-creates the textures, and the cache's own
+//   invalidation steps have nothing to do;
+// - it asks no `_isTextureUnitSuppressed`: the material set-up strips the
+//   units named "Reflection" instead (`isTextureUnitSuppressed` names the
+//   rule);
+// - it has no `_getShadowCasterLightsLimit`: `prepareShadowTextures` hands
+//   the engine a light list with at most five casting lights;
+// - `_setActiveCompositorChain` is not virtual: `setActiveCompositorChain`
+//   is our one-deep stack, which our own callers use.
+// `setShadowTechnique` is not virtual either; callers hold a CGXSceneManager.
+class CGXSceneManager : public Ogre::SceneManager
+{
+public:
+    static constexpr int kShadowCasterLightsLimit = 5;
+
+    explicit CGXSceneManager(const Ogre::String& instanceName);
+    ~CGXSceneManager() override;
+
+    const Ogre::String& getTypeName() const override;
+
+    void setShadowTechnique(Ogre::ShadowTechnique technique);
+
+    // A visible light other than the wall shadow's "ShadowLight".
+    bool hasVisibleLights();
+
+    // Cache upkeep after the lighting or wall shadow unit moved something.
+    void movableObjectMoved(Ogre::MovableObject* object);
+    void movableObjectDetached(Ogre::MovableObject* object);
+    bool areCachedLightsStale() const { return mCachedLightsStale; }
+
+    // Makes a movable plane from `plane` and keeps it as the shadow plane;
+    // the plane it replaces is released, and so is the last one with the
+    // scene manager.
+    Ogre::MovablePlane* createShadowPlane(const Ogre::Plane& plane);
+    Ogre::MovablePlane* shadowPlane() const { return mShadowPlane.get(); }
+
+    // One enclosing chain: a chain activated over another remembers it, and
+    // deactivating (null) brings the remembered one back.
+    void setActiveCompositorChain(Ogre::CompositorChain* chain);
+
+    static bool isTextureUnitSuppressed(const Ogre::TextureUnitState& unit);
+
+    const Ogre::MaterialPtr& spotCasterMaterial() const { return mSpotCasterMaterial; }
+    const Ogre::MaterialPtr& directionalCasterMaterial() const { return mDirectionalCasterMaterial; }
+
+    void prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,
+                               const Ogre::LightList* lightList = nullptr) override;
+    void fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Camera* camera, size_t iteration) override;
+    void _findVisibleObjects(Ogre::Camera* camera, Ogre::VisibleObjectsBoundsInfo* visibleBounds,
+                             bool onlyShadowCasters) override;
+    void destroyCamera(Ogre::Camera* camera) override;
+    void destroyCamera(const Ogre::String& name) override;
+
+    // The scene node that holds the entity "mainObject", or null.
+    Ogre::SceneNode* mainObjectNode();
+
+private:
+    bool mCachedLightsStale = true;
+    Ogre::CompositorChain* mSavedCompositorChain = nullptr;
+    Ogre::MaterialPtr mSpotCasterMaterial;
+    Ogre::MaterialPtr mDirectionalCasterMaterial;
+    std::unique_ptr<Ogre::MovablePlane> mShadowPlane;
+};
+
+class CGXSceneManagerFactory : public Ogre::SceneManagerFactory
+{
+public:
+    static const Ogre::String FACTORY_TYPE_NAME;
+
+    Ogre::SceneManager* createInstance(const Ogre::String& instanceName) override;
+    void destroyInstance(Ogre::SceneManager* instance) override;
+
+protected:
+    void initMetaData() const override;
+};
