@@ -152,6 +152,11 @@ ZNOpenGLContext GX3Renderer3D::mainContext() const
     return d->mainContext;
 }
 
+ZNOpenGLContext GX3Renderer3D::currentContext()
+{
+    return glXGetCurrentContext();
+}
+
 void GX3Renderer3D::failStartUp(const QString& reason)
 {
     qCWarning(lcOgre).noquote() << QStringLiteral("The 3D renderer is unavailable: %1").arg(reason);

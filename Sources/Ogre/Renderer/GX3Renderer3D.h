@@ -66,6 +66,8 @@ public:
     Ogre::RenderWindow* renderWindow() const;
     // The GLX context that was current right after the window was made.
     ZNOpenGLContext mainContext() const;
+    // The GLX context current on the calling thread, or null.
+    static ZNOpenGLContext currentContext();
 
     // The largest texture edge the application uses: 1024 or 2048.
     static std::uint64_t maxTextureSize();
