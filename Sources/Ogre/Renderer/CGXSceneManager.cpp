@@ -8,6 +8,8 @@
 #include <OgreLight.h>
 #include <OgreMaterialManager.h>
 #include <OgreMovablePlane.h>
+#include <OgrePass.h>
+#include <OgreTechnique.h>
 #include <OgreSceneNode.h>
 #include <OgreSharedPtr.h>
 #include <OgreTextureUnitState.h>
@@ -115,6 +117,18 @@ void CGXSceneManager::setActiveCompositorChain(Ogre::CompositorChain* chain)
 bool CGXSceneManager::isTextureUnitSuppressed(const Ogre::TextureUnitState& unit)
 {
     return unit.getName() == "Reflection";
+}
+
+void CGXSceneManager::removeSuppressedTextureUnits(Ogre::Material& material)
+{
+    for (Ogre::Technique* technique : material.getTechniques()) {
+        for (Ogre::Pass* pass : technique->getPasses()) {
+            for (unsigned short index = pass->getNumTextureUnitStates(); index-- > 0;) {
+                if (isTextureUnitSuppressed(*pass->getTextureUnitState(index)))
+                    pass->removeTextureUnitState(index);
+            }
+        }
+    }
 }
 
 void CGXSceneManager::prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,

@@ -60,6 +60,9 @@ public:
     void setActiveCompositorChain(Ogre::CompositorChain* chain);
 
     static bool isTextureUnitSuppressed(const Ogre::TextureUnitState& unit);
+    // Removes every suppressed unit from every pass of the material; the
+    // material set-up calls it, as the engine would skip them.
+    static void removeSuppressedTextureUnits(Ogre::Material& material);
 
     const Ogre::MaterialPtr& spotCasterMaterial() const { return mSpotCasterMaterial; }
     const Ogre::MaterialPtr& directionalCasterMaterial() const { return mDirectionalCasterMaterial; }
