@@ -1,17 +1,21 @@
 #version 120
 // Shadow coverage as premultiplied black: opaque where a caster lies
-// between the light and the receiver, clear elsewhere.
+// between the light and the receiver, clear elsewhere. Depths are compared
+// in the casters' clip-space units (gx_shadow_caster.fs).
 uniform sampler2D shadowMap;
 varying vec4 shadowCoordinate;
 
 void main()
 {
-    vec3 p = shadowCoordinate.xyz / shadowCoordinate.w;
-    float receiverDepth = p.z * 0.5 + 0.5;
+    vec2 uv = shadowCoordinate.xy / shadowCoordinate.w;
+    float receiverDepth = shadowCoordinate.z + 1.0;
     float covered = 0.0;
-    if (p.x >= 0.0 && p.x <= 1.0 && p.y >= 0.0 && p.y <= 1.0 && shadowCoordinate.w > 0.0) {
-        float casterDepth = texture2D(shadowMap, p.xy).r;
-        covered = casterDepth + 0.002 < receiverDepth ? 1.0 : 0.0;
+    if (uv.x >= 0.0 && uv.x <= 1.0 && uv.y >= 0.0 && uv.y <= 1.0 && shadowCoordinate.w > 0.0) {
+        float stored = texture2D(shadowMap, uv).r;
+        if (stored < 1.0) {
+            float casterDepth = stored / (1.0 - stored);
+            covered = casterDepth + 0.01 < receiverDepth ? 1.0 : 0.0;
+        }
     }
     gl_FragColor = vec4(0.0, 0.0, 0.0, covered);
 }

@@ -7,6 +7,7 @@
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"
 #include "Sources/Ogre/Renderer/GXOgreLoading.h"
 
+#include <OgreConfigFile.h>
 #include <OgreLogManager.h>
 #include <OgreRenderSystem.h>
 #include <OgreRenderWindow.h>
@@ -64,6 +65,29 @@ std::int64_t currentVideoMemory()
     if (!query || !query(GLX_RENDERER_VIDEO_MEMORY_MESA, values))
         return -1;
     return values[0];
+}
+
+// The engine's own resources that it loads itself (the shadow-volume
+// programs that every shadow technique sets up), listed by group in a file
+// generated into the build tree. Without the file, scenes with shadows fail
+// where they set their technique; everything else works.
+void addEngineResources(const QString& listPath)
+{
+    if (!QFileInfo(listPath).isFile()) {
+        qCWarning(lcOgre).noquote() << QStringLiteral("No engine resource list at %1").arg(listPath);
+        return;
+    }
+    Ogre::ConfigFile list;
+    list.load(listPath.toStdString(), "\t:=", true);
+    for (const auto& [group, settings] : list.getSettingsBySection()) {
+        for (const auto& [type, location] : settings) {
+            if (QFileInfo(QString::fromStdString(location)).isDir())
+                Ogre::ResourceGroupManager::getSingleton().addResourceLocation(location, type, group, false, true);
+            else
+                qCWarning(lcOgre).noquote()
+                    << QStringLiteral("Engine resource folder missing: %1").arg(QString::fromStdString(location));
+        }
+    }
 }
 
 } // namespace
@@ -238,6 +262,7 @@ void GX3Renderer3D::ogreInit()
             resources.addResourceLocation(location.toStdString(), "FileSystem",
                                           Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, false, true);
         }
+        addEngineResources(QDir(d->folders.configFolder).filePath(QStringLiteral("resources.cfg")));
         Ogre::TextureManager::getSingleton().setDefaultNumMipmaps(0);
         resources.initialiseAllResourceGroups();
 
