@@ -67,6 +67,19 @@ std::int64_t currentVideoMemory()
     return values[0];
 }
 
+// A limit computed once, under the engine lock (which makes the context
+// current), then answered from the cache.
+std::uint64_t cachedLimit(std::atomic<std::uint64_t>& cache, const std::function<std::uint64_t()>& compute)
+{
+    if (const std::uint64_t cached = cache.load())
+        return cached;
+    ZNOgreLock::Locker locker;
+    if (const std::uint64_t cached = cache.load())
+        return cached;
+    cache = compute();
+    return cache;
+}
+
 // The engine's own resources that it loads itself (the shadow-volume
 // programs that every shadow technique sets up), listed by group in a file
 // generated into the build tree. Without the file, scenes with shadows fail
@@ -313,33 +326,25 @@ void GX3Renderer3D::resetCachedLimits()
 
 std::uint64_t GX3Renderer3D::maxTextureSize()
 {
-    if (const std::uint64_t cached = s_maxTextureSize.load())
-        return cached;
-    ZNOgreLock::Locker locker;
-    if (const std::uint64_t cached = s_maxTextureSize.load())
-        return cached;
-    GLint reported = 0;
-    if (hasCurrentContext())
-        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
-    s_maxTextureSize = textureSizeForReportedMaximum(reported);
-    return s_maxTextureSize;
+    return cachedLimit(s_maxTextureSize, [] {
+        GLint reported = 0;
+        if (hasCurrentContext())
+            glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
+        return textureSizeForReportedMaximum(reported);
+    });
 }
 
 std::uint64_t GX3Renderer3D::maxRenderViewSize()
 {
-    if (const std::uint64_t cached = s_maxRenderViewSize.load())
-        return cached;
-    ZNOgreLock::Locker locker;
-    if (const std::uint64_t cached = s_maxRenderViewSize.load())
-        return cached;
-    std::int64_t megabytes = currentVideoMemory();
-    if (megabytes < 0) {
-        // The 1024 tier: what a software renderer serves comfortably.
-        qCWarning(lcOgre) << "The video memory is unknown; render views are sized for 96 MB";
-        megabytes = 96;
-    }
-    s_maxRenderViewSize = renderViewSizeForVideoMemory(megabytes);
-    return s_maxRenderViewSize;
+    return cachedLimit(s_maxRenderViewSize, [] {
+        std::int64_t megabytes = currentVideoMemory();
+        if (megabytes < 0) {
+            // The 1024 tier: what a software renderer serves comfortably.
+            qCWarning(lcOgre) << "The video memory is unknown; render views are sized for 96 MB";
+            megabytes = 96;
+        }
+        return renderViewSizeForVideoMemory(megabytes);
+    });
 }
 
 QString GX3Renderer3D::defaultAntialiasing()

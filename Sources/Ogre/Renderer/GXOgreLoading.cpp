@@ -54,13 +54,13 @@ void main()
 constexpr std::string_view kMixup = R"(#version 120
 uniform sampler2D shadow;
 uniform sampler2D scene;
-uniform sampler2D inner; // likewise
 uniform sampler2D mask;
 uniform vec4 shadowColor;
 uniform mat4 textureScale;
 uniform float useMask;
-// Declared so that the compositor listeners find the names they set; neither
-// changes the picture.
+// Declared so that the compositor listeners find the names they set; they
+// do not change the picture.
+uniform sampler2D inner;
 uniform float bExportMode;
 varying vec2 vTexCoord;
 

@@ -15,23 +15,9 @@
 
 namespace {
 
-class CGXSceneManagerTest : public ::testing::Test
+class CGXSceneManagerTest : public RendererTest::EngineTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(RendererTest::startedRenderer());
-        ZNOgreLock::lock();
-        scene = std::make_unique<RendererTest::RenderScene>(16, 16);
-    }
-    void TearDown() override
-    {
-        if (!scene)
-            return;
-        scene.reset();
-        ZNOgreLock::unlock();
-    }
-
     CGXSceneManager* manager() const { return scene->scene(); }
 
     Ogre::Light* addLight(const Ogre::String& name, Ogre::Light::LightTypes type, const Ogre::Vector3& position)
@@ -48,8 +34,6 @@ protected:
     {
         return camera->getDerivedOrientation() * Ogre::Vector3::NEGATIVE_UNIT_Z;
     }
-
-    std::unique_ptr<RendererTest::RenderScene> scene;
 };
 
 TEST_F(CGXSceneManagerTest, IsMadeByItsFactoryWithItsTypeName)
@@ -209,8 +193,7 @@ TEST_F(CGXSceneManagerTest, ShadowPlanesAreReleased)
     manager()->createShadowPlane(Ogre::Plane(Ogre::Vector3::UNIT_Y, 1))->setListener(&second);
     EXPECT_EQ(first.destroyed, 1) << "the replaced plane";
     EXPECT_EQ(second.destroyed, 0);
-    scene.reset();
-    ZNOgreLock::unlock();
+    finish();
     EXPECT_EQ(second.destroyed, 1) << "the last plane goes with the scene manager";
 }
 

@@ -17,15 +17,18 @@ namespace {
 
 using RendererTest::Picture;
 
-class CompositorScriptsTest : public ::testing::TestWithParam<const char*>
+class CompositorScriptsTest : public RendererTest::EngineTest, public ::testing::WithParamInterface<const char*>
 {
 protected:
+    CompositorScriptsTest()
+        : EngineTest(32, 32)
+    {
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(RendererTest::startedRenderer());
-        ZNOgreLock::lock();
-        locked = true;
-        scene = std::make_unique<RendererTest::RenderScene>(32, 32);
+        EngineTest::SetUp();
+        if (!scene)
+            return;
         Ogre::SceneManager* manager = scene->scene();
         manager->setAmbientLight(Ogre::ColourValue(0.3f, 0.3f, 0.3f));
         Ogre::Entity* cube = manager->createEntity("mainObject", Ogre::SceneManager::PT_CUBE);
@@ -41,15 +44,10 @@ protected:
     }
     void TearDown() override
     {
-        if (!locked)
-            return;
-        Ogre::CompositorManager::getSingleton().removeCompositorChain(scene->viewport());
-        scene.reset();
-        ZNOgreLock::unlock();
+        if (scene)
+            Ogre::CompositorManager::getSingleton().removeCompositorChain(scene->viewport());
+        EngineTest::TearDown();
     }
-
-    bool locked = false;
-    std::unique_ptr<RendererTest::RenderScene> scene;
 };
 
 TEST_P(CompositorScriptsTest, HandsTheSceneOnWhenItHasNothingToAdd)

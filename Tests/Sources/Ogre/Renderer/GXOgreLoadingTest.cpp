@@ -70,15 +70,18 @@ TEST(GXOgreLoading, ServesExactlyTheFourNames)
 
 // Draws `materialName` (a clone, whose units get the given textures) over
 // the whole target.
-class BuiltInProgramTest : public ::testing::Test
+class BuiltInProgramTest : public RendererTest::EngineTest
 {
 protected:
+    BuiltInProgramTest()
+        : EngineTest(kSize, kSize)
+    {
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(RendererTest::startedRenderer());
-        ZNOgreLock::lock();
-        locked = true;
-        scene = std::make_unique<RendererTest::RenderScene>(kSize, kSize);
+        EngineTest::SetUp();
+        if (!scene)
+            return;
         quad = std::make_unique<Ogre::Rectangle2D>(true);
         quad->setCorners(-1, 1, 1, -1);
         quad->setBoundingBox(Ogre::AxisAlignedBox::BOX_INFINITE);
@@ -86,17 +89,17 @@ protected:
     }
     void TearDown() override
     {
-        if (!locked)
-            return;
         if (quad)
             quad->detachFromParent();
         quad.reset();
-        scene.reset();
-        for (const Ogre::String& name : made)
-            Ogre::TextureManager::getSingleton().remove(name, Ogre::RGN_DEFAULT);
-        for (const Ogre::MaterialPtr& material : materials)
-            Ogre::MaterialManager::getSingleton().remove(material);
-        ZNOgreLock::unlock();
+        if (scene) {
+            scene.reset();
+            for (const Ogre::String& name : made)
+                Ogre::TextureManager::getSingleton().remove(name, Ogre::RGN_DEFAULT);
+            for (const Ogre::MaterialPtr& material : materials)
+                Ogre::MaterialManager::getSingleton().remove(material);
+        }
+        EngineTest::TearDown();
     }
 
     Ogre::TexturePtr texture(const std::vector<Pixel>& pixels, int width = kSize, int height = kSize)
@@ -143,8 +146,6 @@ protected:
         }
     }
 
-    bool locked = false;
-    std::unique_ptr<RendererTest::RenderScene> scene;
     std::unique_ptr<Ogre::Rectangle2D> quad;
     std::vector<Ogre::String> made;
     std::vector<Ogre::MaterialPtr> materials;

@@ -13,15 +13,18 @@ namespace {
 
 using RendererTest::Picture;
 
-class LitSceneTest : public ::testing::Test
+class LitSceneTest : public RendererTest::EngineTest
 {
 protected:
+    LitSceneTest()
+        : EngineTest(64, 64)
+    {
+    }
     void SetUp() override
     {
-        ASSERT_TRUE(RendererTest::startedRenderer());
-        ZNOgreLock::lock();
-        locked = true;
-        scene = std::make_unique<RendererTest::RenderScene>(64, 64);
+        EngineTest::SetUp();
+        if (!scene)
+            return;
         scene->camera()->setNearClipDistance(0.1f);
         scene->camera()->setFarClipDistance(100);
         manager()->setAmbientLight(Ogre::ColourValue(0.2f, 0.2f, 0.2f));
@@ -37,14 +40,6 @@ protected:
         lightNode = manager()->getRootSceneNode()->createChildSceneNode();
         lightNode->attachObject(light);
     }
-    void TearDown() override
-    {
-        if (!locked)
-            return;
-        scene.reset();
-        ZNOgreLock::unlock();
-    }
-
     CGXSceneManager* manager() const { return scene->scene(); }
 
     void placeLight(const Ogre::Vector3& position)
@@ -84,8 +79,6 @@ protected:
         return count ? sum / count : -1;
     }
 
-    bool locked = false;
-    std::unique_ptr<RendererTest::RenderScene> scene;
     Ogre::Entity* cube = nullptr;
     Ogre::Light* light = nullptr;
     Ogre::SceneNode* lightNode = nullptr;

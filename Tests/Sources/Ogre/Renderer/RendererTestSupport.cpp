@@ -1,6 +1,7 @@
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
+#include "Sources/Ogre/Core/ZNOgreLock.h"
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 
@@ -12,7 +13,6 @@
 #include <OgreTextureManager.h>
 #include <OgreViewport.h>
 
-#include <gtest/gtest.h>
 
 namespace RendererTest {
 
@@ -72,6 +72,28 @@ Picture RenderScene::render()
                        picture.pixels.data());
     mTexture->getBuffer()->blitToMemory(box);
     return picture;
+}
+
+void EngineTest::SetUp()
+{
+    ASSERT_TRUE(startedRenderer());
+    ZNOgreLock::lock();
+    mLocked = true;
+    scene = std::make_unique<RenderScene>(mWidth, mHeight);
+}
+
+void EngineTest::TearDown()
+{
+    finish();
+}
+
+void EngineTest::finish()
+{
+    if (!mLocked)
+        return;
+    scene.reset();
+    ZNOgreLock::unlock();
+    mLocked = false;
 }
 
 Ogre::TexturePtr makeTexture(const Ogre::String& name, int width, int height, const std::vector<Pixel>& pixels)

@@ -5,6 +5,8 @@
 
 #include <OgreTexture.h>
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <vector>
@@ -54,6 +56,30 @@ private:
     Ogre::SceneNode* mCameraNode = nullptr;
     Ogre::TexturePtr mTexture;
     Ogre::Viewport* mViewport = nullptr;
+};
+
+// A test that holds the engine lock from set-up to tear-down, with a scene
+// of the given size in `scene`.
+class EngineTest : public ::testing::Test
+{
+protected:
+    explicit EngineTest(int width = 16, int height = 16)
+        : mWidth(width)
+        , mHeight(height)
+    {
+    }
+    void SetUp() override;
+    void TearDown() override;
+    // Ends the scene, then the lock, before the test does (for what happens
+    // after); tear-down then does nothing.
+    void finish();
+
+    std::unique_ptr<RenderScene> scene;
+
+private:
+    int mWidth;
+    int mHeight;
+    bool mLocked = false;
 };
 
 // A texture of premultiplied RGBA pixels, first row at the top.
