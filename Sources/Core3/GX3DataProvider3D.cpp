@@ -12,13 +12,56 @@
 #include "Sources/Ogre/Transformers/GX3CenterTransformer.h"
 
 #include <QLoggingCategory>
+#include <QSemaphore>
+#include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
+#include <functional>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
 using PropertyListValues::isNumber;
+
+// Runs body(0) … body(count − 1), each once: the calling thread and helpers
+// from the shared queue take the next index in turn. Only helpers the queue
+// can start at once are used, so the call never waits for other work.
+// Returns false when a body threw.
+bool forEachIndex(std::size_t count, const std::function<void(std::size_t)>& body)
+{
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    auto work = [&] {
+        for (std::size_t index; (index = next.fetch_add(1)) < count;) {
+            try {
+                body(index);
+            } catch (...) {
+                failed = true;
+            }
+        }
+    };
+    QSemaphore finished;
+    int helpers = 0;
+    const int wanted = int(std::min<std::size_t>(count, std::size_t(std::max(1, QThread::idealThreadCount())))) - 1;
+    if (wanted > 0) {
+        QThreadPool* queue = GXEnvironment::sharedQueue();
+        for (int h = 0; h < wanted; ++h) {
+            if (!queue->tryStart([&] {
+                    work();
+                    finished.release();
+                }))
+                break;
+            ++helpers;
+        }
+    }
+    work();
+    finished.acquire(helpers);
+    return !failed;
+}
 
 // The one mesh of each glyph: a path of the outlines is typically a glyph.
 std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& outlines, double sourceScale,
@@ -36,8 +79,11 @@ std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& o
     // not wrap round into a known one on the way to the generator's type.
     const int type = chamferShape >= 0 && chamferShape <= 4 ? int(chamferShape) : -1;
     const qint32 bend = unit ? unit->transformType() : GX3TransformUnit3D::kNoTransform;
-    for (const Procedural::MultiShape& glyph : *glyphs) {
-        Procedural::TriangleBuffer buffer;
+    std::vector<Procedural::TriangleBuffer> parts(glyphs->size());
+    // Glyphs are independent of each other.
+    const bool built = forEachIndex(glyphs->size(), [&](std::size_t g) {
+        const Procedural::MultiShape& glyph = (*glyphs)[g];
+        Procedural::TriangleBuffer& buffer = parts[g];
         GX3ChamferGenerator generator;
         generator.setMultiShape(&glyph)
             .setChamferSize(sourceScale * chamfer)
@@ -48,8 +94,19 @@ std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& o
         generator.addToTriangleBuffer(buffer);
         if (unit && bend == GX3TransformUnit3D::kGlyphRotation)
             unit->transformTriangleBuffer(buffer);
-        mesh->append(buffer);
+    });
+    if (!built)
+        throw std::runtime_error("a glyph's mesh could not be built");
+    // Room for every glyph at once: appending then copies each glyph once.
+    std::size_t vertices = 0, indices = 0;
+    for (const Procedural::TriangleBuffer& part : parts) {
+        vertices += part.getVertices().size();
+        indices += part.getIndices().size();
     }
+    mesh->estimateVertexCount(vertices);
+    mesh->estimateIndexCount(indices);
+    for (const Procedural::TriangleBuffer& part : parts)
+        mesh->append(part);
     if (unit && bend > GX3TransformUnit3D::kLastEnvelopeType + 1 && bend != GX3TransformUnit3D::kGlyphRotation) {
         GX3CenterTransformer().transform(*mesh);
         unit->transformTriangleBuffer(*mesh);

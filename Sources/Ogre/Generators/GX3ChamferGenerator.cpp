@@ -261,9 +261,11 @@ void GX3ChamferGenerator::addToTriangleBuffer(TriangleBuffer& buffer) const
     const std::size_t firstIndex = buffer.getIndices().size();
     try {
         buffer.rebaseOffset();
-        const std::size_t pointCount = input->getPointCount();
+        // Every ring holds the outline's points and those the subdivision
+        // adds, one per unit of length.
+        const std::size_t pointCount = input->getPointCount() + std::size_t(bounds.perimeter + growth);
         buffer.estimateVertexCount(pointCount * (contourCount + 2));
-        buffer.estimateIndexCount(3 * pointCount * (contourCount + 2));
+        buffer.estimateIndexCount(6 * pointCount * (contourCount + 1));
 
         ClipperLib::ClipperOffset offsetter(kMiterLimit, kArcTolerance);
         auto offsetTo = [&](double x) {

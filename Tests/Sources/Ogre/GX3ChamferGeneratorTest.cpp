@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 
 using Procedural::MultiShape;
@@ -296,4 +297,56 @@ TEST(GX3ChamferGeneratorTest, BadInputGivesNoMesh)
     flat.setDepth(0.0);
     flat.addToTriangleBuffer(buffer);
     EXPECT_TRUE(MeshTestSupport::closure(buffer).closed);
+}
+
+TEST(GX3ChamferGeneratorTest, BevelNormalsCombineProfileAndOutline)
+{
+    // On the square's right side the outline faces +x, so a ring's normal is
+    // the profile's own normal turned into the x-z plane, on growing and
+    // shrinking rings alike (the half round's front band, the groove).
+    const MultiShape shapes = square();
+    for (int type : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(type);
+        const GX3ChamferGenerator chamfer = generator(type, 0.0, &shapes);
+        TriangleBuffer buffer;
+        chamfer.addToTriangleBuffer(buffer);
+        const auto& contour = chamfer.chamferContour();
+        const std::size_t last = contour.getPointCount() - 1;
+        std::map<float, Ogre::Vector2> profileNormals;
+        for (std::size_t i = 0; i <= last; ++i) {
+            Ogre::Vector2 n = contour.getAvgNormal(i);
+            if (i <= 1)
+                n = type == 0 ? Ogre::Vector2::UNIT_Y : contour.getNormalAfter(0);
+            else if (i == last)
+                n = contour.getNormalBefore(i);
+            else if (type == 4 && (i == 6 || i == 7))
+                n = i == 6 ? Ogre::Vector2::UNIT_X : Ogre::Vector2::UNIT_Y;
+            const float place = 1.0f - contour.getLengthBetween(0, i) / contour.getTotalLength();
+            // The step's two rings share their place (see the stepped test).
+            if (!profileNormals.emplace(place, n).second)
+                profileNormals.erase(place);
+        }
+        const auto& sections = buffer.getSections();
+        std::size_t checked = 0;
+        for (std::size_t v = sections[0].vertexCount; v < sections[1].vertexCount; ++v) {
+            const auto& vertex = buffer.getVertices()[v];
+            if (vertex.position.x < 9 || std::abs(vertex.position.y - 5) > 3 || !profileNormals.count(vertex.extra[1]))
+                continue;
+            const Ogre::Vector2 n = profileNormals[vertex.extra[1]];
+            EXPECT_NEAR(vertex.normal.x, n.x, 1e-5f) << v;
+            EXPECT_NEAR(vertex.normal.y, 0.0f, 1e-5f) << v;
+            EXPECT_NEAR(vertex.normal.z, n.y, 1e-5f) << v;
+            ++checked;
+        }
+        EXPECT_GT(checked, 0u);
+    }
+}
+
+TEST(GX3ChamferGeneratorTest, InterpolatedNormalsTurnEvenly)
+{
+    const Ogre::Vector2 half = interpolateNormal(Ogre::Vector2::UNIT_X, 0, Ogre::Vector2::UNIT_Y, 1, 0.5);
+    EXPECT_NEAR(half.x, std::sqrt(0.5f), 1e-6f);
+    EXPECT_NEAR(half.y, std::sqrt(0.5f), 1e-6f);
+    const Ogre::Vector2 end = interpolateNormal(Ogre::Vector2::UNIT_X, 0, Ogre::Vector2::UNIT_Y, 1, 1);
+    EXPECT_NEAR(end.y, 1.0f, 1e-6f);
 }
