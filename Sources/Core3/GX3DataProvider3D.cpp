@@ -70,6 +70,9 @@ std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& o
 {
     auto mesh = std::make_shared<Procedural::TriangleBuffer>();
     GXBezierPathArray simplified = outlines.simplify();
+    if (simplified.count() < outlines.count())
+        qCInfo(lcEngine3D) << "3D data provider:" << outlines.count() - simplified.count()
+                           << "outlines without area give no mesh";
     if (std::abs(sourceScale - 1.0) > 0.001)
         simplified.translateForScale(sourceScale);
     const std::shared_ptr<std::vector<Procedural::MultiShape>> glyphs = simplified.multiShapes();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 using Procedural::TriangleBuffer;
 
@@ -250,4 +251,32 @@ TEST(GX3DataProvider3DTest, ArchiveRoundTripsInSinglePrecision)
     EXPECT_EQ(copy.chamfer(), 0.25);
     EXPECT_FALSE(copy.deserialize({{"chamferShape", QStringLiteral("round")}}, 1094));
     EXPECT_EQ(copy.chamferShape(), 3);
+}
+
+TEST(GX3DataProvider3DTest, BadOutlinesGiveAnEmptyMesh)
+{
+    GXBezierPathArray line;
+    BezierPath path;
+    path.moveTo(QPointF(0, 0));
+    path.lineTo(QPointF(10, 0));
+    path.closePath();
+    line.addObject(path);
+    const GXBezierPathArray cases[] = {
+        line,
+        rectangles({QRectF(0, 0, 1e15, 1e15)}),
+        rectangles({QRectF(0, 0, std::numeric_limits<double>::infinity(), 10)}),
+    };
+    for (const GXBezierPathArray& outlines : cases) {
+        auto provider = providerFor(outlines);
+        const auto mesh = provider->triangleBuffer();
+        if (mesh) {
+            EXPECT_TRUE(mesh->getIndices().empty());
+        }
+    }
+    // A thickness that shrinks every glyph to nothing.
+    auto shrunk = providerFor(rectangles({QRectF(0, 0, 10, 10)}));
+    shrunk->setThickness(-6);
+    ASSERT_TRUE(shrunk->triangleBuffer());
+    EXPECT_TRUE(shrunk->triangleBuffer()->getIndices().empty());
+    EXPECT_TRUE(shrunk->cacheValid());
 }
