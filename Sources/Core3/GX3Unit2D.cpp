@@ -2,6 +2,7 @@
 
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Platform/CoreImage/CIColor.h"
 
 #include <QLoggingCategory>
 
@@ -127,6 +128,28 @@ bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& 
             return true;
         }
     return false;
+}
+
+double GX3Unit2D::unscaled(double length) const
+{
+    const double factor = scaleFactor();
+    return factor != 0.0 && std::isfinite(factor) ? length / factor : length;
+}
+
+QRectF GX3Unit2D::grownByBlur(const QRectF& rect, double radius)
+{
+    if (!(radius > 0.0) || !std::isfinite(radius) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+        return rect;
+    const QRectF blurred = CIImage::imageWithColor(CIColor(1, 1, 1, 1))
+                               .imageByCroppingToRect(QRectF(QPointF(0, 0), rect.size()))
+                               .imageByApplyingFilter(QStringLiteral("CIGaussianBlur"),
+                                                      {{QStringLiteral("inputRadius"), radius}})
+                               .extent();
+    if (blurred.isEmpty() || CIImage::isInfinite(blurred))
+        return rect;
+    const double dx = (blurred.width() - rect.width()) / 2.0;
+    const double dy = (blurred.height() - rect.height()) / 2.0;
+    return rect.adjusted(-dx, -dy, dx, dy);
 }
 
 void GX3Unit2D::carryOverTo(GX3Unit& copy) const
