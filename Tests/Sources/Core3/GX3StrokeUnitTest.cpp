@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -240,9 +241,9 @@ TEST(GX3StrokeUnitTest, InnerRingLiesOverTheOuterOneAndDepthMapsAreBlack)
     EXPECT_EQ(qAlpha(image.pixel(37 + 12, 27)), 0);
     EXPECT_EQ(qAlpha(image.pixel(0, 0)), 0);
 
-    // A depth map: the strokes black, the content (the fill's part) white.
+    // A depth map: the fill's white over the strokes' black.
     const CIImage depth = unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, content, true, false);
-    const CIImage white = CIImage::imageWithColor(CIColor(1, 1, 1, 1)).imageByCroppingToRect(QRectF(10, 10, 20, 20));
+    const CIImage white = GX3GradientUnit().ciImageForRect(QRectF(0, 0, 40, 40), 1.0, content, true, false);
     const QImage map = CIContext().createImage(white.imageByCompositingOverImage(depth), area);
     for (const int x : {37 + 1, 37 + 8}) {
         const QColor ring = QColor::fromRgba(map.pixel(x, 27));

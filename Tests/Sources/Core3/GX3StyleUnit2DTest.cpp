@@ -31,6 +31,23 @@ private:
     double m_value = 0.0;
 };
 
+// The inspector's controller: the layers it edits.
+class Selection : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QList<QObject*> selection READ selection NOTIFY selectionChanged)
+
+public:
+    explicit Selection(QList<QObject*> objects) : m_objects(std::move(objects)) {}
+    QList<QObject*> selection() const { return m_objects; }
+
+signals:
+    void selectionChanged();
+
+private:
+    QList<QObject*> m_objects;
+};
+
 } // namespace
 
 TEST(GX3StyleUnit2DTest, UnitParametersAreReachedByKeyPathFromTheLayer)
@@ -60,8 +77,7 @@ TEST(GX3StyleUnit2DTest, OneBindingWriteOverTwoLayersIsOneUndoStep)
     second->styleUnit2D()->strokeUnit()->setWidthStroke(2.0, 0);
     const double before[] = {first->styleUnit2D()->strokeUnit()->widthStrokeForIndex(0),
                              second->styleUnit2D()->strokeUnit()->widthStrokeForIndex(0)};
-    QObject selection;
-    selection.setProperty("selection", QVariant::fromValue(QList<QObject*>{first.get(), second.get()}));
+    Selection selection({first.get(), second.get()});
     UndoManager undo;
     ValueControl control;
     Binding::Options options;
@@ -122,6 +138,13 @@ TEST(GX3StyleUnit2DTest, ArchiveCarriesEveryUnit)
     EXPECT_TRUE(read.isGlow());
     EXPECT_EQ(read.glowUnit()->width(), 11.0);
     EXPECT_EQ(read.serialize(), archive);
+
+    // A whole unit restored through its properties, as undo does.
+    GX3StyleUnit2D other;
+    ASSERT_TRUE(KeyValue::setValueForKeyPath(&other, QStringLiteral("strokeUnit.properties"),
+                                             KeyValue::valueForKeyPath(&style, QStringLiteral("strokeUnit.properties"))
+                                                 .value()));
+    EXPECT_EQ(other.strokeUnit()->serialize(), style.strokeUnit()->serialize());
 
     // Old archives: the drop shadow under flat keys of the style.
     GX3StyleUnit2D old;
