@@ -25,6 +25,17 @@ constexpr qreal kLineDashes[GX3StrokeUnit::kLineStyleCount][4] = {
     {20, 10, 5, 10},  // dash-dot
 };
 
+// The style's row of dash lengths; none (logged) outside the table.
+std::vector<qreal> dashRow(int style)
+{
+    if (style < 0 || style >= GX3StrokeUnit::kLineStyleCount) {
+        qCWarning(lcStyle2D).noquote() << QString::asprintf("index %i out of bounds line dash array bounds [0, %i]",
+                                                            style, GX3StrokeUnit::kLineStyleCount - 1);
+        return {};
+    }
+    return std::vector<qreal>(std::begin(kLineDashes[style]), std::end(kLineDashes[style]));
+}
+
 // The index a key names, or -1.
 qsizetype indexFromKey(const QString& key)
 {
@@ -243,28 +254,17 @@ QVariantList GX3StrokeUnit::strokeListMinusStrokeDescOfNum(qsizetype index) cons
 
 std::vector<qreal> GX3StrokeUnit::createLineDashWithStyle(int style, double width) const
 {
-    if (style < 0 || style >= kLineStyleCount) {
-        qCWarning(lcStyle2D).noquote()
-            << QString::asprintf("index %i out of bounds line dash array bounds [0, %i]", style, kLineStyleCount - 1);
-        return {};
-    }
     const double factor = scaleFactor();
     const double unit = width * 0.5 / (factor != 0.0 && std::isfinite(factor) ? factor : 1.0);
-    std::vector<qreal> pattern;
-    for (const qreal length : kLineDashes[style])
-        pattern.push_back(length * unit);
+    std::vector<qreal> pattern = dashRow(style);
+    for (qreal& length : pattern)
+        length *= unit;
     return pattern;
 }
 
 std::vector<qreal> GX3StrokeUnit::lineDashAtIndex(qsizetype index) const
 {
-    const int style = strokeStyleForIndex(index);
-    if (style < 0 || style >= kLineStyleCount) {
-        qCWarning(lcStyle2D).noquote()
-            << QString::asprintf("index %i out of bounds line dash array bounds [0, %i]", style, kLineStyleCount - 1);
-        return {};
-    }
-    return std::vector<qreal>(std::begin(kLineDashes[style]), std::end(kLineDashes[style]));
+    return dashRow(strokeStyleForIndex(index));
 }
 
 QRectF GX3StrokeUnit::extentBound(const QRectF& rect) const
@@ -409,16 +409,14 @@ bool GX3StrokeUnit::deserialize(const QVariantMap& dict, double buildVersion)
     if (hasUnreadableNumber(dict, {key_isStroke, key_oldWidthScale, key_oldWidthEtalon}))
         return false;
     const QVariant archivedList = dict.value(key_strokeList);
-    if (archivedList.isValid() && archivedList.typeId() != QMetaType::QVariantList) {
-        qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key_strokeList);
-        return false;
-    }
+    if (archivedList.isValid() && archivedList.typeId() != QMetaType::QVariantList)
+        return refuseArchive(key_strokeList);
     QVariantList list;
     for (const QVariant& entry : archivedList.toList()) {
-        if (entry.typeId() != QMetaType::QVariantMap || hasUnreadableNumber(entry.toMap(), {key_width, key_strokeStyle})) {
-            qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable stroke, archive refused").arg(name());
+        if (entry.typeId() != QMetaType::QVariantMap)
+            return refuseArchive(key_strokeList);
+        if (hasUnreadableNumber(entry.toMap(), {key_width, key_strokeStyle}))
             return false;
-        }
         QVariantMap stroke = entry.toMap();
         stroke.insert(key_color, ColorAdditions::colorWithArchive(stroke.value(key_color)));
         list.append(stroke);

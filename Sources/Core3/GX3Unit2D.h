@@ -77,6 +77,8 @@ protected:
     bool hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const;
     // The same for keys whose value must be a string.
     bool hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const;
+    // Logs that the archive is refused for what `key` holds; false.
+    bool refuseArchive(const QString& key) const;
 
     // A length as stored: divided by the factor, so that it grows with the
     // layer. Kept as given while the factor is 0 or not a number.
