@@ -13,7 +13,9 @@
 #include <QLoggingCategory>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -305,6 +307,9 @@ CIImage GX3StrokeUnit::ciImageForRect(const QRectF& rect, double scale, const CI
     // The factor first, so that the room left around the content fits the
     // rings drawn at that factor.
     applyWidthEtalon(rect);
+    // Widths that add up to no finite number draw nothing.
+    if (!std::isfinite(fullWidth() * scale) || !std::isfinite(extentBound(QRectF()).x() * scale))
+        return CIImage();
     const double margin = -extentBound(QRectF()).x() * scale;
     const QRectF area = flatImage.extent().adjusted(-margin, -margin, margin, margin);
     // The content with a transparent margin that leaves room for the rings.
@@ -419,6 +424,11 @@ bool GX3StrokeUnit::deserialize(const QVariantMap& dict, double buildVersion)
             return false;
         QVariantMap stroke = entry.toMap();
         stroke.insert(key_color, ColorAdditions::colorWithArchive(stroke.value(key_color)));
+        // Held to an int, so that a huge style is just one outside the table.
+        if (stroke.contains(key_strokeStyle))
+            stroke.insert(key_strokeStyle,
+                          int(std::clamp<qint64>(ModelProperty::integerValue(stroke.value(key_strokeStyle)),
+                                                 std::numeric_limits<int>::min(), std::numeric_limits<int>::max())));
         list.append(stroke);
     }
     if (!GX3Unit2D::deserialize(dict, buildVersion))

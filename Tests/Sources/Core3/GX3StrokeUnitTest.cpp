@@ -12,6 +12,8 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QVariantList strokesOfWidths(std::initializer_list<double> widths)
@@ -285,4 +287,14 @@ TEST(GX3StrokeUnitTest, VectorStrokesFollowTheOutline)
         clear += qAlpha(image.pixel(x, 10)) == 0 ? 1 : 0;
     EXPECT_GT(clear, 0);
     EXPECT_LT(clear, 40);
+}
+
+TEST(GX3StrokeUnitTest, OutsizedArchivesDrawNothingAndHoldStylesToInts)
+{
+    const QVariantMap huge{{QStringLiteral("width"), 1e308}, {QStringLiteral("strokeStyle"), 1e300}};
+    GX3StrokeUnit unit;
+    ASSERT_TRUE(unit.deserialize({{QStringLiteral("Stroke List"), QVariantList{huge, huge}}}, 1094));
+    EXPECT_EQ(unit.strokeStyleForIndex(0), std::numeric_limits<int>::max());
+    EXPECT_TRUE(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false).isEmpty());
+    EXPECT_EQ(unit.extentBound(QRectF(0, 0, 40, 40)), QRectF(0, 0, 40, 40));
 }
