@@ -1,75 +1,89 @@
 #pragma once
 
-#include "Platform/Foundation/ModelProperty.h"
+#include "Sources/Core3/GX3Unit2D.h"
 
 #include <QColor>
-#include <QObject>
+#include <QPointF>
 
-// The drop shadow of a 2D style: blur and distance (lengths that grow with
-// the layer: stored divided by the effect scale factor) and a direction in
-// turns (0 along +y, 0.25 along +x).
+// The drop shadow of a 2D style. The canvas layer shows it with its own
+// layer shadow; the unit holds the parameters and draws nothing itself.
 //
-// Holds what the layer's extents and document resize read and write; it has
-// no colour, position, extent or archive of its own.
-class GX3ShadowUnit : public QObject
+// The blur and the distance grow with the layer: they are stored divided by
+// the effect scale factor and shown multiplied by it. The direction is in
+// turns: 0 along +y, 0.25 along +x.
+class GX3ShadowUnit : public GX3Unit2D
 {
     Q_OBJECT
     GX_MODEL_OBJECT(GX3ShadowUnit)
-    // Stores and invalidates only when the value changes.
-    GX_PROPERTY(bool, isShadow, isShadow, setIsShadow, false, QString(), ModelProperty::InvalidatesCache)
-    // Lengths are stored divided by the factor; their setters announce and
-    // invalidate on every write.
-    GX_PROPERTY_CUSTOM(double, blur, blur, setBlur, 5.0, QString(), ModelProperty::InvalidatesCache)
-    GX_PROPERTY_CUSTOM(double, offset, offset, setOffset, 0.0, QString(), ModelProperty::InvalidatesCache)
-    GX_PROPERTY_CUSTOM(double, azimuth, azimuth, setAzimuth, 0.0, QString(), ModelProperty::InvalidatesCache)
-    GX_PROPERTY_CUSTOM(double, scaleFactor, scaleFactor, setScaleFactor, 1.0, QString(),
-                       ModelProperty::InvalidatesCache)
-    Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
 
 public:
-    // Off, blur 5, distance 0, direction 0, factor 1, cache invalid.
-    explicit GX3ShadowUnit(QObject* parent = nullptr);
-    ~GX3ShadowUnit() override;
-
-    // The scaled blur radius; the setter stores it divided by the factor
-    // and invalidates.
-    double blur() const { return m_blur * m_scaleFactor; }
-    void setBlur(double blur);
-    // The scaled distance; likewise.
-    double offset() const { return m_offset * m_scaleFactor; }
-    void setOffset(double offset);
-    // Direction in turns; the setter invalidates.
-    double azimuth() const { return m_azimuth; }
-    void setAzimuth(double azimuth);
-    // The direction as an angle counter-clockwise from +x, in [0, 2π): the
-    // form of the inspector's circular controls.
-    double azimuthInRadiansAsControls() const;
-
-    double scaleFactor() const { return m_scaleFactor; }
-    // The scaled lengths change with it, so the shadow redraws.
-    void setScaleFactor(double factor);
-
-    bool cacheValid() const { return m_cacheValid; }
-    // Emits cacheValidChanged only when the value changes.
-    void setCacheValid(bool valid);
-    void setCacheInvalidate() { setCacheValid(false); }
-
-    // ---- What the layer's export reads ----
-    // The shadow colour, black at 80 % at first; the setter invalidates.
-    QColor color() const { return m_color; }
-    void setColor(const QColor& color)
-    {
-        m_color = color;
-        setCacheInvalidate();
-    }
-
-signals:
-    void cacheValidChanged(bool cacheValid);
+    // Black at 80 %.
+    static QColor defaultColor();
 
 private:
-    // A length divided by the factor; kept as given while the factor is 0.
-    double unscaled(double length) const;
+    // Stores and invalidates only when the value changes.
+    GX_PROPERTY(bool, isShadow, isShadow, setIsShadow, false, QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY(QColor, color, color, setColor, defaultColor(), QString(), ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, blur, blur, setBlur, 5.0, QString(),
+                       ModelProperty::Animatable | ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, offset, offset, setOffset, 0.0, QString(),
+                       ModelProperty::Animatable | ModelProperty::InvalidatesCache)
+    GX_PROPERTY_CUSTOM(double, azimuth, azimuth, setAzimuth, 0.0, QString(),
+                       ModelProperty::Animatable | ModelProperty::InvalidatesCache)
+    Q_PROPERTY(QPointF position READ position WRITE setPosition NOTIFY positionChanged)
 
-    bool m_cacheValid = false;
-    QColor m_color = QColor::fromRgbF(0.0f, 0.0f, 0.0f, 0.8f);
+public:
+    static inline const QString unitName = QStringLiteral("shadowUnit");
+    // The archive's keys: the colour is keyed-archive data and builds 690
+    // and 691 need a conversion, so the reader is written out.
+    static inline const QString key_isShadow = QStringLiteral("shadow is shadow");
+    static inline const QString key_color = QStringLiteral("shadow color");
+    static inline const QString key_blur = QStringLiteral("shadow blur");
+    static inline const QString key_distance = QStringLiteral("shadow distance");
+    static inline const QString key_angle = QStringLiteral("shadow angle");
+
+    // Off, 80 % black, blur 5, distance 0, direction 0.
+    Q_INVOKABLE explicit GX3ShadowUnit(QObject* parent = nullptr);
+    ~GX3ShadowUnit() override;
+
+    const ModelProperty::Table& unitProperties() const override { return modelProperties(); }
+    QString name() const override { return unitName; }
+
+    // The blur radius and the distance as the layer shows them; the setters
+    // store them divided by the factor and invalidate.
+    double blur() const { return m_blur * scaleFactor(); }
+    void setBlur(double blur);
+    double offset() const { return m_offset * scaleFactor(); }
+    // Also announces "position".
+    void setOffset(double offset);
+    // Turns; also announces "position"; invalidates.
+    double azimuth() const { return m_azimuth; }
+    void setAzimuth(double azimuth);
+
+    // The offset as a point: (sin 2πa, cos 2πa) times the scaled distance.
+    QPointF position() const;
+    // Direction and distance of the point; invalidates.
+    void setPosition(const QPointF& position);
+    // The direction counter-clockwise from +x in [0, 2π): the circular
+    // controls' form.
+    double azimuthInRadiansAsControls() const;
+
+    // The scaled lengths follow the factor: the shadow redraws.
+    void setScaleFactor(double factor) override;
+
+    // The content's rectangle grown on every side by the rounded-up twice
+    // blur plus distance.
+    QRectF extentBound(const QRectF& rect) const override;
+
+    QVariantMap serialize() const override;
+    // Missing flags read as off, numbers as 0 and the colour as white.
+    bool deserialize(const QVariantMap& dict, double buildVersion) override;
+
+signals:
+    void positionChanged();
+
+protected:
+    // The lengths as stored (divided by the factor).
+    double storedBlur() const { return m_blur; }
+    double storedOffset() const { return m_offset; }
 };

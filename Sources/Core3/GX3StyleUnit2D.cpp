@@ -16,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -79,12 +80,14 @@ double finiteValue(const QVariant& value, double fallback)
 GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)
     : QObject(parent), m_colorizeColor(QColor::fromRgbF(0.0f, 0.0f, 1.0f, 1.0f))
 {
-    // A change of the strokes is a change of the style's image; the shadow
-    // and glow are drawn by the canvas layer, which follows those units.
-    connect(m_strokeUnit.get(), &GX3StrokeUnit::cacheValidChanged, this, [this](bool valid) {
-        if (!valid)
-            setCacheInvalidate();
-    });
+    // A change of the fill or the strokes is a change of the style's image;
+    // the shadows and the glow are drawn by the canvas layer, which follows
+    // those units.
+    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get()})
+        connect(unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
+            if (!valid)
+                setCacheInvalidate();
+        });
     connect(m_shadowUnit.get(), &GX3ShadowUnit::isShadowChanged, this, [this] {
         emit isShadowChanged();
         emit shadowStateChanged();
@@ -117,6 +120,9 @@ void GX3StyleUnit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provi
     if (provider == m_dataProvider)
         return;
     m_dataProvider = std::move(provider);
+    // The units that draw the content's shape.
+    m_gradientUnit->assignDataProvider(m_dataProvider);
+    m_strokeUnit->assignDataProvider(m_dataProvider);
     emit dataProviderChanged();
     setCacheInvalidate();
 }
@@ -127,9 +133,18 @@ void GX3StyleUnit2D::updateScaleFactor()
     if (!owner)
         return;
     m_scaleFactor = owner->effectsScaleFactor();
-    m_strokeUnit->setScaleFactor(m_scaleFactor);
-    m_shadowUnit->setScaleFactor(m_scaleFactor);
-    m_glowUnit->setScaleFactor(m_scaleFactor);
+    // The layer's size is archived in single precision, so a layer read
+    // back measures a factor that differs from the one its units archived
+    // in the last bits. Such a factor is the same factor: keeping the units'
+    // own stops archives from drifting on every save.
+    const auto sameFactor = [](double a, double b) {
+        return std::abs(a - b) <= 1e-6 * std::max(std::abs(a), std::abs(b));
+    };
+    for (GX3Unit2D* unit : std::initializer_list<GX3Unit2D*>{m_gradientUnit.get(), m_strokeUnit.get(),
+                                                              m_shadowUnit.get(), m_innerShadowUnit.get(),
+                                                              m_glowUnit.get()})
+        if (!sameFactor(unit->scaleFactor(), m_scaleFactor))
+            unit->setScaleFactor(m_scaleFactor);
 }
 
 void GX3StyleUnit2D::setCacheValid(bool valid)
@@ -174,43 +189,6 @@ void GX3StyleUnit2D::setColorizeColor(const QColor& color)
 }
 
 // ---- Units ------------------------------------------------------------------------
-
-GX3StyleUnit2D::GradientUnit::GradientUnit(GX3StyleUnit2D* style)
-    : m_style(style), m_color(QColor::fromRgbF(0.6640625f, 0.6640625f, 0.6640625f, 1.0f))
-{
-}
-
-void GX3StyleUnit2D::GradientUnit::setType(qint32 type)
-{
-    m_type = type;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::GradientUnit::setColor(const QColor& color)
-{
-    m_color = color;
-    m_style->setCacheInvalidate();
-}
-
-QVariantMap GX3StyleUnit2D::GradientUnit::serialize() const
-{
-    QVariantMap dict{{key_unitName, unitName}, {key_gradientType, m_type}};
-    if (m_color.isValid())
-        dict.insert(key_fillColor, ColorAdditions::archiveWithColor(m_color));
-    return dict;
-}
-
-bool GX3StyleUnit2D::GradientUnit::deserialize(const QVariantMap& dict, double)
-{
-    if (const QString key = wrongKind(dict, {key_gradientType}, isNumber); !key.isEmpty())
-        return refuse("gradient unit", key);
-    if (dict.contains(key_gradientType))
-        m_type = int32Value(dict.value(key_gradientType));
-    // A colour that cannot be read is white.
-    if (dict.contains(key_fillColor))
-        m_color = ColorAdditions::colorWithArchive(dict.value(key_fillColor));
-    return true;
-}
 
 GX3StyleUnit2D::TextureUnit::TextureUnit(GX3StyleUnit2D* style) : m_style(style) {}
 
@@ -376,8 +354,12 @@ QVariantMap GX3StyleUnit2D::serialize() const
         {key_fill, m_isFill},
         {key_fillingType, m_fillType},
         {key_maskUnit, m_maskUnit.serialize()},
-        {key_gradientUnit, m_gradientUnit.serialize()},
+        {key_gradientUnit, m_gradientUnit->serialize()},
         {key_textureUnit, m_textureUnit.serialize()},
+        {key_strokeUnit, m_strokeUnit->serialize()},
+        {key_shadowUnit, m_shadowUnit->serialize()},
+        {key_innerShadowUnit, m_innerShadowUnit->serialize()},
+        {key_glowUnit, m_glowUnit->serialize()},
         {key_fillWithSolidColor, m_colorizeWithSolidColor},
     };
     if (m_colorizeColor.isValid())
@@ -390,15 +372,20 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
     if (const QString key = wrongKind(dict, {key_fill, key_fillingType, key_fillWithSolidColor}, isNumber);
         !key.isEmpty())
         return refuse("2D style", key);
-    if (const QString key = wrongKind(dict, {key_maskUnit, key_gradientUnit, key_textureUnit}, isDictionary);
+    if (const QString key = wrongKind(dict,
+                                      {key_maskUnit, key_gradientUnit, key_textureUnit, key_strokeUnit,
+                                       key_shadowUnit, key_innerShadowUnit, key_glowUnit},
+                                      isDictionary);
         !key.isEmpty())
         return refuse("2D style", key);
 
     // Read straight into the fields: reading an archive is no edit.
     m_isFill = dict.value(key_fill).toBool();
     m_fillType = int32Value(dict.value(key_fillingType));
+    // Only the colour: the rest of the fill keeps its values.
     if (dict.contains(key_oldFillColor))
-        m_gradientUnit.deserialize({{GradientUnit::key_fillColor, dict.value(key_oldFillColor)}}, buildVersion);
+        m_gradientUnit->setTypeAndColor(m_gradientUnit->type(),
+                                        ColorAdditions::colorWithArchive(dict.value(key_oldFillColor)));
 
     // Before build 776 a shading fill kept a different kind of mask here;
     // the layer turns that one into a post effect.
@@ -406,7 +393,7 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
         && !m_maskUnit.deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
         return false;
     if (dict.contains(key_gradientUnit)
-        && !m_gradientUnit.deserialize(dict.value(key_gradientUnit).toMap(), buildVersion))
+        && !m_gradientUnit->deserialize(dict.value(key_gradientUnit).toMap(), buildVersion))
         return false;
     if (dict.contains(key_textureUnit)) {
         if (!m_textureUnit.deserialize(dict.value(key_textureUnit).toMap(), buildVersion))
@@ -421,6 +408,28 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
         if (!m_textureUnit.deserialize(flat, buildVersion))
             return false;
     }
+
+    if (dict.contains(key_strokeUnit) && !m_strokeUnit->deserialize(dict.value(key_strokeUnit).toMap(), buildVersion))
+        return false;
+    // Old archives keep the drop shadow under flat keys of the style.
+    QVariantMap shadow;
+    if (dict.contains(key_shadowUnit)) {
+        shadow = dict.value(key_shadowUnit).toMap();
+    } else {
+        for (const QString& key : {GX3ShadowUnit::key_color, GX3ShadowUnit::key_blur, GX3ShadowUnit::key_distance,
+                                   GX3ShadowUnit::key_angle})
+            if (dict.contains(key))
+                shadow.insert(key, dict.value(key));
+    }
+    if (!m_shadowUnit->deserialize(shadow, buildVersion))
+        return false;
+    if (dict.contains(GX3ShadowUnit::key_isShadow) && !shadow.contains(GX3ShadowUnit::key_isShadow))
+        m_shadowUnit->setIsShadow(dict.value(GX3ShadowUnit::key_isShadow).toBool());
+    if (dict.contains(key_innerShadowUnit)
+        && !m_innerShadowUnit->deserialize(dict.value(key_innerShadowUnit).toMap(), buildVersion))
+        return false;
+    if (dict.contains(key_glowUnit) && !m_glowUnit->deserialize(dict.value(key_glowUnit).toMap(), buildVersion))
+        return false;
 
     if (dict.contains(key_fillWithSolidColor)) {
         m_colorizeWithSolidColor = dict.value(key_fillWithSolidColor).toBool();
@@ -478,10 +487,8 @@ QRectF GX3StyleUnit2D::drawingBounds(const QRectF& rect, quint32 flags) const
 {
     QRectF bounds = rect;
     const bool strokes = m_strokeUnit->isStroke() && (flags & kBoundsStrokes);
-    if (strokes) {
-        const double margin = std::ceil(m_strokeUnit->fullWidth() + 2.0 * m_scaleFactor) / 2.0;
-        bounds = rect.adjusted(-margin, -margin, margin, margin);
-    }
+    if (strokes)
+        bounds = m_strokeUnit->extentBound(rect);
     if (m_dataProvider && (flags & kBoundsContentGap)) {
         const QSizeF gap = m_dataProvider->gapSizeForSize(rect.size());
         if (gap.width() > 0.0 || gap.height() > 0.0) {
@@ -490,10 +497,8 @@ QRectF GX3StyleUnit2D::drawingBounds(const QRectF& rect, quint32 flags) const
                              : bounds.adjusted(-gap.width(), -gap.height(), gap.width(), gap.height());
         }
     }
-    if ((flags & kBoundsShadow) && isShadow()) {
-        const double margin = std::ceil(2.0 * m_shadowUnit->blur() + m_shadowUnit->offset());
-        bounds = bounds.united(bounds.adjusted(-margin, -margin, margin, margin));
-    }
+    if ((flags & kBoundsShadow) && isShadow())
+        bounds = bounds.united(m_shadowUnit->extentBound(bounds));
     if ((flags & kBoundsGlow) && isGlow())
         bounds = bounds.united(m_glowUnit->extentBound(bounds));
     return bounds;
@@ -503,7 +508,7 @@ QColor GX3StyleUnit2D::fillColor() const
 {
     if (m_colorizeWithSolidColor && m_colorizeColor.isValid())
         return m_colorizeColor;
-    return m_gradientUnit.color().isValid() ? m_gradientUnit.color() : QColor(Qt::white);
+    return m_gradientUnit->color().isValid() ? m_gradientUnit->color() : QColor(Qt::white);
 }
 
 CIImage GX3StyleUnit2D::contentImageForRect(const QRectF& rect, double scale, bool isExport)

@@ -2,6 +2,8 @@
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 
@@ -28,8 +30,8 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider2D.h")
 // 2D data provider strongly; follows the layer's size so that effect sizes
 // scale with the layer.
 //
-// The gradient, texture and mask units here hold only what layers reach
-// (the layer archive's conversions).
+// The texture and mask units here hold only what layers reach (the layer
+// archive's conversions).
 class GX3StyleUnit2D : public QObject
 {
     Q_OBJECT
@@ -42,6 +44,8 @@ class GX3StyleUnit2D : public QObject
     Q_PROPERTY(GX3StrokeUnit* strokeUnit READ strokeUnit CONSTANT)
     Q_PROPERTY(GX3ShadowUnit* shadowUnit READ shadowUnit CONSTANT)
     Q_PROPERTY(GX3GlowUnit* glowUnit READ glowUnit CONSTANT)
+    Q_PROPERTY(GX3InnerShadowUnit* innerShadowUnit READ innerShadowUnit CONSTANT)
+    Q_PROPERTY(GX3GradientUnit* gradientUnit READ gradientUnit CONSTANT)
     Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
     Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
 
@@ -53,6 +57,10 @@ public:
     static inline const QString key_maskUnit = QStringLiteral("mask unit");
     static inline const QString key_gradientUnit = QStringLiteral("gradient unit");
     static inline const QString key_textureUnit = QStringLiteral("texture unit");
+    static inline const QString key_strokeUnit = QStringLiteral("stroke unit");
+    static inline const QString key_shadowUnit = QStringLiteral("shadow unit");
+    static inline const QString key_innerShadowUnit = QStringLiteral("inner shadow unit");
+    static inline const QString key_glowUnit = QStringLiteral("glow unit");
     // Flat keys of old style archives, from before the units had their own
     // dictionaries.
     static inline const QString key_oldFillColor = QStringLiteral("fill color");
@@ -68,32 +76,6 @@ public:
 
     // Fill types.
     enum FillType : qint32 { FillColor = 0, FillTexture = 1, FillShading = 2, FillGradient = 3, FillPictureSpray = 4 };
-
-    // The parts of the colour / gradient fill unit that layers reach: the
-    // gradient type (0 is one solid colour) and the solid colour. Setters
-    // invalidate the style.
-    class GradientUnit
-    {
-    public:
-        static inline const QString unitName = QStringLiteral("gradientUnit");
-        static inline const QString key_gradientType = QStringLiteral("gradient type");
-        static inline const QString key_fillColor = QStringLiteral("fill color");
-
-        explicit GradientUnit(GX3StyleUnit2D* style);
-        qint32 type() const { return m_type; }
-        void setType(qint32 type);
-        bool isGradient() const { return m_type != 0; }
-        QColor color() const { return m_color; }
-        void setColor(const QColor& color);
-        QVariantMap serialize() const;
-        // False (logged) for a value of the wrong kind, nothing changed.
-        bool deserialize(const QVariantMap& dict, double buildVersion);
-
-    private:
-        GX3StyleUnit2D* m_style;
-        qint32 m_type = 0;
-        QColor m_color;
-    };
 
     // The parts of the texture fill unit that layers reach: placement (4
     // tiles, 1 covers, others stretch), the tile scale and the unit's effect
@@ -195,11 +177,13 @@ public:
     bool isGlow() const { return m_glowUnit->isGlow(); }
     void setIsGlow(bool glow);
 
-    // The stroke, drop shadow and glow units. The style follows the stroke
-    // unit's cacheValid (a change invalidates the style); the canvas layer
-    // follows the shadow and glow units itself.
+    // The fill, stroke, drop shadow, inner shadow and glow units. The style
+    // follows the fill's and the strokes' cacheValid (a change invalidates
+    // the style); the canvas layer follows the shadows and the glow itself.
+    GX3GradientUnit* gradientUnit() const { return m_gradientUnit.get(); }
     GX3StrokeUnit* strokeUnit() const { return m_strokeUnit.get(); }
     GX3ShadowUnit* shadowUnit() const { return m_shadowUnit.get(); }
+    GX3InnerShadowUnit* innerShadowUnit() const { return m_innerShadowUnit.get(); }
     GX3GlowUnit* glowUnit() const { return m_glowUnit.get(); }
     // Whether the drop shadow is on: the shadow unit's flag.
     bool isShadow() const { return m_shadowUnit->isShadow(); }
@@ -222,18 +206,18 @@ public:
     void setFillType(qint32 type);
     bool isTextureFill() const { return m_fillType == FillTexture; }
 
-    GradientUnit* gradientUnit() { return &m_gradientUnit; }
-    const GradientUnit* gradientUnit() const { return &m_gradientUnit; }
     TextureUnit* textureUnit() { return &m_textureUnit; }
     const TextureUnit* textureUnit() const { return &m_textureUnit; }
     MaskUnit* maskUnit() { return &m_maskUnit; }
     const MaskUnit* maskUnit() const { return &m_maskUnit; }
 
     // The "style unit" of a layer archive: fill, fill type, the gradient,
-    // texture and mask units, the colourise entries.
+    // texture, mask, stroke, shadow, inner shadow and glow units, the
+    // colourise entries.
     QVariantMap serialize() const;
     // Missing keys keep their values (fill and fill type read as on and 0).
-    // Old archives keep the solid colour and the texture under flat keys;
+    // Old archives keep the solid colour, the texture and the drop shadow
+    // under flat keys;
     // below build 776 the mask of a shading fill is left to the layer,
     // which turns it into a post effect. A value of the wrong kind is
     // refused (false, logged).
@@ -301,12 +285,13 @@ private:
     bool m_cacheValid = false;
     std::shared_ptr<GX3StrokeUnit> m_strokeUnit = std::make_shared<GX3StrokeUnit>();
     std::shared_ptr<GX3ShadowUnit> m_shadowUnit = std::make_shared<GX3ShadowUnit>();
+    std::shared_ptr<GX3InnerShadowUnit> m_innerShadowUnit = std::make_shared<GX3InnerShadowUnit>();
     std::shared_ptr<GX3GlowUnit> m_glowUnit = std::make_shared<GX3GlowUnit>();
+    std::shared_ptr<GX3GradientUnit> m_gradientUnit = std::make_shared<GX3GradientUnit>();
     bool m_colorizeWithSolidColor = false;
     QColor m_colorizeColor;
     bool m_isFill = true;
     qint32 m_fillType = FillColor;
-    GradientUnit m_gradientUnit{this};
     TextureUnit m_textureUnit{this};
     MaskUnit m_maskUnit{this};
     // One composition or drawing at a time, whatever thread asks.

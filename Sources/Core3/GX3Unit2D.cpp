@@ -2,6 +2,7 @@
 
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Platform/CoreImage/CIColor.h"
 
 #include <QLoggingCategory>
 
@@ -75,10 +76,8 @@ bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
     if (!GX3Unit::deserialize(dict, buildVersion))
         return false;
     const ModelProperty::Table& table = unitProperties();
-    if (const QString key = table.unreadableKey(dict); !key.isEmpty()) {
-        qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
-        return false;
-    }
+    if (const QString key = table.unreadableKey(dict); !key.isEmpty())
+        return refuseArchive(key);
     // NaN is allowed here: it reads as 1.
     const QVariant factor = dict.value(key_effectScaleFactor);
     if (factor.isValid() && !std::isnan(factor.toDouble()) && hasUnreadableNumber(dict, {key_effectScaleFactor}))
@@ -112,20 +111,44 @@ bool isFiniteNumber(const QVariant& value)
 bool GX3Unit2D::hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const
 {
     for (const QString& key : keys)
-        if (dict.contains(key) && !isFiniteNumber(dict.value(key))) {
-            qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
-            return true;
-        }
+        if (dict.contains(key) && !isFiniteNumber(dict.value(key)))
+            return !refuseArchive(key);
     return false;
 }
 
 bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const
 {
     for (const QString& key : keys)
-        if (dict.contains(key) && dict.value(key).typeId() != QMetaType::QString) {
-            qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
-            return true;
-        }
+        if (dict.contains(key) && dict.value(key).typeId() != QMetaType::QString)
+            return !refuseArchive(key);
+    return false;
+}
+
+double GX3Unit2D::unscaled(double length) const
+{
+    const double factor = scaleFactor();
+    return factor != 0.0 && std::isfinite(factor) ? length / factor : length;
+}
+
+QRectF GX3Unit2D::grownByBlur(const QRectF& rect, double radius)
+{
+    if (!(radius > 0.0) || !std::isfinite(radius) || !std::isfinite(rect.width()) || !std::isfinite(rect.height()))
+        return rect;
+    const QRectF blurred = CIImage::imageWithColor(CIColor(1, 1, 1, 1))
+                               .imageByCroppingToRect(QRectF(QPointF(0, 0), rect.size()))
+                               .imageByApplyingFilter(QStringLiteral("CIGaussianBlur"),
+                                                      {{QStringLiteral("inputRadius"), radius}})
+                               .extent();
+    if (blurred.isEmpty() || CIImage::isInfinite(blurred))
+        return rect;
+    const double dx = (blurred.width() - rect.width()) / 2.0;
+    const double dy = (blurred.height() - rect.height()) / 2.0;
+    return rect.adjusted(-dx, -dy, dx, dy);
+}
+
+bool GX3Unit2D::refuseArchive(const QString& key) const
+{
+    qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\", archive refused").arg(name(), key);
     return false;
 }
 

@@ -77,6 +77,17 @@ protected:
     bool hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const;
     // The same for keys whose value must be a string.
     bool hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const;
+    // Logs that the archive is refused for what `key` holds; false.
+    bool refuseArchive(const QString& key) const;
+
+    // A length as stored: divided by the factor, so that it grows with the
+    // layer. Kept as given while the factor is 0 or not a number.
+    double unscaled(double length) const;
+    // The extents rule of every blurred effect: the rectangle grown by what
+    // the engine's Gaussian blur of `radius` adds to an opaque rectangle of
+    // the same size (half the added width and height on each side). Measured
+    // on the engine itself, so bounds always hold what its filters draw.
+    static QRectF grownByBlur(const QRectF& rect, double radius);
 
     // A pending scale conversion is not in the archive: the copy takes it
     // over, and the factor when it is not a number (then not archived).

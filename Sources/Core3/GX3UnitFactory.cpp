@@ -1,7 +1,10 @@
 #include "Sources/Core3/GX3UnitFactory.h"
 
+#include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 
 #include <QMetaObject>
 
@@ -18,7 +21,10 @@ const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
 {
     static const std::pair<QString, const QMetaObject*> classes[] = {
         {GX3GradientUnit::unitName, &GX3GradientUnit::staticMetaObject},
+        {GX3StrokeUnit::unitName, &GX3StrokeUnit::staticMetaObject},
+        {GX3ShadowUnit::unitName, &GX3ShadowUnit::staticMetaObject},
         {GX3InnerShadowUnit::unitName, &GX3InnerShadowUnit::staticMetaObject},
+        {GX3GlowUnit::unitName, &GX3GlowUnit::staticMetaObject},
     };
     count = std::size(classes);
     return classes;

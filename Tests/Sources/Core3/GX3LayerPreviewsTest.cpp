@@ -349,7 +349,7 @@ TEST(GX3LayerPreviewsTest, StyleChangesDropTheThumbnail)
     const Case cases[] = {
         {"fill colour", false,
          [](GX3Layer& l) {
-             GX3StyleUnit2D::GradientUnit* fill = l.styleUnit2D()->gradientUnit();
+             GX3GradientUnit* fill = l.styleUnit2D()->gradientUnit();
              fill->setColor(fill->color() == kRed ? QColor(0, 0, 255) : kRed);
          }},
         {"fill", false, [](GX3Layer& l) { l.styleUnit2D()->setIsFill(!l.styleUnit2D()->isFill()); }},

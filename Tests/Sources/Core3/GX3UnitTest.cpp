@@ -1,5 +1,7 @@
 #include "Sources/Core3/GX3Unit2D.h"
 
+#include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3UnitFactory.h"
 #include "Sources/Environment/GXEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -196,6 +198,30 @@ TEST(GX3UnitTest, NewProviderClearsTheFlagSilently)
     unit.assignDataProvider(nullptr); // the same: nothing happens
     EXPECT_TRUE(unit.isCacheValid());
     EXPECT_EQ(notices.count, 0);
+}
+
+TEST(GX3UnitTest, EveryUnitsCopyHasTheOriginalsArchive)
+{
+    // Read back as 527, a glow's blur and width would be converted again.
+    for (const QString& name : GX3UnitFactory::knownUnitNames()) {
+        Result<std::unique_ptr<GX3Unit>> made = GX3UnitFactory::unitWithArchive(
+            QVariantMap{{QStringLiteral("unit name"), name}, {QStringLiteral("effect scale factor"), 2.0}});
+        ASSERT_TRUE(made.isOk()) << name.toStdString();
+        GX3Unit& unit = *made.value();
+        EXPECT_EQ(unit.name(), name);
+        unit.setProperty("blur", 3.0);
+        const std::unique_ptr<GX3Unit> copy = unit.copy();
+        ASSERT_NE(copy, nullptr) << name.toStdString();
+        EXPECT_EQ(copy->metaObject(), unit.metaObject()) << name.toStdString();
+        EXPECT_EQ(copy->serialize(), unit.serialize()) << name.toStdString();
+    }
+    GX3GlowUnit glow;
+    EXPECT_EQ(glow.copyAs<GX3GlowUnit>()->width(), 7.0);
+
+    const Result<std::unique_ptr<GX3Unit>> unknown =
+        GX3UnitFactory::unitWithArchive(QVariantMap{{QStringLiteral("unit name"), QStringLiteral("sparkleUnit")}});
+    ASSERT_FALSE(unknown.isOk());
+    EXPECT_TRUE(unknown.error().contains(QStringLiteral("sparkleUnit")));
 }
 
 #include "GX3UnitTest.moc"
