@@ -72,7 +72,10 @@ public:
     void fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Camera* camera, size_t iteration) override;
     void _findVisibleObjects(Ogre::Camera* camera, Ogre::VisibleObjectsBoundsInfo* visibleBounds,
                              bool onlyShadowCasters) override;
+    // As the base does; declared so that the overload by name below does
+    // not hide it.
     void destroyCamera(Ogre::Camera* camera) override;
+    // Destroys the camera's culling-frustum camera first.
     void destroyCamera(const Ogre::String& name) override;
 
     // The scene node that holds the entity "mainObject", or null.

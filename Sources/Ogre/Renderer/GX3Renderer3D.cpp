@@ -216,9 +216,10 @@ void GX3Renderer3D::failStartUp(const QString& reason)
 
 void GX3Renderer3D::ogreInit()
 {
-    // The engine's GLX code dies on a missing display deep inside; ask
-    // first. Threads: the context moves between threads with the engine lock.
+    // The context moves between threads with the engine lock, so Xlib must
+    // be thread-safe (the default of current Xlib; a no-op there).
     XInitThreads();
+    // The engine's GLX code dies on a missing display deep inside: ask first.
     if (Display* display = XOpenDisplay(nullptr))
         XCloseDisplay(display);
     else

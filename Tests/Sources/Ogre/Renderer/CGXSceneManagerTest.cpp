@@ -66,6 +66,25 @@ TEST_F(CGXSceneManagerTest, TextureShadowsUseOurCameraAndCasters)
     EXPECT_TRUE(manager()->areCachedLightsStale());
 }
 
+TEST_F(CGXSceneManagerTest, MovedCastersMarkTheShadowTexturesStale)
+{
+    manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    Ogre::Entity* object = manager()->createEntity("mainObject", Ogre::SceneManager::PT_CUBE);
+    manager()->getRootSceneNode()->createChildSceneNode()->attachObject(object);
+    Ogre::Light* spot = addLight("Spot", Ogre::Light::LT_SPOTLIGHT, Ogre::Vector3(0, 0, 300));
+    scene->render();
+    EXPECT_FALSE(manager()->areCachedLightsStale()) << "the render prepared the shadow textures";
+    manager()->movableObjectMoved(spot);
+    EXPECT_FALSE(manager()->areCachedLightsStale()) << "a light's shadow is rendered anew anyway";
+    manager()->movableObjectMoved(object);
+    EXPECT_TRUE(manager()->areCachedLightsStale());
+    scene->render();
+    object->setCastShadows(false);
+    manager()->movableObjectDetached(object);
+    EXPECT_FALSE(manager()->areCachedLightsStale()) << "an object that casts nothing changes no shadow";
+    manager()->movableObjectMoved(nullptr);
+}
+
 TEST_F(CGXSceneManagerTest, ASpotLightsCameraStandsAtTheLight)
 {
     manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);

@@ -5,6 +5,7 @@
 
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 
+#include <OgreRenderWindow.h>
 #include <OgreViewport.h>
 
 #include <QImage>
@@ -125,6 +126,17 @@ TEST(GX3Renderer3D, CopyDataFillsTheBottomBlockOnly)
     EXPECT_TRUE(empty.isNull());
     GX3Renderer3D::copyData(block, empty, 2, 2);
     EXPECT_EQ(empty.size(), QSize(2, 2));
+}
+
+TEST(GX3Renderer3D, TheRenderViewTakesTheRequestedSize)
+{
+    GX3Renderer3D* renderer = RendererTest::startedRenderer();
+    ASSERT_TRUE(renderer);
+    renderer->setRenderViewSize(QSize(32, 16), false);
+    EXPECT_EQ(renderer->renderWindow()->getWidth(), 32u);
+    EXPECT_EQ(renderer->renderWindow()->getHeight(), 16u);
+    renderer->setRenderViewSize(QSize(1, 1), true);
+    EXPECT_EQ(renderer->renderWindow()->getWidth(), 1u);
 }
 
 TEST(GX3Renderer3D, WireframeFlagIsStored)

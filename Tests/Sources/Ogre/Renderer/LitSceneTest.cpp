@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+
 namespace {
 
 using RendererTest::Picture;
@@ -128,6 +131,36 @@ TEST_F(LitSceneTest, AMovedLightMovesTheShadowAtTheNextRender)
 
     manager()->destroyEntity(floor);
     Ogre::MeshManager::getSingleton().remove("gxtest_floor", Ogre::RGN_DEFAULT);
+}
+
+} // namespace
+
+namespace {
+
+// Which lights had a shadow texture rendered.
+struct CasterLights : Ogre::SceneManager::Listener
+{
+    std::set<const Ogre::Light*> lights;
+    void shadowTextureCasterPreViewProj(Ogre::Light* light, Ogre::Camera*, size_t) override { lights.insert(light); }
+};
+
+TEST_F(LitSceneTest, AtMostFiveLightsCastShadows)
+{
+    manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    scene->cameraNode()->setPosition(0, 0, 8);
+    for (int index = 0; index < 7; ++index) {
+        Ogre::Light* spot = manager()->createLight("Spot " + std::to_string(index));
+        spot->setType(Ogre::Light::LT_SPOTLIGHT);
+        Ogre::SceneNode* node = manager()->getRootSceneNode()->createChildSceneNode(
+            Ogre::Vector3(Ogre::Real(index - 3), 4, 4));
+        node->attachObject(spot);
+        node->lookAt(Ogre::Vector3::ZERO, Ogre::Node::TS_WORLD);
+    }
+    CasterLights casters;
+    manager()->addListener(&casters);
+    scene->render();
+    manager()->removeListener(&casters);
+    EXPECT_EQ(casters.lights.size(), std::size_t(CGXSceneManager::kShadowCasterLightsLimit));
 }
 
 } // namespace
