@@ -350,3 +350,19 @@ TEST(GX3ChamferGeneratorTest, InterpolatedNormalsTurnEvenly)
     const Ogre::Vector2 end = interpolateNormal(Ogre::Vector2::UNIT_X, 0, Ogre::Vector2::UNIT_Y, 1, 1);
     EXPECT_NEAR(end.y, 1.0f, 1e-6f);
 }
+
+TEST(GX3ChamferGeneratorTest, ASingleShapeTakesThePlaceOfTheMultiShape)
+{
+    const MultiShape shapes = square();
+    const MultiShape other = squareWithSmallCounter();
+    TriangleBuffer fromMultiShape;
+    generator(1, 0.1, &shapes).addToTriangleBuffer(fromMultiShape);
+    TriangleBuffer fromShape;
+    GX3ChamferGenerator chamfer = generator(1, 0.1, &other);
+    chamfer.setShape(&shapes.getShape(0));
+    chamfer.addToTriangleBuffer(fromShape);
+    EXPECT_EQ(fromShape.getIndices(), fromMultiShape.getIndices());
+    ASSERT_EQ(fromShape.getVertices().size(), fromMultiShape.getVertices().size());
+    for (std::size_t v = 0; v < fromShape.getVertices().size(); ++v)
+        EXPECT_EQ(fromShape.getVertices()[v].position, fromMultiShape.getVertices()[v].position);
+}
