@@ -40,7 +40,7 @@ constexpr std::size_t kSideWallStart = 13;
 // offset included) and a glyph's rings within a sane amount of memory.
 constexpr double kMaxCoordinate = 1e9;
 constexpr double kMaxLength = 1e5;
-constexpr double kMaxMeshPoints = 4e6;
+constexpr double kMaxMeshPoints = 1e6;
 
 void appendSpline(Shape& contour, const Ogre::Vector2& from, const Ogre::Vector2& to, unsigned segments,
                   bool withLastPoint)

@@ -288,6 +288,9 @@ TEST(GX3ChamferGeneratorTest, BadInputGivesNoMesh)
     // A thickness that shrinks the glyph to nothing.
     generator(0, -6.0, &tiny).addToTriangleBuffer(buffer);
     generator(0, std::nan(""), &tiny).addToTriangleBuffer(buffer);
+    // Rings of a point per unit around an outline 80,000 long.
+    const MultiShape vast = MeshTestSupport::polygonShapes({{{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}}});
+    generator(0, 0.2, &vast).addToTriangleBuffer(buffer);
     EXPECT_TRUE(buffer.getVertices().empty());
     EXPECT_TRUE(buffer.getIndices().empty());
 
