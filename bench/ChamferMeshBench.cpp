@@ -8,6 +8,8 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Foundation/GXToolBox.h"
+#include "Sources/Ogre/Generators/GX3ChamferGenerator.h"
+#include "Sources/Ogre/Procedural/ProceduralMultiShape.h"
 #include "Sources/Ogre/Procedural/ProceduralTriangleBuffer.h"
 #include "Tests/Support/TestPaths.h"
 
@@ -70,5 +72,49 @@ void BM_ChamferMesh41Characters(benchmark::State& state)
     buildMesh(state, QStringLiteral("Glyphex renders bevelled 3D text quickly!"), 36);
 }
 BENCHMARK(BM_ChamferMesh41Characters)->Unit(benchmark::kMillisecond);
+
+// The glyphs' work on one core: every glyph simplified, scaled and extruded
+// in turn with the provider's defaults, as the provider does when the shared
+// queue has no helper free (the meshes are not joined).
+void oneCore(benchmark::State& state, const QString& string)
+{
+    const std::shared_ptr<GX3DataSource> source = textOutlines(string);
+    if (!source || !source->bezierPathArray()) {
+        state.SkipWithError("no outlines");
+        return;
+    }
+    const GXBezierPathArray outlines = source->bezierPathArray()->copy();
+    std::size_t triangles = 0;
+    for (auto _ : state) {
+        std::size_t count = 0;
+        for (const BezierPath& path : outlines.mainArray()) {
+            GXBezierPathArray glyph = GXBezierPathArray::bezierPathArrayWithPath(path).simplify();
+            glyph.translateForScale(0.2);
+            const auto shapes = glyph.multiShapes();
+            if (!shapes || shapes->empty())
+                continue;
+            Procedural::TriangleBuffer part;
+            GX3ChamferGenerator generator;
+            generator.setMultiShape(&shapes->front()).setChamferSize(0.1).setChamferInset(0.1).setDepth(0.9).setThickness(0);
+            generator.addToTriangleBuffer(part);
+            count += part.getIndices().size() / 3;
+        }
+        triangles = count;
+        benchmark::DoNotOptimize(count);
+    }
+    state.counters["triangles"] = double(triangles);
+}
+
+void BM_ChamferMeshGlyphexOneCore(benchmark::State& state)
+{
+    oneCore(state, QStringLiteral("Glyphex"));
+}
+BENCHMARK(BM_ChamferMeshGlyphexOneCore)->Unit(benchmark::kMillisecond);
+
+void BM_ChamferMesh41CharactersOneCore(benchmark::State& state)
+{
+    oneCore(state, QStringLiteral("Glyphex renders bevelled 3D text quickly!"));
+}
+BENCHMARK(BM_ChamferMesh41CharactersOneCore)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -69,26 +69,29 @@ std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& o
                                                       double thickness, const GX3TransformUnit3D* unit)
 {
     auto mesh = std::make_shared<Procedural::TriangleBuffer>();
-    GXBezierPathArray simplified = outlines.simplify();
-    if (simplified.count() < outlines.count())
-        qCInfo(lcEngine3D) << "3D data provider:" << outlines.count() - simplified.count()
-                           << "outlines without area give no mesh";
-    if (std::abs(sourceScale - 1.0) > 0.001)
-        simplified.translateForScale(sourceScale);
-    const std::shared_ptr<std::vector<Procedural::MultiShape>> glyphs = simplified.multiShapes();
-    if (!glyphs)
-        return mesh;
     // A profile outside the known ones gives walls without a bevel; it must
     // not wrap round into a known one on the way to the generator's type.
     const int type = chamferShape >= 0 && chamferShape <= 4 ? int(chamferShape) : -1;
     const qint32 bend = unit ? unit->transformType() : GX3TransformUnit3D::kNoTransform;
-    std::vector<Procedural::TriangleBuffer> parts(glyphs->size());
-    // Glyphs are independent of each other.
-    const bool built = forEachIndex(glyphs->size(), [&](std::size_t g) {
-        const Procedural::MultiShape& glyph = (*glyphs)[g];
+    const std::vector<BezierPath>& paths = outlines.mainArray();
+    std::vector<Procedural::TriangleBuffer> parts(paths.size());
+    std::atomic<int> withoutArea{0};
+    // Each path (typically a glyph) is simplified, scaled and extruded on
+    // its own: glyphs are independent of each other.
+    const bool built = forEachIndex(paths.size(), [&](std::size_t g) {
+        GXBezierPathArray glyph = GXBezierPathArray::bezierPathArrayWithPath(paths[g]).simplify();
+        if (glyph.isEmpty()) {
+            ++withoutArea;
+            return;
+        }
+        if (std::abs(sourceScale - 1.0) > 0.001)
+            glyph.translateForScale(sourceScale);
+        const std::shared_ptr<std::vector<Procedural::MultiShape>> shapes = glyph.multiShapes();
+        if (!shapes || shapes->empty())
+            return;
         Procedural::TriangleBuffer& buffer = parts[g];
         GX3ChamferGenerator generator;
-        generator.setMultiShape(&glyph)
+        generator.setMultiShape(&shapes->front())
             .setChamferSize(sourceScale * chamfer)
             .setChamferInset(sourceScale * chamfer)
             .setDepth(sourceScale * std::max(depth - chamfer, 0.0))
@@ -98,6 +101,8 @@ std::shared_ptr<Procedural::TriangleBuffer> buildMesh(const GXBezierPathArray& o
         if (unit && bend == GX3TransformUnit3D::kGlyphRotation)
             unit->transformTriangleBuffer(buffer);
     });
+    if (withoutArea > 0)
+        qCInfo(lcEngine3D) << "3D data provider:" << int(withoutArea) << "outlines without area give no mesh";
     if (!built)
         throw std::runtime_error("a glyph's mesh could not be built");
     // Room for every glyph at once: appending then copies each glyph once.

@@ -40,7 +40,7 @@ constexpr std::size_t kSideWallStart = 13;
 // offset included) and a glyph's rings within a sane amount of memory.
 constexpr double kMaxCoordinate = 1e9;
 constexpr double kMaxLength = 1e5;
-constexpr double kMaxMeshPoints = 4e6;
+constexpr double kMaxMeshPoints = 1e6;
 
 void appendSpline(Shape& contour, const Ogre::Vector2& from, const Ogre::Vector2& to, unsigned segments,
                   bool withLastPoint)
@@ -70,28 +70,49 @@ bool shapeIsOutward(const Shape& shape)
     return shape.getOutSide() == Procedural::SIDE_RIGHT;
 }
 
-// Whether point `index` of an outer contour sits in a run that turns right
-// (into the glyph) before it next turns left.
-bool isFlaggedOnOuterContour(const Shape& shape, std::size_t index)
+// Which points of an outer contour sit in a run that turns right (into the
+// glyph) before it next turns left. Point j is decided by walking forward
+// from point j + 1 to the last point: a segment shorter than 0.01 ends the
+// walk as it stands, a left turn ends it unflagged, a right turn flags the
+// point and walks on. Both outcomes of a walk from each point (entered
+// unflagged or flagged) are found in one backward pass, so long concave
+// runs cost no more than short ones.
+std::vector<bool> outerContourFlags(const Shape& shape)
 {
     const std::vector<Ogre::Vector2>& points = shape.getPoints();
     const std::size_t count = points.size();
-    bool flagged = false;
-    for (std::size_t k = index + 1; k < count; ++k) {
+    std::vector<bool> flags(count, false);
+    if (count < 2)
+        return flags;
+    // Outcome of the walk from point k onward, entered unflagged / flagged;
+    // past the last point the walk ends as it stands.
+    bool fromUnflagged = false;
+    bool fromFlagged = true;
+    for (std::size_t k = count - 1; k >= 1; --k) {
         const Ogre::Vector2 leaving = points[(k + 1) % count] - points[k];
-        if (leaving.length() < 0.01f)
-            break;
-        Ogre::Vector2 arriving = points[k] - points[k - 1];
-        arriving.normalise();
-        const Ogre::Real turn = arriving.crossProduct(leaving.normalisedCopy());
-        if (turn > 0) {
-            flagged = false;
-            break;
-        }
-        if (turn < 0)
+        bool unflagged = fromUnflagged;
+        bool flagged = fromFlagged;
+        if (leaving.length() < 0.01f) {
+            unflagged = false;
             flagged = true;
+        } else {
+            Ogre::Vector2 arriving = points[k] - points[k - 1];
+            arriving.normalise();
+            const Ogre::Real turn = arriving.crossProduct(leaving.normalisedCopy());
+            if (turn > 0) {
+                unflagged = false;
+                flagged = false;
+            } else if (turn < 0) {
+                unflagged = fromFlagged;
+                flagged = fromFlagged;
+            }
+        }
+        fromUnflagged = unflagged;
+        fromFlagged = flagged;
+        // Point k − 1's walk starts here.
+        flags[k - 1] = fromUnflagged;
     }
-    return flagged;
+    return flags;
 }
 
 struct Bounds
@@ -362,12 +383,15 @@ void GX3ChamferGenerator::addToTriangleBuffer(TriangleBuffer& buffer) const
                 const Shape& outline = *source;
                 const bool outward = shapeIsOutward(outline);
                 const std::size_t count = outline.getPointCount();
+                std::vector<bool> runFlags;
+                if (i > kSideWallStart && outward)
+                    runFlags = outerContourFlags(outline);
                 for (std::size_t j = 0; j < count; ++j) {
                     const Ogre::Vector2 p = outline.getPoint(j);
                     const Ogre::Vector2 n = outline.getAvgNormal(j);
                     bool flagged = false;
                     if (i > kSideWallStart)
-                        flagged = !outward || (j + 1 < count && isFlaggedOnOuterContour(outline, j));
+                        flagged = !outward || (j + 1 < count && runFlags[j]);
                     Ogre::Vector2 uv = p;
                     if (i > kSideWallStart)
                         uv = p + (wallStartRise + (flagged ? -wallTravel : wallTravel)) * n;

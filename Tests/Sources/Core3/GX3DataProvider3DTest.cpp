@@ -280,3 +280,31 @@ TEST(GX3DataProvider3DTest, BadOutlinesGiveAnEmptyMesh)
     EXPECT_TRUE(shrunk->triangleBuffer()->getIndices().empty());
     EXPECT_TRUE(shrunk->cacheValid());
 }
+
+TEST(GX3DataProvider3DTest, GlyphexIsClosedForEveryProfile)
+{
+    // "Glyphex" in DejaVu Sans Bold at 30 units to the em, one path per
+    // glyph, y up.
+    const QRawFont font(MeshTestSupport::dejaVuSansBold(), 30);
+    ASSERT_TRUE(font.isValid());
+    const QList<quint32> glyphs = font.glyphIndexesForString(QStringLiteral("Glyphex"));
+    const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+    GXBezierPathArray outlines;
+    double x = 0;
+    for (qsizetype g = 0; g < glyphs.size(); ++g) {
+        const QTransform placement(1, 0, 0, -1, x, 0);
+        outlines.addObject(BezierPath::fromQPainterPath(placement.map(font.pathForGlyph(glyphs[g]))));
+        x += advances[g].x();
+    }
+    auto provider = providerFor(outlines);
+    for (qint64 shape : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(shape);
+        provider->setChamferShape(shape);
+        const auto mesh = provider->triangleBuffer();
+        ASSERT_TRUE(mesh);
+        EXPECT_EQ(mesh->getSections().size(), 14u);
+        const MeshTestSupport::Closure closure = MeshTestSupport::closure(*mesh);
+        EXPECT_TRUE(closure.closed) << closure.badEdges;
+        EXPECT_GT(closure.volume, 0.0);
+    }
+}

@@ -288,6 +288,9 @@ TEST(GX3ChamferGeneratorTest, BadInputGivesNoMesh)
     // A thickness that shrinks the glyph to nothing.
     generator(0, -6.0, &tiny).addToTriangleBuffer(buffer);
     generator(0, std::nan(""), &tiny).addToTriangleBuffer(buffer);
+    // Rings of a point per unit around an outline 80,000 long.
+    const MultiShape vast = MeshTestSupport::polygonShapes({{{0, 0}, {20000, 0}, {20000, 20000}, {0, 20000}}});
+    generator(0, 0.2, &vast).addToTriangleBuffer(buffer);
     EXPECT_TRUE(buffer.getVertices().empty());
     EXPECT_TRUE(buffer.getIndices().empty());
 
@@ -349,4 +352,20 @@ TEST(GX3ChamferGeneratorTest, InterpolatedNormalsTurnEvenly)
     EXPECT_NEAR(half.y, std::sqrt(0.5f), 1e-6f);
     const Ogre::Vector2 end = interpolateNormal(Ogre::Vector2::UNIT_X, 0, Ogre::Vector2::UNIT_Y, 1, 1);
     EXPECT_NEAR(end.y, 1.0f, 1e-6f);
+}
+
+TEST(GX3ChamferGeneratorTest, ASingleShapeTakesThePlaceOfTheMultiShape)
+{
+    const MultiShape shapes = square();
+    const MultiShape other = squareWithSmallCounter();
+    TriangleBuffer fromMultiShape;
+    generator(1, 0.1, &shapes).addToTriangleBuffer(fromMultiShape);
+    TriangleBuffer fromShape;
+    GX3ChamferGenerator chamfer = generator(1, 0.1, &other);
+    chamfer.setShape(&shapes.getShape(0));
+    chamfer.addToTriangleBuffer(fromShape);
+    EXPECT_EQ(fromShape.getIndices(), fromMultiShape.getIndices());
+    ASSERT_EQ(fromShape.getVertices().size(), fromMultiShape.getVertices().size());
+    for (std::size_t v = 0; v < fromShape.getVertices().size(); ++v)
+        EXPECT_EQ(fromShape.getVertices()[v].position, fromMultiShape.getVertices()[v].position);
 }
