@@ -125,9 +125,11 @@ void GXTextView::changeFont(FontManager* sender)
 void GXTextView::focusInEvent(QFocusEvent* event)
 {
     QTextEdit::focusInEvent(event);
-    // The view answers the font panel while it has the keyboard focus.
-    connect(FontManager::sharedFontManager(), &FontManager::changeFont, this,
-            qOverload<FontManager*>(&GXTextView::changeFont), Qt::UniqueConnection);
+    // The view answers the font panel while it has the keyboard focus. The
+    // application makes the shared manager at launch; the view never makes it.
+    if (FontManager::sharedFontManagerExists())
+        connect(FontManager::sharedFontManager(), &FontManager::changeFont, this,
+                qOverload<FontManager*>(&GXTextView::changeFont), Qt::UniqueConnection);
 }
 
 // ---- GXRenameTextView -----------------------------------------------------------------------

@@ -43,10 +43,12 @@ public:
     void row(const QString& caption, const QList<QWidget*>& controls)
     {
         auto* label = new GXUITextField(caption, m_layout->parentWidget());
-        m_layout->addWidget(label, m_row, 0);
+        // A label is a line edit: narrower than its text it would scroll it.
+        label->setMinimumWidth(label->sizeHint().width());
+        m_layout->addWidget(label, m_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         int column = 1;
         for (QWidget* control : controls)
-            m_layout->addWidget(control, m_row, column++);
+            m_layout->addWidget(control, m_row, column++, Qt::AlignLeft | Qt::AlignVCenter);
         ++m_row;
     }
     QWidget* parent() const { return m_layout->parentWidget(); }
@@ -115,22 +117,27 @@ QWidget* makeControlGallery(QWidget* parent)
     filled->setCornerRadius(6);
     filled->setBordered(true);
     filled->setFixedSize(90, 40);
+    // A title sits on the top or the bottom line (with both, it is drawn twice).
     auto* separated = named(new GXBackgroundView(page), "Section with title");
     separated->setDrawTopLine(true);
-    separated->setDrawBottomLine(true);
     separated->setSeparatorInset(4);
     separated->setTitle(QStringLiteral("Shadow"));
     separated->setFixedSize(140, 40);
+    auto* closing = named(new GXBackgroundView(page), "Section closing with title");
+    closing->setDrawBottomLine(true);
+    closing->setSeparatorInset(4);
+    closing->setTitle(QStringLiteral("Glow"));
+    closing->setFixedSize(140, 40);
     auto* caption = named(new GXBackgroundView(page), "Empty area");
     caption->setLabel(QStringLiteral("Drop pictures here"));
     caption->setPlaceholderLabel(true);
     caption->setBordered(true);
-    caption->setFixedSize(140, 40);
+    caption->setFixedSize(180, 40);
     auto* clickable = named(new GXBackgroundView(page), "Clickable backdrop");
     clickable->setColorName(QStringLiteral("sharpContentViewColor"));
     clickable->setMouseDownResponds(true);
     clickable->setFixedSize(60, 40);
-    rows.row(QStringLiteral("Backdrops:"), {filled, separated, caption, clickable});
+    rows.row(QStringLiteral("Backdrops:"), {filled, separated, closing, caption, clickable});
 
     rows.row(QStringLiteral("Buttons:"),
              {button(page, "Push", false, false, false, true), button(page, "Pressed", false, false, true, true),
