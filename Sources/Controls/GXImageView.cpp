@@ -143,11 +143,14 @@ void GXImageView::requestThumbnail()
     // view no longer shows is dropped.
     const QString path = m_path;
     QPointer<GXImageView> view(this);
+    // Answers come back to the main thread through an object made there,
+    // which outlives every view.
+    static QObject* const mainThread = new QObject;
     thumbnailPool()->start([view, path, pixels, ratio] {
         const QImage thumbnail = readThumbnail(path, pixels, ratio);
         if (thumbnail.isNull())
             return;
-        QMetaObject::invokeMethod(qApp, [view, path, thumbnail, ratio] {
+        QMetaObject::invokeMethod(mainThread, [view, path, thumbnail, ratio] {
             thumbnails().insert(thumbnailKey(path, ratio), new QImage(thumbnail),
                                 std::max<qsizetype>(1, thumbnail.sizeInBytes() / 1024));
             if (view && view->m_path == path) {
