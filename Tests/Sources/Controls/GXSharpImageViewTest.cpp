@@ -180,3 +180,20 @@ TEST(GXSharpImageView, TheMenuOffersCopyAndPasteByClickCtrlClickAndTheMenuKey)
     key(well, Qt::Key_Menu);
     EXPECT_EQ(shown, 3);
 }
+
+TEST(GXSharpImageView, ABoundIndexPicksTheItemOfTheSpriteSheet)
+{
+    // A vertical sheet of 90 × 60 items, one colour each.
+    const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan};
+    QImage sheet(90, 60 * 5, QImage::Format_ARGB32_Premultiplied);
+    for (int row = 0; row < 5; ++row)
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 90; ++x)
+                sheet.setPixelColor(x, row * 60 + y, colours[row]);
+    GXSharpImageView well;
+    well.resize(72, 72);
+    well.setImageMap(sheet);
+    well.setProperty("imageIndex", 3);
+    EXPECT_EQ(well.imageIndex(), 3);
+    EXPECT_EQ(well.shownPicture(1.0).pixelColor(10, 10), QColor(Qt::yellow));
+}
