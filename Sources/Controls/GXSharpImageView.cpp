@@ -170,13 +170,13 @@ QImage GXSharpImageView::shownPicture(qreal ratio) const
 void GXSharpImageView::drawBox(QPainter& painter, const QColor& color, double alpha) const
 {
     const qreal ratio = ControlSkin::devicePixelRatio(painter);
-    const auto piece = [&](const char* name) {
+    const auto slice = [&](const char* name) {
         const QImage picture = ControlSkin::picture(QLatin1String(name), ratio);
         return picture.isNull() ? picture : ControlSkin::tinted(picture, color);
     };
-    const QImage lb = piece("GX_box_LB"), l = piece("GX_box_L"), lt = piece("GX_box_LT");
-    const QImage b = piece("GX_box_B"), t = piece("GX_box_T");
-    const QImage rb = piece("GX_box_RB"), r = piece("GX_box_R"), rt = piece("GX_box_RT");
+    const QImage lb = slice("GX_box_LB"), l = slice("GX_box_L"), lt = slice("GX_box_LT");
+    const QImage b = slice("GX_box_B"), t = slice("GX_box_T");
+    const QImage rb = slice("GX_box_RB"), r = slice("GX_box_R"), rt = slice("GX_box_RT");
     const double leftWidth = ControlSkin::pointSize(lb).width();
     const double rightWidth = ControlSkin::pointSize(rb).width();
     const double bottomHeight = ControlSkin::pointSize(b).height();

@@ -479,8 +479,8 @@ QImage dialBall(double scale, bool light)
 // The image well's box: a white template (the well tints it with its
 // background colour) of a rounded frame 20 x 20 points, cut into corners of
 // 6 points, edges 6 points thick and 8 long, the middle left to the fill.
-// `part` names the piece: "LB", "L", "LT", "B", "T", "RB", "R", "RT".
-QImage boxPiece(double scale, const QString& part)
+// `part` names the slice: "LB", "L", "LT", "B", "T", "RB", "R", "RT".
+QImage boxSlice(double scale, const QString& part)
 {
     const double size = 20, corner = 6;
     QImage whole = skinCanvas(size, size, scale);
@@ -490,7 +490,7 @@ QImage boxPiece(double scale, const QString& part)
         p.painter.setBrush(QColor(255, 255, 255));
         p.painter.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 5.0, 5.0);
     }
-    // Pieces are named y up: "B" is the bottom of the picture as shown.
+    // Slices are named as shown: "B" is the bottom of the picture.
     const int c = qRound(corner * scale), s = qRound(size * scale), mid = s - 2 * c;
     const int left = 0, right = s - c, top = 0, bottom = s - c;
     if (part == QLatin1String("LT")) return whole.copy(left, top, c, c);
@@ -662,7 +662,7 @@ bool saveSkin(const QString& images)
     }
     for (const char* part : {"LB", "L", "LT", "B", "T", "RB", "R", "RT"}) {
         const QString name = QLatin1String(part);
-        ok &= saveBoth([=](double s) { return boxPiece(s, name); }, images, QStringLiteral("GX_box_") + name);
+        ok &= saveBoth([=](double s) { return boxSlice(s, name); }, images, QStringLiteral("GX_box_") + name);
     }
     ok &= saveBoth(boxArrow, images, QStringLiteral("GX_box_arrow"));
     ok &= saveBoth(angleIcon, images, QStringLiteral("angle_icon"));

@@ -20,13 +20,13 @@ QImage filled(const QColor& color, int width = 16, int height = 16)
     return image;
 }
 
-// The box pieces as plain white templates, 4 points a side.
+// The box slices as plain white templates, 4 points a side.
 std::vector<Swatch> boxSwatches()
 {
     std::vector<Swatch> swatches;
-    for (const char* piece : {"GX_box_LB", "GX_box_L", "GX_box_LT", "GX_box_B", "GX_box_T", "GX_box_RB", "GX_box_R",
+    for (const char* slice : {"GX_box_LB", "GX_box_L", "GX_box_LT", "GX_box_B", "GX_box_T", "GX_box_RB", "GX_box_R",
                               "GX_box_RT"})
-        swatches.push_back({QLatin1String(piece), 4, 4, Qt::white});
+        swatches.push_back({QLatin1String(slice), 4, 4, Qt::white});
     return swatches;
 }
 
@@ -141,7 +141,7 @@ TEST(GXSharpImageView, BoxAndRoundedBackgroundFadeWhenDisabled)
         well.setEditorMode(false);
         well.setFillBackgroundColor(fill);
         EXPECT_EQ(at(render(well, ratio), 36, 36), fill) << ratio; // interior
-        EXPECT_EQ(at(render(well, ratio), 1, 1), fill) << ratio;   // a corner piece, tinted
+        EXPECT_EQ(at(render(well, ratio), 1, 1), fill) << ratio;   // a corner slice, tinted
         well.setEnabled(false);
         EXPECT_NEAR(at(render(well, ratio), 36, 36).alpha(), 115, 1) << ratio;
         EXPECT_NEAR(at(render(well, ratio), 1, 1).alpha(), 115, 1) << ratio;
