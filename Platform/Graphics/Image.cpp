@@ -415,6 +415,11 @@ bool Image::drawAtPoint(QPainter& painter, const QPointF& point, const QRectF& f
 
 ImageFocus Image::lockFocus()
 {
+    return lockFocus(screenScale());
+}
+
+ImageFocus Image::lockFocus(double ratio)
+{
     if (!m_d)
         return ImageFocus();
     if (auto bitmap = firstBitmapRep())
@@ -422,7 +427,7 @@ ImageFocus Image::lockFocus()
     const QSizeF size = m_d->size;
     if (!(size.width() >= 1) || !(size.height() >= 1))
         return ImageFocus();
-    const double scale = screenScale();
+    const double scale = std::isfinite(ratio) && ratio > 0 ? ratio : screenScale();
     auto bitmap = std::make_shared<BitmapImageRep>(int(size.width() * scale), int(size.height() * scale));
     if (bitmap->isNull())
         return ImageFocus();

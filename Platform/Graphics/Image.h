@@ -131,6 +131,11 @@ public:
     // is unlocked or destroyed. An invalid focus for a null picture or one
     // without representations whose width or height is below one point.
     ImageFocus lockFocus();
+    // The same with a new bitmap of size × `ratio` pixels: a picture made for
+    // the device a painter draws on (QPaintDevice::devicePixelRatioF) stays
+    // sharp there whatever the screen's ratio. A ratio that is not a finite
+    // positive number counts as the screen's.
+    ImageFocus lockFocus(double ratio);
 
     // The picture's pixels: those of the first bitmap representation, else the
     // picture drawn (source over, transparent around) into new sRGB pixels of

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Text/FontManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
@@ -77,6 +78,8 @@ int run(int argc, char** argv)
     registerFoundationArchiveCoders();
     GXSVGImageRep::load();
     GXFilterCatalog::registerAll();
+    // Bindings name their transformers ("DegreeValueTransformer" for every dial).
+    GXValueTransformers::registerNamedValueTransformers();
 
     // The main interface file's step: the shared font manager exists from
     // launch on and loads the web-font accessory's controller once.

@@ -50,8 +50,11 @@ public:
         if (kind == QAccessible::Value) {
             if (const auto* well = qobject_cast<const GXColorWell*>(widget()))
                 return well->color().name(QColor::HexArgb);
-            if (const auto* slider = qobject_cast<const GXSlider*>(widget()))
-                return QString::number(slider->doubleValue());
+            const QVariant described = widget()->property("accessibleValueText");
+            if (described.isValid())
+                return described.toString();
+            if (hasValue())
+                return QString::number(currentValue().toDouble());
         }
         return QAccessibleWidget::text(kind);
     }
@@ -68,7 +71,7 @@ public:
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
-        if (type == QAccessible::ValueInterface && qobject_cast<GXSlider*>(widget()))
+        if (type == QAccessible::ValueInterface && hasValue())
             return static_cast<QAccessibleValueInterface*>(this);
         return QAccessibleWidget::interface_cast(type);
     }
@@ -76,7 +79,7 @@ public:
     QStringList actionNames() const override
     {
         QStringList names = QAccessibleWidget::actionNames();
-        if (qobject_cast<GXSlider*>(widget()))
+        if (hasValue() || role() == QAccessible::Slider)
             names << increaseAction() << decreaseAction();
         else if (widget()->focusPolicy() != Qt::NoFocus)
             names << pressAction();
@@ -90,9 +93,9 @@ public:
         if (name == pressAction())
             key = Qt::Key_Space;
         else if (name == increaseAction())
-            key = Qt::Key_Right;
+            key = Qt::Key_Up;
         else if (name == decreaseAction())
-            key = Qt::Key_Left;
+            key = Qt::Key_Down;
         if (!key) {
             QAccessibleWidget::doAction(name);
             return;
@@ -101,15 +104,45 @@ public:
         QCoreApplication::sendEvent(widget(), &press);
     }
 
-    // Value interface (sliders).
-    QVariant currentValue() const override { return slider()->doubleValue(); }
-    void setCurrentValue(const QVariant& value) override { slider()->setDoubleValue(value.toDouble()); }
-    QVariant maximumValue() const override { return slider()->maxValue(); }
-    QVariant minimumValue() const override { return slider()->minValue(); }
-    QVariant minimumStepSize() const override { return (slider()->maxValue() - slider()->minValue()) * 0.01; }
+    // Value interface (sliders, steppers, dials): a control whose value is
+    // not in the units people read names them in "accessibleValue" (and
+    // "accessibleMaximum"), such as the dial's degrees.
+    QVariant currentValue() const override
+    {
+        const QVariant shown = widget()->property("accessibleValue");
+        return shown.isValid() ? shown : widget()->property("value");
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        if (widget()->property("accessibleValue").isValid())
+            return; // no writer in those units: the keys set it
+        widget()->setProperty("value", value.toDouble());
+    }
+    QVariant maximumValue() const override
+    {
+        const QVariant shown = widget()->property("accessibleMaximum");
+        return shown.isValid() ? shown : widget()->property("maxValue");
+    }
+    QVariant minimumValue() const override
+    {
+        const QVariant shown = widget()->property("minValue");
+        return shown.isValid() && !widget()->property("accessibleValue").isValid() ? shown : QVariant(0.0);
+    }
+    QVariant minimumStepSize() const override
+    {
+        const QVariant increment = widget()->property("increment");
+        if (increment.isValid())
+            return increment;
+        return (maximumValue().toDouble() - minimumValue().toDouble()) * 0.01;
+    }
 
 private:
-    GXSlider* slider() const { return qobject_cast<GXSlider*>(widget()); }
+    bool hasValue() const
+    {
+        const QVariant value = widget()->property("accessibleValue");
+        return (value.isValid() || widget()->property("value").typeId() == QMetaType::Double)
+               && maximumValue().isValid();
+    }
 };
 
 QAccessibleInterface* factory(const QString& className, QObject* object)
@@ -118,6 +151,14 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
     if (!widget)
         return nullptr;
     if (className == QLatin1String("GXSlider") || className == QLatin1String("GXColorSlider"))
+        return new PaintedControl(widget, QAccessible::Slider);
+    if (className == QLatin1String("GXSharpImageView") || className == QLatin1String("GXClickImageView"))
+        return new PaintedControl(widget, QAccessible::Button);
+    if (className == QLatin1String("GXStepper"))
+        return new PaintedControl(widget, QAccessible::SpinBox);
+    if (className == QLatin1String("GXCircularSlider"))
+        return new PaintedControl(widget, QAccessible::Dial);
+    if (className == QLatin1String("GXStereoSlider"))
         return new PaintedControl(widget, QAccessible::Slider);
     if (className == QLatin1String("GXColorWell"))
         return new PaintedControl(widget, QAccessible::ColorChooser);

@@ -23,14 +23,30 @@ GXCheckBox::GXCheckBox(QWidget* parent, Origin origin)
 {
 }
 
+namespace {
+
+std::unique_ptr<GXButtonCell> checkBoxCell()
+{
+    if (GXCheckBox::cellClass() == GXCheckBox::CellClass::Native)
+        return std::make_unique<GXNativeCheckBoxCell>();
+    return std::make_unique<GXSharpCheckButtonCell>();
+}
+
+} // namespace
+
 GXCheckBox::GXCheckBox(const QString& title, QWidget* parent, Origin origin)
+    : GXCheckBox(checkBoxCell(), QStringLiteral("GX_checkbox_unchecked"), QStyle::CT_CheckBox, title, parent, origin)
+{
+}
+
+GXCheckBox::GXCheckBox(std::unique_ptr<GXButtonCell> cell, const QString& markName, int nativeSize,
+                       const QString& title, QWidget* parent, Origin origin)
     : QAbstractButton(parent)
+    , m_cell(std::move(cell))
+    , m_markName(markName)
+    , m_nativeSize(nativeSize)
 {
     ControlAccessibility::install();
-    if (cellClass() == CellClass::Native)
-        m_cell = std::make_unique<GXNativeCheckBoxCell>();
-    else
-        m_cell = std::make_unique<GXSharpCheckButtonCell>();
     setCheckable(true);
     connect(this, &QAbstractButton::toggled, this, &GXCheckBox::valueChanged);
     setFocusPolicy(Qt::StrongFocus);
@@ -92,9 +108,9 @@ QSize GXCheckBox::sizeHint() const
         QStyleOptionButton option;
         option.initFrom(this);
         option.text = text();
-        return style()->sizeFromContents(QStyle::CT_CheckBox, &option, content, this);
+        return style()->sizeFromContents(QStyle::ContentsType(m_nativeSize), &option, content, this);
     }
-    const QSizeF box = ControlSkin::pointSize(ControlSkin::picture(QStringLiteral("GX_checkbox_unchecked"), 1.0));
+    const QSizeF box = ControlSkin::pointSize(ControlSkin::picture(m_markName, 1.0));
     return QSize(qCeil(box.width()) + 4 + content.width() + 2, std::max(qCeil(box.height()), content.height()) + 2);
 }
 

@@ -52,6 +52,11 @@ signals:
     void enabledChanged(bool enabled);
 
 protected:
+    // A button of the check box's family drawn by another painter; its size
+    // follows the skinned mark `markName` or the style's `nativeSize`.
+    GXCheckBox(std::unique_ptr<GXButtonCell> cell, const QString& markName, int nativeSize, const QString& title,
+               QWidget* parent, Origin origin);
+
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -61,6 +66,8 @@ private:
     void initMembers(bool localize);
 
     std::unique_ptr<GXButtonCell> m_cell;
+    QString m_markName;
+    int m_nativeSize = 0;
     QString m_colorName;
     QColor m_titleColor;
 };

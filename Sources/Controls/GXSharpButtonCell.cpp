@@ -50,6 +50,12 @@ void GXNativeCheckBoxCell::drawWithFrame(QPainter& painter, const QRectF& frame,
     view.style()->drawControl(QStyle::CE_CheckBox, &option, &painter, &view);
 }
 
+void GXNativeRadioButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const
+{
+    QStyleOptionButton option = optionFor(view, frame);
+    view.style()->drawControl(QStyle::CE_RadioButton, &option, &painter, &view);
+}
+
 void GXSharpButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const
 {
     const qreal ratio = ControlSkin::devicePixelRatio(painter);
@@ -142,5 +148,38 @@ void GXSharpCheckButtonCell::drawWithFrame(QPainter& painter, const QRectF& fram
     painter.setPen(colour.isValid() ? colour : ColorAdditions::sharpTextColor());
     painter.drawText(QRectF(titleX, y, frame.right() - titleX, textHeight), Qt::AlignLeft | Qt::AlignVCenter,
                      view.text());
+    painter.restore();
+}
+
+void GXSharpRadioButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const
+{
+    const qreal ratio = ControlSkin::devicePixelRatio(painter);
+    const QImage mark = ControlSkin::picture(
+        view.isChecked() ? QStringLiteral("GX_radio_on") : QStringLiteral("GX_radio_off"), ratio);
+    const QSizeF markSize = ControlSkin::pointSize(mark);
+    qreal titleX = frame.left();
+    if (!mark.isNull()) {
+        const QRectF markRect(frame.left(), frame.top() + (frame.height() - markSize.height()) / 2.0,
+                              markSize.width(), markSize.height());
+        painter.save();
+        if (!view.isEnabled())
+            painter.setOpacity(ColorAdditions::disabledColorFraction());
+        painter.drawImage(ControlSkin::centerScanRect(markRect, ratio), mark);
+        painter.restore();
+        titleX += markSize.width() + 4;
+    }
+    if (view.text().isEmpty())
+        return;
+    // The caption is always 11 points, measured and centred on the frame.
+    const QFont font = GXEnvironment::defaultFontWithSize(11);
+    const qreal textHeight = QFontMetricsF(font).height();
+    const QRectF titleRect(titleX, frame.top() + (frame.height() - textHeight) * 0.5, frame.right() - titleX,
+                           textHeight);
+    const QColor colour = view.isEnabled() ? view.property("titleColor").value<QColor>()
+                                           : QColor::fromRgbF(0.5, 0.5, 0.5);
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(colour.isValid() ? colour : ColorAdditions::sharpTextColor());
+    painter.drawText(titleRect, Qt::AlignLeft | Qt::AlignVCenter, view.text());
     painter.restore();
 }

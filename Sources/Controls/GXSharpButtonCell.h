@@ -61,3 +61,20 @@ public:
     bool isNative() const override { return false; }
     void drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const override;
 };
+
+// A radio button through the desktop's style.
+class GXNativeRadioButtonCell : public GXButtonCell
+{
+public:
+    bool isNative() const override { return true; }
+    void drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const override;
+};
+
+// The skinned radio button: "GX_radio_on" while on, else "GX_radio_off", and
+// an 11-point caption centred on the frame's height.
+class GXSharpRadioButtonCell : public GXButtonCell
+{
+public:
+    bool isNative() const override { return false; }
+    void drawWithFrame(QPainter& painter, const QRectF& frame, const QAbstractButton& view) const override;
+};

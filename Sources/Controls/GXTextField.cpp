@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
 
 #include <cmath>
 
@@ -60,8 +61,12 @@ QColor GXTextField::textColor() const
 QColor GXTextField::drawingColor() const
 {
     QColor color = m_selected ? QColor(Qt::white) : textColor();
-    if (!m_native && !isReadOnly())
-        color = hasFocus() ? QColor(Qt::white) : QColor::fromRgbF(0.79, 0.79, 0.79);
+    if (!m_native && !isReadOnly() && !m_selected) {
+        // The skin's box takes the theme's background colour, so its text
+        // takes the theme's text colour, at full contrast while editing.
+        const bool dark = GXEnvironment::isDarkAppearance();
+        color = hasFocus() ? QColor(dark ? Qt::white : Qt::black) : ColorAdditions::sharpTextColor();
+    }
     if (!isEnabled())
         color.setAlphaF(color.alphaF() * 0.5);
     return color;
@@ -185,9 +190,15 @@ void GXTextField::paintEvent(QPaintEvent* event)
         painter.setRenderHint(QPainter::Antialiasing, true);
         const QFontMetricsF metrics(font());
         const QSizeF text(metrics.horizontalAdvance(this->text()) + 12, metrics.height());
+        // The pill lies under the text wherever the alignment puts it.
+        const Qt::Alignment horizontal = QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask;
+        qreal x = (width() - text.width()) / 2.0;
+        if (horizontal & Qt::AlignLeft)
+            x = textMargins().left();
+        else if (horizontal & Qt::AlignRight)
+            x = width() - textMargins().right() - text.width();
         QPainterPath pill;
-        pill.addRoundedRect(QRectF(QPointF((width() - text.width()) / 2.0, (height() - text.height()) / 2.0), text),
-                            4.0, 4.0);
+        pill.addRoundedRect(QRectF(QPointF(x, (height() - text.height()) / 2.0), text), 4.0, 4.0);
         QColor accent = ColorAdditions::accentColor();
         if (!isEnabled())
             accent.setAlphaF(0.5);

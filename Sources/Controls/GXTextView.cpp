@@ -1,5 +1,6 @@
 #include "Sources/Controls/GXTextView.h"
 
+#include "Platform/Text/FontManager.h"
 #include "Sources/Controls/ControlSkin.h"
 
 #include <QClipboard>
@@ -10,6 +11,7 @@
 #include <QMetaObject>
 #include <QMimeData>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocumentFragment>
 
 // ---- GXTextView -------------------------------------------------------------------------------
@@ -80,6 +82,54 @@ void GXTextView::changeFont(QObject* sender, const QFont& font)
         mergeCurrentCharFormat(format);
     }
     setTextCursor(kept);
+}
+
+void GXTextView::changeFont(FontManager* sender)
+{
+    if (!sender || !hasFocus())
+        return;
+    const QTextCursor kept = textCursor();
+    if (m_delegate && m_delegate->metaObject()->indexOfMethod("changeFont(QObject*)") >= 0) {
+        QMetaObject::invokeMethod(m_delegate, "changeFont", Qt::DirectConnection, Q_ARG(QObject*, sender));
+        setTextCursor(kept);
+        return;
+    }
+    if (!kept.hasSelection()) {
+        QTextCharFormat typing;
+        typing.setFont(sender->convertFont(currentCharFormat().font()));
+        mergeCurrentCharFormat(typing);
+        return;
+    }
+    // Each run keeps what the panel did not change: its own font converted.
+    const int start = kept.selectionStart();
+    const int end = kept.selectionEnd();
+    for (QTextBlock block = document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int from = std::max(start, fragment.position());
+            const int to = std::min(end, fragment.position() + fragment.length());
+            if (from >= to)
+                continue;
+            QTextCursor run(document());
+            run.setPosition(from);
+            run.setPosition(to, QTextCursor::KeepAnchor);
+            QTextCharFormat format;
+            format.setFont(sender->convertFont(fragment.charFormat().font()));
+            run.mergeCharFormat(format);
+        }
+    }
+    setTextCursor(kept);
+}
+
+void GXTextView::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    // The view answers the font panel while it has the keyboard focus. The
+    // application makes the shared manager at launch; the view never makes it.
+    if (FontManager::sharedFontManagerExists())
+        connect(FontManager::sharedFontManager(), &FontManager::changeFont, this,
+                qOverload<FontManager*>(&GXTextView::changeFont), Qt::UniqueConnection);
 }
 
 // ---- GXRenameTextView -----------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <QTableView>
 #include <QTextEdit>
 
+class FontManager;
 class QMenu;
 class QMimeData;
 
@@ -30,9 +31,15 @@ public:
     // The font panel's change: to the delegate when it takes it, else the
     // view's own; the selection is kept either way.
     void changeFont(QObject* sender, const QFont& font);
+    // The font manager's change action while the view has the keyboard
+    // focus: to the delegate when it takes it, else every font of the
+    // selection (or the typing font) becomes the sender's conversion of it;
+    // the selection is kept either way.
+    void changeFont(FontManager* sender);
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
 
 private:
     QPointer<QObject> m_delegate;

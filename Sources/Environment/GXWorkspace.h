@@ -326,6 +326,11 @@ public:
     static Image templateImageNamed(const QString& name, const QColor& accentColor, const QSizeF& size,
                                     const QString& suffix);
     static Image templateImageNamed(const QString& name, const QColor& accentColor = QColor());
+    // The same drawn for a device of that pixel ratio (the painter's device,
+    // not the screen): one rendition per ratio is kept under the same key.
+    // A raster picture then prefers its "@2x" file above ratio 1.
+    static Image templateImageNamed(const QString& name, const QColor& accentColor, const QSizeF& size,
+                                    const QString& suffix, double ratio);
     // The cache key of such a request.
     static QString templateImageCacheKey(const QString& name, bool colored, const QString& suffix);
 

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <filesystem>
 #include <system_error>
 
@@ -72,7 +73,7 @@ Image bundleImageNamed(const QString& name)
 
 // The SVG file drawn from its vectors into a new picture of `size` (empty:
 // the drawing's own size).
-Image svgPicture(const QString& path, const QSizeF& requested)
+Image svgPicture(const QString& path, const QSizeF& requested, double ratio)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -95,7 +96,7 @@ Image svgPicture(const QString& path, const QSizeF& requested)
         return Image();
     const Image drawing = Image::imageWithRepresentation(rep.value());
     Image picture(size);
-    ImageFocus focus = picture.lockFocus();
+    ImageFocus focus = picture.lockFocus(ratio);
     if (!focus)
         return Image();
     drawing.drawInRect(*focus.painter(), QRectF(QPointF(0, 0), size));
@@ -105,10 +106,10 @@ Image svgPicture(const QString& path, const QSizeF& requested)
 
 // The picture at its own size in the middle of a new picture of `size`,
 // not scaled.
-Image centredInSize(const Image& image, const QSizeF& size)
+Image centredInSize(const Image& image, const QSizeF& size, double ratio)
 {
     Image picture(size);
-    ImageFocus focus = picture.lockFocus();
+    ImageFocus focus = picture.lockFocus(ratio);
     if (!focus)
         return image;
     const QSizeF own = image.size();
@@ -245,25 +246,46 @@ QString GXWorkspace::templateImageCacheKey(const QString& name, bool colored, co
 Image GXWorkspace::templateImageNamed(const QString& name, const QColor& accentColor, const QSizeF& size,
                                       const QString& suffix)
 {
+    return templateImageNamed(name, accentColor, size, suffix, Image::screenScale());
+}
+
+Image GXWorkspace::templateImageNamed(const QString& name, const QColor& accentColor, const QSizeF& size,
+                                      const QString& suffix, double ratio)
+{
+    if (!(std::isfinite(ratio) && ratio > 0))
+        ratio = Image::screenScale();
     const QString key = templateImageCacheKey(name, accentColor.isValid(), suffix);
-    if (Image cached = ImageAdditions::templateImageNamed(key); !cached.isNull())
+    if (Image cached = ImageAdditions::templateImageNamed(key, ratio); !cached.isNull())
         return cached;
 
     const QString path = pathForImageResource(name);
     if (path.isEmpty())
         return Image();
     const bool isSVG = pathExtension(path).compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0;
-    // Vectors are drawn at the size asked for, so they stay sharp.
-    const Image loaded = isSVG ? svgPicture(path, size) : readPicture(path);
+    // Vectors are drawn at the size asked for, so they stay sharp; a raster
+    // picture takes its double-density file where the device has the pixels.
+    Image loaded;
+    if (isSVG) {
+        loaded = svgPicture(path, size, ratio);
+    } else {
+        const QString doubled = ratio > 1 ? pathForImageResource(name + QStringLiteral("@2x")) : QString();
+        loaded = doubled.isEmpty() ? Image() : readPicture(doubled);
+        if (!loaded.isNull()) {
+            const Image single = readPicture(path);
+            loaded.setSize(single.isNull() ? loaded.size() / 2.0 : single.size());
+        } else {
+            loaded = readPicture(path);
+        }
+    }
     if (loaded.isNull())
         return Image();
 
     Image result = loaded;
     if (accentColor.isValid())
-        result = ImageAdditions::imageWithTintColor(loaded, accentColor, size);
+        result = ImageAdditions::imageWithTintColor(loaded, accentColor, size, ratio);
     else if (!size.isEmpty() && loaded.size() != size)
-        result = centredInSize(loaded, size);
-    ImageAdditions::setTemplateName(result, key);
+        result = centredInSize(loaded, size, ratio);
+    ImageAdditions::setTemplateName(result, key, ratio);
     return result;
 }
 

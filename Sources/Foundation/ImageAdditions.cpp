@@ -27,6 +27,7 @@
 #include <QMimeData>
 #include <QMimeDatabase>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ImageAdditions {
@@ -124,6 +125,19 @@ QHash<QString, TemplateHandle>& templateHandles()
 {
     static auto* handles = new QHash<QString, TemplateHandle>;
     return *handles;
+}
+
+// Renditions of a template for ratios other than the screen's, by name and
+// ratio in hundredths.
+QHash<QString, QHash<int, Image>>& templateRenditions()
+{
+    static auto* renditions = new QHash<QString, QHash<int, Image>>;
+    return *renditions;
+}
+
+int ratioKey(double ratio)
+{
+    return int(std::lround(std::clamp(ratio, 0.01, 100.0) * 100.0));
 }
 
 QImage templatePixels(const Image& image)
@@ -400,7 +414,7 @@ Image imageByFadingToFraction(const Image& image, qreal fraction)
     return imageByScalingToSize(image, image.size(), fraction, false, false, true);
 }
 
-Image imageWithTintColor(const Image& image, const QColor& color, const QSizeF& requested)
+Image imageWithTintColor(const Image& image, const QColor& color, const QSizeF& requested, double ratio)
 {
     if (image.isNull())
         return Image();
@@ -410,7 +424,7 @@ Image imageWithTintColor(const Image& image, const QColor& color, const QSizeF& 
     Image tinted(size);
     if (!rep)
         return tinted;
-    ImageFocus focus = tinted.lockFocus();
+    ImageFocus focus = ratio > 0 ? tinted.lockFocus(ratio) : tinted.lockFocus();
     if (!focus)
         return tinted;
     const QRectF whole(QPointF(0, 0), size);
@@ -853,10 +867,28 @@ void setTemplateName(const Image& image, const QString& name)
     handles.insert(name, TemplateHandle{image, pixels.cacheKey()});
 }
 
+Image templateImageNamed(const QString& name, double ratio)
+{
+    if (ratioKey(ratio) == ratioKey(Image::screenScale()))
+        return templateImageNamed(name);
+    return templateRenditions().value(name).value(ratioKey(ratio));
+}
+
+void setTemplateName(const Image& image, const QString& name, double ratio)
+{
+    if (ratioKey(ratio) == ratioKey(Image::screenScale())) {
+        setTemplateName(image, name);
+        return;
+    }
+    if (!image.isNull() && !name.isEmpty())
+        templateRenditions()[name].insert(ratioKey(ratio), image);
+}
+
 void clearTemplateImagesCache()
 {
     templateImageCache().clear();
     templateHandles().clear();
+    templateRenditions().clear();
 }
 
 bool writeToDesktop(const Image& image, const QString& name)

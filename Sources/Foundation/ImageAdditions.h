@@ -107,8 +107,9 @@ Image imageByFadingToFraction(const Image& image, qreal fraction);
 
 // A new picture of `size` (empty: the picture's own) showing the picture,
 // filled with `color` where it is opaque (source atop); an invalid colour
-// leaves it untinted.
-Image imageWithTintColor(const Image& image, const QColor& color, const QSizeF& size = QSizeF());
+// leaves it untinted. Its pixels are `ratio` per point (the ratio of the
+// device it will be drawn on; 0: the screen's).
+Image imageWithTintColor(const Image& image, const QColor& color, const QSizeF& size = QSizeF(), double ratio = 0);
 // The picture's luminance multiplied by the colour, through the imaging
 // engine; a copy for an invalid colour.
 Image imageTintedWithColor(const Image& image, const QColor& color);
@@ -185,7 +186,12 @@ Image templateImageNamed(const QString& name);
 // Caches the picture under the name, after removing every entry that holds
 // it and the entry under the name.
 void setTemplateName(const Image& image, const QString& name);
-// Empties the cache (windows do so when their appearance changes).
+// The rendition for a device pixel ratio kept under the name, or null: the
+// cache keeps one rendition of a name per ratio besides the screen's.
+Image templateImageNamed(const QString& name, double ratio);
+void setTemplateName(const Image& image, const QString& name, double ratio);
+// Empties the cache, renditions for every ratio included (windows do so
+// when their appearance changes).
 void clearTemplateImagesCache();
 
 // Debugging aid: writes nothing.

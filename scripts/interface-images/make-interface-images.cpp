@@ -406,6 +406,142 @@ QImage hueGradient(double scale)
     return image;
 }
 
+// The stepper, 19 x 25 points: a rounded column split in two, the pressed
+// half darker. `pressed` 0 none, 1 up, -1 down.
+QImage stepper(double scale, int pressed)
+{
+    const double width = 19, height = 25;
+    QImage image = skinCanvas(width, height, scale);
+    PointPainter p(image, scale);
+    const QRectF body(3.5, 1.5, 12, 22);
+    p.painter.setPen(QPen(QColor::fromRgbF(0.12, 0.12, 0.12), 1.0));
+    p.painter.setBrush(QColor::fromRgbF(0.31, 0.31, 0.31));
+    p.painter.drawRoundedRect(body, 4.0, 4.0);
+    if (pressed != 0) {
+        p.painter.save();
+        p.painter.setClipRect(pressed > 0 ? QRectF(0, 0, width, height / 2) : QRectF(0, height / 2, width, height / 2));
+        p.painter.setBrush(QColor::fromRgbF(0.20, 0.20, 0.20));
+        p.painter.drawRoundedRect(body, 4.0, 4.0);
+        p.painter.restore();
+    }
+    p.painter.drawLine(QPointF(3.5, height / 2), QPointF(15.5, height / 2));
+    QPen chevron(QColor::fromRgbF(0.85, 0.85, 0.85), 1.2);
+    chevron.setCapStyle(Qt::RoundCap);
+    chevron.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(chevron);
+    p.painter.drawPolyline(QPolygonF({QPointF(7, 8.5), QPointF(9.5, 6), QPointF(12, 8.5)}));
+    p.painter.drawPolyline(QPolygonF({QPointF(7, 16.5), QPointF(9.5, 19), QPointF(12, 16.5)}));
+    return image;
+}
+
+// The dial's and the round pad's background, 40 x 40 points: a disc with a
+// rim, darker in the dark appearance.
+QImage dialBackground(double scale, bool light)
+{
+    QImage image = skinCanvas(40, 40, scale);
+    PointPainter p(image, scale);
+    const double fill = light ? 0.93 : 0.22;
+    const double rim = light ? 0.62 : 0.10;
+    p.painter.setPen(QPen(QColor::fromRgbF(rim, rim, rim), 1.0));
+    p.painter.setBrush(QColor::fromRgbF(fill, fill, fill));
+    p.painter.drawEllipse(QRectF(0.5, 0.5, 39, 39));
+    return image;
+}
+
+// The square pad, 40 x 40 points.
+QImage squarePad(double scale, bool light)
+{
+    QImage image = skinCanvas(40, 40, scale);
+    PointPainter p(image, scale);
+    const double fill = light ? 0.93 : 0.22;
+    const double rim = light ? 0.62 : 0.10;
+    p.painter.setPen(QPen(QColor::fromRgbF(rim, rim, rim), 1.0));
+    p.painter.setBrush(QColor::fromRgbF(fill, fill, fill));
+    p.painter.drawRoundedRect(QRectF(0.5, 0.5, 39, 39), 3.0, 3.0);
+    QPen cross(QColor::fromRgbF(rim, rim, rim, 0.5), 1.0);
+    p.painter.setPen(cross);
+    p.painter.drawLine(QPointF(20, 4), QPointF(20, 36));
+    p.painter.drawLine(QPointF(4, 20), QPointF(36, 20));
+    return image;
+}
+
+// The ball of the dial and the pads, 6 x 6 points, in the accent colour.
+QImage dialBall(double scale, bool light)
+{
+    QImage image = skinCanvas(6, 6, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(light ? kAccent.darker(140) : kAccent.lighter(120), 1.0));
+    p.painter.setBrush(kAccent);
+    p.painter.drawEllipse(QRectF(0.5, 0.5, 5, 5));
+    return image;
+}
+
+// The image well's box: a white template (the well tints it with its
+// background colour) of a rounded frame 20 x 20 points, cut into corners of
+// 6 points, edges 6 points thick and 8 long, the middle left to the fill.
+// `part` names the slice: "LB", "L", "LT", "B", "T", "RB", "R", "RT".
+QImage boxSlice(double scale, const QString& part)
+{
+    const double size = 20, corner = 6;
+    QImage whole = skinCanvas(size, size, scale);
+    {
+        PointPainter p(whole, scale);
+        p.painter.setPen(QPen(QColor(255, 255, 255, 255), 1.0));
+        p.painter.setBrush(QColor(255, 255, 255));
+        p.painter.drawRoundedRect(QRectF(0.5, 0.5, size - 1, size - 1), 5.0, 5.0);
+    }
+    // Slices are named as shown: "B" is the bottom of the picture.
+    const int c = qRound(corner * scale), s = qRound(size * scale), mid = s - 2 * c;
+    const int left = 0, right = s - c, top = 0, bottom = s - c;
+    if (part == QLatin1String("LT")) return whole.copy(left, top, c, c);
+    if (part == QLatin1String("L")) return whole.copy(left, c, c, mid);
+    if (part == QLatin1String("LB")) return whole.copy(left, bottom, c, c);
+    if (part == QLatin1String("T")) return whole.copy(c, top, mid, c);
+    if (part == QLatin1String("B")) return whole.copy(c, bottom, mid, c);
+    if (part == QLatin1String("RT")) return whole.copy(right, top, c, c);
+    if (part == QLatin1String("R")) return whole.copy(right, c, c, mid);
+    return whole.copy(right, bottom, c, c); // RB
+}
+
+// The well's editor arrow, 7 x 4 points, pointing down; a white template.
+QImage boxArrow(double scale)
+{
+    QImage image = skinCanvas(7, 4, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::white);
+    p.painter.drawPolygon(QPolygonF({QPointF(0, 0), QPointF(7, 0), QPointF(3.5, 4)}));
+    return image;
+}
+
+// Template icons of the picture group, 16 x 16 points, white: an angle
+// (two rays and an arc) and an expand chevron pair.
+QImage angleIcon(double scale)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(pen);
+    p.painter.drawPolyline(QPolygonF({QPointF(13, 3), QPointF(3, 13), QPointF(14, 13)}));
+    p.painter.drawArc(QRectF(-3, 7, 12, 12), 0, 45 * 16);
+    return image;
+}
+
+QImage expandIcon(double scale)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(pen);
+    p.painter.drawPolyline(QPolygonF({QPointF(4, 5), QPointF(8, 9), QPointF(12, 5)}));
+    p.painter.drawPolyline(QPolygonF({QPointF(4, 9), QPointF(8, 13), QPointF(12, 9)}));
+    return image;
+}
+
 // Scroller pictures, drawn for a vertical scroller 15 points thick.
 constexpr double kScrollerThickness = 15;
 
@@ -513,6 +649,24 @@ bool saveSkin(const QString& images)
         ok &= saveBoth([=](double s) { return scrollButton(direction, true, s); }, images,
                        QLatin1String(button.name) + QStringLiteral("SelImage"));
     }
+    ok &= saveBoth([](double s) { return stepper(s, 0); }, images, QStringLiteral("GX_Stepper"));
+    ok &= saveBoth([](double s) { return stepper(s, 1); }, images, QStringLiteral("GX_Stepper_up"));
+    ok &= saveBoth([](double s) { return stepper(s, -1); }, images, QStringLiteral("GX_Stepper_down"));
+    for (int light = 0; light < 2; ++light) {
+        const QString suffix = light ? QStringLiteral("_light") : QString();
+        ok &= saveBoth([=](double s) { return dialBackground(s, light != 0); }, images,
+                       QStringLiteral("GX_CircularSlider") + suffix);
+        ok &= saveBoth([=](double s) { return dialBall(s, light != 0); }, images,
+                       QStringLiteral("GX_CircularSlider_BigBall") + suffix);
+        ok &= saveBoth([=](double s) { return squarePad(s, light != 0); }, images, QStringLiteral("BackSliderSq") + suffix);
+    }
+    for (const char* part : {"LB", "L", "LT", "B", "T", "RB", "R", "RT"}) {
+        const QString name = QLatin1String(part);
+        ok &= saveBoth([=](double s) { return boxSlice(s, name); }, images, QStringLiteral("GX_box_") + name);
+    }
+    ok &= saveBoth(boxArrow, images, QStringLiteral("GX_box_arrow"));
+    ok &= saveBoth(angleIcon, images, QStringLiteral("angle_icon"));
+    ok &= saveBoth(expandIcon, images, QStringLiteral("expand_icon"));
     const char* knobParts[] = {"L", "M", "R"};
     for (int part = 0; part < 3; ++part) {
         ok &= saveBoth([=](double s) { return scrollKnob(part, false, s); }, images,

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace ImageFixtures;
 
 namespace {
@@ -197,6 +199,26 @@ TEST(Image, LockFocusDrawsInPointsWithYUpUnlessFlipped)
     }
     EXPECT_FALSE(Image(QSizeF(0, 10)).lockFocus());
     EXPECT_FALSE(Image().lockFocus());
+}
+
+TEST(Image, LockFocusForAPaintersDeviceHasItsPixelRatio)
+{
+    // The ratio of the device the picture is made for, whatever the screen's;
+    // a ratio that is not a finite positive number counts as the screen's.
+    struct Case { double ratio; double pixelsPerPoint; };
+    const Case cases[] = {{1.0, 1.0}, {2.0, 2.0}, {0.0, Image::screenScale()}, {-1.0, Image::screenScale()},
+                          {std::numeric_limits<double>::quiet_NaN(), Image::screenScale()}};
+    for (const Case& c : cases) {
+        Image image(QSizeF(10, 5));
+        {
+            ImageFocus focus = image.lockFocus(c.ratio);
+            ASSERT_TRUE(focus) << c.ratio;
+            EXPECT_EQ(focus.size(), QSizeF(10, 5));
+            focus->fillRect(QRectF(0, 0, 10, 5), Qt::red);
+        }
+        EXPECT_EQ(image.size(), QSizeF(10, 5));
+        EXPECT_EQ(image.firstBitmapRep()->pixels().size(), QSize(10, 5) * c.pixelsPerPoint) << c.ratio;
+    }
 }
 
 TEST(Image, LockFocusOnALoadedPictureDrawsOverIt)

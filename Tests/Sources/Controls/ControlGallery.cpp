@@ -3,18 +3,29 @@
 #include "Platform/Graphics/Gradient.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXCollectionView.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXImageView.h"
 #include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXRadioButton.h"
 #include "Sources/Controls/GXSharpButton.h"
+#include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
+#include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPixmap>
+#include <QPainter>
 #include <QStandardItemModel>
 
 namespace {
@@ -32,10 +43,12 @@ public:
     void row(const QString& caption, const QList<QWidget*>& controls)
     {
         auto* label = new GXUITextField(caption, m_layout->parentWidget());
-        m_layout->addWidget(label, m_row, 0);
+        // A label is a line edit: narrower than its text it would scroll it.
+        label->setMinimumWidth(label->sizeHint().width());
+        m_layout->addWidget(label, m_row, 0, Qt::AlignLeft | Qt::AlignVCenter);
         int column = 1;
         for (QWidget* control : controls)
-            m_layout->addWidget(control, m_row, column++);
+            m_layout->addWidget(control, m_row, column++, Qt::AlignLeft | Qt::AlignVCenter);
         ++m_row;
     }
     QWidget* parent() const { return m_layout->parentWidget(); }
@@ -104,22 +117,27 @@ QWidget* makeControlGallery(QWidget* parent)
     filled->setCornerRadius(6);
     filled->setBordered(true);
     filled->setFixedSize(90, 40);
+    // A title sits on the top or the bottom line (with both, it is drawn twice).
     auto* separated = named(new GXBackgroundView(page), "Section with title");
     separated->setDrawTopLine(true);
-    separated->setDrawBottomLine(true);
     separated->setSeparatorInset(4);
     separated->setTitle(QStringLiteral("Shadow"));
     separated->setFixedSize(140, 40);
+    auto* closing = named(new GXBackgroundView(page), "Section closing with title");
+    closing->setDrawBottomLine(true);
+    closing->setSeparatorInset(4);
+    closing->setTitle(QStringLiteral("Glow"));
+    closing->setFixedSize(140, 40);
     auto* caption = named(new GXBackgroundView(page), "Empty area");
     caption->setLabel(QStringLiteral("Drop pictures here"));
     caption->setPlaceholderLabel(true);
     caption->setBordered(true);
-    caption->setFixedSize(140, 40);
+    caption->setFixedSize(180, 40);
     auto* clickable = named(new GXBackgroundView(page), "Clickable backdrop");
     clickable->setColorName(QStringLiteral("sharpContentViewColor"));
     clickable->setMouseDownResponds(true);
     clickable->setFixedSize(60, 40);
-    rows.row(QStringLiteral("Backdrops:"), {filled, separated, caption, clickable});
+    rows.row(QStringLiteral("Backdrops:"), {filled, separated, closing, caption, clickable});
 
     rows.row(QStringLiteral("Buttons:"),
              {button(page, "Push", false, false, false, true), button(page, "Pressed", false, false, true, true),
@@ -137,6 +155,20 @@ QWidget* makeControlGallery(QWidget* parent)
     disabledBox->setEnabled(false);
     rows.row(QStringLiteral("Check boxes:"), {plain, checked, accent, disabledBox});
 
+    // Radio buttons of one parent exclude each other: each group has its own.
+    auto* radios = new QWidget(page);
+    auto* radioLayout = new QHBoxLayout(radios);
+    radioLayout->setContentsMargins(0, 0, 0, 0);
+    auto* square = new GXRadioButton(QStringLiteral("Square"), radios);
+    auto* round = new GXRadioButton(QStringLiteral("Round"), radios);
+    round->setChecked(true);
+    radioLayout->addWidget(square);
+    radioLayout->addWidget(round);
+    auto* disabledRadio = new GXRadioButton(QStringLiteral("Disabled"), page);
+    disabledRadio->setChecked(true);
+    disabledRadio->setEnabled(false);
+    rows.row(QStringLiteral("Radio buttons:"), {radios, disabledRadio});
+
     auto* hue = named(new GXColorSlider(page, GXSlider::Origin::InterfaceFile), "Hue");
     hue->setDoubleValue(0.4);
     hue->setMinimumWidth(140);
@@ -147,6 +179,38 @@ QWidget* makeControlGallery(QWidget* parent)
     rows.row(QStringLiteral("Sliders:"), {slider(page, 35, true, "Depth"), slider(page, 0, true, "Minimum"),
                                           slider(page, 100, true, "Maximum"), slider(page, 60, false, "Disabled"),
                                           hue, hueDisabled});
+
+    auto* stepper = named(new GXStepper(page), "Passes");
+    stepper->setDoubleValue(3);
+    auto* disabledStepper = named(new GXStepper(page), "Disabled stepper");
+    disabledStepper->setEnabled(false);
+    auto* dial = named(new GXCircularSlider(page), "Angle");
+    dial->setAngleDegree(60);
+    dial->setFixedSize(40, 40);
+    auto* turned = named(new GXCircularSlider(page), "Azimuth, counter-clockwise");
+    turned->setClockwise(false);
+    turned->setOriginOrientation(1);
+    turned->setAngleDegree(30);
+    turned->setFixedSize(42, 42);
+    auto* disabledDial = named(new GXCircularSlider(page), "Disabled angle");
+    disabledDial->setAngleDegree(200);
+    disabledDial->setEnabled(false);
+    disabledDial->setFixedSize(40, 40);
+    const auto pad = [page](const QString& name, int style, double maxRadius, QPointF offset, bool enabled) {
+        auto* p = named(new GXStereoSlider(page), name);
+        p->setStereoSliderStyle(style);
+        p->setMaxRadius(maxRadius);
+        p->setOffset(offset);
+        p->setEnabled(enabled);
+        p->setFixedSize(42, 42);
+        return p;
+    };
+    rows.row(QStringLiteral("Steppers and dials:"),
+             {stepper, disabledStepper, dial, turned, disabledDial,
+              pad(QStringLiteral("Shadow offset"), GXStereoSlider::RoundPicture, 100, QPointF(40, 60), true),
+              pad(QStringLiteral("Texture pan"), GXStereoSlider::SquarePicture, 10, QPointF(30, -10), true),
+              pad(QStringLiteral("Drawn pad"), GXStereoSlider::SquareDrawn, 10, QPointF(-4, 3), true),
+              pad(QStringLiteral("Disabled offset"), GXStereoSlider::RoundPicture, 5, QPointF(0, 0), false)});
 
     auto* field = named(new GXTextField(page), "Name");
     field->setText(QStringLiteral("Editable"));
@@ -175,6 +239,76 @@ QWidget* makeControlGallery(QWidget* parent)
               well(page, QColor(40, 60, 220), GXColorWell::Origin::Code, false, 0, "Disabled colour"),
               well(page, QColor(250, 200, 0), GXColorWell::Origin::Code, true, 6, "Inset colour"), gradient,
               gradientSelected});
+
+    // A four-colour picture drawn here: the gallery needs no files.
+    QImage quadrants(64, 48, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&quadrants);
+        painter.fillRect(0, 0, 32, 24, QColor(220, 60, 40));
+        painter.fillRect(32, 0, 32, 24, QColor(40, 160, 90));
+        painter.fillRect(0, 24, 32, 24, QColor(40, 60, 220));
+        painter.fillRect(32, 24, 32, 24, QColor(250, 200, 0));
+    }
+    const auto imageWell = [&](const QString& name, bool rounded, bool enabled, bool editor) {
+        auto* w = named(new GXSharpImageView(page), name);
+        w->setImage(Image::imageWithQImage(quadrants));
+        w->setRoundedCorners(rounded);
+        w->setEnabled(enabled);
+        w->setEditorMode(editor);
+        w->setFixedSize(72, 72);
+        QObject::connect(w, &GXSharpImageView::action, w, [] {});
+        return w;
+    };
+    auto* emptyWell = named(new GXSharpImageView(page), "Empty texture");
+    emptyWell->setFixedSize(72, 72);
+    rows.row(QStringLiteral("Image wells:"),
+             {imageWell(QStringLiteral("Texture"), false, true, true),
+              imageWell(QStringLiteral("Rounded texture"), true, true, false),
+              imageWell(QStringLiteral("Disabled texture"), false, false, true), emptyWell});
+
+    const auto imageView = [&](const QString& name, double radius, bool fit, bool selected, bool oval) {
+        auto* v = named(new GXClickImageView(page), name);
+        v->setImage(quadrants);
+        v->setCornerRadius(radius);
+        v->setResizeToFit(fit);
+        v->setSelected(selected);
+        v->setRoundedMask(oval);
+        v->setFixedSize(60, 60);
+        return v;
+    };
+    auto* placeholder = named(new GXImageView(page), "Loading picture");
+    placeholder->setFixedSize(60, 60);
+    auto* icon = named(new GXIconImageView(QStringLiteral("create_2d_text"), page), "Text icon");
+    icon->setFixedSize(32, 32);
+    rows.row(QStringLiteral("Image views:"),
+             {imageView(QStringLiteral("Stretched"), 0, false, false, false),
+              imageView(QStringLiteral("Fitted, selected"), 0, true, true, false),
+              imageView(QStringLiteral("Rounded crop"), 8, false, false, false),
+              imageView(QStringLiteral("Oval"), 0, false, false, true), placeholder, icon});
+
+    auto* depth = GXGroupControlView::groupControlsView(0, 100, true, page);
+    depth->setCaption(QStringLiteral("Depth"));
+    depth->QWidget::setFixedSize(depth->size());
+    auto* blur = GXGroupControlView::groupControlsView(0, 10, true, page);
+    blur->setCaption(QStringLiteral("Blur"));
+    blur->QWidget::setFixedSize(blur->size());
+    auto* picture = GXGroupControlView::groupImageControlsView(true, "toggleExpand", true, true, page);
+    picture->imageView()->setImage(Image::imageWithQImage(quadrants));
+    picture->QWidget::setFixedSize(picture->size());
+    rows.row(QStringLiteral("Control groups:"), {depth, blur, picture});
+
+    auto* browser = named(new GXCollectionView(page), "Textures");
+    auto* items = new QStandardItemModel(browser);
+    for (const char* title : {"Marble", "Oak", "Rust", "Linen"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(title));
+        item->setIcon(QIcon(QPixmap::fromImage(quadrants)));
+        items->appendRow(item);
+    }
+    browser->setModel(items);
+    browser->setupLayout();
+    browser->setRepresentationMode(1);
+    browser->setFixedSize(440, 150);
+    rows.row(QStringLiteral("Collection:"), {browser});
 
     auto* popUp = named(new GXPopUpButton(page), "Placement");
     popUp->addItems({QStringLiteral("Stretch"), QStringLiteral("Tile"), QStringLiteral("Fit")});

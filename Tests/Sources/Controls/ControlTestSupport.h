@@ -2,7 +2,7 @@
 
 // What the controls' tests share: a bundle of one-colour skin pictures, the
 // choice of look for a test, rendering into images of a device pixel ratio,
-// and synthetic mouse and key events sent straight to a widget.
+// and mouse and key input given through QTest.
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/ControlSkin.h"
@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWidget>
 
 #include <map>
@@ -94,23 +95,22 @@ inline bool near(const QColor& a, const QColor& b, int tolerance = 2)
            && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
 }
 
-inline void mouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButtons buttons)
+// Mouse and keys as a user gives them, through QTest (positions in whole
+// points; QTest keeps the pressed buttons between calls, so a move after a
+// press is a drag).
+inline void press(QWidget& w, QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    const QPointF global = widget.mapToGlobal(at);
-    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(type, at, global, button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &event);
+    QTest::mousePress(&w, Qt::LeftButton, modifiers, p.toPoint());
 }
-inline void press(QWidget& w, QPointF p) { mouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton); }
-inline void drag(QWidget& w, QPointF p) { mouse(w, QEvent::MouseMove, p, Qt::LeftButton); }
-inline void release(QWidget& w, QPointF p) { mouse(w, QEvent::MouseButtonRelease, p, Qt::NoButton); }
-
-inline void key(QWidget& widget, int key)
+inline void drag(QWidget& w, QPointF p) { QTest::mouseMove(&w, p.toPoint()); }
+inline void release(QWidget& w, QPointF p, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
-    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &down);
-    QApplication::sendEvent(&widget, &up);
+    QTest::mouseRelease(&w, Qt::LeftButton, modifiers, p.toPoint());
+}
+
+inline void key(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(&widget, Qt::Key(key), modifiers);
 }
 
 } // namespace ControlTest

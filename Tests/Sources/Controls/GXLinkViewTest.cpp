@@ -1,19 +1,14 @@
 #include "Sources/Controls/GXLinkView.h"
 
 #include <QApplication>
-#include <QMouseEvent>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
 
 void click(QWidget& widget, QPoint at)
 {
-    const QPointF local(at);
-    const QPointF global(widget.mapToGlobal(at));
-    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(&widget, &press);
-    QApplication::sendEvent(&widget, &release);
+    QTest::mouseClick(&widget, Qt::LeftButton, Qt::NoModifier, at);
 }
 
 } // namespace

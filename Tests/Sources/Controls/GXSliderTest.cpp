@@ -138,10 +138,11 @@ TEST(GXSlider, ADragOverTwoBoundObjectsWritesBothPerStepAndUndoesInOneStep)
     options.actionName = "Amount";
     new Binding(&slider, "value", &controller, "selection.amount", options);
 
-    press(slider, QPointF(9.5 + 10, 11));
-    EXPECT_DOUBLE_EQ(first.amount(), 10);
-    EXPECT_DOUBLE_EQ(second.amount(), 10);
-    for (double x : {30.0, 50.0, 70.0}) {
+    // The knob's centre is at 9.5 + value: whole points give values of .5.
+    press(slider, QPointF(9.5 + 10.5, 11));
+    EXPECT_DOUBLE_EQ(first.amount(), 10.5);
+    EXPECT_DOUBLE_EQ(second.amount(), 10.5);
+    for (double x : {30.5, 50.5, 70.5}) {
         drag(slider, QPointF(9.5 + x, 11));
         EXPECT_DOUBLE_EQ(first.amount(), x);
         EXPECT_DOUBLE_EQ(second.amount(), x);

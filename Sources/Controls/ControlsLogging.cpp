@@ -1,0 +1,3 @@
+#include "Sources/Controls/ControlsLogging.h"
+
+Q_LOGGING_CATEGORY(lcControls, "glyphex.controls")
