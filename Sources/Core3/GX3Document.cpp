@@ -22,10 +22,14 @@ GX3Document::GX3Document(QObject* parent)
 {
     setFileType(documentType);
     m_layers.reserve(8);
+    // Undo, redo and every new undo step drive the edited state.
+    setUndoManager(m_undoManager.get());
 }
 
 GX3Document::~GX3Document()
 {
+    // No edited-state notice from a document half taken down.
+    setUndoManager(nullptr);
     releaseDocumentFonts();
     m_layers.clear();
     // The folder holds this document's unpacked resources and nothing else.
@@ -260,7 +264,9 @@ void GX3Document::setDocumentSizeWithUndo(const QSizeF& size, qint32 units)
     });
     setSizeUnits(size, units);
     GXPreferencesController::setLastDocumentSize(size);
-    m_landscape = size.width() > size.height();
+    PrintInfo print = printInfo();
+    print.orientation = size.width() > size.height() ? PrintInfo::Orientation::Landscape : PrintInfo::Orientation::Portrait;
+    setPrintInfo(print);
     if (m_window) {
         m_window->synchronizeWindowTitleWithDocumentName();
         const double scale = m_window->currentScale();

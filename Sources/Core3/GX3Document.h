@@ -160,7 +160,7 @@ public:
     QPointF center() const { return QPointF(m_size.width() / 2, m_size.height() / 2); }
     // The size sheet's change: undoable, remembered for new documents.
     void setDocumentSizeWithUndo(const QSizeF& size, qint32 units);
-    bool isLandscape() const { return m_landscape; }
+    bool isLandscape() const { return printInfo().orientation == PrintInfo::Orientation::Landscape; }
     // Scales every layer with the document (no undo); background layers
     // then cover the new size. A size that is not positive and finite is
     // refused.
@@ -209,6 +209,8 @@ public:
     QByteArray snapshotPreviewData() const { return m_snapshotPreviewData; }
     QByteArray snapshotThumbnailData() const { return m_snapshotThumbnailData; }
     QByteArray previewAnimationData() const { return m_previewAnimationData; }
+    // The package fonts this document registered for the process.
+    QStringList documentFontFiles() const { return m_fontFiles; }
     // Layers that failed to open, by index, for the user's report.
     QStringList skippedLayers() const { return m_skippedLayers; }
 
@@ -300,8 +302,19 @@ public:
     QString exportDocumentType() const { return m_exportDocumentType; }
     void setExportDocumentType(const QString& type) { m_exportDocumentType = type; }
 
-    // The request-a-design-set prompt's counter, after a user save.
+    // The request-a-design-set prompt's counter, after a user save: once it
+    // has reached its range the prompt comes kRequestSetPromptDelayMs later
+    // and the range grows by one.
     void countSaveForRequestSetPrompt();
+    static constexpr int kRequestSetPromptDelayMs = 12'000;
+    // Shows the request-a-design-set sheet (through the design gallery).
+    void showRequestSetDialog();
+    // A document window loaded: the counter grows unless the user asked not
+    // to be disturbed or has already signed up with an e-mail address.
+    static void countDocumentWindowForRequestSetPrompt();
+
+    // Renames the window's entry in the Window menu after the file.
+    void setFileURL(const QString& path) override;
 
     QList<GX3Layer*> layerPointers() const;
 
@@ -323,7 +336,6 @@ private:
 
     QSizeF m_size{540, 300};
     qint32 m_units = kUnitsMillimetres;
-    bool m_landscape = true;
     std::vector<std::shared_ptr<GX3Layer>> m_layers;
     QList<QStringList> m_groupSelections;
     bool m_hasGroupArray = false;
@@ -354,6 +366,7 @@ private:
     QStringList m_skippedLayers;
     QStringList m_refusedResources;
     QString m_documentFolder;
+    // The package fonts this document holds a registration of.
     QStringList m_fontFiles;
     bool m_writesPreviews = true;
     mutable QRecursiveMutex m_renderMutex;

@@ -40,6 +40,8 @@ const QString kFonts = QStringLiteral("Fonts");
 const QString kSaveAsTemplate = QStringLiteral("GXSaveAsTemplate");
 const QString kPromptRange = QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowRange");
 const QString kPromptCount = QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowCount");
+const QString kSubscribeNoDisturb = QStringLiteral("SubscribeFormNoDisturb");
+const QString kNewsletterEmail = QStringLiteral("GXNewsDialogRequestUserEmail");
 
 bool isFontName(const QString& name)
 {
@@ -335,15 +337,37 @@ void GX3Document::countSaveForRequestSetPrompt()
     const qint64 count = defaults.integerForKey(kPromptCount);
     if (count >= range) {
         QPointer<GX3Document> self(this);
-        QTimer::singleShot(12000, this, [self] {
-            if (self && self->m_gallery)
-                self->m_gallery->showRequestSetSheet();
+        QTimer::singleShot(kRequestSetPromptDelayMs, this, [self] {
+            if (self)
+                self->showRequestSetDialog();
         });
         defaults.setInteger(range + 1, kPromptRange);
         defaults.setInteger(0, kPromptCount);
         return;
     }
     defaults.setInteger(count, kPromptCount);
+}
+
+void GX3Document::showRequestSetDialog()
+{
+    if (m_gallery)
+        m_gallery->showRequestSetSheet();
+}
+
+void GX3Document::countDocumentWindowForRequestSetPrompt()
+{
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    qint64 count = defaults.integerForKey(kPromptCount);
+    if (!defaults.boolForKey(kSubscribeNoDisturb) && defaults.stringForKey(kNewsletterEmail).isEmpty())
+        ++count;
+    defaults.setInteger(count, kPromptCount);
+}
+
+void GX3Document::setFileURL(const QString& path)
+{
+    Document::setFileURL(path);
+    if (m_window)
+        m_window->changeWindowsItemTitle(displayName());
 }
 
 // ---- Reading the package ---------------------------------------------------------

@@ -96,6 +96,9 @@ public:
     virtual void drawingLayersCheck() = 0;
     // The selected-layers controller takes the document's list as its content.
     virtual void layersContentChanged() = 0;
+    // The window's entry in the Window menu shows this title (the document's
+    // display name, not a file name).
+    virtual void changeWindowsItemTitle(const QString& title) { Q_UNUSED(title); }
 };
 
 // The design gallery's request-a-design-set prompt.
