@@ -9,20 +9,27 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class CIImage;
+class GX3DataSource;
 class GX3Layer;
+class GXDot;
+class GXDot_pt;
+class GXSplines;
 class GXUndoManager;
 
 // One open design: the ordered layers (index 0 at the bottom), the group
@@ -318,6 +325,107 @@ public:
 
     QList<GX3Layer*> layerPointers() const;
 
+    // ---- Undoable operations
+    //
+    // Each captures what its inverse needs, registers the inverse with the
+    // document's undo manager (the document as target), applies the change
+    // and refreshes as it says. None opens or closes an undo group, so a
+    // caller's command of several calls stays one step; only addLayerWithUndo
+    // ("Add Layer") and setSplinesForLayerIndex ("CHANGE_TRANSFORM") name
+    // their step. An index, layer or pen point that does not exist changes
+    // nothing, registers nothing and is logged.
+    using PenDot = std::shared_ptr<GXDot_pt>;
+    using PenDotList = QList<PenDot>;
+
+    // Layer list. Indexes of the moves: undoMoveLayerAtIndex takes a drop
+    // position counted before the layer is taken out (it lands at to - 1
+    // when from < to), undoMoveLevelLayerAtIndex the final index.
+    void addLayerWithUndo(std::shared_ptr<GX3Layer> layer);
+    void insertLayerWithUndo(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void removeLayerWithUndo(GX3Layer* layer);
+    void removeLayerAtIndexWithUndo(qsizetype index);
+    void undoReplaceLayer(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void undoMoveLayerAtIndex(qsizetype from, qsizetype to);
+    void undoMoveLevelLayerAtIndex(qsizetype from, qsizetype to);
+    void setTitleForLayerIndex(const QString& title, qsizetype index);
+    // Undo gives every layer back its own earlier state.
+    void setLockedForLayers(bool locked, const QList<GX3Layer*>& layers);
+    void setVisibleForLayers(bool visible, const QList<GX3Layer*>& layers);
+
+    // Group selections; undoing a removal puts the group back where it was.
+    void addGroupSelection(const QStringList& group);
+    void removeGroupSelectionAtIndex(qsizetype index);
+
+    // Post effects of a layer, through its data provider's undoable edits.
+    QString insertDistortionEffectWithFilterID(const QString& filterID, const QString& name, qsizetype index,
+                                               GX3Layer* layer);
+    bool insertDistortionEffectWithDictionary(const QVariantMap& effect, qsizetype index, GX3Layer* layer);
+    void removeDistortionEffectAtIndexes(const QList<qsizetype>& indexes, GX3Layer* layer);
+    void undoMovePostEffectAtIndex(qsizetype from, qsizetype to, GX3Layer* layer);
+
+    // Content sources: each layer of a list gets a copy of its own.
+    void setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, GX3Layer* layer);
+    void setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, const QList<GX3Layer*>& layers);
+
+    // Generic setters. setValueWithKeyPathForLayer records the change for
+    // the animation (samples while the recorder records, one per changed
+    // leaf of a dictionary; otherwise the recorder is told), sets it and
+    // registers its inverse and a view refresh.
+    void setValueWithKeyPathForLayer(const QVariant& value, const QString& keyPath, GX3Layer* layer);
+    void setValueWithKeyPathForLayersArray(const QVariant& value, const QString& keyPath,
+                                           const QList<GX3Layer*>& layers);
+    void setOneValueWithKeyForTargets(const QVariant& value, const QString& key, const QList<QObject*>& targets);
+    // A list as target is refused with a log line.
+    void setOneValueWithKeyForTarget(const QVariant& value, const QString& key, const QVariant& target);
+    void setOneValueWithKeyForTarget(const QVariant& value, const QString& key, QObject* target);
+    void setOneValueWithKeyPathForTarget(const QVariant& value, const QString& keyPath, QObject* target);
+    // Registration only, for a change the caller made itself.
+    void setUndoOneValueWithKeyForTarget(const QVariant& oldValue, const QString& key, QObject* target);
+    void setUndoOneValueWithKeyPathForTarget(const QVariant& oldValue, const QString& keyPath, QObject* target);
+    void setValuesWithKeyPathForTargets(const QVariantList& values, const QString& keyPath,
+                                        const QList<QObject*>& targets);
+    void setUndoForValuesWithKeyForTargets(const QVariantList& oldValues, const QString& key,
+                                           const QList<QObject*>& targets);
+
+    // Refresh steps that take part in undo.
+    void undoValidateView();
+    void undoValidateTextWithUpdateText(bool updateText);
+    void undoValidateText();
+    void undoNormalizeBoundsForLayer(GX3Layer*) {}
+
+    // Envelope factors and types.
+    void setFactor1ForLayers(const QList<GX3Layer*>& layers, double value);
+    void setFactor2ForLayers(const QList<GX3Layer*>& layers, double value);
+    void setFactor1_3DForLayer(GX3Layer* layer, double value);
+    void setFactor2_3DForLayer(GX3Layer* layer, double value);
+    void setFactor1_2DForLayer(GX3Layer* layer, double value);
+    void setTransformTypeForLayers(qint32 type, const QList<GX3Layer*>& layers);
+    void setTransformType3DForLayer(qint32 type, GX3Layer* layer);
+    void setTransformTypeWithSplineForLayer(qint32 type, std::shared_ptr<GXSplines> splines, GX3Layer* layer);
+    void setSegmentCountForLayerIndex(quint32 count, qsizetype index);
+    void setSplinesForLayerIndex(std::shared_ptr<GXSplines> splines, qsizetype index);
+    // Cap of the converted factor: the bend ratio 1 / (1 - c) stays finite.
+    static constexpr double kMaxConvertedFactor = 0.999;
+
+    // Envelope handles.
+    void undoMoveDotToPointForLayerIndex(const GXDot& dot, const QPointF& point, qsizetype index);
+    void setPointInDotForLayerIndex(const QPointF& point, const GXDot& dot, qsizetype index);
+    void transformAllDotsForLayer(const QTransform& transform, GX3Layer* layer);
+    void setSizeOriginForLayer(const QSizeF& size, const QPointF& origin, GX3Layer* layer);
+
+    // Pen paths: the layer performs each edit.
+    void movePenDot(const PenDot& dot, const QPointF& point, int control, bool reflect, bool snap);
+    void movePenSegmentForLayer(const PenDot& dot, const QPointF& point, int control, bool reflect, bool snap,
+                                GX3Layer* layer);
+    void insertPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer);
+    void removeLastPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer);
+    void removePenSegmentForLayer(const PenDot& dot, GX3Layer* layer, bool closePath);
+    void rearrangePenSegmentsForLayer(const PenDotList& dots, GX3Layer* layer);
+    void reversePenSegmentsForLayer(const PenDotList& dots, GX3Layer* layer);
+    void replacePenSegmentWithSegmentForLayer(const PenDot& oldDot, const PenDot& newDot, GX3Layer* layer);
+    void setDotTagNonSymmetricForDot(bool flag, const PenDot& dot);
+    void setDotTagStartForDot(bool flag, const PenDot& dot);
+
 protected:
     void releaseDocumentFonts();
 
@@ -326,6 +434,26 @@ private:
     void applyPackageFolder();
     Status checkPackage(const FileWrapper& wrapper) const;
     void registerDocumentFonts();
+    // Registers `inverse` with the document as target; it runs only while
+    // the document lives.
+    void registerUndo(std::function<void()> inverse);
+    std::shared_ptr<GX3Layer> sharedLayer(const GX3Layer* layer) const;
+    bool checkLayerIndex(qsizetype index, const char* operation) const;
+    void setFlagsForLayers(const QList<QPointer<GX3Layer>>& layers, const QList<bool>& flags, bool locked);
+    void insertGroupSelection(const QStringList& group, qsizetype index);
+    void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
+    bool penLayerHoldsDot(GX3Layer* layer, const PenDot& dot, const char* operation) const;
+    // A pen layer's frame and its points' marks, which pen edits may change
+    // beside the points themselves.
+    struct PenLayerState
+    {
+        QRectF frame;
+        QList<std::pair<PenDot, qint64>> tags;
+    };
+    static PenLayerState penLayerState(const GX3Layer& layer);
+    void registerPenLayerState(GX3Layer* layer);
+    void restorePenLayerState(GX3Layer* layer, const PenLayerState& state);
+    void setValuesForTargets(const QVariantList& values, const QString& keyPath, const QList<QPointer<QObject>>& targets);
 
     std::unique_ptr<GXUndoManager> m_undoManager;
     std::unique_ptr<GXRecorderInterface> m_recorder;

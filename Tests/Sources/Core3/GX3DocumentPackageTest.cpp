@@ -277,8 +277,9 @@ TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)
         registered.append(QFileInfo(file).fileName());
     EXPECT_FALSE(registered.contains(QStringLiteral("Broken.otf")));
     EXPECT_TRUE(registered.contains(QStringLiteral("GlyphexTestMono.ttf")));
-    if (dejaVuInstalled)
+    if (dejaVuInstalled) {
         EXPECT_FALSE(registered.contains(QStringLiteral("DejaVuSans.ttf")));
+    }
 
     auto second = std::make_unique<GX3Document>();
     ASSERT_TRUE(second->openURL(path).isOk());
