@@ -27,6 +27,7 @@
 class CIImage;
 class GX3DataSource;
 class GX3Layer;
+class GX3Unit;
 class GXDot;
 class GXDot_pt;
 class GXSplines;
@@ -367,6 +368,13 @@ public:
     void setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, GX3Layer* layer);
     void setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, const QList<GX3Layer*>& layers);
 
+    // Style units: the style property named by the unit's name gets the
+    // unit, on the styles of the given layers, each a copy of its own (the
+    // style keeps it as a child, so undo can hand the former one back). A
+    // unit without a name changes nothing.
+    void setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
+    void setUnit3DForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
+
     // Generic setters. setValueWithKeyPathForLayer records the change for
     // the animation (samples while the recorder records, one per changed
     // leaf of a dictionary; otherwise the recorder is told), sets it and
@@ -441,6 +449,7 @@ private:
     bool checkLayerIndex(qsizetype index, const char* operation) const;
     void setFlagsForLayers(const QList<QPointer<GX3Layer>>& layers, const QList<bool>& flags, bool locked);
     void insertGroupSelection(const QStringList& group, qsizetype index);
+    void setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles);
     void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
     bool penLayerHoldsDot(GX3Layer* layer, const PenDot& dot, const char* operation) const;
     // A pen layer's frame and its points' marks, which pen edits may change

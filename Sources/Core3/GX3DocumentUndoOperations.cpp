@@ -15,7 +15,10 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PenDataSource.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Foundation/DictionaryAdditions.h"
 
@@ -376,6 +379,55 @@ void GX3Document::setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, 
         }
         setDataSourceForLayer(std::move(own), layer);
     }
+}
+
+// ---- Style units ----------------------------------------------------------------------------
+
+void GX3Document::setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles)
+{
+    const QString name = unit ? unit->name() : QString();
+    if (name.isEmpty()) {
+        qCWarning(lcDocument) << "set unit failed: name == nil";
+        return;
+    }
+    // Each style its own copy: one shared unit would carry an edit of one
+    // layer into every other.
+    for (QObject* style : styles) {
+        if (!style)
+            continue;
+        if (!KeyValue::valueForKey(style, name)) {
+            qCWarning(lcDocument).noquote() << "set unit failed: the style has no unit" << name;
+            continue;
+        }
+        std::unique_ptr<GX3Unit> own = unit->copy();
+        if (!own) {
+            qCWarning(lcDocument).noquote() << "set unit failed: the unit" << name << "does not copy";
+            return;
+        }
+        GX3Unit* given = own.release();
+        given->setParent(style);
+        setOneValueWithKeyForTarget(QVariant::fromValue<QObject*>(given), name, style);
+    }
+    validateView();
+}
+
+void GX3Document::setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers)
+{
+    // The layers given, not the canvas's selection.
+    QList<QObject*> styles;
+    for (GX3Layer* layer : layers)
+        if (layer && indexOfLayer(layer) >= 0 && layer->styleUnit2D())
+            styles.append(layer->styleUnit2D());
+    setUnitForStyles(unit, styles);
+}
+
+void GX3Document::setUnit3DForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers)
+{
+    QList<QObject*> styles;
+    for (GX3Layer* layer : layers)
+        if (layer && indexOfLayer(layer) >= 0 && layer->styleUnit3D())
+            styles.append(layer->styleUnit3D());
+    setUnitForStyles(unit, styles);
 }
 
 // ---- Generic setters ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GX3TransformUnit3D.h"
+#include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -438,6 +439,21 @@ TEST_F(GX3DocumentUndoOperationsTest, OutOfRangeArgumentsChangeAndRegisterNothin
         EXPECT_FALSE(design.document.undoManager()->canUndo());
         EXPECT_FALSE(log.messages().isEmpty()) << "a refusal is logged";
     }
+}
+
+TEST_F(GX3DocumentUndoOperationsTest, UnitsWithoutANameOrASlotChangeNothing)
+{
+    Design design;
+    const State before = stateOf(design.document);
+    GX3Unit nameless;
+    {
+        LogCapture log;
+        command(design, [&](Design& d) { d.document.setUnitForLayers(&nameless, {d.layer(1), d.layer(2)}); });
+        command(design, [&](Design& d) { d.document.setUnit3DForLayers(nullptr, {d.layer(4)}); });
+        EXPECT_EQ(log.messages().count(QStringLiteral("set unit failed: name == nil")), 2);
+    }
+    EXPECT_EQ(stateOf(design.document), before);
+    EXPECT_FALSE(design.document.undoManager()->canUndo());
 }
 
 TEST_F(GX3DocumentUndoOperationsTest, MovesLandAndComeBack)
