@@ -300,6 +300,27 @@ std::vector<Operation> everyOperation()
              const GXDot grid = dots.front().back();
              d.document.setPointInDotForLayerIndex(grid.point() + QPointF(3, 4), grid, 1);
          }},
+        {"undoMoveDotToPointForLayerIndex",
+         [](Design& d) {
+             const GXDot grid = d.layer(1)->transformDotList().front().back();
+             GXDot moved = grid;
+             moved.setPoint(grid.point() + QPointF(-2, 5));
+             d.layer(1)->setDot(moved);
+             d.document.undoMoveDotToPointForLayerIndex(moved, grid.point(), 1);
+         }},
+        {"setUndoOneValueWithKeyForTarget",
+         [](Design& d) {
+             const QString old = d.layer(2)->title();
+             d.layer(2)->setTitle(QStringLiteral("Renamed"));
+             d.document.setUndoOneValueWithKeyForTarget(old, QStringLiteral("title"), d.layer(2));
+         }},
+        {"setUndoForValuesWithKeyForTargets",
+         [](Design& d) {
+             const QVariantList old{d.layer(1)->opacity(), d.layer(2)->opacity()};
+             d.layer(1)->setOpacity(0.2);
+             d.layer(2)->setOpacity(0.3);
+             d.document.setUndoForValuesWithKeyForTargets(old, QStringLiteral("opacity"), {d.layer(1), d.layer(2)});
+         }},
         {"transformAllDotsForLayer",
          [](Design& d) { d.document.transformAllDotsForLayer(QTransform::fromTranslate(4, 2), d.layer(1)); }},
         {"setSizeOriginForLayer",
