@@ -158,19 +158,23 @@ void GX3Document::setLayerForIndex(std::shared_ptr<GX3Layer> layer, qsizetype in
 {
     if (!layer || index < 0 || index >= layerCount())
         return;
+    givePackageFolder(*layer);
     m_layers[size_t(index)] = std::move(layer);
 }
 
 void GX3Document::addLayer(std::shared_ptr<GX3Layer> layer)
 {
-    if (layer)
-        m_layers.push_back(std::move(layer));
+    if (!layer)
+        return;
+    givePackageFolder(*layer);
+    m_layers.push_back(std::move(layer));
 }
 
 void GX3Document::insertLayerAtIndex(std::shared_ptr<GX3Layer> layer, qsizetype index)
 {
     if (!layer || index < 0 || index > layerCount())
         return;
+    givePackageFolder(*layer);
     m_layers.insert(m_layers.begin() + index, std::move(layer));
 }
 

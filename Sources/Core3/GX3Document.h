@@ -440,6 +440,8 @@ protected:
 private:
     void postNotification(const QString& name, const QVariantMap& userInfo = {});
     void applyPackageFolder();
+    // Layers that join the document later find its resources too.
+    void givePackageFolder(GX3Layer& layer) const;
     Status checkPackage(const FileWrapper& wrapper) const;
     void registerDocumentFonts();
     // Registers `inverse` with the document as target; it runs only while

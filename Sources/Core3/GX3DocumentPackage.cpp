@@ -142,13 +142,21 @@ QString GX3Document::documentFolder()
 
 void GX3Document::applyPackageFolder()
 {
-    const QString folder = documentFolder();
-    for (const auto& layer : m_layers) {
-        if (GX3DataProvider2D* provider = layer->dataProvider2D())
-            provider->setPackageFolder(folder);
-        if (auto* picture = qobject_cast<GX3ImageDataSource*>(layer->dataSource()))
-            picture->setPackageFolder(folder);
-    }
+    documentFolder();
+    for (const auto& layer : m_layers)
+        givePackageFolder(*layer);
+}
+
+void GX3Document::givePackageFolder(GX3Layer& layer) const
+{
+    // Only once the document has a folder: a new document's layers look
+    // their files up in the shared folders until it is read or saved.
+    if (m_documentFolder.isEmpty())
+        return;
+    if (GX3DataProvider2D* provider = layer.dataProvider2D())
+        provider->setPackageFolder(m_documentFolder);
+    if (auto* picture = qobject_cast<GX3ImageDataSource*>(layer.dataSource()))
+        picture->setPackageFolder(m_documentFolder);
 }
 
 // ---- Writing the package --------------------------------------------------------

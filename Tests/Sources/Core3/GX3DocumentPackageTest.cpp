@@ -244,6 +244,9 @@ TEST_F(GX3DocumentPackageTest, ResourcesGoToTheDocumentsOwnFolder)
     // Nothing of a document lands in the user's shared folders.
     EXPECT_FALSE(QFileInfo::exists(QDir(GXWorkspace::getSandboxDataPath()).filePath(QStringLiteral("Shaders/Custom/s.xml"))));
     EXPECT_EQ(a.layerAtIndex(0)->dataProvider2D()->packageFolder(), a.documentFolder());
+    // A layer added after opening looks its files up there too.
+    a.addLayerWithUndo(rectangleLayer(QRectF(0, 0, 10, 10)));
+    EXPECT_EQ(a.layerAtIndex(a.layerCount() - 1)->dataProvider2D()->packageFolder(), a.documentFolder());
     QString closedFolder;
     {
         GX3Document closing;
