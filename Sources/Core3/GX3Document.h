@@ -453,6 +453,8 @@ private:
     void insertGroupSelection(const QStringList& group, qsizetype index);
     void setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles);
     void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
+    enum class AnchoredFactor { Factor1_3D, Factor2_3D, Factor1_2D };
+    void setAnchoredFactor(AnchoredFactor which, GX3Layer* layer, double value);
     bool penLayerHoldsDot(GX3Layer* layer, const PenDot& dot, const char* operation) const;
     // A pen layer's frame and its points' marks, which pen edits may change
     // beside the points themselves.

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -129,55 +130,65 @@ void GX3Document::setFactor2ForLayers(const QList<GX3Layer*>& layers, double val
     }
 }
 
-void GX3Document::setFactor1_3DForLayer(GX3Layer* layer, double value)
+void GX3Document::setAnchoredFactor(AnchoredFactor which, GX3Layer* layer, double value)
 {
-    GX3TransformUnit3D* unit = layer && indexOfLayer(layer) >= 0 ? layer->transformUnit3D() : nullptr;
-    if (!unit) {
-        qCWarning(lcDocument) << "setFactor1_3DForLayer: no 3D envelope of the document's layers, nothing changed";
+    // The layer keys that set a factor and keep the layer in place, and the
+    // factor's current value for the inverse.
+    struct Kind
+    {
+        const char* operation;
+        const QString& key;
+        std::optional<double> (*current)(const GX3Layer&);
+    };
+    static const Kind kinds[] = {
+        {"setFactor1_3DForLayer", kFactor1UpdateBound,
+         [](const GX3Layer& l) -> std::optional<double> {
+             if (const GX3TransformUnit3D* unit = l.transformUnit3D())
+                 return unit->factor1();
+             return std::nullopt;
+         }},
+        {"setFactor2_3DForLayer", kFactor2UpdateBound,
+         [](const GX3Layer& l) -> std::optional<double> {
+             if (const GX3TransformUnit3D* unit = l.transformUnit3D())
+                 return unit->factor2();
+             return std::nullopt;
+         }},
+        {"setFactor1_2DForLayer", kFactor1UpdateBound2D,
+         [](const GX3Layer& l) -> std::optional<double> {
+             if (const GX3TransformUnit2D* unit = l.transformUnit2D())
+                 return unit->factor1();
+             return std::nullopt;
+         }},
+    };
+    const Kind& kind = kinds[int(which)];
+    const std::optional<double> old =
+        layer && indexOfLayer(layer) >= 0 ? kind.current(*layer) : std::optional<double>();
+    if (!old) {
+        qCWarning(lcDocument, "%s: no such envelope on the document's layers, nothing changed", kind.operation);
         return;
     }
-    const double old = unit->factor1();
     QPointer<GX3Layer> target(layer);
-    registerUndo([this, target, old] {
+    registerUndo([this, which, target, old] {
         if (target)
-            setFactor1_3DForLayer(target, old);
+            setAnchoredFactor(which, target, *old);
     });
-    setValueWithKeyPathForLayer(asFloat(value), kFactor1UpdateBound, layer);
+    setValueWithKeyPathForLayer(asFloat(value), kind.key, layer);
     validateView();
+}
+
+void GX3Document::setFactor1_3DForLayer(GX3Layer* layer, double value)
+{
+    setAnchoredFactor(AnchoredFactor::Factor1_3D, layer, value);
 }
 
 void GX3Document::setFactor2_3DForLayer(GX3Layer* layer, double value)
 {
-    GX3TransformUnit3D* unit = layer && indexOfLayer(layer) >= 0 ? layer->transformUnit3D() : nullptr;
-    if (!unit) {
-        qCWarning(lcDocument) << "setFactor2_3DForLayer: no 3D envelope of the document's layers, nothing changed";
-        return;
-    }
-    const double old = unit->factor2();
-    QPointer<GX3Layer> target(layer);
-    registerUndo([this, target, old] {
-        if (target)
-            setFactor2_3DForLayer(target, old);
-    });
-    setValueWithKeyPathForLayer(asFloat(value), kFactor2UpdateBound, layer);
-    validateView();
+    setAnchoredFactor(AnchoredFactor::Factor2_3D, layer, value);
 }
 
 void GX3Document::setFactor1_2DForLayer(GX3Layer* layer, double value)
 {
-    GX3TransformUnit2D* unit = layer && indexOfLayer(layer) >= 0 ? layer->transformUnit2D() : nullptr;
-    if (!unit) {
-        qCWarning(lcDocument) << "setFactor1_2DForLayer: no 2D envelope of the document's layers, nothing changed";
-        return;
-    }
-    const double old = unit->factor1();
-    QPointer<GX3Layer> target(layer);
-    registerUndo([this, target, old] {
-        if (target)
-            setFactor1_2DForLayer(target, old);
-    });
-    setValueWithKeyPathForLayer(asFloat(value), kFactor1UpdateBound2D, layer);
-    validateView();
+    setAnchoredFactor(AnchoredFactor::Factor1_2D, layer, value);
 }
 
 void GX3Document::setTransformTypeForLayers(qint32 type, const QList<GX3Layer*>& layers)
