@@ -1,5 +1,7 @@
 #include "Platform/AppKit/Document.h"
 
+#include "Platform/Foundation/UndoManager.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
@@ -43,6 +45,20 @@ void Document::updateChangeCount(ChangeType change)
         break;
     }
     emit changeCountUpdated();
+}
+
+void Document::setUndoManager(UndoManager* undoManager)
+{
+    if (m_linkedUndoManager == undoManager)
+        return;
+    if (m_linkedUndoManager)
+        disconnect(m_linkedUndoManager, nullptr, this, nullptr);
+    m_linkedUndoManager = undoManager;
+    if (!undoManager)
+        return;
+    connect(undoManager, &UndoManager::didCloseUndoStep, this, [this] { updateChangeCount(ChangeType::Done); });
+    connect(undoManager, &UndoManager::didUndoChange, this, [this] { updateChangeCount(ChangeType::Undone); });
+    connect(undoManager, &UndoManager::didRedoChange, this, [this] { updateChangeCount(ChangeType::Redone); });
 }
 
 Status Document::readFromURL(const QString& path, const QString& type)

@@ -2,8 +2,10 @@
 
 #include "Platform/Foundation/FileWrapper.h"
 #include "Platform/Foundation/Result.h"
+#include "Platform/Foundation/UndoManager.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 // The base of a document kept in a directory package: its file and type,
@@ -22,6 +24,14 @@ public:
     enum class ChangeType { Done, Undone, Redone, Cleared, Autosaved };
     enum class SaveOperation { Save, SaveAs, SaveTo, AutosaveInPlace, AutosaveElsewhere };
 
+    // What printing the document starts from; the page's orientation only,
+    // until printing itself comes.
+    struct PrintInfo
+    {
+        enum class Orientation { Portrait, Landscape };
+        Orientation orientation = Orientation::Portrait;
+    };
+
     explicit Document(QObject* parent = nullptr);
     ~Document() override;
 
@@ -38,6 +48,16 @@ public:
     virtual bool isDocumentEdited() const;
     virtual void updateChangeCount(ChangeType change);
     qint64 unsavedChangeCount() const { return m_unsavedChanges; }
+
+    // The undo history whose steps are the document's changes: a step
+    // closed counts as a change done, an undo as one undone, a redo as one
+    // redone, so undoing back to the saved state clears the edited mark.
+    // The document does not own it; null unties it.
+    void setUndoManager(UndoManager* undoManager);
+    UndoManager* documentUndoManager() const { return m_linkedUndoManager; }
+
+    PrintInfo printInfo() const { return m_printInfo; }
+    void setPrintInfo(const PrintInfo& info) { m_printInfo = info; }
 
     // Reads the package at the path. A write that was interrupted after the
     // old package was set aside is recovered first.
@@ -83,6 +103,8 @@ public:
     Q_SIGNAL void changeCountUpdated();
 
 private:
+    QPointer<UndoManager> m_linkedUndoManager;
+    PrintInfo m_printInfo;
     QString m_fileURL;
     QString m_fileType;
     QString m_autosavedContentsURL;

@@ -103,6 +103,7 @@ void UndoManager::closeInnermostGroup()
 {
     OpenGroup closing = std::move(m_openGroups.back());
     m_openGroups.pop_back();
+    const bool newStep = m_openGroups.empty() && !closing.step.actions.empty();
     if (!m_openGroups.empty()) {
         // A nested group is part of the step around it; its actions keep their
         // order, so undoing the outer step still runs everything in reverse.
@@ -113,6 +114,8 @@ void UndoManager::closeInnermostGroup()
         commitStep(std::move(closing.step), m_undoSteps);
     }
     emit didCloseUndoGroup();
+    if (newStep)
+        emit didCloseUndoStep();
     emit stateChanged();
 }
 

@@ -107,6 +107,10 @@ signals:
     void stateChanged();
     void didOpenUndoGroup();
     void didCloseUndoGroup();
+    // An outermost group closed with actions in it: a new step is on the undo
+    // history (not emitted for the steps undo and redo move between the
+    // histories, nor for groups that closed empty).
+    void didCloseUndoStep();
     void willUndoChange();
     void didUndoChange();
     void willRedoChange();

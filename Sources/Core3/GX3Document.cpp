@@ -22,10 +22,14 @@ GX3Document::GX3Document(QObject* parent)
 {
     setFileType(documentType);
     m_layers.reserve(8);
+    // Undo, redo and every new undo step drive the edited state.
+    setUndoManager(m_undoManager.get());
 }
 
 GX3Document::~GX3Document()
 {
+    // No edited-state notice from a document half taken down.
+    setUndoManager(nullptr);
     releaseDocumentFonts();
     m_layers.clear();
     // The folder holds this document's unpacked resources and nothing else.
@@ -154,19 +158,23 @@ void GX3Document::setLayerForIndex(std::shared_ptr<GX3Layer> layer, qsizetype in
 {
     if (!layer || index < 0 || index >= layerCount())
         return;
+    givePackageFolder(*layer);
     m_layers[size_t(index)] = std::move(layer);
 }
 
 void GX3Document::addLayer(std::shared_ptr<GX3Layer> layer)
 {
-    if (layer)
-        m_layers.push_back(std::move(layer));
+    if (!layer)
+        return;
+    givePackageFolder(*layer);
+    m_layers.push_back(std::move(layer));
 }
 
 void GX3Document::insertLayerAtIndex(std::shared_ptr<GX3Layer> layer, qsizetype index)
 {
     if (!layer || index < 0 || index > layerCount())
         return;
+    givePackageFolder(*layer);
     m_layers.insert(m_layers.begin() + index, std::move(layer));
 }
 
@@ -260,7 +268,9 @@ void GX3Document::setDocumentSizeWithUndo(const QSizeF& size, qint32 units)
     });
     setSizeUnits(size, units);
     GXPreferencesController::setLastDocumentSize(size);
-    m_landscape = size.width() > size.height();
+    PrintInfo print = printInfo();
+    print.orientation = size.width() > size.height() ? PrintInfo::Orientation::Landscape : PrintInfo::Orientation::Portrait;
+    setPrintInfo(print);
     if (m_window) {
         m_window->synchronizeWindowTitleWithDocumentName();
         const double scale = m_window->currentScale();

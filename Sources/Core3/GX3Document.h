@@ -9,20 +9,28 @@
 #include <QImage>
 #include <QList>
 #include <QMutex>
+#include <QPointer>
 #include <QPointF>
 #include <QRectF>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <QTransform>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 class CIImage;
+class GX3DataSource;
 class GX3Layer;
+class GX3Unit;
+class GXDot;
+class GXDot_pt;
+class GXSplines;
 class GXUndoManager;
 
 // One open design: the ordered layers (index 0 at the bottom), the group
@@ -160,7 +168,7 @@ public:
     QPointF center() const { return QPointF(m_size.width() / 2, m_size.height() / 2); }
     // The size sheet's change: undoable, remembered for new documents.
     void setDocumentSizeWithUndo(const QSizeF& size, qint32 units);
-    bool isLandscape() const { return m_landscape; }
+    bool isLandscape() const { return printInfo().orientation == PrintInfo::Orientation::Landscape; }
     // Scales every layer with the document (no undo); background layers
     // then cover the new size. A size that is not positive and finite is
     // refused.
@@ -209,6 +217,8 @@ public:
     QByteArray snapshotPreviewData() const { return m_snapshotPreviewData; }
     QByteArray snapshotThumbnailData() const { return m_snapshotThumbnailData; }
     QByteArray previewAnimationData() const { return m_previewAnimationData; }
+    // The package fonts this document registered for the process.
+    QStringList documentFontFiles() const { return m_fontFiles; }
     // Layers that failed to open, by index, for the user's report.
     QStringList skippedLayers() const { return m_skippedLayers; }
 
@@ -300,10 +310,129 @@ public:
     QString exportDocumentType() const { return m_exportDocumentType; }
     void setExportDocumentType(const QString& type) { m_exportDocumentType = type; }
 
-    // The request-a-design-set prompt's counter, after a user save.
+    // The request-a-design-set prompt's counter, after a user save: once it
+    // has reached its range the prompt comes kRequestSetPromptDelayMs later
+    // and the range grows by one.
     void countSaveForRequestSetPrompt();
+    static constexpr int kRequestSetPromptDelayMs = 12'000;
+    // Shows the request-a-design-set sheet (through the design gallery).
+    void showRequestSetDialog();
+    // A document window loaded: the counter grows unless the user asked not
+    // to be disturbed or has already signed up with an e-mail address.
+    static void countDocumentWindowForRequestSetPrompt();
+
+    // Renames the window's entry in the Window menu after the file.
+    void setFileURL(const QString& path) override;
 
     QList<GX3Layer*> layerPointers() const;
+
+    // ---- Undoable operations
+    //
+    // Each captures what its inverse needs, registers the inverse with the
+    // document's undo manager (the document as target), applies the change
+    // and refreshes as it says. None opens or closes an undo group, so a
+    // caller's command of several calls stays one step; only addLayerWithUndo
+    // ("Add Layer") and setSplinesForLayerIndex ("CHANGE_TRANSFORM") name
+    // their step. An index, layer or pen point that does not exist changes
+    // nothing, registers nothing and is logged.
+    using PenDot = std::shared_ptr<GXDot_pt>;
+    using PenDotList = QList<PenDot>;
+
+    // Layer list. Indexes of the moves: undoMoveLayerAtIndex takes a drop
+    // position counted before the layer is taken out (it lands at to - 1
+    // when from < to), undoMoveLevelLayerAtIndex the final index.
+    void addLayerWithUndo(std::shared_ptr<GX3Layer> layer);
+    void insertLayerWithUndo(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void removeLayerWithUndo(GX3Layer* layer);
+    void removeLayerAtIndexWithUndo(qsizetype index);
+    void undoReplaceLayer(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    void undoMoveLayerAtIndex(qsizetype from, qsizetype to);
+    void undoMoveLevelLayerAtIndex(qsizetype from, qsizetype to);
+    void setTitleForLayerIndex(const QString& title, qsizetype index);
+    // Undo gives every layer back its own earlier state.
+    void setLockedForLayers(bool locked, const QList<GX3Layer*>& layers);
+    void setVisibleForLayers(bool visible, const QList<GX3Layer*>& layers);
+
+    // Group selections; undoing a removal puts the group back where it was.
+    void addGroupSelection(const QStringList& group);
+    void removeGroupSelectionAtIndex(qsizetype index);
+
+    // Post effects of a layer, through its data provider's undoable edits.
+    QString insertDistortionEffectWithFilterID(const QString& filterID, const QString& name, qsizetype index,
+                                               GX3Layer* layer);
+    bool insertDistortionEffectWithDictionary(const QVariantMap& effect, qsizetype index, GX3Layer* layer);
+    void removeDistortionEffectAtIndexes(const QList<qsizetype>& indexes, GX3Layer* layer);
+    void undoMovePostEffectAtIndex(qsizetype from, qsizetype to, GX3Layer* layer);
+
+    // Content sources: each layer of a list gets a copy of its own.
+    void setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, GX3Layer* layer);
+    void setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, const QList<GX3Layer*>& layers);
+
+    // Style units: the style property named by the unit's name gets the
+    // unit, on the styles of the given layers, each a copy of its own (the
+    // style keeps it as a child, so undo can hand the former one back). A
+    // unit without a name changes nothing.
+    void setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
+    void setUnit3DForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
+
+    // Generic setters. setValueWithKeyPathForLayer records the change for
+    // the animation (samples while the recorder records, one per changed
+    // leaf of a dictionary; otherwise the recorder is told), sets it and
+    // registers its inverse and a view refresh.
+    void setValueWithKeyPathForLayer(const QVariant& value, const QString& keyPath, GX3Layer* layer);
+    void setValueWithKeyPathForLayersArray(const QVariant& value, const QString& keyPath,
+                                           const QList<GX3Layer*>& layers);
+    void setOneValueWithKeyForTargets(const QVariant& value, const QString& key, const QList<QObject*>& targets);
+    // A list as target is refused with a log line.
+    void setOneValueWithKeyForTarget(const QVariant& value, const QString& key, const QVariant& target);
+    void setOneValueWithKeyForTarget(const QVariant& value, const QString& key, QObject* target);
+    void setOneValueWithKeyPathForTarget(const QVariant& value, const QString& keyPath, QObject* target);
+    // Registration only, for a change the caller made itself.
+    void setUndoOneValueWithKeyForTarget(const QVariant& oldValue, const QString& key, QObject* target);
+    void setUndoOneValueWithKeyPathForTarget(const QVariant& oldValue, const QString& keyPath, QObject* target);
+    void setValuesWithKeyPathForTargets(const QVariantList& values, const QString& keyPath,
+                                        const QList<QObject*>& targets);
+    void setUndoForValuesWithKeyForTargets(const QVariantList& oldValues, const QString& key,
+                                           const QList<QObject*>& targets);
+
+    // Refresh steps that take part in undo.
+    void undoValidateView();
+    void undoValidateTextWithUpdateText(bool updateText);
+    void undoValidateText();
+    void undoNormalizeBoundsForLayer(GX3Layer*) {}
+
+    // Envelope factors and types.
+    void setFactor1ForLayers(const QList<GX3Layer*>& layers, double value);
+    void setFactor2ForLayers(const QList<GX3Layer*>& layers, double value);
+    void setFactor1_3DForLayer(GX3Layer* layer, double value);
+    void setFactor2_3DForLayer(GX3Layer* layer, double value);
+    void setFactor1_2DForLayer(GX3Layer* layer, double value);
+    void setTransformTypeForLayers(qint32 type, const QList<GX3Layer*>& layers);
+    void setTransformType3DForLayer(qint32 type, GX3Layer* layer);
+    void setTransformTypeWithSplineForLayer(qint32 type, std::shared_ptr<GXSplines> splines, GX3Layer* layer);
+    void setSegmentCountForLayerIndex(quint32 count, qsizetype index);
+    void setSplinesForLayerIndex(std::shared_ptr<GXSplines> splines, qsizetype index);
+    // Cap of the converted factor: the bend ratio 1 / (1 - c) stays finite.
+    static constexpr double kMaxConvertedFactor = 0.999;
+
+    // Envelope handles.
+    void undoMoveDotToPointForLayerIndex(const GXDot& dot, const QPointF& point, qsizetype index);
+    void setPointInDotForLayerIndex(const QPointF& point, const GXDot& dot, qsizetype index);
+    void transformAllDotsForLayer(const QTransform& transform, GX3Layer* layer);
+    void setSizeOriginForLayer(const QSizeF& size, const QPointF& origin, GX3Layer* layer);
+
+    // Pen paths: the layer performs each edit.
+    void movePenDot(const PenDot& dot, const QPointF& point, int control, bool reflect, bool snap);
+    void movePenSegmentForLayer(const PenDot& dot, const QPointF& point, int control, bool reflect, bool snap,
+                                GX3Layer* layer);
+    void insertPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer);
+    void removeLastPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer);
+    void removePenSegmentForLayer(const PenDot& dot, GX3Layer* layer, bool closePath);
+    void rearrangePenSegmentsForLayer(const PenDotList& dots, GX3Layer* layer);
+    void reversePenSegmentsForLayer(const PenDotList& dots, GX3Layer* layer);
+    void replacePenSegmentWithSegmentForLayer(const PenDot& oldDot, const PenDot& newDot, GX3Layer* layer);
+    void setDotTagNonSymmetricForDot(bool flag, const PenDot& dot);
+    void setDotTagStartForDot(bool flag, const PenDot& dot);
 
 protected:
     void releaseDocumentFonts();
@@ -311,8 +440,33 @@ protected:
 private:
     void postNotification(const QString& name, const QVariantMap& userInfo = {});
     void applyPackageFolder();
+    // Layers that join the document later find its resources too.
+    void givePackageFolder(GX3Layer& layer) const;
     Status checkPackage(const FileWrapper& wrapper) const;
     void registerDocumentFonts();
+    // Registers `inverse` with the document as target; it runs only while
+    // the document lives.
+    void registerUndo(std::function<void()> inverse);
+    std::shared_ptr<GX3Layer> sharedLayer(const GX3Layer* layer) const;
+    bool checkLayerIndex(qsizetype index, const char* operation) const;
+    void setFlagsForLayers(const QList<QPointer<GX3Layer>>& layers, const QList<bool>& flags, bool locked);
+    void insertGroupSelection(const QStringList& group, qsizetype index);
+    void setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles);
+    void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
+    enum class AnchoredFactor { Factor1_3D, Factor2_3D, Factor1_2D };
+    void setAnchoredFactor(AnchoredFactor which, GX3Layer* layer, double value);
+    bool penLayerHoldsDot(GX3Layer* layer, const PenDot& dot, const char* operation) const;
+    // A pen layer's frame and its points' marks, which pen edits may change
+    // beside the points themselves.
+    struct PenLayerState
+    {
+        QRectF frame;
+        QList<std::pair<PenDot, qint64>> tags;
+    };
+    static PenLayerState penLayerState(const GX3Layer& layer);
+    void registerPenLayerState(GX3Layer* layer);
+    void restorePenLayerState(GX3Layer* layer, const PenLayerState& state);
+    void setValuesForTargets(const QVariantList& values, const QString& keyPath, const QList<QPointer<QObject>>& targets);
 
     std::unique_ptr<GXUndoManager> m_undoManager;
     std::unique_ptr<GXRecorderInterface> m_recorder;
@@ -323,7 +477,6 @@ private:
 
     QSizeF m_size{540, 300};
     qint32 m_units = kUnitsMillimetres;
-    bool m_landscape = true;
     std::vector<std::shared_ptr<GX3Layer>> m_layers;
     QList<QStringList> m_groupSelections;
     bool m_hasGroupArray = false;
@@ -354,6 +507,7 @@ private:
     QStringList m_skippedLayers;
     QStringList m_refusedResources;
     QString m_documentFolder;
+    // The package fonts this document holds a registration of.
     QStringList m_fontFiles;
     bool m_writesPreviews = true;
     mutable QRecursiveMutex m_renderMutex;

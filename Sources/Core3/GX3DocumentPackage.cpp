@@ -40,6 +40,8 @@ const QString kFonts = QStringLiteral("Fonts");
 const QString kSaveAsTemplate = QStringLiteral("GXSaveAsTemplate");
 const QString kPromptRange = QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowRange");
 const QString kPromptCount = QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowCount");
+const QString kSubscribeNoDisturb = QStringLiteral("SubscribeFormNoDisturb");
+const QString kNewsletterEmail = QStringLiteral("GXNewsDialogRequestUserEmail");
 
 bool isFontName(const QString& name)
 {
@@ -140,13 +142,21 @@ QString GX3Document::documentFolder()
 
 void GX3Document::applyPackageFolder()
 {
-    const QString folder = documentFolder();
-    for (const auto& layer : m_layers) {
-        if (GX3DataProvider2D* provider = layer->dataProvider2D())
-            provider->setPackageFolder(folder);
-        if (auto* picture = qobject_cast<GX3ImageDataSource*>(layer->dataSource()))
-            picture->setPackageFolder(folder);
-    }
+    documentFolder();
+    for (const auto& layer : m_layers)
+        givePackageFolder(*layer);
+}
+
+void GX3Document::givePackageFolder(GX3Layer& layer) const
+{
+    // Only once the document has a folder: a new document's layers look
+    // their files up in the shared folders until it is read or saved.
+    if (m_documentFolder.isEmpty())
+        return;
+    if (GX3DataProvider2D* provider = layer.dataProvider2D())
+        provider->setPackageFolder(m_documentFolder);
+    if (auto* picture = qobject_cast<GX3ImageDataSource*>(layer.dataSource()))
+        picture->setPackageFolder(m_documentFolder);
 }
 
 // ---- Writing the package --------------------------------------------------------
@@ -335,15 +345,37 @@ void GX3Document::countSaveForRequestSetPrompt()
     const qint64 count = defaults.integerForKey(kPromptCount);
     if (count >= range) {
         QPointer<GX3Document> self(this);
-        QTimer::singleShot(12000, this, [self] {
-            if (self && self->m_gallery)
-                self->m_gallery->showRequestSetSheet();
+        QTimer::singleShot(kRequestSetPromptDelayMs, this, [self] {
+            if (self)
+                self->showRequestSetDialog();
         });
         defaults.setInteger(range + 1, kPromptRange);
         defaults.setInteger(0, kPromptCount);
         return;
     }
     defaults.setInteger(count, kPromptCount);
+}
+
+void GX3Document::showRequestSetDialog()
+{
+    if (m_gallery)
+        m_gallery->showRequestSetSheet();
+}
+
+void GX3Document::countDocumentWindowForRequestSetPrompt()
+{
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    qint64 count = defaults.integerForKey(kPromptCount);
+    if (!defaults.boolForKey(kSubscribeNoDisturb) && defaults.stringForKey(kNewsletterEmail).isEmpty())
+        ++count;
+    defaults.setInteger(count, kPromptCount);
+}
+
+void GX3Document::setFileURL(const QString& path)
+{
+    Document::setFileURL(path);
+    if (m_window)
+        m_window->changeWindowsItemTitle(displayName());
 }
 
 // ---- Reading the package ---------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 #include <QVariantList>
@@ -21,6 +22,19 @@ public:
     virtual bool hasZeroFrame() const = 0;
     virtual QVariantMap serialize() const = 0;
     virtual void deserialize(const QVariantMap& archive) = 0;
+    // Key-frame recording: while it is on, layer changes become samples;
+    // otherwise the recorder hears of them to adjust what it recorded.
+    virtual bool isRecording() const { return false; }
+    virtual void addSampleForTarget(QObject* target, const QString& keyPath, const QVariant& value,
+                                    const QVariant& oldValue)
+    {
+        Q_UNUSED(target); Q_UNUSED(keyPath); Q_UNUSED(value); Q_UNUSED(oldValue);
+    }
+    virtual void notifyChangesInTarget(QObject* target, const QString& keyPath, const QVariant& value,
+                                       const QVariant& oldValue)
+    {
+        Q_UNUSED(target); Q_UNUSED(keyPath); Q_UNUSED(value); Q_UNUSED(oldValue);
+    }
 };
 
 // A recorder that keeps the archive it was given.
@@ -96,6 +110,17 @@ public:
     virtual void drawingLayersCheck() = 0;
     // The selected-layers controller takes the document's list as its content.
     virtual void layersContentChanged() = 0;
+    // The window's entry in the Window menu shows this title (the document's
+    // display name, not a file name).
+    virtual void changeWindowsItemTitle(const QString& title) { Q_UNUSED(title); }
+    // The selected-layers controller, whose content is the document's layer
+    // list: a layer was added on top, or the one at an index removed (with
+    // its selection cleared when asked).
+    virtual void selectedLayersControllerAddedLayer(QObject* layer) { Q_UNUSED(layer); }
+    virtual void selectedLayersControllerRemovedLayerAtIndex(qsizetype index, bool clearSelection)
+    {
+        Q_UNUSED(index); Q_UNUSED(clearSelection);
+    }
 };
 
 // The design gallery's request-a-design-set prompt.

@@ -163,8 +163,14 @@ void GX3Layer::insertPenSegment(PenDot dot, qsizetype index)
 
 void GX3Layer::removeLastPenSegment(const GXDot_pt* dot, qsizetype index)
 {
-    if (GX3PenDataSource* source = penSource(*this))
-        source->removeLastDot(dot, index);
+    GX3PenDataSource* source = penSource(*this);
+    if (!source)
+        return;
+    source->removeLastDot(dot, index);
+    // The outline drawn from the points is stale now, like after any other
+    // removal.
+    source->setCacheInvalidate();
+    setCacheInvalidate();
 }
 
 qsizetype GX3Layer::removePenSegment(const GXDot_pt* dot, bool closePath)

@@ -2,10 +2,14 @@
 // directory packages.
 #include "Platform/AppKit/Document.h"
 
+#include "Platform/Foundation/UndoManager.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -68,6 +72,42 @@ TEST(Document, EditedStateFollowsTheChangeCount)
     EXPECT_FALSE(document.isDocumentEdited());
     EXPECT_EQ(notices, 4);
     EXPECT_EQ(document.displayName(), QStringLiteral("Untitled"));
+}
+
+TEST(Document, UndoStepsDriveTheEditedState)
+{
+    TextDocument document;
+    UndoManager undo;
+    document.setUndoManager(&undo);
+    QObject target;
+    std::function<void()> edit;
+    edit = [&] {
+        undo.beginUndoGrouping();
+        undo.registerUndoWithTarget(&target, [&] { edit(); });
+        undo.endUndoGrouping();
+    };
+    // A group that closes empty, or a nested one, is no change.
+    undo.beginUndoGrouping();
+    undo.endUndoGrouping();
+    EXPECT_FALSE(document.isDocumentEdited());
+    undo.beginUndoGrouping();
+    edit();
+    EXPECT_FALSE(document.isDocumentEdited()) << "the step is not closed yet";
+    undo.endUndoGrouping();
+    EXPECT_EQ(document.unsavedChangeCount(), 1);
+    undo.undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    undo.redo();
+    EXPECT_EQ(document.unsavedChangeCount(), 1);
+    // Undoing past the saved state is a change too.
+    document.updateChangeCount(Document::ChangeType::Cleared);
+    undo.undo();
+    EXPECT_TRUE(document.isDocumentEdited());
+    undo.redo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    document.setUndoManager(nullptr);
+    edit();
+    EXPECT_FALSE(document.isDocumentEdited());
 }
 
 TEST(Document, SavesOpensAndSavesInPlace)

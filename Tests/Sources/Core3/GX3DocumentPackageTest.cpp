@@ -8,10 +8,12 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -242,6 +244,9 @@ TEST_F(GX3DocumentPackageTest, ResourcesGoToTheDocumentsOwnFolder)
     // Nothing of a document lands in the user's shared folders.
     EXPECT_FALSE(QFileInfo::exists(QDir(GXWorkspace::getSandboxDataPath()).filePath(QStringLiteral("Shaders/Custom/s.xml"))));
     EXPECT_EQ(a.layerAtIndex(0)->dataProvider2D()->packageFolder(), a.documentFolder());
+    // A layer added after opening looks its files up there too.
+    a.addLayerWithUndo(rectangleLayer(QRectF(0, 0, 10, 10)));
+    EXPECT_EQ(a.layerAtIndex(a.layerCount() - 1)->dataProvider2D()->packageFolder(), a.documentFolder());
     QString closedFolder;
     {
         GX3Document closing;
@@ -249,6 +254,43 @@ TEST_F(GX3DocumentPackageTest, ResourcesGoToTheDocumentsOwnFolder)
         EXPECT_TRUE(QFileInfo(closedFolder).isDir());
     }
     EXPECT_FALSE(QFileInfo::exists(closedFolder)) << "a closed document's folder goes with it";
+}
+
+TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)
+{
+    const QString family = QStringLiteral("Glyphex Test Mono");
+    const QByteArray font = readFile(TestPaths::testData(QStringLiteral("Fonts/GlyphexTestMono.ttf")));
+    const QByteArray installed = readFile(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
+    ASSERT_FALSE(font.isEmpty());
+    ASSERT_FALSE(QFontDatabase::families().contains(family));
+    const QByteArray thread = design()->documentData();
+    const QString path = handMadePackage(QStringLiteral("Fonts.gyx4"),
+                                         {{QStringLiteral("doc.thread"), thread},
+                                          {QStringLiteral("Resources/Fonts/GlyphexTestMono.ttf"), font},
+                                          {QStringLiteral("Resources/Fonts/DejaVuSans.ttf"), installed},
+                                          {QStringLiteral("Resources/Fonts/Broken.otf"), "not a font"}});
+    const bool dejaVuInstalled = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"));
+
+    auto first = std::make_unique<GX3Document>();
+    ASSERT_TRUE(first->openURL(path).isOk());
+    EXPECT_TRUE(QFontDatabase::families().contains(family));
+    // The broken file is refused; a face the system has is never shadowed.
+    QStringList registered;
+    for (const QString& file : first->documentFontFiles())
+        registered.append(QFileInfo(file).fileName());
+    EXPECT_FALSE(registered.contains(QStringLiteral("Broken.otf")));
+    EXPECT_TRUE(registered.contains(QStringLiteral("GlyphexTestMono.ttf")));
+    if (dejaVuInstalled) {
+        EXPECT_FALSE(registered.contains(QStringLiteral("DejaVuSans.ttf")));
+    }
+
+    auto second = std::make_unique<GX3Document>();
+    ASSERT_TRUE(second->openURL(path).isOk());
+    EXPECT_EQ(second->documentFontFiles().size(), first->documentFontFiles().size()) << "one registration, shared";
+    first.reset();
+    EXPECT_TRUE(QFontDatabase::families().contains(family)) << "still carried by the second document";
+    second.reset();
+    EXPECT_FALSE(QFontDatabase::families().contains(family)) << "dropped with the last document carrying it";
 }
 
 TEST_F(GX3DocumentPackageTest, ResourceNamesAreConfined)

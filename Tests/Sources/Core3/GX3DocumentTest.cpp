@@ -42,6 +42,24 @@ struct Posted
     QVariantMap last;
 };
 
+// The window side as far as the document talks to it.
+struct RecordingWindow : GX3DocumentWindowInterface
+{
+    void synchronizeWindowTitleWithDocumentName() override { ++titleSyncs; }
+    double currentScale() const override { return 2.0; }
+    void zoomToValue(double value) override { zooms.append(value); }
+    void centerView() override { ++centers; }
+    void drawingLayersCheck() override { ++layerChecks; }
+    void layersContentChanged() override { ++contentChanges; }
+    void changeWindowsItemTitle(const QString& title) override { windowsItemTitles.append(title); }
+    int titleSyncs = 0;
+    QList<double> zooms;
+    int centers = 0;
+    int layerChecks = 0;
+    int contentChanges = 0;
+    QStringList windowsItemTitles;
+};
+
 QVariantMap archiveOf(GX3Document& document)
 {
     return PropertyList::read(document.documentData())->toMap();
@@ -173,6 +191,71 @@ TEST_F(GX3DocumentTest, SizeChangeIsUndoableAndSetsTheOrientation)
     EXPECT_EQ(document.size(), QSizeF(540, 300));
     EXPECT_EQ(document.units(), 0);
     EXPECT_TRUE(document.isLandscape());
+}
+
+TEST_F(GX3DocumentTest, UndoStepsMarkTheDocumentEdited)
+{
+    GX3Document document;
+    RecordingWindow window;
+    document.setWindowController(&window);
+    Posted edited(document, GX3Document::GXDocumentChangedEditedState);
+    UndoManager& undo = *document.undoManager();
+    undo.beginUndoGrouping();
+    document.setDocumentSizeWithUndo(QSizeF(800, 200), 3);
+    undo.endUndoGrouping();
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(edited.count, 1);
+    EXPECT_EQ(undo.undoActionName(), QStringLiteral("CHANGE_DOCUMENT_SIZE"));
+    EXPECT_EQ(window.titleSyncs, 1);
+    EXPECT_EQ(window.zooms, QList<double>{0.5});
+    EXPECT_EQ(window.centers, 1);
+    undo.undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_EQ(edited.count, 2);
+    undo.redo();
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_EQ(document.size(), QSizeF(800, 200));
+    EXPECT_TRUE(document.isLandscape());
+    EXPECT_EQ(document.printInfo().orientation, Document::PrintInfo::Orientation::Landscape);
+}
+
+TEST_F(GX3DocumentTest, TheWindowsMenuEntryFollowsTheFile)
+{
+    GX3Document document;
+    RecordingWindow window;
+    document.setWindowController(&window);
+    document.setFileURL(container.filePath(QStringLiteral("Poster.gyx4")));
+    document.setFileURL(QString());
+    EXPECT_EQ(window.windowsItemTitles, (QStringList{QStringLiteral("Poster"), QStringLiteral("Untitled")}));
+}
+
+TEST_F(GX3DocumentTest, DocumentWindowsCountTowardsTheRequestSetPrompt)
+{
+    const QString count = QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowCount");
+    const struct
+    {
+        bool noDisturb;
+        QString email;
+        qint64 expected;
+    } rows[] = {{false, {}, 3}, {true, {}, 2}, {false, QStringLiteral("a@b.c"), 2}};
+    for (const auto& row : rows) {
+        defaults->setInteger(2, count);
+        defaults->setBool(row.noDisturb, QStringLiteral("SubscribeFormNoDisturb"));
+        defaults->setObject(row.email.isEmpty() ? QVariant() : QVariant(row.email), QStringLiteral("GXNewsDialogRequestUserEmail"));
+        GX3Document::countDocumentWindowForRequestSetPrompt();
+        EXPECT_EQ(defaults->integerForKey(count), row.expected);
+    }
+
+    struct Gallery : GXDesignGalleryInterface
+    {
+        void showRequestSetSheet() override { ++shown; }
+        int shown = 0;
+    } gallery;
+    GX3Document document;
+    document.showRequestSetDialog();
+    document.setDesignGallery(&gallery);
+    document.showRequestSetDialog();
+    EXPECT_EQ(gallery.shown, 1);
 }
 
 TEST_F(GX3DocumentTest, ResizeScalesAndBackgroundsCoverTheNewSize)
