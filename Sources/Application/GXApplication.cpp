@@ -7,7 +7,7 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/SVG/GXSVGImageRep.h"
-#include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 
@@ -15,7 +15,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
-#include <QMessageBox>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 
@@ -28,7 +28,15 @@ void installFontClasses()
     GXFontAccessoryController::installAccessoryControllerFactory();
 }
 
-QStringList documentArguments(const QStringList& arguments)
+LaunchArguments launchArguments(const QStringList& arguments)
+{
+    LaunchArguments launch;
+    for (const QString& argument : documentArguments(arguments, &launch.urls))
+        launch.files.append(argument);
+    return launch;
+}
+
+QStringList documentArguments(const QStringList& arguments, QList<QUrl>* urls)
 {
     // Qt's own options that take a value in the next argument.
     static const QStringList optionsWithValue = {
@@ -49,6 +57,19 @@ QStringList documentArguments(const QStringList& arguments)
         if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
             if (optionsWithValue.contains(argument))
                 ++i;
+            continue;
+        }
+        // The desktop hands over URLs (%U): files as file URLs, and the
+        // application's own scheme.
+        if (argument.startsWith(QLatin1String("file:"))) {
+            const QUrl url(argument);
+            if (url.isLocalFile())
+                files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("glyphex:"))) {
+            if (urls)
+                urls->append(QUrl(argument));
             continue;
         }
         files.append(QFileInfo(argument).absoluteFilePath());
@@ -83,19 +104,9 @@ int run(int argc, char** argv)
     if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
         fontManager->awakeFromNib();
 
-    auto* window = new GXEmptyDocumentWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-
-    // Opening documents comes with the document layer; until then say so
-    // instead of silently dropping what the user asked for.
-    const QStringList files = documentArguments(QApplication::arguments());
-    if (!files.isEmpty()) {
-        const QString message = QObject::tr("Opening documents is not supported yet:\n%1")
-                                    .arg(files.join(QLatin1Char('\n')));
-        qCWarning(lcApplication).noquote() << message;
-        QMessageBox::information(window, QApplication::applicationDisplayName(), message);
-    }
+    const LaunchArguments launch = launchArguments(QApplication::arguments());
+    GXApplicationUI ui;
+    ui.launch(launch.files, launch.urls);
     return QApplication::exec();
 }
 
