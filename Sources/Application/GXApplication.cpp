@@ -72,6 +72,10 @@ QStringList documentArguments(const QStringList& arguments, QList<QUrl>* urls)
                 urls->append(QUrl(argument));
             continue;
         }
+        if (argument.contains(QLatin1String("://"))) {
+            qCInfo(lcApplication) << "Link ignored:" << argument;
+            continue;
+        }
         files.append(QFileInfo(argument).absoluteFilePath());
     }
     return files;
