@@ -82,7 +82,7 @@ public:
     virtual Result<Document*> openDocumentWithContentsOfURL(const QString& path);
     // Save: to the document's file, or through the delegate's panel when it
     // has none or may not be written back.
-    Status saveDocument(Document* document);
+    virtual Status saveDocument(Document* document);
     Status saveDocumentAs(Document* document);
     Status saveDocumentTo(Document* document);
     // Reads the document's file again in place of the document: the

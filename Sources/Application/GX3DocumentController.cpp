@@ -1,5 +1,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 
+#include "Sources/Application/GXInstanceServer.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -12,6 +14,7 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 
+#include <QCborMap>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
@@ -82,6 +85,7 @@ GX3DocumentController::GX3DocumentController(GXApplicationPlatform* platform, Us
                         kRecentExportVideoOptions);
     }
     m_aiWizardMasterWindowStateActive = store.boolForKey(kAIWizardMasterWindowStateActive);
+    connect(this, &DocumentController::documentRemoved, this, [this](Document* d) { closeLinkIfNeeded(d); });
     NotificationCenter::defaultCenter().addObserver(kChangeAppearanceNotification, &m_observerContext,
                                                     [this](const Notification&) {
                                                         changeAppearanceFromPrefNotification();
@@ -173,6 +177,73 @@ Status GX3DocumentController::writeDocument(Document* document, const QString& p
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
         return Status::failure(tr("The file \"%1\" could not be written. %2").arg(path, file.errorString()));
+    return success();
+}
+
+// ---- Live link ------------------------------------------------------------------
+
+Result<Document*> GX3DocumentController::openLinkedDocument(GXLiveLink* link, const QByteArray& archive)
+{
+    for (auto it = m_links.cbegin(); it != m_links.cend(); ++it) {
+        if (it.value() == link)
+            return it.key();
+    }
+    auto document = std::make_unique<GX3Document>();
+    const Status read = document->loadDocumentBytes(archive);
+    if (!read) {
+        const QString message = tr("The design sent for editing could not be read. %1").arg(read.error());
+        link->refuse(message);
+        return Result<Document*>::failure(message);
+    }
+    document->setFileType(GX3Document::documentType);
+    document->undoManager()->removeAllActions();
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    Document* added = addDocument(std::move(document));
+    m_links.insert(added, link);
+    QCborMap reply;
+    reply.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kOpened);
+    link->send(reply);
+    return added;
+}
+
+void GX3DocumentController::linkClosed(GXLiveLink* link)
+{
+    for (auto it = m_links.begin(); it != m_links.end();) {
+        if (it.value() == link || !it.value())
+            it = m_links.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool GX3DocumentController::haveLink(Document* document) const
+{
+    return m_links.value(document) != nullptr;
+}
+
+bool GX3DocumentController::closeLinkIfNeeded(Document* document)
+{
+    QPointer<GXLiveLink> link = m_links.take(document);
+    if (!link)
+        return false;
+    link->closeLink();
+    return true;
+}
+
+Status GX3DocumentController::saveDocument(Document* document)
+{
+    auto* design = qobject_cast<GX3Document*>(document);
+    GXLiveLink* link = m_links.value(document);
+    if (!design || !link)
+        return DocumentController::saveDocument(document);
+    const double resolution = double(GXPreferencesController::pasteboardResolution());
+    const QByteArray tiff = GX3DocumentExport::bitmapDocumentDataWithResolution(*design, resolution);
+    const QByteArray pdf = GX3DocumentExport::PDFDataWithResolution(*design, resolution);
+    if (pdf.isEmpty())
+        qCWarning(lcDocumentControllerApp) << "Can't provide PDFDataForLayers";
+    link->sendEdit(tiff, pdf, design->documentData());
+    design->undoManager()->removeAllActions();
+    design->updateChangeCount(Document::ChangeType::Cleared);
     return success();
 }
 

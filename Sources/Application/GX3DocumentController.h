@@ -4,6 +4,8 @@
 #include "Sources/Application/GXApplicationServices.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QPointer>
 #include <QList>
 #include <QUrl>
 #include <QWidget>
@@ -11,6 +13,7 @@
 #include <functional>
 
 class GX3Document;
+class GXLiveLink;
 class UserDefaults;
 
 // The process's 3D renderer as the application delegate hands it out; the
@@ -90,6 +93,21 @@ public:
     static QString packagePathForArgument(const QString& path);
     bool applicationShowsOpenPanelInsteadOfUntitledFile() const { return false; }
 
+    // ---- Live link
+    // A client's design for editing: read with the document reader's checks,
+    // opened unchanged and without undo steps; the client is told. A design
+    // that cannot be read is refused and nothing opens.
+    Result<Document*> openLinkedDocument(GXLiveLink* link, const QByteArray& archive);
+    // The client ended its link: the document stays open, unlinked, with its
+    // edits.
+    void linkClosed(GXLiveLink* link);
+    bool haveLink(Document* document) const;
+    // Ends the document's link; true when it had one.
+    bool closeLinkIfNeeded(Document* document);
+    // Save of a linked document sends the design back instead of writing a
+    // file: picture, PDF and archive; then no undo steps and no changes.
+    Status saveDocument(Document* document) override;
+
     // ---- Shared objects
     GX3Renderer3DInterface* renderer3D();
     QWidget* renderView() const { return m_renderView; }
@@ -153,4 +171,5 @@ private:
     bool m_aiWizardMasterWindowStateActive = false;
     QDateTime m_launchDate;
     QObject m_observerContext;
+    QHash<Document*, QPointer<GXLiveLink>> m_links;
 };

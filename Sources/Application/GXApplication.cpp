@@ -7,7 +7,9 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/SVG/GXSVGImageRep.h"
+#include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 
@@ -108,8 +110,27 @@ int run(int argc, char** argv)
     if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
         fontManager->awakeFromNib();
 
+    // One instance per user: a second launch hands its files and links to
+    // the running one and ends.
     const LaunchArguments launch = launchArguments(QApplication::arguments());
+    if (GXInstanceServer::sendToRunningInstance(launch.files, launch.urls)) {
+        qCInfo(lcApplication) << "Handed over to the running instance";
+        return 0;
+    }
+    GXInstanceServer server;
+    const Status listening = server.listen();
+    if (!listening)
+        qCWarning(lcApplication).noquote() << "No instance socket:" << listening.error();
+
     GXApplicationUI ui;
+    GX3DocumentController& controller = ui.controller();
+    QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
+    QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
+                     [&controller](GXLiveLink* link, const QByteArray& document) {
+                         (void)controller.openLinkedDocument(link, document);
+                     });
+    QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
+                     [&controller](GXLiveLink* link) { controller.linkClosed(link); });
     ui.launch(launch.files, launch.urls);
     return QApplication::exec();
 }
