@@ -65,7 +65,7 @@ GX3DocumentController::GX3DocumentController(GXApplicationPlatform* platform, Us
         store.setObject(QDateTime::currentDateTimeUtc(), kFirstLaunchTimestamp);
         // The first launch turns automatic update checks on, when checks can
         // happen at all (an address is set).
-        if (!store.stringForKey(QStringLiteral("GXUpdateFeedURL")).isEmpty())
+        if (!store.stringForKey(kUpdateFeedURL).isEmpty())
             store.setBool(true, kAutomaticUpdateChecks);
     }
     if (absent(kStartupDesignGallery))
@@ -331,17 +331,16 @@ bool GX3DocumentController::automaticUpdateChecks() const
     return defaults().boolForKey(kAutomaticUpdateChecks);
 }
 
-void GX3DocumentController::checkForUpdates()
+void GX3DocumentController::checkForUpdates(bool quietly)
 {
-    // The version file's address is a setting; without one there is nothing
-    // to check and no command is run.
-    const QUrl url(defaults().stringForKey(QStringLiteral("GXUpdateFeedURL")), QUrl::StrictMode);
+    // No command is ever run: the version file is read, nothing more.
+    const QUrl url(defaults().stringForKey(kUpdateFeedURL), QUrl::StrictMode);
     if (!isWebAddress(url)) {
-        qCInfo(lcDocumentControllerApp) << "Updates are not checked: no web address is set in GXUpdateFeedURL";
+        qCInfo(lcDocumentControllerApp) << "Updates are not checked: no web address is set in" << kUpdateFeedURL;
         return;
     }
     if (m_platform)
-        m_platform->openExternalURL(url);
+        m_platform->checkVersionFile(url, quietly);
 }
 
 void GX3DocumentController::toggleAIWizardMasterWindowStateActive()
@@ -401,6 +400,8 @@ void GX3DocumentController::applicationDidFinishLaunching()
         }
     }
     GXFontManager::showGlyphexFontCollection();
+    if (automaticUpdateChecks())
+        checkForUpdates(true);
 }
 
 void GX3DocumentController::enableGoogleFontsView()

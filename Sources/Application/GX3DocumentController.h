@@ -60,6 +60,7 @@ public:
     static inline const QString kFeedbackDialogShowTimestamp = QStringLiteral("GXFeedbackDialogShowTimestamp");
     static inline const QString kRatingDialogShowTimestamp = QStringLiteral("GXRatingDialogShowTimestamp");
     static inline const QString kAutomaticUpdateChecks = QStringLiteral("GXAutomaticUpdateChecks");
+    static inline const QString kUpdateFeedURL = QStringLiteral("GXUpdateFeedURL");
     static inline const QString kChangeAppearanceNotification =
         QStringLiteral("GXChangeAppearanceFromPrefNotification");
 
@@ -126,7 +127,10 @@ public:
     void sendFeedBack();
     // 1, 2, 3: the video, social and micro-blog pages named by the settings.
     void gotoURLAction(int tag);
-    void checkForUpdates();
+    // The version file's address is the setting "GXUpdateFeedURL" (http or
+    // https); without one nothing is checked. Automatic checks run once at
+    // launch, quietly.
+    void checkForUpdates(bool quietly = false);
     void toggleAIWizardMasterWindowStateActive();
     bool automaticUpdateChecks() const;
 

@@ -38,6 +38,9 @@ public:
     virtual void performAfterDelay(int milliseconds, std::function<void()> work) = 0;
     // Opens an outside address in the desktop's browser.
     virtual bool openExternalURL(const QUrl& url) = 0;
+    // Reads the version file at the address and tells the person whether a
+    // newer version is out; `quietly` says nothing unless one is.
+    virtual void checkVersionFile(const QUrl& url, bool quietly) = 0;
 };
 
 // The design gallery window.

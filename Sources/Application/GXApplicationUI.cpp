@@ -7,6 +7,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 
@@ -17,6 +18,9 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QVersionNumber>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -37,6 +41,13 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_controller->setAutosavingDelay(30);
     connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
     connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
+    // The measurement fields show the unit of the active window's document.
+    GXMeasurementValueTransformer::setCurrentUnitProvider([]() -> std::optional<qint64> {
+        auto* window = qobject_cast<GXEmptyDocumentWindow*>(QApplication::activeWindow());
+        if (window && window->document())
+            return window->document()->units();
+        return std::nullopt;
+    });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -47,6 +58,7 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 
 GXApplicationUI::~GXApplicationUI()
 {
+    GXMeasurementValueTransformer::setCurrentUnitProvider({});
     for (const auto& window : std::as_const(m_windows)) {
         if (window)
             delete window.data();
@@ -151,6 +163,19 @@ void GXApplicationUI::documentAdded(Document* document)
                 menus.at(1)->addAction(item.title)->setData(item.tag);
         }
     }
+    QMenu* help = window->menuBar()->addMenu(tr("&Help"));
+    GX3DocumentController* controller = m_controller.get();
+    help->addAction(tr("Design Gallery"), this, [controller] { controller->templatesBrowser(0); });
+    help->addAction(tr("Tutorials"), this, [controller] { controller->templatesBrowser(500); });
+    help->addAction(tr("Preferences…"), this, [controller] { controller->preferences(); });
+    help->addSeparator();
+    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); });
+    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); });
+    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
+    help->addSeparator();
+    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });
+    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); });
+    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); });
     m_windows.insert(document, window);
     window->show();
 }
@@ -251,6 +276,48 @@ bool GXApplicationUI::openExternalURL(const QUrl& url)
     if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
         return false;
     return QDesktopServices::openUrl(url);
+}
+
+QString GXApplicationUI::newerVersionIn(const QByteArray& versionFile, const QString& runningVersion)
+{
+    const QString text = QString::fromUtf8(versionFile.left(256)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    qsizetype suffix = 0;
+    const QVersionNumber offered = QVersionNumber::fromString(text, &suffix);
+    if (offered.isNull() || suffix != text.size())
+        return {};
+    return offered > QVersionNumber::fromString(runningVersion) ? offered.toString() : QString();
+}
+
+void GXApplicationUI::checkVersionFile(const QUrl& url, bool quietly)
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(10000);
+    QNetworkReply* reply = m_network->get(request);
+    // A version file is a line; anything long is not one.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > 4096)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, quietly] {
+        reply->deleteLater();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QString newer = ok ? newerVersionIn(reply->read(4096), GXEnvironment::shortVersionString()) : QString();
+        if (!ok)
+            qCInfo(lcApplicationUI).noquote() << "Update check failed:" << reply->errorString();
+        if (quietly && newer.isEmpty())
+            return;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return;
+        const QString message = !ok ? tr("The update check failed: %1").arg(reply->errorString())
+                                : newer.isEmpty()
+                                    ? tr("Glyphex %1 is the newest version.").arg(GXEnvironment::shortVersionString())
+                                    : tr("Glyphex %1 is available.").arg(newer);
+        QMessageBox::information(nullptr, QApplication::applicationDisplayName(), message);
+    });
 }
 
 // ---- Questions and panels -------------------------------------------------------

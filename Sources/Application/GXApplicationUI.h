@@ -12,6 +12,7 @@
 
 class GX3DocumentController;
 class GXEmptyDocumentWindow;
+class QNetworkAccessManager;
 class QPushButton;
 
 // The application's windows side: the platform application's services on
@@ -46,6 +47,10 @@ public:
     void appendAuthoringMenuItems(const QList<MenuItem>& items) override;
     void performAfterDelay(int milliseconds, std::function<void()> work) override;
     bool openExternalURL(const QUrl& url) override;
+    void checkVersionFile(const QUrl& url, bool quietly) override;
+    // What a version file's text says, against the running version: the
+    // newer version, or empty when there is none (or the text is no version).
+    static QString newerVersionIn(const QByteArray& versionFile, const QString& runningVersion);
     static bool colorPanelShowsAlpha();
 
     // ---- DocumentControllerDelegate
@@ -64,4 +69,5 @@ private:
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
     bool m_terminated = false;
+    QNetworkAccessManager* m_network = nullptr;
 };

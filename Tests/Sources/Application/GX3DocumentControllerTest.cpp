@@ -3,6 +3,8 @@
 // To, and the quit that waits for AI requests and keeps the data folder.
 #include "Sources/Application/GX3DocumentController.h"
 
+#include "Sources/Application/GXApplicationUI.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
@@ -49,6 +51,10 @@ public:
     {
         calls.append(QStringLiteral("open:") + url.toString());
         return true;
+    }
+    void checkVersionFile(const QUrl& url, bool quietly) override
+    {
+        calls.append(QStringLiteral("versionFile:%1:%2").arg(url.toString()).arg(quietly));
     }
     void runDelayed()
     {
@@ -168,6 +174,18 @@ TEST_F(GX3DocumentControllerTest, StartsUpInOrder)
     controller.disableGoogleFontsView();
     EXPECT_FALSE(defaults->boolForKey(GX3DocumentController::kGoogleFontsViewVisible));
     EXPECT_EQ(platform.calls.last(), QStringLiteral("fontAccessory:button"));
+}
+
+TEST_F(GX3DocumentControllerTest, TheFirstLaunchTurnsAutomaticChecksOn)
+{
+    defaults->setObject(QStringLiteral("https://example.org/version.txt"), GX3DocumentController::kUpdateFeedURL);
+    {
+        GX3DocumentController first(&platform);
+        EXPECT_TRUE(first.automaticUpdateChecks());
+    }
+    defaults->setBool(false, GX3DocumentController::kAutomaticUpdateChecks);
+    GX3DocumentController second(&platform);
+    EXPECT_FALSE(second.automaticUpdateChecks()) << "only the launch that writes the first-launch date";
 }
 
 TEST_F(GX3DocumentControllerTest, SecondStartWritesNoDefaultAlreadyPresent)
@@ -352,4 +370,27 @@ TEST_F(GX3DocumentControllerTest, OutsideLinksAreSettingsOfTheWeb)
     controller.gotoURLAction(2);
     controller.gotoURLAction(3);
     EXPECT_EQ(platform.calls, QStringList{QStringLiteral("open:https://example.org/glyphex")});
+    defaults->setObject(QStringLiteral("ftp://example.org/version.txt"), GX3DocumentController::kUpdateFeedURL);
+    controller.checkForUpdates();
+    defaults->setObject(QStringLiteral("https://example.org/version.txt"), GX3DocumentController::kUpdateFeedURL);
+    controller.checkForUpdates();
+    EXPECT_EQ(platform.calls.last(), QStringLiteral("versionFile:https://example.org/version.txt:0"));
+    EXPECT_EQ(platform.calls.size(), 2);
+}
+
+TEST(GXApplicationUI, VersionFilesAreReadStrictly)
+{
+    const struct
+    {
+        const char* file;
+        const char* running;
+        const char* newer;
+    } cases[] = {
+        {"4.2.1\n", "4.2.0", "4.2.1"}, {"4.2.0", "4.2.0", ""},       {"4.10", "4.9.9", "4.10"},
+        {"4.1", "4.2", ""},            {"4.3; rm -rf /", "4.2", ""}, {"", "4.2", ""},
+        {"<html>", "4.2", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GXApplicationUI::newerVersionIn(c.file, QString::fromLatin1(c.running)), QString::fromLatin1(c.newer))
+            << c.file;
 }

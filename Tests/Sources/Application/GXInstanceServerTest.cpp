@@ -72,6 +72,7 @@ public:
     void appendAuthoringMenuItems(const QList<MenuItem>&) override {}
     void performAfterDelay(int, std::function<void()>) override {}
     bool openExternalURL(const QUrl&) override { return false; }
+    void checkVersionFile(const QUrl&, bool) override {}
 };
 
 } // namespace
