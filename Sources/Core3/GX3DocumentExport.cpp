@@ -4,6 +4,7 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/Graphics/EPSWriter.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
+#include "Platform/Graphics/GIFWriter.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -238,7 +239,12 @@ Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
             continue;
         const QImage image = bitmapDocumentImageWithResolution(document, resolution);
         QByteArray data;
-        if (type == typeJPEG) {
+        if (type == typeGIF) {
+            const Result<QByteArray> gif = GIFWriter::encode(image);
+            if (!gif)
+                qCWarning(lcDocument).noquote() << gif.error();
+            data = gif.valueOr({});
+        } else if (type == typeJPEG) {
             const int quality = std::clamp(int(std::lround(GXPreferencesController::compressionFactor() * 100)), 0, 100);
             data = encoded(image.convertToFormat(QImage::Format_RGB32), bitmap.format, quality);
         } else {

@@ -93,6 +93,20 @@ TEST_F(GX3DocumentExportTest, PNGIsTheDocumentBitmapAtTheSmallerRatio)
     EXPECT_EQ(qAlpha(written.pixel(10, 10)), 0);
 }
 
+TEST_F(GX3DocumentExportTest, GIFHoldsTheDesignOverItsBackground)
+{
+    // A GIF is transparent only when the preferences ask for it.
+    for (const bool transparent : {false, true}) {
+        defaults->setBool(transparent, QStringLiteral("GXGifDitherTransparency"));
+        const Result<QByteArray> data = dataOfType(document, typeGIF);
+        ASSERT_TRUE(data) << data.error().toStdString();
+        const QImage written = QImage::fromData(*data, "GIF").convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(written.size(), QSize(540, 300));
+        EXPECT_EQ(qAlpha(written.pixel(200, 200)), 255);
+        EXPECT_EQ(qAlpha(written.pixel(10, 10)), transparent ? 0 : 255);
+    }
+}
+
 TEST_F(GX3DocumentExportTest, ExportSizeScalesTheResolution)
 {
     GXWorkspace::setExportDocumentSize(QSizeF(1080, 900));
