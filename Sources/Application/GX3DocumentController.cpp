@@ -200,6 +200,8 @@ Result<Document*> GX3DocumentController::openLinkedDocument(GXLiveLink* link, co
     document->updateChangeCount(Document::ChangeType::Cleared);
     Document* added = addDocument(std::move(document));
     m_links.insert(added, link);
+    emit linkChanged(added, tr("Graphics from") + QStringLiteral(" %1 (%2)").arg(link->sourceName(),
+                                                                                link->sourceApplicationName()));
     QCborMap reply;
     reply.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kOpened);
     link->send(reply);
@@ -209,10 +211,13 @@ Result<Document*> GX3DocumentController::openLinkedDocument(GXLiveLink* link, co
 void GX3DocumentController::linkClosed(GXLiveLink* link)
 {
     for (auto it = m_links.begin(); it != m_links.end();) {
-        if (it.value() == link || !it.value())
+        if (it.value() == link || !it.value()) {
+            Document* document = it.key();
             it = m_links.erase(it);
-        else
+            emit linkChanged(document, QString());
+        } else {
             ++it;
+        }
     }
 }
 

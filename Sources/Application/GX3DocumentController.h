@@ -158,6 +158,9 @@ protected:
 signals:
     // The export accessory stores its settings when an export is written.
     void exportOK(Document* document);
+    // A document gained or lost its live link; `displayName` is its name
+    // while linked ("Graphics from" the client's design), empty after.
+    void linkChanged(Document* document, const QString& displayName);
 
 private:
     UserDefaults& defaults() const;

@@ -41,6 +41,11 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_controller->setAutosavingDelay(30);
     connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
     connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
+    connect(m_controller.get(), &GX3DocumentController::linkChanged, this,
+            [this](Document* document, const QString& name) {
+                if (GXEmptyDocumentWindow* window = windowForDocument(document))
+                    window->setDisplayNameOverride(name);
+            });
     // The measurement fields show the unit of the active window's document.
     GXMeasurementValueTransformer::setCurrentUnitProvider([]() -> std::optional<qint64> {
         auto* window = qobject_cast<GXEmptyDocumentWindow*>(QApplication::activeWindow());

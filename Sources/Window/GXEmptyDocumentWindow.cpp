@@ -132,8 +132,15 @@ void GXEmptyDocumentWindow::synchronizeTitle()
         return;
     }
     // Qt puts the edited mark where "[*]" stands.
-    setWindowTitle(m_document->displayName() + QStringLiteral("[*]"));
+    const QString name = m_displayNameOverride.isEmpty() ? m_document->displayName() : m_displayNameOverride;
+    setWindowTitle(name + QStringLiteral("[*]"));
     setWindowModified(m_document->isDocumentEdited());
+}
+
+void GXEmptyDocumentWindow::setDisplayNameOverride(const QString& name)
+{
+    m_displayNameOverride = name;
+    synchronizeTitle();
 }
 
 void GXEmptyDocumentWindow::refreshPicture()

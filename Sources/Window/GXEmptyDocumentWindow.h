@@ -41,6 +41,9 @@ public:
     // Shows the document: its name, edited mark and picture.
     void setDocument(GX3Document* document);
     GX3Document* document() const { return m_document; }
+    // A name shown in place of the document's own (a design another program
+    // sent for editing); empty gives the document's name back.
+    void setDisplayNameOverride(const QString& name);
 
     // Format > Show Fonts: the shared font panel with its web-font accessory.
     void showFontPanel();
@@ -63,4 +66,5 @@ private:
     QPointer<GX3Document> m_document;
     QLabel* m_canvas = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QString m_displayNameOverride;
 };

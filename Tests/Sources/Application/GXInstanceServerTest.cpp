@@ -152,6 +152,9 @@ TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
 {
     GX3Document design;
     design.addLayer(GX3Layer::defaultLayer3D(false, design.size()));
+    QStringList names;
+    QObject::connect(&controller, &GX3DocumentController::linkChanged,
+                     [&](Document*, const QString& name) { names.append(name); });
     Client client(server.serverPath());
     ASSERT_TRUE(client.socket.waitForConnected(5000));
     client.send(editMessage(design.documentData()));
@@ -185,6 +188,7 @@ TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
     client.send(close);
     ASSERT_TRUE(spinUntil([&] { return !controller.haveLink(document); }));
     EXPECT_EQ(controller.documents().size(), 1);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Graphics from Cover (Notes)"), QString()}));
 }
 
 TEST_F(GXInstanceServerTest, BadMessagesAreRefused)
@@ -205,5 +209,39 @@ TEST_F(GXInstanceServerTest, BadMessagesAreRefused)
         EXPECT_EQ(client.received.back().command, LiveLinkMessage::kError);
         EXPECT_FALSE(client.received.back().message.isEmpty());
     }
+    EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+// Unsent edits of a linked design are not lost: closing asks, and Save sends
+// them before the link ends.
+TEST_F(GXInstanceServerTest, ClosingALinkedDocumentOffersToSendItsEdits)
+{
+    class SaveOnClose : public DocumentControllerDelegate
+    {
+    public:
+        int questions = 0;
+        CloseAnswer shouldCloseEditedDocument(Document*) override
+        {
+            ++questions;
+            return CloseAnswer::Save;
+        }
+        QString savePathForDocument(Document*, Document::SaveOperation, QString*) override { return {}; }
+        void presentError(const QString&) override {}
+    } delegate;
+    controller.setDelegate(&delegate);
+
+    GX3Document design;
+    Client client(server.serverPath());
+    ASSERT_TRUE(client.socket.waitForConnected(5000));
+    client.send(editMessage(design.documentData()));
+    ASSERT_TRUE(spinUntil([&] { return controller.documents().size() == 1; }));
+    Document* document = controller.documents().first();
+    document->updateChangeCount(Document::ChangeType::Done);
+
+    EXPECT_TRUE(controller.closeDocument(document));
+    EXPECT_EQ(delegate.questions, 1);
+    ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_EQ(client.received.size(), 2);
+    EXPECT_EQ(client.received.back().command, LiveLinkMessage::kEdited);
     EXPECT_TRUE(controller.documents().isEmpty());
 }
