@@ -239,8 +239,13 @@ Status GX3DocumentController::saveDocument(Document* document)
 {
     auto* design = qobject_cast<GX3Document*>(document);
     GXLiveLink* link = m_links.value(document);
-    if (!design || !link)
+    if (!design || !link) {
+        if (design) {
+            design->setExportDepthMapMode(false);
+            design->setShouldSavePreview(true);
+        }
         return DocumentController::saveDocument(document);
+    }
     const double resolution = double(GXPreferencesController::pasteboardResolution());
     const QByteArray tiff = GX3DocumentExport::bitmapDocumentDataWithResolution(*design, resolution);
     const QByteArray pdf = GX3DocumentExport::PDFDataWithResolution(*design, resolution);

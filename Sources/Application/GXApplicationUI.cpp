@@ -68,8 +68,13 @@ GXApplicationUI::~GXApplicationUI()
         if (window)
             delete window.data();
     }
-    if (m_enableWebFontsView && !m_enableWebFontsView->parent())
+    // The collapsed accessory is ours: take it out of the shared panel.
+    if (m_enableWebFontsView) {
+        FontPanel* panel = FontPanel::sharedFontPanel();
+        if (panel && panel->accessoryView() == m_enableWebFontsView)
+            panel->setAccessoryView(nullptr);
         delete m_enableWebFontsView.data();
+    }
 }
 
 void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
@@ -134,6 +139,7 @@ void GXApplicationUI::documentAdded(Document* document)
     commands.clearRecent = [this] { m_controller->clearRecentDocuments(); };
     commands.save = [this](GX3Document* d) { report(m_controller->saveDocument(d)); };
     commands.saveAs = [this](GX3Document* d) {
+        // A new file gets new previews, of the design rather than a depth map.
         d->setExportDepthMapMode(false);
         d->setShouldSavePreview(true);
         report(m_controller->saveDocumentAs(d));
@@ -153,11 +159,9 @@ void GXApplicationUI::documentAdded(Document* document)
             presentError(reverted.error());
     };
     commands.quit = [this] { requestQuit(); };
-    commands.shouldClose = [this](GX3Document* d) {
-        // The controller removes the document, which closes this window.
-        m_controller->closeDocument(d);
-        return false;
-    };
+    // Closing the window closes the document, after the question about
+    // unsaved changes; the controller then drops the window's document.
+    commands.shouldClose = [this](GX3Document* d) { return m_controller->closeDocument(d); };
     window->setCommands(std::move(commands));
     window->setDocument(design);
     if (!m_authoringItems.isEmpty()) {
