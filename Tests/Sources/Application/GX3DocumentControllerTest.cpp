@@ -5,6 +5,7 @@
 
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
@@ -393,4 +394,28 @@ TEST(GXApplicationUI, VersionFilesAreReadStrictly)
     for (const auto& c : cases)
         EXPECT_EQ(GXApplicationUI::newerVersionIn(c.file, QString::fromLatin1(c.running)), QString::fromLatin1(c.newer))
             << c.file;
+}
+
+TEST_F(GX3DocumentControllerTest, AppearanceFeedbackDatesAndAuthoringSwitch)
+{
+    GX3DocumentController controller(&platform);
+    // The preferences' appearance change: dark, then back to the desktop's.
+    defaults->setInteger(1, GX3DocumentController::kAppearance);
+    NotificationCenter::defaultCenter().post(GX3DocumentController::kChangeAppearanceNotification);
+    defaults->setInteger(0, GX3DocumentController::kAppearance);
+    controller.changeAppearanceFromPrefNotification();
+    EXPECT_EQ(platform.calls,
+              (QStringList{QStringLiteral("appearance:NSAppearanceNameDarkAqua"), QStringLiteral("appearance:")}));
+
+    EXPECT_FALSE(controller.lastFeedbackDialogShowDate().isValid());
+    controller.applicationDidFinishLaunching();
+    controller.noteFeedbackDialogShown();
+    EXPECT_EQ(controller.lastFeedbackDialogShowDate(), controller.launchDate());
+    EXPECT_FALSE(controller.lastRatingDialogShowDate().isValid());
+
+    EXPECT_FALSE(controller.aiWizardMasterWindowStateActive());
+    controller.toggleAIWizardMasterWindowStateActive();
+    EXPECT_TRUE(defaults->boolForKey(GX3DocumentController::kAIWizardMasterWindowStateActive));
+    GX3DocumentController next(&platform);
+    EXPECT_TRUE(next.aiWizardMasterWindowStateActive());
 }
