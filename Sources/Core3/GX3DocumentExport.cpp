@@ -131,8 +131,12 @@ QString fileNameExtensionForType(const QString& type)
 double exportScaleFactor(const QSizeF& documentSize, const QSizeF& exportSize)
 {
     if (!isUsableSize(documentSize) || !isUsableSize(exportSize)) {
-        qCWarning(lcDocument) << "Export size" << exportSize << "is not usable for a document of" << documentSize
-                              << "- exporting at the document's size";
+        // No size chosen yet is the usual case; anything else is worth a warning.
+        if (exportSize.isNull())
+            qCInfo(lcDocument) << "No export size is set; exporting at the document's size";
+        else
+            qCWarning(lcDocument) << "Export size" << exportSize << "is not usable for a document of"
+                                  << documentSize << "- exporting at the document's size";
         return 1.0;
     }
     const double k = std::min(exportSize.width() / documentSize.width(), exportSize.height() / documentSize.height());
