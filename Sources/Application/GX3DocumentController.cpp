@@ -517,17 +517,27 @@ void GX3DocumentController::applicationOpenURLs(const QList<QUrl>& urls)
 
 GX3DocumentController::TerminateReply GX3DocumentController::applicationShouldTerminate()
 {
+    m_terminationPending = false;
     if (!m_aiWizardLookup)
         return TerminateReply::Now;
     for (Document* document : documents()) {
         GXAIWizardController* wizard = m_aiWizardLookup(document);
         if (wizard && wizard->isRequestInProgress()) {
+            m_terminationPending = true;
             if (wizard->isWindowVisible())
                 wizard->performClose();
             return TerminateReply::Later;
         }
     }
     return TerminateReply::Now;
+}
+
+void GX3DocumentController::replyToApplicationShouldTerminate(bool terminate)
+{
+    if (!m_terminationPending)
+        return;
+    m_terminationPending = false;
+    emit terminationReplied(terminate);
 }
 
 void GX3DocumentController::applicationWillTerminate()

@@ -139,6 +139,9 @@ public:
     void applicationDidFinishLaunching();
     void applicationOpenURLs(const QList<QUrl>& urls);
     TerminateReply applicationShouldTerminate();
+    // The AI wizard's answer to a quit it held up: go on quitting or keep
+    // running.
+    void replyToApplicationShouldTerminate(bool terminate);
     void applicationWillTerminate();
     // The font panel's accessory switches.
     void enableGoogleFontsView();
@@ -161,6 +164,8 @@ signals:
     // A document gained or lost its live link; `displayName` is its name
     // while linked ("Graphics from" the client's design), empty after.
     void linkChanged(Document* document, const QString& displayName);
+    // A held-up quit was answered.
+    void terminationReplied(bool terminate);
 
 private:
     UserDefaults& defaults() const;
@@ -177,6 +182,7 @@ private:
     QWidget* m_renderView = nullptr;
     bool m_aiWizardMasterWindowStateActive = false;
     QDateTime m_launchDate;
+    bool m_terminationPending = false;
     QObject m_observerContext;
     QHash<Document*, QPointer<GXLiveLink>> m_links;
 };

@@ -41,6 +41,10 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_controller->setAutosavingDelay(30);
     connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
     connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
+    connect(m_controller.get(), &GX3DocumentController::terminationReplied, this, [this](bool terminate) {
+        if (terminate)
+            finishQuit();
+    });
     connect(m_controller.get(), &GX3DocumentController::linkChanged, this,
             [this](Document* document, const QString& name) {
                 if (GXEmptyDocumentWindow* window = windowForDocument(document))
@@ -215,6 +219,11 @@ void GXApplicationUI::requestQuit()
 {
     if (m_controller->applicationShouldTerminate() == GX3DocumentController::TerminateReply::Later)
         return;
+    finishQuit();
+}
+
+void GXApplicationUI::finishQuit()
+{
     if (!m_controller->closeAllDocuments())
         return;
     if (!m_terminated) {

@@ -38,6 +38,9 @@ public:
     // File > Quit: waits for AI requests, asks about unsaved changes, then
     // ends the loop.
     void requestQuit();
+    // The quit once nothing holds it up: the question about unsaved
+    // changes, then the end of the loop.
+    void finishQuit();
     GXEmptyDocumentWindow* windowForDocument(Document* document) const;
 
     // ---- GXApplicationPlatform

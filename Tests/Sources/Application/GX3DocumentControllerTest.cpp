@@ -313,6 +313,17 @@ TEST_F(GX3DocumentControllerTest, QuitWaitsForTheFirstRunningAIRequest)
     EXPECT_EQ(secondWizard.closes, 0) << "a hidden wizard is not closed";
     secondWizard.running = false;
     EXPECT_EQ(controller.applicationShouldTerminate(), GX3DocumentController::TerminateReply::Now);
+
+    // The wizard answers the quit it held up, once.
+    QList<bool> replies;
+    QObject::connect(&controller, &GX3DocumentController::terminationReplied, [&](bool t) { replies.append(t); });
+    controller.replyToApplicationShouldTerminate(true);
+    EXPECT_TRUE(replies.isEmpty()) << "no quit is pending";
+    firstWizard.running = true;
+    EXPECT_EQ(controller.applicationShouldTerminate(), GX3DocumentController::TerminateReply::Later);
+    controller.replyToApplicationShouldTerminate(false);
+    controller.replyToApplicationShouldTerminate(true);
+    EXPECT_EQ(replies, QList<bool>{false});
 }
 
 TEST_F(GX3DocumentControllerTest, QuitRemovesOnlyThisRunsResources)
