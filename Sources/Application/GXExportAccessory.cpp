@@ -23,7 +23,7 @@ GXExportAccessory::GXExportAccessory(GX3Document* document, QWidget* parent)
     layout->addWidget(m_savePopup);
     m_folderMode = new QCheckBox(tr("Export layers into a folder"), this);
     m_folderMode->setObjectName(QStringLiteral("exportFolderModeButton"));
-    // The per-layer folder export comes with its own panel piece.
+    // The per-layer folder export is not built yet; the switch stays off.
     m_folderMode->setEnabled(false);
     layout->addWidget(m_folderMode);
     layout->addStretch(1);

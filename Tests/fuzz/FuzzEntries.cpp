@@ -160,7 +160,7 @@ void documentArchive(const uint8_t* data, size_t size)
     (void)copy.loadDocumentBytes(document.documentData());
 }
 
-// The local socket's stream, arriving in two pieces; designs sent for
+// The local socket's stream, arriving in two parts; designs sent for
 // editing go through the document reader.
 void liveLinkMessage(const uint8_t* data, size_t size)
 {
