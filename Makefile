@@ -9,7 +9,7 @@ export CCACHE_BASEDIR := $(CURDIR)
 export CCACHE_SLOPPINESS := pch_defines,time_macros,include_file_mtime,include_file_ctime
 export CCACHE_MAXSIZE ?= 5G
 
-.PHONY: all deps configure build run test bench fuzz clean gallery
+.PHONY: all deps configure build run test bench fuzz clean gallery install-desktop
 
 all: build
 
@@ -26,6 +26,11 @@ build: configure
 
 run: build
 	$(BUILD_DIR)/Sources/glyphex $(ARGS)
+
+# Registers this build with the current user's desktop (launcher, document
+# types, glyphex: links); `make run` leaves the desktop's settings alone.
+install-desktop: build
+	scripts/install-desktop $(BUILD_DIR)
 
 # The control gallery (a test program): every control in its states.
 # ARGS may hold --native or --skinned, --dark or --light.

@@ -8,7 +8,9 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/SVG/GXSVGImageRep.h"
-#include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 
@@ -16,7 +18,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
-#include <QMessageBox>
+#include <QUrl>
 
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 
@@ -29,7 +31,15 @@ void installFontClasses()
     GXFontAccessoryController::installAccessoryControllerFactory();
 }
 
-QStringList documentArguments(const QStringList& arguments)
+LaunchArguments launchArguments(const QStringList& arguments)
+{
+    LaunchArguments launch;
+    for (const QString& argument : documentArguments(arguments, &launch.urls))
+        launch.files.append(argument);
+    return launch;
+}
+
+QStringList documentArguments(const QStringList& arguments, QList<QUrl>* urls)
 {
     // Qt's own options that take a value in the next argument.
     static const QStringList optionsWithValue = {
@@ -50,6 +60,23 @@ QStringList documentArguments(const QStringList& arguments)
         if (!optionsEnded && argument.startsWith(QLatin1Char('-'))) {
             if (optionsWithValue.contains(argument))
                 ++i;
+            continue;
+        }
+        // The desktop hands over URLs (%U): files as file URLs, and the
+        // application's own scheme.
+        if (argument.startsWith(QLatin1String("file:"))) {
+            const QUrl url(argument);
+            if (url.isLocalFile())
+                files.append(QFileInfo(url.toLocalFile()).absoluteFilePath());
+            continue;
+        }
+        if (argument.startsWith(QLatin1String("glyphex:"))) {
+            if (urls)
+                urls->append(QUrl(argument));
+            continue;
+        }
+        if (argument.contains(QLatin1String("://"))) {
+            qCInfo(lcApplication) << "Link ignored:" << argument;
             continue;
         }
         files.append(QFileInfo(argument).absoluteFilePath());
@@ -86,19 +113,28 @@ int run(int argc, char** argv)
     if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
         fontManager->awakeFromNib();
 
-    auto* window = new GXEmptyDocumentWindow;
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->show();
-
-    // Opening documents comes with the document layer; until then say so
-    // instead of silently dropping what the user asked for.
-    const QStringList files = documentArguments(QApplication::arguments());
-    if (!files.isEmpty()) {
-        const QString message = QObject::tr("Opening documents is not supported yet:\n%1")
-                                    .arg(files.join(QLatin1Char('\n')));
-        qCWarning(lcApplication).noquote() << message;
-        QMessageBox::information(window, QApplication::applicationDisplayName(), message);
+    // One instance per user: a second launch hands its files and links to
+    // the running one and ends.
+    const LaunchArguments launch = launchArguments(QApplication::arguments());
+    if (GXInstanceServer::sendToRunningInstance(launch.files, launch.urls)) {
+        qCInfo(lcApplication) << "Handed over to the running instance";
+        return 0;
     }
+    GXInstanceServer server;
+    const Status listening = server.listen();
+    if (!listening)
+        qCWarning(lcApplication).noquote() << "No instance socket:" << listening.error();
+
+    GXApplicationUI ui;
+    GX3DocumentController& controller = ui.controller();
+    QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
+    QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
+                     [&controller](GXLiveLink* link, const QByteArray& document) {
+                         (void)controller.openLinkedDocument(link, document);
+                     });
+    QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
+                     [&controller](GXLiveLink* link) { controller.linkClosed(link); });
+    ui.launch(launch.files, launch.urls);
     return QApplication::exec();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QStringList>
+#include <QUrl>
 
 // Start-up of the application process: the application's font classes,
 // names, icon, the first window.
@@ -17,7 +19,15 @@ void installFontClasses();
 int run(int argc, char** argv);
 
 // The files named on the command line (everything after the program name
-// that is not an option), as absolute paths.
-QStringList documentArguments(const QStringList& arguments);
+// that is not an option), as absolute paths; file URLs become their paths.
+// URLs of the application's scheme go to `urls` instead.
+QStringList documentArguments(const QStringList& arguments, QList<QUrl>* urls = nullptr);
+
+struct LaunchArguments
+{
+    QStringList files;
+    QList<QUrl> urls;
+};
+LaunchArguments launchArguments(const QStringList& arguments);
 
 } // namespace GXApplication

@@ -1,12 +1,28 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "Platform/Text/FontPanel.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace {
+
+// The longest side of the picture a placeholder window shows.
+constexpr double kPictureSide = 900.0;
+
+} // namespace
 
 GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -14,25 +30,183 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     setWindowTitle(tr("Untitled"));
     resize(1024, 700);
 
-    auto* canvas = new QLabel(this);
-    canvas->setAlignment(Qt::AlignCenter);
-    canvas->setAutoFillBackground(true);
-    QPalette palette = canvas->palette();
+    m_canvas = new QLabel(this);
+    m_canvas->setAlignment(Qt::AlignCenter);
+    m_canvas->setAutoFillBackground(true);
+    QPalette palette = m_canvas->palette();
     palette.setColor(QPalette::Window, QColor(0x2b, 0x2d, 0x31));
     palette.setColor(QPalette::WindowText, QColor(0x9a, 0x9d, 0xa3));
-    canvas->setPalette(palette);
-    canvas->setText(tr("Empty document"));
-    setCentralWidget(canvas);
+    m_canvas->setPalette(palette);
+    m_canvas->setText(tr("Empty document"));
+    setCentralWidget(m_canvas);
+
+    auto withDocument = [this](std::function<void(GX3Document*)> Commands::*member) {
+        return [this, member] {
+            if (m_commands.*member && m_document)
+                (m_commands.*member)(m_document);
+        };
+    };
 
     QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
+    QAction* newAction = fileMenu->addAction(tr("&New"), this, [this] {
+        if (m_commands.newDocument)
+            m_commands.newDocument();
+    });
+    newAction->setShortcut(QKeySequence::New);
+    QAction* open = fileMenu->addAction(tr("&Open…"), this, [this] {
+        if (m_commands.open)
+            m_commands.open();
+    });
+    open->setShortcut(QKeySequence::Open);
+    m_recentMenu = fileMenu->addMenu(tr("Open &Recent"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &GXEmptyDocumentWindow::fillRecentMenu);
+    fileMenu->addSeparator();
     QAction* close = fileMenu->addAction(tr("&Close"), this, &QWidget::close);
     close->setShortcut(QKeySequence::Close);
-    QAction* quit = fileMenu->addAction(tr("&Quit"), qApp, &QApplication::quit);
+    QAction* save = fileMenu->addAction(tr("&Save"), this, withDocument(&Commands::save));
+    save->setShortcut(QKeySequence::Save);
+    QAction* saveAs = fileMenu->addAction(tr("Save &As…"), this, withDocument(&Commands::saveAs));
+    saveAs->setShortcut(QKeySequence::SaveAs);
+    QAction* exportAction = fileMenu->addAction(tr("&Export…"), this, withDocument(&Commands::exportDocument));
+    exportAction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    fileMenu->addAction(tr("Re&vert to Saved"), this, withDocument(&Commands::revert));
+    fileMenu->addSeparator();
+    QAction* quit = fileMenu->addAction(tr("&Quit"), qApp, [this] {
+        if (m_commands.quit)
+            m_commands.quit();
+        else
+            QApplication::quit();
+    });
     quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
+    QAction* undoAction = editMenu->addAction(tr("&Undo"), this, &GXEmptyDocumentWindow::undo);
+    undoAction->setShortcut(QKeySequence::Undo);
+    QAction* redoAction = editMenu->addAction(tr("&Redo"), this, &GXEmptyDocumentWindow::redo);
+    redoAction->setShortcut(QKeySequence::Redo);
+    connect(editMenu, &QMenu::aboutToShow, this, [this, undoAction, redoAction] {
+        GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
+        undoAction->setEnabled(manager && manager->canUndo());
+        redoAction->setEnabled(manager && manager->canRedo());
+    });
 
     QMenu* formatMenu = menuBar()->addMenu(tr("F&ormat"));
     QAction* fonts = formatMenu->addAction(tr("Show &Fonts"), this, &GXEmptyDocumentWindow::showFontPanel);
     fonts->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+}
+
+void GXEmptyDocumentWindow::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = m_commands.recentDocuments ? m_commands.recentDocuments() : QStringList();
+    for (const QString& path : recent) {
+        m_recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] {
+            if (m_commands.openRecent)
+                m_commands.openRecent(path);
+        });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(tr("Clear Menu"), this, [this] {
+        if (m_commands.clearRecent)
+            m_commands.clearRecent();
+    });
+    clear->setEnabled(!recent.isEmpty());
+}
+
+void GXEmptyDocumentWindow::setDocument(GX3Document* document)
+{
+    if (m_document)
+        disconnect(m_document, nullptr, this, nullptr);
+    m_document = document;
+    if (document) {
+        connect(document, &Document::changeCountUpdated, this, &GXEmptyDocumentWindow::synchronizeTitle);
+    }
+    synchronizeTitle();
+    refreshPicture();
+}
+
+void GXEmptyDocumentWindow::synchronizeTitle()
+{
+    if (!m_document) {
+        setWindowTitle(tr("Untitled"));
+        return;
+    }
+    // Qt puts the edited mark where "[*]" stands.
+    const QString name = m_displayNameOverride.isEmpty() ? m_document->displayName() : m_displayNameOverride;
+    setWindowTitle(name + QStringLiteral("[*]"));
+    setWindowModified(m_document->isDocumentEdited());
+}
+
+void GXEmptyDocumentWindow::setDisplayNameOverride(const QString& name)
+{
+    m_displayNameOverride = name;
+    synchronizeTitle();
+}
+
+void GXEmptyDocumentWindow::refreshPicture()
+{
+    if (!m_document)
+        return;
+    const QSizeF size = m_document->size();
+    const double longer = std::max(size.width(), size.height());
+    if (!(longer > 0) || !std::isfinite(longer)) {
+        m_canvas->setText(tr("This document has no size to draw."));
+        return;
+    }
+    const double scale = std::min(2.0, kPictureSide / longer);
+    const QRectF rect(0, 0, std::round(size.width() * scale), std::round(size.height() * scale));
+    const QImage picture = m_document->renderImageWithSize(size, scale, rect, nullptr, rect);
+    if (picture.isNull()) {
+        m_canvas->setText(tr("The design could not be drawn."));
+        return;
+    }
+    // Transparent parts show over white, as on a page.
+    QImage page(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        painter.drawImage(0, 0, picture);
+    }
+    m_canvas->setPixmap(QPixmap::fromImage(page));
+}
+
+QString GXEmptyDocumentWindow::shownText() const
+{
+    return m_canvas->text();
+}
+
+bool GXEmptyDocumentWindow::showsPicture() const
+{
+    return !m_canvas->pixmap().isNull();
+}
+
+void GXEmptyDocumentWindow::undo()
+{
+    if (GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr) {
+        if (manager->canUndo()) {
+            manager->undo();
+            refreshPicture();
+        }
+    }
+}
+
+void GXEmptyDocumentWindow::redo()
+{
+    if (GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr) {
+        if (manager->canRedo()) {
+            manager->redo();
+            refreshPicture();
+        }
+    }
+}
+
+void GXEmptyDocumentWindow::closeEvent(QCloseEvent* event)
+{
+    if (m_commands.shouldClose && m_document && !m_commands.shouldClose(m_document)) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void GXEmptyDocumentWindow::showFontPanel()

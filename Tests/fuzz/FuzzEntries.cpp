@@ -1,5 +1,6 @@
 #include "FuzzEntries.h"
 
+#include "Platform/AppKit/LiveLinkMessage.h"
 #include "Platform/Foundation/ArchiveCoderRegistry.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -159,6 +160,26 @@ void documentArchive(const uint8_t* data, size_t size)
     (void)copy.loadDocumentBytes(document.documentData());
 }
 
+// The local socket's stream, arriving in two parts; designs sent for
+// editing go through the document reader.
+void liveLinkMessage(const uint8_t* data, size_t size)
+{
+    const QByteArray stream = bytes(data, size);
+    const qsizetype split = stream.isEmpty() ? 0 : qsizetype(uchar(stream.at(0))) % stream.size();
+    LiveLinkMessage::Reader reader;
+    reader.feed(stream.left(split));
+    reader.feed(stream.mid(split));
+    while (reader.hasMessage()) {
+        const LiveLinkMessage::Message message = reader.takeMessage();
+        if (message.command == LiveLinkMessage::kEdit) {
+            useScratchContainer();
+            GX3Document document;
+            document.setWritesPreviews(false);
+            (void)document.loadDocumentBytes(message.document);
+        }
+    }
+}
+
 void webFontCatalogue(const uint8_t* data, size_t size)
 {
     const QByteArray body = bytes(data, size);
@@ -201,6 +222,7 @@ const std::vector<Entry>& all()
         {"layer_archive", layerArchive},
         {"document_archive", documentArchive},
         {"webfont_catalogue", webFontCatalogue},
+        {"live_link_message", liveLinkMessage},
     };
     return entries;
 }

@@ -20,3 +20,15 @@ TEST(GXApplication, DocumentArgumentsSkipOptionsAndResolvePaths)
     for (const Case& c : cases)
         EXPECT_EQ(GXApplication::documentArguments(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
 }
+
+// The desktop's launcher hands over URLs (%U): file URLs are files, the
+// application's own links go apart.
+TEST(GXApplication, LaunchArgumentsSeparateLinksFromFiles)
+{
+    const GXApplication::LaunchArguments launch = GXApplication::launchArguments(
+        {"glyphex", "file:///tmp/a%20b.gyx4", "glyphex:designGallery?display=yes", "/tmp/c.gyx4/doc.thread",
+         "https://example.org/x"});
+    EXPECT_EQ(launch.files, (QStringList{"/tmp/a b.gyx4", "/tmp/c.gyx4/doc.thread"}));
+    ASSERT_EQ(launch.urls.size(), 1);
+    EXPECT_EQ(launch.urls.first(), QUrl("glyphex:designGallery?display=yes"));
+}

@@ -2,6 +2,7 @@
 
 #include "Platform/Text/FontPanel.h"
 #include "Sources/Application/GXApplication.h"
+#include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 
@@ -28,4 +29,26 @@ TEST(GXEmptyDocumentWindow, ShowFontsOpensTheSharedPanelWithTheWebFontAccessory)
     window.showFontPanel();
     EXPECT_EQ(panel->accessoryView(), accessory);
     panel->hide();
+}
+
+// A document's placeholder window: its name, its edited mark and the design
+// drawn once.
+TEST(GXEmptyDocumentWindow, ShowsTheDocumentsNameMarkAndPicture)
+{
+    GX3Document document;
+    document.addLayer(GX3Layer::defaultLayer3D(false, document.size()));
+    GXEmptyDocumentWindow window;
+    window.setDocument(&document);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Untitled[*]"));
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_TRUE(window.showsPicture());
+    document.updateChangeCount(Document::ChangeType::Done);
+    EXPECT_TRUE(window.isWindowModified());
+    window.setDisplayNameOverride(QStringLiteral("Graphics from Cover (Notes)"));
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("Graphics from Cover (Notes)[*]"));
+
+    GX3Document empty;
+    empty.setSize(QSizeF(0, 0));
+    window.setDocument(&empty);
+    EXPECT_FALSE(window.shownText().isEmpty());
 }

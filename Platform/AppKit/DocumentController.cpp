@@ -1,0 +1,358 @@
+#include "Platform/AppKit/DocumentController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <algorithm>
+
+Q_LOGGING_CATEGORY(lcDocumentController, "glyphex.appkit")
+
+namespace {
+
+const QString kRecentDocuments = QStringLiteral("GXRecentDocumentURLs");
+QPointer<DocumentController> s_shared;
+
+QString absolute(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+DocumentController::DocumentController(QObject* parent)
+    : QObject(parent)
+{
+    if (!s_shared)
+        s_shared = this;
+    connect(&m_autosaveTimer, &QTimer::timeout, this, &DocumentController::autosaveAllDocuments);
+}
+
+DocumentController::~DocumentController()
+{
+    // The documents go before the controller's signals do.
+    m_documents.clear();
+}
+
+DocumentController* DocumentController::sharedDocumentController()
+{
+    return s_shared;
+}
+
+UserDefaults& DocumentController::defaults() const
+{
+    return m_defaults ? *m_defaults : UserDefaults::standard();
+}
+
+QString DocumentController::typeForContentsOfURL(const QString&) const
+{
+    return m_defaultType;
+}
+
+Result<std::unique_ptr<Document>> DocumentController::makeUntitledDocumentOfType(const QString& type)
+{
+    std::unique_ptr<Document> document = makeDocumentOfType(type);
+    if (!document)
+        return Result<std::unique_ptr<Document>>::failure(
+            tr("Documents of the type \"%1\" cannot be made.").arg(type));
+    document->setFileType(type);
+    return document;
+}
+
+Result<std::unique_ptr<Document>> DocumentController::makeDocumentWithContentsOfURL(const QString& path,
+                                                                                    const QString& type)
+{
+    std::unique_ptr<Document> document = makeDocumentOfType(type);
+    if (!document)
+        return Result<std::unique_ptr<Document>>::failure(
+            tr("The file \"%1\" is not a document this application opens.").arg(QFileInfo(path).fileName()));
+    const Status opened = document->openURL(path, type);
+    if (!opened)
+        return Result<std::unique_ptr<Document>>::failure(opened.error());
+    return document;
+}
+
+QList<Document*> DocumentController::documents() const
+{
+    QList<Document*> out;
+    for (const auto& document : m_documents)
+        out.append(document.get());
+    return out;
+}
+
+Document* DocumentController::documentForURL(const QString& path) const
+{
+    if (path.isEmpty())
+        return nullptr;
+    const QString wanted = absolute(path);
+    for (const auto& document : m_documents) {
+        if (!document->fileURL().isEmpty() && absolute(document->fileURL()) == wanted)
+            return document.get();
+    }
+    return nullptr;
+}
+
+Document* DocumentController::addDocument(std::unique_ptr<Document> document)
+{
+    Document* added = document.get();
+    m_documents.push_back(std::move(document));
+    m_current = added;
+    emit documentAdded(added);
+    return added;
+}
+
+void DocumentController::removeDocument(Document* document)
+{
+    const auto it = std::find_if(m_documents.begin(), m_documents.end(),
+                                 [document](const auto& owned) { return owned.get() == document; });
+    if (it == m_documents.end())
+        return;
+    std::unique_ptr<Document> owned = std::move(*it);
+    m_documents.erase(it);
+    if (m_current == document)
+        m_current = m_documents.empty() ? nullptr : m_documents.back().get();
+    emit documentRemoved(document);
+    owned.release()->deleteLater();
+}
+
+Document* DocumentController::currentDocument() const
+{
+    return m_current;
+}
+
+Result<Document*> DocumentController::newDocument()
+{
+    Result<std::unique_ptr<Document>> made = makeUntitledDocumentOfType(m_defaultType);
+    if (!made)
+        return Result<Document*>::failure(made.error());
+    return addDocument(std::move(made).value());
+}
+
+Result<Document*> DocumentController::openDocumentWithContentsOfURL(const QString& path)
+{
+    if (Document* open = documentForURL(path)) {
+        m_current = open;
+        return open;
+    }
+    if (!QFileInfo::exists(path))
+        return Result<Document*>::failure(tr("The file \"%1\" does not exist.").arg(path));
+    Result<std::unique_ptr<Document>> made = makeDocumentWithContentsOfURL(path, typeForContentsOfURL(path));
+    if (!made)
+        return Result<Document*>::failure(made.error());
+    Document* document = addDocument(std::move(made).value());
+    // Documents that come in untitled (older types) are not recent files.
+    if (!document->fileURL().isEmpty())
+        noteNewRecentDocumentURL(document->fileURL());
+    return document;
+}
+
+Status DocumentController::writeDocument(Document* document, const QString& path, const QString& type,
+                                         Document::SaveOperation operation)
+{
+    return document->saveToURL(path, type, operation);
+}
+
+Status DocumentController::saveThroughPanel(Document* document, Document::SaveOperation operation)
+{
+    if (!m_delegate)
+        return Status::failure(tr("There is no way to choose a file to save to."));
+    QString type = document->fileType().isEmpty() ? m_defaultType : document->fileType();
+    const QString path = m_delegate->savePathForDocument(document, operation, &type);
+    if (path.isEmpty())
+        return Status::failure(QString());
+    const Status saved = writeDocument(document, path, type, operation);
+    if (saved && operation != Document::SaveOperation::SaveTo) {
+        removeAutosavedCopy(document);
+        noteNewRecentDocumentURL(path);
+    }
+    return saved;
+}
+
+Status DocumentController::saveDocument(Document* document)
+{
+    if (!document)
+        return Status::failure(tr("There is no document to save."));
+    if (document->fileURL().isEmpty() || document->mustSaveToNewFile())
+        return saveThroughPanel(document, Document::SaveOperation::SaveAs);
+    const Status saved =
+        writeDocument(document, document->fileURL(), document->fileType(), Document::SaveOperation::Save);
+    if (saved)
+        removeAutosavedCopy(document);
+    return saved;
+}
+
+Status DocumentController::saveDocumentAs(Document* document)
+{
+    if (!document)
+        return Status::failure(tr("There is no document to save."));
+    return saveThroughPanel(document, Document::SaveOperation::SaveAs);
+}
+
+Status DocumentController::saveDocumentTo(Document* document)
+{
+    if (!document)
+        return Status::failure(tr("There is no document to export."));
+    return saveThroughPanel(document, Document::SaveOperation::SaveTo);
+}
+
+Result<Document*> DocumentController::revertDocumentToSaved(Document* document)
+{
+    if (!document || document->fileURL().isEmpty())
+        return Result<Document*>::failure(tr("The document has no saved version to revert to."));
+    Result<std::unique_ptr<Document>> made =
+        makeDocumentWithContentsOfURL(document->fileURL(), typeForContentsOfURL(document->fileURL()));
+    if (!made)
+        return Result<Document*>::failure(made.error());
+    removeAutosavedCopy(document);
+    removeDocument(document);
+    return addDocument(std::move(made).value());
+}
+
+bool DocumentController::closeDocument(Document* document)
+{
+    if (!document)
+        return true;
+    if (document->isDocumentEdited() && m_delegate) {
+        switch (m_delegate->shouldCloseEditedDocument(document)) {
+        case DocumentControllerDelegate::CloseAnswer::Cancel:
+            return false;
+        case DocumentControllerDelegate::CloseAnswer::Save: {
+            const Status saved = saveDocument(document);
+            if (!saved) {
+                if (!saved.error().isEmpty())
+                    m_delegate->presentError(saved.error());
+                return false;
+            }
+            break;
+        }
+        case DocumentControllerDelegate::CloseAnswer::DontSave:
+            break;
+        }
+    }
+    removeAutosavedCopy(document);
+    removeDocument(document);
+    return true;
+}
+
+bool DocumentController::closeAllDocuments()
+{
+    const QList<Document*> open = documents();
+    for (Document* document : open) {
+        if (!closeDocument(document))
+            return false;
+    }
+    return true;
+}
+
+QStringList DocumentController::recentDocumentURLs() const
+{
+    return defaults().objectForKey(kRecentDocuments).toStringList();
+}
+
+void DocumentController::noteNewRecentDocumentURL(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    const QString entry = absolute(path);
+    QStringList recent = recentDocumentURLs();
+    recent.removeAll(entry);
+    recent.prepend(entry);
+    while (recent.size() > maximumRecentDocumentCount())
+        recent.removeLast();
+    defaults().setObject(recent, kRecentDocuments);
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::clearRecentDocuments()
+{
+    defaults().removeObjectForKey(kRecentDocuments);
+    emit recentDocumentsChanged();
+}
+
+void DocumentController::setAutosavingDelay(int seconds)
+{
+    m_autosaveDelay = std::max(0, seconds);
+    if (m_autosaveDelay > 0)
+        m_autosaveTimer.start(m_autosaveDelay * 1000);
+    else
+        m_autosaveTimer.stop();
+}
+
+void DocumentController::autosaveAllDocuments()
+{
+    for (const auto& document : m_documents) {
+        const Status saved = document->autosave();
+        if (!saved)
+            qCWarning(lcDocumentController).noquote() << "Autosave failed:" << saved.error();
+    }
+}
+
+QString DocumentController::autosaveFolder() const
+{
+    std::unique_ptr<Document> probe = const_cast<DocumentController*>(this)->makeDocumentOfType(m_defaultType);
+    return probe ? probe->autosaveElsewhereFolder() : QString();
+}
+
+void DocumentController::removeAutosavedCopy(Document* document)
+{
+    const QString copy = document->autosavedContentsFileURL();
+    if (copy.isEmpty() || !QFileInfo::exists(copy))
+        return;
+    // Only what lies in the autosave folder is ours to remove.
+    const QString folder = absolute(autosaveFolder());
+    if (folder.isEmpty() || QFileInfo(absolute(copy)).absolutePath() != folder)
+        return;
+    const QFileInfo info(copy);
+    const bool removed = info.isDir() ? QDir(copy).removeRecursively() : QFile::remove(copy);
+    if (!removed)
+        qCWarning(lcDocumentController) << "Could not remove the autosaved copy" << copy;
+}
+
+QList<Document*> DocumentController::reopenAutosavedDocuments()
+{
+    QList<Document*> reopened;
+    const QString folder = autosaveFolder();
+    if (folder.isEmpty())
+        return reopened;
+    QStringList written;
+    for (const auto& document : m_documents) {
+        if (!document->autosavedContentsFileURL().isEmpty())
+            written.append(absolute(document->autosavedContentsFileURL()));
+    }
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList(QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Time | QDir::Reversed);
+    for (const QFileInfo& entry : entries) {
+        const QString path = absolute(entry.filePath());
+        if (written.contains(path) || entry.isSymLink())
+            continue;
+        const QString type = typeForContentsOfURL(path);
+        std::unique_ptr<Document> document = makeDocumentOfType(type);
+        if (!document)
+            continue;
+        const Status read = document->readFromURL(path, type);
+        if (!read) {
+            qCWarning(lcDocumentController).noquote() << "Autosaved document" << path << "not reopened:" << read.error();
+            continue;
+        }
+        document->setFileType(type);
+        document->updateChangeCount(Document::ChangeType::Done);
+        // The copy is written anew before the old one goes, so that a crash
+        // in between loses nothing.
+        const Status saved = document->autosave();
+        if (!saved) {
+            qCWarning(lcDocumentController).noquote() << "Autosaved document" << path << "kept:" << saved.error();
+        } else if (absolute(document->autosavedContentsFileURL()) != path) {
+            if (entry.isDir())
+                QDir(path).removeRecursively();
+            else
+                QFile::remove(path);
+        }
+        reopened.append(addDocument(std::move(document)));
+    }
+    return reopened;
+}

@@ -1,0 +1,395 @@
+#include "Sources/Application/GXApplicationUI.h"
+
+#include "Platform/Text/FontPanel.h"
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXExportAccessory.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXFontManager.h"
+#include "Sources/Environment/GXGoogleFontsManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Window/GXFontAccessoryController.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QVersionNumber>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+Q_LOGGING_CATEGORY(lcApplicationUI, "glyphex.application")
+
+namespace {
+
+bool s_colorPanelShowsAlpha = false;
+
+} // namespace
+
+GXApplicationUI::GXApplicationUI(QObject* parent)
+    : QObject(parent)
+    , m_controller(std::make_unique<GX3DocumentController>(this))
+{
+    m_controller->setDelegate(this);
+    m_controller->setAutosavingDelay(30);
+    connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
+    connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
+    connect(m_controller.get(), &GX3DocumentController::terminationReplied, this, [this](bool terminate) {
+        if (terminate)
+            finishQuit();
+    });
+    connect(m_controller.get(), &GX3DocumentController::linkChanged, this,
+            [this](Document* document, const QString& name) {
+                if (GXEmptyDocumentWindow* window = windowForDocument(document))
+                    window->setDisplayNameOverride(name);
+            });
+    // The measurement fields show the unit of the active window's document.
+    GXMeasurementValueTransformer::setCurrentUnitProvider([]() -> std::optional<qint64> {
+        auto* window = qobject_cast<GXEmptyDocumentWindow*>(QApplication::activeWindow());
+        if (window && window->document())
+            return window->document()->units();
+        return std::nullopt;
+    });
+    connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+        if (!m_terminated) {
+            m_terminated = true;
+            m_controller->applicationWillTerminate();
+        }
+    });
+}
+
+GXApplicationUI::~GXApplicationUI()
+{
+    GXMeasurementValueTransformer::setCurrentUnitProvider({});
+    for (const auto& window : std::as_const(m_windows)) {
+        if (window)
+            delete window.data();
+    }
+    // The collapsed accessory is ours: take it out of the shared panel.
+    if (m_enableWebFontsView) {
+        FontPanel* panel = FontPanel::sharedFontPanel();
+        if (panel && panel->accessoryView() == m_enableWebFontsView)
+            panel->setAccessoryView(nullptr);
+        delete m_enableWebFontsView.data();
+    }
+}
+
+void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
+{
+    m_controller->applicationWillFinishLaunching();
+    m_controller->applicationDidFinishLaunching();
+    m_controller->reopenAutosavedDocuments();
+    openFilesAndURLs(files, urls);
+    if (m_controller->documents().isEmpty())
+        report(m_controller->newDocument().isOk() ? success() : Status::failure(tr("No new document could be made.")));
+}
+
+void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls)
+{
+    for (const QString& file : files)
+        openFile(file);
+    if (!urls.isEmpty())
+        m_controller->applicationOpenURLs(urls);
+}
+
+bool GXApplicationUI::openFile(const QString& path)
+{
+    const Result<Document*> opened = m_controller->openDocumentWithContentsOfURL(path);
+    if (!opened) {
+        presentError(opened.error());
+        return false;
+    }
+    if (GXEmptyDocumentWindow* window = windowForDocument(*opened)) {
+        window->raise();
+        window->activateWindow();
+    }
+    return true;
+}
+
+void GXApplicationUI::report(const Status& status)
+{
+    if (!status && !status.error().isEmpty())
+        presentError(status.error());
+}
+
+GXEmptyDocumentWindow* GXApplicationUI::windowForDocument(Document* document) const
+{
+    return m_windows.value(document);
+}
+
+void GXApplicationUI::documentAdded(Document* document)
+{
+    auto* design = qobject_cast<GX3Document*>(document);
+    if (!design)
+        return;
+    auto* window = new GXEmptyDocumentWindow;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    GXEmptyDocumentWindow::Commands commands;
+    commands.newDocument = [this] {
+        const Result<Document*> made = m_controller->newDocument();
+        if (!made)
+            presentError(made.error());
+    };
+    commands.open = [this] { openPanel(); };
+    commands.recentDocuments = [this] { return m_controller->recentDocumentURLs(); };
+    commands.openRecent = [this](const QString& path) { openFile(path); };
+    commands.clearRecent = [this] { m_controller->clearRecentDocuments(); };
+    commands.save = [this](GX3Document* d) { report(m_controller->saveDocument(d)); };
+    commands.saveAs = [this](GX3Document* d) {
+        // A new file gets new previews, of the design rather than a depth map.
+        d->setExportDepthMapMode(false);
+        d->setShouldSavePreview(true);
+        report(m_controller->saveDocumentAs(d));
+    };
+    commands.exportDocument = [this](GX3Document* d) { report(m_controller->saveDocumentTo(d)); };
+    commands.revert = [this](GX3Document* d) {
+        if (!d->isDocumentEdited())
+            return;
+        const auto answer = QMessageBox::question(
+            windowForDocument(d), QApplication::applicationDisplayName(),
+            tr("Do you want to revert \"%1\" to its saved version? Your current changes will be lost.")
+                .arg(d->displayName()));
+        if (answer != QMessageBox::Yes)
+            return;
+        const Result<Document*> reverted = m_controller->revertDocumentToSaved(d);
+        if (!reverted)
+            presentError(reverted.error());
+    };
+    commands.quit = [this] { requestQuit(); };
+    // Closing the window closes the document, after the question about
+    // unsaved changes; the controller then drops the window's document.
+    commands.shouldClose = [this](GX3Document* d) { return m_controller->closeDocument(d); };
+    window->setCommands(std::move(commands));
+    window->setDocument(design);
+    if (!m_authoringItems.isEmpty()) {
+        const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
+        if (menus.size() > 1) {
+            menus.at(1)->addSeparator();
+            for (const MenuItem& item : std::as_const(m_authoringItems))
+                menus.at(1)->addAction(item.title)->setData(item.tag);
+        }
+    }
+    QMenu* help = window->menuBar()->addMenu(tr("&Help"));
+    GX3DocumentController* controller = m_controller.get();
+    help->addAction(tr("Design Gallery"), this, [controller] { controller->templatesBrowser(0); });
+    help->addAction(tr("Tutorials"), this, [controller] { controller->templatesBrowser(500); });
+    help->addAction(tr("Preferences…"), this, [controller] { controller->preferences(); });
+    help->addSeparator();
+    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); });
+    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); });
+    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
+    help->addSeparator();
+    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });
+    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); });
+    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); });
+    m_windows.insert(document, window);
+    window->show();
+}
+
+void GXApplicationUI::documentRemoved(Document* document)
+{
+    QPointer<GXEmptyDocumentWindow> window = m_windows.take(document);
+    if (!window)
+        return;
+    window->setCommands({});
+    window->setDocument(nullptr);
+    window->close();
+}
+
+void GXApplicationUI::openPanel()
+{
+    QFileDialog panel(nullptr, tr("Open"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setFileMode(QFileDialog::ExistingFile);
+    // A package is a folder; its "doc.thread" stands for it.
+    panel.setNameFilter(tr("Glyphex documents (doc.thread *.gyx4 *.gyx3 *.gyx)"));
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return;
+    openFile(panel.selectedFiles().first());
+}
+
+void GXApplicationUI::requestQuit()
+{
+    if (m_controller->applicationShouldTerminate() == GX3DocumentController::TerminateReply::Later)
+        return;
+    finishQuit();
+}
+
+void GXApplicationUI::finishQuit()
+{
+    if (!m_controller->closeAllDocuments())
+        return;
+    if (!m_terminated) {
+        m_terminated = true;
+        m_controller->applicationWillTerminate();
+    }
+    QApplication::quit();
+}
+
+// ---- Platform application -------------------------------------------------------
+
+void GXApplicationUI::setAppearance(const QString& appearanceName)
+{
+    GXEnvironment::setApplicationAppearance(appearanceName);
+}
+
+void GXApplicationUI::installFontPanelAccessory(bool webFontsBrowser)
+{
+    FontPanel* panel = FontPanel::sharedFontPanel();
+    GXFontManager* manager = GXFontManager::sharedFontManager();
+    if (!panel || !manager)
+        return;
+    auto* accessory = dynamic_cast<GXFontAccessoryController*>(manager->accessoryViewController());
+    if (webFontsBrowser && accessory) {
+        connect(accessory, &GXFontAccessoryController::disableGoogleFontsView, m_controller.get(),
+                &GX3DocumentController::disableGoogleFontsView, Qt::UniqueConnection);
+        if (!GXGoogleFontsManager::sharedGoogleFontsManager().isLoaded())
+            accessory->reloadData();
+        panel->setAccessoryView(accessory);
+        return;
+    }
+    if (!m_enableWebFontsView) {
+        auto* view = new QWidget;
+        view->setObjectName(QStringLiteral("enableGoogleFontsView"));
+        auto* layout = new QVBoxLayout(view);
+        layout->setContentsMargins(8, 4, 8, 4);
+        auto* button = new QPushButton(tr("Show Web Fonts"), view);
+        button->setObjectName(QStringLiteral("enableGoogleFontsViewButton"));
+        layout->addWidget(button);
+        connect(button, &QPushButton::clicked, m_controller.get(), &GX3DocumentController::enableGoogleFontsView);
+        m_enableWebFontsView = view;
+    }
+    panel->setAccessoryView(m_enableWebFontsView);
+}
+
+void GXApplicationUI::setColorPanelShowsAlpha(bool showsAlpha)
+{
+    s_colorPanelShowsAlpha = showsAlpha;
+}
+
+bool GXApplicationUI::colorPanelShowsAlpha()
+{
+    return s_colorPanelShowsAlpha;
+}
+
+void GXApplicationUI::appendAuthoringMenuItems(const QList<MenuItem>& items)
+{
+    m_authoringItems = items;
+}
+
+void GXApplicationUI::performAfterDelay(int milliseconds, std::function<void()> work)
+{
+    QTimer::singleShot(milliseconds, this, std::move(work));
+}
+
+bool GXApplicationUI::openExternalURL(const QUrl& url)
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return false;
+    return QDesktopServices::openUrl(url);
+}
+
+QString GXApplicationUI::newerVersionIn(const QByteArray& versionFile, const QString& runningVersion)
+{
+    const QString text = QString::fromUtf8(versionFile.left(256)).section(QLatin1Char('\n'), 0, 0).trimmed();
+    qsizetype suffix = 0;
+    const QVersionNumber offered = QVersionNumber::fromString(text, &suffix);
+    if (offered.isNull() || suffix != text.size())
+        return {};
+    return offered > QVersionNumber::fromString(runningVersion) ? offered.toString() : QString();
+}
+
+void GXApplicationUI::checkVersionFile(const QUrl& url, bool quietly)
+{
+    if (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
+        return;
+    if (!m_network)
+        m_network = new QNetworkAccessManager(this);
+    QNetworkRequest request(url);
+    request.setTransferTimeout(10000);
+    QNetworkReply* reply = m_network->get(request);
+    // A version file is a line; anything long is not one.
+    connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
+        if (received > 4096)
+            reply->abort();
+    });
+    connect(reply, &QNetworkReply::finished, this, [this, reply, quietly] {
+        reply->deleteLater();
+        const bool ok = reply->error() == QNetworkReply::NoError;
+        const QString newer = ok ? newerVersionIn(reply->read(4096), GXEnvironment::shortVersionString()) : QString();
+        if (!ok)
+            qCInfo(lcApplicationUI).noquote() << "Update check failed:" << reply->errorString();
+        if (quietly && newer.isEmpty())
+            return;
+        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+            return;
+        const QString message = !ok ? tr("The update check failed: %1").arg(reply->errorString())
+                                : newer.isEmpty()
+                                    ? tr("Glyphex %1 is the newest version.").arg(GXEnvironment::shortVersionString())
+                                    : tr("Glyphex %1 is available.").arg(newer);
+        QMessageBox::information(nullptr, QApplication::applicationDisplayName(), message);
+    });
+}
+
+// ---- Questions and panels -------------------------------------------------------
+
+DocumentControllerDelegate::CloseAnswer GXApplicationUI::shouldCloseEditedDocument(Document* document)
+{
+    QMessageBox box(QMessageBox::Warning, QApplication::applicationDisplayName(),
+                    tr("Do you want to save the changes made to the document \"%1\"?").arg(document->displayName()),
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, windowForDocument(document));
+    box.setInformativeText(tr("Your changes will be lost if you don't save them."));
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return CloseAnswer::Save;
+    case QMessageBox::Discard:
+        return CloseAnswer::DontSave;
+    default:
+        return CloseAnswer::Cancel;
+    }
+}
+
+QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveOperation operation, QString* type)
+{
+    auto* design = qobject_cast<GX3Document*>(document);
+    const bool exporting = operation == Document::SaveOperation::SaveTo;
+    QFileDialog panel(windowForDocument(document), exporting ? tr("Export") : tr("Save As"));
+    panel.setOption(QFileDialog::DontUseNativeDialog);
+    panel.setAcceptMode(QFileDialog::AcceptSave);
+    panel.setFileMode(QFileDialog::AnyFile);
+    panel.selectFile(document->displayName());
+    GXExportAccessory* accessory = nullptr;
+    if (exporting && design) {
+        accessory = new GXExportAccessory(design, &panel);
+        if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
+            grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+        accessory->prepareExportSavePanel(&panel, design->isWizardExportable());
+        connect(m_controller.get(), &GX3DocumentController::exportOK, accessory, &GXExportAccessory::exportOK);
+    } else {
+        if (design)
+            design->setExportDocumentType(GX3Document::documentType);
+        panel.setNameFilter(tr("Glyphex document (*.gyx4)"));
+        panel.setDefaultSuffix(GX3Document::documentExtension);
+    }
+    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+        return {};
+    if (type)
+        *type = accessory ? accessory->exportType() : GX3Document::documentType;
+    return panel.selectedFiles().first();
+}
+
+void GXApplicationUI::presentError(const QString& message)
+{
+    qCWarning(lcApplicationUI).noquote() << message;
+    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+        return;
+    QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), message);
+}

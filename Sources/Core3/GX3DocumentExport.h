@@ -1,0 +1,56 @@
+#pragma once
+
+#include "Platform/Foundation/Result.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QSizeF>
+#include <QString>
+
+class GX3Document;
+
+// What Save, Save As and Save To write for each export type, and the
+// pictures, PDF and EPS of a whole design. The document's own type is its
+// archive; every other type is drawn from the layers at the export settings
+// of the workspace (resolution per type, export size, export unit).
+namespace GX3DocumentExport {
+
+inline const QString typeDocument = QStringLiteral("com.morvanelabs.glyphex4document");
+inline const QString typePDF = QStringLiteral("com.adobe.pdf");
+inline const QString typePDFPasteboard = QStringLiteral("NSPDFPboardType");
+inline const QString typeEPS = QStringLiteral("com.adobe.encapsulated-postscript");
+inline const QString typeEPSPasteboard = QStringLiteral("NSPostScriptPboardType");
+inline const QString typeTIFF = QStringLiteral("public.tiff");
+inline const QString typeTIFFPasteboard = QStringLiteral("NSTIFFPboardType");
+inline const QString typeJPEG = QStringLiteral("public.jpeg");
+inline const QString typePNG = QStringLiteral("public.png");
+inline const QString typeGIF = QStringLiteral("com.compuserve.gif");
+
+// The type of a short export name of the save panel ("tiff", "jpg", "png",
+// "gif", "pdf", "eps", any case); the document type for no name or another.
+QString documentExportTypeForName(const QString& shortName);
+// The file name extension of an export type; empty for the document type
+// and for types that are not exported.
+QString fileNameExtensionForType(const QString& type);
+
+// k: how much larger than the document an export of that size is, the
+// smaller of the width and height ratios. A size that is zero, negative or
+// not finite, or a document without a usable size, gives 1 (logged).
+double exportScaleFactor(const QSizeF& documentSize, const QSizeF& exportSize);
+
+// The design at a resolution in dots per inch (72 draws one pixel per
+// point). The export size only decides the page of PDF and EPS (the
+// document's size times k); the caller has multiplied the resolution by k.
+QImage bitmapDocumentImageWithResolution(GX3Document& document, double dotsPerInch);
+// That bitmap as TIFF.
+QByteArray bitmapDocumentDataWithResolution(GX3Document& document, double dotsPerInch);
+QByteArray PDFDataWithResolution(GX3Document& document, double dotsPerInch, const QSizeF& exportSize = {});
+QByteArray EPSDataWithResolution(GX3Document& document, double dotsPerInch, const QSizeF& exportSize = {});
+
+// The bytes written for a type: the archive for the document type, the
+// drawing at the type's export resolution times k for the others. A type
+// that cannot be made (unknown, or its picture failed) is a failure whose
+// message names it; nothing is to be written then.
+Result<QByteArray> dataOfType(GX3Document& document, const QString& type);
+
+} // namespace GX3DocumentExport

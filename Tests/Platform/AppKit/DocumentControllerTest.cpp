@@ -1,0 +1,226 @@
+// The document controller: new, open once, recent files, save through the
+// panel, revert, closing with the question, and the untitled documents
+// autosaved before a crash reopening at the next launch.
+#include "Platform/AppKit/DocumentController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+const QString kType = QStringLiteral("test.note");
+
+class NoteDocument : public Document
+{
+public:
+    explicit NoteDocument(QString folder) : m_folder(std::move(folder)) {}
+    QByteArray text;
+
+    Result<FileWrapper> fileWrapperOfType(const QString&) override
+    {
+        FileWrapper root = FileWrapper::directory();
+        FileWrapper file = FileWrapper::regularFileWithContents(text);
+        file.setPreferredFilename(QStringLiteral("text"));
+        root.addFileWrapper(file);
+        return root;
+    }
+    Status readFromFileWrapper(const FileWrapper& wrapper, const QString&) override
+    {
+        const FileWrapper* file = wrapper.fileWrapperNamed(QStringLiteral("text"));
+        if (!file)
+            return Status::failure(QStringLiteral("This is not a note."));
+        text = file->regularFileContents().valueOr({});
+        return success();
+    }
+    QString autosaveElsewhereFolder() const override { return m_folder; }
+    QString fileNameExtensionForType(const QString&) const override { return QStringLiteral("note"); }
+
+private:
+    QString m_folder;
+};
+
+// Answers the controller's questions from a script.
+class ScriptedDelegate : public DocumentControllerDelegate
+{
+public:
+    std::deque<CloseAnswer> closeAnswers;
+    std::deque<QString> savePaths;
+    QStringList errors;
+    int questions = 0;
+
+    CloseAnswer shouldCloseEditedDocument(Document*) override
+    {
+        ++questions;
+        CloseAnswer answer = closeAnswers.front();
+        closeAnswers.pop_front();
+        return answer;
+    }
+    QString savePathForDocument(Document*, Document::SaveOperation, QString*) override
+    {
+        if (savePaths.empty())
+            return {};
+        QString path = savePaths.front();
+        savePaths.pop_front();
+        return path;
+    }
+    void presentError(const QString& message) override { errors.append(message); }
+};
+
+class NoteController : public DocumentController
+{
+public:
+    explicit NoteController(QString folder) : m_folder(std::move(folder)) { setDefaultType(kType); }
+    std::unique_ptr<Document> makeDocumentOfType(const QString& type) override
+    {
+        if (type != kType)
+            return nullptr;
+        return std::make_unique<NoteDocument>(m_folder);
+    }
+
+private:
+    QString m_folder;
+};
+
+NoteDocument* note(Document* document)
+{
+    return static_cast<NoteDocument*>(document);
+}
+
+} // namespace
+
+class DocumentControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        controller.setDelegate(&delegate);
+        controller.setUserDefaults(&defaults);
+    }
+
+    QTemporaryDir folder;
+    QString autosaves = folder.filePath(QStringLiteral("Autosave"));
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.conf"))};
+    ScriptedDelegate delegate;
+    NoteController controller{autosaves};
+};
+
+TEST_F(DocumentControllerTest, NewSaveOpenOnceAndRecent)
+{
+    int added = 0;
+    QObject::connect(&controller, &DocumentController::documentAdded, [&] { ++added; });
+    Result<Document*> made = controller.newDocument();
+    ASSERT_TRUE(made);
+    note(*made)->text = "hello";
+    (*made)->updateChangeCount(Document::ChangeType::Done);
+
+    const QString path = folder.filePath(QStringLiteral("A.note"));
+    delegate.savePaths.push_back(path);
+    ASSERT_TRUE(controller.saveDocument(*made)) << "an untitled document goes through the panel";
+    EXPECT_EQ((*made)->fileURL(), path);
+    EXPECT_FALSE((*made)->isDocumentEdited());
+    EXPECT_EQ(controller.recentDocumentURLs(), QStringList{QFileInfo(path).canonicalFilePath()});
+
+    // Opening the same file again gives the same document.
+    Result<Document*> again = controller.openDocumentWithContentsOfURL(path);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *made);
+    EXPECT_EQ(added, 1);
+
+    // A cancelled panel saves nothing and is no error to show.
+    const Status cancelled = controller.saveDocumentAs(*made);
+    EXPECT_FALSE(cancelled);
+    EXPECT_TRUE(cancelled.error().isEmpty());
+}
+
+TEST_F(DocumentControllerTest, OpeningFailuresAreClear)
+{
+    const QString missing = folder.filePath(QStringLiteral("missing.note"));
+    Result<Document*> opened = controller.openDocumentWithContentsOfURL(missing);
+    ASSERT_FALSE(opened);
+    EXPECT_TRUE(opened.error().contains(QLatin1String("does not exist")));
+
+    const QString empty = folder.filePath(QStringLiteral("empty.note"));
+    QDir().mkpath(empty);
+    opened = controller.openDocumentWithContentsOfURL(empty);
+    ASSERT_FALSE(opened);
+    EXPECT_FALSE(opened.error().isEmpty());
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_TRUE(controller.recentDocumentURLs().isEmpty());
+}
+
+TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsks)
+{
+    Document* document = *controller.newDocument();
+    document->updateChangeCount(Document::ChangeType::Done);
+
+    delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::Cancel};
+    EXPECT_FALSE(controller.closeDocument(document));
+    EXPECT_EQ(controller.documents().size(), 1);
+
+    // Save with a cancelled panel keeps it open.
+    delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::Save};
+    EXPECT_FALSE(controller.closeDocument(document));
+    EXPECT_EQ(controller.documents().size(), 1);
+
+    const QString path = folder.filePath(QStringLiteral("B.note"));
+    delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::Save};
+    delegate.savePaths = {path};
+    EXPECT_TRUE(controller.closeDocument(document));
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(QDir(path).filePath(QStringLiteral("text"))));
+
+    // Quitting: the second of two edited documents cancels, the first is gone.
+    for (int i = 0; i < 2; ++i)
+        (*controller.newDocument())->updateChangeCount(Document::ChangeType::Done);
+    delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::DontSave,
+                             DocumentControllerDelegate::CloseAnswer::Cancel};
+    EXPECT_FALSE(controller.closeAllDocuments());
+    EXPECT_EQ(controller.documents().size(), 1);
+    EXPECT_EQ(delegate.questions, 5);
+}
+
+TEST_F(DocumentControllerTest, RevertReadsTheSavedFile)
+{
+    const QString path = folder.filePath(QStringLiteral("C.note"));
+    Document* document = *controller.newDocument();
+    note(document)->text = "saved";
+    delegate.savePaths = {path};
+    ASSERT_TRUE(controller.saveDocument(document));
+    note(document)->text = "changed";
+    document->updateChangeCount(Document::ChangeType::Done);
+
+    Result<Document*> reverted = controller.revertDocumentToSaved(document);
+    ASSERT_TRUE(reverted);
+    EXPECT_EQ(note(*reverted)->text, QByteArray("saved"));
+    EXPECT_FALSE((*reverted)->isDocumentEdited());
+    EXPECT_EQ(controller.documents(), QList<Document*>{*reverted});
+}
+
+TEST_F(DocumentControllerTest, UntitledAutosavesReopenAtTheNextLaunch)
+{
+    {
+        NoteController before(autosaves);
+        Document* document = *before.newDocument();
+        note(document)->text = "unsaved work";
+        document->updateChangeCount(Document::ChangeType::Done);
+        before.autosaveAllDocuments();
+        ASSERT_EQ(QDir(autosaves).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+        // The run ends without closing the document (a crash).
+    }
+    const QList<Document*> reopened = controller.reopenAutosavedDocuments();
+    ASSERT_EQ(reopened.size(), 1);
+    EXPECT_EQ(note(reopened.first())->text, QByteArray("unsaved work"));
+    EXPECT_TRUE(reopened.first()->fileURL().isEmpty());
+    EXPECT_TRUE(reopened.first()->isDocumentEdited());
+    // One copy, the new one; closing without saving removes it.
+    EXPECT_EQ(QDir(autosaves).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size(), 1);
+    delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::DontSave};
+    EXPECT_TRUE(controller.closeDocument(reopened.first()));
+    EXPECT_TRUE(QDir(autosaves).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}

@@ -1,0 +1,42 @@
+// The windows side: one window per document, closing the window closes the
+// document, and files that cannot be opened leave nothing behind.
+#include "Sources/Application/GXApplicationUI.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXEmptyDocumentWindow.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(GXApplicationUI, WindowsFollowTheirDocuments)
+{
+    QTemporaryDir folder;
+    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.conf")));
+    GXWorkspace::Locations locations;
+    locations.container = folder.filePath(QStringLiteral("container"));
+    locations.homeFolder = folder.filePath(QStringLiteral("home"));
+    locations.defaults = &defaults;
+    GXWorkspace::setLocations(locations);
+    QApplication::setQuitOnLastWindowClosed(false);
+    {
+        GXApplicationUI ui;
+        ui.launch({folder.filePath(QStringLiteral("missing.gyx4"))}, {});
+        // The file that failed is reported; the untitled document opens.
+        ASSERT_EQ(ui.controller().documents().size(), 1);
+        Document* document = ui.controller().documents().first();
+        GXEmptyDocumentWindow* window = ui.windowForDocument(document);
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->document(), document);
+        EXPECT_TRUE(window->showsPicture());
+
+        EXPECT_TRUE(window->close());
+        EXPECT_TRUE(ui.controller().documents().isEmpty());
+        EXPECT_EQ(ui.windowForDocument(document), nullptr);
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    GXWorkspace::setLocations({});
+}

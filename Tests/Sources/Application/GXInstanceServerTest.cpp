@@ -1,0 +1,247 @@
+// The per-user socket: a second launch hands its files over, live-link
+// clients edit designs, bad messages and other users are refused.
+#include "Sources/Application/GXInstanceServer.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXWorkspace.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QLocalSocket>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Runs the event loop until the condition holds or a generous deadline
+// passes (a hang fails the test instead of blocking it).
+template <class Condition>
+bool spinUntil(Condition condition)
+{
+    QDeadlineTimer deadline(20000);
+    while (!condition() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return condition();
+}
+
+// A live-link client as any program would write one.
+struct Client
+{
+    QLocalSocket socket;
+    LiveLinkMessage::Reader reader;
+    std::vector<LiveLinkMessage::Message> received;
+
+    explicit Client(const QString& path)
+    {
+        QObject::connect(&socket, &QLocalSocket::readyRead, [this] {
+            reader.feed(socket.readAll());
+            while (reader.hasMessage())
+                received.push_back(reader.takeMessage());
+        });
+        socket.connectToServer(path);
+    }
+    void send(const QCborMap& message) { socket.write(LiveLinkMessage::encode(message)); }
+    void sendRaw(const QByteArray& bytes) { socket.write(bytes); }
+};
+
+QCborMap editMessage(const QByteArray& document)
+{
+    QCborMap message;
+    message.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kEdit);
+    message.insert(QStringLiteral("application"), QStringLiteral("Notes"));
+    message.insert(QStringLiteral("name"), QStringLiteral("Cover"));
+    message.insert(QStringLiteral("document"), document);
+    return message;
+}
+
+class NoPlatform : public GXApplicationPlatform
+{
+public:
+    void setAppearance(const QString&) override {}
+    void installFontPanelAccessory(bool) override {}
+    void setColorPanelShowsAlpha(bool) override {}
+    void appendAuthoringMenuItems(const QList<MenuItem>&) override {}
+    void performAfterDelay(int, std::function<void()>) override {}
+    bool openExternalURL(const QUrl&) override { return false; }
+    void checkVersionFile(const QUrl&, bool) override {}
+};
+
+} // namespace
+
+class GXInstanceServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+        static int run = 0;
+        defaults->setObject(QStringLiteral("gx-test-%1-%2").arg(getpid()).arg(++run), GXInstanceServer::kSocketNameKey);
+        ASSERT_TRUE(server.listen()) << "listening";
+        QObject::connect(&server, &GXInstanceServer::editRequested, [this](GXLiveLink* link, const QByteArray& d) {
+            (void)controller.openLinkedDocument(link, d);
+        });
+        QObject::connect(&server, &GXInstanceServer::linkClosed,
+                         [this](GXLiveLink* link) { controller.linkClosed(link); });
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    NoPlatform platform;
+    GX3DocumentController controller{&platform};
+    GXInstanceServer server;
+};
+
+TEST_F(GXInstanceServerTest, TheSocketLiesInAPrivateFolder)
+{
+    const QString path = server.serverPath();
+    struct stat info {};
+    ASSERT_EQ(stat(QFile::encodeName(QFileInfo(path).absolutePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_uid, getuid());
+    EXPECT_EQ(info.st_mode & 077, 0u);
+
+    // A second server on the same name does not take the socket over.
+    GXInstanceServer second;
+    EXPECT_FALSE(second.listen());
+
+    int pair[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+    EXPECT_TRUE(GXInstanceServer::isPeerSameUser(pair[0]));
+    close(pair[0]);
+    close(pair[1]);
+    EXPECT_FALSE(GXInstanceServer::isPeerSameUser(-1));
+}
+
+TEST_F(GXInstanceServerTest, ASecondLaunchHandsItsFilesOver)
+{
+    QStringList files;
+    QList<QUrl> urls;
+    QObject::connect(&server, &GXInstanceServer::openRequested, [&](const QStringList& f, const QList<QUrl>& u) {
+        files = f;
+        urls = u;
+    });
+    bool delivered = false;
+    bool finished = false;
+    std::thread second([&] {
+        delivered = GXInstanceServer::sendToRunningInstance({QStringLiteral("/tmp/a.gyx4")},
+                                                            {QUrl(QStringLiteral("glyphex:designGallery?display=yes"))});
+        finished = true;
+    });
+    spinUntil([&] { return finished; });
+    second.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(files, QStringList{QStringLiteral("/tmp/a.gyx4")});
+    ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(urls.first().path(), QStringLiteral("designGallery"));
+}
+
+TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
+{
+    GX3Document design;
+    design.addLayer(GX3Layer::defaultLayer3D(false, design.size()));
+    QStringList names;
+    QObject::connect(&controller, &GX3DocumentController::linkChanged,
+                     [&](Document*, const QString& name) { names.append(name); });
+    Client client(server.serverPath());
+    ASSERT_TRUE(client.socket.waitForConnected(5000));
+    client.send(editMessage(design.documentData()));
+    ASSERT_TRUE(spinUntil([&] { return !client.received.empty(); }));
+    EXPECT_EQ(client.received.front().command, LiveLinkMessage::kOpened);
+    ASSERT_EQ(controller.documents().size(), 1);
+    auto* document = qobject_cast<GX3Document*>(controller.documents().first());
+    EXPECT_TRUE(controller.haveLink(document));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(document->layerCount(), 1);
+
+    // An edit, then Save: the design goes back, nothing is written.
+    document->layerAtIndex(0)->setTitle(QStringLiteral("Edited"));
+    document->updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(controller.saveDocument(document));
+    ASSERT_TRUE(spinUntil([&] { return client.received.size() == 2; }));
+    const LiveLinkMessage::Message& edited = client.received.back();
+    EXPECT_EQ(edited.command, LiveLinkMessage::kEdited);
+    EXPECT_TRUE(edited.tiff.startsWith("II*") || edited.tiff.startsWith("MM"));
+    EXPECT_TRUE(edited.pdf.startsWith("%PDF-"));
+    GX3Document back;
+    ASSERT_TRUE(back.loadDocumentBytes(edited.document));
+    EXPECT_EQ(back.layerAtIndex(0)->title(), QStringLiteral("Edited"));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    EXPECT_TRUE(document->fileURL().isEmpty());
+
+    // The client ends the link: the document stays, unlinked.
+    QCborMap close;
+    close.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kClose);
+    client.send(close);
+    ASSERT_TRUE(spinUntil([&] { return !controller.haveLink(document); }));
+    EXPECT_EQ(controller.documents().size(), 1);
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Graphics from Cover (Notes)"), QString()}));
+}
+
+TEST_F(GXInstanceServerTest, BadMessagesAreRefused)
+{
+    const QByteArray cases[] = {
+        QByteArray("GET / HTTP/1.1\r\n\r\n"),
+        LiveLinkMessage::encode(editMessage(QByteArray("not an archive"))),
+        LiveLinkMessage::encode(QCborMap{{LiveLinkMessage::kCommand, LiveLinkMessage::kEdited}}),
+        QByteArray("GXL1\x7f\xff\xff\xff", 8),
+    };
+    for (const QByteArray& bytes : cases) {
+        Client client(server.serverPath());
+        ASSERT_TRUE(client.socket.waitForConnected(5000));
+        client.sendRaw(bytes);
+        ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }))
+            << bytes.left(16).toHex().toStdString();
+        ASSERT_FALSE(client.received.empty());
+        EXPECT_EQ(client.received.back().command, LiveLinkMessage::kError);
+        EXPECT_FALSE(client.received.back().message.isEmpty());
+    }
+    EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+// Unsent edits of a linked design are not lost: closing asks, and Save sends
+// them before the link ends.
+TEST_F(GXInstanceServerTest, ClosingALinkedDocumentOffersToSendItsEdits)
+{
+    class SaveOnClose : public DocumentControllerDelegate
+    {
+    public:
+        int questions = 0;
+        CloseAnswer shouldCloseEditedDocument(Document*) override
+        {
+            ++questions;
+            return CloseAnswer::Save;
+        }
+        QString savePathForDocument(Document*, Document::SaveOperation, QString*) override { return {}; }
+        void presentError(const QString&) override {}
+    } delegate;
+    controller.setDelegate(&delegate);
+
+    GX3Document design;
+    Client client(server.serverPath());
+    ASSERT_TRUE(client.socket.waitForConnected(5000));
+    client.send(editMessage(design.documentData()));
+    ASSERT_TRUE(spinUntil([&] { return controller.documents().size() == 1; }));
+    Document* document = controller.documents().first();
+    document->updateChangeCount(Document::ChangeType::Done);
+
+    EXPECT_TRUE(controller.closeDocument(document));
+    EXPECT_EQ(delegate.questions, 1);
+    ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_EQ(client.received.size(), 2);
+    EXPECT_EQ(client.received.back().command, LiveLinkMessage::kEdited);
+    EXPECT_TRUE(controller.documents().isEmpty());
+}
