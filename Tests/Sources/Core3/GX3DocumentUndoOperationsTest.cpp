@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 
 using core3test::LogCapture;
@@ -31,12 +33,42 @@ using core3test::rectangleLayer;
 
 namespace {
 
+// Archived values alike, numbers to single precision: a layer's frame is
+// archived as floats, so factors derived from it (a unit's effect scale) come
+// back from a redone edit equal only to that precision.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() == QMetaType::QVariantMap && b.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList && b.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        return x.size() == y.size() && std::equal(x.cbegin(), x.cend(), y.cbegin(), sameValue);
+    }
+    if (a.typeId() == QMetaType::Double && b.typeId() == QMetaType::Double) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x == y || std::abs(x - y) <= 1e-6 * std::max({1.0, std::abs(x), std::abs(y)});
+    }
+    return a == b;
+}
+
 // What an undo must give back: each layer's archive, in order, and the groups.
 struct State
 {
     QList<QVariantMap> layers;
     QList<QStringList> groups;
-    bool operator==(const State&) const = default;
+    bool operator==(const State& other) const
+    {
+        return groups == other.groups && layers.size() == other.layers.size()
+            && std::equal(layers.cbegin(), layers.cend(), other.layers.cbegin(),
+                          [](const QVariantMap& a, const QVariantMap& b) { return sameValue(a, b); });
+    }
 };
 
 State stateOf(const GX3Document& document)
@@ -67,7 +99,7 @@ std::string firstDifference(const QVariantMap& a, const QVariantMap& b, const QS
 {
     for (auto it = a.cbegin(); it != a.cend(); ++it) {
         const QVariant other = b.value(it.key());
-        if (other == it.value())
+        if (sameValue(other, it.value()))
             continue;
         const QString path = prefix + QLatin1Char('/') + it.key();
         if (it.value().typeId() == QMetaType::QVariantMap && other.typeId() == QMetaType::QVariantMap)
