@@ -11,16 +11,37 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Application/GXInstanceServer.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 
 #include <QApplication>
+
+#include <memory>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QUrl>
 
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
+
+namespace {
+
+// The engine's renderer as the document controller hands it out. The engine
+// draws in a hidden window of its own and views read its pictures back, so
+// the render view is only remembered by the controller.
+class EngineRenderer3D final : public GX3Renderer3DInterface
+{
+public:
+    void setRenderView(QWidget*) override {}
+    void awakeFromNib() override { m_engine.awakeFromNib(); }
+    GX3Renderer3D& engine() { return m_engine; }
+
+private:
+    GX3Renderer3D m_engine;
+};
+
+} // namespace
 
 namespace GXApplication {
 
@@ -125,8 +146,19 @@ int run(int argc, char** argv)
     if (!listening)
         qCWarning(lcApplication).noquote() << "No instance socket:" << listening.error();
 
+    // Made on the first request, not at launch; it outlives the windows.
+    std::unique_ptr<EngineRenderer3D> renderer;
     GXApplicationUI ui;
     GX3DocumentController& controller = ui.controller();
+    controller.setRenderer3DFactory([&renderer]() -> GX3Renderer3DInterface* {
+        if (!renderer)
+            renderer = std::make_unique<EngineRenderer3D>();
+        return renderer.get();
+    });
+    GX3Renderer3D::setApplicationRendererHook([&controller]() -> GX3Renderer3D* {
+        auto* engine = static_cast<EngineRenderer3D*>(controller.renderer3D());
+        return engine ? &engine->engine() : nullptr;
+    });
     QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
     QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
                      [&controller](GXLiveLink* link, const QByteArray& document) {
@@ -135,7 +167,9 @@ int run(int argc, char** argv)
     QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
                      [&controller](GXLiveLink* link) { controller.linkClosed(link); });
     ui.launch(launch.files, launch.urls);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    GX3Renderer3D::setApplicationRendererHook({});
+    return status;
 }
 
 } // namespace GXApplication
