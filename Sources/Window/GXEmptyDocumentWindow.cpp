@@ -1,8 +1,8 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
-#include "Platform/Text/FontPanel.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -37,7 +37,7 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
 
 void GXEmptyDocumentWindow::showFontPanel()
 {
-    FontPanel* panel = FontPanel::sharedFontPanel();
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     if (!panel)
         return;
     // The web-font accessory sits in the panel's slot from the first showing on.
