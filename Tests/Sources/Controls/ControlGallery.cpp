@@ -18,6 +18,7 @@
 #include "Sources/Controls/GXSmartButton.h"
 #include "Sources/Controls/GXStrokeStyleCell.h"
 #include "Sources/Controls/GXGradientControl.h"
+#include "Sources/Controls/GXSphericalLocatorControl.h"
 #include "Sources/Controls/GXLinkView.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXSwitchButton.h"
@@ -334,5 +335,11 @@ QWidget* makeControlGallery(QWidget* parent)
                                                           {QColor(240, 240, 240), 1.0}})));
     stops->setActiveIndex(1);
     rows.row(QStringLiteral("Stop editor:"), {stops});
+
+    auto* lights = named(new GXSphericalLocatorControl(page), "Lights");
+    lights->setFixedSize(160, 160);
+    lights->locatorItemAtIndex(2)->setObjectForKey(false, QStringLiteral("state"));
+    lights->locatorItemAtIndex(1)->setObjectForKey(true, QStringLiteral("OppositeSide"));
+    rows.row(QStringLiteral("Light locator:"), {lights});
     return page;
 }
