@@ -19,6 +19,7 @@
 #include "Sources/Controls/GXStrokeStyleCell.h"
 #include "Sources/Controls/GXGradientControl.h"
 #include "Sources/Controls/GXSphericalLocatorControl.h"
+#include "Sources/Controls/GXRadioButtons.h"
 #include "Sources/Controls/GXLinkView.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXSwitchButton.h"
@@ -340,6 +341,8 @@ QWidget* makeControlGallery(QWidget* parent)
     lights->setFixedSize(160, 160);
     lights->locatorItemAtIndex(2)->setObjectForKey(false, QStringLiteral("state"));
     lights->locatorItemAtIndex(1)->setObjectForKey(true, QStringLiteral("OppositeSide"));
-    rows.row(QStringLiteral("Light locator:"), {lights});
+    auto* fills = named(new GXRadioButtons(page), "Picture kinds");
+    fills->selectTag(1);
+    rows.row(QStringLiteral("Light locator:"), {lights, fills});
     return page;
 }
