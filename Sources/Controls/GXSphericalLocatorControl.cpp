@@ -1,6 +1,11 @@
 #include "Sources/Controls/GXSphericalLocatorControl.h"
 
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilter.h"
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Filters/GXBallFilters.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
@@ -11,7 +16,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
-#include <QRadialGradient>
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +200,8 @@ GXSphericalLocatorControl::GXSphericalLocatorControl(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);
     setMouseTracking(true);
+    GXFilterCatalog::registerAll();
+    m_filter = CIFilter::filterWithName(CustomShaderFilter::className);
     const struct
     {
         const char* name;
@@ -312,6 +318,53 @@ void GXSphericalLocatorControl::setDictionary(const QVariantMap& dictionary)
         item->setDictionary(attributes);
     }
     update();
+}
+
+CIImage GXSphericalLocatorControl::ballWithSize(double pixels)
+{
+    const std::shared_ptr<CIFilter> circle = CIFilter::filterWithName(GXCircleCreatorFilter::className);
+    if (!circle)
+        return CIImage();
+    circle->setValue(QVariant(float(pixels)), GXCircleCreatorFilter::sizeKey);
+    circle->setValue(QVariant::fromValue(CIColor(0.12, 0.12, 0.12, 1.0)), GXCircleCreatorFilter::colorKey);
+    return circle->outputImage();
+}
+
+CIImage GXSphericalLocatorControl::addMiniSpec(const CIImage& image) const
+{
+    if (!m_filter)
+        return image;
+    CIImage lit = image;
+    for (const Item& item : m_items) {
+        if (!item->isOn())
+            continue;
+        const GXPosition p = item->position();
+        const double r = std::hypot(p.x(), p.y());
+        const double e = item->isOppositeSide() ? 7.7 - r : r;
+        m_filter->setDefaults();
+        m_filter->setValue(QVariant::fromValue(lit), kCIInputImageKey);
+        m_filter->setValue(QVariant::fromValue(CIColor::colorWithQColor(item->colorForKey(QStringLiteral("DiffuseColor")))),
+                           CustomShaderFilter::inputColorKey);
+        m_filter->setValue(QVariant(float(std::atan2(p.x(), p.y()) - kPi)), GXSpecularFilterNew::azimuthKey);
+        m_filter->setValue(QVariant(float(e * 0.7 * kPi * 0.5 + kPi / 2)), GXSpecularFilterNew::elevationKey);
+        m_filter->setValue(QVariant(0.9f), GXSpecularFilterNew::specShineKey);
+        m_filter->setValue(QVariant(2.0f), GXSpecularFilterNew::spotKey);
+        m_filter->setValue(QVariant(1.0f), GXSpecularFilterNew::borderKey);
+        lit = m_filter->outputImage();
+    }
+    return lit;
+}
+
+QImage GXSphericalLocatorControl::previewImage(qreal ratio) const
+{
+    // The ball at the surface's own resolution.
+    const double pixels = std::round(previewSize * std::max<qreal>(ratio, 1.0));
+    const CIImage lit = addMiniSpec(ballWithSize(pixels));
+    if (lit.extent().isEmpty())
+        return QImage();
+    QImage image = CIContext().createImage(lit, QRectF(0, 0, pixels, pixels));
+    image.setDevicePixelRatio(pixels / previewSize);
+    return image;
 }
 
 double GXSphericalLocatorControl::angleForPoint(const QPointF& offset)
@@ -472,29 +525,10 @@ void GXSphericalLocatorControl::paintEvent(QPaintEvent*)
     const QPointF c = centerPoint();
     const QRectF ball(c - QPointF(previewSize / 2, previewSize / 2), QSizeF(previewSize, previewSize));
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0.12f, 0.12f, 0.12f));
-    painter.drawEllipse(ball);
-    // The preview's light: a soft highlight per front light that is on, in
-    // its diffuse colour, where the light meets the ball.
-    painter.save();
-    QPainterPath clip;
-    clip.addEllipse(ball);
-    painter.setClipPath(clip);
-    painter.setCompositionMode(QPainter::CompositionMode_Plus);
-    for (const Item& item : m_items) {
-        if (!item->isOn() || item->isOppositeSide())
-            continue;
-        QColor light = item->colorForKey(QStringLiteral("DiffuseColor"));
-        const QPointF at = c + (spotCenter(*item) - c) * (previewSize / 2 / m_radius);
-        QRadialGradient glow(at, previewSize * 0.35);
-        light.setAlphaF(0.85f);
-        glow.setColorAt(0, light);
-        light.setAlphaF(0);
-        glow.setColorAt(1, light);
-        painter.setBrush(glow);
-        painter.drawEllipse(ball);
-    }
-    painter.restore();
+    const qreal ratio = ControlSkin::devicePixelRatio(painter);
+    const QImage preview = previewImage(ratio);
+    if (!preview.isNull())
+        painter.drawImage(ball, preview);
 
     for (const Item& item : m_items) {
         const bool back = item->isOppositeSide();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/CoreImage/CIImage.h"
 #include "Sources/Foundation/GXPosition.h"
 
 #include <QColor>
@@ -55,6 +56,8 @@ private:
 // attributes}}; every change sends didChangeValue. From the keyboard: Space
 // picks the next spot, arrows move it as a drag step does, Page Up and Down
 // turn all spots; screen readers see the spots as children.
+class CIFilter;
+
 class GXSphericalLocatorControl : public QWidget
 {
     Q_OBJECT
@@ -94,6 +97,13 @@ public:
     // entry keeps its own.
     void setDictionary(const QVariantMap& dictionary);
 
+    // The image lit by every light that is on, in order, through the ball
+    // filters ("CustomShaderFilter"); the image itself when none is on.
+    CIImage addMiniSpec(const CIImage& image) const;
+    // The unlit ball, `pixels` across, and the preview at a ratio.
+    static CIImage ballWithSize(double pixels);
+    QImage previewImage(qreal ratio) const;
+
     // The polar angle of an offset, from +x towards +y, in [0, 2π].
     static double angleForPoint(const QPointF& offset);
 
@@ -120,6 +130,7 @@ private:
     void changed();
 
     std::vector<Item> m_items;
+    std::shared_ptr<CIFilter> m_filter;
     double m_radius = 70.0;
     double m_angleShift = 0.0;
     Item m_selected;

@@ -161,3 +161,25 @@ TEST(GXSphericalLocatorControl, SpotsAreAccessibleChildren)
     EXPECT_TRUE(list->child(3)->state().selected);
     EXPECT_TRUE(list->child(0)->state().checked);
 }
+
+// The preview: 140 points at the surface's ratio, lit only by lights that
+// are on; with every light off it is the unlit ball.
+TEST(GXSphericalLocatorControl, PreviewIsLitByTheLightsThatAreOn)
+{
+    Locator l;
+    for (qreal ratio : {1.0, 2.0}) {
+        const QImage preview = l.control.previewImage(ratio);
+        EXPECT_EQ(preview.size(), QSize(int(140 * ratio), int(140 * ratio)));
+        EXPECT_EQ(preview.devicePixelRatio(), ratio);
+    }
+    const QImage lit = l.control.previewImage(1.0);
+    for (const auto& item : l.control.locatorItems())
+        item->setObjectForKey(false, "state");
+    const CIImage ball = GXSphericalLocatorControl::ballWithSize(140);
+    EXPECT_EQ(l.control.addMiniSpec(ball).extent(), ball.extent());
+    const QImage unlit = l.control.previewImage(1.0);
+    EXPECT_NE(lit, unlit);
+    // Unlit, the ball is grey 0.12 all over; the corners stay clear.
+    EXPECT_EQ(unlit.pixelColor(35, 35), unlit.pixelColor(105, 105));
+    EXPECT_EQ(unlit.pixelColor(0, 0).alpha(), 0);
+}
