@@ -182,8 +182,8 @@ QPointF GXSphericalLocatorItem::pointPosition() const
 
 QColor GXSphericalLocatorItem::colorForKey(const QString& key) const
 {
-    // Read strictly, colours only; anything else gives white.
-    return ColorAdditions::colorWithArchive(m_attributes.value(key));
+    // Read strictly, colours only; anything else gives white and a warning.
+    return ColorAdditions::colorWithArchive(m_attributes.value(key), "A light's colour");
 }
 
 // ---- The control ---------------------------------------------------------------

@@ -49,10 +49,12 @@ TEST(GXSolidButton, ProgressShadesThePictureFromTheFractionDone)
             button.setProgressPercentage(c.fraction);
             const QImage image = render(button, ratio);
             const double pixel = 1.0 / ratio;
-            if (c.from > 0)
+            if (c.from > 0) {
                 EXPECT_TRUE(near(at(image, c.from - pixel, 20), QColor(200, 200, 200)));
-            if (c.from < 200)
+            }
+            if (c.from < 200) {
                 EXPECT_TRUE(near(at(image, c.from + 0.5 * pixel, 20), shaded(), 3));
+            }
             EXPECT_EQ(at(image, 150, 1).alpha(), 0);
         }
     }

@@ -131,9 +131,16 @@ TEST(GXSphericalLocatorControl, DictionaryRoundTripAndDamagedEntries)
     EXPECT_EQ(other.spot(2)->position(), GXPosition(0.1, 0.2, 0.3));
     EXPECT_EQ(other.spot(0)->pointPosition(), QPointF(0.5, 0.5));
     EXPECT_FALSE(other.spot(0)->isOn());
-    // Unreadable colour data reads as white.
+    // Unreadable colour data reads as white, with a warning.
+    static int warnings = 0;
+    warnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        warnings += type == QtWarningMsg;
+    });
     other.spot(0)->setObjectForKey(QByteArray("not an archive"), "DiffuseColor");
     EXPECT_EQ(other.spot(0)->colorForKey("DiffuseColor").toRgb(), QColor(Qt::white));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(warnings, 1);
 }
 
 TEST(GXSphericalLocatorControl, KeysPickMoveAndTurn)

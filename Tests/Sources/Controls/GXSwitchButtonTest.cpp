@@ -62,8 +62,9 @@ TEST(GXSwitchButton, KnobRestsAtEitherEndOfTheSlot)
                 EXPECT_TRUE(near(at(image, x + 0.5 * pixel, 12), knobColor));
                 EXPECT_TRUE(near(at(image, x + 24 - 0.5 * pixel, 12), knobColor));
                 EXPECT_FALSE(near(at(image, x + 24 + 0.5 * pixel, 12), knobColor));
-                if (state)
+                if (state) {
                     EXPECT_FALSE(near(at(image, x - 0.5 * pixel, 12), knobColor));
+                }
             }
         }
     }
