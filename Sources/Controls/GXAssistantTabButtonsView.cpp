@@ -1,17 +1,15 @@
 #include "Sources/Controls/GXAssistantTabButtonsView.h"
 
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -20,42 +18,22 @@ namespace {
 
 // A tab of the strip as screen readers see it: its caption, selected or
 // not, and pressing it selects it.
-class TabAccessible : public QAccessibleInterface, public QAccessibleActionInterface
+class TabAccessible : public AccessiblePart, public QAccessibleActionInterface
 {
 public:
-    TabAccessible(GXAssistantTabButtonsView* view, int index)
-        : m_view(view), m_index(index)
-    {
-    }
+    using AccessiblePart::AccessiblePart;
 
-    bool isValid() const override { return m_view && m_index < m_view->tabCaptions().size(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_view ? m_view->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_view.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Name && isValid() ? m_view->tabCaptions().at(m_index) : QString();
-    }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        if (!isValid() || m_index >= int(m_view->tabRects().size()))
-            return QRect();
-        const QRect local = m_view->tabRects()[size_t(m_index)].toAlignedRect();
-        return QRect(m_view->mapToGlobal(local.topLeft()), local.size());
+        return kind == QAccessible::Name && isValid() ? strip()->tabCaptions().at(index()) : QString();
     }
     QAccessible::Role role() const override { return QAccessible::PageTab; }
     QAccessible::State state() const override
     {
         QAccessible::State s;
         s.selectable = true;
-        s.selected = isValid() && m_view->selectedIndex() == m_index;
-        s.invisible = !m_view || !m_view->isVisible();
+        s.selected = isValid() && strip()->selectedIndex() == index();
+        s.invisible = !control() || !control()->isVisible();
         return s;
     }
     void* interface_cast(QAccessible::InterfaceType type) override
@@ -66,54 +44,35 @@ public:
     void doAction(const QString& name) override
     {
         if (name == pressAction() && isValid())
-            m_view->setSelectedIndex(m_index);
+            strip()->setSelectedIndex(index());
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
+protected:
+    QRectF localRect() const override
+    {
+        const std::vector<QRectF> rects = strip()->tabRects();
+        return index() < int(rects.size()) ? rects[size_t(index())] : QRectF();
+    }
+
 private:
-    QPointer<GXAssistantTabButtonsView> m_view;
-    int m_index;
+    GXAssistantTabButtonsView* strip() const { return static_cast<GXAssistantTabButtonsView*>(control()); }
 };
 
-class TabListAccessible : public QAccessibleWidget
+class TabListAccessible : public AccessiblePartsControl
 {
 public:
     explicit TabListAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::PageTabList)
+        : AccessiblePartsControl(widget, QAccessible::PageTabList)
     {
-    }
-    ~TabListAccessible() override
-    {
-        for (QAccessible::Id id : m_tabs)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        if (kind == QAccessible::Name)
-            return ControlAccessibility::nameOf(widget());
-        return QAccessibleWidget::text(kind);
-    }
-    int childCount() const override { return int(view()->tabCaptions().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        while (int(m_tabs.size()) <= index)
-            m_tabs.push_back(QAccessible::registerAccessibleInterface(new TabAccessible(view(), int(m_tabs.size()))));
-        return QAccessible::accessibleInterface(m_tabs[size_t(index)]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (size_t i = 0; i < m_tabs.size(); ++i) {
-            if (QAccessible::accessibleInterface(m_tabs[i]) == child)
-                return int(i);
-        }
-        return -1;
     }
 
-private:
-    GXAssistantTabButtonsView* view() const { return static_cast<GXAssistantTabButtonsView*>(widget()); }
-    mutable std::vector<QAccessible::Id> m_tabs;
+protected:
+    int partCount() const override
+    {
+        return int(static_cast<GXAssistantTabButtonsView*>(widget())->tabCaptions().size());
+    }
+    QAccessibleInterface* makePart(int index) const override { return new TabAccessible(widget(), index); }
 };
 
 QAccessibleInterface* tabStripFactory(const QString& className, QObject* object)

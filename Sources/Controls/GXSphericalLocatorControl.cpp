@@ -4,18 +4,17 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 #include "Sources/Filters/GXBallFilters.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -37,27 +36,13 @@ double validateAngle(double angle)
     return angle;
 }
 
-// A spot as screen readers see it: its name, on or off, selected or not.
-class SpotAccessible : public QAccessibleInterface
+// A spot as screen readers see it: its name and place, on or off,
+// selected or not.
+class SpotAccessible : public AccessiblePart
 {
 public:
-    SpotAccessible(GXSphericalLocatorControl* control, int index)
-        : m_control(control), m_index(index)
-    {
-    }
-    GXSphericalLocatorControl::Item item() const
-    {
-        return m_control ? m_control->locatorItemAtIndex(m_index) : nullptr;
-    }
-    bool isValid() const override { return item() != nullptr; }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_control ? m_control->window()->windowHandle() : nullptr; }
-    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_control.data()); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
-    QAccessibleInterface* focusChild() const override { return nullptr; }
+    using AccessiblePart::AccessiblePart;
+
     QString text(QAccessible::Text kind) const override
     {
         const auto spot = item();
@@ -71,16 +56,6 @@ public:
         }
         return QString();
     }
-    void setText(QAccessible::Text, const QString&) override {}
-    QRect rect() const override
-    {
-        const auto spot = item();
-        if (!spot)
-            return QRect();
-        const QPointF centre = m_control->spotCenter(*spot);
-        const QRect local = QRectF(centre - QPointF(7, 7), QSizeF(14, 14)).toAlignedRect();
-        return QRect(m_control->mapToGlobal(local.topLeft()), local.size());
-    }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
     QAccessible::State state() const override
     {
@@ -89,52 +64,36 @@ public:
         s.checkable = true;
         s.checked = spot && spot->isOn();
         s.selectable = true;
-        s.selected = spot && spot == m_control->selectedLocatorItem();
+        s.selected = spot && spot == locator()->selectedLocatorItem();
         return s;
     }
 
+protected:
+    QRectF localRect() const override
+    {
+        const auto spot = item();
+        return spot ? QRectF(locator()->spotCenter(*spot) - QPointF(7, 7), QSizeF(14, 14)) : QRectF();
+    }
+
 private:
-    QPointer<GXSphericalLocatorControl> m_control;
-    int m_index;
+    GXSphericalLocatorControl* locator() const { return static_cast<GXSphericalLocatorControl*>(control()); }
+    GXSphericalLocatorControl::Item item() const { return control() ? locator()->locatorItemAtIndex(index()) : nullptr; }
 };
 
-class LocatorAccessible : public QAccessibleWidget
+class LocatorAccessible : public AccessiblePartsControl
 {
 public:
     explicit LocatorAccessible(QWidget* widget)
-        : QAccessibleWidget(widget, QAccessible::List)
+        : AccessiblePartsControl(widget, QAccessible::List)
     {
-    }
-    ~LocatorAccessible() override
-    {
-        for (QAccessible::Id id : m_spots)
-            QAccessible::deleteAccessibleInterface(id);
-    }
-    QString text(QAccessible::Text kind) const override
-    {
-        return kind == QAccessible::Name ? ControlAccessibility::nameOf(widget()) : QAccessibleWidget::text(kind);
-    }
-    int childCount() const override { return int(control()->locatorItems().size()); }
-    QAccessibleInterface* child(int index) const override
-    {
-        if (index < 0 || index >= childCount())
-            return nullptr;
-        while (int(m_spots.size()) <= index)
-            m_spots.push_back(QAccessible::registerAccessibleInterface(new SpotAccessible(control(), int(m_spots.size()))));
-        return QAccessible::accessibleInterface(m_spots[size_t(index)]);
-    }
-    int indexOfChild(const QAccessibleInterface* child) const override
-    {
-        for (size_t i = 0; i < m_spots.size(); ++i) {
-            if (QAccessible::accessibleInterface(m_spots[i]) == child)
-                return int(i);
-        }
-        return -1;
     }
 
-private:
-    GXSphericalLocatorControl* control() const { return static_cast<GXSphericalLocatorControl*>(widget()); }
-    mutable std::vector<QAccessible::Id> m_spots;
+protected:
+    int partCount() const override
+    {
+        return int(static_cast<GXSphericalLocatorControl*>(widget())->locatorItems().size());
+    }
+    QAccessibleInterface* makePart(int index) const override { return new SpotAccessible(widget(), index); }
 };
 
 QAccessibleInterface* locatorFactory(const QString& className, QObject* object)
