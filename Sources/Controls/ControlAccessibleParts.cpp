@@ -2,7 +2,34 @@
 
 #include "Sources/Controls/ControlAccessibility.h"
 
+#include <QHash>
 #include <QWidget>
+
+namespace {
+
+QHash<QString, AccessibleMaker>& makers()
+{
+    static QHash<QString, AccessibleMaker> table;
+    return table;
+}
+
+QAccessibleInterface* factory(const QString& className, QObject* object)
+{
+    const AccessibleMaker make = makers().value(className);
+    return make && object && object->isWidgetType() ? make(static_cast<QWidget*>(object)) : nullptr;
+}
+
+} // namespace
+
+void installAccessibleInterface(const QString& className, AccessibleMaker make)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(factory);
+        return true;
+    }();
+    (void)installed;
+    makers().insert(className, make);
+}
 
 AccessiblePartsControl::AccessiblePartsControl(QWidget* widget, QAccessible::Role role)
     : QAccessibleWidget(widget, role)

@@ -8,6 +8,12 @@
 
 #include <vector>
 
+// Gives the widgets of a class (by class name) the interface `make` builds,
+// for controls that speak in a way of their own. Installing a class again
+// replaces its maker; the one factory behind them is installed once.
+using AccessibleMaker = QAccessibleInterface* (*)(QWidget* widget);
+void installAccessibleInterface(const QString& className, AccessibleMaker make);
+
 // Screen-reader support of painted controls whose parts (the tabs of a tab
 // strip, the spots of the light locator) are no widgets of their own: the
 // control speaks as a widget with a child interface per part.

@@ -75,13 +75,6 @@ protected:
     QAccessibleInterface* makePart(int index) const override { return new TabAccessible(widget(), index); }
 };
 
-QAccessibleInterface* tabStripFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXAssistantTabButtonsView") && object && object->isWidgetType())
-        return new TabListAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 double textWidth(const QString& text, const GXAssistantTabButtonsView::TextAttributes& attributes)
 {
     return QFontMetricsF(attributes.font).horizontalAdvance(text);
@@ -92,11 +85,9 @@ double textWidth(const QString& text, const GXAssistantTabButtonsView::TextAttri
 GXAssistantTabButtonsView::GXAssistantTabButtonsView(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(tabStripFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXAssistantTabButtonsView"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new TabListAccessible(widget);
+    });
     ControlAccessibility::install();
     const TextAttributes plain{GXEnvironment::defaultFontWithSize(12), ColorAdditions::sharpTextColor()};
     for (TextAttributes& attributes : m_attributes)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Controls/GXColorPanel.h"
 #include "Sources/Controls/GXColorWell.h"
@@ -44,23 +45,14 @@ public:
     }
 };
 
-QAccessibleInterface* gradientControlFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXGradientControl") && object && object->isWidgetType())
-        return new GradientControlAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GXGradientControl::GXGradientControl(QWidget* parent)
     : QWidget(parent), m_gradient(GradientAdditions::defaultGradient())
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(gradientControlFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXGradientControl"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new GradientControlAccessible(widget);
+    });
     ControlAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     initMembers();

@@ -1,6 +1,7 @@
 #include "Sources/Controls/GXLinkView.h"
 
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -48,13 +49,6 @@ public:
     }
 };
 
-QAccessibleInterface* linkFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXLinkView") && object && object->isWidgetType())
-        return new LinkAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GXLinkView::GXLinkView(QWidget* parent)
@@ -65,11 +59,9 @@ GXLinkView::GXLinkView(QWidget* parent)
     m_font.setPointSizeF(titleFontSize);
     setMouseTracking(true);
     setFocusPolicy(Qt::TabFocus);
-    static const bool installed = [] {
-        QAccessible::installFactory(linkFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXLinkView"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new LinkAccessible(widget);
+    });
     ControlAccessibility::install();
 }
 

@@ -1,6 +1,7 @@
 #include "Sources/Controls/GXRangeSlider.h"
 
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
@@ -47,23 +48,14 @@ public:
     }
 };
 
-QAccessibleInterface* rangeSliderFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXRangeSlider") && object && object->isWidgetType())
-        return new RangeSliderAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GXRangeSlider::GXRangeSlider(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(rangeSliderFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXRangeSlider"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new RangeSliderAccessible(widget);
+    });
     ControlAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

@@ -1,6 +1,7 @@
 #include "Sources/Controls/GXSmartButton.h"
 
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAccessibleParts.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Environment/GXEnvironment.h"
@@ -59,23 +60,14 @@ public:
     }
 };
 
-QAccessibleInterface* smartButtonFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXSmartButton") && object && object->isWidgetType())
-        return new SmartButtonAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 GXSmartButton::GXSmartButton(QWidget* parent, bool arrowButton)
     : QWidget(parent), m_arrowButton(arrowButton)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(smartButtonFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXSmartButton"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new SmartButtonAccessible(widget);
+    });
     ControlAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     const qreal ratio = devicePixelRatioF();

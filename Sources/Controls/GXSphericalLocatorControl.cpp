@@ -96,13 +96,6 @@ protected:
     QAccessibleInterface* makePart(int index) const override { return new SpotAccessible(widget(), index); }
 };
 
-QAccessibleInterface* locatorFactory(const QString& className, QObject* object)
-{
-    if (className == QLatin1String("GXSphericalLocatorControl") && object && object->isWidgetType())
-        return new LocatorAccessible(static_cast<QWidget*>(object));
-    return nullptr;
-}
-
 } // namespace
 
 // ---- Items ---------------------------------------------------------------------
@@ -150,11 +143,9 @@ QColor GXSphericalLocatorItem::colorForKey(const QString& key) const
 GXSphericalLocatorControl::GXSphericalLocatorControl(QWidget* parent)
     : QWidget(parent)
 {
-    static const bool installed = [] {
-        QAccessible::installFactory(locatorFactory);
-        return true;
-    }();
-    (void)installed;
+    installAccessibleInterface(QStringLiteral("GXSphericalLocatorControl"), [](QWidget* widget) -> QAccessibleInterface* {
+        return new LocatorAccessible(widget);
+    });
     ControlAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::OpenHandCursor);
