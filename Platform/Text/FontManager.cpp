@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -93,7 +94,7 @@ FontManager::~FontManager()
 {
     if (factories().shared == this)
         factories().shared = nullptr;
-    delete m_panel.data();
+    delete std::exchange(m_panel, nullptr);
 }
 
 FontPanel* FontManager::fontPanel(bool create)
@@ -102,13 +103,22 @@ FontPanel* FontManager::fontPanel(bool create)
         const FontPanelFactory& factory = factories().panel;
         FontPanel* panel = factory ? factory() : nullptr;
         if (!panel)
-            panel = new FontPanel;
-        panel->setFontManager(this);
+            return nullptr;
+        panel->m_owner = this;
         m_panel = panel;
+        panel->setFontManager(this);
         if (m_selectedFont)
             panel->setPanelFont(*m_selectedFont, m_isMultiple);
     }
-    return m_panel.data();
+    return m_panel;
+}
+
+void FontManager::forgetPanel(FontPanel* panel)
+{
+    if (m_panel == panel)
+        m_panel = nullptr;
+    if (m_convertingPanel == panel)
+        m_convertingPanel = nullptr;
 }
 
 QStringList FontManager::availableFonts() const

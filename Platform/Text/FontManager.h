@@ -29,7 +29,8 @@ class FontPanel;
 // Subclasses are made through a factory: the application sets its own
 // classes (setFontManagerFactory, setFontPanelFactory) before anything asks
 // for the shared manager or the shared panel, and every request in the
-// process then yields an instance of those classes.
+// process then yields an instance of those classes. The panel is a window
+// of the user interface: without a panel factory there is none.
 class FontManager : public QObject
 {
     Q_OBJECT
@@ -63,9 +64,9 @@ public:
     ~FontManager() override;
 
     // This manager's font panel; made through the panel factory on the first
-    // request with create set (nullptr until then without it). The panel of
-    // the shared manager is the shared panel. Main thread; needs a
-    // QApplication.
+    // request with create set (nullptr until then without it, and always
+    // without a factory). The panel of the shared manager is the shared
+    // panel. Main thread.
     FontPanel* fontPanel(bool create);
 
     // ---- Available fonts (installed ones and those loaded from files) ------
@@ -120,7 +121,11 @@ signals:
     void selectedFontChanged(const QFont& font, bool isMultiple);
 
 private:
-    QPointer<FontPanel> m_panel;
+    friend class FontPanel;
+    // A panel this manager made is being deleted.
+    void forgetPanel(FontPanel* panel);
+
+    FontPanel* m_panel = nullptr;
     FontPanel* m_convertingPanel = nullptr;
     std::optional<QFont> m_selectedFont;
     bool m_isMultiple = false;

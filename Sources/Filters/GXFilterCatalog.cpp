@@ -1,5 +1,6 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 
+#include "Sources/Filters/GXBallFilters.h"
 #include "Sources/Filters/GXBlurFilter.h"
 #include "Sources/Filters/GXBrushFilter.h"
 #include "Sources/Filters/GXColorHSBAdjustFilter.h"
@@ -44,6 +45,9 @@ void registerAll()
         GXFilter::registerFilterClass<GXColorHSBAdjustFilter>();
         GXFilter::registerFilterClass<GXScreenColorFilter>();
         GXFilter::registerFilterClass<GXDepthMapFilter>();
+        GXFilter::registerFilterClass<GXCircleCreatorFilter>();
+        GXFilter::registerFilterClass<GXSpecularFilterNew>();
+        GXFilter::registerFilterClass<CustomShaderFilter>();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
+#include "Sources/Foundation/ToolBoxLogging.h"
 
 #include <QGuiApplication>
 #include <QHash>
@@ -405,7 +406,7 @@ QColor colorWithHexColorString(const QString& string)
     return rgb(((value >> 16) & 0xFF) / 255.0, ((value >> 8) & 0xFF) / 255.0, (value & 0xFF) / 255.0);
 }
 
-QColor colorWithArchive(const QVariant& archive)
+QColor colorWithArchive(const QVariant& archive, const char* context)
 {
     const QColor fallback = grey(1.0);
     if (archive.typeId() == QMetaType::QString)
@@ -419,8 +420,11 @@ QColor colorWithArchive(const QVariant& archive)
     limits.maxBytes = 64 * 1024;
     const Result<QVariant> decoded =
         KeyedUnarchiver::unarchive(archive.toByteArray(), {QStringLiteral("NSColor")}, limits);
-    if (!decoded || decoded->typeId() != QMetaType::QColor)
+    if (!decoded || decoded->typeId() != QMetaType::QColor) {
+        if (context && !archive.toByteArray().isEmpty())
+            qCWarning(lcToolBox) << context << "holds no readable colour; white is used";
         return fallback;
+    }
     const QColor color = decoded->value<QColor>();
     return color.isValid() ? color : fallback;
 }

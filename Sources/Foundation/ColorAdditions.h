@@ -88,7 +88,9 @@ QColor colorWithHexColorString(const QString& string);
 
 // A string gives colorWithString(); keyed-archive data whose root is a colour
 // gives that colour; anything else (empty, undecodable, another root) white.
-QColor colorWithArchive(const QVariant& archive);
+// With a context (what the colour is for), data that is not empty but holds
+// no colour is reported as a warning naming it.
+QColor colorWithArchive(const QVariant& archive, const char* context = nullptr);
 // The colour as keyed-archive data; empty for an invalid colour.
 QByteArray archiveWithColor(const QColor& color);
 

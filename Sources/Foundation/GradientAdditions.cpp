@@ -80,6 +80,46 @@ Gradient gradientWithMoveIndex(const Gradient& gradient, int index, double locat
     return Gradient(std::move(stops), gradient.colorSpace());
 }
 
+Gradient gradientWithMoveIndexes(const Gradient& gradient, int first, const std::vector<double>& locations)
+{
+    if (first < 0)
+        return gradient;
+    std::vector<Gradient::ColorStop> stops = gradient.colorStops();
+    for (size_t i = 0; i < locations.size() && size_t(first) + i < stops.size(); ++i)
+        stops[size_t(first) + i].location = std::isnan(locations[i]) ? 0.0 : std::clamp(locations[i], 0.0, 1.0);
+    return Gradient(std::move(stops), gradient.colorSpace());
+}
+
+Gradient gradientWithChangeColor(const Gradient& gradient, const QColor& color, int index)
+{
+    if (index < 0 || index >= gradient.numberOfColorStops() || !color.isValid())
+        return gradient;
+    std::vector<Gradient::ColorStop> stops = gradient.colorStops();
+    stops[size_t(index)].color = color;
+    return Gradient(std::move(stops), gradient.colorSpace());
+}
+
+Gradient gradientWithRemoveIndex(const Gradient& gradient, int index)
+{
+    if (index < 0 || index >= gradient.numberOfColorStops())
+        return gradient;
+    std::vector<Gradient::ColorStop> stops = gradient.colorStops();
+    stops.erase(stops.begin() + index);
+    return Gradient(std::move(stops), gradient.colorSpace());
+}
+
+int indexAtLocation(const Gradient& gradient, double location)
+{
+    for (int i = 0; i < gradient.numberOfColorStops(); ++i) {
+        const double at = gradient.locationAt(i);
+        if (at == location)
+            return i;
+        if (at > location)
+            break;
+    }
+    return -1;
+}
+
 void drawOvalInRect(const Gradient& gradient, QPainter& painter, const QRectF& rect,
                     const QPointF& relativeCenterPosition)
 {

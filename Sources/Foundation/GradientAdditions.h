@@ -6,6 +6,8 @@
 #include <QPointF>
 #include <QRectF>
 
+#include <vector>
+
 class QPainter;
 
 // The application's additions to gradients, shared by the gradient units of
@@ -39,6 +41,18 @@ Gradient gradientWithAddLocation(const Gradient& gradient, double location);
 // Stop `index` moved to the location (clamped to 0..1); the stops are then
 // in location order again. An index outside the stops changes nothing.
 Gradient gradientWithMoveIndex(const Gradient& gradient, int index, double location);
+
+// The stops from `first` on moved to the locations in order (clamped to
+// 0..1); stops beyond the gradient are ignored.
+Gradient gradientWithMoveIndexes(const Gradient& gradient, int first, const std::vector<double>& locations);
+// Stop `index` in another colour; an index outside the stops or an invalid
+// colour changes nothing.
+Gradient gradientWithChangeColor(const Gradient& gradient, const QColor& color, int index);
+// Every stop but `index`; an index outside the stops changes nothing.
+Gradient gradientWithRemoveIndex(const Gradient& gradient, int index);
+// The first stop at exactly that location, scanning in order and stopping
+// at the first location beyond it; -1 when none.
+int indexAtLocation(const Gradient& gradient, double location);
 
 // Fills the rectangle with the gradient's radial fill stretched to an
 // ellipse: the circular fill of the square of side max(width, height) is

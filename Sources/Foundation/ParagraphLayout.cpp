@@ -8,6 +8,10 @@
 #include <cmath>
 #include <optional>
 
+// The resolution Qt takes for the screen; its text layout widens tab stops
+// by a layout device's resolution over this one.
+Q_GUI_EXPORT int qt_defaultDpiY();
+
 namespace ParagraphLayout {
 
 namespace {
@@ -110,7 +114,12 @@ Text layOut(const AttributedString& string, const Options& options, bool withGly
         QTextLayout layout(text.mid(start, end - start), paragraphFont, device ? &*device : nullptr);
         QTextOption option;
         option.setWrapMode(wraps ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-        option.setTabStopDistance(kTabInterval * scale);
+        // Tab stops are given in the device's units, as every other
+        // distance here, but Qt scales them once more from the screen's
+        // resolution to the device's: on the outlines' fine device a tab
+        // would reach far beyond the column. Undo that scaling.
+        const double tabScale = device ? device->logicalDpiY() / double(qt_defaultDpiY()) : 1.0;
+        option.setTabStopDistance(kTabInterval * scale / tabScale);
         layout.setTextOption(option);
         QList<QTextLayout::FormatRange> formats;
         struct FontRun

@@ -1,11 +1,11 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
 #include "Platform/Foundation/UndoManager.h"
-#include "Platform/Text/FontPanel.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -211,7 +211,7 @@ void GXEmptyDocumentWindow::closeEvent(QCloseEvent* event)
 
 void GXEmptyDocumentWindow::showFontPanel()
 {
-    FontPanel* panel = FontPanel::sharedFontPanel();
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     if (!panel)
         return;
     // The web-font accessory sits in the panel's slot from the first showing on.

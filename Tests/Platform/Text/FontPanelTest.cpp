@@ -1,107 +1,114 @@
 #include "Platform/Text/FontPanel.h"
 
-#include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/FontCollection.h"
+#include "Platform/Text/FontDescriptor.h"
 #include "Platform/Text/FontManager.h"
-#include "Platform/Text/FontTestSupport.h"
 
-#include <QFontInfo>
 #include <gtest/gtest.h>
-
-using namespace FontTestSupport;
 
 namespace {
 
-// A text whose selection takes part in font changes, as a text view or the
-// text inspector does it.
-struct BoundText
+// A panel without a window, as the manager sees any panel: the user's last
+// change is a new size.
+class SizePanel : public FontPanel
 {
-    AttributedString text;
-    qsizetype selectionStart = 0;
-    qsizetype selectionLength = 0;
+public:
+    static inline int alive = 0;
+    SizePanel() { ++alive; }
+    ~SizePanel() override { --alive; }
 
-    void bind(FontManager& manager)
+    void setPanelFont(const QFont& font, bool isMultiple) override
     {
-        QObject::connect(&manager, &FontManager::changeFont, [this](FontManager* sender) {
-            sender->convertFontsOfString(text, selectionStart, selectionLength);
-        });
+        shown = font;
+        shownMultiple = isMultiple;
     }
+    QFont panelConvertFont(const QFont& font) const override
+    {
+        return fontManager()->convertFontToSize(font, size);
+    }
+    void userChoosesSize(double pointSize)
+    {
+        size = pointSize;
+        fontManager()->modifyFontViaPanel(this);
+    }
+
+    QFont shown;
+    bool shownMultiple = false;
+    double size = 12;
+    int managerChanges = 0;
+
+protected:
+    void fontManagerChanged() override { ++managerChanges; }
+};
+
+// Installs the panel class for one test; the process has none otherwise.
+struct PanelClass
+{
+    PanelClass() { FontManager::setFontPanelFactory([]() -> FontPanel* { return new SizePanel; }); }
+    ~PanelClass() { FontManager::setFontPanelFactory(nullptr); }
 };
 
 } // namespace
 
-TEST(FontPanel, ChangesTheFontOfTheBoundSelection)
+TEST(FontPanel, NoPanelWithoutTheUserInterfacesClass)
 {
-    ASSERT_TRUE(ApplicationFonts::fontFromFile(testMonoPath(), 12));
     FontManager manager;
-    BoundText bound{AttributedString("Hello world", QFont("Sans", 20)), 0, 8};
-    bound.text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(QFont("Sans", 30)), 6, 5);
-    bound.bind(manager);
-    FontPanel* panel = manager.fontPanel(true);
+    EXPECT_EQ(manager.fontPanel(true), nullptr);
+    EXPECT_EQ(manager.fontPanel(false), nullptr);
+}
+
+TEST(FontPanel, ChangesTheFontOfTheBoundSelectionThroughItsManager)
+{
+    const PanelClass panelClass;
+    FontManager manager;
+    AttributedString text("Hello world", QFont("Sans", 20));
+    text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(QFont("Sans", 30)), 6, 5);
+    QObject::connect(&manager, &FontManager::changeFont,
+                     [&](FontManager* sender) { sender->convertFontsOfString(text, 0, 8); });
+    manager.setSelectedFont(*text.fontAt(0), true);
+
+    // Made once, for this manager, showing the selection's font.
+    auto* panel = dynamic_cast<SizePanel*>(manager.fontPanel(true));
     ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(manager.fontPanel(true), panel);
     EXPECT_EQ(panel->fontManager(), &manager);
+    EXPECT_EQ(panel->managerChanges, 1);
+    EXPECT_EQ(panel->shown.pointSizeF(), 20.0);
+    EXPECT_TRUE(panel->shownMultiple);
+    manager.setSelectedFont(QFont("Sans", 9), false);
+    EXPECT_EQ(panel->shown.pointSizeF(), 9.0);
+    EXPECT_EQ(text.fontAt(0)->pointSizeF(), 20.0); // showing changes no text
 
-    // Showing the selection's font changes no text.
-    manager.setSelectedFont(*bound.text.fontAt(0), true);
-    EXPECT_EQ(bound.text.fontAt(0)->family(), "Sans");
-    EXPECT_EQ(panel->selectedSize(), 20.0);
-
-    // A family: every selected run takes it and keeps its size.
-    ASSERT_TRUE(panel->shownFamilies().contains(testMonoFamily()));
-    ASSERT_TRUE(panel->selectFamily(testMonoFamily()));
-    EXPECT_EQ(QFontInfo(*bound.text.fontAt(0)).family(), testMonoFamily());
-    EXPECT_EQ(bound.text.fontAt(0)->pointSizeF(), 20.0);
-    EXPECT_EQ(QFontInfo(*bound.text.fontAt(7)).family(), testMonoFamily());
-    EXPECT_EQ(bound.text.fontAt(7)->pointSizeF(), 30.0);
-    // Outside the selection nothing changed.
-    EXPECT_EQ(bound.text.fontAt(9)->family(), "Sans");
-    EXPECT_EQ(panel->shownTypefaces(), QStringList{QFontInfo(*bound.text.fontAt(0)).styleName()});
-
-    // A size: the family each run has now stays.
-    panel->selectSize(14);
-    EXPECT_EQ(bound.text.fontAt(0)->pointSizeF(), 14.0);
-    EXPECT_EQ(bound.text.fontAt(7)->pointSizeF(), 14.0);
-    EXPECT_EQ(QFontInfo(*bound.text.fontAt(7)).family(), testMonoFamily());
-    EXPECT_EQ(bound.text.fontAt(9)->pointSizeF(), 30.0);
-
+    // The user's change reaches every selected run, and only them.
+    panel->userChoosesSize(14);
+    EXPECT_EQ(text.fontAt(0)->pointSizeF(), 14.0);
+    EXPECT_EQ(text.fontAt(7)->pointSizeF(), 14.0);
+    EXPECT_EQ(text.fontAt(9)->pointSizeF(), 30.0);
     // After the action the manager converts nothing any more.
     const QFont unchanged("Sans", 9);
     EXPECT_EQ(manager.convertFont(unchanged), unchanged);
 }
 
-TEST(FontPanel, AccessoryMakesThePanelTallerByItsHeight)
+TEST(FontPanel, LivesAsLongAsItsManagerOrLess)
 {
-    FontManager manager;
-    FontPanel* panel = manager.fontPanel(true);
-    const int height = panel->height();
-    auto* accessory = new QWidget;
-    accessory->setFixedHeight(120);
-    panel->setAccessoryView(accessory);
-    EXPECT_EQ(panel->accessoryView(), accessory);
-    EXPECT_EQ(accessory->parentWidget(), panel);
-    EXPECT_EQ(panel->height(), height + 120);
+    const PanelClass panelClass;
+    const int before = SizePanel::alive;
+    {
+        FontManager manager;
+        ASSERT_NE(manager.fontPanel(true), nullptr);
+        EXPECT_EQ(SizePanel::alive, before + 1);
+    }
+    EXPECT_EQ(SizePanel::alive, before);
 
-    // Removing it gives the view back and the height too.
-    panel->setAccessoryView(nullptr);
-    EXPECT_EQ(panel->accessoryView(), nullptr);
-    EXPECT_EQ(accessory->parentWidget(), nullptr);
-    EXPECT_EQ(panel->height(), height);
-    delete accessory;
-}
-
-TEST(FontPanel, ShowsCollectionsWithTheirFamilies)
-{
-    ASSERT_TRUE(ApplicationFonts::fontFromFile(testMonoPath(), 12));
-    auto collection = FontCollection::withDescriptors({FontDescriptor(testMonoPostScriptName(), 12)});
-    ASSERT_TRUE(FontCollection::showCollection(collection, "Panel Test", FontCollection::Visibility::Process));
+    // A panel deleted first leaves its manager without one, not with a
+    // dangling one.
     FontManager manager;
-    FontPanel* panel = manager.fontPanel(true);
-    ASSERT_TRUE(panel->selectCollection("Panel Test"));
-    EXPECT_TRUE(panel->shownCollections().contains(FontPanel::allFontsCollectionName()));
-    EXPECT_EQ(panel->shownFamilies(), QStringList{testMonoFamily()});
-    EXPECT_FALSE(panel->selectCollection("No Such Collection"));
-    EXPECT_TRUE(FontCollection::hideCollection("Panel Test", FontCollection::Visibility::Process));
+    delete manager.fontPanel(true);
+    EXPECT_EQ(manager.fontPanel(false), nullptr);
+    manager.setSelectedFont(QFont("Sans", 9), false);
+    ASSERT_NE(manager.fontPanel(true), nullptr);
+    EXPECT_EQ(SizePanel::alive, before + 1);
 }
 
 TEST(FontCollection, ShowsProcessCollectionsOnly)

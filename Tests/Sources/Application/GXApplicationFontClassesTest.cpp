@@ -25,7 +25,7 @@ TEST(GXApplication, FirstRequestsForTheSharedFontObjectsAnswerTheApplicationsCla
     EXPECT_NE(qobject_cast<GXFontManager*>(manager), nullptr);
     EXPECT_EQ(GXFontManager::sharedFontManager(), manager);
     FontPanel* panel = FontPanel::sharedFontPanel();
-    EXPECT_NE(qobject_cast<GXFontPanel*>(panel), nullptr);
+    EXPECT_NE(dynamic_cast<GXFontPanel*>(panel), nullptr);
     EXPECT_EQ(panel->fontManager(), manager);
     // The same objects ever after.
     EXPECT_EQ(FontManager::sharedFontManager(), manager);

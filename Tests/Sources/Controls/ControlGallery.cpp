@@ -19,6 +19,19 @@
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Controls/GXAssistantTabButtonsView.h"
+#include "Sources/Controls/GXFlatButton.h"
+#include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXRangeSlider.h"
+#include "Sources/Controls/GXSmartButton.h"
+#include "Sources/Controls/GXStrokeStyleCell.h"
+#include "Sources/Controls/GXGradientControl.h"
+#include "Sources/Controls/GXSphericalLocatorControl.h"
+#include "Sources/Controls/GXRadioButtons.h"
+#include "Sources/Controls/GXLinkView.h"
+#include "Sources/Controls/GXSolidButton.h"
+#include "Sources/Controls/GXSwitchButton.h"
+#include "Sources/Controls/SwitcherMatrix.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -346,5 +359,124 @@ QWidget* makeControlGallery(QWidget* parent)
     table->setModel(model);
     table->setFixedSize(160, 70);
     rows.row(QStringLiteral("Text views:"), {text, rename, table});
+
+    QList<QWidget*> switches;
+    for (int state : {0, 1}) {
+        for (bool enabled : {true, false}) {
+            auto* s = named(new GXSwitchButton(page), QStringLiteral("Switch %1%2").arg(state).arg(enabled ? "" : ", disabled"));
+            s->setState(state);
+            s->setEnabled(enabled);
+            s->setFixedSize(42, 24);
+            switches << s;
+        }
+    }
+    auto* tabSwitch = named(new GXSwitchButton(page), "Tab-mode switch");
+    tabSwitch->setIsTabMode(true);
+    tabSwitch->setFixedSize(42, 24);
+    rows.row(QStringLiteral("Switches:"), switches << tabSwitch);
+
+    QList<QWidget*> icons;
+    for (qint64 tag : {0, 100, 101}) {
+        auto* icon = named(new GXIconButton(page), QStringLiteral("Icon, tag %1").arg(tag));
+        icon->setTag(tag);
+        icon->setFixedSize(28, 28);
+        icons << icon;
+    }
+    auto* marked = named(new GXIconButton(page), "Icon with mark");
+    marked->setMarkColor(Qt::red);
+    marked->setBackgroundColor(ColorAdditions::sharpBackgroundViewColor());
+    marked->setFixedSize(28, 28);
+    auto* flat = named(new GXFlatButton(page), "Flat");
+    flat->setImageName(QStringLiteral("addLayerTableItem"));
+    flat->setCheckable(true);
+    flat->setChecked(true);
+    flat->setFixedSize(32, 32);
+    auto* switcher = named(new SwitcherMatrix(4, page), "Switcher");
+    switcher->setDrawSeparator(true);
+    for (int column = 0; column < 4; ++column)
+        switcher->cellAt(column)->setAccessibleName(QStringLiteral("Page %1").arg(column + 1));
+    switcher->selectColumn(1);
+    rows.row(QStringLiteral("Icon buttons:"), icons << marked << flat << switcher);
+
+    auto* tabs = named(new GXAssistantTabButtonsView(page), "Sections");
+    tabs->setTabCaptions({QStringLiteral("Recent"), QStringLiteral("Online Store"), QStringLiteral("Tutorials")});
+    tabs->setDrawTabSeparator(true);
+    tabs->setSelectedIndex(1);
+    tabs->setFixedSize(360, 30);
+    rows.row(QStringLiteral("Tab strip:"), {tabs});
+
+    QList<QWidget*> solids;
+    for (bool enabled : {true, false}) {
+        auto* solid = new GXSolidButton(enabled ? QStringLiteral("Create") : QStringLiteral("Disabled"), page);
+        solid->setEnabled(enabled);
+        solid->setTextColor(Qt::white);
+        solid->setFixedSize(110, 28);
+        solids << solid;
+    }
+    auto* outlined = new GXSolidButton(QStringLiteral("Outline"), page);
+    outlined->setBackgroundColor(QColor());
+    outlined->setOutlineColor(ColorAdditions::accentColor());
+    outlined->setFixedSize(110, 28);
+    QImage picture(110, 28, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(ColorAdditions::sharpBlueColor());
+    auto* progress = new GXSolidButton(QStringLiteral("Rendering"), page);
+    progress->setBackgroundImage(picture);
+    progress->setIsProgress(true);
+    progress->setProgressPercentage(0.4);
+    progress->setTextColor(Qt::white);
+    progress->setFixedSize(110, 28);
+    rows.row(QStringLiteral("Solid buttons:"), solids << outlined << progress);
+
+    auto* ranges = named(new GXRangeSlider(page), "Depth ranges");
+    ranges->setSegments({QVariantMap{{"fromValue", 0.1}, {"toValue", 0.35}},
+                         QVariantMap{{"fromValue", 0.5}, {"isDot", true}},
+                         QVariantMap{{"fromValue", 0.65}, {"toValue", 0.95}}});
+    ranges->setFixedSize(216, 24);
+    rows.row(QStringLiteral("Range slider:"), {ranges});
+
+    QList<QWidget*> keyFrames;
+    for (bool selected : {false, true}) {
+        auto* frame = named(new GXSmartButton(page), selected ? "Key frame, selected" : "Key frame");
+        frame->setTag(1);
+        frame->textField();
+        frame->setTitle(selected ? QStringLiteral("0:02") : QStringLiteral("0:01"));
+        frame->setSelected(selected);
+        frame->setFixedSize(60, 30);
+        keyFrames << frame;
+    }
+    auto* arrow = named(new GXSmartButton(page, true), "Next key frame");
+    arrow->setFixedSize(30, 30);
+    auto* link = named(new GXLinkView(page), "Licence link");
+    link->setURL(QUrl(QStringLiteral("https://example.org/licence")));
+    link->setTitle(QStringLiteral("Open Font License"));
+    link->setFixedSize(160, 22);
+    rows.row(QStringLiteral("Smart buttons, link:"), keyFrames << arrow << link);
+
+    auto* strokes = named(new GXTableView(page), "Strokes");
+    auto* strokeModel = new QStandardItemModel(2, 2, strokes);
+    strokeModel->setData(strokeModel->index(0, 1), QVariantMap{{"width", 4.0}, {"style", 0}}, Qt::EditRole);
+    strokeModel->setData(strokeModel->index(1, 1), QVariantMap{{"width", 12.0}, {"style", 1}}, Qt::EditRole);
+    strokes->setModel(strokeModel);
+    auto* strokeCell = new GXStrokeStyleCell(strokes);
+    strokeCell->setMaxValue(20);
+    strokes->setItemDelegateForColumn(GXStrokeStyleCell::column, strokeCell);
+    strokes->setColumnWidth(1, 160);
+    strokes->setFixedSize(240, 100);
+    rows.row(QStringLiteral("Stroke styles:"), {strokes});
+
+    auto* stops = named(new GXGradientControl(page), "Gradient stops");
+    stops->setFixedSize(60, 160);
+    stops->setObjectValue(QVariant::fromValue(Gradient({{QColor(20, 40, 200), 0.0}, {QColor(250, 220, 30), 0.6},
+                                                          {QColor(240, 240, 240), 1.0}})));
+    stops->setActiveIndex(1);
+    rows.row(QStringLiteral("Stop editor:"), {stops});
+
+    auto* lights = named(new GXSphericalLocatorControl(page), "Lights");
+    lights->setFixedSize(160, 160);
+    lights->locatorItemAtIndex(2)->setObjectForKey(false, QStringLiteral("state"));
+    lights->locatorItemAtIndex(1)->setObjectForKey(true, QStringLiteral("OppositeSide"));
+    auto* fills = named(new GXRadioButtons(page), "Picture kinds");
+    fills->selectTag(1);
+    rows.row(QStringLiteral("Light locator:"), {lights, fills});
     return page;
 }

@@ -1,6 +1,9 @@
 #include "Sources/Controls/GXLinkView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -46,3 +49,85 @@ TEST(GXLinkView, OnlyTheTitleReactsAndOnlyWebAddressesOpen)
     click(link, hotSpot.center());
     EXPECT_EQ(clicks, QList<bool>{false});
 }
+
+namespace {
+
+// Catches what the desktop would open, so no browser starts.
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    UrlCatcher()
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~UrlCatcher() override
+    {
+        for (const char* scheme : {"http", "https", "file"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+} // namespace
+
+TEST(GXLinkView, ClickSendsTheActionAndOpensWebAddressesOnly)
+{
+    UrlCatcher catcher;
+    GXLinkView link;
+    link.resize(300, 24);
+    link.setTitle(QStringLiteral("News"));
+    EXPECT_EQ(link.titleColor(), QColor(Qt::blue));
+    EXPECT_FALSE(link.isActive());
+    int actions = 0;
+    QObject::connect(&link, &GXLinkView::triggered, [&](GXLinkView* sender) { actions += sender == &link; });
+    EXPECT_TRUE(link.isActive());
+    click(link, link.hotSpotRect().center());
+    EXPECT_EQ(actions, 1);
+    EXPECT_TRUE(catcher.opened.isEmpty());
+
+    link.setURL(QUrl(QStringLiteral("https://example.org/news")));
+    click(link, link.hotSpotRect().center());
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(&link, &space);
+    EXPECT_EQ(actions, 3);
+    EXPECT_EQ(catcher.opened, (QList<QUrl>{QUrl("https://example.org/news"), QUrl("https://example.org/news")}));
+
+    link.setURL(QUrl(QStringLiteral("file:///etc/passwd")));
+    click(link, link.hotSpotRect().center());
+    EXPECT_EQ(catcher.opened.size(), 2);
+}
+
+TEST(GXLinkView, HotSpotFollowsTheAlignment)
+{
+    GXLinkView link;
+    link.resize(300, 24);
+    link.setTitle(QStringLiteral("Licence"), Qt::red, 14);
+    EXPECT_EQ(link.titleFont().pointSizeF(), 14.0);
+    const int w = link.hotSpotRect().width();
+    const struct
+    {
+        int alignment;
+        int x;
+    } cases[] = {{GXLinkView::Left, 0}, {GXLinkView::Right, 300 - w}, {GXLinkView::Center, (300 - w) / 2}};
+    for (const auto& c : cases) {
+        link.setTextAlignment(c.alignment);
+        EXPECT_EQ(link.hotSpotRect(), QRect(c.x, 3, w, link.hotSpotRect().height()));
+    }
+    QWidget parent;
+    auto* label = new QWidget(&parent);
+    label->setGeometry(10, 0, 60, 20);
+    auto* anchored = new GXLinkView(&parent);
+    anchored->setGeometry(20, 0, 200, 20);
+    anchored->setLeftAnchorView(label);
+    anchored->layoutControl();
+    EXPECT_EQ(anchored->geometry(), QRect(78, 0, 142, 20));
+    anchored->setRepresentedObject(QStringLiteral("store"));
+    EXPECT_EQ(anchored->property("representedObject").toString(), "store");
+}
+
+#include "GXLinkViewTest.moc"

@@ -183,3 +183,22 @@ TEST(GradientAdditions, MovedStopKeepsItsColourAndTheOrder)
     EXPECT_EQ(GradientAdditions::gradientWithMoveIndex(three, 3, 0.2), three);
     EXPECT_EQ(GradientAdditions::gradientWithMoveIndex(three, -1, 0.2), three);
 }
+
+// The stop editor's operations: each makes a new gradient, stops in
+// location order.
+TEST(GradientAdditions, StopEditorOperations)
+{
+    const Gradient g({{Qt::black, 0.0}, {Qt::red, 0.5}, {Qt::white, 1.0}});
+    EXPECT_EQ(GradientAdditions::indexAtLocation(g, 0.5), 1);
+    EXPECT_EQ(GradientAdditions::indexAtLocation(g, 0.4), -1);
+    EXPECT_EQ(GradientAdditions::indexAtLocation(Gradient(), 0.0), -1);
+    EXPECT_EQ(GradientAdditions::gradientWithRemoveIndex(g, 1).numberOfColorStops(), 2);
+    EXPECT_EQ(GradientAdditions::gradientWithRemoveIndex(g, 7).numberOfColorStops(), 3);
+    EXPECT_EQ(GradientAdditions::gradientWithChangeColor(g, Qt::green, 2).colorAt(2).toRgb(), QColor(Qt::green));
+    const Gradient moved = GradientAdditions::gradientWithMoveIndexes(g, 1, {0.25, 0.75});
+    EXPECT_DOUBLE_EQ(moved.locationAt(1), 0.25);
+    EXPECT_DOUBLE_EQ(moved.locationAt(2), 0.75);
+    // Stops given out of order come back sorted.
+    const Gradient sorted({{Qt::white, 1.0}, {Qt::black, 0.0}});
+    EXPECT_EQ(sorted.colorAt(0).toRgb(), QColor(Qt::black));
+}

@@ -49,6 +49,8 @@ TEST_F(ParagraphLayoutText, OutlineAndMeasuredSizeAgree)
         {"H\nH", 2},
         {"Ag\n\nyW", 3},
         {"one two three four", 1},
+        {"A\tB", 1},
+        {"\tA\t\tB\nC\tD", 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -86,6 +88,30 @@ TEST_F(ParagraphLayoutText, BothResolutionsWrapAlike)
     EXPECT_NEAR(outlines.width, controls.width, 1.0);
     EXPECT_GE(outlines.glyphs.size(), 15u);
     EXPECT_TRUE(controls.glyphs.empty());
+}
+
+// A tab moves to the next stop 28 points on, in points at both
+// resolutions, however finely the outlines are laid out.
+TEST_F(ParagraphLayoutText, TabsStopEvery28PointsAtBothResolutions)
+{
+    for (const auto resolution : {ParagraphLayout::Resolution::Outlines, ParagraphLayout::Resolution::Controls}) {
+        SCOPED_TRACE(int(resolution));
+        ParagraphLayout::Options options;
+        options.resolution = resolution;
+        const ParagraphLayout::Text tabbed =
+            ParagraphLayout::layOut(AttributedString(QStringLiteral("\tB\tC"), testFont(12)), options, true);
+        ASSERT_FALSE(tabbed.glyphs.empty());
+        const QList<quint32> letters = tabbed.glyphs.front().font.glyphIndexesForString(QStringLiteral("BC"));
+        ASSERT_EQ(letters.size(), 2);
+        std::vector<double> stops;
+        for (const ParagraphLayout::Glyph& glyph : tabbed.glyphs) {
+            if (glyph.index == letters[0] || glyph.index == letters[1])
+                stops.push_back(glyph.position.x());
+        }
+        ASSERT_EQ(stops.size(), 2u);
+        EXPECT_NEAR(stops[0], options.padding + 28.0, 0.5);
+        EXPECT_NEAR(stops[1], options.padding + 56.0, 0.5);
+    }
 }
 
 } // namespace

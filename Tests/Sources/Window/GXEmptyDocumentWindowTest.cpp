@@ -1,10 +1,10 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
-#include "Platform/Text/FontPanel.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ TEST(GXEmptyDocumentWindow, ShowFontsOpensTheSharedPanelWithTheWebFontAccessory)
 
     GXEmptyDocumentWindow window;
     window.showFontPanel();
-    FontPanel* panel = FontPanel::sharedFontPanel();
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_TRUE(panel->isVisible());
     QWidget* accessory = panel->accessoryView();
