@@ -1,6 +1,6 @@
 #include "Sources/Application/GXApplicationUI.h"
 
-#include "Platform/Text/FontPanel.h"
+#include "Sources/Window/GXFontPanel.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Core3/GX3Document.h"
@@ -74,7 +74,7 @@ GXApplicationUI::~GXApplicationUI()
     }
     // The collapsed accessory is ours: take it out of the shared panel.
     if (m_enableWebFontsView) {
-        FontPanel* panel = FontPanel::sharedFontPanel();
+        GXFontPanel* panel = GXFontPanel::sharedFontPanel();
         if (panel && panel->accessoryView() == m_enableWebFontsView)
             panel->setAccessoryView(nullptr);
         delete m_enableWebFontsView.data();
@@ -242,7 +242,7 @@ void GXApplicationUI::setAppearance(const QString& appearanceName)
 
 void GXApplicationUI::installFontPanelAccessory(bool webFontsBrowser)
 {
-    FontPanel* panel = FontPanel::sharedFontPanel();
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     GXFontManager* manager = GXFontManager::sharedFontManager();
     if (!panel || !manager)
         return;

@@ -110,16 +110,20 @@ void giveBack(void* memory, std::size_t bytes)
     freeAll(dropped);
 }
 
-// A kept block of at least `bytes`, or {nullptr, 0}. On a miss the oldest
-// kept blocks, as much as the request, go back to the system before the
-// caller maps a new block: what the pool keeps then replaces memory rather
-// than adding to it, and a render holds little more than its live buffers.
+// A kept block of at least `bytes`, or {nullptr, 0}. On a miss the kept
+// block nearest in size is remapped to the request, and older kept blocks,
+// as much as it still lacks, go back to the system: what the pool keeps then
+// replaces memory rather than adding to it, and a render holds little more
+// than its live buffers. Remapping moves pages already touched instead of
+// mapping fresh ones, which the kernel would clear on first touch (at the
+// sizes a render asks for, clearing cost more than the effects' own work).
 // A render repeated with the same buffers still finds them all kept.
 Block take(std::size_t bytes)
 {
     Pool& p = pool();
     std::vector<Block> dropped;
     Block found{nullptr, 0, {}};
+    Block reused{nullptr, 0, {}};
     {
         const std::lock_guard<std::mutex> lock(p.mutex);
         p.expire(Clock::now(), dropped);
@@ -140,10 +144,36 @@ Block take(std::size_t bytes)
             p.keptBytes -= found.bytes;
             p.free.erase(p.free.begin() + best);
         } else {
-            p.release(bytes, dropped);
+            // The largest block below the request grows by the least; failing
+            // that, the smallest above it gives back the least.
+            int nearest = -1;
+            for (int i = 0; i < int(p.free.size()); ++i) {
+                const std::size_t b = p.free[size_t(i)].bytes;
+                if (nearest < 0) {
+                    nearest = i;
+                    continue;
+                }
+                const std::size_t n = p.free[size_t(nearest)].bytes;
+                if (b < bytes ? (n > bytes || b > n) : (n > bytes && b < n))
+                    nearest = i;
+            }
+            if (nearest >= 0) {
+                reused = p.free[size_t(nearest)];
+                p.keptBytes -= reused.bytes;
+                p.free.erase(p.free.begin() + nearest);
+            }
+            p.release(reused.bytes < bytes ? bytes - reused.bytes : 0, dropped);
         }
     }
     freeAll(dropped);
+    if (reused.memory) {
+        void* moved = ::mremap(reused.memory, reused.bytes, bytes, MREMAP_MAYMOVE);
+        if (moved == MAP_FAILED) {
+            ::munmap(reused.memory, reused.bytes);
+            return found;
+        }
+        found = Block{moved, bytes, {}};
+    }
     return found;
 }
 

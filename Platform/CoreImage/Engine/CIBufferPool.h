@@ -11,9 +11,11 @@
 // than the work done on it. Buffers freed by the engine wait here for the
 // next render, up to kKeepBytes in all, and go back to the system once
 // unused for kIdleSeconds (checked whenever the pool is used) or on clear().
-// A request no kept buffer fits first gives back the oldest kept buffers,
-// as many bytes as it asks for: kept memory stands in for new memory rather
-// than adding to it, so a render's peak stays that of its live buffers.
+// A request no kept buffer fits takes the kept buffer nearest in size,
+// remapped to the request, and gives back the oldest others as far as it
+// grew: kept memory stands in for new memory rather than adding to it, so a
+// render's peak stays that of its live buffers, and its pages, already
+// touched, are not cleared again.
 class CIBufferPool
 {
 public:

@@ -221,14 +221,17 @@ TEST(CIEngineFastPaths, KeptBuffersMakeRoomForARequestNoneFits)
     CIBufferPool::clear();
     const int w = 1024, h = 1024; // 16 MB each
     {
-        const CIBitmap a = CIBufferPool::bitmap(w, h);
+        CIBitmap a = CIBufferPool::bitmap(w, h);
         const CIBitmap b = CIBufferPool::bitmap(w, h / 2);
+        a.setPixel(0, 0, CIFloat4{7, 7, 7, 7});
     }
     ASSERT_GE(CIBufferPool::keptBytes(), std::size_t(w) * h * sizeof(CIFloat4) * 3 / 2);
-    // Twice as large as any kept block: the oldest kept blocks, as many
-    // bytes as asked for (here all of them), go back to the system first.
+    // Twice as large as any kept block: the nearest kept block grows into
+    // it, its pages moved rather than mapped afresh (its data is still
+    // there), and the others, as much as it grew, go back to the system.
     const CIBitmap large = CIBufferPool::bitmap(w, 2 * h);
     ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(large.row(0)[0][0], 7.0f);
     EXPECT_EQ(CIBufferPool::keptBytes(), 0u);
     // A request a kept block fits leaves the others where they are.
     {
