@@ -708,22 +708,32 @@ void GX3PictureSprayUnit::draw(QPainter& painter, double s, const QRectF& rect, 
                             drawn.width() * s, drawn.height() * s);
         const QRect whole = source.toAlignedRect();
         CIContext context;
-        for (int y = whole.y(); y < whole.y() + whole.height(); y += std::min(tile, whole.height())) {
-            for (int x = whole.x(); x < whole.x() + whole.width(); x += std::min(tile, whole.width())) {
-                const QRect tileRect(x, y, std::min(tile, whole.x() + whole.width() - x),
-                                  std::min(tile, whole.y() + whole.height() - y));
-                const QImage rendered = context.createImage(sprayed, QRectF(tileRect));
-                if (rendered.isNull())
-                    continue;
-                const QRectF target(placed.x() + (tileRect.x() - origin.x()) / s, placed.y() + (tileRect.y() - origin.y()) / s,
-                                    tileRect.width() / s, tileRect.height() / s);
-                Image::imageWithQImage(rendered).drawInRect(painter, target, QRectF(),
-                                                            QPainter::CompositionMode_SourceOver, 1.0, false);
-            }
+        for (const QRect& tileRect : drawingTiles(whole, tile)) {
+            const QImage rendered = context.createImage(sprayed, QRectF(tileRect));
+            if (rendered.isNull())
+                continue;
+            const QRectF target(placed.x() + (tileRect.x() - origin.x()) / s,
+                                placed.y() + (tileRect.y() - origin.y()) / s, tileRect.width() / s,
+                                tileRect.height() / s);
+            Image::imageWithQImage(rendered).drawInRect(painter, target, QRectF(),
+                                                        QPainter::CompositionMode_SourceOver, 1.0, false);
         }
     }
     painter.restore();
     setCacheValid(true);
+}
+
+std::vector<QRect> GX3PictureSprayUnit::drawingTiles(const QRect& whole, int tile)
+{
+    std::vector<QRect> tiles;
+    if (whole.isEmpty() || tile <= 0)
+        return tiles;
+    // In 64 bits: one tile of the largest size must not overflow the step.
+    for (qint64 y = whole.y(); y <= whole.bottom(); y += tile)
+        for (qint64 x = whole.x(); x <= whole.right(); x += tile)
+            tiles.emplace_back(int(x), int(y), int(std::min<qint64>(tile, whole.right() + 1 - x)),
+                               int(std::min<qint64>(tile, whole.bottom() + 1 - y)));
+    return tiles;
 }
 
 bool GX3PictureSprayUnit::clipRectUsed(const QRectF& clip) const

@@ -305,6 +305,9 @@ public:
               bool isExport);
     // Whether a trimmed drawing must be redone for this clip.
     bool clipRectUsed(const QRectF& clipRect) const;
+    // The tiles an off-screen drawing of `whole` is cut into, row by row:
+    // at most `tile` pixels a side.
+    static std::vector<QRect> drawingTiles(const QRect& whole, int tile);
 
     // ---- Archive -------------------------------------------------------
 

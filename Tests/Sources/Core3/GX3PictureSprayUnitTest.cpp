@@ -6,12 +6,17 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Filters/GXImageSprayFilter.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -423,4 +428,53 @@ TEST_F(GX3PictureSprayUnitTest, OpaqueSquareCoversTheContentCellsAndStaysInsideT
             }
         }
     EXPECT_EQ(covered, inside);
+}
+
+TEST_F(GX3PictureSprayUnitTest, OffScreenDrawingShowsTheComposedImageInTiles)
+{
+    const auto tiles = GX3PictureSprayUnit::drawingTiles(QRect(-10, 0, 10000, 5000), 4096);
+    ASSERT_EQ(tiles.size(), 6u);
+    EXPECT_EQ(tiles[0], QRect(-10, 0, 4096, 4096));
+    EXPECT_EQ(tiles[2], QRect(8182, 0, 1808, 4096));
+    EXPECT_EQ(tiles[5], QRect(8182, 4096, 1808, 904));
+    EXPECT_EQ(GX3PictureSprayUnit::drawingTiles(QRect(0, 0, 5, 5), std::numeric_limits<int>::max()).size(), 1u);
+
+    GX3Layer layer;
+    layer.init2D();
+    layer.setDataSource(std::make_shared<GX3DataSource>(core3test::rectangleOutline(60, 40)));
+    layer.setSize(QSizeF(60, 40));
+    GX3StyleUnit2D* style = layer.styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* spray = style->pictureSprayUnit();
+    spray->setDataRefArray({writePicture(QStringLiteral("Spray/dot.png"), QSize(8, 8), Qt::blue)});
+    spray->setCellSize(0.25);
+
+    const QRectF content(20, 20, 60, 40);
+    const CIImage composed = spray->ciImageForRect(content, 1.0, {}, false, true);
+    ASSERT_FALSE(composed.isEmpty());
+    const QImage expected = CIContext().createImage(composed, QRectF(0, 0, 120, 100), QImage::Format_ARGB32);
+
+    QImage canvas(120, 100, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    {
+        QPainter painter(&canvas);
+        // Model coordinates: y up.
+        painter.translate(0, 100);
+        painter.scale(1, -1);
+        spray->draw(painter, 1.0, content, QRectF(), false, false);
+    }
+    EXPECT_TRUE(spray->cacheValid());
+    const QImage drawn = canvas.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    int painted = 0;
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 120; ++x) {
+            const QColor a = drawn.pixelColor(x, y);
+            const QColor b = expected.pixelColor(x, y);
+            painted += b.alpha() > 0 ? 1 : 0;
+            if (std::abs(a.alpha() - b.alpha()) > 3 || std::abs(a.blue() - b.blue()) > 3)
+                ++differing;
+        }
+    EXPECT_GT(painted, 0);
+    EXPECT_EQ(differing, 0);
 }
