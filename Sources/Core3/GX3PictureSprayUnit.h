@@ -269,6 +269,9 @@ public:
     // when there is no picture or a tiled map has scale 0.
     CIImage distributionMapForRect(const QRectF& rect, double scale);
     CIImage colorizerMapForRect(const QRectF& rect, double scale);
+    // Whether the distribution map's picture is loaded (it is loaded on first
+    // use and kept until its reference changes).
+    bool hasLoadedDistributionMap() const { return !m_distributionMapCache.isEmpty(); }
 
     // ---- Rendering -----------------------------------------------------
 

@@ -281,6 +281,22 @@ TEST_F(GX3PictureSprayUnitTest, TiledMapsFollowTheirScale)
     for (int x : {2, 3, 6, 7, 10, 11})
         EXPECT_GT(pixels.pixelColor(x, 2).blue(), 200) << x;
 
+    // Cover fills the area keeping the proportions, centred; other
+    // placements stretch over it.
+    const struct
+    {
+        qint64 placement;
+        QRectF extent;
+    } placed[] = {{1, QRectF(0, -6, 16, 16)}, {3, QRectF(0, 0, 16, 4)}};
+    for (const auto& p : placed) {
+        unit.setDistrMapPlacement(p.placement);
+        const QRectF extent = unit.distributionMapForRect(QRectF(0, 0, 16, 4), 1.0).extent();
+        EXPECT_NEAR(extent.x(), p.extent.x(), 1e-3) << p.placement;
+        EXPECT_NEAR(extent.y(), p.extent.y(), 1e-3) << p.placement;
+        EXPECT_NEAR(extent.width(), p.extent.width(), 1e-3) << p.placement;
+        EXPECT_NEAR(extent.height(), p.extent.height(), 1e-3) << p.placement;
+    }
+    unit.setDistrMapPlacement(4);
     unit.setDistrMapScale(0.0);
     EXPECT_TRUE(unit.distributionMapForRect(QRectF(0, 0, 16, 4), 1.0).isEmpty());
     unit.setDistrMapDataRef(QStringLiteral("Maps/missing.png"));
@@ -374,6 +390,7 @@ TEST_F(GX3PictureSprayUnitTest, DistributionModesLoadTheMapOnlyWhenAsked)
         unit.setDistrHeightMapPosition(QPointF(0, 200));
         unit.ciImageForRect(QRectF(0, 0, 50, 20), 1.0, flatContent(50, 20, 1.0), false, false);
         EXPECT_EQ(input(unit, GXImageSprayFilter::inputCustomDistributionMapKey).isValid(), mode == 2) << mode;
+        EXPECT_EQ(unit.hasLoadedDistributionMap(), mode == 2) << mode;
         EXPECT_NEAR(input(unit, GXImageSprayFilter::inputCustomDistributionAngleOffsetKey).toDouble(), 1.0, 1e-6);
     }
 }
