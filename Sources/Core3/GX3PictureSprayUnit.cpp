@@ -673,12 +673,12 @@ void GX3PictureSprayUnit::draw(QPainter& painter, double s, const QRectF& rect, 
     const CIImage sprayed = ciImageForRect(rect, s, {}, depthMap, exporting);
     painter.save();
     if (!sprayed.isEmpty() && !CIImage::isInfinite(sprayed.extent())) {
-        const Geometry g = geometryFor(rect);
-        // The image is in pixels from the placed corner; drawn in points.
+        // Drawn where the composed image lies. Placing it at the margin
+        // before its enlargement by the content gap would shift the spray
+        // away from the content whenever post effects add a gap.
         const QRectF pixels = sprayed.extent();
-        const QPointF corner(rect.x() - g.margin0 - g.gap.width(), rect.y() - g.margin0 - g.gap.height());
         const QPointF origin = pixels.topLeft();
-        QRectF placed(corner, pixels.size() / s);
+        QRectF placed(origin / s, pixels.size() / s);
         QRectF drawn = placed;
         if (onScreen && !clipRect.isEmpty()) {
             bool cut = false;
