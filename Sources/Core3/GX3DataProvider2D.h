@@ -317,6 +317,10 @@ public:
     CIImage ciImageForRect(const QRectF& rect, double scale, double effectsScaleFactor, bool isExport);
     // A background re-render of the content image is running.
     bool isCacheInProcess() const { return m_cacheInProcess; }
+    // Count up with every change of the content and of the post-effect
+    // parameters: what was made from equal generations shows the same.
+    quint64 contentGeneration() const { return m_contentGeneration; }
+    quint64 postEffectGeneration() const { return m_postEffectGeneration; }
     // The cached screen images, as the next request will find them (empty
     // when there are none).
     CIImage cachedContentImage() const { return m_ciImageCache; }

@@ -149,8 +149,14 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             inputs.textureDataRef = style->textureUnit()->dataRef();
             inputs.isMask = style->maskUnit()->isMask();
             inputs.maskDataRef = style->maskUnit()->dataRef();
-            // The style has no shading or picture-spray unit yet; their
-            // references stay empty until it has.
+            // The style has no shading unit yet; its references stay
+            // empty until it has.
+            const GX3PictureSprayUnit* spray = style->pictureSprayUnit();
+            inputs.sprayDataRefs = spray->dataRefArray();
+            inputs.useCustomDistrMap = spray->useCustomDistrMap() != 0;
+            inputs.distrMapDataRef = spray->distrMapDataRef();
+            inputs.useColorizeTexture = spray->useColorizeTexture();
+            inputs.colorizeTextureDataRef = spray->colorizeTextureDataRef();
         }
         if (d->dataProvider2D) {
             const GX3DataProvider2D* provider = d->dataProvider2D.get();

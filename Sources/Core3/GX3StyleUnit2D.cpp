@@ -83,7 +83,7 @@ GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)
     // A change of the fill or the strokes is a change of the style's image;
     // the shadows and the glow are drawn by the canvas layer, which follows
     // those units.
-    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get()})
+    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get(), m_pictureSprayUnit.get()})
         connect(unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
             if (!valid)
                 setCacheInvalidate();
@@ -123,6 +123,7 @@ void GX3StyleUnit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provi
     // The units that draw the content's shape.
     m_gradientUnit->assignDataProvider(m_dataProvider);
     m_strokeUnit->assignDataProvider(m_dataProvider);
+    m_pictureSprayUnit->assignDataProvider(m_dataProvider);
     emit dataProviderChanged();
     setCacheInvalidate();
 }
@@ -142,7 +143,7 @@ void GX3StyleUnit2D::updateScaleFactor()
     };
     for (GX3Unit2D* unit : std::initializer_list<GX3Unit2D*>{m_gradientUnit.get(), m_strokeUnit.get(),
                                                               m_shadowUnit.get(), m_innerShadowUnit.get(),
-                                                              m_glowUnit.get()})
+                                                              m_glowUnit.get(), m_pictureSprayUnit.get()})
         if (!sameFactor(unit->scaleFactor(), m_scaleFactor))
             unit->setScaleFactor(m_scaleFactor);
 }
@@ -360,6 +361,7 @@ QVariantMap GX3StyleUnit2D::serialize() const
         {key_shadowUnit, m_shadowUnit->serialize()},
         {key_innerShadowUnit, m_innerShadowUnit->serialize()},
         {key_glowUnit, m_glowUnit->serialize()},
+        {key_pictureSprayUnit, m_pictureSprayUnit->serialize()},
         {key_fillWithSolidColor, m_colorizeWithSolidColor},
     };
     if (m_colorizeColor.isValid())
@@ -374,7 +376,7 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
         return refuse("2D style", key);
     if (const QString key = wrongKind(dict,
                                       {key_maskUnit, key_gradientUnit, key_textureUnit, key_strokeUnit,
-                                       key_shadowUnit, key_innerShadowUnit, key_glowUnit},
+                                       key_shadowUnit, key_innerShadowUnit, key_glowUnit, key_pictureSprayUnit},
                                       isDictionary);
         !key.isEmpty())
         return refuse("2D style", key);
@@ -429,6 +431,9 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
         && !m_innerShadowUnit->deserialize(dict.value(key_innerShadowUnit).toMap(), buildVersion))
         return false;
     if (dict.contains(key_glowUnit) && !m_glowUnit->deserialize(dict.value(key_glowUnit).toMap(), buildVersion))
+        return false;
+    if (dict.contains(key_pictureSprayUnit)
+        && !m_pictureSprayUnit->deserialize(dict.value(key_pictureSprayUnit).toMap(), buildVersion))
         return false;
 
     if (dict.contains(key_fillWithSolidColor)) {

@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 
@@ -46,6 +47,7 @@ class GX3StyleUnit2D : public QObject
     Q_PROPERTY(GX3GlowUnit* glowUnit READ glowUnit CONSTANT)
     Q_PROPERTY(GX3InnerShadowUnit* innerShadowUnit READ innerShadowUnit CONSTANT)
     Q_PROPERTY(GX3GradientUnit* gradientUnit READ gradientUnit CONSTANT)
+    Q_PROPERTY(GX3PictureSprayUnit* pictureSprayUnit READ pictureSprayUnit CONSTANT)
     Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
     Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
 
@@ -61,6 +63,7 @@ public:
     static inline const QString key_shadowUnit = QStringLiteral("shadow unit");
     static inline const QString key_innerShadowUnit = QStringLiteral("inner shadow unit");
     static inline const QString key_glowUnit = QStringLiteral("glow unit");
+    static inline const QString key_pictureSprayUnit = QStringLiteral("picture spray unit");
     // Flat keys of old style archives, from before the units had their own
     // dictionaries.
     static inline const QString key_oldFillColor = QStringLiteral("fill color");
@@ -185,6 +188,8 @@ public:
     GX3ShadowUnit* shadowUnit() const { return m_shadowUnit.get(); }
     GX3InnerShadowUnit* innerShadowUnit() const { return m_innerShadowUnit.get(); }
     GX3GlowUnit* glowUnit() const { return m_glowUnit.get(); }
+    // The picture spray fill; the style follows its cacheValid.
+    GX3PictureSprayUnit* pictureSprayUnit() const { return m_pictureSprayUnit.get(); }
     // Whether the drop shadow is on: the shadow unit's flag.
     bool isShadow() const { return m_shadowUnit->isShadow(); }
     void setIsShadow(bool shadow) { m_shadowUnit->setIsShadow(shadow); }
@@ -288,6 +293,7 @@ private:
     std::shared_ptr<GX3InnerShadowUnit> m_innerShadowUnit = std::make_shared<GX3InnerShadowUnit>();
     std::shared_ptr<GX3GlowUnit> m_glowUnit = std::make_shared<GX3GlowUnit>();
     std::shared_ptr<GX3GradientUnit> m_gradientUnit = std::make_shared<GX3GradientUnit>();
+    std::shared_ptr<GX3PictureSprayUnit> m_pictureSprayUnit = std::make_shared<GX3PictureSprayUnit>();
     bool m_colorizeWithSolidColor = false;
     QColor m_colorizeColor;
     bool m_isFill = true;

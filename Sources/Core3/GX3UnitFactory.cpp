@@ -3,6 +3,7 @@
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 
@@ -25,6 +26,7 @@ const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
         {GX3ShadowUnit::unitName, &GX3ShadowUnit::staticMetaObject},
         {GX3InnerShadowUnit::unitName, &GX3InnerShadowUnit::staticMetaObject},
         {GX3GlowUnit::unitName, &GX3GlowUnit::staticMetaObject},
+        {GX3PictureSprayUnit::unitName, &GX3PictureSprayUnit::staticMetaObject},
     };
     count = std::size(classes);
     return classes;

@@ -372,9 +372,31 @@ QRectF GXImageSprayFilter::regionOfMaterial3(int sampler, const QRectF& destinat
 
 // ---- Normal map of the content -------------------------------------------------------
 
+void GXImageSprayFilter::setContentGeneration(std::optional<quint64> generation)
+{
+    if (generation != m_intermediatesGeneration)
+        m_intermediates.clear();
+    m_intermediatesGeneration = generation;
+}
+
 CIImage GXImageSprayFilter::intermediateCacheForRadius(double radius)
 {
     const CIImage cache = imageValue(inputCacheKey);
+    // Without a generation only the very same content image is the same
+    // content.
+    if (!m_intermediatesGeneration && !cache.isSameImage(m_intermediatesContent))
+        m_intermediates.clear();
+    m_intermediatesContent = cache;
+    if (const auto kept = m_intermediates.find(radius); kept != m_intermediates.end())
+        return kept->second;
+    CIImage made = makeIntermediate(cache, radius);
+    if (!made.isEmpty())
+        m_intermediates[radius] = made;
+    return made;
+}
+
+CIImage GXImageSprayFilter::makeIntermediate(const CIImage& cache, double radius)
+{
     const CIKernel riseAlpha = GXImageSprayKernels::riseAlphaKernel();
     const CIKernel normals = GXKernelLoader::kernel(kernelFile, makeNormalsKernelIndex);
     if (cache.isEmpty() || !riseAlpha.isValid() || !normals.isValid() || !m_blur || !m_heightField)

@@ -9,6 +9,8 @@
 #include <QVariant>
 
 #include <array>
+#include <map>
+#include <optional>
 #include <memory>
 #include <vector>
 
@@ -124,9 +126,16 @@ public:
     // Clears "inputAccum", then applies the registered defaults.
     void setDefaults() override;
 
-    // The normal map of "inputCache" for a height-field radius in pixels.
-    // Recomputed on every call.
+    // The normal map of "inputCache" for a height-field radius in pixels,
+    // kept per radius: a redraw at the same content height reuses it. The
+    // kept images belong to one content: to the generation set below, or,
+    // while none is set, to the same "inputCache" image.
     CIImage intermediateCacheForRadius(double radius);
+    // The generation the "inputCache" content was made from; a different
+    // one drops every kept intermediate image. setDefaults() keeps it.
+    void setContentGeneration(std::optional<quint64> generation);
+    // How many intermediate images are kept now.
+    size_t intermediateCacheCount() const { return m_intermediates.size(); }
     // Its argument, unchanged.
     CIImage normalsCacheFromImage(const CIImage& image) const { return image; }
 
@@ -203,8 +212,14 @@ public:
 private:
     QVariant raw(const QString& key, const QVariant& fallback) const;
     float single(const QString& key) const;
+    CIImage makeIntermediate(const CIImage& cache, double radius);
 
     std::shared_ptr<CIFilter> m_heightField;
     std::shared_ptr<CIFilter> m_blur;
     std::shared_ptr<CIFilter> m_linearToSRGB;
+
+    // Intermediate images by radius, for the content below.
+    std::map<double, CIImage> m_intermediates;
+    std::optional<quint64> m_intermediatesGeneration;
+    CIImage m_intermediatesContent;
 };

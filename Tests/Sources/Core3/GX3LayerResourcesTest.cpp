@@ -301,3 +301,30 @@ TEST_F(GX3LayerResourcesTest, FontsByTheirFiles)
         EXPECT_EQ(listed, c.expected) << c.name << ": " << listed.join(QLatin1Char('|')).toStdString();
     }
 }
+
+TEST_F(GX3LayerResourcesTest, SprayFillReportsItsPicturesNormalMapsAndMaps)
+{
+    QImage leaf(2, 2, QImage::Format_ARGB32);
+    leaf.fill(Qt::green);
+    ASSERT_TRUE(leaf.save(resources + QStringLiteral("/Spray/leaf.png")));
+    ASSERT_TRUE(leaf.save(resources + QStringLiteral("/Spray/stone.png")));
+
+    GX3Layer layer;
+    layer.init2D();
+    layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+    GX3StyleUnit2D* style = layer.styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* spray = style->pictureSprayUnit();
+    spray->setDataRefArray({QStringLiteral("Spray/leaf.png"), QStringLiteral("Spray/stone.png")});
+    spray->setUseTextureDistrMap(true);
+    spray->setDistrMapDataRef(QStringLiteral("Masks/clouds.jpg"));
+    spray->setUseColorizeTexture(true);
+    spray->setColorizeTextureDataRef(QStringLiteral("Images/flowers.jpg"));
+
+    QStringList listed;
+    layer.collectExternalResourcesToArray(listed);
+    // Only the leaf has a normal map beside it.
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Spray/leaf.png"), QStringLiteral("Spray/normals_leaf.png"),
+                                   QStringLiteral("Spray/stone.png"), QStringLiteral("Masks/clouds.jpg"),
+                                   QStringLiteral("Images/flowers.jpg")}));
+}
