@@ -149,8 +149,11 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             inputs.textureDataRef = style->textureUnit()->dataRef();
             inputs.isMask = style->maskUnit()->isMask();
             inputs.maskDataRef = style->maskUnit()->dataRef();
-            // The style has no shading or picture-spray unit yet; their
-            // references stay empty until it has.
+            inputs.pathToShaderFile = style->shaderUnit()->pathToShaderFile();
+            inputs.hasReliefTexture = style->shaderUnit()->hasReliefTexture();
+            inputs.reliefMaskDataRef = style->shaderUnit()->reliefMaskUnit()->dataRef();
+            // The style has no picture-spray unit yet; its references stay
+            // empty until it has.
         }
         if (d->dataProvider2D) {
             const GX3DataProvider2D* provider = d->dataProvider2D.get();
