@@ -272,21 +272,24 @@ CIImage GX3TextureUnit::ciImageForRect(const QRectF& rect, double scale, const C
         qCWarning(lcStyle2D).noquote() << "zero size";
         return CIImage();
     }
+    // A depth map is opaque black wherever the content is, however the
+    // texture lies.
+    if (depthMap)
+        return CIImage::imageWithColor(CIColor(0, 0, 0, 1))
+            .imageByCroppingToRect(work)
+            .imageByApplyingFilter(QStringLiteral("CISourceInCompositing"),
+                                   {{kCIInputBackgroundImageKey, QVariant::fromValue(flatImage)}});
     Image picture = texture();
-    const CIImage source = depthMap ? CIImage::imageWithColor(CIColor(0, 0, 0, 1)).imageByCroppingToRect(work)
-                                    : imageAfterFilterForImage(picture);
+    const CIImage source = imageAfterFilterForImage(picture);
     if (source.isEmpty())
         return CIImage();
 
     CIImage placed;
     if (m_type == TypeTile) {
-        const std::optional<QTransform> tiling =
-            tileTransform(rect.size(), rect.topLeft(), rect.center(), scale);
+        const std::optional<QTransform> tiling = tileTransform(rect.size(), rect.topLeft(), rect.center(), scale);
         if (!tiling)
             return CIImage();
-        // The tile is the texture's own size, whatever the source's extent.
-        const CIImage tile = depthMap ? source.imageByCroppingToRect(QRectF(QPointF(0, 0), size)) : source;
-        placed = tile.imageByApplyingFilter(QStringLiteral("CIAffineTile"), {{kCIInputTransformKey, *tiling}})
+        placed = source.imageByApplyingFilter(QStringLiteral("CIAffineTile"), {{kCIInputTransformKey, *tiling}})
                      .imageByCroppingToRect(work);
     } else {
         const QRectF target =

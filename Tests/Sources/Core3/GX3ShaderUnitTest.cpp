@@ -275,6 +275,8 @@ TEST_F(GX3ShaderUnitTest, DrawingPathMatchesTheComposedImage)
     }
     const QImage composed = CIContext().createImage(
         unit->ciImageForRect(rect, 1.0, CIImage::imageWithQImage(silhouette), false, false), QRectF(0, 0, 28, 28));
+    EXPECT_GT(core3test::at(drawn, 14, 14).alpha(), 200);
+    EXPECT_EQ(core3test::at(drawn, 2, 2).alpha(), 0);
     for (const QPoint& p : {QPoint(14, 14), QPoint(11, 16), QPoint(2, 2)}) {
         const QColor a = core3test::at(drawn, p.x(), p.y());
         const QColor b = core3test::at(composed, p.x(), p.y());

@@ -7,6 +7,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -217,4 +218,24 @@ TEST_F(GX3TextureUnitTest, CompositionIsKeptAndWrittenBackButNeverRun)
     EXPECT_FALSE(unit.setPostEffectPath(path(QStringLiteral("outside.qtz"))));
     EXPECT_FALSE(unit.setPostEffectPath(QStringLiteral("../outside.qtz")));
     EXPECT_EQ(unit.postEffectData(), QByteArray("inside"));
+}
+
+TEST_F(GX3TextureUnitTest, VectorDrawingFillsTheOutlineOnly)
+{
+    auto layer = core3test::plainLayer(QRectF(0, 0, 20, 10), BezierPath::bezierPathWithRect(QRectF(0, 0, 10, 10)));
+    GX3TextureUnit* unit = layer->styleUnit2D()->textureUnit();
+    unit->setDataRef(QStringLiteral("Wood/oak.png"));
+    ASSERT_NE(unit->dataProvider(), nullptr);
+    QImage drawn(24, 14, QImage::Format_ARGB32_Premultiplied);
+    drawn.fill(Qt::transparent);
+    {
+        QPainter painter(&drawn);
+        painter.translate(0, 14);
+        painter.scale(1, -1);
+        unit->draw(painter, QRectF(2, 2, 20, 10), 1.0f, QRectF());
+    }
+    const QColor inside = core3test::at(drawn, 5, 5);
+    EXPECT_EQ(inside.alpha(), 255);
+    EXPECT_GT(inside.green(), 200);
+    EXPECT_EQ(core3test::at(drawn, 1, 1).alpha(), 0);
 }
