@@ -52,6 +52,9 @@ void GX3ShaderUnit::setShader(std::unique_ptr<GX3Shader> shader)
     if (m_shader)
         m_shader->disconnect(this);
     m_shader = std::move(shader);
+    // A new material shows the profile the unit shows.
+    if (m_shader)
+        m_shader->setShaderShape(m_shaderShape);
     if (m_shader)
         connect(m_shader.get(), &GX3Shader::cacheValidChanged, this, [this](bool valid) {
             if (!valid)

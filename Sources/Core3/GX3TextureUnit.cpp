@@ -345,6 +345,19 @@ void GX3TextureUnit::draw(QPainter& painter, const QRectF& rect, float scale, co
             target = coverRect(size, area, m_textureScale, m_phase);
         image = source;
     }
+    if (!image.isEmpty() && provider->isPostEffect()) {
+        // The effects reach beyond the content: the texture runs on past its
+        // edges over their margin.
+        const QSizeF gap = provider->gapSizeForSize(area.size());
+        const QRectF extent = image.extent();
+        const double fx = (area.width() + 2.0 * gap.width()) / area.width();
+        const double fy = (area.height() + 2.0 * gap.height()) / area.height();
+        if (std::isfinite(fx) && std::isfinite(fy)) {
+            const QSizeF grown(extent.width() * fx, extent.height() * fy);
+            image = image.imageByClampingToExtent().imageByCroppingToRect(
+                QRectF(extent.center() - QPointF(grown.width() / 2.0, grown.height() / 2.0), grown));
+        }
+    }
     if (!image.isEmpty() && usableSize(target.size())) {
         const QRectF extent = image.extent();
         const QImage pixels = CIContext().createImage(image, extent);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -272,4 +273,27 @@ TEST_F(GX3MaskUnitTest, AbsentAbsolutePathIsLookedUpInTheResourcesFolder)
     ASSERT_TRUE(unit->picturePath());
     EXPECT_EQ(*unit->picturePath(), QFileInfo(copy).canonicalFilePath());
     EXPECT_FALSE(unit->maskImageForRect(QRectF(0, 0, 8, 8), 1.0f, true).isEmpty());
+}
+
+TEST_F(GX3MaskUnitTest, MasksOfDifferentUnitsBuildOnTwoThreadsAtOnce)
+{
+    // The filters are made per call: concurrent builds give what serial
+    // builds give.
+    auto first = checkerUnit();
+    auto second = checkerUnit();
+    second->setIsInverse(true);
+    second->setBlur(1.0);
+    const QRectF rect(0, 0, 64, 32);
+    const QImage one = linear(first->maskImageForRect(rect, 1.0f, false));
+    const QImage two = linear(second->maskImageForRect(rect, 1.0f, false));
+    for (int round = 0; round < 10; ++round) {
+        first->setCacheInvalidate();
+        second->setCacheInvalidate();
+        QImage a, b;
+        std::thread other([&] { b = linear(second->maskImageForRect(rect, 1.0f, false)); });
+        a = linear(first->maskImageForRect(rect, 1.0f, false));
+        other.join();
+        ASSERT_EQ(a, one) << round;
+        ASSERT_EQ(b, two) << round;
+    }
 }

@@ -284,3 +284,36 @@ TEST_F(GX3ShaderUnitTest, DrawingPathMatchesTheComposedImage)
         EXPECT_NEAR(a.alpha(), b.alpha(), 3) << p.x() << "," << p.y();
     }
 }
+
+TEST_F(GX3ShaderUnitTest, EveryParameterInvalidatesTheStyle)
+{
+    auto layer = core3test::rectangleLayer(QRectF(0, 0, 20, 20));
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    GX3ShaderUnit* unit = style->shaderUnit();
+    const struct
+    {
+        const char* what;
+        void (*change)(GX3ShaderUnit&);
+    } cases[] = {
+        {"depth", [](GX3ShaderUnit& u) { u.setDepth(5.0); }},
+        {"radius", [](GX3ShaderUnit& u) { u.setRadiusHFFM(2.0); }},
+        {"rotate", [](GX3ShaderUnit& u) { u.setRotate(45.0); }},
+        {"hue", [](GX3ShaderUnit& u) { u.setAngleHue(1.0); }},
+        {"shape", [](GX3ShaderUnit& u) { u.setShaderShape(2); }},
+        {"relief on", [](GX3ShaderUnit& u) { u.setHasReliefTexture(true); }},
+        {"relief scale", [](GX3ShaderUnit& u) { u.reliefMaskUnit()->setTextureScale(2.0); }},
+        {"material", [](GX3ShaderUnit& u) { u.setPathToShaderFile(QStringLiteral("Shaders/Basic/Red.png")); }},
+        {"material shape", [](GX3ShaderUnit& u) { u.shader()->setSize(3.0); }},
+        {"the style's mask", [](GX3ShaderUnit& u) { u.maskUnit()->setIsMask(true); }},
+    };
+    for (const auto& c : cases) {
+        style->setCacheValid(true);
+        c.change(*unit);
+        EXPECT_FALSE(style->cacheValid()) << c.what;
+    }
+    EXPECT_EQ(unit->maskUnit(), style->maskUnit());
+    EXPECT_EQ(unit->shader()->shaderShape(), 2);
+    // Through the key path, as inspectors and undo reach it.
+    EXPECT_TRUE(unit->setProperty("depth", 9.0));
+    EXPECT_DOUBLE_EQ(unit->depth(), 9.0);
+}
