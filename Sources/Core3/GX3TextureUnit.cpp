@@ -42,7 +42,7 @@ bool usableSize(const QSizeF& size)
 
 QString compositionsFolder()
 {
-    return QDir(GXWorkspace::getSandboxDataPath()).filePath(GX3TextureUnit::compositionsFolderName);
+    return GXWorkspace::pathToQuartzCompositions();
 }
 
 } // namespace

@@ -50,9 +50,8 @@ public:
     // picture.
     static inline const QString defaultTextureFolder = QStringLiteral("Vector_tile");
     static inline const QString defaultTextureName = QStringLiteral("abstract_10.pdf");
-    // Compositions are read from this folder of the container only, and no
-    // larger than this.
-    static inline const QString compositionsFolderName = QStringLiteral("Compositions");
+    // Compositions are read from the content library's compositions folder
+    // only, and no larger than this.
     static constexpr qint64 maximumCompositionSize = 16 * 1024 * 1024;
 
 private:

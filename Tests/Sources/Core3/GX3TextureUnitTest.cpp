@@ -210,7 +210,7 @@ TEST_F(GX3TextureUnitTest, CompositionIsKeptAndWrittenBackButNeverRun)
     EXPECT_NE(off.pixelColor(0, 0), on.pixelColor(0, 0));
 
     // A composition path is read only inside the compositions folder.
-    const QString folder = GXWorkspace::getSandboxDataPath() + QStringLiteral("/Compositions");
+    const QString folder = GXWorkspace::pathToQuartzCompositions();
     writeFile(folder + QStringLiteral("/glow.qtz"), "inside");
     writeFile(path(QStringLiteral("outside.qtz")), "outside");
     EXPECT_TRUE(unit.setPostEffectPath(QStringLiteral("glow.qtz")));
