@@ -289,8 +289,8 @@ Result<OldContent> sourceFromOldElement(const GXSourceElement& element)
 // points per 1000 of the tile; it is now a fraction of the tile.
 void convertTexturePhase(GX3StyleUnit2D* style, const QSizeF& size)
 {
-    GX3StyleUnit2D::TextureUnit* texture = style->textureUnit();
-    if (!style->isTextureFill() || texture->type() != GX3StyleUnit2D::TextureUnit::TypeTile)
+    GX3TextureUnit* texture = style->textureUnit();
+    if (!style->isTextureFill() || texture->type() != GX3TextureUnit::TypeTile)
         return;
     // A tile of no size has no phase to convert.
     const double tile = texture->textureScale() * texture->scaleFactor();
@@ -625,7 +625,7 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
         && !style->gradientUnit()->isGradient() && style->gradientUnit()->color().alphaF() < 0.01
         && !content->picturePath.isEmpty()) {
         setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
-        style->textureUnit()->setType(GX3StyleUnit2D::TextureUnit::TypeStretch);
+        style->textureUnit()->setType(GX3TextureUnit::TypeStretch);
         style->textureUnit()->setDataRef(content->picturePath);
         style->setFillType(GX3StyleUnit2D::FillTexture);
         setTag(kTagConvertedPictureLayer);

@@ -140,8 +140,12 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
     inputs.is3D = d->is3D;
 
     if (d->is3D) {
-        // The 3D style has no material maps or mask unit of its own yet;
-        // their references stay empty until it has.
+        // The 3D style has no material maps of its own yet; their
+        // references stay empty until it has.
+        if (const GX3StyleUnit3D* style = d->styleUnit3D.get()) {
+            inputs.isMask = style->maskUnit()->isMask();
+            inputs.maskDataRef = style->maskUnit()->dataRef();
+        }
     } else {
         if (d->styleUnit2D) {
             const GX3StyleUnit2D* style = d->styleUnit2D.get();
@@ -149,8 +153,9 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             inputs.textureDataRef = style->textureUnit()->dataRef();
             inputs.isMask = style->maskUnit()->isMask();
             inputs.maskDataRef = style->maskUnit()->dataRef();
-            // The style has no shading unit yet; its references stay
-            // empty until it has.
+            inputs.pathToShaderFile = style->shaderUnit()->pathToShaderFile();
+            inputs.hasReliefTexture = style->shaderUnit()->hasReliefTexture();
+            inputs.reliefMaskDataRef = style->shaderUnit()->reliefMaskUnit()->dataRef();
             const GX3PictureSprayUnit* spray = style->pictureSprayUnit();
             inputs.sprayDataRefs = spray->dataRefArray();
             inputs.useCustomDistrMap = spray->useCustomDistrMap() != 0;

@@ -83,11 +83,14 @@ GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)
     // A change of the fill or the strokes is a change of the style's image;
     // the shadows and the glow are drawn by the canvas layer, which follows
     // those units.
-    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get(), m_pictureSprayUnit.get()})
+    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get(),
+                                                          m_textureUnit.get(), m_maskUnit.get(),
+                                                          m_shaderUnit.get(), m_pictureSprayUnit.get()})
         connect(unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
             if (!valid)
                 setCacheInvalidate();
         });
+    m_shaderUnit->assignMaskUnit(m_maskUnit);
     connect(m_shadowUnit.get(), &GX3ShadowUnit::isShadowChanged, this, [this] {
         emit isShadowChanged();
         emit shadowStateChanged();
@@ -123,6 +126,8 @@ void GX3StyleUnit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provi
     // The units that draw the content's shape.
     m_gradientUnit->assignDataProvider(m_dataProvider);
     m_strokeUnit->assignDataProvider(m_dataProvider);
+    m_textureUnit->assignDataProvider(m_dataProvider);
+    m_shaderUnit->assignDataProvider(m_dataProvider);
     m_pictureSprayUnit->assignDataProvider(m_dataProvider);
     emit dataProviderChanged();
     setCacheInvalidate();
@@ -143,7 +148,9 @@ void GX3StyleUnit2D::updateScaleFactor()
     };
     for (GX3Unit2D* unit : std::initializer_list<GX3Unit2D*>{m_gradientUnit.get(), m_strokeUnit.get(),
                                                               m_shadowUnit.get(), m_innerShadowUnit.get(),
-                                                              m_glowUnit.get(), m_pictureSprayUnit.get()})
+                                                              m_glowUnit.get(), m_textureUnit.get(),
+                                                              m_maskUnit.get(), m_shaderUnit.get(),
+                                                              m_pictureSprayUnit.get()})
         if (!sameFactor(unit->scaleFactor(), m_scaleFactor))
             unit->setScaleFactor(m_scaleFactor);
 }
@@ -191,141 +198,6 @@ void GX3StyleUnit2D::setColorizeColor(const QColor& color)
 
 // ---- Units ------------------------------------------------------------------------
 
-GX3StyleUnit2D::TextureUnit::TextureUnit(GX3StyleUnit2D* style) : m_style(style) {}
-
-void GX3StyleUnit2D::TextureUnit::setType(qint32 type)
-{
-    m_type = type;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::TextureUnit::setPhase(const QPointF& phase)
-{
-    m_phase = phase;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::TextureUnit::setTextureScale(double scale)
-{
-    m_textureScale = scale;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::TextureUnit::setScaleFactor(double factor)
-{
-    m_scaleFactor = factor;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::TextureUnit::setDataRef(const QString& dataRef)
-{
-    m_dataRef = dataRef;
-    m_style->setCacheInvalidate();
-}
-
-QVariantMap GX3StyleUnit2D::TextureUnit::serialize() const
-{
-    QVariantMap dict{
-        {key_unitName, unitName},
-        {key_oldTextureType, m_type},
-        {key_oldTextureScale, m_textureScale},
-        {key_oldTextureAngle, m_textureAngle},
-        {key_oldTexturePhase, GeometryStrings::stringFromPoint(m_phase)},
-    };
-    if (!std::isnan(m_scaleFactor))
-        dict.insert(key_effectScaleFactor, m_scaleFactor);
-    if (!m_dataRef.isEmpty()) {
-        // An absolute path is stored by its file name: the file travels in
-        // the document's resources.
-        const bool absolute = m_dataRef.startsWith(QLatin1Char('/'));
-        dict.insert(key_oldTextureDataRef, absolute ? m_dataRef.section(QLatin1Char('/'), -1) : m_dataRef);
-    }
-    return dict;
-}
-
-bool GX3StyleUnit2D::TextureUnit::deserialize(const QVariantMap& dict, double buildVersion)
-{
-    if (const QString key = wrongKind(dict,
-                                      {key_oldTextureType, key_oldTextureScale, key_oldTextureAngle,
-                                       key_effectScaleFactor},
-                                      isNumber);
-        !key.isEmpty())
-        return refuse("texture unit", key);
-    if (const QString key = wrongKind(dict, {key_oldTextureDataRef, key_oldTexturePhase}, isString); !key.isEmpty())
-        return refuse("texture unit", key);
-
-    m_scaleFactor = finiteValue(dict.value(key_effectScaleFactor), 1.0);
-    if (dict.contains(key_oldTextureDataRef)) {
-        QString dataRef = dict.value(key_oldTextureDataRef).toString();
-        // Early builds stored the full path of a texture.
-        if (buildVersion < 602 && dataRef.startsWith(QLatin1Char('/'))
-            && dataRef.split(QLatin1Char('/'), Qt::SkipEmptyParts).size() >= 3)
-            dataRef = dataRef.section(QLatin1Char('/'), -1);
-        m_dataRef = dataRef;
-    }
-    m_type = int32Value(dict.value(key_oldTextureType));
-    if (m_type == 0 || m_type == 2)
-        m_type = TypeCover;
-    m_textureScale = finiteValue(dict.value(key_oldTextureScale), 0.5);
-    if (buildVersion <= 690 && m_type == TypeCover)
-        m_textureScale = 0.5;
-    // Builds 690 and 691 kept the effect scale apart from a tile's scale.
-    if (buildVersion >= 690 && buildVersion <= 691 && m_type == TypeTile && m_scaleFactor > 0) {
-        m_textureScale *= m_scaleFactor;
-        m_scaleFactor = 1.0;
-    }
-    m_textureAngle = finiteValue(dict.value(key_oldTextureAngle), 0.0);
-    if (m_textureAngle == 0.0)
-        m_textureAngle = 0.0; // no negative zero
-    m_phase = dict.contains(key_oldTexturePhase)
-                  ? GeometryStrings::pointFromString(dict.value(key_oldTexturePhase).toString())
-                  : QPointF(0.0, 0.0);
-    return true;
-}
-
-GX3StyleUnit2D::MaskUnit::MaskUnit(GX3StyleUnit2D* style) : m_style(style) {}
-
-void GX3StyleUnit2D::MaskUnit::setIsMask(bool mask)
-{
-    m_isMask = mask;
-    m_style->setCacheInvalidate();
-}
-
-void GX3StyleUnit2D::MaskUnit::setDataRef(const QString& dataRef)
-{
-    m_dataRef = dataRef;
-    m_style->setCacheInvalidate();
-}
-
-QVariantMap GX3StyleUnit2D::MaskUnit::serialize() const
-{
-    QVariantMap dict{
-        {key_unitName, unitName},
-        {key_isMask, m_isMask},
-        {key_scale, float(m_textureScale)},
-        {key_angle, float(m_textureAngle)},
-        {key_offset, GeometryStrings::stringFromPoint(m_phase)},
-    };
-    if (!m_dataRef.isEmpty())
-        dict.insert(key_dataRef, m_dataRef);
-    return dict;
-}
-
-bool GX3StyleUnit2D::MaskUnit::deserialize(const QVariantMap& dict, double)
-{
-    if (const QString key = wrongKind(dict, {key_isMask, key_scale, key_angle}, isNumber); !key.isEmpty())
-        return refuse("mask unit", key);
-    if (const QString key = wrongKind(dict, {key_dataRef, key_offset}, isString); !key.isEmpty())
-        return refuse("mask unit", key);
-    m_isMask = dict.value(key_isMask).toBool();
-    m_dataRef = dict.value(key_dataRef).toString();
-    m_textureScale = double(float(finiteValue(dict.value(key_scale), 0.0)));
-    m_textureAngle = double(float(finiteValue(dict.value(key_angle), 0.0)));
-    if (dict.contains(key_offset))
-        m_phase = GeometryStrings::pointFromString(dict.value(key_offset).toString());
-    return true;
-}
-
 // ---- Fill ---------------------------------------------------------------------------
 
 void GX3StyleUnit2D::setIsFill(bool fill)
@@ -354,9 +226,10 @@ QVariantMap GX3StyleUnit2D::serialize() const
     QVariantMap dict{
         {key_fill, m_isFill},
         {key_fillingType, m_fillType},
-        {key_maskUnit, m_maskUnit.serialize()},
+        {key_maskUnit, m_maskUnit->serialize()},
         {key_gradientUnit, m_gradientUnit->serialize()},
-        {key_textureUnit, m_textureUnit.serialize()},
+        {key_textureUnit, m_textureUnit->serialize()},
+        {key_shaderUnit, m_shaderUnit->serialize()},
         {key_strokeUnit, m_strokeUnit->serialize()},
         {key_shadowUnit, m_shadowUnit->serialize()},
         {key_innerShadowUnit, m_innerShadowUnit->serialize()},
@@ -375,7 +248,7 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
         !key.isEmpty())
         return refuse("2D style", key);
     if (const QString key = wrongKind(dict,
-                                      {key_maskUnit, key_gradientUnit, key_textureUnit, key_strokeUnit,
+                                      {key_maskUnit, key_gradientUnit, key_textureUnit, key_shaderUnit, key_strokeUnit,
                                        key_shadowUnit, key_innerShadowUnit, key_glowUnit, key_pictureSprayUnit},
                                       isDictionary);
         !key.isEmpty())
@@ -392,13 +265,13 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
     // Before build 776 a shading fill kept a different kind of mask here;
     // the layer turns that one into a post effect.
     if (dict.contains(key_maskUnit) && !(buildVersion < GX3Layer::kMaskConversionLimit && m_fillType == FillShading)
-        && !m_maskUnit.deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
+        && !m_maskUnit->deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
         return false;
     if (dict.contains(key_gradientUnit)
         && !m_gradientUnit->deserialize(dict.value(key_gradientUnit).toMap(), buildVersion))
         return false;
     if (dict.contains(key_textureUnit)) {
-        if (!m_textureUnit.deserialize(dict.value(key_textureUnit).toMap(), buildVersion))
+        if (!m_textureUnit->deserialize(dict.value(key_textureUnit).toMap(), buildVersion))
             return false;
     } else {
         QVariantMap flat;
@@ -407,10 +280,12 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
             if (dict.contains(key))
                 flat.insert(key, dict.value(key));
         }
-        if (!m_textureUnit.deserialize(flat, buildVersion))
+        if (!m_textureUnit->deserialize(flat, buildVersion))
             return false;
     }
 
+    if (dict.contains(key_shaderUnit) && !m_shaderUnit->deserialize(dict.value(key_shaderUnit).toMap(), buildVersion))
+        return false;
     if (dict.contains(key_strokeUnit) && !m_strokeUnit->deserialize(dict.value(key_strokeUnit).toMap(), buildVersion))
         return false;
     // Old archives keep the drop shadow under flat keys of the style.
@@ -578,7 +453,7 @@ void GX3StyleUnit2D::drawDepthMapInRect(QPainter& painter, const QRectF& rect, f
 
 bool GX3StyleUnit2D::canBeVector() const
 {
-    if (m_maskUnit.isMask())
+    if (m_maskUnit->isMask())
         return false;
     if (m_dataProvider && m_dataProvider->isImageProvider())
         return false;

@@ -5,8 +5,11 @@
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 
 #include <QColor>
 #include <QObject>
@@ -30,9 +33,6 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider2D.h")
 // spray units composed into the layer's image. Holds the layer weakly and the
 // 2D data provider strongly; follows the layer's size so that effect sizes
 // scale with the layer.
-//
-// The texture and mask units here hold only what layers reach (the layer
-// archive's conversions).
 class GX3StyleUnit2D : public QObject
 {
     Q_OBJECT
@@ -48,6 +48,9 @@ class GX3StyleUnit2D : public QObject
     Q_PROPERTY(GX3InnerShadowUnit* innerShadowUnit READ innerShadowUnit CONSTANT)
     Q_PROPERTY(GX3GradientUnit* gradientUnit READ gradientUnit CONSTANT)
     Q_PROPERTY(GX3PictureSprayUnit* pictureSprayUnit READ pictureSprayUnit CONSTANT)
+    Q_PROPERTY(GX3TextureUnit* textureUnit READ textureUnit CONSTANT)
+    Q_PROPERTY(GX3MaskUnit* maskUnit READ maskUnit CONSTANT)
+    Q_PROPERTY(GX3ShaderUnit* shaderUnit READ shaderUnit CONSTANT)
     Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
     Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
 
@@ -59,6 +62,7 @@ public:
     static inline const QString key_maskUnit = QStringLiteral("mask unit");
     static inline const QString key_gradientUnit = QStringLiteral("gradient unit");
     static inline const QString key_textureUnit = QStringLiteral("texture unit");
+    static inline const QString key_shaderUnit = QStringLiteral("shader unit");
     static inline const QString key_strokeUnit = QStringLiteral("stroke unit");
     static inline const QString key_shadowUnit = QStringLiteral("shadow unit");
     static inline const QString key_innerShadowUnit = QStringLiteral("inner shadow unit");
@@ -79,77 +83,6 @@ public:
 
     // Fill types.
     enum FillType : qint32 { FillColor = 0, FillTexture = 1, FillShading = 2, FillGradient = 3, FillPictureSpray = 4 };
-
-    // The parts of the texture fill unit that layers reach: placement (4
-    // tiles, 1 covers, others stretch), the tile scale and the unit's effect
-    // scale factor, the phase (tiles shift by phase x 1000), the turn and
-    // the picture reference. Setters invalidate the style.
-    class TextureUnit
-    {
-    public:
-        static inline const QString unitName = QStringLiteral("textureUnit");
-        static constexpr qint32 TypeCover = 1;
-        static constexpr qint32 TypeStretch = 3;
-        static constexpr qint32 TypeTile = 4;
-
-        explicit TextureUnit(GX3StyleUnit2D* style);
-        qint32 type() const { return m_type; }
-        void setType(qint32 type);
-        QPointF phase() const { return m_phase; }
-        void setPhase(const QPointF& phase);
-        double textureScale() const { return m_textureScale; }
-        void setTextureScale(double scale);
-        double scaleFactor() const { return m_scaleFactor; }
-        void setScaleFactor(double factor);
-        double textureAngle() const { return m_textureAngle; }
-        QString dataRef() const { return m_dataRef; }
-        void setDataRef(const QString& dataRef);
-        QVariantMap serialize() const;
-        // False (logged) for a value of the wrong kind, nothing changed.
-        bool deserialize(const QVariantMap& dict, double buildVersion);
-
-    private:
-        GX3StyleUnit2D* m_style;
-        qint32 m_type = TypeTile;
-        QPointF m_phase{0.0, 0.0};
-        double m_textureScale = 1.0;
-        double m_scaleFactor = 1.0;
-        double m_textureAngle = 0.0;
-        QString m_dataRef;
-    };
-
-    // The parts of the mask unit that layers reach: whether it masks and its
-    // picture, with the picture's scale, turn and offset.
-    class MaskUnit
-    {
-    public:
-        static inline const QString unitName = QStringLiteral("maskUnit");
-        static inline const QString key_isMask = QStringLiteral("isMask");
-        static inline const QString key_dataRef = QStringLiteral("mask data ref");
-        static inline const QString key_scale = QStringLiteral("mask scale");
-        static inline const QString key_angle = QStringLiteral("mask angle");
-        static inline const QString key_offset = QStringLiteral("mask offset");
-
-        explicit MaskUnit(GX3StyleUnit2D* style);
-        bool isMask() const { return m_isMask; }
-        void setIsMask(bool mask);
-        QString dataRef() const { return m_dataRef; }
-        void setDataRef(const QString& dataRef);
-        double textureScale() const { return m_textureScale; }
-        double textureAngle() const { return m_textureAngle; }
-        QPointF phase() const { return m_phase; }
-        QVariantMap serialize() const;
-        // False (logged) for a value of the wrong kind, nothing changed.
-        bool deserialize(const QVariantMap& dict, double buildVersion);
-
-    private:
-        GX3StyleUnit2D* m_style;
-        bool m_isMask = false;
-        QString m_dataRef;
-        double m_textureScale = 0.0;
-        double m_textureAngle = 0.0;
-        QPointF m_phase{0.0, 0.0};
-    };
 
     // No layer, no provider, colourising off, colourise colour opaque blue,
     // scale factor 1, cache invalid.
@@ -211,10 +144,11 @@ public:
     void setFillType(qint32 type);
     bool isTextureFill() const { return m_fillType == FillTexture; }
 
-    TextureUnit* textureUnit() { return &m_textureUnit; }
-    const TextureUnit* textureUnit() const { return &m_textureUnit; }
-    MaskUnit* maskUnit() { return &m_maskUnit; }
-    const MaskUnit* maskUnit() const { return &m_maskUnit; }
+    // The texture fill, the shading fill and the mask; the style follows
+    // their cacheValid. The shading fill holds the style's mask unit.
+    GX3TextureUnit* textureUnit() const { return m_textureUnit.get(); }
+    GX3ShaderUnit* shaderUnit() const { return m_shaderUnit.get(); }
+    GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
 
     // The "style unit" of a layer archive: fill, fill type, the gradient,
     // texture, mask, stroke, shadow, inner shadow and glow units, the
@@ -298,8 +232,9 @@ private:
     QColor m_colorizeColor;
     bool m_isFill = true;
     qint32 m_fillType = FillColor;
-    TextureUnit m_textureUnit{this};
-    MaskUnit m_maskUnit{this};
+    std::shared_ptr<GX3TextureUnit> m_textureUnit = std::make_shared<GX3TextureUnit>();
+    std::shared_ptr<GX3MaskUnit> m_maskUnit = std::make_shared<GX3MaskUnit>();
+    std::shared_ptr<GX3ShaderUnit> m_shaderUnit = std::make_shared<GX3ShaderUnit>();
     // One composition or drawing at a time, whatever thread asks.
     mutable QRecursiveMutex m_drawLock;
     // The plain colour the style fills with.

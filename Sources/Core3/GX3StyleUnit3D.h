@@ -2,6 +2,7 @@
 
 #include "Sources/Core3/GX3CameraUnit3D.h"
 #include "Sources/Core3/GX3GlowUnit3D.h"
+#include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 
 #include <OgreAxisAlignedBox.h>
@@ -96,6 +97,8 @@ public:
 
     // ---- Export ----
     GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
+    // The mask laid over the rendered object.
+    GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
     // Renders the layer's scene off screen into `pixels`, round(width) x
     // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
     // top; `glowPixels`, when given, receives the glow image of the same
@@ -120,4 +123,5 @@ private:
     Ogre::AxisAlignedBox m_bounds2D;
     bool m_cacheValid = false;
     std::shared_ptr<GX3GlowUnit3D> m_glowUnit = std::make_shared<GX3GlowUnit3D>();
+    std::shared_ptr<GX3MaskUnit> m_maskUnit = std::make_shared<GX3MaskUnit>();
 };

@@ -4,8 +4,11 @@
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 
 #include <QMetaObject>
 
@@ -27,6 +30,9 @@ const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
         {GX3InnerShadowUnit::unitName, &GX3InnerShadowUnit::staticMetaObject},
         {GX3GlowUnit::unitName, &GX3GlowUnit::staticMetaObject},
         {GX3PictureSprayUnit::unitName, &GX3PictureSprayUnit::staticMetaObject},
+        {GX3MaskUnit::unitName, &GX3MaskUnit::staticMetaObject},
+        {GX3TextureUnit::unitName, &GX3TextureUnit::staticMetaObject},
+        {GX3ShaderUnit::unitName, &GX3ShaderUnit::staticMetaObject},
     };
     count = std::size(classes);
     return classes;

@@ -301,6 +301,15 @@ public:
     // maker's web-site address (setting "GXMakerWebSiteURL") is not set.
     static QString urlStringToAdVersion(const QString& version);
 
+    // ---- Shader descriptions -------------------------------------------------
+
+    // A shading ball's description file as a dictionary; descriptions of
+    // the older format (no "version" or version 0 or 1, not a picture) come
+    // back converted to the current scale: angles in radians, highlight
+    // sizes and intensities through fixed response curves. Empty (invalid)
+    // when the file cannot be read as a dictionary.
+    static QVariantMap readCustomShaderDictionaryFromFile(const QString& path);
+
     // ---- Pictures ------------------------------------------------------------
 
     // A picture a layer or a control names: the bundle's named pictures,

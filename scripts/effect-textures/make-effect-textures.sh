@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Makes the default textures of the texture-driven post effects in the
+# Makes the default textures of the post effects and style units in the
 # content library (Resources/Content/Textures/Masks), or under the content
 # folder given as the first argument. Run from anywhere.
 set -euo pipefail

@@ -447,7 +447,7 @@ TEST_F(GX3LayerArchiveTest, TexturePhaseOfOldTiledFills)
         archive.insert(GX3Layer::key_layerVersion, c.version);
         GX3Layer layer;
         ASSERT_TRUE(layer.deserialize(archive)) << c.version;
-        const GX3StyleUnit2D::TextureUnit* texture = layer.styleUnit2D()->textureUnit();
+        const GX3TextureUnit* texture = layer.styleUnit2D()->textureUnit();
         EXPECT_EQ(texture->phase(), c.phase) << c.version;
         EXPECT_EQ(texture->dataRef(), QStringLiteral("Wood/oak.jpg"));
     }

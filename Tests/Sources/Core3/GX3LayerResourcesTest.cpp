@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GXShape.h"
 #include "Sources/Environment/GXFontManager.h"
@@ -265,6 +266,41 @@ TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsUnitsAndEffects)
     QStringList pictures;
     picture.collectExternalResourcesToArray(pictures);
     EXPECT_EQ(pictures, QStringList{QStringLiteral("Pictures/photo.png")});
+}
+
+TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsShadingFillFiles)
+{
+    GX3Layer layer;
+    layer.init2D();
+    layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+    layer.setSize(QSizeF(100, 50));
+    GX3StyleUnit2D* style = layer.styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillShading);
+    GX3ShaderUnit* shading = style->shaderUnit();
+    QStringList listed;
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
+
+    shading->setPathToShaderFile(QStringLiteral("Shaders/Metal/Gold.xml"));
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Shaders/Metal/Gold.xml")});
+    listed.clear();
+    shading->setHasReliefTexture(true);
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Shaders/Metal/Gold.xml"), QStringLiteral("Masks/Clouds.jpg")}));
+}
+
+TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaskWhenOn)
+{
+    GX3Layer layer;
+    layer.init3D();
+    layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+    QStringList listed;
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
+    layer.styleUnit3D()->maskUnit()->setIsMask(true);
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Masks/Mask14.jpg")});
 }
 
 TEST_F(GX3LayerResourcesTest, FontsByTheirFiles)
