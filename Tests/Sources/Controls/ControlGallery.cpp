@@ -417,10 +417,10 @@ QWidget* makeControlGallery(QWidget* parent)
     outlined->setBackgroundColor(QColor());
     outlined->setOutlineColor(ColorAdditions::accentColor());
     outlined->setFixedSize(110, 28);
-    QImage picture(110, 28, QImage::Format_ARGB32_Premultiplied);
-    picture.fill(ColorAdditions::sharpBlueColor());
+    QImage backdrop(110, 28, QImage::Format_ARGB32_Premultiplied);
+    backdrop.fill(ColorAdditions::sharpBlueColor());
     auto* progress = new GXSolidButton(QStringLiteral("Rendering"), page);
-    progress->setBackgroundImage(picture);
+    progress->setBackgroundImage(backdrop);
     progress->setIsProgress(true);
     progress->setProgressPercentage(0.4);
     progress->setTextColor(Qt::white);

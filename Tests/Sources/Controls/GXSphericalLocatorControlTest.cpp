@@ -52,8 +52,8 @@ TEST(GXSphericalLocatorControl, DragPastTheRimPutsTheSpotBehind)
     // Beside Spot2's hit square, on Spot1's.
     press(l.control, Locator::at(33, 33));
     EXPECT_EQ(l.control.highlightedLocatorItem(), l.spot(0));
-    const double d = 1.5 * 70 / std::sqrt(2.0);
-    drag(l.control, Locator::at(d, d));
+    // On an axis, so that whole pixels land exactly at 1.5 R.
+    drag(l.control, Locator::at(1.5 * 70, 0));
     const GXPosition p = l.spot(0)->position();
     EXPECT_NEAR(std::hypot(p.x(), p.y()), 0.5, 1e-9);
     EXPECT_NEAR(p.z(), std::cos(0.75 * std::numbers::pi), 1e-9);
