@@ -1,43 +1,115 @@
 #pragma once
 
+#include "Sources/Core3/GX3Unit.h"
+
+#include <OgreMatrix4.h>
 #include <OgreQuaternion.h>
+#include <OgreRay.h>
 #include <OgreVector.h>
 
-#include <QObject>
+#include <QPointF>
+
+namespace Ogre {
+class Camera;
+class SceneManager;
+class SceneNode;
+class Viewport;
+} // namespace Ogre
 
 // The camera of one 3D style: where it stands and where it looks (the
 // position and orientation that the layer's view rotation reads and writes),
-// and the aspect ratio of the view last rendered, which picking needs.
-class GX3CameraUnit3D : public QObject
+// its projection, and the engine camera it makes in the style's scene on the
+// first viewport step. It also turns a point of the view into a pick ray and
+// offers relative moves.
+//
+// The engine camera hangs on a scene node of its own, which carries the
+// position and orientation.
+class GX3CameraUnit3D : public GX3Unit
 {
     Q_OBJECT
 
 public:
-    explicit GX3CameraUnit3D(QObject* parent = nullptr) : QObject(parent) {}
+    static inline const QString key_nearClipDistance = QStringLiteral("NearClipDistance");
+    static inline const QString key_farClipDistance = QStringLiteral("FarClipDistance");
+    static inline const QString key_aspectRatio = QStringLiteral("AspectRatio");
+    static inline const QString key_yawFixed = QStringLiteral("YawFixed");
+    static inline const QString key_fixedYawAxis = QStringLiteral("FixedYawAxis");
+    static inline const QString key_FOVy = QStringLiteral("FOVy");
+    static inline const QString key_position = QStringLiteral("Position");
+    static inline const QString key_orientation = QStringLiteral("Orientation");
+    static inline const QString key_parallelProjection = QStringLiteral("ParallelProjection");
+
+    Q_INVOKABLE explicit GX3CameraUnit3D(QObject* parent = nullptr);
+    ~GX3CameraUnit3D() override;
 
     Ogre::Vector3 position() const { return m_position; }
-    void setPosition(const Ogre::Vector3& position)
-    {
-        m_position = position;
-        emit positionChanged();
-    }
+    void setPosition(const Ogre::Vector3& position);
     Ogre::Quaternion orientation() const { return m_orientation; }
-    void setOrientation(const Ogre::Quaternion& orientation)
-    {
-        m_orientation = orientation;
-        emit orientationChanged();
-    }
-
+    void setOrientation(const Ogre::Quaternion& orientation);
+    float FOVy() const { return m_FOVy; }
+    void setFOVy(float radians);
+    double nearClipDistance() const { return m_nearClipDistance; }
+    void setNearClipDistance(double distance);
+    double farClipDistance() const { return m_farClipDistance; }
+    void setFarClipDistance(double distance);
     // Width / height of the projection; a render sets it to its view's.
+    // Only stores: the next viewport step applies it.
     double aspectRatio() const { return m_aspectRatio; }
     void setAspectRatio(double ratio) { m_aspectRatio = ratio; }
+    double focalLength() const { return m_focalLength; }
+    void setFocalLength(double length);
+    bool parallelProjection() const { return m_parallelProjection; }
+    void setParallelProjection(bool parallel);
+    bool yawFixed() const { return m_yawFixed; }
+    Ogre::Vector3 fixedYawAxis() const { return m_fixedYawAxis; }
+    void setFixedYaw(bool fixed, const Ogre::Vector3& axis);
+    Ogre::Camera* camera() const { return m_camera; }
+
+    // The viewing direction: the orientation applied to -Z.
+    Ogre::Vector3 direction() const { return m_orientation * Ogre::Vector3::NEGATIVE_UNIT_Z; }
+    void setLookAt(const Ogre::Vector3& point);
+    // q applied in the world frame.
+    void rotate(const Ogre::Quaternion& q);
+    void yaw(float radians);
+    void pitch(float radians);
+    void moveRelative(const Ogre::Vector3& v);
+    void translate(const Ogre::Vector3& t, float yawAngle, float pitchAngle, bool relative);
+
+    // Zero matrices without an engine camera.
+    Ogre::Matrix4 projectionMatrix() const;
+    Ogre::Matrix4 viewProjectionMatrix() const;
+
+    // The world ray through a point of the viewport (fractions 0 to 1),
+    // with `transform` applied after the camera's projection.
+    Ogre::Ray pickRay(const QPointF& point, const Ogre::Matrix4& transform) const;
+
+    // The viewport steps. Begin makes the engine camera in `scene` (or moves
+    // it there) and gives it the settings.
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
+    void updateViewport(Ogre::Viewport*, Ogre::SceneManager*) {}
+    void endUpdateViewport(Ogre::Viewport*, Ogre::SceneManager*) {}
+
+    // No "unit name": the style stores the camera under a key of its own.
+    QVariantMap serialize() const override;
+    bool deserialize(const QVariantMap& dict, double buildVersion) override;
 
 signals:
     void positionChanged();
     void orientationChanged();
 
 private:
-    Ogre::Vector3 m_position = Ogre::Vector3::ZERO;
+    void applyProjection();
+
+    Ogre::Vector3 m_position{0, 0, 50};
     Ogre::Quaternion m_orientation = Ogre::Quaternion::IDENTITY;
+    float m_FOVy = Ogre::Math::PI / 4;
+    double m_nearClipDistance = double(0.1f);
+    double m_farClipDistance = 10000.0;
     double m_aspectRatio = 1.037;
+    double m_focalLength = 1.0;
+    bool m_yawFixed = true;
+    Ogre::Vector3 m_fixedYawAxis = Ogre::Vector3::UNIT_Y;
+    Ogre::Camera* m_camera = nullptr;
+    Ogre::SceneNode* m_cameraNode = nullptr;
+    bool m_parallelProjection = false;
 };

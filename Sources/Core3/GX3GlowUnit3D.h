@@ -1,46 +1,76 @@
 #pragma once
 
-#include <QObject>
+#include "Platform/Foundation/ModelProperty.h"
+#include "Sources/Core3/GX3Unit.h"
 
-// The glow of a 3D style: a halo the engine's glow compositor renders around
-// the object, shown over the canvas with screen blending at its own opacity.
-// It holds what the layer's export reads: whether the glow shows and its
-// opacity.
-class GX3GlowUnit3D : public QObject
+#include <OgreTexture.h>
+
+namespace Ogre {
+class SceneManager;
+class Viewport;
+} // namespace Ogre
+
+// The glow of a 3D style: a halo the engine's compositor "Glow" renders
+// around the object, shown over the canvas with screen blending at its own
+// opacity. Width and brightness run from 0 to 1; the compositor's width
+// grows with the layer's 3D scale.
+class GX3GlowUnit3D : public GX3Unit
 {
     Q_OBJECT
-    Q_PROPERTY(bool showGlowEffect READ showGlowEffect WRITE setShowGlowEffect NOTIFY showGlowEffectChanged)
-    Q_PROPERTY(float glowEffectOpacity READ glowEffectOpacity WRITE setGlowEffectOpacity NOTIFY
-                   glowEffectOpacityChanged)
+    GX_MODEL_OBJECT(GX3GlowUnit3D)
+    GX_PROPERTY_CUSTOM(bool, showGlowEffect, showGlowEffect, setShowGlowEffect, false, QString(),
+                       ModelProperty::NoFlags)
+    GX_PROPERTY_CUSTOM(float, glowEffectWidth, glowEffectWidth, setGlowEffectWidth, 0.37f, QString(),
+                       ModelProperty::NoFlags)
+    GX_PROPERTY_CUSTOM(float, glowEffectBrightness, glowEffectBrightness, setGlowEffectBrightness, 0.2f, QString(),
+                       ModelProperty::NoFlags)
+    GX_PROPERTY(float, glowEffectOpacity, glowEffectOpacity, setGlowEffectOpacity, 0.6f, QString(),
+                ModelProperty::NoFlags)
 
 public:
-    // Off, opacity 0.6.
-    explicit GX3GlowUnit3D(QObject* parent = nullptr) : QObject(parent) {}
+    static inline const QString unitName = QStringLiteral("glowUnit");
+    static inline const QString key_showGlowEffect = QStringLiteral("ShowGlowEffect");
+    static inline const QString key_glowEffectWidth = QStringLiteral("GlowEffectWidth");
+    static inline const QString key_glowEffectBrightness = QStringLiteral("GlowEffectBrightness");
+    static inline const QString key_glowEffectOpacity = QStringLiteral("GlowEffectOpacity");
+
+    // Off, width 0.37, brightness 0.2, opacity 0.6.
+    Q_INVOKABLE explicit GX3GlowUnit3D(QObject* parent = nullptr);
+    ~GX3GlowUnit3D() override;
+
+    QString name() const override { return unitName; }
 
     bool showGlowEffect() const { return m_showGlowEffect; }
-    // Stores and announces only when the value changes.
-    void setShowGlowEffect(bool show)
-    {
-        if (show == m_showGlowEffect)
-            return;
-        m_showGlowEffect = show;
-        emit showGlowEffectChanged();
-    }
+    // Turning the glow on invalidates; turning it off only stores.
+    void setShowGlowEffect(const bool& show);
+    float glowEffectWidth() const { return m_glowEffectWidth; }
+    // Clamped to 0..1.
+    void setGlowEffectWidth(const float& width);
+    float glowEffectBrightness() const { return m_glowEffectBrightness; }
+    // Clamped to 0..1.
+    void setGlowEffectBrightness(const float& brightness);
 
-    float glowEffectOpacity() const { return m_glowEffectOpacity; }
-    void setGlowEffectOpacity(float opacity)
-    {
-        if (opacity == m_glowEffectOpacity)
-            return;
-        m_glowEffectOpacity = opacity;
-        emit glowEffectOpacityChanged();
-    }
+    void initMembers();
 
-signals:
-    void showGlowEffectChanged();
-    void glowEffectOpacityChanged();
+    // The glow compositor's output of the last on-screen render; null clears.
+    void setRenderTexture(const Ogre::TexturePtr& texture) { m_renderTexture = texture; }
+    const Ogre::TexturePtr& renderTexture() const { return m_renderTexture; }
+
+    Ogre::Viewport* viewport() const { return m_viewport; }
+    void setupGlow(Ogre::SceneManager* scene, Ogre::Viewport* viewport);
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene)
+    {
+        beginUpdateViewport(viewport, scene, 1.0);
+    }
+    // `objectScale` is the layer's 3D size scale: the halo grows with it.
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene, double objectScale);
+    void updateViewport(Ogre::Viewport*, Ogre::SceneManager*) {}
+    void endUpdateViewport(Ogre::Viewport*, Ogre::SceneManager*) {}
+
+    QVariantMap serialize() const override;
+    bool deserialize(const QVariantMap& dict, double buildVersion) override;
 
 private:
-    bool m_showGlowEffect = false;
-    float m_glowEffectOpacity = 0.6f;
+    Ogre::Viewport* m_viewport = nullptr;
+    Ogre::TexturePtr m_renderTexture;
 };

@@ -83,6 +83,9 @@ public:
     // Clears the flag and tells nobody: for reading archives and assigning
     // providers, where the owner invalidates itself anyway.
     void setCacheInvalidateNoKVO() { m_cacheValid.store(false); }
+    // Sets the flag and tells nobody: for the 3D units' viewport steps, which
+    // run inside a render that has no one to tell.
+    void setCacheValidNoKVO() { m_cacheValid.store(true); }
 
 signals:
     void cacheValidChanged(bool cacheValid);

@@ -366,7 +366,7 @@ TEST(GX3LayerAnchoredEditsTest, RotationIsIgnoredWithoutAShownObjectOrAValue)
     layer2D->setOriginPoint({5, 6});
     layer2D->setRotate3DState(turned);
     EXPECT_EQ(layer2D->originPoint(), QPointF(5, 6));
-    EXPECT_EQ(layer2D->styleUnit3D()->cameraUnit()->position(), Ogre::Vector3::ZERO);
+    EXPECT_EQ(layer2D->styleUnit3D()->cameraUnit()->position(), GX3CameraUnit3D().position());
 
     // An object without a finite box: the camera turns, the origin stays.
     auto infinite = layer3D(plainSource(), box(0, 0, 100, 50), {10, 20});
@@ -379,7 +379,7 @@ TEST(GX3LayerAnchoredEditsTest, RotationIsIgnoredWithoutAShownObjectOrAValue)
     auto layer = layer3D(plainSource(), box(0, 0, 100, 50), {10, 20});
     layer->setRotate3DState(QVariant(42));
     layer->setRotate3DState(QVariant());
-    EXPECT_EQ(layer->styleUnit3D()->cameraUnit()->position(), Ogre::Vector3::ZERO);
+    EXPECT_EQ(layer->styleUnit3D()->cameraUnit()->position(), GX3CameraUnit3D().position());
     EXPECT_EQ(layer->originPoint(), QPointF(10, 20));
 }
 
