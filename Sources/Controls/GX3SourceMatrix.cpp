@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextOption>
+#include <QToolTip>
 
 namespace {
 constexpr int gridOffsetX = 12;
@@ -213,6 +214,21 @@ qsizetype GX3SourceMatrix::indexAt(const QPointF& point) const
     if (!getRowColumnForPoint(&row, &column, point))
         return -1;
     return static_cast<qsizetype>(row) * static_cast<qsizetype>(m_columnsCount) + column;
+}
+
+bool GX3SourceMatrix::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const qsizetype index = indexAt(help->pos());
+        const QString tip = index >= 0 && index < cellCount() ? m_cells[static_cast<size_t>(index)].toolTip : QString();
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, this);
+        return true;
+    }
+    return QWidget::event(event);
 }
 
 void GX3SourceMatrix::paintEvent(QPaintEvent*)

@@ -82,6 +82,8 @@ TEST(GX3SourceMatrix, GridFollowsTheNumberOfColumns)
     EXPECT_EQ(matrix.cellCount(), 6);
     EXPECT_TRUE(matrix.cellAt(5).cellImage.isNull());
     EXPECT_TRUE(matrix.cellAt(5).title.isEmpty());
+    EXPECT_EQ(matrix.cellAt(0).toolTip, QStringLiteral("Gold 0"));
+    EXPECT_TRUE(matrix.cellAt(5).toolTip.isEmpty());
     EXPECT_EQ(matrix.size(), QSize(2 * 90 + 6 + 12, 3 * 110 + 2 * 8 + 10));
     // The "Custom" rule: only a file directly in such a folder.
     EXPECT_TRUE(matrix.cellAt(0).editableTitle);
