@@ -156,14 +156,28 @@ void GXLayersButtonCell::drawWithFrame(QPainter& painter, const QRectF& frame, c
             return;
         }
     }
-    QStyleOptionButton option;
-    option.initFrom(table());
     const int side = std::min(13, static_cast<int>(frame.height()));
-    option.rect = QRect(qRound(frame.x() + (frame.width() - side) / 2), qRound(frame.y() + (frame.height() - side) / 2),
-                        side, side);
-    option.state = (on ? QStyle::State_On : QStyle::State_Off)
-                   | ((index.flags() & Qt::ItemIsEnabled) ? QStyle::State_Enabled : QStyle::State_None);
-    table()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, table());
+    const bool enabled = index.flags() & Qt::ItemIsEnabled;
+    const qreal ratio = ControlSkin::devicePixelRatio(painter);
+    const QString key = QStringLiteral("%1%2/%3@%4").arg(int(on)).arg(int(enabled)).arg(side).arg(ratio);
+    auto found = m_checks.constFind(key);
+    if (found == m_checks.constEnd()) {
+        QPixmap check((QSizeF(side, side) * ratio).toSize());
+        check.setDevicePixelRatio(ratio);
+        check.fill(Qt::transparent);
+        QPainter checkPainter(&check);
+        QStyleOptionButton option;
+        option.initFrom(table());
+        option.rect = QRect(0, 0, side, side);
+        option.state = (on ? QStyle::State_On : QStyle::State_Off)
+                       | (enabled ? QStyle::State_Enabled : QStyle::State_None);
+        table()->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &checkPainter, table());
+        checkPainter.end();
+        found = m_checks.insert(key, check);
+    }
+    painter.drawPixmap(QPointF(qRound(frame.x() + (frame.width() - side) / 2),
+                               qRound(frame.y() + (frame.height() - side) / 2)),
+                       found.value());
 }
 
 bool GXLayersButtonCell::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem&,

@@ -99,6 +99,8 @@ protected:
 private:
     QString m_offPicture;
     QString m_onPicture;
+    // The platform's check, drawn once per state, size and ratio.
+    mutable QHash<QString, QPixmap> m_checks;
 };
 
 // The table of a document's layers, over any model. The model names its
