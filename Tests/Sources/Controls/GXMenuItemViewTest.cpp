@@ -66,6 +66,14 @@ TEST(GXMenuItemView, HighlightFollowsTheActiveActionByMouseAndKeys)
     EXPECT_EQ(menu.activeAction(), items[0]);
     EXPECT_EQ(accentBackdrops(items), 1);
 
+    QSignalSpy chosenByKey(items[1], &QAction::triggered);
+    QTest::keyClick(&menu, Qt::Key_Down);
+    EXPECT_EQ(menu.activeAction(), items[1]);
+    QTest::keyClick(&menu, Qt::Key_Return);
+    EXPECT_EQ(chosenByKey.count(), 1);
+    menu.popup(QPoint(100, 100));
+    menu.setActiveAction(items[0]);
+
     QSignalSpy triggered(items[0], &QAction::triggered);
     auto* first = items[0]->defaultWidget();
     QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, QPoint(20, 16));
