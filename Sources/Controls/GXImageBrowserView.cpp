@@ -7,7 +7,9 @@
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include <QMouseEvent>
+#include <QHelpEvent>
 #include <QPainter>
+#include <QToolTip>
 
 GXImageBrowserView::GXImageBrowserView(QWidget* parent)
     : QListView(parent)
@@ -60,6 +62,33 @@ void GXImageBrowserView::setRepresentationMode(quint64 mode)
 void GXImageBrowserView::toggleRepresentationMode()
 {
     setRepresentationMode(m_representationMode == 2 ? 1 : 2);
+}
+
+void GXImageBrowserView::addToolTipItems(const QStringList& tips)
+{
+    m_toolTips = tips;
+}
+
+QString GXImageBrowserView::toolTipAt(const QPoint& viewportPoint) const
+{
+    const QModelIndex index = indexAt(viewportPoint);
+    if (!index.isValid() || index.row() >= m_toolTips.size())
+        return {};
+    return m_toolTips.at(index.row());
+}
+
+bool GXImageBrowserView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip && !m_toolTips.isEmpty()) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QListView::viewportEvent(event);
 }
 
 void GXImageBrowserView::mouseReleaseEvent(QMouseEvent* event)

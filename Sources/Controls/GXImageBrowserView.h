@@ -30,6 +30,11 @@ public:
     // 2 becomes 1; any other mode 2.
     void toggleRepresentationMode();
 
+    // The tips replace any earlier ones; tip i shows over item i.
+    void addToolTipItems(const QStringList& tips);
+    // The tip over a point of the viewport; empty off every item.
+    QString toolTipAt(const QPoint& viewportPoint) const;
+
     QString defaultsKey() const;
     QSize currentCellSize() const { return gridSize(); }
 
@@ -39,9 +44,11 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     quint64 m_representationMode = 1;
+    QStringList m_toolTips;
 };
 
 // The custom shading dialog's preview: the picture its controller draws on

@@ -4,6 +4,7 @@
 #include "Tests/Sources/Controls/ControlTestSupport.h"
 
 #include <QSignalSpy>
+#include <QStandardItemModel>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,23 @@ TEST(GXImageBrowserView, KeepsItsModePerBrowserInTheDefaults)
     QTest::mouseClick(unnamed.viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     QTest::mouseClick(&unnamed, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
     EXPECT_GE(mouseUp.count(), 1);
+}
+
+TEST(GXImageBrowserView, ShowsEachItemsTip)
+{
+    SkinBundle bundle({}, true);
+    GXImageBrowserView browser;
+    QStandardItemModel pictures;
+    for (const char* title : {"Brick", "Sand"})
+        pictures.appendRow(new QStandardItem(QString::fromLatin1(title)));
+    browser.setModel(&pictures);
+    browser.awakeFromNib();
+    browser.resize(300, 120);
+    browser.addToolTipItems({QStringLiteral("Red brick"), QStringLiteral("Fine sand")});
+    const QRect second = browser.visualRect(pictures.index(1, 0));
+    EXPECT_EQ(browser.toolTipAt(second.center()), QStringLiteral("Fine sand"));
+    EXPECT_EQ(browser.toolTipAt(browser.visualRect(pictures.index(0, 0)).center()), QStringLiteral("Red brick"));
+    EXPECT_TRUE(browser.toolTipAt(QPoint(295, 115)).isEmpty());
 }
 
 TEST(GXLetterView, StretchesThePictureToTheView)
