@@ -1,10 +1,11 @@
-// Entry point of the benchmarks: a GUI application object on the offscreen
-// platform (fonts and images need one), then Google Benchmark. A benchmark
-// that stops with an error (a missing texture, a font that gave no outlines)
-// makes the run fail, so that `make bench` never passes with figures missing.
+// Entry point of the benchmarks: an application object on the offscreen
+// platform (fonts and images need one; the widget benchmarks need a widget
+// application), then Google Benchmark. A benchmark that stops with an error
+// (a missing texture, a font that gave no outlines) makes the run fail, so
+// that `make bench` never passes with figures missing.
 #include "Tests/Support/TestPaths.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStandardPaths>
 #include <benchmark/benchmark.h>
 
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestPaths::useSourceResources();
     QStandardPaths::setTestModeEnabled(true);
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

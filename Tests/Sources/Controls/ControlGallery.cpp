@@ -1,5 +1,6 @@
 #include "Tests/Sources/Controls/ControlGallery.h"
 
+#include "Platform/CoreImage/CIColor.h"
 #include "Platform/Graphics/Gradient.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
@@ -18,6 +19,14 @@
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXTextView.h"
+#include "Sources/Controls/GX3SourceMatrix.h"
+#include "Sources/Controls/GXCGCIImageView.h"
+#include "Sources/Controls/GXGradientBox.h"
+#include "Sources/Controls/GXImageBrowserView.h"
+#include "Sources/Controls/GXLayersTableView.h"
+#include "Sources/Controls/GXMenuItemView.h"
+#include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Controls/GXVisualEffectView.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Controls/GXAssistantTabButtonsView.h"
 #include "Sources/Controls/GXFlatButton.h"
@@ -35,6 +44,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QPixmap>
@@ -110,6 +120,117 @@ GXColorWell* well(QWidget* parent, const QColor& color, GXColorWell::Origin orig
     w->setColorSwatchInset(inset);
     w->setFixedSize(44, 23);
     return w;
+}
+
+} // namespace
+
+namespace {
+
+// Menu items, ramps, backdrops, the picture matrix, the layers table,
+// inspector rows, the image browser and the previews.
+void addViewRows(Page& rows, QWidget* page)
+{
+    QImage badge(14, 10, QImage::Format_ARGB32_Premultiplied);
+    badge.fill(QColor(230, 120, 40));
+    auto* plainItem = named(new GXMenuItemView(QRectF(0, 0, 135, 32), QStringLiteral("Logo"), badge, page), "Menu item");
+    auto* activeItem = named(new GXMenuItemView(QRectF(0, 0, 135, 32), QStringLiteral("Banner"), badge, page),
+                             "Highlighted menu item");
+    activeItem->setHighlightLook(true);
+    GXGradientBox ramp;
+    ramp.addColor(QColor(220, 40, 40), 0.5);
+    QImage rampPicture(160, 20, QImage::Format_ARGB32);
+    for (int x = 0; x < rampPicture.width(); ++x) {
+        const QColor color = ramp.colorForCoord(x / double(rampPicture.width() - 1));
+        for (int y = 0; y < rampPicture.height(); ++y)
+            rampPicture.setPixelColor(x, y, color);
+    }
+    auto* rampLabel = named(new QLabel(page), "Colour ramp");
+    rampLabel->setPixmap(QPixmap::fromImage(rampPicture));
+    rows.row(QStringLiteral("Menu items, ramp:"), {plainItem, activeItem, rampLabel});
+
+    auto* backdrop = named(new GXVisualEffectView(page), "Pop-over backdrop");
+    backdrop->setFixedSize(90, 50);
+    auto* elliptic = named(new GXVisualEffectView(page, GXVisualEffectView::Fill::Dark), "Elliptic backdrop");
+    elliptic->setEllipticMask(true);
+    elliptic->setFixedSize(90, 50);
+    rows.row(QStringLiteral("Pop-over backdrops:"), {backdrop, elliptic});
+
+    QImage quarter(60, 60, QImage::Format_ARGB32_Premultiplied);
+    quarter.fill(QColor(90, 140, 200));
+    auto* matrix = named(new GX3SourceMatrix(page), "Materials");
+    matrix->setColumnsCount(2);
+    matrix->loadImageArray({quarter, quarter, quarter},
+                           {QStringLiteral("Gold"), QStringLiteral("A very long material title"), QStringLiteral("Chrome")},
+                           {QStringLiteral("/m/Custom/Gold"), QStringLiteral("/m/Metals/Long"), QStringLiteral("/m/Metals/Chrome")});
+    matrix->selectCell(0);
+
+    auto* layersModel = new QStandardItemModel(3, 5, page);
+    const QStringList identifiers{QStringLiteral("title"), QStringLiteral("preview"), QStringLiteral("visibility_check"),
+                                  QStringLiteral("locked_check"), QStringLiteral("color")};
+    for (int column = 0; column < identifiers.size(); ++column)
+        layersModel->setHeaderData(column, Qt::Horizontal, identifiers[column], GXLayersTableView::IdentifierRole);
+    for (int row = 0; row < 3; ++row) {
+        layersModel->setItem(row, 0, new QStandardItem(QStringLiteral("Layer %1").arg(row + 1)));
+        auto* preview = new QStandardItem;
+        preview->setData(quarter, Qt::DecorationRole);
+        layersModel->setItem(row, 1, preview);
+        for (int column : {2, 3}) {
+            auto* check = new QStandardItem;
+            check->setData(row == 1 ? Qt::Unchecked : Qt::Checked, Qt::CheckStateRole);
+            layersModel->setItem(row, column, check);
+        }
+        auto* colour = new QStandardItem;
+        colour->setData(QColor::fromHsv(row * 100, 160, 220), Qt::DisplayRole);
+        layersModel->setItem(row, 4, colour);
+    }
+    auto* layersTable = named(new GXLayersTableView(page), "Layers");
+    layersTable->setModel(layersModel);
+    layersTable->verticalHeader()->setDefaultSectionSize(30);
+    layersTable->setColumnWidth(0, 110);
+    layersTable->setColumnWidth(1, 50);
+    for (int column : {2, 3, 4})
+        layersTable->setColumnWidth(column, 30);
+    layersTable->selectRow(1);
+    layersTable->setFixedSize(260, 96);
+    rows.row(QStringLiteral("Matrix, layers:"), {matrix, layersTable});
+
+    auto* selectedRow = named(new GXSharpTableRowView(page), "Selected row");
+    selectedRow->setSelected(true);
+    selectedRow->setFixedSize(120, 30);
+    auto* stroke = named(new GXStrokeTableCellView(page), "Stroke row");
+    stroke->colorWell()->setColor(QColor(40, 40, 200));
+    stroke->widthSlider()->setDoubleValue(3.5);
+    stroke->widthTextField()->setValue(3.5);
+    stroke->setFixedSize(240, 32);
+    auto* effect = named(new GXEffectTableCellView(page), "Effect row");
+    effect->titleTextField()->setText(QStringLiteral("Glow"));
+    effect->setFixedSize(160, 30);
+    auto* footer = named(new GXStrokeTableFooterView(page), "Stroke footer");
+    footer->setFixedSize(100, 30);
+    rows.row(QStringLiteral("Inspector rows:"), {selectedRow, stroke, effect, footer});
+
+    auto* browser = named(new GXImageBrowserView(page), "Gallery browser");
+    auto* pictures = new QStandardItemModel(browser);
+    for (const char* title : {"Brick", "Sand", "Slate"}) {
+        auto* item = new QStandardItem(QString::fromLatin1(title));
+        item->setIcon(QIcon(QPixmap::fromImage(quarter)));
+        pictures->appendRow(item);
+    }
+    browser->setModel(pictures);
+    browser->awakeFromNib();
+    browser->setRepresentationMode(1);
+    browser->setFixedSize(270, 100);
+    auto* letter = named(new GXLetterView(page), "Letter preview");
+    letter->setController([] {
+        return CIImage::imageWithColor(CIColor(0.9, 0.6, 0.1, 1)).imageByCroppingToRect(QRectF(0, 0, 100, 40));
+    });
+    letter->setFixedSize(60, 60);
+    auto* depth = named(new GXCGCIImageView(page), "Depth preview");
+    depth->preview().setRenderer([](const GXDepthMapPreview&, const QPointF&) {
+        return CIImage::imageWithColor(CIColor(0.2, 0.5, 0.3, 1)).imageByCroppingToRect(QRectF(0, 0, 200, 100));
+    });
+    depth->setFixedSize(100, 80);
+    rows.row(QStringLiteral("Browser, previews:"), {browser, letter, depth});
 }
 
 } // namespace
@@ -478,5 +599,7 @@ QWidget* makeControlGallery(QWidget* parent)
     auto* fills = named(new GXRadioButtons(page), "Picture kinds");
     fills->selectTag(1);
     rows.row(QStringLiteral("Light locator:"), {lights, fills});
+
+    addViewRows(rows, page);
     return page;
 }
