@@ -329,6 +329,7 @@ void CALayer::displayIfNeeded()
     if (!m_needsDisplay || m_hidden)
         return;
     m_needsDisplay = false;
+    ++m_displayCount;
     display();
 }
 
@@ -337,7 +338,6 @@ void CALayer::display()
     auto* delegate = dynamic_cast<CALayerDelegate*>(m_delegate.data());
     if (!delegate)
         return;
-    ++m_displayCount;
     if (delegate->displayLayer(*this))
         return;
     double scale = m_contentsScale;

@@ -152,8 +152,8 @@ public:
     void displayIfNeeded();
     // Produces the contents: asks the delegate, else keeps them.
     virtual void display();
-    // How many times display() produced contents (for the benchmarks and
-    // the tests that count renders).
+    // How many times displayIfNeeded() produced contents (for the
+    // benchmarks and the tests that count renders).
     quint64 displayCount() const { return m_displayCount; }
 
     // A layer bound to a model recomputes its geometry from it.
