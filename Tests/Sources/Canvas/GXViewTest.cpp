@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Environment/GXWorkspace.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -299,6 +300,71 @@ TEST(GXViewTest, AScrollInsideTheMarginRendersNothingNew)
     canvas.paint();
     EXPECT_EQ(canvas.display(0)->displayCount(), first);
     EXPECT_EQ(canvas.display(1)->displayCount(), second);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GXCALayerBindingTest, ModelChangesReachTheDisplayLayer)
+{
+    Canvas canvas(1);
+    GX3Layer* layer = canvas.layer(0);
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+
+    // Hue in turns, turned into the engine's angle with the factor 6.28.
+    layer->setHueAngle(0.5);
+    EXPECT_NEAR(display->colorize().hueAngle, 3.14, 1e-6);
+    layer->setColorize(true);
+    EXPECT_TRUE(display->colorize().monochrome);
+    layer->setColorize(false);
+    EXPECT_FALSE(display->colorize().monochrome);
+
+    // Blend modes: the separator gives none, a light-effect picture screens.
+    layer->setCompositeOperation(1);
+    EXPECT_TRUE(display->compositingFilter().isEmpty());
+    layer->setTag(101);
+    layer->setCompositeOperation(0);
+    EXPECT_EQ(display->compositingFilter(), QStringLiteral("CIScreenBlendMode"));
+    layer->setTag(0);
+    layer->setCompositeOperation(0);
+    layer->setCompositeOperation(2);
+    EXPECT_EQ(display->compositingFilter(), GXWorkspace::compositingFilters().at(2));
+
+    // The drop shadow: azimuth 0 points up, a quarter turn to the right.
+    GX3ShadowUnit* shadow = display->style()->shadowUnit();
+    shadow->setIsShadow(true);
+    shadow->setOffset(10.0);
+    shadow->setAzimuth(0.0);
+    display->updateShadow();
+    EXPECT_DOUBLE_EQ(display->shadowOpacity(), 1.0);
+    EXPECT_NEAR(display->shadowOffset().x(), 0.0, 1e-9);
+    EXPECT_NEAR(display->shadowOffset().y(), 10.0, 1e-9);
+    shadow->setAzimuth(0.25);
+    display->updateShadow();
+    EXPECT_NEAR(display->shadowOffset().x(), 10.0, 1e-9);
+    EXPECT_NEAR(display->shadowOffset().y(), 0.0, 1e-9);
+    shadow->setIsShadow(false);
+    display->updateShadow();
+    EXPECT_DOUBLE_EQ(display->shadowOpacity(), 0.0);
+}
+
+TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)
+{
+    Canvas canvas(0);
+    canvas.view->setCurrentScale(1.0);
+    const QImage shot = canvas.view->grab().toImage();
+    const QTransform toWidget = canvas.view->documentToWidget();
+    const QPoint outside = toWidget.map(QPointF(-10, -10)).toPoint();
+    const QPoint inside = toWidget.map(QPointF(4, 4)).toPoint();
+    // The background (0x2b2d31) under grey 0.4 at three quarters.
+    const QColor veiled = shot.pixelColor(outside);
+    EXPECT_NEAR(veiled.red(), 0.25 * 0x2b + 0.75 * 102, 2);
+    EXPECT_NEAR(veiled.blue(), 0.25 * 0x31 + 0.75 * 102, 2);
+    // The document's checkerboard shows unveiled: white or light grey.
+    const QColor page = shot.pixelColor(inside);
+    EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(0xcc, 0xcc, 0xcc));
 }
 
 } // namespace
