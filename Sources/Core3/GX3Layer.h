@@ -859,6 +859,11 @@ public:
     // origin times the scale. In depth-map mode the style's depth picture.
     // Null for a 3D layer, empty bounds, or a bitmap too large to allocate.
     class Image sampleImageWithScale(double scale);
+    // The canvas's display layer of a 2D layer, made in `parent` at z
+    // position `position` (the visible rectangle is the canvas's, in
+    // document units). Null for a 3D layer: its display layer comes from
+    // the 3D engine.
+    class CALayer* makeCALayer(const QRectF& visibleRect, class CALayer* parent, double position);
     // Whether the layer can be drawn as vectors into PDF or EPS output.
     bool canBeVector() const;
     // Whether the layer contributes to a depth map: every 3D layer, a 2D

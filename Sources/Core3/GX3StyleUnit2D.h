@@ -12,6 +12,7 @@
 #include "Sources/Core3/GX3TextureUnit.h"
 
 #include <QColor>
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QRecursiveMutex>
@@ -206,6 +207,22 @@ public:
     // painter's transformation applies (mirrors included). Nothing for an
     // empty or infinite image.
     static void drawImageAtExtent(QPainter& painter, const class CIImage& image);
+
+    // ---- The canvas's display layer ----
+    //
+    // Makes the display layer of the layer rectangle `rect` in `parent` at
+    // z position `position`, bound to this style as its delegate and sized.
+    class CALayer* makeCALayer(class CALayer* parent, const QRectF& rect, double position);
+    // The flags of the canvas's frame: what the display layer shows.
+    static constexpr quint32 kDisplayLayerBounds = kBoundsStrokes | kBoundsGlow | kBoundsContentGap;
+    // The style's picture for a display layer: the part `drawable` of the
+    // drawing bounds (the layer's own coordinates, origin at the bounds'
+    // origin, y up) at `scale` pixels per point. Null when there is nothing
+    // to draw or the bitmap would be too large.
+    QImage imageForCALayer(const QRectF& drawable, double scale);
+    // Draws the picture into a painter set to the display layer's
+    // coordinates (y up).
+    void drawLayer(class CALayer& layer, QPainter& painter);
 
 signals:
     void cacheValidChanged(bool cacheValid);

@@ -1,6 +1,7 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
@@ -14,15 +15,10 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollArea>
+#include <QStackedWidget>
 
 #include <cmath>
-
-namespace {
-
-// The longest side of the picture a placeholder window shows.
-constexpr double kPictureSide = 900.0;
-
-} // namespace
 
 GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     : QMainWindow(parent)
@@ -38,7 +34,16 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     palette.setColor(QPalette::WindowText, QColor(0x9a, 0x9d, 0xa3));
     m_canvas->setPalette(palette);
     m_canvas->setText(tr("Empty document"));
-    setCentralWidget(m_canvas);
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    m_scrollArea->setAlignment(Qt::AlignCenter);
+    m_view = new GXView;
+    m_scrollArea->setWidget(m_view);
+    m_scrollArea->viewport()->installEventFilter(this);
+    m_stack = new QStackedWidget(this);
+    m_stack->addWidget(m_canvas);
+    m_stack->addWidget(m_scrollArea);
+    setCentralWidget(m_stack);
 
     auto withDocument = [this](std::function<void(GX3Document*)> Commands::*member) {
         return [this, member] {
@@ -145,29 +150,34 @@ void GXEmptyDocumentWindow::setDisplayNameOverride(const QString& name)
 
 void GXEmptyDocumentWindow::refreshPicture()
 {
-    if (!m_document)
+    if (!m_document) {
+        m_view->setDocument(nullptr);
+        m_stack->setCurrentWidget(m_canvas);
         return;
+    }
     const QSizeF size = m_document->size();
     const double longer = std::max(size.width(), size.height());
     if (!(longer > 0) || !std::isfinite(longer)) {
+        m_view->setDocument(nullptr);
         m_canvas->setText(tr("This document has no size to draw."));
+        m_stack->setCurrentWidget(m_canvas);
         return;
     }
-    const double scale = std::min(2.0, kPictureSide / longer);
-    const QRectF rect(0, 0, std::round(size.width() * scale), std::round(size.height() * scale));
-    const QImage picture = m_document->renderImageWithSize(size, scale, rect, nullptr, rect);
-    if (picture.isNull()) {
-        m_canvas->setText(tr("The design could not be drawn."));
-        return;
-    }
-    // Transparent parts show over white, as on a page.
-    QImage page(picture.size(), QImage::Format_ARGB32_Premultiplied);
-    page.fill(Qt::white);
-    {
-        QPainter painter(&page);
-        painter.drawImage(0, 0, picture);
-    }
-    m_canvas->setPixmap(QPixmap::fromImage(page));
+    m_stack->setCurrentWidget(m_scrollArea);
+    if (m_view->document() != m_document)
+        m_view->setDocument(m_document);
+    else
+        m_view->drawingLayersCheck();
+    m_view->update();
+}
+
+bool GXEmptyDocumentWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Zoomed to fit whenever the scroll area changes size, until the zoom
+    // commands exist.
+    if (watched == m_scrollArea->viewport() && event->type() == QEvent::Resize && m_view->document())
+        m_view->setCurrentScale(m_view->zoomToFit());
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QString GXEmptyDocumentWindow::shownText() const
@@ -177,7 +187,7 @@ QString GXEmptyDocumentWindow::shownText() const
 
 bool GXEmptyDocumentWindow::showsPicture() const
 {
-    return !m_canvas->pixmap().isNull();
+    return m_stack->currentWidget() == m_scrollArea && m_view->document();
 }
 
 void GXEmptyDocumentWindow::undo()

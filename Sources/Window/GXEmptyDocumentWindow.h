@@ -7,11 +7,15 @@
 
 #include <functional>
 
+class GXView;
 class QLabel;
 class QMenu;
+class QScrollArea;
+class QStackedWidget;
 
-// A document's window until the canvas takes its place: the document's
-// name with its edited mark, the design drawn once, and the standard menus.
+// A document's window until the document window takes its place: the
+// document's name with its edited mark, the canvas in a scroll area showing
+// the design zoomed to fit, and the standard menus.
 // Without a document it is the untitled, empty window.
 class GXEmptyDocumentWindow : public QMainWindow
 {
@@ -50,13 +54,15 @@ public:
     // Edit > Undo and Redo on the document's undo manager.
     void undo();
     void redo();
-    // Draws the design into the window again.
+    // Brings the canvas in line with the document again.
     void refreshPicture();
+    GXView* canvasView() const { return m_view; }
     QString shownText() const;
     bool showsPicture() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void synchronizeTitle();
@@ -64,7 +70,10 @@ private:
 
     Commands m_commands;
     QPointer<GX3Document> m_document;
+    QStackedWidget* m_stack = nullptr;
     QLabel* m_canvas = nullptr;
+    QScrollArea* m_scrollArea = nullptr;
+    GXView* m_view = nullptr;
     QMenu* m_recentMenu = nullptr;
     QString m_displayNameOverride;
 };

@@ -1,0 +1,228 @@
+#include "Platform/Animation/CARenderer.h"
+
+#include <QHash>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// One box pass over the alpha channel, along rows (horizontal) or columns.
+void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, bool horizontal)
+{
+    if (radius <= 0)
+        return;
+    const int lines = horizontal ? height : width;
+    const int length = horizontal ? width : height;
+    std::vector<float> line(static_cast<size_t>(length));
+    const float norm = 1.0f / float(2 * radius + 1);
+    for (int l = 0; l < lines; ++l) {
+        auto at = [&](int i) -> float& {
+            return horizontal ? alpha[size_t(l) * size_t(width) + size_t(i)]
+                              : alpha[size_t(i) * size_t(width) + size_t(l)];
+        };
+        for (int i = 0; i < length; ++i)
+            line[size_t(i)] = at(i);
+        float sum = 0.0f;
+        for (int i = -radius; i <= radius; ++i)
+            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0.0f;
+        for (int i = 0; i < length; ++i) {
+            at(i) = sum * norm;
+            const int out = i - radius;
+            const int in = i + radius + 1;
+            if (out >= 0)
+                sum -= line[size_t(out)];
+            if (in < length)
+                sum += line[size_t(in)];
+        }
+    }
+}
+
+} // namespace
+
+std::optional<QPainter::CompositionMode> CARenderer::compositionModeForFilter(const QString& name)
+{
+    static const QHash<QString, QPainter::CompositionMode> modes = {
+        {QStringLiteral("CISourceOverCompositing"), QPainter::CompositionMode_SourceOver},
+        {QStringLiteral("CIMultiplyBlendMode"), QPainter::CompositionMode_Multiply},
+        {QStringLiteral("CIScreenBlendMode"), QPainter::CompositionMode_Screen},
+        {QStringLiteral("CIOverlayBlendMode"), QPainter::CompositionMode_Overlay},
+        {QStringLiteral("CIDarkenBlendMode"), QPainter::CompositionMode_Darken},
+        {QStringLiteral("CILightenBlendMode"), QPainter::CompositionMode_Lighten},
+        {QStringLiteral("CIColorDodgeBlendMode"), QPainter::CompositionMode_ColorDodge},
+        {QStringLiteral("CIColorBurnBlendMode"), QPainter::CompositionMode_ColorBurn},
+        {QStringLiteral("CISoftLightBlendMode"), QPainter::CompositionMode_SoftLight},
+        {QStringLiteral("CIHardLightBlendMode"), QPainter::CompositionMode_HardLight},
+        {QStringLiteral("CIDifferenceBlendMode"), QPainter::CompositionMode_Difference},
+        {QStringLiteral("CIExclusionBlendMode"), QPainter::CompositionMode_Exclusion},
+        {QStringLiteral("CIAdditionCompositing"), QPainter::CompositionMode_Plus},
+        {QStringLiteral("CISourceAtopCompositing"), QPainter::CompositionMode_SourceAtop},
+        {QStringLiteral("CISourceInCompositing"), QPainter::CompositionMode_SourceIn},
+        {QStringLiteral("CISourceOutCompositing"), QPainter::CompositionMode_SourceOut},
+    };
+    const auto found = modes.constFind(name);
+    if (found == modes.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+void CARenderer::render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
+{
+    m_statistics = Statistics();
+    painter.save();
+    renderLayer(painter, root, rootToDevice, deviceArea);
+    painter.restore();
+}
+
+void CARenderer::renderLayer(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)
+{
+    if (layer.isHidden() || layer.opacity() <= 0.0)
+        return;
+    const QRectF reach = toDevice.mapRect(layer.extent());
+    if (!reach.intersects(deviceArea))
+        return;
+
+    // A group that must be composited as one picture: a mask, or a
+    // translucent layer with sublayers (their overlaps must not show through).
+    const bool grouped = layer.mask() || (layer.opacity() < 1.0 && !layer.sublayers().isEmpty());
+    const std::optional<QPainter::CompositionMode> mode = compositionModeForFilter(layer.compositingFilter());
+    if (!grouped) {
+        painter.setOpacity(painter.opacity() * layer.opacity());
+        const double opacity = painter.opacity();
+        painter.setCompositionMode(mode.value_or(QPainter::CompositionMode_SourceOver));
+        drawLayerBody(painter, layer, toDevice, deviceArea);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        painter.setOpacity(opacity / std::max(layer.opacity(), 1e-9));
+        return;
+    }
+
+    const QRect area = (reach & deviceArea).toAlignedRect();
+    if (area.isEmpty())
+        return;
+    QImage group(area.size(), QImage::Format_ARGB32_Premultiplied);
+    group.fill(Qt::transparent);
+    const QTransform shift = QTransform::fromTranslate(-area.x(), -area.y());
+    {
+        QPainter groupPainter(&group);
+        groupPainter.setRenderHints(painter.renderHints());
+        drawLayerBody(groupPainter, layer, toDevice * shift, QRectF(QPointF(0, 0), area.size()));
+        if (CALayer* mask = layer.mask()) {
+            QImage alpha(area.size(), QImage::Format_ARGB32_Premultiplied);
+            alpha.fill(Qt::transparent);
+            {
+                QPainter maskPainter(&alpha);
+                maskPainter.setRenderHints(painter.renderHints());
+                renderLayer(maskPainter, *mask, mask->transformToSuperlayer() * toDevice * shift,
+                            QRectF(QPointF(0, 0), area.size()));
+            }
+            groupPainter.setTransform(QTransform());
+            groupPainter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            groupPainter.drawImage(0, 0, alpha);
+        }
+    }
+    painter.setTransform(QTransform());
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * layer.opacity());
+    painter.setCompositionMode(mode.value_or(QPainter::CompositionMode_SourceOver));
+    painter.drawImage(area.topLeft(), group);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(opacity);
+}
+
+void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)
+{
+    if (layer.needsDisplay()) {
+        layer.displayIfNeeded();
+        ++m_statistics.displayedLayers;
+    }
+    ++m_statistics.drawnLayers;
+    m_statistics.drawn.append(&layer);
+
+    const QRectF bounds = layer.bounds();
+    drawShadow(painter, layer, toDevice);
+    painter.setTransform(toDevice);
+    if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
+        painter.fillRect(bounds, layer.backgroundColor());
+    const QImage contents = layer.contents();
+    if (!contents.isNull() && !bounds.isEmpty()) {
+        // Bitmap rows run top down; the layer's y runs up.
+        const QTransform flip(1, 0, 0, -1, 0, bounds.top() + bounds.bottom());
+        painter.setTransform(flip * toDevice);
+        painter.drawImage(bounds, contents);
+    }
+
+    const QList<CALayer*> sublayers = layer.sublayersInDrawingOrder();
+    if (sublayers.isEmpty())
+        return;
+    painter.save();
+    if (layer.masksToBounds()) {
+        painter.setTransform(toDevice);
+        painter.setClipRect(bounds, Qt::IntersectClip);
+    }
+    for (CALayer* sublayer : sublayers)
+        renderLayer(painter, *sublayer, sublayer->transformToSuperlayer() * toDevice, deviceArea);
+    painter.restore();
+}
+
+const QImage& CARenderer::shadowImage(const CALayer& layer)
+{
+    const QImage contents = layer.contents();
+    const double scale = contents.width() / std::max(layer.bounds().width(), 1e-9);
+    ShadowEntry& entry = m_shadows[&layer];
+    const QRgb color = layer.shadowColor().rgba();
+    if (entry.contentsKey == contents.cacheKey() && entry.color == color && entry.radius == layer.shadowRadius()
+        && entry.scale == scale && !entry.image.isNull())
+        return entry.image;
+
+    ++m_statistics.shadowsMade;
+    // The radius is twice the blur's standard deviation; three box passes
+    // of this width come close to that Gaussian.
+    const double sigma = layer.shadowRadius() * scale / 2.0;
+    const int box = int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0 - 0.5));
+    const int margin = 3 * std::max(box, 0) + 1;
+    const int width = contents.width() + 2 * margin;
+    const int height = contents.height() + 2 * margin;
+    std::vector<float> alpha(size_t(width) * size_t(height), 0.0f);
+    const QImage source = contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < source.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        for (int x = 0; x < source.width(); ++x)
+            alpha[size_t(y + margin) * size_t(width) + size_t(x + margin)] = float(qAlpha(row[x])) / 255.0f;
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        boxBlurAlpha(alpha, width, height, box, true);
+        boxBlurAlpha(alpha, width, height, box, false);
+    }
+    QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    const QColor tint = layer.shadowColor();
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * float(tint.alphaF());
+            row[x] = qRgba(int(std::lround(tint.red() * a)), int(std::lround(tint.green() * a)),
+                           int(std::lround(tint.blue() * a)), int(std::lround(a * 255.0f)));
+        }
+    }
+    entry = ShadowEntry{contents.cacheKey(), color, layer.shadowRadius(), scale, shadow, margin};
+    return entry.image;
+}
+
+void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice)
+{
+    if (layer.shadowOpacity() <= 0.0 || layer.contents().isNull() || layer.bounds().isEmpty())
+        return;
+    const QImage& shadow = shadowImage(layer);
+    const ShadowEntry& entry = m_shadows[&layer];
+    const double scale = entry.scale;
+    const QRectF bounds = layer.bounds().translated(layer.shadowOffset());
+    const double margin = entry.margin / scale;
+    const QRectF target = bounds.adjusted(-margin, -margin, margin, margin);
+    const QTransform flip(1, 0, 0, -1, 0, target.top() + target.bottom());
+    const double opacity = painter.opacity();
+    painter.setOpacity(opacity * layer.shadowOpacity());
+    painter.setTransform(flip * toDevice);
+    painter.drawImage(target, shadow);
+    painter.setOpacity(opacity);
+}

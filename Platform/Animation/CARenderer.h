@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Platform/Animation/CALayer.h"
+
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <QTransform>
+
+#include <optional>
+
+// Composites a layer tree with QPainter. Only the layers whose extent meets
+// the area to repaint are drawn, and only those are asked for contents
+// (displayIfNeeded()). Shadows are made once per contents and parameters and
+// kept while they stay the same.
+class CARenderer
+{
+public:
+    // What the last render() did: the layers that were drawn (not those
+    // skipped as hidden, transparent or outside the area).
+    struct Statistics
+    {
+        int drawnLayers = 0;
+        int displayedLayers = 0;
+        int shadowsMade = 0;
+        QList<const CALayer*> drawn;
+    };
+
+    // Draws `root`'s sublayers (and the root itself) through `rootToDevice`
+    // (the root's coordinates to the painter's device) within `deviceArea`.
+    // The painter's own transform is replaced and restored.
+    void render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea);
+
+    const Statistics& statistics() const { return m_statistics; }
+
+    // QPainter's mode for an engine filter name; none for names it cannot
+    // draw (source over is used then).
+    static std::optional<QPainter::CompositionMode> compositionModeForFilter(const QString& name);
+
+private:
+    void renderLayer(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
+    void drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
+    void drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice);
+    const QImage& shadowImage(const CALayer& layer);
+
+    struct ShadowEntry
+    {
+        qint64 contentsKey = 0;
+        QRgb color = 0;
+        double radius = 0.0;
+        double scale = 0.0;
+        QImage image;
+        int margin = 0;
+    };
+    QHash<const CALayer*, ShadowEntry> m_shadows;
+    Statistics m_statistics;
+};

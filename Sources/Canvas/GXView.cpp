@@ -1,0 +1,492 @@
+#include "Sources/Canvas/GXView.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXLayersController.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXPreferencesController.h"
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The canvas's margin around the document, in screen points.
+constexpr double kMarginPoints = 20.0;
+// The checkerboard's square, in screen points; never below one document unit.
+constexpr double kCheckerPoints = 8.0;
+// The selection frame's and the handles' sizes, in screen points.
+constexpr double kHandlePoints = 6.0;
+
+} // namespace
+
+GXView::GXView(QWidget* parent)
+    : QWidget(parent)
+    , m_layer(std::make_unique<CALayer>())
+{
+    GXCALayer::install();
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+    m_layer->setAnchorPoint(QPointF(0, 0));
+    m_layer->setDelegate(this);
+    m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });
+    m_ownController = new GXLayersController(this);
+    m_ownController->setNotificationObject(this);
+    m_showBorders = GXPreferencesController::showBorders();
+}
+
+GXView::~GXView()
+{
+    // The display layers stop observing before the view goes.
+    const QList<CALayer*> sublayers = m_layer->sublayers();
+    for (CALayer* sublayer : sublayers)
+        sublayer->removeFromSuperlayer();
+}
+
+GXLayersController* GXView::selectedLayersController() const
+{
+    if (m_windowController)
+        return m_windowController->selectedLayersController();
+    return m_ownController;
+}
+
+void GXView::setDocument(GX3Document* document)
+{
+    if (m_document)
+        NotificationCenter::defaultCenter().removeObservers(this);
+    m_document = document;
+    m_ownController->setDocument(document);
+    if (document) {
+        for (const QString& name : {GX3Document::GXValidateLayers, GX3Document::GXValidateView}) {
+            NotificationCenter::defaultCenter().addObserver(name, document, this, [this](const Notification&) {
+                drawingLayersCheck();
+                update();
+            });
+        }
+    }
+    setCurrentScale(zoomToFit());
+    drawingLayersCheck();
+    update();
+}
+
+QSizeF GXView::documentSize() const
+{
+    return m_document ? m_document->size() : QSizeF();
+}
+
+void GXView::drawingLayersCheck()
+{
+    for (CALayer* sublayer : m_layer->sublayers())
+        sublayer->setZPosition(0);
+    if (m_document) {
+        const auto& layers = m_document->layers();
+        for (size_t i = 0; i < layers.size(); ++i) {
+            GX3Layer* model = layers[i].get();
+            if (!model)
+                continue;
+            if (CALayer* found = findDrawingLayerForGXLayer(model))
+                found->setZPosition(double(i + 1));
+            else
+                model->makeCALayer(visibleDocumentRect(), m_layer.get(), double(i + 1));
+        }
+    }
+    const QList<CALayer*> sublayers = m_layer->sublayers();
+    for (CALayer* sublayer : sublayers) {
+        if (sublayer->zPosition() == 0.0)
+            sublayer->removeFromSuperlayer();
+    }
+}
+
+CALayer* GXView::findDrawingLayerForGXLayer(const GX3Layer* layer) const
+{
+    if (!layer)
+        return nullptr;
+    const QObject* unit = layer->styleUnitObject();
+    if (!unit)
+        return nullptr;
+    for (CALayer* sublayer : m_layer->sublayers()) {
+        if (sublayer->delegate() == unit)
+            return sublayer;
+    }
+    return nullptr;
+}
+
+QScrollArea* GXView::scrollArea() const
+{
+    for (QWidget* up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up))
+            return area;
+    }
+    return nullptr;
+}
+
+void GXView::setCurrentScale(double zoom)
+{
+    if (!(zoom > 0.0) || !std::isfinite(zoom))
+        return;
+    m_zoom = zoom;
+    QScrollArea* area = scrollArea();
+    const QSize frame = area ? area->size() : QSize();
+    const double m = kMarginPoints / zoom;
+    const QSizeF doc = documentSize();
+    double wd = doc.width() + 2 * m;
+    double wv = wd * zoom;
+    if (frame.width() > wv) {
+        wd = frame.width() / zoom;
+        wv = frame.width();
+    }
+    double hd = doc.height() + 2 * m;
+    double hv = hd * zoom;
+    if (frame.height() > hv) {
+        hd = frame.height() / zoom;
+        hv = frame.height();
+    }
+    if (area) {
+        area->setHorizontalScrollBarPolicy(frame.width() >= wv ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+        area->setVerticalScrollBarPolicy(frame.height() >= hv ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    }
+    m_bounds = QRectF(std::floor(-std::max(m, (wd - doc.width()) / 2)), std::floor(-std::max(m, (hd - doc.height()) / 2)),
+                      wd, hd);
+    resize(int(std::lround(wv)), int(std::lround(hv)));
+    m_layer->setBounds(m_bounds);
+    m_layer->setContentsScale(zoom * devicePixelRatioF());
+    viewportChanged();
+    update();
+    emit zoomChanged(zoom);
+}
+
+double GXView::zoomToFit() const
+{
+    const QSizeF doc = documentSize();
+    QScrollArea* area = scrollArea();
+    const QSize frame = area ? area->viewport()->size() : size();
+    if (!(doc.width() > 0) || !(doc.height() > 0) || frame.isEmpty())
+        return 1.0;
+    const double zoom = std::min((frame.width() - 2 * kMarginPoints) / doc.width(),
+                                 (frame.height() - 2 * kMarginPoints) / doc.height());
+    return zoom > 0.0 ? zoom : 1.0;
+}
+
+QTransform GXView::documentToWidget() const
+{
+    return QTransform(m_zoom, 0, 0, -m_zoom, -m_bounds.x() * m_zoom, height() + m_bounds.y() * m_zoom);
+}
+
+QRectF GXView::visibleDocumentRect() const
+{
+    QRect shown = rect();
+    if (QScrollArea* area = scrollArea()) {
+        const QPoint origin = mapFrom(area->viewport(), QPoint(0, 0));
+        shown = QRect(origin, area->viewport()->size()) & rect();
+    }
+    return documentToWidget().inverted().mapRect(QRectF(shown));
+}
+
+void GXView::viewportChanged()
+{
+    for (CALayer* sublayer : m_layer->sublayers()) {
+        if (auto* display = qobject_cast<GXCALayer*>(sublayer))
+            display->viewportChanged();
+    }
+}
+
+void GXView::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    viewportChanged();
+}
+
+void GXView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    viewportChanged();
+}
+
+void GXView::dirty(const QRectF& documentRect)
+{
+    if (m_painting)
+        return;
+    const QRect area = documentToWidget().mapRect(documentRect).toAlignedRect().adjusted(-1, -1, 1, 1);
+    m_pendingDirty += area;
+    update(area);
+}
+
+void GXView::setShowBorders(bool show)
+{
+    m_showBorders = show;
+    GXPreferencesController::setShowBorders(show);
+    update();
+}
+
+qint32 GXView::mode() const
+{
+    if (m_mode != 0)
+        return m_mode;
+    return m_showBorders ? 2 : 1;
+}
+
+void GXView::setMode(qint32 mode)
+{
+    m_mode = mode;
+    update();
+}
+
+void GXView::setPtOperation(qint32 operation)
+{
+    m_ptOperation = operation;
+    if (operation == 0)
+        m_ptOperationLayer = nullptr;
+    NotificationCenter::defaultCenter().post(GXptOperationDidChangeNotification, this);
+}
+
+// ---- Drawing -------------------------------------------------------------------------
+
+void GXView::paintEvent(QPaintEvent* event)
+{
+    m_lastPainted = event->region();
+    m_pendingDirty = QRegion();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRegion(event->region());
+    drawBackground(painter);
+    // Contents made while compositing are drawn by this same pass: they
+    // need no further repaint.
+    m_painting = true;
+    m_renderer.render(painter, *m_layer, documentToWidget(), QRectF(event->rect()));
+    m_painting = false;
+    painter.setTransform(QTransform());
+    drawGlass(painter, event->rect());
+    drawOverlay(painter);
+}
+
+void GXView::drawBackground(QPainter& painter) const
+{
+    painter.setTransform(QTransform());
+    painter.fillRect(rect(), QColor(0x2b, 0x2d, 0x31));
+    const QSizeF doc = documentSize();
+    if (doc.isEmpty())
+        return;
+    // Transparent parts of the design over a checkerboard.
+    const QTransform toWidget = documentToWidget();
+    const QRectF page = toWidget.mapRect(QRectF(QPointF(0, 0), doc));
+    painter.fillRect(page, Qt::white);
+    const double square = std::max(kCheckerPoints, m_zoom);
+    painter.save();
+    painter.setClipRect(page, Qt::IntersectClip);
+    const QColor grey(0xcc, 0xcc, 0xcc);
+    const int columns = int(std::ceil(page.width() / square));
+    const int rows = int(std::ceil(page.height() / square));
+    const QRectF shown = page & QRectF(painter.clipBoundingRect());
+    const int firstColumn = std::max(0, int((shown.left() - page.left()) / square));
+    const int lastColumn = std::min(columns, int((shown.right() - page.left()) / square) + 1);
+    const int firstRow = std::max(0, int((shown.top() - page.top()) / square));
+    const int lastRow = std::min(rows, int((shown.bottom() - page.top()) / square) + 1);
+    for (int row = firstRow; row < lastRow; ++row) {
+        for (int column = firstColumn + ((row + firstColumn) % 2); column < lastColumn; column += 2)
+            painter.fillRect(QRectF(page.left() + column * square, page.bottom() - (row + 1) * square, square, square),
+                             grey);
+    }
+    painter.restore();
+}
+
+void GXView::drawGlass(QPainter& painter, const QRect& area) const
+{
+    // The veil over everything outside the document.
+    QPainterPath outside;
+    outside.addRect(QRectF(area));
+    QRectF page = documentToWidget().mapRect(QRectF(QPointF(0, 0), documentSize()));
+    page = QRectF(std::round(page.left()), std::round(page.top()), std::round(page.width()), std::round(page.height()));
+    outside.addRect(page);
+    outside.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(outside, QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
+}
+
+void GXView::drawOverlay(QPainter& painter) const
+{
+    if (mode() < 2)
+        return;
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.isEmpty())
+        return;
+    const QTransform toWidget = documentToWidget();
+    QPen pen(QColor(0x2e, 0x8b, 0xff));
+    pen.setCosmetic(true);
+    pen.setWidthF(1.0);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (GX3Layer* layer : layers) {
+        QTransform single = QTransform();
+        const QRectF box(QPointF(0, 0), layer->size());
+        // The layer's own box through its rotation and flips.
+        const double fx = layer->flipX() ? -1.0 : 1.0;
+        const double fy = layer->flipY() ? -1.0 : 1.0;
+        const double degrees = 360.0 - fx * std::round(layer->angle()) * fy;
+        single = QTransform::fromTranslate(-box.width() / 2, -box.height() / 2) * QTransform().rotate(degrees)
+                 * QTransform::fromTranslate(box.width() / 2, box.height() / 2)
+                 * QTransform::fromTranslate(layer->originPoint().x(), layer->originPoint().y());
+        painter.setTransform(QTransform());
+        painter.drawPolygon((single * toWidget).map(QPolygonF(box)));
+    }
+    // Handles of the selection's box.
+    const QRectF bounds = toWidget.mapRect(selectedLayersBounds());
+    painter.setBrush(Qt::white);
+    for (const QPointF& corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight(),
+                                  QPointF(bounds.center().x(), bounds.top()), QPointF(bounds.center().x(), bounds.bottom()),
+                                  QPointF(bounds.left(), bounds.center().y()), QPointF(bounds.right(), bounds.center().y())})
+        painter.drawRect(QRectF(corner - QPointF(kHandlePoints / 2, kHandlePoints / 2), QSizeF(kHandlePoints, kHandlePoints)));
+}
+
+// ---- Selection -----------------------------------------------------------------------
+
+IndexSet GXView::selectedLayerIndexes() const
+{
+    GXLayersController* controller = selectedLayersController();
+    return controller ? controller->selectionIndexes() : IndexSet();
+}
+
+QList<GX3Layer*> GXView::selectedLayers() const
+{
+    QList<GX3Layer*> result;
+    if (!m_document)
+        return result;
+    const auto& layers = m_document->layers();
+    for (const qsizetype index : selectedLayerIndexes()) {
+        if (index >= 0 && index < qsizetype(layers.size()) && layers[size_t(index)])
+            result.append(layers[size_t(index)].get());
+    }
+    return result;
+}
+
+GX3Layer* GXView::selectedLayer() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    return layers.isEmpty() ? nullptr : layers.first();
+}
+
+QList<GX3Layer*> GXView::selectedUnlockedLayers() const
+{
+    QList<GX3Layer*> result;
+    for (GX3Layer* layer : selectedLayers()) {
+        if (!layer->isLocked())
+            result.append(layer);
+    }
+    return result;
+}
+
+quint64 GXView::currentLayerIndex() const
+{
+    const IndexSet indexes = selectedLayerIndexes();
+    if (indexes.empty())
+        return ~quint64(0);
+    if (m_document) {
+        const auto& layers = m_document->layers();
+        for (const qsizetype index : indexes) {
+            if (index < qsizetype(layers.size()) && layers[size_t(index)] && !layers[size_t(index)]->isLocked())
+                return quint64(index);
+        }
+    }
+    return quint64(*indexes.begin());
+}
+
+bool GXView::isSelectedLayersHas3D() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    return std::any_of(layers.begin(), layers.end(), [](const GX3Layer* layer) { return layer->is3D(); });
+}
+
+QRectF GXView::selectedLayersBounds() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.isEmpty())
+        return QRectF();
+    if (layers.size() == 1)
+        return layers.first()->bounds();
+    QRectF all;
+    for (const GX3Layer* layer : layers)
+        all = all.isNull() ? layer->boundsInDocCoordinats() : all | layer->boundsInDocCoordinats();
+    return all;
+}
+
+double GXView::selectedLayersAngle() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    return layers.size() == 1 ? layers.first()->angle() : 0.0;
+}
+
+bool GXView::hasSelectedLayersZeroAngle() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.isEmpty())
+        return false;
+    const double first = layers.first()->normalizeAngle();
+    for (const GX3Layer* layer : layers) {
+        if (layer->normalizeAngle() != first)
+            return false;
+    }
+    return first == 0.0;
+}
+
+void GXView::setSelectedLayerIndexes(const IndexSet& indexes)
+{
+    if (m_windowController)
+        m_windowController->deactivateColor(this);
+    if (GXLayersController* controller = selectedLayersController())
+        controller->setSelectionIndexes(indexes);
+    update();
+}
+
+void GXView::selectLayersAtIndexSet(const IndexSet& indexes)
+{
+    if (!m_document) {
+        setSelectedLayerIndexes(indexes);
+        return;
+    }
+    const QList<GX3Layer*> layers = m_document->layersAtIndexSet(QList<qsizetype>(indexes.begin(), indexes.end()));
+    const QSet<QStringList> groups = m_document->groupSelectionSetForLayers(layers);
+    IndexSet extended = indexes;
+    for (const QStringList& group : groups) {
+        for (const QString& identifier : group) {
+            const qsizetype index = m_document->indexOfLayerWithIdentifier(identifier);
+            if (index >= 0)
+                extended.insert(index);
+        }
+    }
+    setSelectedLayerIndexes(extended);
+}
+
+QTransform GXView::currentLayersTransform() const
+{
+    // Qt's composition applies the left factor first: each step below is
+    // put in front, so that it acts on points before the steps so far.
+    QTransform transform;
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.size() == 1) {
+        GX3Layer* layer = (m_ptOperation != 0 && m_ptOperationLayer) ? m_ptOperationLayer.data() : layers.first();
+        const QPointF origin = layer->originPoint();
+        const QSizeF size = layer->size();
+        const double fx = layer->flipX() ? -1.0 : 1.0;
+        const double fy = layer->flipY() ? -1.0 : 1.0;
+        transform = QTransform::fromScale(fx, fy) * transform;
+        if (layer->flipX())
+            transform = QTransform::fromTranslate(-size.width(), 0) * transform;
+        if (layer->flipY())
+            transform = QTransform::fromTranslate(0, -size.height()) * transform;
+        transform = QTransform::fromTranslate(origin.x() * fx, origin.y() * fy) * transform;
+        transform = QTransform::fromTranslate(size.width() / 2, size.height() / 2) * transform;
+        // Halves away from zero, as std::round does.
+        const double degrees = 360.0 - fx * std::round(layer->angle()) * fy;
+        transform = QTransform().rotateRadians(degrees * 0.017453292519943295) * transform;
+        transform = QTransform::fromTranslate(-size.width() / 2, -size.height() / 2) * transform;
+        return transform;
+    }
+    const QRectF bounds = layers.isEmpty() ? QRectF() : selectedLayersBounds();
+    return QTransform::fromTranslate(bounds.x(), bounds.y());
+}

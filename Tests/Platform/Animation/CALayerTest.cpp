@@ -1,0 +1,328 @@
+#include "Platform/Animation/CALayer.h"
+#include "Platform/Animation/CARenderer.h"
+#include "Platform/Foundation/KeyValue.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+// A root of 100 × 100 units whose dirtied rectangles are collected.
+struct Tree
+{
+    CALayer root;
+    QList<QRectF> dirty;
+    Tree()
+    {
+        root.setAnchorPoint(QPointF(0, 0));
+        root.setBounds(QRectF(0, 0, 100, 100));
+        root.setDirtyHandler([this](const QRectF& rect) { dirty.append(rect); });
+    }
+    CALayer* add(const QRectF& frame, const QColor& color, double z = 0.0)
+    {
+        auto layer = std::make_unique<CALayer>();
+        layer->setFrame(frame);
+        layer->setBackgroundColor(color);
+        layer->setZPosition(z);
+        return root.addSublayer(std::move(layer));
+    }
+    QRectF dirtyUnion() const
+    {
+        QRectF all;
+        for (const QRectF& rect : dirty)
+            all |= rect;
+        return all;
+    }
+    // The tree drawn at one pixel per unit, y up (row 0 is y 100).
+    QImage render(CARenderer& renderer, const QRectF& area = QRectF(0, 0, 100, 100))
+    {
+        QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        const QTransform toDevice(1, 0, 0, -1, 0, 100);
+        renderer.render(painter, root, toDevice, toDevice.mapRect(area));
+        return image;
+    }
+};
+
+// The pixel at model point (x, y), y up.
+QColor pixelAt(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, 99 - y);
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance = 2)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance && std::abs(a.alpha() - b.alpha()) <= tolerance;
+}
+
+struct FrameCase
+{
+    const char* name;
+    QRectF bounds;
+    QPointF position;
+    QPointF anchor;
+    QTransform transform;
+    QRectF frame;
+};
+
+class CALayerFrameTest : public ::testing::TestWithParam<FrameCase>
+{};
+
+TEST_P(CALayerFrameTest, FrameFollowsPositionAnchorAndTransform)
+{
+    const FrameCase& c = GetParam();
+    CALayer layer;
+    layer.setBounds(c.bounds);
+    layer.setAnchorPoint(c.anchor);
+    layer.setPosition(c.position);
+    layer.setTransform(c.transform);
+    const QRectF frame = layer.frame();
+    EXPECT_NEAR(frame.x(), c.frame.x(), 1e-9) << c.name;
+    EXPECT_NEAR(frame.y(), c.frame.y(), 1e-9) << c.name;
+    EXPECT_NEAR(frame.width(), c.frame.width(), 1e-9) << c.name;
+    EXPECT_NEAR(frame.height(), c.frame.height(), 1e-9) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CALayerFrameTest,
+    ::testing::Values(FrameCase{"centre anchor", QRectF(0, 0, 40, 20), QPointF(50, 50), QPointF(0.5, 0.5),
+                                QTransform(), QRectF(30, 40, 40, 20)},
+                      FrameCase{"corner anchor", QRectF(0, 0, 40, 20), QPointF(50, 50), QPointF(0, 0), QTransform(),
+                                QRectF(50, 50, 40, 20)},
+                      FrameCase{"bounds origin does not move the frame", QRectF(10, 10, 40, 20), QPointF(50, 50),
+                                QPointF(0, 0), QTransform(), QRectF(50, 50, 40, 20)},
+                      FrameCase{"quarter turn about the centre", QRectF(0, 0, 40, 20), QPointF(50, 50),
+                                QPointF(0.5, 0.5), QTransform().rotate(90), QRectF(40, 30, 20, 40)},
+                      FrameCase{"mirror about the anchor", QRectF(0, 0, 40, 20), QPointF(50, 50), QPointF(0, 0),
+                                QTransform::fromScale(-1, 1), QRectF(10, 50, 40, 20)}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& c : name)
+            if (!std::isalnum(static_cast<unsigned char>(c)))
+                c = '_';
+        return name;
+    });
+
+TEST(CALayerTest, SetFrameKeepsTheAnchorAndSizesTheBounds)
+{
+    CALayer layer;
+    layer.setFrame(QRectF(10, 20, 30, 40));
+    EXPECT_EQ(layer.position(), QPointF(25, 40));
+    EXPECT_EQ(layer.bounds(), QRectF(0, 0, 30, 40));
+}
+
+TEST(CALayerTest, PropertiesAreObservableByKeyPath)
+{
+    CALayer layer;
+    QList<QVariant> seen;
+    KeyValue::Observation observation = KeyValue::observe(&layer, QStringLiteral("opacity"),
+                                                          [&](const QVariant& value) { seen.append(value); });
+    layer.setOpacity(0.5);
+    layer.setOpacity(0.5);
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_DOUBLE_EQ(seen.first().toDouble(), 0.5);
+    ASSERT_TRUE(KeyValue::setValueForKey(&layer, QStringLiteral("hidden"), true).isOk());
+    EXPECT_TRUE(layer.isHidden());
+}
+
+TEST(CALayerTest, AMoveDirtiesTheOldAndTheNewExtentOnly)
+{
+    Tree tree;
+    CALayer* layer = tree.add(QRectF(10, 10, 10, 10), Qt::red);
+    tree.add(QRectF(60, 60, 10, 10), Qt::blue);
+    tree.dirty.clear();
+    layer->setPosition(QPointF(35, 15));
+    EXPECT_EQ(tree.dirtyUnion(), QRectF(10, 10, 30, 10));
+    ASSERT_EQ(tree.dirty.size(), 2);
+    EXPECT_EQ(tree.dirty[0], QRectF(10, 10, 10, 10));
+    EXPECT_EQ(tree.dirty[1], QRectF(30, 10, 10, 10));
+}
+
+TEST(CALayerTest, AHiddenLayersChangesDirtyNothing)
+{
+    Tree tree;
+    CALayer* layer = tree.add(QRectF(10, 10, 10, 10), Qt::red);
+    layer->setHidden(true);
+    tree.dirty.clear();
+    layer->setOpacity(0.3);
+    layer->setPosition(QPointF(80, 80));
+    EXPECT_TRUE(tree.dirty.isEmpty());
+    layer->setHidden(false);
+    EXPECT_EQ(tree.dirtyUnion(), layer->frame());
+}
+
+TEST(CALayerTest, ADirtyRectOfANestedLayerIsInRootCoordinates)
+{
+    Tree tree;
+    CALayer* outer = tree.add(QRectF(20, 20, 40, 40), QColor());
+    auto inner = std::make_unique<CALayer>();
+    inner->setAnchorPoint(QPointF(0, 0));
+    inner->setBounds(QRectF(0, 0, 5, 5));
+    CALayer* innerLayer = outer->addSublayer(std::move(inner));
+    tree.dirty.clear();
+    innerLayer->setNeedsDisplay();
+    ASSERT_EQ(tree.dirty.size(), 1);
+    EXPECT_EQ(tree.dirty.first(), QRectF(20, 20, 5, 5));
+}
+
+TEST(CALayerTest, RenderDrawsOnlyTheLayersThatMeetTheArea)
+{
+    Tree tree;
+    CALayer* left = tree.add(QRectF(0, 0, 20, 20), Qt::red);
+    CALayer* right = tree.add(QRectF(70, 70, 20, 20), Qt::blue);
+    CARenderer renderer;
+    tree.render(renderer, QRectF(0, 0, 30, 30));
+    const auto& drawn = renderer.statistics().drawn;
+    EXPECT_TRUE(drawn.contains(left));
+    EXPECT_FALSE(drawn.contains(right));
+}
+
+TEST(CALayerTest, ZOrderDecidesAndFollowsAReorder)
+{
+    Tree tree;
+    CALayer* red = tree.add(QRectF(10, 10, 40, 40), Qt::red, 2);
+    tree.add(QRectF(30, 30, 40, 40), Qt::blue, 1);
+    CARenderer renderer;
+    EXPECT_EQ(pixelAt(tree.render(renderer), 40, 40), QColor(Qt::red));
+    red->setZPosition(0.5);
+    EXPECT_EQ(pixelAt(tree.render(renderer), 40, 40), QColor(Qt::blue));
+}
+
+TEST(CALayerTest, OpacityHiddenAndMaskShowOnThePixels)
+{
+    Tree tree;
+    CALayer* layer = tree.add(QRectF(0, 0, 50, 50), QColor(0, 0, 255));
+    CARenderer renderer;
+    layer->setOpacity(0.5);
+    EXPECT_TRUE(near(pixelAt(tree.render(renderer), 10, 10), QColor(127, 127, 255)));
+    layer->setOpacity(1.0);
+    auto mask = std::make_unique<CALayer>();
+    mask->setAnchorPoint(QPointF(0, 0));
+    mask->setBounds(QRectF(0, 0, 25, 50));
+    mask->setBackgroundColor(Qt::black);
+    layer->setMask(std::move(mask));
+    QImage masked = tree.render(renderer);
+    EXPECT_EQ(pixelAt(masked, 10, 10), QColor(0, 0, 255));
+    EXPECT_EQ(pixelAt(masked, 40, 10), QColor(Qt::white));
+    layer->setHidden(true);
+    EXPECT_EQ(pixelAt(tree.render(renderer), 10, 10), QColor(Qt::white));
+}
+
+TEST(CALayerTest, ContentsAreUprightAndRotatedByTheTransform)
+{
+    // Four quadrants: red at the top left, green top right, blue bottom
+    // left, black bottom right (as the layer shows them, y up).
+    QImage quadrants(2, 2, QImage::Format_ARGB32_Premultiplied);
+    quadrants.setPixelColor(0, 0, Qt::red);
+    quadrants.setPixelColor(1, 0, Qt::green);
+    quadrants.setPixelColor(0, 1, Qt::blue);
+    quadrants.setPixelColor(1, 1, Qt::black);
+    Tree tree;
+    auto owned = std::make_unique<CALayer>();
+    owned->setBounds(QRectF(0, 0, 40, 40));
+    owned->setPosition(QPointF(50, 50));
+    owned->setContents(quadrants);
+    CALayer* layer = tree.root.addSublayer(std::move(owned));
+    CARenderer renderer;
+    QImage upright = tree.render(renderer);
+    EXPECT_EQ(pixelAt(upright, 35, 65), QColor(Qt::red));
+    EXPECT_EQ(pixelAt(upright, 65, 65), QColor(Qt::green));
+    EXPECT_EQ(pixelAt(upright, 35, 35), QColor(Qt::blue));
+    // A quarter turn counter-clockwise (y up): the top right goes top left.
+    layer->setTransform(QTransform().rotate(90));
+    QImage turned = tree.render(renderer);
+    EXPECT_EQ(pixelAt(turned, 35, 65), QColor(Qt::green));
+    EXPECT_EQ(pixelAt(turned, 35, 35), QColor(Qt::red));
+    // A horizontal flip swaps left and right.
+    layer->setTransform(QTransform::fromScale(-1, 1));
+    EXPECT_EQ(pixelAt(tree.render(renderer), 35, 65), QColor(Qt::green));
+}
+
+struct DelegateCounter : QObject, CALayerDelegate
+{
+    int draws = 0;
+    void drawLayer(CALayer& layer, QPainter& painter) override
+    {
+        ++draws;
+        painter.fillRect(layer.bounds(), Qt::red);
+    }
+};
+
+TEST(CALayerTest, DelegateDrawsOnlyWhenMarkedAndComposited)
+{
+    Tree tree;
+    DelegateCounter delegate;
+    CALayer* layer = tree.add(QRectF(0, 0, 20, 20), QColor());
+    layer->setDelegate(&delegate);
+    CARenderer renderer;
+    layer->setNeedsDisplay();
+    tree.render(renderer, QRectF(60, 60, 10, 10));
+    EXPECT_EQ(delegate.draws, 0);
+    tree.render(renderer);
+    EXPECT_EQ(delegate.draws, 1);
+    EXPECT_EQ(pixelAt(tree.render(renderer), 5, 5), QColor(Qt::red));
+    // Moving, turning and fading redraw nothing.
+    layer->setPosition(QPointF(30, 30));
+    layer->setTransform(QTransform().rotate(30));
+    layer->setOpacity(0.4);
+    tree.render(renderer);
+    EXPECT_EQ(delegate.draws, 1);
+    EXPECT_EQ(layer->displayCount(), 1u);
+}
+
+struct ShadowCase
+{
+    const char* name;
+    QPointF offset;
+    QPoint shadowed;
+    QPoint clear;
+};
+
+class CALayerShadowTest : public ::testing::TestWithParam<ShadowCase>
+{};
+
+TEST_P(CALayerShadowTest, HardShadowSitsAtItsOffset)
+{
+    const ShadowCase& c = GetParam();
+    Tree tree;
+    QImage white(20, 20, QImage::Format_ARGB32_Premultiplied);
+    white.fill(Qt::white);
+    auto owned = std::make_unique<CALayer>();
+    owned->setAnchorPoint(QPointF(0, 0));
+    owned->setBounds(QRectF(0, 0, 20, 20));
+    owned->setPosition(QPointF(40, 40));
+    owned->setContents(white);
+    owned->setShadowOpacity(1.0);
+    owned->setShadowRadius(0.0);
+    owned->setShadowColor(Qt::black);
+    owned->setShadowOffset(c.offset);
+    tree.root.addSublayer(std::move(owned));
+    CARenderer renderer;
+    const QImage image = tree.render(renderer);
+    EXPECT_EQ(pixelAt(image, c.shadowed.x(), c.shadowed.y()), QColor(Qt::black)) << c.name;
+    EXPECT_EQ(pixelAt(image, c.clear.x(), c.clear.y()), QColor(Qt::white)) << c.name;
+    EXPECT_EQ(pixelAt(image, 50, 50), QColor(Qt::white)) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CALayerShadowTest,
+                         ::testing::Values(ShadowCase{"up", QPointF(0, 10), QPoint(50, 65), QPoint(50, 35)},
+                                           ShadowCase{"right", QPointF(10, 0), QPoint(65, 50), QPoint(35, 50)}));
+
+TEST(CALayerTest, RemovingHandsTheLayerBackAndDirtiesItsPlace)
+{
+    Tree tree;
+    CALayer* layer = tree.add(QRectF(10, 10, 10, 10), Qt::red);
+    tree.dirty.clear();
+    std::unique_ptr<CALayer> removed = layer->removeFromSuperlayer();
+    EXPECT_EQ(removed.get(), layer);
+    EXPECT_TRUE(tree.root.sublayers().isEmpty());
+    EXPECT_EQ(tree.dirtyUnion(), QRectF(10, 10, 10, 10));
+    EXPECT_EQ(removed->removeFromSuperlayer(), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,370 @@
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXLayersController.h"
+#include "Sources/Canvas/GXView.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Environment/GXWorkspace.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A canvas in a scroll area of 600 × 500 over a document of 400 × 300 with
+// `count` default 2D layers side by side.
+struct Canvas
+{
+    QScrollArea area;
+    GXView* view = nullptr;
+    GX3Document document;
+    explicit Canvas(int count = 2)
+    {
+        area.resize(600, 500);
+        area.setWidgetResizable(false);
+        view = new GXView;
+        area.setWidget(view);
+        document.setSize(QSizeF(400, 300));
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, document.size());
+            layer->setSize(QSizeF(80, 40));
+            layer->setOriginPoint(QPointF(20 + 100 * i, 50));
+            document.addLayer(layer);
+        }
+        area.show();
+        view->setDocument(&document);
+    }
+    GX3Layer* layer(size_t index) const { return document.layers()[index].get(); }
+    GXCALayer* display(size_t index) const
+    {
+        return qobject_cast<GXCALayer*>(view->findDrawingLayerForGXLayer(layer(index)));
+    }
+    void paint() { view->grab(); }
+};
+
+TEST(GXViewTest, DisplayLayersFollowTheDocumentOrder)
+{
+    Canvas canvas(3);
+    ASSERT_EQ(canvas.view->layer()->sublayers().size(), 3);
+    for (size_t i = 0; i < 3; ++i) {
+        ASSERT_NE(canvas.display(i), nullptr);
+        EXPECT_EQ(canvas.display(i)->zPosition(), double(i + 1));
+    }
+    // A reorder keeps the display layers and changes their z only.
+    GXCALayer* bottom = canvas.display(0);
+    GX3Layer* model = canvas.layer(0);
+    canvas.document.undoMoveLayerAtIndex(0, 2);
+    canvas.view->drawingLayersCheck();
+    const qsizetype moved = canvas.document.indexOfLayer(model);
+    ASSERT_GT(moved, 0);
+    EXPECT_EQ(canvas.view->findDrawingLayerForGXLayer(model), bottom);
+    EXPECT_EQ(bottom->zPosition(), double(moved + 1));
+    EXPECT_EQ(canvas.view->layer()->sublayers().size(), 3);
+    while (canvas.document.layerCount() > 0)
+        canvas.document.removeLayerAtIndex(0);
+    canvas.view->drawingLayersCheck();
+    EXPECT_TRUE(canvas.view->layer()->sublayers().isEmpty());
+}
+
+struct ZoomCase
+{
+    double zoom;
+    double boundsX;
+    double boundsWidth;
+    double currentScale;
+};
+
+class GXViewZoomTest : public ::testing::TestWithParam<ZoomCase>
+{};
+
+TEST_P(GXViewZoomTest, BoundsCentreTheDocumentOrKeepTheMargin)
+{
+    const ZoomCase& c = GetParam();
+    Canvas canvas(0);
+    canvas.view->setCurrentScale(c.zoom);
+    EXPECT_DOUBLE_EQ(canvas.view->viewBounds().x(), c.boundsX);
+    EXPECT_DOUBLE_EQ(canvas.view->viewBounds().width(), c.boundsWidth);
+    EXPECT_DOUBLE_EQ(canvas.view->currentScale(), c.currentScale);
+    EXPECT_DOUBLE_EQ(canvas.view->marginSize(), 20.0 * c.currentScale);
+}
+
+// The scroll area is 600 wide: at zoom 1 the canvas fills it (the document
+// centred), at zoom 2 it is the document plus 10 units on each side.
+INSTANTIATE_TEST_SUITE_P(Table, GXViewZoomTest,
+                         ::testing::Values(ZoomCase{1.0, -100.0, 600.0, 1.0}, ZoomCase{2.0, -10.0, 420.0, 0.5},
+                                           ZoomCase{0.5, -400.0, 1200.0, 2.0}));
+
+TEST(GXViewTest, ModeFollowsTheBordersSwitchUntilSet)
+{
+    Canvas canvas(0);
+    struct Row
+    {
+        bool borders;
+        qint32 stored;
+        qint32 expected;
+    };
+    for (const Row& row : {Row{true, 0, 2}, Row{false, 0, 1}, Row{false, 3, 3}, Row{true, 4, 4}}) {
+        canvas.view->setShowBorders(row.borders);
+        canvas.view->setMode(row.stored);
+        EXPECT_EQ(canvas.view->mode(), row.expected);
+    }
+}
+
+TEST(GXViewTest, PenOperationZeroClearsThePenLayerAndAlwaysPosts)
+{
+    Canvas canvas(1);
+    int posts = 0;
+    NotificationCenter::defaultCenter().addObserver(GXView::GXptOperationDidChangeNotification, canvas.view,
+                                                    canvas.view, [&](const Notification&) { ++posts; });
+    canvas.view->setPtOperationLayer(canvas.layer(0));
+    canvas.view->setPtOperation(4);
+    EXPECT_EQ(canvas.view->ptOperationLayer(), canvas.layer(0));
+    canvas.view->setPtOperation(0);
+    EXPECT_EQ(canvas.view->ptOperationLayer(), nullptr);
+    EXPECT_EQ(posts, 2);
+}
+
+TEST(GXViewTest, NothingSelectedReadsAsEmpty)
+{
+    Canvas canvas(2);
+    EXPECT_TRUE(canvas.view->selectedLayerIndexes().empty());
+    EXPECT_TRUE(canvas.view->selectedLayers().isEmpty());
+    EXPECT_EQ(canvas.view->currentLayer(), nullptr);
+    EXPECT_EQ(canvas.view->selectedLayersCount(), 0);
+    EXPECT_EQ(canvas.view->currentLayerIndex(), ~quint64(0));
+    EXPECT_EQ(canvas.view->selectedLayersBounds(), QRectF());
+    EXPECT_EQ(canvas.view->selectedLayersAngle(), 0.0);
+    EXPECT_FALSE(canvas.view->hasSelectedLayersZeroAngle());
+}
+
+TEST(GXViewTest, SelectionDropsLockedLayersAndPostsOnlyOnAChange)
+{
+    Canvas canvas(3);
+    int posts = 0;
+    NotificationCenter::defaultCenter().addObserver(GXLayersController::GXSelectionDidChange, canvas.view,
+                                                    canvas.view, [&](const Notification&) { ++posts; });
+    canvas.layer(1)->setLocked(true);
+    canvas.view->setSelectedLayerIndexes(IndexSet{1, 2});
+    EXPECT_EQ(canvas.view->selectedLayerIndexes(), IndexSet{2});
+    EXPECT_EQ(posts, 1);
+    canvas.view->setSelectedLayerIndexes(IndexSet{2});
+    EXPECT_EQ(posts, 1);
+    EXPECT_EQ(canvas.view->currentLayerIndex(), 2u);
+    EXPECT_EQ(canvas.view->currentLayer(), canvas.layer(2));
+}
+
+TEST(GXViewTest, SelectingAGroupMemberSelectsTheGroup)
+{
+    Canvas canvas(3);
+    canvas.document.addGroupSelection({canvas.layer(0)->identifier(), canvas.layer(2)->identifier(),
+                                       QStringLiteral("gone")});
+    canvas.view->selectLayerAtIndex(2);
+    EXPECT_EQ(canvas.view->selectedLayerIndexes(), (IndexSet{0, 2}));
+    EXPECT_EQ(canvas.view->selectedLayersAngle(), 0.0);
+}
+
+struct AngleCase
+{
+    double angle;
+    double drawn;
+};
+
+class GXViewAngleTest : public ::testing::TestWithParam<AngleCase>
+{};
+
+TEST_P(GXViewAngleTest, SelectionTransformTurnsByTheRoundedAngle)
+{
+    Canvas canvas(1);
+    GX3Layer* layer = canvas.layer(0);
+    layer->setAngle(GetParam().angle);
+    canvas.view->setCurrentLayerIndex(0);
+    const QTransform transform = canvas.view->currentLayersTransform();
+    // The layer's centre stays; its right-hand edge middle turns clockwise
+    // by the rounded angle.
+    const QSizeF size = layer->size();
+    const QPointF centre = transform.map(QPointF(size.width() / 2, size.height() / 2));
+    const QPointF edge = transform.map(QPointF(size.width(), size.height() / 2));
+    const double turned = std::atan2(edge.y() - centre.y(), edge.x() - centre.x()) * 180.0 / M_PI;
+    EXPECT_NEAR(turned, -GetParam().drawn, 1e-9);
+    EXPECT_NEAR(centre.x(), layer->originPoint().x() + size.width() / 2, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, GXViewAngleTest,
+                         ::testing::Values(AngleCase{30.5, 31.0}, AngleCase{-30.5, -31.0}, AngleCase{0.0, 0.0}));
+
+struct DrawableCase
+{
+    const char* name;
+    double scale;
+    QRectF own;
+    QRectF visible;
+    QRectF expected;
+};
+
+class GXCALayerDrawableTest : public ::testing::TestWithParam<DrawableCase>
+{};
+
+TEST_P(GXCALayerDrawableTest, DrawablePartIsTheVisiblePartGrownByTheGap)
+{
+    const DrawableCase& c = GetParam();
+    GXCALayer layer;
+    layer.setContentsScale(c.scale);
+    EXPECT_DOUBLE_EQ(layer.drawableGapSize(), 500.0 / c.scale);
+    EXPECT_EQ(GXCALayer::drawableRectFor(c.own, QTransform(), c.visible, layer.drawableGapSize()), c.expected)
+        << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, GXCALayerDrawableTest,
+    ::testing::Values(
+        DrawableCase{"whole layer visible", 1.0, QRectF(0, 0, 100, 100), QRectF(-10, -10, 200, 200),
+                     QRectF(0, 0, 100, 100)},
+        DrawableCase{"corner of a large layer", 1.0, QRectF(0, 0, 1000, 1000), QRectF(0, 0, 300, 200),
+                     QRectF(0, 0, 800, 700)},
+        DrawableCase{"gap halves at scale two", 2.0, QRectF(0, 0, 1000, 1000), QRectF(400, 400, 100, 100),
+                     QRectF(150, 150, 600, 600)},
+        DrawableCase{"layer far outside", 1.0, QRectF(0, 0, 100, 100), QRectF(5000, 5000, 10, 10),
+                     QRectF(4500, 4500, 0, 0)}),
+    [](const auto& info) {
+        std::string name = info.param.name;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch)))
+                ch = '_';
+        return name;
+    });
+
+TEST(GXViewTest, DisplayLayerIsOneDevicePixelLargerThanTheDrawingBounds)
+{
+    Canvas canvas(1);
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    const QRectF drawing = display->style()->drawingBounds(QRectF(canvas.layer(0)->originPoint(), canvas.layer(0)->size()),
+                                                           GX3StyleUnit2D::kDisplayLayerBounds);
+    const double pixel = 1.0 / display->contentsScale();
+    EXPECT_NEAR(display->bounds().width(), drawing.width() + pixel, 1e-9);
+    EXPECT_NEAR(display->bounds().height(), drawing.height() + pixel, 1e-9);
+    EXPECT_EQ(display->position(), drawing.topLeft());
+}
+
+TEST(GXViewTest, TurningFadingAndBlendingRenderNoStyleImage)
+{
+    Canvas canvas(2);
+    canvas.paint();
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    const quint64 renders = display->displayCount();
+    EXPECT_GE(renders, 1u);
+    canvas.layer(0)->setAngle(45);
+    canvas.layer(0)->setFlipX(true);
+    canvas.layer(0)->setOpacity(0.5);
+    canvas.layer(0)->setCompositeOperation(2);
+    canvas.paint();
+    EXPECT_EQ(display->displayCount(), renders);
+    EXPECT_DOUBLE_EQ(display->opacity(), 0.5);
+    canvas.layer(0)->setVisible(false);
+    EXPECT_TRUE(display->isHidden());
+}
+
+TEST(GXViewTest, AModelChangeDirtiesOnlyItsLayersArea)
+{
+    Canvas canvas(2);
+    canvas.paint();
+    canvas.layer(1)->setOpacity(0.3);
+    const QRect expected = canvas.view->documentToWidget().mapRect(canvas.display(1)->frame()).toAlignedRect();
+    const QRect dirty = canvas.view->pendingDirtyRegion().boundingRect();
+    EXPECT_TRUE(expected.adjusted(-2, -2, 2, 2).contains(dirty));
+    EXPECT_FALSE(dirty.intersects(canvas.view->documentToWidget().mapRect(canvas.display(0)->frame()).toAlignedRect()));
+    // Painting that area draws the changed layer and not its neighbour.
+    canvas.view->grab(canvas.view->pendingDirtyRegion().boundingRect());
+    const auto& drawn = canvas.view->lastRenderStatistics().drawn;
+    EXPECT_TRUE(drawn.contains(canvas.display(1)));
+    EXPECT_FALSE(drawn.contains(canvas.display(0)));
+}
+
+TEST(GXViewTest, AScrollInsideTheMarginRendersNothingNew)
+{
+    Canvas canvas(2);
+    canvas.view->setCurrentScale(4.0);
+    // The layers sit near the document's bottom edge.
+    canvas.area.verticalScrollBar()->setValue(canvas.area.verticalScrollBar()->maximum());
+    canvas.paint();
+    const quint64 first = canvas.display(0)->displayCount();
+    const quint64 second = canvas.display(1)->displayCount();
+    canvas.area.horizontalScrollBar()->setValue(canvas.area.horizontalScrollBar()->value() + 40);
+    canvas.paint();
+    EXPECT_EQ(canvas.display(0)->displayCount(), first);
+    EXPECT_EQ(canvas.display(1)->displayCount(), second);
+}
+
+} // namespace
+
+namespace {
+
+TEST(GXCALayerBindingTest, ModelChangesReachTheDisplayLayer)
+{
+    Canvas canvas(1);
+    GX3Layer* layer = canvas.layer(0);
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+
+    // Hue in turns, turned into the engine's angle with the factor 6.28.
+    layer->setHueAngle(0.5);
+    EXPECT_NEAR(display->colorize().hueAngle, 3.14, 1e-6);
+    layer->setColorize(true);
+    EXPECT_TRUE(display->colorize().monochrome);
+    layer->setColorize(false);
+    EXPECT_FALSE(display->colorize().monochrome);
+
+    // Blend modes: the separator gives none, a light-effect picture screens.
+    layer->setCompositeOperation(1);
+    EXPECT_TRUE(display->compositingFilter().isEmpty());
+    layer->setTag(101);
+    layer->setCompositeOperation(0);
+    EXPECT_EQ(display->compositingFilter(), QStringLiteral("CIScreenBlendMode"));
+    layer->setTag(0);
+    layer->setCompositeOperation(0);
+    layer->setCompositeOperation(2);
+    EXPECT_EQ(display->compositingFilter(), GXWorkspace::compositingFilters().at(2));
+
+    // The drop shadow: azimuth 0 points up, a quarter turn to the right.
+    GX3ShadowUnit* shadow = display->style()->shadowUnit();
+    shadow->setIsShadow(true);
+    shadow->setOffset(10.0);
+    shadow->setAzimuth(0.0);
+    display->updateShadow();
+    EXPECT_DOUBLE_EQ(display->shadowOpacity(), 1.0);
+    EXPECT_NEAR(display->shadowOffset().x(), 0.0, 1e-9);
+    EXPECT_NEAR(display->shadowOffset().y(), 10.0, 1e-9);
+    shadow->setAzimuth(0.25);
+    display->updateShadow();
+    EXPECT_NEAR(display->shadowOffset().x(), 10.0, 1e-9);
+    EXPECT_NEAR(display->shadowOffset().y(), 0.0, 1e-9);
+    shadow->setIsShadow(false);
+    display->updateShadow();
+    EXPECT_DOUBLE_EQ(display->shadowOpacity(), 0.0);
+}
+
+TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)
+{
+    Canvas canvas(0);
+    canvas.view->setCurrentScale(1.0);
+    const QImage shot = canvas.view->grab().toImage();
+    const QTransform toWidget = canvas.view->documentToWidget();
+    const QPoint outside = toWidget.map(QPointF(-10, -10)).toPoint();
+    const QPoint inside = toWidget.map(QPointF(4, 4)).toPoint();
+    // The background (0x2b2d31) under grey 0.4 at three quarters.
+    const QColor veiled = shot.pixelColor(outside);
+    EXPECT_NEAR(veiled.red(), 0.25 * 0x2b + 0.75 * 102, 2);
+    EXPECT_NEAR(veiled.blue(), 0.25 * 0x31 + 0.75 * 102, 2);
+    // The document's checkerboard shows unveiled: white or light grey.
+    const QColor page = shot.pixelColor(inside);
+    EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(0xcc, 0xcc, 0xcc));
+}
+
+} // namespace
