@@ -498,6 +498,23 @@ public:
     // their centres.
     static QRectF extentBoundsForLayers(const QList<GX3Layer*>& layers);
 
+    // ---- Folder and depth-map export ("public.directory")
+    //
+    // Folder mode: one picture per group of layers and per visible layer
+    // (and its glow alone), of exportFolderTypeName's kind; depth-map mode:
+    // the design and its depth map as JPEG, with a read-me. Names come from
+    // layer titles, made safe for the file system.
+    static inline const QString folderType = QStringLiteral("public.directory");
+    Result<FileWrapper> folderExportFileWrapper();
+    // A new document holding the layers (copies when asked), moved to start
+    // at the origin, sized to their extent (or this document's size when a
+    // 3D effect draws beyond the object).
+    std::unique_ptr<GX3Document> documentWithLayers(const QList<GX3Layer*>& layers, bool copy);
+    // "%@-%li.%@" / "%@-%li-glow.%@" for a layer title: "/" becomes "-",
+    // control characters "-", and the name is shortened to what the file
+    // system takes.
+    static QString folderExportFileName(const QString& title, qint64 number, bool glow, const QString& extension);
+
 protected:
     void releaseDocumentFonts();
 
