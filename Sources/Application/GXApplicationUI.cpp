@@ -382,7 +382,7 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
     if (type)
-        *type = accessory ? accessory->exportType() : GX3Document::documentType;
+        *type = accessory ? accessory->writtenType() : GX3Document::documentType;
     return panel.selectedFiles().first();
 }
 
