@@ -13,6 +13,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -199,13 +200,31 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
         EXPECT_EQ(design.document.hueAngle(), 0.0);
     }
 
-    // An array is no unit: refused, nothing added.
-    Design design;
-    LogCapture log;
-    EXPECT_EQ(design.document.addLayerWithStyleUnitAtPath(arrayFile, QString(), 0), -1);
-    EXPECT_EQ(design.document.layerCount(), 4);
-    EXPECT_FALSE(design.document.undoManager()->canUndo());
-    EXPECT_TRUE(log.messages().join('\n').contains(QStringLiteral("Failed to recognize StyleUnitPBoardType data")));
+    // An array is no unit, a missing or garbled file none either: refused,
+    // nothing added.
+    QFile garbled(container.filePath(QStringLiteral("Garbled.gxunit")));
+    ASSERT_TRUE(garbled.open(QIODevice::WriteOnly));
+    garbled.write("<?xml version=\"1.0\"?><plist><dict><key>unit");
+    garbled.close();
+    const struct
+    {
+        QString path;
+        const char* logged;
+    } refused[] = {
+        {arrayFile, "Failed to recognize StyleUnitPBoardType data"},
+        {garbled.fileName(), "Failed to load StyleUnitPBoardType data"},
+        {container.filePath(QStringLiteral("Missing.gxunit")), nullptr},
+    };
+    for (const auto& file : refused) {
+        SCOPED_TRACE(file.path.toStdString());
+        Design design;
+        LogCapture log;
+        EXPECT_EQ(design.document.addLayerWithStyleUnitAtPath(file.path, QString(), 0), -1);
+        EXPECT_EQ(design.document.layerCount(), 4);
+        EXPECT_FALSE(design.document.undoManager()->canUndo());
+        if (file.logged)
+            EXPECT_TRUE(log.messages().join('\n').contains(QLatin1String(file.logged)));
+    }
 }
 
 TEST_F(GX3DocumentEditingOperationsTest, SnapTargetsAndBounds)

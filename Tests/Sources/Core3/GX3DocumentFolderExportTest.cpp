@@ -104,6 +104,20 @@ TEST_F(GX3DocumentFolderExportTest, FolderModeNamesGroupsThenLayers)
     EXPECT_EQ(one->drawingMode(), GX3Layer::kDrawingModeWhole);
 }
 
+TEST_F(GX3DocumentFolderExportTest, ALayerWithoutExtentIsSkipped)
+{
+    auto empty = std::make_unique<GX3Layer>();
+    empty->init2D();
+    empty->setTitle(QStringLiteral("empty"));
+    document.addLayer(std::move(empty));
+    add(QStringLiteral("one"), QRectF(200, 100, 60, 30));
+    core3test::LogCapture log;
+    const Result<FileWrapper> folder = document.fileWrapperOfType(GX3Document::folderType);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(namesOf(*folder), QStringList{QStringLiteral("one-0.png")});
+    EXPECT_TRUE(log.messages().join('\n').contains(QStringLiteral("has no extent")));
+}
+
 TEST_F(GX3DocumentFolderExportTest, DepthMapModeWritesTwoJpegsAndAReadme)
 {
     add(QStringLiteral("one"), QRectF(200, 100, 60, 30));
