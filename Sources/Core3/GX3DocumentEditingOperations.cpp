@@ -144,11 +144,14 @@ void GX3Document::replaceWithUndoOldLayersIndexSets(const QList<IndexSet>& oldIn
             m_window->setSelectedLayerIndexes(selection);
     });
 
+    // Each set's layers top first: given back as a new array on undo, the
+    // array's first goes on top again, so the layers keep their order (taken
+    // from the bottom up they would come back reversed).
     QList<QList<std::shared_ptr<GX3Layer>>> oldLayers;
     for (const IndexSet& set : oldIndexSets) {
         QList<std::shared_ptr<GX3Layer>> group;
-        for (qsizetype index : set)
-            group.append(m_layers[size_t(index)]);
+        for (auto it = set.crbegin(); it != set.crend(); ++it)
+            group.append(m_layers[size_t(*it)]);
         oldLayers.append(group);
     }
 

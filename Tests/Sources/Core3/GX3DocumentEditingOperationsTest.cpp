@@ -163,6 +163,9 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
              EXPECT_EQ(added->size(), QSizeF(540, 300));
              EXPECT_EQ(added->styleUnit2D()->fillType(), GX3StyleUnit2D::FillGradient);
          }},
+        {"two layers replaced by one, their order kept through undo and redo",
+         [&](Design& d) { d.document.replaceWithUndoOldLayersIndexSets({IndexSet{1, 2}}, {{rectangleLayer(QRectF(0, 0, 5, 5))}}); },
+         [](Design& d) { EXPECT_EQ(d.document.layerCount(), 3); }},
         {"[A, B, C] replacing one layer",
          [&](Design& d) {
              a = rectangleLayer(QRectF(0, 0, 10, 10));
@@ -189,6 +192,7 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
         edge.apply(design);
         undo.endUndoGrouping();
         edge.check(design);
+        const QList<QVariantMap> applied = archives(design.document);
         undo.undo();
         const QList<QVariantMap> after = archives(design.document);
         EXPECT_EQ(after, before);
@@ -198,6 +202,12 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
                     ADD_FAILURE() << "layer " << i << " key " << it.key().toStdString();
         EXPECT_EQ(design.window.selection, IndexSet{1});
         EXPECT_EQ(design.document.hueAngle(), 0.0);
+        // Redo gives the edit back, undo again the state before.
+        undo.redo();
+        EXPECT_EQ(archives(design.document).size(), applied.size());
+        EXPECT_EQ(archives(design.document) == applied, true);
+        undo.undo();
+        EXPECT_EQ(archives(design.document) == before, true);
     }
 
     // An array is no unit, a missing or garbled file none either: refused,
