@@ -8,6 +8,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -166,6 +168,37 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
         {"two layers replaced by one, their order kept through undo and redo",
          [&](Design& d) { d.document.replaceWithUndoOldLayersIndexSets({IndexSet{1, 2}}, {{rectangleLayer(QRectF(0, 0, 5, 5))}}); },
          [](Design& d) { EXPECT_EQ(d.document.layerCount(), 3); }},
+        {"a stroke's colour and style",
+         [](Design& d) {
+             GX3StrokeUnit* strokes = d.layer(1)->styleUnit2D()->strokeUnit();
+             ASSERT_GT(strokes->countStroke(), 0);
+             d.document.setStrokeColorForStrokeIndex(QColor(0, 128, 255), 0, strokes);
+             d.document.setStrokeStyleForStrokeIndex(strokes->strokeStyleForIndex(0) + 1, 0, strokes);
+         },
+         [](Design& d) {
+             EXPECT_EQ(d.layer(1)->styleUnit2D()->strokeUnit()->strokeColorForIndex(0), QColor(0, 128, 255));
+         }},
+        {"the data provider's filter",
+         [](Design& d) { d.document.setDataProviderFilterForLayers(QStringLiteral("Effects/Blur.gxfx"), {d.layer(1), d.layer(2)}); },
+         [](Design& d) {
+             EXPECT_EQ(d.layer(2)->dataProvider2D()->postEffectPath().toString(), QStringLiteral("Effects/Blur.gxfx"));
+         }},
+        {"a layer replaced in place",
+         [&](Design& d) {
+             a = rectangleLayer(QRectF(1, 1, 10, 10));
+             d.document.onlyReplaceLayerWithUndo(a, 2);
+         },
+         [&](Design& d) {
+             EXPECT_EQ(d.layer(2), a.get());
+             EXPECT_EQ(d.document.layerCount(), 4);
+         }},
+        {"a selection bracketing an edit",
+         [](Design& d) {
+             d.document.prepareSelectWithUndoLayersAtIndexes({2, 3}, {1});
+             d.document.setTitleForLayerIndex(QStringLiteral("Renamed"), 2);
+             d.document.selectWithUndoLayersAtIndexes({2, 3}, {1});
+         },
+         [](Design& d) { EXPECT_EQ(d.window.selection, (IndexSet{2, 3})); }},
         {"[A, B, C] replacing one layer",
          [&](Design& d) {
              a = rectangleLayer(QRectF(0, 0, 10, 10));
