@@ -199,6 +199,23 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
              d.document.selectWithUndoLayersAtIndexes({2, 3}, {1});
          },
          [](Design& d) { EXPECT_EQ(d.window.selection, (IndexSet{2, 3})); }},
+        {"layers rescaled after a resize",
+         [](Design& d) {
+             const QVariantMap info{{GX3Layer::key_scale, 2.0},
+                                    {GX3Layer::key_oldDocSize, QStringLiteral("{540, 300}")},
+                                    {GX3Layer::key_newDocSize, QStringLiteral("{1080, 600}")}};
+             d.document.allParametresScaleWithInfoForLayers(info, {d.layer(1), d.layer(2)});
+         },
+         [](Design& d) { EXPECT_DOUBLE_EQ(d.layer(1)->size().width(), 200.0); }},
+        {"saturation and brightness",
+         [](Design& d) {
+             d.document.setColorSaturation(1.5);
+             d.document.setColorBrightness(0.25);
+         },
+         [](Design& d) {
+             EXPECT_FLOAT_EQ(float(d.layer(2)->colorSaturation()), 1.5f);
+             EXPECT_EQ(d.document.undoManager()->undoActionName(), QStringLiteral("Brightness"));
+         }},
         {"[A, B, C] replacing one layer",
          [&](Design& d) {
              a = rectangleLayer(QRectF(0, 0, 10, 10));
