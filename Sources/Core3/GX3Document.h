@@ -473,6 +473,9 @@ public:
     void setStrokeStyleForStrokeIndex(int style, qsizetype index, GX3StrokeUnit* strokeUnit);
     void setDataProviderFilterForLayer(const QVariant& path, GX3Layer* layer);
     void setDataProviderFilterForLayers(const QVariant& path, const QList<GX3Layer*>& layers);
+    // Reads the key on each target (last to first) and registers itself as
+    // its own inverse: a step that only refreshes key-value observers.
+    void setValueKeyForTargets(const QString& key, const QList<QObject*>& targets);
     // The document colourise values, moving every layer's value by the
     // change; each names its step ("Hue", "Saturation", "Brightness").
     void setHueAngle(double value);

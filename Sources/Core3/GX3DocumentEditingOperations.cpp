@@ -8,6 +8,7 @@
 // register the inverse with the document as target, apply, refresh.
 #include "Sources/Core3/GX3Document.h"
 
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -320,6 +321,23 @@ void GX3Document::setDataProviderFilterForLayers(const QVariant& path, const QLi
 {
     for (GX3Layer* layer : layers)
         setDataProviderFilterForLayer(path, layer);
+}
+
+void GX3Document::setValueKeyForTargets(const QString& key, const QList<QObject*>& targets)
+{
+    QList<QPointer<QObject>> guardedList;
+    for (QObject* target : targets)
+        guardedList.append(target);
+    registerUndo([this, key, guardedList] {
+        QList<QObject*> alive;
+        for (const QPointer<QObject>& target : guardedList)
+            if (target)
+                alive.append(target.data());
+        setValueKeyForTargets(key, alive);
+    });
+    for (qsizetype i = targets.size() - 1; i >= 0; --i)
+        if (targets[i])
+            (void)KeyValue::valueForKey(targets[i], key);
 }
 
 // ---- Colourise values ------------------------------------------------------------------------

@@ -287,6 +287,20 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
     }
 }
 
+TEST_F(GX3DocumentEditingOperationsTest, AKeyReadIsAStepOfItsOwn)
+{
+    Design design;
+    const QList<QVariantMap> before = archives(design.document);
+    GXUndoManager& undo = *design.document.undoManager();
+    undo.beginUndoGrouping();
+    design.document.setValueKeyForTargets(QStringLiteral("title"), {design.layer(1), design.layer(2)});
+    undo.endUndoGrouping();
+    ASSERT_TRUE(undo.canUndo());
+    undo.undo();
+    EXPECT_TRUE(undo.canRedo());
+    EXPECT_EQ(archives(design.document), before);
+}
+
 TEST_F(GX3DocumentEditingOperationsTest, SnapTargetsAndBounds)
 {
     Design design;
