@@ -347,14 +347,23 @@ DocumentControllerDelegate::CloseAnswer GXApplicationUI::shouldCloseEditedDocume
                     QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, windowForDocument(document));
     box.setInformativeText(tr("Your changes will be lost if you don't save them."));
     box.setDefaultButton(QMessageBox::Save);
+    CloseAnswer answer = CloseAnswer::Cancel;
     switch (box.exec()) {
     case QMessageBox::Save:
-        return CloseAnswer::Save;
+        answer = CloseAnswer::Save;
+        break;
     case QMessageBox::Discard:
-        return CloseAnswer::DontSave;
+        answer = CloseAnswer::DontSave;
+        break;
     default:
-        return CloseAnswer::Cancel;
+        break;
     }
+    // An AI request still running keeps the document open: the wizard is
+    // shown (or asked to close) so that the person decides.
+    auto* design = qobject_cast<GX3Document*>(document);
+    if (design && !design->documentShouldClose(answer != CloseAnswer::Cancel))
+        return CloseAnswer::Cancel;
+    return answer;
 }
 
 QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveOperation operation, QString* type)
@@ -382,7 +391,7 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
     if (type)
-        *type = accessory ? accessory->exportType() : GX3Document::documentType;
+        *type = accessory ? accessory->writtenType() : GX3Document::documentType;
     return panel.selectedFiles().first();
 }
 

@@ -23,14 +23,17 @@ GXExportAccessory::GXExportAccessory(GX3Document* document, QWidget* parent)
     layout->addWidget(m_savePopup);
     m_folderMode = new QCheckBox(tr("Export layers into a folder"), this);
     m_folderMode->setObjectName(QStringLiteral("exportFolderModeButton"));
-    // The per-layer folder export is not built yet; the switch stays off.
-    m_folderMode->setEnabled(false);
     layout->addWidget(m_folderMode);
     layout->addStretch(1);
     connect(m_savePopup, &QComboBox::currentIndexChanged, this, &GXExportAccessory::changeSaveType);
     connect(m_folderMode, &QCheckBox::toggled, this, [this](bool on) {
-        if (m_document)
+        if (m_document) {
             m_document->setExportFolderMode(on);
+            m_document->setExportFolderTypeName(exportType());
+        }
+        // A folder is written: no file name extension.
+        if (m_panel)
+            m_panel->setDefaultSuffix(on ? QString() : GX3DocumentExport::fileNameExtensionForType(exportType()));
     });
 }
 
@@ -72,13 +75,20 @@ bool GXExportAccessory::selectExportType(const QString& type)
 void GXExportAccessory::changeSaveType()
 {
     const QString type = exportType();
-    if (m_document)
+    if (m_document) {
         m_document->setExportDocumentType(type);
+        m_document->setExportFolderTypeName(type);
+    }
     const QString extension = GX3DocumentExport::fileNameExtensionForType(type);
     if (!m_panel || extension.isEmpty())
         return;
     m_panel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(m_savePopup->currentText(), extension));
     m_panel->setDefaultSuffix(extension);
+}
+
+QString GXExportAccessory::writtenType() const
+{
+    return m_folderMode->isChecked() ? GX3Document::folderType : exportType();
 }
 
 void GXExportAccessory::exportOK()

@@ -26,6 +26,9 @@ public:
     QCheckBox* exportFolderModeButton() const { return m_folderMode; }
     // The chosen export type.
     QString exportType() const;
+    // What is written: the export type, or a folder ("public.directory") of
+    // pictures of that type while the folder switch is on.
+    QString writtenType() const;
     // Selects the format of a type; false when the pop-up has no such item.
     bool selectExportType(const QString& type);
     void exportOK();

@@ -2,10 +2,12 @@
 
 #include "Platform/AppKit/Document.h"
 #include "Platform/Foundation/FileWrapper.h"
+#include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/Result.h"
 #include "Sources/Core3/GX3DocumentServices.h"
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QMutex>
@@ -27,6 +29,7 @@
 class CIImage;
 class GX3DataSource;
 class GX3Layer;
+class GX3StrokeUnit;
 class GX3Unit;
 class GXDot;
 class GXDot_pt;
@@ -433,6 +436,87 @@ public:
     void replacePenSegmentWithSegmentForLayer(const PenDot& oldDot, const PenDot& newDot, GX3Layer* layer);
     void setDotTagNonSymmetricForDot(bool flag, const PenDot& dot);
     void setDotTagStartForDot(bool flag, const PenDot& dot);
+
+    // ---- Document-level editing
+    //
+    // Closing while the AI wizard works: the close dialog's answer. True
+    // when the document may close now; a wizard that is still working is
+    // brought forward (or asked to close) so the user can decide.
+    bool documentShouldClose(bool shouldClose);
+
+    // Undoable replacement and selection.
+    void onlyReplaceLayerWithUndo(std::shared_ptr<GX3Layer> layer, qsizetype index);
+    // Called first with (new, old) and selectWithUndo last with (new, old):
+    // undo and redo restore the selection after every other step.
+    void selectWithUndoLayersAtIndexes(const IndexSet& indexes, const IndexSet& oldIndexes);
+    void prepareSelectWithUndoLayersAtIndexes(const IndexSet& indexes, const IndexSet& oldIndexes);
+    // Each index set's layers give way to the layers of the array at the same
+    // position (the array's first on top, at the place of the set's first
+    // layer); all new layers end selected. Unequal counts, an empty set or an
+    // index past the end is refused, nothing changed.
+    void replaceWithUndoOldLayersIndexSets(const QList<IndexSet>& oldIndexSets,
+                                           const QList<QList<std::shared_ptr<GX3Layer>>>& newLayersArrays);
+    // The layers of the set in the same mode as the set's first switch mode.
+    void convertLayers2D3D(const IndexSet& indexes);
+    // One step, named "CHANGE_ORIGIN".
+    void moveByPointForLayers(const QPointF& offset, const QList<GX3Layer*>& layers);
+    // After a document resize: "scale", "oldDocSize", "newDocSize".
+    void allParametresScaleWithInfoForLayers(const QVariantMap& info, const QList<GX3Layer*>& layers);
+    // A layer filled by a saved style unit, just above the topmost
+    // background layer; its index, or -1 for a file that does not read as a
+    // unit (logged, nothing changed).
+    qsizetype addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag);
+    static constexpr qint64 kMaxStyleUnitFileBytes = 16 * 1024 * 1024;
+
+    // Setters with undo; no refresh, no action name.
+    void setStrokeColorForStrokeIndex(const QColor& color, qsizetype index, GX3StrokeUnit* strokeUnit);
+    void setStrokeStyleForStrokeIndex(int style, qsizetype index, GX3StrokeUnit* strokeUnit);
+    void setDataProviderFilterForLayer(const QVariant& path, GX3Layer* layer);
+    void setDataProviderFilterForLayers(const QVariant& path, const QList<GX3Layer*>& layers);
+    // Reads the key on each target (last to first) and registers itself as
+    // its own inverse: a step that only refreshes key-value observers.
+    void setValueKeyForTargets(const QString& key, const QList<QObject*>& targets);
+    // The document colourise values, moving every layer's value by the
+    // change; each names its step ("Hue", "Saturation", "Brightness").
+    void setHueAngle(double value);
+    void setColorSaturation(double value);
+    void setColorBrightness(double value);
+
+    // Snap targets: the document's edges (or centres) and those of every
+    // visible layer that is not moving, without repeats.
+    QList<double> snapArrayX() const { return {0.0, m_size.width()}; }
+    QList<double> snapArrayY() const { return {0.0, m_size.height()}; }
+    QList<double> snapArrayCentersX() const { return {m_size.width() / 2, m_size.width() / 2}; }
+    QList<double> snapArrayCentersY() const { return {m_size.height() / 2, m_size.height() / 2}; }
+    QList<double> snapArrayTargetXForLayers(const QList<GX3Layer*>& moving) const;
+    QList<double> snapArrayTargetYForLayers(const QList<GX3Layer*>& moving) const;
+    QList<double> snapArrayCentersTargetXForLayers(const QList<GX3Layer*>& moving) const;
+    QList<double> snapArrayCentersTargetYForLayers(const QList<GX3Layer*>& moving) const;
+    static bool isSnapTargetLayer(const GX3Layer* layer, const QList<GX3Layer*>& snapLayers);
+    // The visible layers' covered rectangle grown by the gap on every side
+    // (zeros grown by the gap with no visible layer).
+    static QRectF totalBoundsForLayers(const QList<GX3Layer*>& layers, double gap);
+    QRectF totalLayersBoundsWithGap(double gap) const { return totalBoundsForLayers(layerPointers(), gap); }
+    // The union of the layers' drawing boxes turned by their angles about
+    // their centres.
+    static QRectF extentBoundsForLayers(const QList<GX3Layer*>& layers);
+
+    // ---- Folder and depth-map export ("public.directory")
+    //
+    // Folder mode: one picture per group of layers and per visible layer
+    // (and its glow alone), of exportFolderTypeName's kind; depth-map mode:
+    // the design and its depth map as JPEG, with a read-me. Names come from
+    // layer titles, made safe for the file system.
+    static inline const QString folderType = QStringLiteral("public.directory");
+    Result<FileWrapper> folderExportFileWrapper();
+    // A new document holding the layers (copies when asked), moved to start
+    // at the origin, sized to their extent (or this document's size when a
+    // 3D effect draws beyond the object).
+    std::unique_ptr<GX3Document> documentWithLayers(const QList<GX3Layer*>& layers, bool copy);
+    // "%@-%li.%@" / "%@-%li-glow.%@" for a layer title: "/" becomes "-",
+    // control characters "-", and the name is shortened to what the file
+    // system takes.
+    static QString folderExportFileName(const QString& title, qint64 number, bool glow, const QString& extension);
 
 protected:
     void releaseDocumentFonts();

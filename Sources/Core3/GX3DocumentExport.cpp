@@ -201,6 +201,22 @@ QByteArray EPSDataWithResolution(GX3Document& document, double dotsPerInch, cons
     return writer.data();
 }
 
+QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQuality)
+{
+    if (type == typeGIF) {
+        const Result<QByteArray> gif = GIFWriter::encode(image);
+        if (!gif)
+            qCWarning(lcDocument).noquote() << gif.error();
+        return gif.valueOr({});
+    }
+    if (type == typeJPEG) {
+        const double factor = jpegQuality >= 0 ? jpegQuality : GXPreferencesController::compressionFactor();
+        const int quality = std::clamp(int(std::lround(factor * 100)), 0, 100);
+        return encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG", quality);
+    }
+    return encoded(image, type == typePNG ? "PNG" : "TIFF");
+}
+
 Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
 {
     const QString notSupported = QStringLiteral("data type '%1' not supported").arg(type);

@@ -47,6 +47,11 @@ QByteArray bitmapDocumentDataWithResolution(GX3Document& document, double dotsPe
 QByteArray PDFDataWithResolution(GX3Document& document, double dotsPerInch, const QSizeF& exportSize = {});
 QByteArray EPSDataWithResolution(GX3Document& document, double dotsPerInch, const QSizeF& exportSize = {});
 
+// A picture as the file of a bitmap type (TIFF for any other type); JPEG at
+// `jpegQuality` (0 to 1) when given, else at the preferences' compression
+// factor. Empty when it cannot be encoded (logged).
+QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQuality = -1);
+
 // The bytes written for a type: the archive for the document type, the
 // drawing at the type's export resolution times k for the others. A type
 // that cannot be made (unknown, or its picture failed) is a failure whose

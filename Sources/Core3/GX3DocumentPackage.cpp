@@ -164,6 +164,8 @@ void GX3Document::givePackageFolder(GX3Layer& layer) const
 Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type)
 {
     using Failure = Result<FileWrapper>;
+    if (type == folderType)
+        return folderExportFileWrapper();
     if (type != documentType)
         return Failure::failure(QStringLiteral("Documents are saved as \"%1\" only.").arg(documentType));
 

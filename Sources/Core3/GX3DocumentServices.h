@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/IndexSet.h"
+
 #include <QObject>
 #include <QSizeF>
 #include <QString>
@@ -96,6 +98,19 @@ public:
     virtual QVariantMap aiStyles() const = 0;
 };
 
+// The document window's AI wizard, as far as closing the document asks it.
+class GXAIWizardInterface
+{
+public:
+    virtual ~GXAIWizardInterface() = default;
+    virtual bool isRequestInProgress() const = 0;
+    virtual bool isWindowVisible() const = 0;
+    // Asks the wizard's window to close (it may ask the user first).
+    virtual void performClose() = 0;
+    // Brings the wizard's window forward.
+    virtual void showWindow() = 0;
+};
+
 // The document's window and its canvas.
 class GX3DocumentWindowInterface
 {
@@ -121,6 +136,11 @@ public:
     {
         Q_UNUSED(index); Q_UNUSED(clearSelection);
     }
+    // The canvas's selected layer indexes.
+    virtual IndexSet selectedLayerIndexes() const { return {}; }
+    virtual void setSelectedLayerIndexes(const IndexSet& indexes) { Q_UNUSED(indexes); }
+    // The window's AI wizard; null until it was first opened.
+    virtual GXAIWizardInterface* aiWizardWindowController() const { return nullptr; }
 };
 
 // The design gallery's request-a-design-set prompt.

@@ -62,6 +62,12 @@ public:
     bool isGlow() const { return m_glowUnit->showGlowEffect(); }
     void setIsGlow(bool glow);
 
+    // Whether an effect draws beyond the object (wall shadow, glow, focus
+    // blur), so that a picture of the layer keeps the whole document: the
+    // glow until the shadow and focus units join the style.
+    Q_PROPERTY(bool isOverlayEffect READ isOverlayEffect)
+    bool isOverlayEffect() const { return isGlow(); }
+
     GX3MaterialUnit3D* materialUnit() const { return m_materialUnit.get(); }
 
     // The camera: its position and orientation.

@@ -589,6 +589,25 @@ QImage scrollKnob(int part, bool blue, double scale)
     return image;
 }
 
+// The aspect-ratio lock of the size sheet, as a template (black on clear,
+// tinted when shown): two chain links, joined when linked, apart when not.
+QImage chainLink(double scale, bool linked)
+{
+    const double width = 14, height = 22;
+    QImage image = skinCanvas(width, height, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::black, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    p.painter.setPen(pen);
+    p.painter.setBrush(Qt::NoBrush);
+    const double gap = linked ? 0 : 2.5;
+    p.painter.drawRoundedRect(QRectF(3.5, 1.5, 7, 9 - gap), 3.5, 3.5);
+    p.painter.drawRoundedRect(QRectF(3.5, 11.5 + gap, 7, 9 - gap), 3.5, 3.5);
+    if (linked)
+        p.painter.drawLine(QPointF(7, 7), QPointF(7, 15));
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -637,6 +656,8 @@ bool saveSkin(const QString& images)
                        QStringLiteral("GX_Slider_Knob") + suffix);
     }
     ok &= saveBoth(hueGradient, images, QStringLiteral("hue_gradient"));
+    ok &= saveBoth([](double s) { return chainLink(s, true); }, images, QStringLiteral("link"));
+    ok &= saveBoth([](double s) { return chainLink(s, false); }, images, QStringLiteral("link_un"));
 
     ok &= saveBoth([](double s) { return scrollTrack(8, true, s); }, images, QStringLiteral("scrollBackLImage"));
     ok &= saveBoth([](double s) { return scrollTrack(4, false, s); }, images, QStringLiteral("scrollBackMImage"));

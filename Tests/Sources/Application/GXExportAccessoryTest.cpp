@@ -38,6 +38,13 @@ TEST(GXExportAccessory, FormatsRestrictThePanelAndTheChoiceIsKept)
         EXPECT_EQ(panel.nameFilters(), QStringList{QStringLiteral("EPS (*.eps)")});
         EXPECT_EQ(panel.defaultSuffix(), QStringLiteral("eps"));
         EXPECT_FALSE(accessory.selectExportType(QStringLiteral("public.bmp")));
+        // The folder switch writes a folder of pictures of the chosen type.
+        EXPECT_EQ(accessory.writtenType(), GX3DocumentExport::typeEPS);
+        accessory.exportFolderModeButton()->setChecked(true);
+        EXPECT_EQ(accessory.writtenType(), GX3Document::folderType);
+        EXPECT_TRUE(document.exportFolderMode());
+        EXPECT_EQ(document.exportFolderTypeName(), GX3DocumentExport::typeEPS);
+        accessory.exportFolderModeButton()->setChecked(false);
         accessory.exportOK();
     }
     // The next export starts from the last written type; a list of types
