@@ -18,6 +18,7 @@
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/GXShape.h"
 #include "Sources/Core3/GXUndoManager.h"
@@ -500,7 +501,7 @@ qsizetype GX3Document::addLayerWithStyleUnitAtPath(const QString& path, const QS
         style->gradientUnit()->setProperties(unit->serialize());
         style->gradientUnit()->setGradient(GX3GradientUnit::defaultGradient());
         style->setFillType(GX3StyleUnit2D::FillGradient);
-    } else if (style && unitName == GX3StyleUnit2D::TextureUnit::unitName) {
+    } else if (style && unitName == GX3TextureUnit::unitName) {
         if (!style->textureUnit()->deserialize(dictionary, GX3Unit::archiveBuildWithoutNumber)) {
             qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data: the texture unit does not read";
             return -1;
