@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 namespace {
 
@@ -65,62 +66,67 @@ struct BlendCase
     Blend blend; // empty: the premultiplied components' maximum, alpha too
 };
 
+void PrintTo(const BlendCase& c, std::ostream* os) { *os << c.filter; }
+
 class CARendererBlendTest : public ::testing::TestWithParam<BlendCase>
 {};
 
 // A translucent source layer over a translucent backdrop: every pixel under
 // the layer follows co = (1 - as) cb + (1 - ab) cs + as ab B(Cb, Cs) in the
-// stored 8-bit values, and the backdrop outside the layer stays as it was.
+// stored 8-bit values, the layer's opacity scaling the premultiplied source,
+// and the backdrop outside the layer stays as it was.
 TEST_P(CARendererBlendTest, ModesQPainterLacksFollowTheBlendFormulas)
 {
     const QColor backdrop(60, 140, 200, 200);
-    const QColor source(220, 90, 30, 180);
-    QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
-    image.fill(backdrop);
-    const QRgb stored = image.pixel(0, 0);
-
-    CALayer root;
-    root.setAnchorPoint(QPointF(0, 0));
-    root.setBounds(QRectF(0, 0, 20, 20));
-    auto owned = std::make_unique<CALayer>();
-    owned->setFrame(QRectF(5, 5, 10, 10));
-    owned->setBackgroundColor(source);
-    owned->setCompositingFilter(QString::fromLatin1(GetParam().filter));
-    root.addSublayer(std::move(owned));
-
+    const QColor source(240, 120, 40, 180);
     EXPECT_FALSE(CARenderer::compositionModeForFilter(QString::fromLatin1(GetParam().filter)));
-    CARenderer renderer;
-    {
-        QPainter painter(&image);
-        const QTransform toDevice(1, 0, 0, -1, 0, 20);
-        renderer.render(painter, root, toDevice, QRectF(0, 0, 20, 20));
-    }
+    for (const double opacity : {1.0, 0.5}) {
+        QImage image(20, 20, QImage::Format_ARGB32_Premultiplied);
+        image.fill(backdrop);
+        const QRgb stored = image.pixel(0, 0);
 
-    const auto premultiplied = [](const QColor& c) {
-        const double a = c.alphaF();
-        return std::array<double, 4>{c.redF() * a, c.greenF() * a, c.blueF() * a, a};
-    };
-    const std::array<double, 4> s = premultiplied(source);
-    const std::array<double, 4> b = premultiplied(backdrop);
-    std::array<double, 4> expected;
-    if (GetParam().blend) {
-        const Rgb cs{source.redF(), source.greenF(), source.blueF()};
-        const Rgb cb{backdrop.redF(), backdrop.greenF(), backdrop.blueF()};
-        const Rgb mixed = GetParam().blend(cb, cs);
-        for (size_t k = 0; k < 3; ++k)
-            expected[k] = (1.0 - s[3]) * b[k] + (1.0 - b[3]) * s[k] + s[3] * b[3] * mixed[k];
-        expected[3] = s[3] + b[3] - s[3] * b[3];
-    } else {
+        CALayer root;
+        root.setAnchorPoint(QPointF(0, 0));
+        root.setBounds(QRectF(0, 0, 20, 20));
+        auto owned = std::make_unique<CALayer>();
+        owned->setFrame(QRectF(5, 5, 10, 10));
+        owned->setBackgroundColor(source);
+        owned->setOpacity(opacity);
+        owned->setCompositingFilter(QString::fromLatin1(GetParam().filter));
+        root.addSublayer(std::move(owned));
+        CARenderer renderer;
+        {
+            QPainter painter(&image);
+            const QTransform toDevice(1, 0, 0, -1, 0, 20);
+            renderer.render(painter, root, toDevice, QRectF(0, 0, 20, 20));
+        }
+
+        const auto premultiplied = [](const QColor& c, double scale) {
+            const double a = c.alphaF() * scale;
+            return std::array<double, 4>{c.redF() * a, c.greenF() * a, c.blueF() * a, a};
+        };
+        const std::array<double, 4> s = premultiplied(source, opacity);
+        const std::array<double, 4> b = premultiplied(backdrop, 1.0);
+        std::array<double, 4> expected;
+        if (GetParam().blend) {
+            const Rgb cs{source.redF(), source.greenF(), source.blueF()};
+            const Rgb cb{backdrop.redF(), backdrop.greenF(), backdrop.blueF()};
+            const Rgb mixed = GetParam().blend(cb, cs);
+            for (size_t k = 0; k < 3; ++k)
+                expected[k] = (1.0 - s[3]) * b[k] + (1.0 - b[3]) * s[k] + s[3] * b[3] * mixed[k];
+            expected[3] = s[3] + b[3] - s[3] * b[3];
+        } else {
+            for (size_t k = 0; k < 4; ++k)
+                expected[k] = std::max(s[k], b[k]);
+        }
+
+        const QRgb inside = reinterpret_cast<const QRgb*>(image.constScanLine(10))[10];
+        const int got[4] = {qRed(inside), qGreen(inside), qBlue(inside), qAlpha(inside)};
         for (size_t k = 0; k < 4; ++k)
-            expected[k] = std::max(s[k], b[k]);
+            EXPECT_NEAR(got[k], expected[k] * 255.0, 2.0) << "component " << k << ", opacity " << opacity;
+        EXPECT_EQ(image.pixel(2, 2), stored);
+        EXPECT_EQ(image.pixel(17, 17), stored);
     }
-
-    const QRgb inside = reinterpret_cast<const QRgb*>(image.constScanLine(10))[10];
-    const int got[4] = {qRed(inside), qGreen(inside), qBlue(inside), qAlpha(inside)};
-    for (size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR(got[k], expected[k] * 255.0, 2.0) << "component " << k;
-    EXPECT_EQ(image.pixel(2, 2), stored);
-    EXPECT_EQ(image.pixel(17, 17), stored);
 }
 
 INSTANTIATE_TEST_SUITE_P(
