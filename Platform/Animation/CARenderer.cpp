@@ -1,6 +1,7 @@
 #include "Platform/Animation/CARenderer.h"
 
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, 
                 sum += line[size_t(in)];
         }
     }
+}
+
+// The image the painter's pixels land in: a widget painted on the raster
+// backing store draws into one too, though its painter names the widget.
+const QImage* imageTarget(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<const QImage*>(device);
 }
 
 } // namespace
@@ -88,8 +100,7 @@ void CARenderer::renderLayer(QPainter& painter, CALayer& layer, const QTransform
     // Modes QPainter lacks are blended by hand on the backdrop, which only
     // an image target lets us read.
     CIBlendModes::PixelFunction pixel = nullptr;
-    if (!mode && !layer.compositingFilter().isEmpty() && painter.device()
-        && painter.device()->devType() == QInternal::Image) {
+    if (!mode && !layer.compositingFilter().isEmpty() && imageTarget(painter)) {
         if (const std::optional<CIBlendModes::Mode> blend = CIBlendModes::modeForFilterName(layer.compositingFilter()))
             pixel = CIBlendModes::pixelFunction(*blend);
     }
@@ -149,10 +160,14 @@ void CARenderer::blendOntoTarget(QPainter& painter, const QRect& area, const QIm
 {
     // The painter draws straight into the image's memory, so what is there
     // now is the backdrop; the result goes back through the painter, which
-    // keeps its clip.
-    const auto* target = static_cast<const QImage*>(painter.device());
-    const double ratio = target->devicePixelRatio();
-    const QRect region(QPoint(qRound(area.x() * ratio), qRound(area.y() * ratio)), group.size() * ratio);
+    // keeps its clip. The device transform (identity world transform here)
+    // holds a widget's offset in its window and the pixel ratio.
+    const QImage* target = imageTarget(painter);
+    const QTransform toPixels = painter.deviceTransform();
+    const QRect region = toPixels.mapRect(QRectF(area)).toAlignedRect();
+    if (region.isEmpty())
+        return;
+    const double ratio = double(region.width()) / std::max(area.width(), 1);
     QImage result = target->copy(region).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage source = group.scaled(result.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const auto toFloat = [](QRgb p, float scale) {

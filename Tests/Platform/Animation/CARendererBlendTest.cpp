@@ -155,3 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BlendCase>& info) { return std::string(info.param.filter); });
 
 } // namespace
+
+namespace {
+
+// On a target of two pixels per unit the blend reads and writes the
+// layer's whole place in device pixels, with the same result per pixel.
+TEST(CARendererBlendTest, AHandBlendCoversTheLayerAtAnyPixelRatio)
+{
+    QImage image(QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(QColor(60, 140, 200));
+    CALayer root;
+    root.setAnchorPoint(QPointF(0, 0));
+    root.setBounds(QRectF(0, 0, 20, 20));
+    auto owned = std::make_unique<CALayer>();
+    owned->setFrame(QRectF(5, 5, 10, 10));
+    owned->setBackgroundColor(QColor(240, 120, 40));
+    owned->setCompositingFilter(QStringLiteral("CISubtractBlendMode"));
+    root.addSublayer(std::move(owned));
+    CARenderer renderer;
+    {
+        QPainter painter(&image);
+        renderer.render(painter, root, QTransform(1, 0, 0, -1, 0, 20), QRectF(0, 0, 20, 20));
+    }
+    // Subtract: max(0, cb - cs) per channel.
+    const QRgb blended = qRgb(0, 20, 160);
+    for (const QPoint at : {QPoint(10, 10), QPoint(29, 29), QPoint(20, 20)})
+        EXPECT_EQ(image.pixel(at), blended) << at.x() << "," << at.y();
+    EXPECT_EQ(image.pixel(9, 9), qRgb(60, 140, 200));
+    EXPECT_EQ(image.pixel(30, 30), qRgb(60, 140, 200));
+}
+
+} // namespace
