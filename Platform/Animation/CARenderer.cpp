@@ -1,6 +1,7 @@
 #include "Platform/Animation/CARenderer.h"
 
 #include <QHash>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -38,6 +39,17 @@ void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, 
                 sum += line[size_t(in)];
         }
     }
+}
+
+// The image the painter's pixels land in: a widget painted on the raster
+// backing store draws into one too, though its painter names the widget.
+const QImage* imageTarget(const QPainter& painter)
+{
+    const QPaintEngine* engine = painter.paintEngine();
+    const QPaintDevice* device = engine ? engine->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image)
+        return nullptr;
+    return static_cast<const QImage*>(device);
 }
 
 } // namespace
@@ -84,10 +96,18 @@ void CARenderer::renderLayer(QPainter& painter, CALayer& layer, const QTransform
     if (!reach.intersects(deviceArea))
         return;
 
-    // A group that must be composited as one picture: a mask, or a
-    // translucent layer with sublayers (their overlaps must not show through).
-    const bool grouped = layer.mask() || (layer.opacity() < 1.0 && !layer.sublayers().isEmpty());
     const std::optional<QPainter::CompositionMode> mode = compositionModeForFilter(layer.compositingFilter());
+    // Modes QPainter lacks are blended by hand on the backdrop, which only
+    // an image target lets us read.
+    CIBlendModes::PixelFunction pixel = nullptr;
+    if (!mode && !layer.compositingFilter().isEmpty() && imageTarget(painter)) {
+        if (const std::optional<CIBlendModes::Mode> blend = CIBlendModes::modeForFilterName(layer.compositingFilter()))
+            pixel = CIBlendModes::pixelFunction(*blend);
+    }
+    // A group that must be composited as one picture: a mask, a translucent
+    // layer with sublayers (their overlaps must not show through), or a
+    // blend done by hand.
+    const bool grouped = layer.mask() || (layer.opacity() < 1.0 && !layer.sublayers().isEmpty()) || pixel;
     if (!grouped) {
         painter.setOpacity(painter.opacity() * layer.opacity());
         const double opacity = painter.opacity();
@@ -124,11 +144,54 @@ void CARenderer::renderLayer(QPainter& painter, CALayer& layer, const QTransform
     }
     painter.setTransform(QTransform());
     const double opacity = painter.opacity();
+    if (pixel) {
+        blendOntoTarget(painter, area, group, pixel, float(opacity * layer.opacity()));
+        return;
+    }
     painter.setOpacity(opacity * layer.opacity());
     painter.setCompositionMode(mode.value_or(QPainter::CompositionMode_SourceOver));
     painter.drawImage(area.topLeft(), group);
     painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setOpacity(opacity);
+}
+
+void CARenderer::blendOntoTarget(QPainter& painter, const QRect& area, const QImage& group,
+                                 CIBlendModes::PixelFunction pixel, float opacity)
+{
+    // The painter draws straight into the image's memory, so what is there
+    // now is the backdrop; the result goes back through the painter, which
+    // keeps its clip. The device transform (identity world transform here)
+    // holds a widget's offset in its window and the pixel ratio.
+    const QImage* target = imageTarget(painter);
+    const QTransform toPixels = painter.deviceTransform();
+    const QRect region = toPixels.mapRect(QRectF(area)).toAlignedRect();
+    if (region.isEmpty())
+        return;
+    const double ratio = double(region.width()) / std::max(area.width(), 1);
+    QImage result = target->copy(region).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage source = group.scaled(result.size()).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const auto toFloat = [](QRgb p, float scale) {
+        return CIFloat4{float(qRed(p)), float(qGreen(p)), float(qBlue(p)), float(qAlpha(p))} * (scale / 255.0f);
+    };
+    for (int y = 0; y < result.height(); ++y) {
+        const auto* from = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        auto* row = reinterpret_cast<QRgb*>(result.scanLine(y));
+        for (int x = 0; x < result.width(); ++x) {
+            if (qAlpha(from[x]) == 0)
+                continue;
+            const CIFloat4 o = ciClamp01(pixel(toFloat(from[x], opacity), toFloat(row[x], 1.0f))) * 255.0f;
+            const int alpha = int(std::lround(o[3]));
+            const auto channel = [alpha](float v) { return std::min(alpha, int(std::lround(v))); };
+            row[x] = qRgba(channel(o[0]), channel(o[1]), channel(o[2]), alpha);
+        }
+    }
+    result.setDevicePixelRatio(ratio);
+    const double painterOpacity = painter.opacity();
+    painter.setOpacity(1.0);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(area.topLeft(), result);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    painter.setOpacity(painterOpacity);
 }
 
 void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Animation/CALayer.h"
+#include "Platform/CoreImage/Filters/CIBlendModes.h"
 
 #include <QHash>
 #include <QImage>
@@ -35,7 +36,8 @@ public:
     const Statistics& statistics() const { return m_statistics; }
 
     // QPainter's mode for an engine filter name; none for names it cannot
-    // draw (source over is used then).
+    // draw (those the engine knows are blended per pixel onto an image
+    // target, the others drawn source over).
     static std::optional<QPainter::CompositionMode> compositionModeForFilter(const QString& name);
 
 private:
@@ -43,6 +45,8 @@ private:
     void drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
     void drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice);
     const QImage& shadowImage(const CALayer& layer);
+    static void blendOntoTarget(QPainter& painter, const QRect& area, const QImage& group,
+                                CIBlendModes::PixelFunction pixel, float opacity);
 
     struct ShadowEntry
     {

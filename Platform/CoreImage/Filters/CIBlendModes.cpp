@@ -140,76 +140,90 @@ CIColorKernelNode::SpanFunction span(P pixel)
     };
 }
 
-CIColorKernelNode::SpanFunction spanFor(Mode mode)
+// Hands `visit` the pixel function of `mode` as its own lambda type, so that
+// the engine's span loop inlines it while single pixels can still be asked for.
+template <class Visit>
+auto withPixel(Mode mode, Visit visit)
 {
     switch (mode) {
     case Mode::SourceOver:
-        return span([](F4 s, F4 b) { return s + b * (1.0f - s[3]); });
+        return visit([](F4 s, F4 b) { return s + b * (1.0f - s[3]); });
     case Mode::SourceIn:
-        return span([](F4 s, F4 b) { return s * b[3]; });
+        return visit([](F4 s, F4 b) { return s * b[3]; });
     case Mode::SourceAtop:
-        return span([](F4 s, F4 b) { return s * b[3] + b * (1.0f - s[3]); });
+        return visit([](F4 s, F4 b) { return s * b[3] + b * (1.0f - s[3]); });
     case Mode::Addition:
-        return span([](F4 s, F4 b) { return s + b; });
+        return visit([](F4 s, F4 b) { return s + b; });
     case Mode::Maximum:
-        return span([](F4 s, F4 b) { return s > b ? s : b; });
+        return visit([](F4 s, F4 b) { return s > b ? s : b; });
     case Mode::MultiplyCompositing:
-        return span([](F4 s, F4 b) { return s * b; });
+        return visit([](F4 s, F4 b) { return s * b; });
     case Mode::Multiply:
-        return span([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb * cs; }); });
+        return visit([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb * cs; }); });
     case Mode::Screen:
-        return span([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb + cs - cb * cs; }); });
+        return visit([](F4 s, F4 b) { return separableVector(s, b, [](F4 cb, F4 cs) { return cb + cs - cb * cs; }); });
     case Mode::Overlay:
-        return span([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return hardLight(cs, cb); }); });
+        return visit([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return hardLight(cs, cb); }); });
     case Mode::Darken:
-        return span([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return std::min(cb, cs); }); });
+        return visit([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return std::min(cb, cs); }); });
     case Mode::Lighten:
-        return span([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return std::max(cb, cs); }); });
+        return visit([](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return std::max(cb, cs); }); });
     case Mode::ColorDodge:
-        return span([](F4 s, F4 b) { return separable(s, b, colorDodge); });
+        return visit([](F4 s, F4 b) { return separable(s, b, colorDodge); });
     case Mode::ColorBurn:
-        return span([](F4 s, F4 b) { return separable(s, b, colorBurn); });
+        return visit([](F4 s, F4 b) { return separable(s, b, colorBurn); });
     case Mode::HardLight:
-        return span([](F4 s, F4 b) { return separable(s, b, hardLight); });
+        return visit([](F4 s, F4 b) { return separable(s, b, hardLight); });
     case Mode::SoftLight:
-        return span([](F4 s, F4 b) { return separable(s, b, softLight); });
+        return visit([](F4 s, F4 b) { return separable(s, b, softLight); });
     case Mode::Difference:
-        return span(
+        return visit(
             [](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return std::fabs(cb - cs); }); });
     case Mode::Exclusion:
-        return span(
+        return visit(
             [](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return cb + cs - 2.0f * cb * cs; }); });
     case Mode::LinearBurn:
-        return span([](F4 s, F4 b) {
+        return visit([](F4 s, F4 b) {
             return separable(s, b, [](float cb, float cs) { return clamp01(cb + cs - 1.0f); });
         });
     case Mode::LinearDodge:
-        return span(
+        return visit(
             [](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return clamp01(cb + cs); }); });
     case Mode::PinLight:
-        return span([](F4 s, F4 b) { return separable(s, b, pinLight); });
+        return visit([](F4 s, F4 b) { return separable(s, b, pinLight); });
     case Mode::Subtract:
-        return span(
+        return visit(
             [](F4 s, F4 b) { return separable(s, b, [](float cb, float cs) { return clamp01(cb - cs); }); });
     case Mode::Divide:
-        return span([](F4 s, F4 b) { return separable(s, b, divide); });
+        return visit([](F4 s, F4 b) { return separable(s, b, divide); });
     case Mode::Hue:
-        return span([](F4 s, F4 b) {
+        return visit([](F4 s, F4 b) {
             return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(setSat(cs, sat(cb)), lum(cb)); });
         });
     case Mode::Saturation:
-        return span([](F4 s, F4 b) {
+        return visit([](F4 s, F4 b) {
             return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(setSat(cb, sat(cs)), lum(cb)); });
         });
     case Mode::Color:
-        return span([](F4 s, F4 b) { return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(cs, lum(cb)); }); });
+        return visit([](F4 s, F4 b) { return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(cs, lum(cb)); }); });
     case Mode::Luminosity:
-        return span([](F4 s, F4 b) { return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(cb, lum(cs)); }); });
+        return visit([](F4 s, F4 b) { return nonSeparable(s, b, [](F4 cb, F4 cs) { return setLum(cb, lum(cs)); }); });
     }
-    return {};
+    return visit([](F4 s, F4 b) { return s + b * (1.0f - s[3]); });
+}
+
+
+CIColorKernelNode::SpanFunction spanFor(Mode mode)
+{
+    return withPixel(mode, [](auto pixel) { return span(pixel); });
 }
 
 } // namespace
+
+PixelFunction pixelFunction(Mode mode)
+{
+    return withPixel(mode, [](auto pixel) -> PixelFunction { return pixel; });
+}
 
 CIImage compose(Mode mode, const CIImage& source, const CIImage& background)
 {

@@ -1,45 +1,59 @@
 #include "Platform/CoreImage/Filters/CIBlendModes.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 
+namespace {
+
+using Mode = CIBlendModes::Mode;
+struct Entry
+{
+    const char* name;
+    const char* displayName;
+    Mode mode;
+};
+const Entry entries[] = {
+    {"CISourceOverCompositing", "Source Over", Mode::SourceOver},
+    {"CISourceInCompositing", "Source In", Mode::SourceIn},
+    {"CISourceAtopCompositing", "Source Atop", Mode::SourceAtop},
+    {"CIAdditionCompositing", "Addition", Mode::Addition},
+    {"CIMaximumCompositing", "Maximum", Mode::Maximum},
+    {"CIMultiplyCompositing", "Multiply", Mode::MultiplyCompositing},
+    {"CIMultiplyBlendMode", "Multiply Blend Mode", Mode::Multiply},
+    {"CIScreenBlendMode", "Screen Blend Mode", Mode::Screen},
+    {"CIOverlayBlendMode", "Overlay Blend Mode", Mode::Overlay},
+    {"CIDarkenBlendMode", "Darken Blend Mode", Mode::Darken},
+    {"CILightenBlendMode", "Lighten Blend Mode", Mode::Lighten},
+    {"CIColorDodgeBlendMode", "Color Dodge Blend Mode", Mode::ColorDodge},
+    {"CIColorBurnBlendMode", "Color Burn Blend Mode", Mode::ColorBurn},
+    {"CIHardLightBlendMode", "Hard Light Blend Mode", Mode::HardLight},
+    {"CISoftLightBlendMode", "Soft Light Blend Mode", Mode::SoftLight},
+    {"CIDifferenceBlendMode", "Difference Blend Mode", Mode::Difference},
+    {"CIExclusionBlendMode", "Exclusion Blend Mode", Mode::Exclusion},
+    {"CILinearBurnBlendMode", "Linear Burn Blend Mode", Mode::LinearBurn},
+    {"CILinearDodgeBlendMode", "Linear Dodge Blend Mode", Mode::LinearDodge},
+    {"CIPinLightBlendMode", "Pin Light Blend Mode", Mode::PinLight},
+    {"CISubtractBlendMode", "Subtract Blend Mode", Mode::Subtract},
+    {"CIDivideBlendMode", "Divide Blend Mode", Mode::Divide},
+    {"CIHueBlendMode", "Hue Blend Mode", Mode::Hue},
+    {"CISaturationBlendMode", "Saturation Blend Mode", Mode::Saturation},
+    {"CIColorBlendMode", "Color Blend Mode", Mode::Color},
+    {"CILuminosityBlendMode", "Luminosity Blend Mode", Mode::Luminosity},
+};
+
+} // namespace
+
+std::optional<CIBlendModes::Mode> CIBlendModes::modeForFilterName(const QString& name)
+{
+    for (const Entry& e : entries) {
+        if (name == QLatin1String(e.name))
+            return e.mode;
+    }
+    return std::nullopt;
+}
+
 namespace CIBuiltInFilters {
 
 void registerCompositingFilters()
 {
-    using Mode = CIBlendModes::Mode;
-    struct Entry
-    {
-        const char* name;
-        const char* displayName;
-        Mode mode;
-    };
-    static const Entry entries[] = {
-        {"CISourceOverCompositing", "Source Over", Mode::SourceOver},
-        {"CISourceInCompositing", "Source In", Mode::SourceIn},
-        {"CISourceAtopCompositing", "Source Atop", Mode::SourceAtop},
-        {"CIAdditionCompositing", "Addition", Mode::Addition},
-        {"CIMaximumCompositing", "Maximum", Mode::Maximum},
-        {"CIMultiplyCompositing", "Multiply", Mode::MultiplyCompositing},
-        {"CIMultiplyBlendMode", "Multiply Blend Mode", Mode::Multiply},
-        {"CIScreenBlendMode", "Screen Blend Mode", Mode::Screen},
-        {"CIOverlayBlendMode", "Overlay Blend Mode", Mode::Overlay},
-        {"CIDarkenBlendMode", "Darken Blend Mode", Mode::Darken},
-        {"CILightenBlendMode", "Lighten Blend Mode", Mode::Lighten},
-        {"CIColorDodgeBlendMode", "Color Dodge Blend Mode", Mode::ColorDodge},
-        {"CIColorBurnBlendMode", "Color Burn Blend Mode", Mode::ColorBurn},
-        {"CIHardLightBlendMode", "Hard Light Blend Mode", Mode::HardLight},
-        {"CISoftLightBlendMode", "Soft Light Blend Mode", Mode::SoftLight},
-        {"CIDifferenceBlendMode", "Difference Blend Mode", Mode::Difference},
-        {"CIExclusionBlendMode", "Exclusion Blend Mode", Mode::Exclusion},
-        {"CILinearBurnBlendMode", "Linear Burn Blend Mode", Mode::LinearBurn},
-        {"CILinearDodgeBlendMode", "Linear Dodge Blend Mode", Mode::LinearDodge},
-        {"CIPinLightBlendMode", "Pin Light Blend Mode", Mode::PinLight},
-        {"CISubtractBlendMode", "Subtract Blend Mode", Mode::Subtract},
-        {"CIDivideBlendMode", "Divide Blend Mode", Mode::Divide},
-        {"CIHueBlendMode", "Hue Blend Mode", Mode::Hue},
-        {"CISaturationBlendMode", "Saturation Blend Mode", Mode::Saturation},
-        {"CIColorBlendMode", "Color Blend Mode", Mode::Color},
-        {"CILuminosityBlendMode", "Luminosity Blend Mode", Mode::Luminosity},
-    };
     for (const Entry& e : entries) {
         const Mode mode = e.mode;
         CIBuiltInFilter::registerDescription(CIBuiltInFilter::Description{
