@@ -6,67 +6,15 @@
 //
 // Each iteration builds the recipe anew from the content image rendered
 // once before the loop, and renders it on all cores.
-#include "Sources/Core3/GX3DataProvider2D.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "bench/LayerBenchSupport.h"
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
-#include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GX3TextureUnit.h"
-#include "Sources/Filters/GXFilterCatalog.h"
-
-#include "Platform/CoreImage/CIContext.h"
-#include "Platform/CoreImage/CIImage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <functional>
-#include <memory>
-
-namespace {
-
-constexpr int kWidth = 2000;
-constexpr int kHeight = 700;
-const QRectF kRect(0, 0, kWidth, kHeight);
-
-std::unique_ptr<GX3Layer> textLayer()
-{
-    GXFilterCatalog::registerAll();
-    auto layer = std::make_unique<GX3Layer>();
-    layer->init2D();
-    layer->setDataSource(std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString(
-        QStringLiteral("Glyphex"), 120.0)));
-    layer->setBoundsWithoutBinding(kRect);
-    return layer;
-}
-
-CIImage frozenContent(GX3Layer& layer)
-{
-    const CIImage content = layer.dataProvider2D()->ciImageForRect(kRect, 1.0, layer.effectsScaleFactor(), true);
-    const QRectF extent = content.extent();
-    return CIImage::imageWithBitmap(CIContext().createBitmap(content, extent), extent.topLeft().toPoint());
-}
-
-void renderLoop(benchmark::State& state, const std::function<CIImage()>& build)
-{
-    const CIContext context;
-    QRectF extent;
-    for (auto _ : state) {
-        const CIImage image = build();
-        if (image.isEmpty()) {
-            state.SkipWithError("the unit gave no image (a shipped picture is missing?)");
-            return;
-        }
-        extent = image.extent();
-        const CIBitmap out = context.createBitmap(image, extent);
-        benchmark::DoNotOptimize(out.row(0));
-    }
-    state.counters["width"] = extent.width();
-    state.counters["height"] = extent.height();
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
-}
-
-} // namespace
+using namespace layerbench;
 
 static void BM_FillUnits_MaskBuilt(benchmark::State& state)
 {

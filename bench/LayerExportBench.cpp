@@ -7,6 +7,7 @@
 //
 // Each iteration builds the recipe anew, as an export does, and renders it
 // on all cores. The textures come from the bundle (GLYPHEX_RESOURCES).
+#include "bench/LayerBenchSupport.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
@@ -21,19 +22,13 @@
 #include <functional>
 #include <memory>
 
+using namespace layerbench;
+
 namespace {
 
-constexpr int kWidth = 2000;
-constexpr int kHeight = 700;
-
-std::unique_ptr<GX3Layer> textLayer(bool withEffects)
+std::unique_ptr<GX3Layer> effectsLayer(bool withEffects)
 {
-    GXFilterCatalog::registerAll();
-    auto layer = std::make_unique<GX3Layer>();
-    layer->init2D();
-    layer->setDataSource(std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString(
-        QStringLiteral("Glyphex"), 120.0)));
-    layer->setBoundsWithoutBinding(QRectF(0, 0, kWidth, kHeight));
+    auto layer = layerbench::textLayer();
     layer->styleUnit2D()->gradientUnit()->setColor(QColor(200, 40, 20));
     if (withEffects) {
         GX3DataProvider2D* provider = layer->dataProvider2D();
@@ -43,29 +38,14 @@ std::unique_ptr<GX3Layer> textLayer(bool withEffects)
     return layer;
 }
 
-void renderLoop(benchmark::State& state, const std::function<CIImage()>& build)
-{
-    const CIContext context;
-    QRectF extent;
-    for (auto _ : state) {
-        const CIImage image = build();
-        extent = image.extent();
-        const CIBitmap out = context.createBitmap(image, extent);
-        benchmark::DoNotOptimize(out.row(0));
-    }
-    state.counters["width"] = extent.width();
-    state.counters["height"] = extent.height();
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
-}
-
 } // namespace
 
 static void BM_LayerExport_ContentImageThreeEffects(benchmark::State& state)
 {
-    auto layer = textLayer(true);
+    auto layer = effectsLayer(true);
     GX3DataProvider2D* provider = layer->dataProvider2D();
     renderLoop(state, [&] {
-        return provider->ciImageForRect(QRectF(0, 0, kWidth, kHeight), 1.0, layer->effectsScaleFactor(), true);
+        return provider->ciImageForRect(kRect, 1.0, layer->effectsScaleFactor(), true);
     });
 }
 BENCHMARK(BM_LayerExport_ContentImageThreeEffects)
@@ -75,10 +55,10 @@ BENCHMARK(BM_LayerExport_ContentImageThreeEffects)
 
 static void BM_LayerExport_ContentImageNoEffects(benchmark::State& state)
 {
-    auto layer = textLayer(false);
+    auto layer = effectsLayer(false);
     GX3DataProvider2D* provider = layer->dataProvider2D();
     renderLoop(state, [&] {
-        return provider->ciImageForRect(QRectF(0, 0, kWidth, kHeight), 1.0, layer->effectsScaleFactor(), true);
+        return provider->ciImageForRect(kRect, 1.0, layer->effectsScaleFactor(), true);
     });
 }
 BENCHMARK(BM_LayerExport_ContentImageNoEffects)
@@ -88,9 +68,9 @@ BENCHMARK(BM_LayerExport_ContentImageNoEffects)
 
 static void BM_LayerExport_ComposeThreeEffects(benchmark::State& state)
 {
-    auto layer = textLayer(true);
+    auto layer = effectsLayer(true);
     const CIImage clear =
-        CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(0, 0, kWidth, kHeight));
+        CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(kRect);
     renderLoop(state, [&] { return layer->exportImageWithRect(QRectF(), 1.0, clear); });
 }
 BENCHMARK(BM_LayerExport_ComposeThreeEffects)
@@ -100,10 +80,10 @@ BENCHMARK(BM_LayerExport_ComposeThreeEffects)
 
 static void BM_LayerExport_GaussianBlur20(benchmark::State& state)
 {
-    auto layer = textLayer(false);
+    auto layer = effectsLayer(false);
     // The silhouette rendered once: the blur alone is timed.
     const CIImage content =
-        layer->dataProvider2D()->ciImageForRect(QRectF(0, 0, kWidth, kHeight), 1.0, 1.0, true);
+        layer->dataProvider2D()->ciImageForRect(kRect, 1.0, 1.0, true);
     const CIImage pixels = CIImage::imageWithBitmap(CIContext().createBitmap(content, content.extent()));
     renderLoop(state, [&] {
         return pixels.imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{QStringLiteral("inputRadius"), 20.0}})

@@ -2,12 +2,11 @@
 // lighting and shadow, as the canvas asks for it. The first render builds
 // the content's intermediate image (its normal map); a second render at the
 // same height takes the one the spray filter kept.
+#include "bench/LayerBenchSupport.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
-#include "Sources/Core3/GX3TextDataSource.h"
-#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXImageSprayFilter.h"
 
 #include "Platform/CoreImage/CIContext.h"
@@ -20,18 +19,13 @@
 
 namespace {
 
-constexpr int kWidth = 2000;
-constexpr int kHeight = 700;
-const QRectF kRect(0, 0, kWidth, kHeight);
+using layerbench::kHeight;
+using layerbench::kRect;
+using layerbench::kWidth;
 
 std::unique_ptr<GX3Layer> sprayLayer()
 {
-    GXFilterCatalog::registerAll();
-    auto layer = std::make_unique<GX3Layer>();
-    layer->init2D();
-    layer->setDataSource(std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString(
-        QStringLiteral("Glyphex"), 120.0)));
-    layer->setBoundsWithoutBinding(kRect);
+    auto layer = layerbench::textLayer();
     GX3StyleUnit2D* style = layer->styleUnit2D();
     style->setFillType(GX3StyleUnit2D::FillPictureSpray);
     GX3PictureSprayUnit* spray = style->pictureSprayUnit();
