@@ -373,7 +373,8 @@ void GX3Document::setTextureImageDataRefForLayers(const Image& image, const QStr
 
 Status GX3Document::setTexturePostFilterForLayer(const QString& path, GX3Layer* layer)
 {
-    const Status set = changeTextureWithUndo(layer, [&path](GX3TextureUnit& unit) { return unit.setPostEffectPath(path); });
+    const Status set =
+        changeTextureWithUndo(layer, [&path](GX3TextureUnit& unit) { return unit.setPostEffectPath(path); });
     if (!set)
         qCWarning(lcDocument).noquote() << "setTexturePostFilterForLayer:" << set.error();
     return set;
