@@ -30,11 +30,13 @@ class CIImage;
 class GX3DataSource;
 class GX3Layer;
 class GX3StrokeUnit;
+class GX3TextureUnit;
 class GX3Unit;
 class GXDot;
 class GXDot_pt;
 class GXSplines;
 class GXUndoManager;
+class Image;
 
 // One open design: the ordered layers (index 0 at the bottom), the group
 // selections, the size and measurement unit, the document-wide colourise
@@ -473,6 +475,20 @@ public:
     void setStrokeStyleForStrokeIndex(int style, qsizetype index, GX3StrokeUnit* strokeUnit);
     void setDataProviderFilterForLayer(const QVariant& path, GX3Layer* layer);
     void setDataProviderFilterForLayers(const QVariant& path, const QList<GX3Layer*>& layers);
+    // The texture fill of a layer's 2D style (layers without one are left
+    // alone). Each change's inverse gives the fill's picture, reference,
+    // key-colour shift and composition back as they were.
+    void setTextureImageForLayer(const Image& image, GX3Layer* layer);
+    void setTextureImageForLayers(const Image& image, const QList<GX3Layer*>& layers);
+    // The older entry point the style inspector still calls (with no
+    // reference): the same as setTextureImageForLayers, the picture's name
+    // becoming the reference; the caller names the step.
+    void setTextureImageDataRefForLayers(const Image& image, const QString& dataRef, const QList<GX3Layer*>& layers);
+    // A composition that cannot be read changes nothing and leaves no step.
+    Status setTexturePostFilterForLayer(const QString& path, GX3Layer* layer);
+    Status setTexturePostFilterForLayers(const QString& path, const QList<GX3Layer*>& layers);
+    void setTextureKeyColorForLayer(const QColor& color, GX3Layer* layer);
+    void setTextureKeyColorForLayers(const QColor& color, const QList<GX3Layer*>& layers);
     // Reads the key on each target (last to first) and registers itself as
     // its own inverse: a step that only refreshes key-value observers.
     void setValueKeyForTargets(const QString& key, const QList<QObject*>& targets);
@@ -536,6 +552,7 @@ private:
     void setFlagsForLayers(const QList<QPointer<GX3Layer>>& layers, const QList<bool>& flags, bool locked);
     void insertGroupSelection(const QStringList& group, qsizetype index);
     void setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles);
+    Status changeTextureWithUndo(GX3Layer* layer, const std::function<Status(GX3TextureUnit&)>& change);
     void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
     enum class AnchoredFactor { Factor1_3D, Factor2_3D, Factor1_2D };
     void setAnchoredFactor(AnchoredFactor which, GX3Layer* layer, double value);

@@ -1,6 +1,6 @@
 // Document-level edits the window, the canvas and the inspectors call beside
 // the layer edits: closing while the AI wizard works, replacement and
-// selection of layers, 2D/3D conversion, stroke and filter setters, the
+// selection of layers, 2D/3D conversion, stroke, texture and filter setters, the
 // colourise values, snapping targets, moving and rescaling layers, bounds,
 // and a layer made from a saved style unit.
 //
@@ -322,6 +322,85 @@ void GX3Document::setDataProviderFilterForLayers(const QVariant& path, const QLi
 {
     for (GX3Layer* layer : layers)
         setDataProviderFilterForLayer(path, layer);
+}
+
+Status GX3Document::changeTextureWithUndo(GX3Layer* layer,
+                                          const std::function<Status(GX3TextureUnit&)>& change)
+{
+    GX3StyleUnit2D* style = layer && indexOfLayer(layer) >= 0 ? layer->styleUnit2D() : nullptr;
+    if (!style)
+        return success();
+    GX3TextureUnit& unit = *style->textureUnit();
+    const GX3TextureUnit::Choice old = unit.choice();
+    const Status changed = change(unit);
+    // Registered only once the change is made: one that fails leaves no
+    // empty step behind.
+    if (!changed)
+        return changed;
+    QPointer<GX3Layer> target(layer);
+    registerUndo([this, target, old] {
+        if (target)
+            changeTextureWithUndo(target, [old](GX3TextureUnit& texture) {
+                texture.restoreChoice(old);
+                return success();
+            });
+    });
+    return changed;
+}
+
+void GX3Document::setTextureImageForLayer(const Image& image, GX3Layer* layer)
+{
+    changeTextureWithUndo(layer, [&image](GX3TextureUnit& unit) {
+        unit.setTexture(image);
+        return success();
+    });
+}
+
+void GX3Document::setTextureImageForLayers(const Image& image, const QList<GX3Layer*>& layers)
+{
+    for (GX3Layer* layer : layers)
+        setTextureImageForLayer(image, layer);
+}
+
+void GX3Document::setTextureImageDataRefForLayers(const Image& image, const QString& dataRef,
+                                                  const QList<GX3Layer*>& layers)
+{
+    // The reference is the picture's name: a second one given beside it
+    // could only disagree with the picture.
+    Q_UNUSED(dataRef);
+    setTextureImageForLayers(image, layers);
+}
+
+Status GX3Document::setTexturePostFilterForLayer(const QString& path, GX3Layer* layer)
+{
+    const Status set =
+        changeTextureWithUndo(layer, [&path](GX3TextureUnit& unit) { return unit.setPostEffectPath(path); });
+    if (!set)
+        qCWarning(lcDocument).noquote() << "setTexturePostFilterForLayer:" << set.error();
+    return set;
+}
+
+Status GX3Document::setTexturePostFilterForLayers(const QString& path, const QList<GX3Layer*>& layers)
+{
+    // The same file for every layer: the first refusal stands for all.
+    for (GX3Layer* layer : layers)
+        if (const Status set = setTexturePostFilterForLayer(path, layer); !set)
+            return set;
+    return success();
+}
+
+void GX3Document::setTextureKeyColorForLayer(const QColor& color, GX3Layer* layer)
+{
+    changeTextureWithUndo(layer, [&color](GX3TextureUnit& unit) {
+        unit.setKeyColor(color);
+        return success();
+    });
+}
+
+void GX3Document::setTextureKeyColorForLayers(const QColor& color, const QList<GX3Layer*>& layers)
+{
+    for (GX3Layer* layer : layers)
+        setTextureKeyColorForLayer(color, layer);
 }
 
 void GX3Document::setValueKeyForTargets(const QString& key, const QList<QObject*>& targets)

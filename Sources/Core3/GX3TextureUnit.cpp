@@ -196,6 +196,26 @@ Status GX3TextureUnit::setPostEffectPath(const QString& path)
     return success();
 }
 
+GX3TextureUnit::Choice GX3TextureUnit::choice()
+{
+    return {texture(), m_dataRef, m_colorsShift, m_postEffectData};
+}
+
+void GX3TextureUnit::restoreChoice(const Choice& choice)
+{
+    const bool otherReference = choice.dataRef != m_dataRef;
+    m_texture = choice.texture;
+    m_dataRef = choice.dataRef;
+    m_colorsShift = choice.colorsShift;
+    m_postEffectData = choice.postEffectData;
+    m_colorizedImage = CIImage();
+    m_appropriateColor = QColor();
+    if (otherReference)
+        emit dataRefChanged();
+    emit keyColorChanged();
+    setCacheInvalidate();
+}
+
 CIImage GX3TextureUnit::imageAfterFilterForImage(Image& texture)
 {
     // With a composition in effect the texture shows as it is: the

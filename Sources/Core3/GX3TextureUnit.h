@@ -100,6 +100,20 @@ public:
     void setPostEffectData(const QByteArray& data);
     Status setPostEffectPath(const QString& path);
 
+    // What the document's texture setters change, taken whole: undo gives
+    // back the exact reference (empty while a fallback picture shows, which
+    // putting the picture back would name) and the exact colour shift (a key
+    // colour put back would be derived again and could drift).
+    struct Choice
+    {
+        Image texture;
+        QString dataRef;
+        std::optional<CIVector> colorsShift;
+        QByteArray postEffectData;
+    };
+    Choice choice();
+    void restoreChoice(const Choice& choice);
+
     // Scale, angle and phase apply (cover and tile).
     bool isTransformAvailable() const { return m_type == TypeCover || m_type == TypeTile; }
     // Phase times 1000.

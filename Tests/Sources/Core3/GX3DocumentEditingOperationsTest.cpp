@@ -11,10 +11,12 @@
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -110,6 +112,7 @@ protected:
         defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
         GXWorkspace::Locations locations;
         locations.container = container.path();
+        locations.bundleResources = container.filePath(QStringLiteral("Bundle"));
         locations.defaults = defaults.get();
         GXWorkspace::setLocations(locations);
     }
@@ -131,6 +134,17 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
     const QString gradientFile = writeUnitFile(QStringLiteral("Sunset.gxunit"), GX3GradientUnit().serialize());
     const QString arrayFile = writeUnitFile(QStringLiteral("List.gxunit"), QVariantList{1, 2});
     std::shared_ptr<GX3Layer> a, b, c;
+    QImage pixels(4, 4, QImage::Format_ARGB32);
+    pixels.fill(QColor(200, 80, 40));
+    Image stone = Image::imageWithQImage(pixels);
+    ASSERT_TRUE(stone.setName(QStringLiteral("Stone")));
+    const QString compositions = GXWorkspace::pathToQuartzCompositions();
+    ASSERT_TRUE(QDir().mkpath(compositions));
+    QFile composition(compositions + QStringLiteral("/glow.qtz"));
+    ASSERT_TRUE(composition.open(QIODevice::WriteOnly));
+    composition.write("inside");
+    composition.close();
+    auto texture = [](Design& d, qsizetype index) { return d.layer(index)->styleUnit2D()->textureUnit(); };
 
     const std::vector<EdgeCase> cases = {
         {"a 2D-then-3D selection converted",
@@ -230,6 +244,38 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
              EXPECT_EQ(d.layer(4), a.get());
              EXPECT_EQ(d.window.selection, (IndexSet{2, 3, 4}));
          }},
+        {"a texture picture on two layers",
+         [&](Design& d) { d.document.setTextureImageForLayers(stone, {d.layer(1), d.layer(2)}); },
+         [&](Design& d) {
+             for (qsizetype index : {1, 2}) {
+                 EXPECT_EQ(texture(d, index)->dataRef(), QStringLiteral("Stone"));
+                 EXPECT_TRUE(texture(d, index)->texture().isSameImage(stone));
+             }
+         }},
+        {"a texture picture through the older entry point",
+         [&](Design& d) {
+             d.document.setTextureImageDataRefForLayers(stone, QString(), {d.layer(2)});
+             d.document.undoManager()->setActionName(QStringLiteral("CHANGE_TEXTURE_IMAGE"));
+         },
+         [&](Design& d) {
+             EXPECT_EQ(texture(d, 2)->dataRef(), QStringLiteral("Stone"));
+             EXPECT_EQ(d.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TEXTURE_IMAGE"));
+         }},
+        {"a texture's key colour",
+         [&](Design& d) {
+             d.document.setTextureImageForLayer(stone, d.layer(1));
+             d.document.setTextureKeyColorForLayers(QColor(40, 80, 200), {d.layer(1)});
+         },
+         [&](Design& d) {
+             EXPECT_TRUE(texture(d, 1)->colorsShift().has_value());
+             EXPECT_GT(texture(d, 1)->keyColor().blue(), texture(d, 1)->keyColor().red());
+         }},
+        {"a texture's composition",
+         [](Design& d) { EXPECT_TRUE(d.document.setTexturePostFilterForLayers(QStringLiteral("glow.qtz"), {d.layer(1), d.layer(2)})); },
+         [&](Design& d) {
+             EXPECT_EQ(texture(d, 1)->postEffectData(), QByteArray("inside"));
+             EXPECT_EQ(texture(d, 2)->postEffectData(), QByteArray("inside"));
+         }},
     };
 
     for (const EdgeCase& edge : cases) {
@@ -258,6 +304,15 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
         EXPECT_EQ(archives(design.document) == applied, true);
         undo.undo();
         EXPECT_EQ(archives(design.document) == before, true);
+    }
+
+    // A composition from outside its folder is refused and leaves no step.
+    {
+        Design design;
+        LogCapture log;
+        EXPECT_FALSE(design.document.setTexturePostFilterForLayers(QStringLiteral("../outside.qtz"), {design.layer(1)}));
+        EXPECT_FALSE(design.document.undoManager()->canUndo());
+        EXPECT_TRUE(design.layer(1)->styleUnit2D()->textureUnit()->postEffectData().isEmpty());
     }
 
     // An array is no unit, a missing or garbled file none either: refused,
