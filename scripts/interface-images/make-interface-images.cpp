@@ -608,6 +608,139 @@ QImage chainLink(double scale, bool linked)
     return image;
 }
 
+// The switch's slot, 16 points high: a left cap and a middle as white
+// templates (tinted with the accent where filled), the empty middle and the
+// right cap as white templates for the dark appearance (tinted there) and in
+// light grey ("_light") for the light one.
+constexpr double kSlotHeight = 16;
+
+QImage switchSlot(double width, TrackEnd end, const QColor& color, double scale)
+{
+    QImage image = skinCanvas(width, kSlotHeight, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(color);
+    const double r = kSlotHeight / 2;
+    if (end == TrackEnd::None)
+        p.painter.drawRect(QRectF(0, 0, width, kSlotHeight));
+    else if (end == TrackEnd::Left)
+        p.painter.drawRoundedRect(QRectF(0, 0, width + r, kSlotHeight), r, r);
+    else
+        p.painter.drawRoundedRect(QRectF(-r, 0, width + r, kSlotHeight), r, r);
+    return image;
+}
+
+// The switch's knob, 24 x 24 points: a disc of 20 over a faint shadow, darker
+// while pressed; lighter with a grey rim in the light appearance.
+QImage switchKnob(double scale, bool light, bool pressed)
+{
+    QImage image = skinCanvas(24, 24, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(QColor(0, 0, 0, 60));
+    p.painter.drawEllipse(QRectF(2, 2.8, 20, 20));
+    const double shade = pressed ? 0.10 : 0.0;
+    QLinearGradient fill(0, 2, 0, 22);
+    fill.setColorAt(0, QColor::fromRgbF((light ? 1.0 : 0.92) - shade, (light ? 1.0 : 0.92) - shade,
+                                        (light ? 1.0 : 0.92) - shade));
+    fill.setColorAt(1, QColor::fromRgbF((light ? 0.90 : 0.75) - shade, (light ? 0.90 : 0.75) - shade,
+                                        (light ? 0.90 : 0.75) - shade));
+    p.painter.setPen(QPen(light ? QColor::fromRgbF(0.62, 0.62, 0.62) : QColor::fromRgbF(0.1, 0.1, 0.1), 1.0));
+    p.painter.setBrush(fill);
+    p.painter.drawEllipse(QRectF(2.5, 2.5, 19, 19));
+    return image;
+}
+
+// The layer list's add mark, 16 x 16 points: a plus in a ring, a white
+// template tinted with the button's icon colour.
+QImage addLayerMark(double scale)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    p.painter.setPen(pen);
+    p.painter.setBrush(Qt::NoBrush);
+    p.painter.drawEllipse(QRectF(1.7, 1.7, 12.6, 12.6));
+    p.painter.drawLine(QPointF(8, 4.8), QPointF(8, 11.2));
+    p.painter.drawLine(QPointF(4.8, 8), QPointF(11.2, 8));
+    return image;
+}
+
+// The key-frame recorder's marks, white templates: the step arrow, 8 x 10
+// points pointing right, and the delete cross, 9 x 9.
+QImage recorderArrow(double scale)
+{
+    QImage image = skinCanvas(8, 10, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::white);
+    p.painter.drawPolygon(QPolygonF({QPointF(1, 0.5), QPointF(7.5, 5), QPointF(1, 9.5)}));
+    return image;
+}
+
+QImage recorderDelete(double scale)
+{
+    QImage image = skinCanvas(9, 9, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.5);
+    pen.setCapStyle(Qt::RoundCap);
+    p.painter.setPen(pen);
+    p.painter.drawLine(QPointF(1.5, 1.5), QPointF(7.5, 7.5));
+    p.painter.drawLine(QPointF(7.5, 1.5), QPointF(1.5, 7.5));
+    return image;
+}
+
+// A cell of the picture-kind chooser, 58 x 28 points: the grey bezel with a
+// light glyph, or the accent with a white one when chosen. `kind` 1: shapes
+// (a disc over a square), 2: icons (a star), 3: files (a folder).
+QImage fillKind(double scale, int kind, bool on)
+{
+    const double width = 58, height = 28;
+    QImage image = skinCanvas(width, height, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(on ? kAccent.darker(130) : QColor::fromRgbF(0.12, 0.12, 0.12), 1.0));
+    if (on) {
+        p.painter.setBrush(kAccent);
+    } else {
+        QLinearGradient fill(0, 0, 0, height);
+        fill.setColorAt(0, QColor::fromRgbF(0.33, 0.33, 0.33));
+        fill.setColorAt(1, QColor::fromRgbF(0.26, 0.26, 0.26));
+        p.painter.setBrush(fill);
+    }
+    p.painter.drawRoundedRect(QRectF(1.5, 2.5, width - 3, height - 5), 4.0, 4.0);
+    const QColor glyph = on ? QColor(Qt::white) : QColor::fromRgbF(0.85, 0.85, 0.85);
+    const QPointF c(width / 2, height / 2);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(glyph);
+    if (kind == 1) {
+        p.painter.drawRect(QRectF(c.x() - 7, c.y() - 2, 9, 9));
+        p.painter.setPen(QPen(on ? kAccent : QColor::fromRgbF(0.30, 0.30, 0.30), 1.2));
+        p.painter.drawEllipse(QPointF(c.x() + 2, c.y() - 2), 5, 5);
+    } else if (kind == 2) {
+        QPolygonF star;
+        for (int i = 0; i < 10; ++i) {
+            const double a = -kPi / 2 + i * kPi / 5;
+            const double r = i % 2 ? 3.2 : 7.5;
+            star << c + QPointF(std::cos(a) * r, std::sin(a) * r + 0.8);
+        }
+        p.painter.drawPolygon(star);
+    } else {
+        QPainterPath folder;
+        folder.moveTo(c.x() - 8, c.y() - 6);
+        folder.lineTo(c.x() - 3, c.y() - 6);
+        folder.lineTo(c.x() - 1.5, c.y() - 4);
+        folder.lineTo(c.x() + 8, c.y() - 4);
+        folder.lineTo(c.x() + 8, c.y() + 6);
+        folder.lineTo(c.x() - 8, c.y() + 6);
+        folder.closeSubpath();
+        p.painter.drawPath(folder);
+        p.painter.setPen(QPen(on ? kAccent : QColor::fromRgbF(0.30, 0.30, 0.30), 1.0));
+        p.painter.drawLine(QPointF(c.x() - 8, c.y() - 1.5), QPointF(c.x() + 8, c.y() - 1.5));
+    }
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -694,6 +827,31 @@ bool saveSkin(const QString& images)
                        QStringLiteral("scrollKnob") + QLatin1String(knobParts[part]) + QStringLiteral("Image"));
         ok &= saveBoth([=](double s) { return scrollKnob(part, true, s); }, images,
                        QStringLiteral("scrollKnobBlue") + QLatin1String(knobParts[part]) + QStringLiteral("Image"));
+    }
+
+    const QColor slotLight = QColor::fromRgbF(0.80, 0.80, 0.80);
+    ok &= saveBoth([](double s) { return switchSlot(8, TrackEnd::Left, Qt::white, s); }, images,
+                   QStringLiteral("GXSwitchButtonSlotLeft"));
+    ok &= saveBoth([](double s) { return switchSlot(4, TrackEnd::None, Qt::white, s); }, images,
+                   QStringLiteral("GXSwitchButtonSlotCenterFill"));
+    for (int light = 0; light < 2; ++light) {
+        const QString suffix = light ? QStringLiteral("_light") : QString();
+        const QColor color = light ? slotLight : QColor(Qt::white);
+        ok &= saveBoth([=](double s) { return switchSlot(4, TrackEnd::None, color, s); }, images,
+                       QStringLiteral("GXSwitchButtonSlotCenterEmpty") + suffix);
+        ok &= saveBoth([=](double s) { return switchSlot(8, TrackEnd::Right, color, s); }, images,
+                       QStringLiteral("GXSwitchButtonSlotRight") + suffix);
+        for (int pressed = 0; pressed < 2; ++pressed)
+            ok &= saveBoth([=](double s) { return switchKnob(s, light != 0, pressed != 0); }, images,
+                           QStringLiteral("GXSwitchButtonKnob") + suffix + (pressed ? QStringLiteral("_s") : QString()));
+    }
+    ok &= saveBoth(addLayerMark, images, QStringLiteral("addLayerTableItem"));
+    ok &= saveBoth(recorderArrow, images, QStringLiteral("recorder_arrow_right"));
+    ok &= saveBoth(recorderDelete, images, QStringLiteral("recorder_delete_keyframe"));
+    for (int kind = 1; kind <= 3; ++kind) {
+        const QString name = QStringLiteral("GX_fill_") + QString::number(kind);
+        ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);
+        ok &= saveBoth([=](double s) { return fillKind(s, kind, true); }, images, name + QStringLiteral("_on"));
     }
     return ok;
 }
