@@ -16,12 +16,12 @@
 #include "Sources/Window/GXFontPanel.h"
 
 #include <QApplication>
-
-#include <memory>
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
 #include <QUrl>
+
+#include <memory>
 
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 

@@ -1,9 +1,11 @@
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 #include <sys/mman.h>
 
@@ -144,23 +146,18 @@ Block take(std::size_t bytes)
             p.keptBytes -= found.bytes;
             p.free.erase(p.free.begin() + best);
         } else {
-            // The largest block below the request grows by the least; failing
-            // that, the smallest above it gives back the least.
-            int nearest = -1;
-            for (int i = 0; i < int(p.free.size()); ++i) {
-                const std::size_t b = p.free[size_t(i)].bytes;
-                if (nearest < 0) {
-                    nearest = i;
-                    continue;
-                }
-                const std::size_t n = p.free[size_t(nearest)].bytes;
-                if (b < bytes ? (n > bytes || b > n) : (n > bytes && b < n))
-                    nearest = i;
-            }
-            if (nearest >= 0) {
-                reused = p.free[size_t(nearest)];
+            // Blocks below the request first, as growing one gives nothing
+            // back; among them, and among those above, the nearest in size.
+            const auto distance = [bytes](const Block& b) {
+                return b.bytes < bytes ? std::pair{0, bytes - b.bytes} : std::pair{1, b.bytes - bytes};
+            };
+            const auto nearest = std::min_element(p.free.begin(), p.free.end(), [&](const Block& a, const Block& b) {
+                return distance(a) < distance(b);
+            });
+            if (nearest != p.free.end()) {
+                reused = *nearest;
                 p.keptBytes -= reused.bytes;
-                p.free.erase(p.free.begin() + nearest);
+                p.free.erase(nearest);
             }
             p.release(reused.bytes < bytes ? bytes - reused.bytes : 0, dropped);
         }
