@@ -8,7 +8,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataSource.h"
-#include "Sources/Core3/GX3ImageDataSource.h"
+#include "Sources/Core3/GX3UnitPictures.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilter.h"
 #include "Sources/Filters/GXImageSprayFilter.h"
@@ -237,7 +237,7 @@ Status GX3PictureSprayUnit::checkReference(const QString& reference)
     if (reference.isEmpty())
         return success();
     if (QDir::isAbsolutePath(reference))
-        return GX3ImageDataSource::checkAbsolutePath(reference, QString());
+        return GX3UnitPictures::checkAbsolute(reference);
     // A relative name must stay inside whatever folder it is looked up in.
     Result<QString> inside = ApplicationFolders::resolveInside(GXWorkspace::getSandboxResourcesPath(), reference);
     if (!inside)
@@ -428,11 +428,8 @@ CIImage GX3PictureSprayUnit::loadMapPicture(const QString& reference) const
     }
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return CIImage();
-    Result<Image> loaded = Image::imageWithContentsOfFile(path);
-    if (!loaded)
-        return CIImage();
-    Image picture = *loaded;
-    return ciImage(picture);
+    Result<CIImage> loaded = GX3UnitPictures::loadImage(path);
+    return loaded ? *loaded : CIImage();
 }
 
 CIImage GX3PictureSprayUnit::mapForRect(const MapFields& fields, CIImage& kept, const QRectF& rect, double k)
