@@ -22,8 +22,6 @@ namespace {
 constexpr double kMarginPoints = 20.0;
 // The checkerboard's square, in screen points; never below one document unit.
 constexpr double kCheckerPoints = 8.0;
-// The selection frame's and the handles' sizes, in screen points.
-constexpr double kHandlePoints = 6.0;
 
 } // namespace
 
@@ -40,6 +38,8 @@ GXView::GXView(QWidget* parent)
     m_ownController = new GXLayersController(this);
     m_ownController->setNotificationObject(this);
     m_showBorders = GXPreferencesController::showBorders();
+    connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
+    makeCALayers();
 }
 
 GXView::~GXView()
@@ -67,6 +67,7 @@ void GXView::setDocument(GX3Document* document)
         for (const QString& name : {GX3Document::GXValidateLayers, GX3Document::GXValidateView}) {
             NotificationCenter::defaultCenter().addObserver(name, document, this, [this](const Notification&) {
                 drawingLayersCheck();
+                updateServiceLayer();
                 update();
             });
         }
@@ -158,6 +159,7 @@ void GXView::setCurrentScale(double zoom)
     m_layer->setBounds(m_bounds);
     m_layer->setContentsScale(zoom * devicePixelRatioF());
     viewportChanged();
+    resizeServiceLayers();
     update();
     emit zoomChanged(zoom);
 }
@@ -201,12 +203,14 @@ void GXView::moveEvent(QMoveEvent* event)
 {
     QWidget::moveEvent(event);
     viewportChanged();
+    serviceLayersScrolled();
 }
 
 void GXView::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     viewportChanged();
+    resizeServiceLayers();
 }
 
 void GXView::dirty(const QRectF& documentRect)
@@ -235,14 +239,19 @@ qint32 GXView::mode() const
 void GXView::setMode(qint32 mode)
 {
     m_mode = mode;
-    update();
+    updateServiceLayer();
 }
 
 void GXView::setPtOperation(qint32 operation)
 {
     m_ptOperation = operation;
-    if (operation == 0)
+    if (operation == 0) {
         m_ptOperationLayer = nullptr;
+        m_ptSelectedDots.clear();
+        m_ptSelectedPaths.clear();
+        m_operationDot.reset();
+    }
+    updateServiceLayer();
     NotificationCenter::defaultCenter().post(GXptOperationDidChangeNotification, this);
 }
 
@@ -261,10 +270,8 @@ void GXView::paintEvent(QPaintEvent* event)
     // need no further repaint.
     m_painting = true;
     m_renderer.render(painter, *m_layer, documentToWidget(), QRectF(event->rect()));
+    renderServiceLayers(painter, event->rect());
     m_painting = false;
-    painter.setTransform(QTransform());
-    drawGlass(painter, event->rect());
-    drawOverlay(painter);
 }
 
 void GXView::drawBackground(QPainter& painter) const
@@ -295,53 +302,6 @@ void GXView::drawBackground(QPainter& painter) const
                              grey);
     }
     painter.restore();
-}
-
-void GXView::drawGlass(QPainter& painter, const QRect& area) const
-{
-    // The veil over everything outside the document.
-    QPainterPath outside;
-    outside.addRect(QRectF(area));
-    QRectF page = documentToWidget().mapRect(QRectF(QPointF(0, 0), documentSize()));
-    page = QRectF(std::round(page.left()), std::round(page.top()), std::round(page.width()), std::round(page.height()));
-    outside.addRect(page);
-    outside.setFillRule(Qt::OddEvenFill);
-    painter.fillPath(outside, QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
-}
-
-void GXView::drawOverlay(QPainter& painter) const
-{
-    if (mode() < 2)
-        return;
-    const QList<GX3Layer*> layers = selectedLayers();
-    if (layers.isEmpty())
-        return;
-    const QTransform toWidget = documentToWidget();
-    QPen pen(QColor(0x2e, 0x8b, 0xff));
-    pen.setCosmetic(true);
-    pen.setWidthF(1.0);
-    painter.setPen(pen);
-    painter.setBrush(Qt::NoBrush);
-    for (GX3Layer* layer : layers) {
-        QTransform single = QTransform();
-        const QRectF box(QPointF(0, 0), layer->size());
-        // The layer's own box through its rotation and flips.
-        const double fx = layer->flipX() ? -1.0 : 1.0;
-        const double fy = layer->flipY() ? -1.0 : 1.0;
-        const double degrees = 360.0 - fx * std::round(layer->angle()) * fy;
-        single = QTransform::fromTranslate(-box.width() / 2, -box.height() / 2) * QTransform().rotate(degrees)
-                 * QTransform::fromTranslate(box.width() / 2, box.height() / 2)
-                 * QTransform::fromTranslate(layer->originPoint().x(), layer->originPoint().y());
-        painter.setTransform(QTransform());
-        painter.drawPolygon((single * toWidget).map(QPolygonF(box)));
-    }
-    // Handles of the selection's box.
-    const QRectF bounds = toWidget.mapRect(selectedLayersBounds());
-    painter.setBrush(Qt::white);
-    for (const QPointF& corner : {bounds.topLeft(), bounds.topRight(), bounds.bottomLeft(), bounds.bottomRight(),
-                                  QPointF(bounds.center().x(), bounds.top()), QPointF(bounds.center().x(), bounds.bottom()),
-                                  QPointF(bounds.left(), bounds.center().y()), QPointF(bounds.right(), bounds.center().y())})
-        painter.drawRect(QRectF(corner - QPointF(kHandlePoints / 2, kHandlePoints / 2), QSizeF(kHandlePoints, kHandlePoints)));
 }
 
 // ---- Selection -----------------------------------------------------------------------
@@ -440,7 +400,7 @@ void GXView::setSelectedLayerIndexes(const IndexSet& indexes)
         m_windowController->deactivateColor(this);
     if (GXLayersController* controller = selectedLayersController())
         controller->setSelectionIndexes(indexes);
-    update();
+    updateServiceLayer();
 }
 
 void GXView::selectLayersAtIndexSet(const IndexSet& indexes)

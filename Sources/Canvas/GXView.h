@@ -6,15 +6,19 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 
+#include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
 #include <QTransform>
+#include <QVariantMap>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class GX3Document;
 class GX3Layer;
+class GXDot_pt;
 class GXCanvasWindowController;
 class GXLayersController;
 class QScrollArea;
@@ -24,13 +28,18 @@ class QScrollArea;
 // around the document and the selection drawn over them. Its bounds are in
 // document units, y up, with the document rectangle at (0, 0) and a margin of
 // 20 screen points around it; the zoom is screen points per document unit.
-// Lives in a QScrollArea, whose scrolling it follows.
-class GXView : public QWidget
+// Lives in a QScrollArea, whose scrolling it follows. The veil and the
+// overlay are layers of their own that stay with the scroll area's viewport
+// rather than scroll with the document; the view draws them as their
+// layers' delegate.
+class GXView : public QWidget, public CALayerDelegate
 {
     Q_OBJECT
 public:
     static inline const QString GXptOperationDidChangeNotification =
         QStringLiteral("GXptOperationDidChangeNotification");
+    // User-defaults key of the veil's look.
+    static inline const QString GXSharpViewGlassOverlay = QStringLiteral("GXSharpViewGlassOverlay");
 
     explicit GXView(QWidget* parent = nullptr);
     ~GXView() override;
@@ -95,6 +104,52 @@ public:
     // document units.
     QTransform currentLayersTransform() const;
 
+    // ---- Service layers: the veil (glass) around the document and the
+    // overlay of selection, handles, guides and drag feedback. They live in
+    // a tree of their own, in the scroll area viewport's points (y up),
+    // covering the visible part of the canvas.
+    CALayer* serviceLayer() const { return m_serviceLayer.get(); }
+    CALayer* glassLayer() const { return m_glassLayer; }
+    CALayer* maskLayer() const { return m_maskLayer; }
+    CALayer* overlayLayer() const { return m_overlayLayer; }
+    // Redraws the overlay, resp. the veil, at the next paint.
+    void updateServiceLayer();
+    void updateGlassLayer();
+    // Follows the visible part of the canvas.
+    void resizeServiceLayers();
+    bool isSharpViewGlassOverlay() const { return m_isSharpViewGlassOverlay; }
+    void updateSharpViewGlassOverlayByCondition(bool condition);
+    // Document units onto a service layer's own coordinates.
+    QTransform documentToServiceLayer(const CALayer& layer) const;
+    // The rectangle (document units) with its edges on device pixels.
+    QRectF centerScanRect(const QRectF& rect) const;
+    // How far the 3D rotate button is pushed (document units) to stay in
+    // the visible area.
+    QPointF centerOffsetForRotateButtonInRect(const QRectF& rect) const;
+
+    // State the overlay shows, written by mouse editing, the pen tool and
+    // dragging: the drag dictionary ("type", "status", "beginPoint",
+    // "endPoint", "rotateCenter", "startPoint", "continuePoint"), the snap
+    // guidelines (document points; a line from the first to the second) and
+    // the layer dragged over the canvas. Writers call updateServiceLayer().
+    QVariantMap& dragInfo() { return m_dragInfo; }
+    QList<QPointF>& snapGuidelinesXAxisArray() { return m_snapGuidelinesXAxisArray; }
+    QList<QPointF>& snapGuidelinesYAxisArray() { return m_snapGuidelinesYAxisArray; }
+    GX3Layer* placeholderLayer() const { return m_placeholderLayer; }
+    void setPlaceholderLayer(GX3Layer* layer) { m_placeholderLayer = layer; }
+    // The pen tool's current point, selected points and selected sub-paths.
+    std::shared_ptr<GXDot_pt> operationDot() const { return m_operationDot; }
+    void setOperationDot(std::shared_ptr<GXDot_pt> dot) { m_operationDot = std::move(dot); }
+    const QList<std::shared_ptr<GXDot_pt>>& ptSelectedDots() const { return m_ptSelectedDots; }
+    void setPtSelectedDots(const QList<std::shared_ptr<GXDot_pt>>& dots) { m_ptSelectedDots = dots; }
+    const QList<qsizetype>& ptSelectedPaths() const { return m_ptSelectedPaths; }
+    void setPtSelectedPaths(const QList<qsizetype>& paths) { m_ptSelectedPaths = paths; }
+
+    // CALayerDelegate: the veil's mask and the overlay. The view's own
+    // layer keeps no contents: the background is painted under the tree.
+    bool displayLayer(CALayer& layer) override { return &layer == m_layer.get(); }
+    void drawLayer(CALayer& layer, QPainter& painter) override;
+
     // ---- Repainting, as the tests and the benchmark look at it
     const CARenderer::Statistics& lastRenderStatistics() const { return m_renderer.statistics(); }
     // The area dirtied since the last paint, in widget pixels.
@@ -112,8 +167,27 @@ protected:
 private:
     QScrollArea* scrollArea() const;
     void drawBackground(QPainter& painter) const;
-    void drawGlass(QPainter& painter, const QRect& area) const;
-    void drawOverlay(QPainter& painter) const;
+    void makeCALayers();
+    std::unique_ptr<CALayer> makeSharpGlassOverlay(const QRectF& rect);
+    std::unique_ptr<CALayer> makeLayerOverlay(const QRectF& rect);
+    // The service tree's points onto this widget's pixels, and its size.
+    QTransform serviceToWidget() const;
+    QRectF serviceBounds() const;
+    void renderServiceLayers(QPainter& painter, const QRect& area);
+    void serviceLayersScrolled();
+    void drawMask(CALayer& mask, QPainter& painter);
+    void drawOverlay(CALayer& overlay, QPainter& painter);
+    // The frames may widen the overlay's default line width (points).
+    void drawSelectionFrames(QPainter& painter, double& defaultWidth);
+    void drawDragFeedback(QPainter& painter);
+    // False when the handle step is skipped.
+    bool drawHandles(QPainter& painter);
+    void drawRotateButton(QPainter& painter, double defaultWidth);
+    // The rectangle (document units) moved into the visible area; the left
+    // and the top edges win on an area too small for it.
+    QPointF clampedIntoVisibleArea(const QRectF& rect) const;
+    void drawPlaceholder(QPainter& painter);
+    void drawSplineDots(QPainter& painter);
     void viewportChanged();
     void dirty(const QRectF& documentRect);
 
@@ -131,4 +205,23 @@ private:
     bool m_painting = false;
     QRegion m_pendingDirty;
     QRegion m_lastPainted;
+
+    std::unique_ptr<CALayer> m_serviceLayer;
+    CALayer* m_glassLayer = nullptr;
+    CALayer* m_maskLayer = nullptr;
+    CALayer* m_overlayLayer = nullptr;
+    CARenderer m_serviceRenderer;
+    bool m_isSharpViewGlassOverlay = false;
+    // Whether the last drawing of the overlay had anything to show, resp.
+    // the mask any veil: a scroll redraws only what shows something.
+    bool m_overlayShowsSomething = false;
+    bool m_glassShowsSomething = true;
+    QVariantMap m_dragInfo;
+    QList<QPointF> m_snapGuidelinesXAxisArray;
+    QList<QPointF> m_snapGuidelinesYAxisArray;
+    QPointer<GX3Layer> m_placeholderLayer;
+    std::optional<QPainterPath> m_cachedPlaceholderBezierPath;
+    std::shared_ptr<GXDot_pt> m_operationDot;
+    QList<std::shared_ptr<GXDot_pt>> m_ptSelectedDots;
+    QList<qsizetype> m_ptSelectedPaths;
 };

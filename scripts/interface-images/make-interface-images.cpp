@@ -741,6 +741,46 @@ QImage fillKind(double scale, int kind, bool on)
     return image;
 }
 
+// The canvas's 3D rotate button, 54 x 54 points, a white template drawn over
+// a round backdrop: a small cube in the middle and an orbit around it with
+// an arrowhead, the turn a drag on the button gives.
+QImage rotate3DIcon(double scale)
+{
+    const double side = 54;
+    QImage image = skinCanvas(side, side, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(pen);
+    p.painter.setBrush(Qt::NoBrush);
+    // The cube, seen from above a corner: the top face and three edges down.
+    const QPointF c(side / 2, side / 2);
+    const double w = 7.5, h = 4.2, depth = 8.5;
+    const QPointF top(c.x(), c.y() - h - depth / 2);
+    const QPointF left(c.x() - w, c.y() - depth / 2);
+    const QPointF right(c.x() + w, c.y() - depth / 2);
+    const QPointF front(c.x(), c.y() + h - depth / 2);
+    const QPointF down(0, depth);
+    p.painter.drawPolygon(QPolygonF({top, right, front, left}));
+    p.painter.drawPolyline(QPolygonF({left, left + down, front + down, right + down, right}));
+    p.painter.drawLine(front, front + down);
+    // The orbit: an ellipse around the cube, open at the upper right, with
+    // the arrowhead at its end.
+    const QRectF orbit(c.x() - 17, c.y() - 8, 34, 16);
+    p.painter.drawArc(orbit, 60 * 16, 300 * 16);
+    const double end = 60.0 * kPi / 180.0;
+    const QPointF tip(c.x() + 17 * std::cos(end), c.y() - 8 * std::sin(end));
+    // The tangent at the arc's end, running counter-clockwise on screen.
+    QPointF along(-17 * std::sin(end), -8 * std::cos(end));
+    along /= std::hypot(along.x(), along.y());
+    const QPointF across(-along.y(), along.x());
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::white);
+    p.painter.drawPolygon(QPolygonF({tip + along * 2.5, tip - along * 3.5 + across * 3.2, tip - along * 3.5 - across * 3.2}));
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -821,6 +861,7 @@ bool saveSkin(const QString& images)
     ok &= saveBoth(boxArrow, images, QStringLiteral("GX_box_arrow"));
     ok &= saveBoth(angleIcon, images, QStringLiteral("angle_icon"));
     ok &= saveBoth(expandIcon, images, QStringLiteral("expand_icon"));
+    ok &= saveBoth(rotate3DIcon, images, QStringLiteral("3d_rotate_icon"));
     const char* knobParts[] = {"L", "M", "R"};
     for (int part = 0; part < 3; ++part) {
         ok &= saveBoth([=](double s) { return scrollKnob(part, false, s); }, images,

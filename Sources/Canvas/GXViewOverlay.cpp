@@ -1,0 +1,641 @@
+// The canvas's service layers: the veil (glass) over everything outside the
+// document, with its mask, and the overlay above it on which the selection,
+// the handles, the snap guidelines, the drag feedback, the 3D rotate button,
+// the pen tool's points and the outline of a dropped layer are drawn.
+//
+// The overlay draws in document units; every size below is a number of
+// screen points times currentScale(), so lines, dashes and handles keep their
+// screen size at every zoom.
+
+#include "Sources/Canvas/GXView.h"
+
+#include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GX3TransformUnit3D.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Foundation/GXDot.h"
+#include "Sources/Foundation/GXDot_pt.h"
+#include "Sources/Foundation/GXToolBox.h"
+#include "Sources/Foundation/GraphicsContextAdditions.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+
+namespace {
+
+constexpr double kGlassZPosition = 100000.0;
+constexpr double kOverlayZPosition = 100001.0;
+// The 3D rotate button's side, in screen points.
+constexpr double kRotateButtonPoints = 54.0;
+// Half the cross of the rotation centre, in screen points.
+constexpr double kRotateCenterPoints = 6.0;
+// A multi-layer envelope along a line (text on a path): its handles belong
+// to the envelope, not to a box.
+constexpr qint32 kLineEnvelopeTransform = 21;
+
+const QString kType = QStringLiteral("type");
+const QString kStatus = QStringLiteral("status");
+
+QColor deviceWhite(double white, double alpha = 1.0)
+{
+    return QColor::fromRgbF(float(white), float(white), float(white), float(alpha));
+}
+
+// A pen `widthPoints` screen points wide with dashes of `dashPoints` (on,
+// off, ...) screen points, in document units of `scale` per point. Butt caps
+// and mitred joins, as strokes have by default on the design's side.
+QPen overlayPen(const QColor& color, double widthPoints, double scale, std::initializer_list<double> dashPoints = {})
+{
+    QPen pen(color, widthPoints * scale);
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    if (dashPoints.size() > 0) {
+        // QPen measures dashes in line widths.
+        QList<qreal> pattern;
+        for (const double dash : dashPoints)
+            pattern.append(dash / widthPoints);
+        pen.setDashPattern(pattern);
+    }
+    return pen;
+}
+
+QRectF rectBetween(const QPointF& a, const QPointF& b)
+{
+    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
+}
+
+qint32 transformTypeOf(const GX3Layer* layer)
+{
+    if (const GX3TransformUnit2D* unit = layer->transformUnit2D())
+        return unit->transformType();
+    if (const GX3TransformUnit3D* unit = layer->transformUnit3D())
+        return unit->transformType();
+    return -1;
+}
+
+} // namespace
+
+// ---- The service layers ---------------------------------------------------------------
+
+void GXView::makeCALayers()
+{
+    if (m_glassLayer)
+        return;
+    m_serviceLayer = std::make_unique<CALayer>();
+    m_serviceLayer->setAnchorPoint(QPointF(0, 0));
+    m_serviceLayer->setDirtyHandler([this](const QRectF& rect) {
+        if (m_painting)
+            return;
+        const QRect area = serviceToWidget().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) & this->rect();
+        m_pendingDirty += area;
+        update(area);
+    });
+    const QRectF bounds = serviceBounds();
+    m_serviceLayer->setBounds(bounds);
+    m_glassLayer = m_serviceLayer->addSublayer(makeSharpGlassOverlay(bounds));
+    m_overlayLayer = m_serviceLayer->addSublayer(makeLayerOverlay(bounds));
+    if (!GXWorkspace::isMontereyOrBetter())
+        updateSharpViewGlassOverlayByCondition(false);
+    else
+        m_isSharpViewGlassOverlay = UserDefaults::standard().boolForKey(GXSharpViewGlassOverlay);
+}
+
+std::unique_ptr<CALayer> GXView::makeSharpGlassOverlay(const QRectF& rect)
+{
+    auto glass = std::make_unique<CALayer>();
+    glass->setDelegate(this);
+    glass->setZPosition(kGlassZPosition);
+    glass->setAnchorPoint(QPointF(0, 0));
+    glass->setFrame(rect);
+    glass->setContentsScale(devicePixelRatioF());
+
+    // Opaque outside the document, clear inside: the glass shows only
+    // around the document.
+    auto mask = std::make_unique<CALayer>();
+    mask->setDelegate(this);
+    mask->setAnchorPoint(QPointF(0, 0));
+    mask->setFrame(QRectF(QPointF(0, 0), rect.size()));
+    mask->setContentsScale(devicePixelRatioF());
+    mask->setBackgroundColor(QColor::fromRgbF(1, 1, 1, 0));
+    mask->setNeedsDisplay();
+    m_maskLayer = mask.get();
+
+    if (GXWorkspace::isMontereyOrBetter())
+        glass->setBackgroundColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
+    glass->setMask(std::move(mask));
+    return glass;
+}
+
+std::unique_ptr<CALayer> GXView::makeLayerOverlay(const QRectF& rect)
+{
+    auto overlay = std::make_unique<CALayer>();
+    overlay->setDelegate(this);
+    overlay->setZPosition(kOverlayZPosition);
+    overlay->setAnchorPoint(QPointF(0, 0));
+    overlay->setFrame(rect);
+    overlay->setContentsScale(devicePixelRatioF());
+    overlay->setNeedsDisplay();
+    return overlay;
+}
+
+void GXView::updateSharpViewGlassOverlayByCondition(bool condition)
+{
+    const bool wanted = UserDefaults::standard().boolForKey(GXSharpViewGlassOverlay);
+    if (condition && m_isSharpViewGlassOverlay == wanted)
+        return;
+    // The earlier systems' veil lightens the backdrop towards a grey white
+    // point; the layer tree draws no backdrop filters, so the glass takes the
+    // grey of the later systems, the same whatever the option says.
+    if (m_glassLayer) {
+        m_glassLayer->setBackgroundColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
+        updateGlassLayer();
+    }
+    m_isSharpViewGlassOverlay = wanted;
+}
+
+QRectF GXView::serviceBounds() const
+{
+    if (QScrollArea* area = scrollArea())
+        return QRectF(QPointF(0, 0), QSizeF(area->viewport()->size()));
+    return QRectF(QPointF(0, 0), QSizeF(size()));
+}
+
+QTransform GXView::serviceToWidget() const
+{
+    // The service tree is the viewport in points, y up.
+    QPoint origin(0, 0);
+    if (QScrollArea* area = scrollArea())
+        origin = mapFrom(area->viewport(), QPoint(0, 0));
+    const double height = serviceBounds().height();
+    return QTransform(1, 0, 0, -1, origin.x(), height + origin.y());
+}
+
+QTransform GXView::documentToServiceLayer(const CALayer& layer) const
+{
+    return documentToWidget() * serviceToWidget().inverted() * layer.transformToRoot().inverted();
+}
+
+void GXView::updateServiceLayer()
+{
+    if (m_overlayLayer)
+        m_overlayLayer->setNeedsDisplay();
+}
+
+void GXView::updateGlassLayer()
+{
+    if (m_maskLayer)
+        m_maskLayer->setNeedsDisplay();
+    if (m_glassLayer)
+        m_glassLayer->setNeedsDisplay();
+}
+
+void GXView::resizeServiceLayers()
+{
+    if (!m_glassLayer)
+        return;
+    const QRectF bounds = serviceBounds();
+    const double scale = devicePixelRatioF();
+    m_serviceLayer->setBounds(bounds);
+    for (CALayer* layer : {m_overlayLayer, m_glassLayer}) {
+        layer->setFrame(bounds);
+        layer->setContentsScale(scale);
+    }
+    m_maskLayer->setFrame(QRectF(QPointF(0, 0), bounds.size()));
+    m_maskLayer->setContentsScale(scale);
+    updateGlassLayer();
+    updateServiceLayer();
+}
+
+void GXView::serviceLayersScrolled()
+{
+    // The service layers stay with the viewport while the document moves
+    // under them. An empty overlay stays empty, and a veil that covered
+    // nothing and still covers nothing needs no new mask.
+    if (m_overlayShowsSomething)
+        updateServiceLayer();
+    const QRectF document(QPointF(0, 0), documentSize());
+    if (m_glassShowsSomething || !document.contains(visibleDocumentRect()))
+        updateGlassLayer();
+}
+
+void GXView::renderServiceLayers(QPainter& painter, const QRect& area)
+{
+    if (!m_serviceLayer)
+        return;
+    if (m_serviceLayer->bounds() != serviceBounds() || m_overlayLayer->contentsScale() != devicePixelRatioF())
+        resizeServiceLayers();
+    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(area));
+}
+
+void GXView::drawLayer(CALayer& layer, QPainter& painter)
+{
+    if (&layer == m_maskLayer)
+        drawMask(layer, painter);
+    else if (&layer == m_overlayLayer)
+        drawOverlay(layer, painter);
+    // The glass itself is its background colour.
+}
+
+void GXView::drawMask(CALayer& mask, QPainter& painter)
+{
+    // The document rectangle on device pixels, inset by half a screen point.
+    const double s = currentScale();
+    QRectF document = centerScanRect(QRectF(QPointF(0, 0), documentSize()));
+    document = QRectF(document.x() + s / 2, document.y() + s / 2, document.width() - s, document.height() - s);
+    // The mask sits at the glass's origin: their coordinates are one.
+    const QRectF inside = documentToServiceLayer(*m_glassLayer).mapRect(document);
+    const QRectF whole(QPointF(0, 0), mask.bounds().size());
+    QPainterPath veil;
+    veil.addRect(whole);
+    if (!document.isEmpty())
+        veil.addRect(inside);
+    veil.setFillRule(Qt::OddEvenFill);
+    painter.fillPath(veil, Qt::white);
+    m_glassShowsSomething = document.isEmpty() || !inside.contains(whole);
+}
+
+QRectF GXView::centerScanRect(const QRectF& rect) const
+{
+    const QTransform toPixels = documentToWidget() * QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF());
+    bool invertible = false;
+    const QTransform back = toPixels.inverted(&invertible);
+    if (!invertible)
+        return rect;
+    const QRectF pixels = toPixels.mapRect(rect);
+    const QRectF snapped(QPointF(std::round(pixels.left()), std::round(pixels.top())),
+                         QPointF(std::round(pixels.right()), std::round(pixels.bottom())));
+    return back.mapRect(snapped);
+}
+
+// ---- The overlay ----------------------------------------------------------------------
+
+void GXView::drawOverlay(CALayer& overlay, QPainter& painter)
+{
+    const double s = currentScale();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setWorldTransform(documentToServiceLayer(overlay), true);
+
+    // Snap guidelines: one dashed path for both axes.
+    const auto snapped = [this, s](const QPointF& point) {
+        return centerScanRect(QRectF(point, QSizeF(1, 1))).topLeft() + QPointF(s / 2, s / 2);
+    };
+    QPainterPath guides;
+    for (const QList<QPointF>* axis : {&m_snapGuidelinesXAxisArray, &m_snapGuidelinesYAxisArray}) {
+        if (axis->size() > 1) {
+            guides.moveTo(snapped(axis->at(0)));
+            guides.lineTo(snapped(axis->at(1)));
+        }
+    }
+    if (!guides.isEmpty())
+        painter.strokePath(guides, overlayPen(QColor::fromRgbF(1, 0, 1), 1.0, s, {3, 2}));
+
+    double defaultWidth = 0.5;
+    drawSelectionFrames(painter, defaultWidth);
+    drawDragFeedback(painter);
+    if (drawHandles(painter))
+        drawRotateButton(painter, defaultWidth);
+    drawPlaceholder(painter);
+    painter.restore();
+
+    m_overlayShowsSomething = !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
+                              || !m_dragInfo.value(kType).toString().isEmpty() || !selectedLayerIndexes().empty()
+                              || m_placeholderLayer || m_ptOperation != 0;
+}
+
+void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
+{
+    if (mode() == 1)
+        return;
+    const double s = currentScale();
+    const QColor frameColor = deviceWhite(0.5, 0.9);
+    const QColor selectionColor = QColor::fromRgbF(0, 0, 1, 0.7f);
+    if (selectedLayersCount() == 1) {
+        const quint64 index = currentLayerIndex();
+        if (!m_document || index >= quint64(m_document->layers().size()))
+            return;
+        GX3Layer* layer = m_document->layers()[size_t(index)].get();
+        if (!layer || !layer->isVisible())
+            return;
+        painter.save();
+        painter.setWorldTransform(currentLayersTransform(), true);
+        const QRectF box = centerScanRect(QRectF(QPointF(0, 0), layer->size()));
+        if (layer->tag() == 100) {
+            defaultWidth = 2.0;
+            QPainterPath frame;
+            frame.addRect(box);
+            painter.strokePath(frame, overlayPen(selectionColor, defaultWidth, s));
+        }
+        if (mode() == 3) {
+            QPainterPath frame;
+            frame.addRect(box);
+            painter.strokePath(frame, overlayPen(frameColor, defaultWidth, s));
+        } else if (mode() == 4) {
+            if (const std::optional<BezierPath> lines = layer->additionalSplineLines())
+                painter.strokePath(lines->toQPainterPath(), overlayPen(QColor::fromRgbF(1, 0, 0), 0.5, s, {5, 2}));
+        }
+        painter.restore();
+        return;
+    }
+    if (m_ptOperation != 0)
+        return;
+    QRectF all;
+    for (const GX3Layer* layer : selectedLayers())
+        all = all.isNull() ? layer->boundsInDocCoordinats() : all | layer->boundsInDocCoordinats();
+    if (all.isNull())
+        return;
+    QPainterPath frame;
+    frame.addRect(centerScanRect(all).translated(s / 2, s / 2));
+    painter.strokePath(frame, overlayPen(selectionColor, 0.5, s));
+}
+
+void GXView::drawDragFeedback(QPainter& painter)
+{
+    const double s = currentScale();
+    const QString type = m_dragInfo.value(kType).toString();
+    const QString status = m_dragInfo.value(kStatus).toString();
+    const auto snappedRect = [this, s](const QRectF& rect) { return centerScanRect(rect).translated(s / 2, s / 2); };
+    const auto snappedPoint = [this, s](const QPointF& point) {
+        return centerScanRect(QRectF(point, QSizeF(1, 1))).topLeft() + QPointF(s / 2, s / 2);
+    };
+
+    if (type == QLatin1String("dragSelection") && status == QLatin1String("continue")) {
+        // The rubber band.
+        QPainterPath band;
+        band.addRect(snappedRect(rectBetween(m_dragInfo.value(QStringLiteral("beginPoint")).toPointF(),
+                                             m_dragInfo.value(QStringLiteral("endPoint")).toPointF())));
+        painter.strokePath(band, overlayPen(deviceWhite(0.5), 0.5, s, {5, 2}));
+    } else if (type == QLatin1String("dragRotate")
+               && (status == QLatin1String("continue") || status == QLatin1String("start"))) {
+        // The rotation centre: a cross and a small circle.
+        const QPointF c = m_dragInfo.value(QStringLiteral("rotateCenter")).toPointF();
+        const double arm = kRotateCenterPoints * s;
+        QPainterPath cross;
+        cross.moveTo(snappedPoint(QPointF(c.x() - arm, c.y())));
+        cross.lineTo(snappedPoint(QPointF(c.x() + arm, c.y())));
+        const QPointF bottom = snappedPoint(QPointF(c.x(), c.y() - arm));
+        const QPointF top = snappedPoint(QPointF(c.x(), c.y() + arm));
+        cross.moveTo(bottom);
+        cross.lineTo(top);
+        const double radius = kRotateCenterPoints * s / 2;
+        cross.addEllipse((bottom + top) / 2, radius, radius);
+        painter.strokePath(cross, overlayPen(QColor::fromRgbF(1, 0, 1), 1.0, s));
+    } else if (type == QLatin1String("splitMode")) {
+        const QPointF start = GeometryStrings::pointFromString(m_dragInfo.value(QStringLiteral("startPoint")).toString());
+        const QPointF end = GeometryStrings::pointFromString(m_dragInfo.value(QStringLiteral("continuePoint")).toString());
+        QPainterPath split;
+        split.addRect(snappedRect(rectBetween(start, end)));
+        painter.strokePath(split, overlayPen(QColor::fromRgbF(0, 0, 1, 0.7f), 1.0, s, {3, 2}));
+    }
+}
+
+bool GXView::drawHandles(QPainter& painter)
+{
+    if (m_ptOperation >= 1) {
+        drawSplineDots(painter);
+        return false;
+    }
+    const QList<GX3Layer*> layers = selectedLayers();
+    GX3Layer* current = layers.isEmpty() ? nullptr : layers.first();
+    const bool oneOrdinaryLayer = layers.size() == 1 && current->tag() != 100;
+    if (mode() == 1 || (layers.size() < 2 && !oneOrdinaryLayer))
+        return false;
+
+    QList<GXDot> dots;
+    if (layers.size() == 1) {
+        const GX3TransformUnit2D* unit = current->transformUnit2D();
+        const bool splineWarp = unit && unit->isSplineTransform();
+        const bool splineEditing = mode() == 4;
+        for (const GXDot& dot : current->transformDotList().value(0)) {
+            if (!splineWarp || dot.isSplineDot() == splineEditing)
+                dots.append(dot);
+        }
+    } else if (std::none_of(layers.begin(), layers.end(),
+                            [](const GX3Layer* layer) { return transformTypeOf(layer) == kLineEnvelopeTransform; })) {
+        dots = GX3Layer::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()), isSelectedLayersHas3D());
+    }
+
+    const double s = currentScale();
+    const double d = GXDot::dotSize() * s;
+    painter.save();
+    painter.setWorldTransform(currentLayersTransform(), true);
+    // All handles in one path, filled and stroked once.
+    QPainterPath handles;
+    for (const GXDot& dot : dots) {
+        QRectF box = centerScanRect(QRectF(dot.point() - QPointF(d / 2, d / 2), QSizeF(d, d)));
+        box.moveTopLeft(GraphicsContextAdditions::prettyPoint(painter, box.topLeft()));
+        if (dot.isSplineDot())
+            handles.addEllipse(box);
+        else
+            handles.addRect(box);
+    }
+    const QColor fill = deviceWhite(1.0, 0.8);
+    if (mode() == 4) {
+        painter.strokePath(handles, overlayPen(QColor::fromRgbF(1, 0, 0), 0.5, s));
+        painter.fillPath(handles, fill);
+    } else {
+        painter.fillPath(handles, fill);
+        painter.strokePath(handles, overlayPen(QColor::fromRgbF(0, 0, 0.5f, 1), 0.5, s));
+    }
+    painter.restore();
+    return true;
+}
+
+QPointF GXView::clampedIntoVisibleArea(const QRectF& rect) const
+{
+    const QRectF visible = visibleDocumentRect();
+    const double x = std::max(visible.x(), std::min(rect.x(), visible.x() + visible.width() - rect.width()));
+    const double y = std::min(visible.y() + visible.height() - rect.height(), std::max(rect.y(), visible.y()));
+    return QPointF(x, y);
+}
+
+void GXView::drawRotateButton(QPainter& painter, double defaultWidth)
+{
+    GX3Layer* current = currentLayer();
+    if (!current || !current->is3D())
+        return;
+    const double s = currentScale();
+    const bool single = selectedLayersCount() == 1;
+    const QRectF box(QPointF(s / 2, s / 2), centerScanRect(current->bounds()).size());
+    QPainterPath outline;
+    if (m_dragInfo.value(kStatus).toString() == QLatin1String("continue")) {
+        // While the layer turns: the whole box, no button.
+        outline.addRect(box);
+    } else {
+        const double side = kRotateButtonPoints * s;
+        const QRectF bounds = single ? current->bounds() : selectedLayersBounds();
+        const QPointF anchor = GXToolBox::rotatePoint(QPointF(bounds.center().x(), bounds.y()), selectedLayersAngle(),
+                                                      bounds.center());
+        QRectF button(anchor - QPointF(side / 2, side / 2), QSizeF(side, side));
+        button.moveTopLeft(clampedIntoVisibleArea(button));
+
+        painter.save();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(GXEnvironment::isDarkAppearance() ? deviceWhite(0, 0.25) : deviceWhite(1, 0.65));
+        painter.drawEllipse(button);
+        const Image icon = GXWorkspace::templateImageNamed(
+            QStringLiteral("3d_rotate_icon"), ColorAdditions::sharpContextTextColor(),
+            QSizeF(kRotateButtonPoints, kRotateButtonPoints), QString(), devicePixelRatioF());
+        // Mirrored with the layer.
+        painter.translate(button.center());
+        painter.scale(current->isFlipX() ? -1 : 1, current->isFlipY() ? -1 : 1);
+        painter.translate(-button.center());
+        icon.drawInRect(painter, button);
+        painter.restore();
+
+        // The box with a gap for the button in the middle of its bottom edge.
+        const double gap = kRotateButtonPoints / 2 * s;
+        outline.moveTo(box.center().x() - gap, box.y());
+        outline.lineTo(box.x(), box.y());
+        outline.lineTo(box.x(), box.y() + box.height());
+        outline.lineTo(box.x() + box.width(), box.y() + box.height());
+        outline.lineTo(box.x() + box.width(), box.y());
+        outline.lineTo(box.center().x() + gap, box.y());
+    }
+    if (!single)
+        return;
+    painter.save();
+    painter.setWorldTransform(currentLayersTransform(), true);
+    painter.strokePath(outline, overlayPen(deviceWhite(0.586, 0.3), defaultWidth, s));
+    painter.restore();
+}
+
+QPointF GXView::centerOffsetForRotateButtonInRect(const QRectF& rect) const
+{
+    Q_UNUSED(rect);
+    GX3Layer* current = currentLayer();
+    if (!current)
+        return QPointF();
+    const double s = currentScale();
+    // The picture at its own size (the bundle's pictures live beside the
+    // interface's others, where the workspace finds them).
+    const QSizeF icon = GXWorkspace::loadImageByName(QStringLiteral("3d_rotate_icon")).size() * s;
+    const QRectF bounds = selectedLayersCount() == 1 ? current->bounds() : selectedLayersBounds();
+    const QPointF nominal(bounds.x() + bounds.width() / 2 - icon.width() / 2,
+                          bounds.y() - icon.height() / 2 + (current->isFlipY() ? bounds.height() : 0.0));
+    return clampedIntoVisibleArea(QRectF(nominal, icon)) - nominal;
+}
+
+void GXView::drawPlaceholder(QPainter& painter)
+{
+    GX3Layer* layer = m_placeholderLayer;
+    if (!layer) {
+        m_cachedPlaceholderBezierPath.reset();
+        return;
+    }
+    std::optional<BezierPath> shape;
+    if (GX3DataProvider2D* provider = layer->dataProvider2D())
+        shape = provider->bezierPathForSize(layer->size());
+    QPainterPath outline;
+    if (shape)
+        outline = shape->toQPainterPath();
+    else
+        outline.addRect(QRectF(QPointF(0, 0), layer->size()));
+    m_cachedPlaceholderBezierPath = outline;
+    painter.save();
+    painter.translate(layer->originPoint());
+    painter.fillPath(outline, deviceWhite(0, 0.3));
+    painter.strokePath(outline, overlayPen(ColorAdditions::warmHighlightColor(), 2.0, currentScale()));
+    painter.restore();
+}
+
+// ---- The pen tool's points ------------------------------------------------------------
+
+void GXView::drawSplineDots(QPainter& painter)
+{
+    const double s = currentScale();
+    const double pointDiameter = GXDot::dotSize() * s;
+    const double handleDiameter = (GXDot::dotSize() - 2) * s;
+    const QColor blue = QColor::fromRgbF(0.203125f, 0.47265625f, 0.9609375f, 1.0f);
+    GX3Layer* layer = m_ptOperationLayer;
+    const auto toCanvas = [layer](const QPointF& point) { return layer ? layer->convertPointFromLayer(point) : point; };
+    const auto circle = [this, &painter](QPainterPath& path, const QPointF& centre, double diameter) {
+        QRectF box = centerScanRect(QRectF(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter)));
+        box.moveTopLeft(GraphicsContextAdditions::prettyPoint(painter, box.topLeft()));
+        path.addEllipse(box);
+    };
+    // A point's two handle circles and the lines to them.
+    const auto controlPoints = [&](QPainterPath& path, const GXDot_pt& dot, const QPointF& origin) {
+        const QPointF c1 = toCanvas(dot.controlPoint1());
+        const QPointF c2 = toCanvas(dot.controlPoint2());
+        circle(path, c1, handleDiameter);
+        circle(path, c2, handleDiameter);
+        const QPointF start = layer ? toCanvas(dot.point()) : origin;
+        path.moveTo(start);
+        path.lineTo(c1);
+        path.moveTo(start);
+        path.lineTo(c2);
+    };
+
+    if (layer) {
+        const GX3Layer::PenDotList dots = layer->splineDots();
+        QPainterPath outline;
+        QPainterPath plain;
+        QPainterPath selected;
+        const GXDot_pt* lastStart = nullptr;
+        qsizetype subPath = -1;
+        for (qsizetype i = 0; i < dots.size(); ++i) {
+            const GXDot_pt& dot = *dots[i];
+            if (i == 0 || (dot.isStart() && &dot != lastStart)) {
+                outline.moveTo(toCanvas(dot.point()));
+                lastStart = &dot;
+                ++subPath;
+            } else {
+                outline.cubicTo(toCanvas(dots[i - 1]->controlPoint2()), toCanvas(dot.controlPoint1()),
+                                toCanvas(dot.point()));
+            }
+            const bool shownSelected = m_ptSelectedDots.contains(dots[i])
+                                       || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
+            if (!shownSelected) {
+                circle(plain, toCanvas(dot.point()), pointDiameter);
+                continue;
+            }
+            circle(selected, toCanvas(dot.point()), pointDiameter);
+            // Its own handles and those of its neighbours that face it.
+            if (i > 0 && !dot.isStart()) {
+                const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
+                circle(selected, handle, handleDiameter);
+                selected.moveTo(toCanvas(dots[i - 1]->point()));
+                selected.lineTo(handle);
+            }
+            controlPoints(selected, dot, QPointF());
+            if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
+                const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
+                circle(selected, handle, handleDiameter);
+                selected.moveTo(toCanvas(dots[i + 1]->point()));
+                selected.lineTo(handle);
+            }
+        }
+        painter.strokePath(outline, overlayPen(blue, 1.0, s));
+        painter.strokePath(selected, overlayPen(blue, 0.5, s));
+        painter.fillPath(selected, blue);
+        painter.strokePath(plain, overlayPen(blue, 2.0, s));
+        painter.fillPath(plain, deviceWhite(1.0));
+    }
+
+    // The point being drawn, last, over everything.
+    if (m_operationDot) {
+        const GXDot_pt& dot = *m_operationDot;
+        QPainterPath marks;
+        controlPoints(marks, dot, dot.point());
+        painter.strokePath(marks, overlayPen(blue, 0.5, s));
+        painter.fillPath(marks, blue);
+        QPainterPath point;
+        circle(point, toCanvas(dot.point()), pointDiameter);
+        painter.strokePath(point, overlayPen(blue, 0.5, s));
+        painter.fillPath(point, blue);
+    }
+}
