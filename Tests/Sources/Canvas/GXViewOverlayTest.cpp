@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Foundation/GXDot_pt.h"
 
 #include <QScrollArea>
 #include <QScrollBar>
@@ -298,6 +299,33 @@ TEST(GXViewOverlayTest, TheRotateButtonIsPushedIntoTheVisibleArea)
     // A layer well inside needs no push.
     solid->setOriginPoint(QPointF(60, 40));
     EXPECT_EQ(canvas.view().centerOffsetForRotateButtonInRect(QRectF()), QPointF());
+}
+
+} // namespace
+
+namespace {
+
+TEST(GXViewOverlayTest, PenPointsReplaceTheHandlesWhileThePenToolWorks)
+{
+    OverlayCanvas canvas;
+    canvas.view().setSelectedLayerIndexes(IndexSet{0});
+    // A first point waiting for its layer: drawn in blue at its own place,
+    // with its handles, and no layer handles.
+    canvas.view().setOperationDot(std::make_shared<GXDot_pt>(0, QPointF(250, 200), 0, QPointF(270, 200), QPointF(230, 200)));
+    canvas.view().setPtOperation(1);
+    const QImage overlay = canvas.overlay();
+    const QRgb point = overlay.pixel(canvas.pixelOf(QPointF(250, 200)));
+    EXPECT_EQ(qAlpha(point), 255);
+    EXPECT_EQ(qRed(point), 52);
+    EXPECT_EQ(qBlue(point), 245);
+    EXPECT_GT(maximumAlpha(overlay, canvas.pixelOf(QPointF(270, 200)), 2), 0);
+    EXPECT_EQ(maximumAlpha(overlay, canvas.pixelOf(QPointF(20, 50)), 4), 0);
+
+    // Ending the tool forgets its points.
+    canvas.view().setPtSelectedPaths({0});
+    canvas.view().setPtOperation(0);
+    EXPECT_EQ(canvas.view().operationDot(), nullptr);
+    EXPECT_TRUE(canvas.view().ptSelectedPaths().isEmpty());
 }
 
 } // namespace
