@@ -118,6 +118,9 @@ public:
     // Follows the visible part of the canvas.
     void resizeServiceLayers();
     bool isSharpViewGlassOverlay() const { return m_isSharpViewGlassOverlay; }
+    // Whether anything outside the document is visible: else the glass
+    // stays hidden.
+    bool isVeilShown() const;
     void updateSharpViewGlassOverlayByCondition(bool condition);
     // Document units onto a service layer's own coordinates.
     QTransform documentToServiceLayer(const CALayer& layer) const;
@@ -212,10 +215,9 @@ private:
     CALayer* m_overlayLayer = nullptr;
     CARenderer m_serviceRenderer;
     bool m_isSharpViewGlassOverlay = false;
-    // Whether the last drawing of the overlay had anything to show, resp.
-    // the mask any veil: a scroll redraws only what shows something.
+    // Whether the last drawing of the overlay had anything to show: a
+    // scroll redraws it only then.
     bool m_overlayShowsSomething = false;
-    bool m_glassShowsSomething = true;
     QVariantMap m_dragInfo;
     QList<QPointF> m_snapGuidelinesXAxisArray;
     QList<QPointF> m_snapGuidelinesYAxisArray;

@@ -209,6 +209,7 @@ void GXView::resizeServiceLayers()
     const QRectF bounds = serviceBounds();
     const double scale = devicePixelRatioF();
     m_serviceLayer->setBounds(bounds);
+    m_glassLayer->setHidden(!isVeilShown());
     for (CALayer* layer : {m_overlayLayer, m_glassLayer}) {
         layer->setFrame(bounds);
         layer->setContentsScale(scale);
@@ -222,13 +223,28 @@ void GXView::resizeServiceLayers()
 void GXView::serviceLayersScrolled()
 {
     // The service layers stay with the viewport while the document moves
-    // under them. An empty overlay stays empty, and a veil that covered
-    // nothing and still covers nothing needs no new mask.
+    // under them. An empty overlay stays empty, and a veil that covers
+    // nothing stays out of the picture.
     if (m_overlayShowsSomething)
         updateServiceLayer();
-    const QRectF document(QPointF(0, 0), documentSize());
-    if (m_glassShowsSomething || !document.contains(visibleDocumentRect()))
+    const bool shown = isVeilShown();
+    if (shown || !m_glassLayer->isHidden()) {
+        m_glassLayer->setHidden(!shown);
         updateGlassLayer();
+    }
+}
+
+bool GXView::isVeilShown() const
+{
+    // Where the document fills the visible area the mask is clear all over:
+    // the glass would be composited (a picture of the area, masked) for
+    // nothing at every repaint.
+    if (documentSize().isEmpty())
+        return true;
+    const double s = currentScale();
+    QRectF document = centerScanRect(QRectF(QPointF(0, 0), documentSize()));
+    document = QRectF(document.x() + s / 2, document.y() + s / 2, document.width() - s, document.height() - s);
+    return !document.contains(visibleDocumentRect());
 }
 
 void GXView::renderServiceLayers(QPainter& painter, const QRect& area)
@@ -264,7 +280,6 @@ void GXView::drawMask(CALayer& mask, QPainter& painter)
         veil.addRect(inside);
     veil.setFillRule(Qt::OddEvenFill);
     painter.fillPath(veil, Qt::white);
-    m_glassShowsSomething = document.isEmpty() || !inside.contains(whole);
 }
 
 QRectF GXView::centerScanRect(const QRectF& rect) const

@@ -187,6 +187,26 @@ TEST(GXViewOverlayTest, TheVeilsMaskIsOpaqueOnlyOutsideTheDocument)
     }
 }
 
+TEST(GXViewOverlayTest, TheVeilIsLeftOutWhereTheDocumentFillsTheView)
+{
+    OverlayCanvas canvas;
+    EXPECT_TRUE(canvas.view().isVeilShown());
+    EXPECT_FALSE(canvas.view().glassLayer()->isHidden());
+    // At zoom 4 the view shows 120 × 95 units; in the middle of the
+    // document nothing outside it is visible.
+    canvas.view().setCurrentScale(4.0);
+    QScrollArea* area = qobject_cast<QScrollArea*>(canvas.view().parentWidget()->parentWidget());
+    ASSERT_NE(area, nullptr);
+    area->horizontalScrollBar()->setValue(area->horizontalScrollBar()->maximum() / 2);
+    area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum() / 2);
+    EXPECT_FALSE(canvas.view().isVeilShown());
+    EXPECT_TRUE(canvas.view().glassLayer()->isHidden());
+    // Back at the edge, the veil returns.
+    area->horizontalScrollBar()->setValue(0);
+    EXPECT_TRUE(canvas.view().isVeilShown());
+    EXPECT_FALSE(canvas.view().glassLayer()->isHidden());
+}
+
 TEST(GXViewOverlayTest, GlassOptionIsAppliedOnlyWhenItChanged)
 {
     OverlayCanvas canvas;
