@@ -178,6 +178,9 @@ private:
     QRectF serviceBounds() const;
     void renderServiceLayers(QPainter& painter, const QRect& area);
     void serviceLayersScrolled();
+    // Whether the overlay has anything to draw (a selection, guidelines,
+    // a drag, a placeholder, the pen tool).
+    bool hasOverlayContent() const;
     void drawMask(CALayer& mask, QPainter& painter);
     void drawOverlay(CALayer& overlay, QPainter& painter);
     // The frames may widen the overlay's default line width (points).
@@ -215,9 +218,6 @@ private:
     CALayer* m_overlayLayer = nullptr;
     CARenderer m_serviceRenderer;
     bool m_isSharpViewGlassOverlay = false;
-    // Whether the last drawing of the overlay had anything to show: a
-    // scroll redraws it only then.
-    bool m_overlayShowsSomething = false;
     QVariantMap m_dragInfo;
     QList<QPointF> m_snapGuidelinesXAxisArray;
     QList<QPointF> m_snapGuidelinesYAxisArray;

@@ -107,6 +107,7 @@ void GXView::makeCALayers()
     m_serviceLayer->setBounds(bounds);
     m_glassLayer = m_serviceLayer->addSublayer(makeSharpGlassOverlay(bounds));
     m_overlayLayer = m_serviceLayer->addSublayer(makeLayerOverlay(bounds));
+    updateServiceLayer();
     if (!GXWorkspace::isMontereyOrBetter())
         updateSharpViewGlassOverlayByCondition(false);
     else
@@ -190,8 +191,19 @@ QTransform GXView::documentToServiceLayer(const CALayer& layer) const
 
 void GXView::updateServiceLayer()
 {
-    if (m_overlayLayer)
-        m_overlayLayer->setNeedsDisplay();
+    if (!m_overlayLayer)
+        return;
+    // An overlay with nothing to show stays hidden: its picture, as large
+    // as the viewport, would be composited for nothing at every repaint.
+    m_overlayLayer->setHidden(!hasOverlayContent());
+    m_overlayLayer->setNeedsDisplay();
+}
+
+bool GXView::hasOverlayContent() const
+{
+    return !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
+           || !m_dragInfo.value(kType).toString().isEmpty() || !selectedLayerIndexes().empty() || m_placeholderLayer
+           || m_ptOperation != 0 || m_operationDot;
 }
 
 void GXView::updateGlassLayer()
@@ -223,9 +235,9 @@ void GXView::resizeServiceLayers()
 void GXView::serviceLayersScrolled()
 {
     // The service layers stay with the viewport while the document moves
-    // under them. An empty overlay stays empty, and a veil that covers
-    // nothing stays out of the picture.
-    if (m_overlayShowsSomething)
+    // under them. A hidden overlay has nothing to follow, and a veil that
+    // covers nothing stays out of the picture.
+    if (!m_overlayLayer->isHidden())
         updateServiceLayer();
     const bool shown = isVeilShown();
     if (shown || !m_glassLayer->isHidden()) {
@@ -325,10 +337,6 @@ void GXView::drawOverlay(CALayer& overlay, QPainter& painter)
         drawRotateButton(painter, defaultWidth);
     drawPlaceholder(painter);
     painter.restore();
-
-    m_overlayShowsSomething = !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
-                              || !m_dragInfo.value(kType).toString().isEmpty() || !selectedLayerIndexes().empty()
-                              || m_placeholderLayer || m_ptOperation != 0;
 }
 
 void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)

@@ -286,6 +286,8 @@ TEST(GXViewOverlayTest, AScrollLeavesAnEmptyOverlayAlone)
     OverlayCanvas canvas;
     canvas.zoom(4.0);
     canvas.view().grab();
+    // Nothing to show: the overlay is left out of the picture.
+    EXPECT_TRUE(canvas.view().overlayLayer()->isHidden());
     const quint64 drawn = canvas.view().overlayLayer()->displayCount();
     QScrollArea* area = qobject_cast<QScrollArea*>(canvas.view().parentWidget()->parentWidget());
     ASSERT_NE(area, nullptr);
