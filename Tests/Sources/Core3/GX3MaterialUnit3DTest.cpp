@@ -6,6 +6,8 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Foundation/GXToolBox.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -470,4 +472,57 @@ TEST_F(GX3MaterialUnit3DTest, HostileTemplateNamesAreRefusedAndChangeNothing)
     // Nothing was written outside.
     EXPECT_EQ(QDir(outside).entryList(QDir::Files | QDir::NoDotAndDotDot), QStringList{QStringLiteral("Evil")});
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("x"))));
+}
+
+// ---- Shipped content -----------------------------------------------------------------
+
+TEST_F(GX3MaterialUnit3DTest, ShippedTemplatesMapsAndSampleGlyphRead)
+{
+    GXWorkspace::Locations locations = m_locations;
+    locations.bundleResources = TestPaths::source(QStringLiteral("Resources"));
+    relocate(locations);
+
+    const struct
+    {
+        const char* name;
+        QColor diffuse;
+        bool toon;
+        bool bump;
+        bool environment;
+    } cases[] = {
+        {"Simple/Simple_01", QColor::fromRgbF(0.85f, 0.85f, 0.85f), false, false, false},
+        {"Simple/Simple_02", QColor::fromRgbF(0.7f, 0.7f, 0.7f), false, false, false},
+        {"Simple/Simple_03", QColor::fromRgbF(0.85f, 0.15f, 0.12f), true, false, false},
+        {"Simple/Simple_04", QColor::fromRgbF(0.62f, 0.6f, 0.56f), false, true, false},
+        {"Metal/Gold", QColor::fromRgbF(0.83f, 0.65f, 0.22f), false, false, true},
+        {"Metal/Chrome", QColor::fromRgbF(0.55f, 0.56f, 0.6f), false, false, true},
+    };
+    for (const auto& c : cases) {
+        GX3MaterialUnit3D unit;
+        ASSERT_TRUE(unit.setMaterialTemplate(QString::fromLatin1(c.name))) << c.name;
+        EXPECT_NEAR(unit.diffuseColor().redF(), c.diffuse.redF(), 1e-3) << c.name;
+        EXPECT_NEAR(unit.diffuseColor().greenF(), c.diffuse.greenF(), 1e-3) << c.name;
+        EXPECT_NEAR(unit.diffuseColor().blueF(), c.diffuse.blueF(), 1e-3) << c.name;
+        EXPECT_EQ(unit.isToonGradientShown(), c.toon) << c.name;
+        EXPECT_EQ(unit.hasBumpMap(), c.bump) << c.name;
+        EXPECT_EQ(unit.hasEnvironment(), c.environment) << c.name;
+        EXPECT_NE(unit.displayName(), QStringLiteral("Default")) << c.name;
+    }
+
+    // The maps a new material names are there.
+    GX3MaterialUnit3D fresh;
+    for (const QString& name : {fresh.textureEnvFileName(), fresh.normalMapFileName(), fresh.reflectionMapFileName()}) {
+        const Result<QString> path = GX3MaterialUnit3D::resourceFilePath(name);
+        EXPECT_TRUE(path) << name.toStdString() << ": " << path.error().toStdString();
+    }
+    EXPECT_TRUE(fresh.environmentOriginColor().isValid());
+
+    // The previews' sample glyph is a filled outline taller than wide.
+    const std::optional<BezierPath> glyph =
+        GXToolBox::bezierPathFromPDF(TestPaths::source(QStringLiteral("Resources/a.pdf")));
+    ASSERT_TRUE(glyph);
+    ASSERT_FALSE(glyph->isEmpty());
+    const QRectF bounds = glyph->bounds();
+    EXPECT_GT(bounds.height(), 80.0);
+    EXPECT_LT(bounds.width(), bounds.height());
 }
