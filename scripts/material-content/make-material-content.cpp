@@ -145,7 +145,8 @@ QByteArray escaped(const QString& text)
 QByteArray colorArchive(double r, double g, double b)
 {
     const QByteArray components =
-        QByteArray::number(r, 'g', 6) + ' ' + QByteArray::number(g, 'g', 6) + ' ' + QByteArray::number(b, 'g', 6) + '\0';
+        QByteArray::number(r, 'g', 6) + ' ' + QByteArray::number(g, 'g', 6) + ' ' + QByteArray::number(b, 'g', 6)
+        + '\0';
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<plist version=\"1.0\"><dict>"
                       "<key>$archiver</key><string>NSKeyedArchiver</string>"
@@ -306,25 +307,25 @@ int main(int argc, char** argv)
     }
     const QDir resources(QString::fromLocal8Bit(argv[1]));
     const Template templates[] = {
-        // path, name, ambient, diffuse, specular, glossiness, environment, power, bump, power, toon, steps
-        {"Simple/Simple_01", "Matte White", {0.25, 0.25, 0.25}, {0.85, 0.85, 0.85}, {0.2, 0.2, 0.2}, 0.2, false, 0,
-         false, 0.5, false, 0.3},
-        {"Simple/Simple_02", "Soft Grey", {0.2, 0.2, 0.2}, {0.7, 0.7, 0.7}, {0.9, 0.9, 0.9}, 0.5, false, 0, false, 0.5,
-         false, 0.3},
-        {"Simple/Simple_03", "Red Toon", {0.3, 0.05, 0.05}, {0.85, 0.15, 0.12}, {1, 1, 1}, 0.7, false, 0, false, 0.5,
-         true, 0.3},
-        {"Simple/Simple_04", "Rough Stone", {0.22, 0.21, 0.2}, {0.62, 0.6, 0.56}, {0.25, 0.25, 0.25}, 0.15, false, 0,
-         true, 0.6, false, 0.3},
-        {"Metal/Gold", "Gold", {0.25, 0.18, 0.05}, {0.83, 0.65, 0.22}, {1, 0.9, 0.6}, 0.85, true, 0.55, false, 0.5, false,
-         0.3},
-        {"Metal/Chrome", "Chrome", {0.15, 0.15, 0.16}, {0.55, 0.56, 0.6}, {1, 1, 1}, 0.95, true, 0.85, false, 0.5, false,
-         0.3},
+        // path, name, ambient, diffuse, specular, glossiness, environment,
+        // its power, bump, its power, toon, its steps
+        {"Simple/Simple_01", "Matte White", {0.25, 0.25, 0.25}, {0.85, 0.85, 0.85}, {0.2, 0.2, 0.2}, 0.2,
+         false, 0, false, 0.5, false, 0.3},
+        {"Simple/Simple_02", "Soft Grey", {0.2, 0.2, 0.2}, {0.7, 0.7, 0.7}, {0.9, 0.9, 0.9}, 0.5,
+         false, 0, false, 0.5, false, 0.3},
+        {"Simple/Simple_03", "Red Toon", {0.3, 0.05, 0.05}, {0.85, 0.15, 0.12}, {1, 1, 1}, 0.7,
+         false, 0, false, 0.5, true, 0.3},
+        {"Simple/Simple_04", "Rough Stone", {0.22, 0.21, 0.2}, {0.62, 0.6, 0.56}, {0.25, 0.25, 0.25}, 0.15,
+         false, 0, true, 0.6, false, 0.3},
+        {"Metal/Gold", "Gold", {0.25, 0.18, 0.05}, {0.83, 0.65, 0.22}, {1, 0.9, 0.6}, 0.85,
+         true, 0.55, false, 0.5, false, 0.3},
+        {"Metal/Chrome", "Chrome", {0.15, 0.15, 0.16}, {0.55, 0.56, 0.6}, {1, 1, 1}, 0.95,
+         true, 0.85, false, 0.5, false, 0.3},
     };
-    bool ok = generator::writePicture(panorama(1024, 512),
-                                      resources.filePath(QStringLiteral("Content/Textures/3DPanoramas/6.jpg")), "JPG", 90)
-              && generator::writePicture(normalsOfNoise(256),
-                                         resources.filePath(QStringLiteral("Content/Textures/Normals/Grunge/normals_noise.jpg")),
-                                         "JPG", 95)
+    const QString panoramaPath = resources.filePath(QStringLiteral("Content/Textures/3DPanoramas/6.jpg"));
+    const QString normalsPath = resources.filePath(QStringLiteral("Content/Textures/Normals/Grunge/normals_noise.jpg"));
+    bool ok = generator::writePicture(panorama(1024, 512), panoramaPath, "JPG", 90)
+              && generator::writePicture(normalsOfNoise(256), normalsPath, "JPG", 95)
               && writeGlyph(resources.filePath(QStringLiteral("a.pdf")));
     for (const Template& t : templates)
         ok = ok

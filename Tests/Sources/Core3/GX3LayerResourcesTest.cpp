@@ -326,7 +326,8 @@ TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaterialMaps)
     layer.collectExternalResourcesToArray(listed);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Wood/oak.jpg"), QStringLiteral("Masks/Mask13.jpg"),
                                    QStringLiteral("Normals/Grunge/normals_noise.jpg"),
-                                   QStringLiteral("3DEnvironment/sky_gradient.png"), QStringLiteral("Masks/Mask27.jpg")}))
+                                   QStringLiteral("3DEnvironment/sky_gradient.png"),
+                                   QStringLiteral("Masks/Mask27.jpg")}))
         << listed.join(QLatin1Char('|')).toStdString();
 
     // Maps that are off are not packed.
