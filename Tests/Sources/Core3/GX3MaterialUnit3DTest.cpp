@@ -412,9 +412,13 @@ TEST_F(GX3MaterialUnit3DTest, TemplateSaveAndLoad)
 
     // A bundle template, written without build number, reads as build 527.
     writePicture(textures(QStringLiteral("Normals/Stone/normals_rock.png")), Qt::blue);
-    const QVariantMap old{{GX3MaterialUnit3D::key_modelGlossiness, 0.5f},
-                          {GX3MaterialUnit3D::key_normalMapFileName, QStringLiteral("normals_rock.png")},
-                          {GX3MaterialUnit3D::key_hasBumpMap, true}};
+    const QVariantMap old{
+        {GX3MaterialUnit3D::key_modelGlossiness, 0.5f},
+        {GX3MaterialUnit3D::key_normalMapFileName, QStringLiteral("normals_rock.png")},
+        {GX3MaterialUnit3D::key_hasBumpMap, true},
+        {GX3MaterialUnit3D::key_serializationVersion, 1},
+        {GX3MaterialUnit3D::key_textureFileName, QStringLiteral("missing.png")},
+        {GX3MaterialUnit3D::key_textureOffsetColorData, ColorAdditions::archiveWithColor(QColor::fromRgbF(1, 0, 0))}};
     QDir().mkpath(bundle(QStringLiteral("Content/3DMaterials/Stone")));
     ASSERT_TRUE(PropertyList::writeFile(bundle(QStringLiteral("Content/3DMaterials/Stone/Rock")),
                                         QVariantMap{{GX3MaterialUnit3D::key_templateMaterialUnit, old}},
@@ -423,6 +427,9 @@ TEST_F(GX3MaterialUnit3DTest, TemplateSaveAndLoad)
     EXPECT_EQ(loaded.materialTemplate(), QStringLiteral("Stone/Rock"));
     EXPECT_EQ(loaded.normalMapFileName(), QStringLiteral("Normals/Stone/normals_rock.png"));
     EXPECT_NEAR(loaded.modelGlossiness(), 0.4929f, 1e-4);
+    // The old colour key: from the white of a missing picture to red.
+    ASSERT_TRUE(loaded.colorsShift());
+    EXPECT_NEAR(loaded.colorsShift()->y(), 1.0, 1e-6);
 
     // A template that is not there keeps the unit as it was but its name.
     const QVariantMap before = loaded.serialize();
