@@ -1,6 +1,7 @@
 // The 3D material's settings, archive and templates, apart from the engine.
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 
+#include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -384,9 +385,26 @@ TEST_F(GX3MaterialUnit3DTest, ArchiveWithoutLightsKeepsTheLightsBrightness)
     unit.lightingUnit()->setBrightness(0.6f);
     unit.deserialize({{GX3MaterialUnit3D::key_textureScale, 3.0f}}, 1094);
     EXPECT_FLOAT_EQ(unit.lightingUnit()->brightness(), 0.6f);
-    // Colour data that is no colour leaves the colour alone.
-    unit.deserialize({{GX3MaterialUnit3D::key_ambientColorData, QByteArray("not an archive")}}, 1094);
-    EXPECT_EQ(unit.ambientColor(), QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));
+}
+
+TEST_F(GX3MaterialUnit3DTest, ColourDataThatIsNoColourLeavesTheColour)
+{
+    const QVariant notColours[] = {
+        QByteArray("not an archive"),
+        KeyedArchiver::archivedData(QVariant(QStringLiteral("red"))).valueOr(QByteArray()),
+        QStringLiteral("red"),
+        QVariant(1.0),
+    };
+    for (const QVariant& value : notColours) {
+        GX3MaterialUnit3D unit;
+        unit.deserialize({{GX3MaterialUnit3D::key_ambientColorData, value},
+                          {GX3MaterialUnit3D::key_diffuseColorData, value},
+                          {GX3MaterialUnit3D::key_specularColorData, value}},
+                         1094);
+        EXPECT_EQ(unit.ambientColor(), QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f)) << value.typeName();
+        EXPECT_EQ(unit.diffuseColor(), QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f)) << value.typeName();
+        EXPECT_EQ(unit.specularColor(), QColor::fromRgbF(0.9f, 0.9f, 0.9f, 1.0f)) << value.typeName();
+    }
 }
 
 // ---- Templates ---------------------------------------------------------------------
