@@ -123,6 +123,12 @@ TEST_F(GX3MaterialUnit3DTest, LightingInvalidationReachesTheMaterial)
     old->setCacheValid(true);
     old->setCacheInvalidate();
     EXPECT_TRUE(unit.cacheValid());
+
+    // The environment turns with the lights, from the angle it was read with.
+    unit.deserialize({{GX3MaterialUnit3D::key_environmentAngle, 1.0f}}, 1094);
+    unit.lightingUnit()->setNodeAngle(0.5f);
+    unit.lightingNodeAngleChanged();
+    EXPECT_FLOAT_EQ(unit.getEvironmentAngle(), 1.5f);
 }
 
 TEST_F(GX3MaterialUnit3DTest, TextureBringsItsReflectionMaskAndNormalMap)
