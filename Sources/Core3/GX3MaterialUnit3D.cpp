@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
