@@ -282,9 +282,11 @@ TEST_F(GX3MaterialUnit3DTest, ArchiveRoundTrip)
     const QVariantMap reread = read.serialize();
     // The lights are the lighting unit's own archive; their brightness
     // stands for them below.
-    for (auto it = written.cbegin(); it != written.cend(); ++it)
-        if (it.key() != GX3MaterialUnit3D::key_lightingUnit)
+    for (auto it = written.cbegin(); it != written.cend(); ++it) {
+        if (it.key() != GX3MaterialUnit3D::key_lightingUnit) {
             EXPECT_EQ(reread.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
     EXPECT_EQ(reread.keys(), written.keys());
     EXPECT_TRUE(read.isToonGradientShown());
     EXPECT_FLOAT_EQ(read.toonGradient(), 0.3f);
@@ -379,9 +381,10 @@ TEST_F(GX3MaterialUnit3DTest, ColourShiftsByArchiveVersion)
         GX3MaterialUnit3D unit;
         unit.deserialize(archive, 527);
         EXPECT_EQ(bool(unit.colorsShift()), c.shifted) << c.what;
-        if (c.shifted)
+        if (c.shifted) {
             // From the white of a missing picture to red: saturation up.
             EXPECT_NEAR(unit.colorsShift()->y(), 1.0, 1e-6) << c.what;
+        }
     }
 }
 
