@@ -1,7 +1,9 @@
 #version 120
-// Shadow coverage as premultiplied black: opaque where a caster lies
-// between the light and the receiver, clear elsewhere. Depths are compared
-// in the casters' clip-space units (gx_shadow_caster.fs).
+// Shadow coverage: opaque where a caster lies between the light and the
+// receiver, clear elsewhere. The wall-shadow filter reads the coverage from
+// green (which it erodes) times red, so both carry it, premultiplied like
+// the alpha. Depths are compared in the casters' clip-space units
+// (gx_shadow_caster.fs).
 uniform sampler2D shadowMap;
 varying vec4 shadowCoordinate;
 
@@ -17,5 +19,5 @@ void main()
             covered = casterDepth + 0.01 < receiverDepth ? 1.0 : 0.0;
         }
     }
-    gl_FragColor = vec4(0.0, 0.0, 0.0, covered);
+    gl_FragColor = vec4(covered, covered, 0.0, covered);
 }

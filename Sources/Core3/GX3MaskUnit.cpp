@@ -3,9 +3,11 @@
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/CoreImage/CIImageAdditions.h"
+#include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/GX3MaskTexture3D.h"
 #include "Sources/Core3/GX3UnitPictures.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -231,6 +233,38 @@ CIImage GX3MaskUnit::maskImageForRect(const QRectF& rect, float scale, bool mask
         mask = mask.imageByApplyingFilter(QStringLiteral("CIMaskToAlpha"));
     m_result = hdrGrayScaleRendered(mask);
     return m_result;
+}
+
+Ogre::TexturePtr GX3MaskUnit::ogreTexture()
+{
+    if (!m_texture3D)
+        m_texture3D = std::make_unique<GX3MaskTexture3D>();
+    if (m_texture3D->texture() && cacheValid())
+        return m_texture3D->texture();
+    CIImage picture = loadedPicture();
+    QImage pixels;
+    if (!picture.isEmpty()) {
+        if (m_isInverse)
+            picture = picture.imageByApplyingFilter(QStringLiteral("CIColorInvert"));
+        picture = picture.imageByApplyingFilter(QStringLiteral("CIColorControls"),
+                                                {{kCIInputBrightnessKey, double(float(m_brightness))},
+                                                 {kCIInputContrastKey, double(float(m_contrast))}});
+        pixels = qImageFromCIImage(picture);
+    }
+    Ogre::TexturePtr texture = m_texture3D->update(pixels);
+    setCacheValid(true);
+    return texture;
+}
+
+void GX3MaskUnit::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene)
+{
+    beginUpdateViewport(viewport, scene, 1.0);
+}
+
+void GX3MaskUnit::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager*, double)
+{
+    GX3MaskTexture3D::beginUpdateViewport(viewport, m_isMask, m_isMask ? ogreTexture() : Ogre::TexturePtr(),
+                                          m_textureScale, phase(), m_textureAngle);
 }
 
 QVariantMap GX3MaskUnit::serialize() const

@@ -7,6 +7,17 @@
 #include <QString>
 #include <QTransform>
 
+#include <OgreTexture.h>
+
+#include <memory>
+
+class GX3MaskTexture3D;
+
+namespace Ogre {
+class SceneManager;
+class Viewport;
+} // namespace Ogre
+
 // A grey picture laid over a layer: where it is light the layer shows,
 // where it is dark the layer fades out. Every 2D style owns one, the
 // shading fill a second for its relief texture, and the 3D style one.
@@ -111,6 +122,19 @@ public:
     static QTransform fitTransform(const QSizeF& picture, const QSizeF& content, const QSizeF& output,
                                    double textureScale, const QPointF& phase);
 
+    // ---- In a 3D style ----
+    // The picture, inverted and colour-adjusted as set (no layout, opacity
+    // or blur), as a 1024 x 1024 engine texture of this unit's own; rebuilt
+    // after any change, replacing the earlier one. Takes the engine lock.
+    Ogre::TexturePtr ogreTexture();
+    // Hands texture, scale, pan and angle to the compositor listener whose
+    // material applies the mask in the viewport: the wall-shadow blur while
+    // "ShadowBlur" is enabled there, else the texture preparation; an
+    // empty mask to both while the mask is off. Scene and object scale play
+    // no part.
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene, double objectScale);
+
     QVariantMap serialize() const override;
     // Missing numbers read as 0 and flags as off; the layout keeps its type
     // when the archive names none. Nothing changes for an archive that is
@@ -123,5 +147,6 @@ signals:
 private:
     CIImage m_picture;
     CIImage m_result;
+    std::unique_ptr<GX3MaskTexture3D> m_texture3D;
     CIImage loadedPicture();
 };

@@ -8,10 +8,32 @@
 #include <OgreRay.h>
 
 #include <cmath>
+#include <utility>
 
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     : QObject(parent), m_materialUnit(std::make_shared<GX3MaterialUnit3D>())
 {
+    observe(m_shadowUnit.get());
+    observe(m_cameraUnit.get());
+    // A rebuilt or moved object also moves the wall behind it. The object
+    // hears its provider before anyone else does, so the style goes stale at
+    // once but announces it only after the change that caused it: through
+    // the layer's own invalidation when the layer makes the change, else on
+    // the next turn of the event loop.
+    connect(m_objectUnit.get(), &GX3ObjectUnit3D::cacheValidChanged, this, [this](bool valid) {
+        if (valid)
+            return;
+        m_shadowUnit->objectUnitChanged();
+        if (!m_cacheValid || m_invalidationPending)
+            return;
+        m_cacheValid = false;
+        m_invalidationPending = true;
+        QMetaObject::invokeMethod(this, &GX3StyleUnit3D::announcePendingInvalidation, Qt::QueuedConnection);
+    });
+    observe(m_focusUnit.get());
+    observe(m_gradientUnit3D.get());
+    observe(m_maskUnit.get());
+    m_shadowUnit->assignObjectUnit(m_objectUnit);
     // The glow's switch is the style's isGlow, whoever flips it.
     connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
         emit isGlowChanged();
@@ -20,6 +42,52 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
 }
 
 GX3StyleUnit3D::~GX3StyleUnit3D() = default;
+
+void GX3StyleUnit3D::observe(GX3Unit* unit)
+{
+    if (!unit)
+        return;
+    connect(unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
+        if (!valid)
+            setCacheInvalidate();
+    });
+}
+
+void GX3StyleUnit3D::unobserve(GX3Unit* unit)
+{
+    if (unit)
+        disconnect(unit, &GX3Unit::cacheValidChanged, this, nullptr);
+}
+
+void GX3StyleUnit3D::setFocusUnit(std::shared_ptr<GX3FocusUnit3D> unit)
+{
+    if (!unit || unit == m_focusUnit)
+        return;
+    unobserve(m_focusUnit.get());
+    m_focusUnit = std::move(unit);
+    observe(m_focusUnit.get());
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit3D::setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit)
+{
+    if (!unit || unit == m_gradientUnit3D)
+        return;
+    unobserve(m_gradientUnit3D.get());
+    m_gradientUnit3D = std::move(unit);
+    observe(m_gradientUnit3D.get());
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit3D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)
+{
+    if (!unit || unit == m_maskUnit)
+        return;
+    unobserve(m_maskUnit.get());
+    m_maskUnit = std::move(unit);
+    observe(m_maskUnit.get());
+    setCacheInvalidate();
+}
 
 void GX3StyleUnit3D::assignLayer(GX3Layer* layer)
 {
@@ -35,16 +103,38 @@ void GX3StyleUnit3D::assignDataProvider(std::shared_ptr<GX3DataProvider3D> provi
 {
     if (provider == m_dataProvider)
         return;
+    disconnect(m_depthConnection);
     m_dataProvider = std::move(provider);
+    m_objectUnit->assignDataProvider(m_dataProvider);
+    observeDepth();
     emit dataProviderChanged();
+}
+
+void GX3StyleUnit3D::observeDepth()
+{
+    if (!m_dataProvider)
+        return;
+    // A flat object casts no shadow of its own depth: the wall is placed anew.
+    GX3DataProvider3D* provider = m_dataProvider.get();
+    m_depthConnection = connect(provider, &GX3DataProvider3D::depthChanged, this, [this, provider] {
+        if (provider->depth() == 0.0)
+            m_shadowUnit->setCacheInvalidate();
+    });
 }
 
 void GX3StyleUnit3D::setCacheValid(bool valid)
 {
-    if (m_cacheValid == valid)
+    const bool pending = std::exchange(m_invalidationPending, false);
+    if (m_cacheValid == valid && !(pending && !valid))
         return;
     m_cacheValid = valid;
     emit cacheValidChanged(valid);
+}
+
+void GX3StyleUnit3D::announcePendingInvalidation()
+{
+    if (m_invalidationPending)
+        setCacheInvalidate();
 }
 
 void GX3StyleUnit3D::setCacheInvalidate()
@@ -61,11 +151,44 @@ void GX3StyleUnit3D::setIsGlow(bool glow)
 
 QVariantMap GX3StyleUnit3D::serialize() const
 {
-    return {};
+    QVariantMap dict;
+    dict.insert(key_cameraUnit3D, m_cameraUnit->serialize());
+    const std::pair<const QString&, const GX3Unit*> optional[] = {
+        {key_glowUnit3D, m_glowUnit.get()},
+        {key_shadowUnit3D, m_shadowUnit.get()},
+        {key_focusUnit3D, m_focusUnit.get()},
+        {key_gradientUnit3D, m_gradientUnit3D.get()},
+        {key_maskUnit, m_maskUnit.get()},
+    };
+    for (const auto& [key, unit] : optional) {
+        const QVariantMap archive = unit->serialize();
+        if (!archive.isEmpty())
+            dict.insert(key, archive);
+    }
+    return dict;
 }
 
-bool GX3StyleUnit3D::deserialize(const QVariantMap&, double)
+bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
 {
+    // An entry of another kind reads as an absent one.
+    auto entry = [&dict](const QString& key) {
+        const QVariant value = dict.value(key);
+        return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+    };
+    m_cameraUnit->deserialize(entry(key_cameraUnit3D), buildVersion);
+    if (dict.value(key_glowUnit3D).typeId() == QMetaType::QVariantMap) {
+        m_glowUnit->deserialize(entry(key_glowUnit3D), buildVersion);
+        m_isGlowAvailable = isGlow();
+    }
+    if (dict.value(key_shadowUnit3D).typeId() == QMetaType::QVariantMap) {
+        m_shadowUnit->deserialize(entry(key_shadowUnit3D), buildVersion);
+        m_isShadowAvailable = isShadow();
+    }
+    m_focusUnit->deserialize(entry(key_focusUnit3D), buildVersion);
+    m_isFocusBlurAvailable = isFocusBlur();
+    m_gradientUnit3D->deserialize(entry(key_gradientUnit3D), buildVersion);
+    m_maskUnit->deserialize(entry(key_maskUnit), buildVersion);
+    m_isMaskAvailable = m_maskUnit->isMask();
     return true;
 }
 

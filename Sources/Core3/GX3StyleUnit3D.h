@@ -1,9 +1,13 @@
 #pragma once
 
 #include "Sources/Core3/GX3CameraUnit3D.h"
+#include "Sources/Core3/GX3FocusUnit3D.h"
 #include "Sources/Core3/GX3GlowUnit3D.h"
+#include "Sources/Core3/GX3GradientUnit3D.h"
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3ObjectUnit3D.h"
+#include "Sources/Core3/GX3ShadowUnit3D.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
@@ -26,9 +30,10 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 // object, shadow, focus, glow, 3D gradient and mask units. Holds the layer
 // weakly and the 3D data provider strongly.
 //
-// It holds what the layer uses: the material, camera and glow units, the
-// camera distance, picking and the off-screen render. objectBounds2D is a
-// stored box that the owner sets.
+// It holds the units and archives them into one dictionary, one entry per
+// unit; a change of any unit but the glow invalidates the style. It also
+// holds what the layer uses: the camera distance, picking and the
+// off-screen render. objectBounds2D is a stored box that the owner sets.
 class GX3StyleUnit3D : public QObject
 {
     Q_OBJECT
@@ -52,7 +57,8 @@ public:
     GX3DataProvider3D* dataProvider() const { return m_dataProvider.get(); }
 
     bool cacheValid() const { return m_cacheValid; }
-    // Emits cacheValidChanged only when the value changes.
+    // Emits cacheValidChanged when the value changes, and false to announce
+    // an object change that left the style stale silently.
     void setCacheValid(bool valid);
     // Clears the flag (the canvas layer redraws), then drops the layer's
     // touch-bar preview.
@@ -62,13 +68,33 @@ public:
     bool isGlow() const { return m_glowUnit->showGlowEffect(); }
     void setIsGlow(bool glow);
 
+    // The wall shadow's showShadow and the focus unit's focusBlurEffect.
+    bool isShadow() const { return m_shadowUnit->showShadow(); }
+    bool isFocusBlur() const { return m_focusUnit->focusBlurEffect(); }
     // Whether an effect draws beyond the object (wall shadow, glow, focus
-    // blur), so that a picture of the layer keeps the whole document: the
-    // glow until the shadow and focus units join the style.
+    // blur), so that a picture of the layer keeps the whole document.
     Q_PROPERTY(bool isOverlayEffect READ isOverlayEffect)
-    bool isOverlayEffect() const { return isGlow(); }
+    bool isOverlayEffect() const { return isShadow() || isGlow() || isFocusBlur(); }
+
+    // Whether the archive last read had that effect on (false until one is
+    // read).
+    bool isShadowAvailable() const { return m_isShadowAvailable; }
+    bool isGlowAvailable() const { return m_isGlowAvailable; }
+    bool isFocusBlurAvailable() const { return m_isFocusBlurAvailable; }
+    bool isMaskAvailable() const { return m_isMaskAvailable; }
 
     GX3MaterialUnit3D* materialUnit() const { return m_materialUnit.get(); }
+    // The object the scene shows, built from the data provider; the wall
+    // shadow always knows it.
+    GX3ObjectUnit3D* objectUnit() const { return m_objectUnit.get(); }
+    GX3ShadowUnit3D* shadowUnit() const { return m_shadowUnit.get(); }
+    GX3FocusUnit3D* focusUnit() const { return m_focusUnit.get(); }
+    GX3GradientUnit3D* gradientUnit3D() const { return m_gradientUnit3D.get(); }
+    // Another unit takes over the observation and invalidates the style; the
+    // current one (or null) changes nothing.
+    void setFocusUnit(std::shared_ptr<GX3FocusUnit3D> unit);
+    void setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit);
+    void setMaskUnit(std::shared_ptr<GX3MaskUnit> unit);
 
     // The camera: its position and orientation.
     GX3CameraUnit3D* cameraUnit() const { return m_cameraUnit.get(); }
@@ -96,9 +122,24 @@ public:
     // 3D-engine lock.
     bool pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const;
 
-    // The "style unit 3D" of a layer archive: an empty dictionary; reading
-    // takes any dictionary.
+    // Archive keys, one per unit ("camera unitr 3D" is the stored spelling).
+    static inline const QString key_cameraUnit3D = QStringLiteral("camera unitr 3D");
+    static inline const QString key_materialUnit3D = QStringLiteral("material unit 3D");
+    static inline const QString key_glowUnit3D = QStringLiteral("glow unit 3D");
+    static inline const QString key_shadowUnit3D = QStringLiteral("shadow unit 3D");
+    static inline const QString key_focusUnit3D = QStringLiteral("focus blur unit 3D");
+    static inline const QString key_gradientUnit3D = QStringLiteral("gradient unit 3D");
+    static inline const QString key_maskUnit = QStringLiteral("mask unit");
+
+    // The "style unit 3D" of a layer archive: the camera's archive always;
+    // glow, shadow, focus, 3D gradient and mask where the unit archives
+    // something (the focus nothing while its blur is off). The material
+    // keeps its own archive until it has one.
     QVariantMap serialize() const;
+    // Camera, focus, 3D gradient and mask read their entries (an empty one
+    // when absent); glow and shadow only a present entry of the right kind,
+    // else they stay as they are. Sets the availability flags. The units
+    // read with the build version given.
     bool deserialize(const QVariantMap& dict, double buildVersion);
 
     // ---- Export ----
@@ -121,6 +162,11 @@ signals:
     void cameraDistanceChanged();
 
 private:
+    void announcePendingInvalidation();
+    void observe(GX3Unit* unit);
+    void unobserve(GX3Unit* unit);
+    void observeDepth();
+
     QPointer<QObject> m_layer;
     std::shared_ptr<GX3DataProvider3D> m_dataProvider;
     std::shared_ptr<GX3MaterialUnit3D> m_materialUnit;
@@ -128,6 +174,17 @@ private:
     float m_cameraDistance = 0.0f;
     Ogre::AxisAlignedBox m_bounds2D;
     bool m_cacheValid = false;
+    // Stale but not yet announced (an object change, see the constructor).
+    bool m_invalidationPending = false;
+    std::shared_ptr<GX3ShadowUnit3D> m_shadowUnit = std::make_shared<GX3ShadowUnit3D>();
     std::shared_ptr<GX3GlowUnit3D> m_glowUnit = std::make_shared<GX3GlowUnit3D>();
+    std::shared_ptr<GX3ObjectUnit3D> m_objectUnit = std::make_shared<GX3ObjectUnit3D>();
+    std::shared_ptr<GX3FocusUnit3D> m_focusUnit = std::make_shared<GX3FocusUnit3D>();
+    std::shared_ptr<GX3GradientUnit3D> m_gradientUnit3D = std::make_shared<GX3GradientUnit3D>();
     std::shared_ptr<GX3MaskUnit> m_maskUnit = std::make_shared<GX3MaskUnit>();
+    QMetaObject::Connection m_depthConnection;
+    bool m_isShadowAvailable = false;
+    bool m_isGlowAvailable = false;
+    bool m_isFocusBlurAvailable = false;
+    bool m_isMaskAvailable = false;
 };

@@ -158,9 +158,11 @@ void CGXSceneManager::fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Came
 {
     Ogre::SceneManager::fireShadowTexturesPreCaster(light, camera, iteration);
     // The wall shadow's caster keeps the farthest depth (its material tests
-    // "greater or equal"), so its texture starts at the near plane.
-    if (light && light->getType() == Ogre::Light::LT_DIRECTIONAL && camera && camera->getViewport())
-        camera->getViewport()->setDepthClear(0.0);
+    // "greater or equal"), so its texture starts at the near plane; the other
+    // lights' casters keep the nearest. A texture serves whichever light
+    // comes first in a frame, so the clear is set every time.
+    if (light && camera && camera->getViewport())
+        camera->getViewport()->setDepthClear(light->getType() == Ogre::Light::LT_DIRECTIONAL ? 0.0 : 1.0);
 }
 
 Ogre::SceneNode* CGXSceneManager::mainObjectNode()

@@ -10,8 +10,10 @@
 #include "Sources/Core3/GX3GradientUnit3D.h"
 #include "Sources/Core3/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3MaskTexture3D.h"
+#include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3ObjectUnit3D.h"
 #include "Sources/Core3/GX3ShadowUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Platform/Graphics/BezierPath.h"
@@ -55,6 +57,16 @@ std::size_t meshCount()
     for (; it.hasMoreElements(); it.moveNext())
         ++count;
     return count;
+}
+
+// The style's scene settings: additive integrated texture shadows, objects
+// shadowing themselves, black shadows, casters' back faces left out.
+void useTextureShadows(CGXSceneManager* scene)
+{
+    scene->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    scene->setShadowTextureSelfShadow(true);
+    scene->setShadowColour(Ogre::ColourValue(0, 0, 0, 1));
+    scene->setShadowCasterRenderBackFaces(false);
 }
 
 class GX3Units3DSceneTest : public RendererTest::EngineTest
@@ -267,6 +279,81 @@ TEST_F(GX3Units3DSceneTest, WallShadowPlacesTheWallByTheLightOffset)
     shadow.beginUpdateViewport(nullptr, manager());
 }
 
+// A square glyph 20 units wide and 4 deep in front of its wall, seen by the
+// style's camera: the blurred, tinted shadow lies beside it, away from the
+// light, and nothing on the other side.
+TEST_F(GX3Units3DSceneTest, WallShadowDarkensTheWallBesideTheGlyphInItsColour)
+{
+    ASSERT_TRUE(scene);
+    useTextureShadows(scene->scene());
+    auto provider = providerFor({BezierPath::bezierPathWithRect(QRectF(0, 0, 100, 100))});
+    provider->setDepth(20);
+    auto object = std::make_shared<GX3ObjectUnit3D>();
+    object->assignDataProvider(provider);
+    GX3CameraUnit3D camera;
+    camera.setAspectRatio(1.0);
+    camera.beginUpdateViewport(viewport(), manager());
+    viewport()->setCamera(camera.camera());
+    object->beginUpdateViewport(viewport(), manager());
+    ASSERT_TRUE(object->object());
+    object->object()->setMaterialName("Bump Mapping");
+    const QColor colour = QColor::fromRgbF(0.1f, 0.2f, 0.9f, 0.8f);
+
+    for (const double px : {100.0, -100.0}) {
+        SCOPED_TRACE(px);
+        GX3ShadowUnit3D shadow;
+        shadow.assignObjectUnit(object);
+        shadow.setShowShadow(true);
+        shadow.setLightPosition({px, 0});
+        shadow.setBlur(2);
+        shadow.setColor(colour);
+        shadow.beginUpdateViewport(viewport(), manager());
+        shadow.updateViewport(viewport(), manager());
+        const RendererTest::Picture picture = scene->render();
+        shadow.endUpdateViewport(viewport(), manager());
+        shadow.beginUpdateViewport(nullptr, manager());
+
+        // Along the middle row: the glyph covers the centre; the most
+        // opaque pixel of the wall on each side of it.
+        const int row = picture.height / 2;
+        int left = picture.width / 2, right = picture.width / 2;
+        while (left > 0 && picture.at(left - 1, row)[3] == 255)
+            --left;
+        while (right < picture.width - 1 && picture.at(right + 1, row)[3] == 255)
+            ++right;
+        ASSERT_GT(left, 4);
+        ASSERT_LT(right, picture.width - 5);
+        auto strongest = [&](int from, int to) {
+            RendererTest::Pixel best{0, 0, 0, 0};
+            for (int x = from; x < to; ++x) {
+                if (picture.at(x, row)[3] > best[3])
+                    best = picture.at(x, row);
+            }
+            return best;
+        };
+        const RendererTest::Pixel before = strongest(0, left);
+        const RendererTest::Pixel after = strongest(right + 1, picture.width);
+        const RendererTest::Pixel shaded = px > 0 ? before : after;
+        const RendererTest::Pixel clear = px > 0 ? after : before;
+        EXPECT_GT(shaded[3], 100);
+        EXPECT_EQ(clear[3], 0);
+        // Over white the shaded side is darker ...
+        auto overWhite = [](const RendererTest::Pixel& p) {
+            double sum = 0;
+            for (int c = 0; c < 3; ++c)
+                sum += p[c] + (255 - p[3]);
+            return sum / 3;
+        };
+        EXPECT_LT(overWhite(shaded), overWhite(clear) - 50);
+        // ... and has the shadow's colour.
+        const double a = shaded[3] / 255.0;
+        EXPECT_NEAR(shaded[0] / a, 255 * colour.redF(), 12);
+        EXPECT_NEAR(shaded[1] / a, 255 * colour.greenF(), 12);
+        EXPECT_NEAR(shaded[2] / a, 255 * colour.blueF(), 12);
+    }
+    viewport()->setCamera(scene->camera());
+}
+
 TEST_F(GX3Units3DSceneTest, FocusAndGlowMoveWithTheRenderViewport)
 {
     ASSERT_TRUE(scene);
@@ -358,19 +445,46 @@ TEST_F(GX3Units3DSceneTest, MaskGoesToTheBlurWhenTheShadowBlurIsOn)
     GX3MaskTexture3D::beginUpdateViewport(viewport(), false, mask.texture(), 0.5, {10, 20}, 90);
     EXPECT_FALSE(blur->mask());
     EXPECT_FALSE(preprocess->mask());
+
+    // The mask unit hands its own texture over, rebuilt after a change.
+    GX3MaskUnit unit;
+    unit.setIsMask(true);
+    unit.setTextureScale(2);
+    unit.setTextureAngle(45);
+    unit.beginUpdateViewport(viewport(), manager());
+    ASSERT_TRUE(unit.ogreTexture());
+    EXPECT_TRUE(unit.cacheValid());
+    EXPECT_EQ(blur->mask(), unit.ogreTexture());
+    EXPECT_FALSE(preprocess->mask());
+    EXPECT_FLOAT_EQ(blur->maskScale(), 2.0f);
+    EXPECT_FLOAT_EQ(blur->maskAngle(), float(45 / 180.0 * 3.14));
+    const Ogre::String name = unit.ogreTexture()->getName();
+    EXPECT_NE(name, mask.textureName());
+    unit.setIsInverse(true);
+    EXPECT_FALSE(unit.cacheValid());
+    EXPECT_EQ(unit.ogreTexture()->getName(), name);
+    shadow.endUpdateViewport(viewport(), manager());
+    unit.beginUpdateViewport(viewport(), manager());
+    EXPECT_EQ(preprocess->mask(), unit.ogreTexture());
+    EXPECT_FALSE(blur->mask());
+    unit.setIsMask(false);
+    unit.beginUpdateViewport(viewport(), manager());
+    EXPECT_FALSE(blur->mask());
+    EXPECT_FALSE(preprocess->mask());
     shadow.beginUpdateViewport(nullptr, manager());
 }
 
-// The units driven through the begin, update and end phases in the style's
-// order, rendered into a texture, and picked.
+// A style's units driven through the begin, update and end phases in the
+// style's order, rendered into a texture, and picked.
 TEST_F(GX3Units3DSceneTest, PhasedSceneRendersAndPicksTheObject)
 {
     ASSERT_TRUE(scene);
-    auto camera = std::make_shared<GX3CameraUnit3D>();
-    auto object = std::make_shared<GX3ObjectUnit3D>();
-    object->assignDataProvider(providerFor({ring()}));
-    GX3LightingUnit3D lighting;
-    QVariantMap dictionary = lighting.lightDictionary();
+    GX3StyleUnit3D style;
+    style.assignDataProvider(providerFor({ring()}));
+    GX3CameraUnit3D* camera = style.cameraUnit();
+    GX3ObjectUnit3D* object = style.objectUnit();
+    GX3LightingUnit3D* lighting = style.materialUnit()->lightingUnit();
+    QVariantMap dictionary = lighting->lightDictionary();
     QVariantMap spots = dictionary.value("Spotlights").toMap();
     for (const QString& name : spots.keys()) {
         QVariantMap spot = spots.value(name).toMap();
@@ -378,21 +492,15 @@ TEST_F(GX3Units3DSceneTest, PhasedSceneRendersAndPicksTheObject)
         spots.insert(name, spot);
     }
     dictionary.insert("Spotlights", spots);
-    lighting.setLightDictionary(dictionary);
-    GX3GlowUnit3D glow;
-    glow.setShowGlowEffect(true);
-    GX3ShadowUnit3D shadow;
-    shadow.assignObjectUnit(object);
-    shadow.setShowShadow(true);
-    GX3FocusUnit3D focus;
-    focus.setFocusBlurEffect(true);
-    GX3GradientUnit3D gradient;
-    gradient.setShowGradient(true);
-    GX3MaskTexture3D mask;
-    QImage picture(4, 4, QImage::Format_RGBA8888_Premultiplied);
-    picture.fill(Qt::white);
-    mask.update(picture);
+    lighting->setLightDictionary(dictionary);
+    style.setIsGlow(true);
+    style.shadowUnit()->setShowShadow(true);
+    style.focusUnit()->setFocusBlurEffect(true);
+    style.gradientUnit3D()->setShowGradient(true);
+    style.maskUnit()->setIsMask(true);
+    EXPECT_TRUE(style.isOverlayEffect());
     Ogre::Viewport* view = viewport();
+    useTextureShadows(scene->scene());
 
     // Begin: camera, object, material (here: its lights and the gradient
     // texture), glow, shadow, focus, mask.
@@ -402,25 +510,30 @@ TEST_F(GX3Units3DSceneTest, PhasedSceneRendersAndPicksTheObject)
     object->beginUpdateViewport(view, manager());
     ASSERT_TRUE(object->object());
     object->object()->setMaterialName("Bump Mapping");
-    ASSERT_TRUE(gradient.texture());
-    lighting.beginUpdateViewport(view, manager());
-    EXPECT_TRUE(lighting.updateCastShadow(false, manager()) == false);
-    glow.beginUpdateViewport(view, manager(), 1.0);
-    shadow.beginUpdateViewport(view, manager());
-    focus.beginUpdateViewport(view, manager());
-    GX3MaskTexture3D::beginUpdateViewport(view, true, mask.texture(), 1.0, {0, 0}, 0);
+    ASSERT_TRUE(style.gradientUnit3D()->texture());
+    lighting->beginUpdateViewport(view, manager());
+    EXPECT_FALSE(lighting->updateCastShadow(false, manager()));
+    style.glowUnit()->beginUpdateViewport(view, manager(), 1.0);
+    style.shadowUnit()->beginUpdateViewport(view, manager());
+    style.focusUnit()->beginUpdateViewport(view, manager());
+    style.maskUnit()->beginUpdateViewport(view, manager(), 1.0);
+    EXPECT_TRUE(GXBlurCompositorListener::sharedBlurCompositorListener()->mask());
     // Update: camera, object, material, glow, shadow.
     camera->updateViewport(view, manager());
     object->updateViewport(view, manager());
-    glow.updateViewport(view, manager());
-    shadow.updateViewport(view, manager());
+    style.glowUnit()->updateViewport(view, manager());
+    style.shadowUnit()->updateViewport(view, manager());
     const RendererTest::Picture picture3D = scene->render();
     // End: camera, object, glow, material, shadow.
     camera->endUpdateViewport(view, manager());
     object->endUpdateViewport(view, manager());
-    glow.endUpdateViewport(view, manager());
-    shadow.endUpdateViewport(view, manager());
+    style.glowUnit()->endUpdateViewport(view, manager());
+    style.shadowUnit()->endUpdateViewport(view, manager());
     EXPECT_EQ(picture3D.width, 64);
+    int covered = 0;
+    for (const RendererTest::Pixel& pixel : picture3D.pixels)
+        covered += pixel[3] > 0;
+    EXPECT_GT(covered, 0) << "the object shows";
 
     std::unique_ptr<CPickHelper> picker = CPickHelper::create(manager());
     ASSERT_TRUE(picker);
@@ -441,9 +554,9 @@ TEST_F(GX3Units3DSceneTest, PhasedSceneRendersAndPicksTheObject)
     EXPECT_EQ(counterHit->getName(), "WallEntity");
 
     view->setCamera(scene->camera());
-    shadow.beginUpdateViewport(nullptr, manager());
-    glow.beginUpdateViewport(nullptr, manager(), 1.0);
-    focus.beginUpdateViewport(nullptr, manager());
+    style.shadowUnit()->beginUpdateViewport(nullptr, manager());
+    style.glowUnit()->beginUpdateViewport(nullptr, manager(), 1.0);
+    style.focusUnit()->beginUpdateViewport(nullptr, manager());
 }
 
 } // namespace

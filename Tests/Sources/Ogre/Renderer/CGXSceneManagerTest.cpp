@@ -66,6 +66,19 @@ TEST_F(CGXSceneManagerTest, TextureShadowsUseOurCameraAndCasters)
     EXPECT_TRUE(manager()->areCachedLightsStale());
 }
 
+TEST_F(CGXSceneManagerTest, ShadowTexturesClearToTheDepthTheirLightsCasterKeeps)
+{
+    manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    Ogre::Light* wallLight = addLight("ShadowLight", Ogre::Light::LT_DIRECTIONAL, Ogre::Vector3::ZERO);
+    Ogre::Light* spot = addLight("Spot", Ogre::Light::LT_SPOTLIGHT, Ogre::Vector3(0, 0, 10));
+    // One texture's camera serving the wall light, then a spot.
+    Ogre::Camera* camera = scene->camera();
+    manager()->fireShadowTexturesPreCaster(wallLight, camera, 0);
+    EXPECT_EQ(scene->viewport()->getDepthClear(), 0.0f);
+    manager()->fireShadowTexturesPreCaster(spot, camera, 0);
+    EXPECT_EQ(scene->viewport()->getDepthClear(), 1.0f);
+}
+
 TEST_F(CGXSceneManagerTest, MovedCastersMarkTheShadowTexturesStale)
 {
     manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
