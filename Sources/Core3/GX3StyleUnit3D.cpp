@@ -12,11 +12,7 @@
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     : QObject(parent), m_materialUnit(std::make_shared<GX3MaterialUnit3D>())
 {
-    // The glow's switch is the style's isGlow, whoever flips it.
-    connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
-        emit isGlowChanged();
-        setCacheInvalidate();
-    });
+    setGlowUnit(m_glowUnit);
 }
 
 GX3StyleUnit3D::~GX3StyleUnit3D() = default;
@@ -52,6 +48,51 @@ void GX3StyleUnit3D::setCacheInvalidate()
     setCacheValid(false);
     if (GX3Layer* owner = layer())
         owner->invalidateTouchBarPreviewImage();
+}
+
+void GX3StyleUnit3D::setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit)
+{
+    if (!unit)
+        return;
+    m_glowUnit = std::move(unit);
+    // The glow's switch is the style's isGlow, whoever flips it.
+    disconnect(m_glowSwitch);
+    m_glowSwitch = connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
+        emit isGlowChanged();
+        setCacheInvalidate();
+    });
+    emit isGlowChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit3D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)
+{
+    if (!unit)
+        return;
+    m_maskUnit = std::move(unit);
+    setCacheInvalidate();
+}
+
+std::shared_ptr<GX3Unit> GX3StyleUnit3D::unitNamed(const QString& name) const
+{
+    if (name == GX3GlowUnit3D::unitName)
+        return m_glowUnit;
+    if (name == GX3MaskUnit::unitName)
+        return m_maskUnit;
+    return nullptr;
+}
+
+bool GX3StyleUnit3D::setUnit(const std::shared_ptr<GX3Unit>& unit)
+{
+    if (auto* glow = qobject_cast<GX3GlowUnit3D*>(unit.get())) {
+        setGlowUnit(std::shared_ptr<GX3GlowUnit3D>(unit, glow));
+        return true;
+    }
+    if (auto* mask = qobject_cast<GX3MaskUnit*>(unit.get())) {
+        setMaskUnit(std::shared_ptr<GX3MaskUnit>(unit, mask));
+        return true;
+    }
+    return false;
 }
 
 void GX3StyleUnit3D::setIsGlow(bool glow)

@@ -105,6 +105,15 @@ public:
     GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
     // The mask laid over the rendered object.
     GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
+    // The glow and the mask are replaced whole (undo, style copy-and-apply);
+    // each replacement invalidates the style. A null unit is refused.
+    void setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit);
+    void setMaskUnit(std::shared_ptr<GX3MaskUnit> unit);
+    // The glow or the mask when the name is theirs; null for any other.
+    std::shared_ptr<GX3Unit> unitNamed(const QString& name) const;
+    // Puts a glow or mask unit in its place; false (nothing changed) for
+    // any other unit.
+    bool setUnit(const std::shared_ptr<GX3Unit>& unit);
     // Renders the layer's scene off screen into `pixels`, round(width) x
     // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
     // top; `glowPixels`, when given, receives the glow image of the same
@@ -130,4 +139,5 @@ private:
     bool m_cacheValid = false;
     std::shared_ptr<GX3GlowUnit3D> m_glowUnit = std::make_shared<GX3GlowUnit3D>();
     std::shared_ptr<GX3MaskUnit> m_maskUnit = std::make_shared<GX3MaskUnit>();
+    QMetaObject::Connection m_glowSwitch;
 };
