@@ -92,6 +92,29 @@ TEST_F(GX3StyleUnit2DContainerTest, ArchiveAt1094RestoresFillColourisingAndAllNi
     EXPECT_TRUE(read.isInnerShadowAvailable());
     EXPECT_TRUE(read.isMaskAvailable());
     EXPECT_EQ(read.serialize(), style.serialize());
+    const std::unique_ptr<GX3StyleUnit2D> made = GX3StyleUnit2D::withDictionary(style.serialize());
+    ASSERT_TRUE(made);
+    EXPECT_EQ(made->serialize(), style.serialize());
+    EXPECT_FALSE(GX3StyleUnit2D::withDictionary({{"glow unit", 3}}));
+
+    // What copy-and-apply and the samples take.
+    QStringList essential;
+    for (const std::shared_ptr<GX3Unit>& copy : style.copyEssentialUnits()) {
+        essential.append(copy->name());
+        EXPECT_NE(copy, style.unitNamed(copy->name()));
+        EXPECT_EQ(copy->serialize(), style.unitNamed(copy->name())->serialize());
+    }
+    EXPECT_EQ(essential, (QStringList{GX3GradientUnit::unitName, GX3TextureUnit::unitName, GX3ShaderUnit::unitName,
+                                      GX3ShadowUnit::unitName, GX3InnerShadowUnit::unitName, GX3GlowUnit::unitName,
+                                      GX3MaskUnit::unitName}));
+    const QString sampled[] = {GX3GradientUnit::unitName, GX3TextureUnit::unitName, GX3ShaderUnit::unitName,
+                               GX3GradientUnit::unitName};
+    for (qint32 type = 0; type < 4; ++type) {
+        style.setFillType(type);
+        EXPECT_EQ(style.sampleEffectDictionary(), style.unitNamed(sampled[type])->serialize()) << type;
+    }
+    style.setFillType(GX3StyleUnit2D::FillPictureSpray);
+    EXPECT_TRUE(style.sampleEffectDictionary().isEmpty());
 
     // The same through properties, as undo and style copy-and-apply use it,
     // which ends with one notice.
