@@ -373,10 +373,10 @@ public:
     void setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, GX3Layer* layer);
     void setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, const QList<GX3Layer*>& layers);
 
-    // Style units: the style property named by the unit's name gets the
-    // unit, on the styles of the given layers, each a copy of its own (the
-    // style keeps it as a child, so undo can hand the former one back). A
-    // unit without a name changes nothing.
+    // Style units: the style's place named by the unit's name gets the
+    // unit, on the styles of the given layers, each a copy of its own; undo
+    // puts back the units replaced, the same objects. A unit without a
+    // name changes nothing; a style without such a place is skipped.
     void setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
     void setUnit3DForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers);
 
@@ -552,6 +552,7 @@ private:
     void setFlagsForLayers(const QList<QPointer<GX3Layer>>& layers, const QList<bool>& flags, bool locked);
     void insertGroupSelection(const QStringList& group, qsizetype index);
     void setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles);
+    void placeUnitsInStyles(const QList<QPointer<QObject>>& styles, const QList<std::shared_ptr<GX3Unit>>& units);
     Status changeTextureWithUndo(GX3Layer* layer, const std::function<Status(GX3TextureUnit&)>& change);
     void setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Layer* layer);
     enum class AnchoredFactor { Factor1_3D, Factor2_3D, Factor1_2D };

@@ -383,6 +383,29 @@ void GX3Document::setDataSourceForLayers(std::shared_ptr<GX3DataSource> source, 
 
 // ---- Style units ----------------------------------------------------------------------------
 
+namespace {
+
+// The unit a 2D or 3D style holds under the name; null when it holds none.
+std::shared_ptr<GX3Unit> unitOfStyle(QObject* style, const QString& name)
+{
+    if (auto* style2D = qobject_cast<GX3StyleUnit2D*>(style))
+        return style2D->unitNamed(name);
+    if (auto* style3D = qobject_cast<GX3StyleUnit3D*>(style))
+        return style3D->unitNamed(name);
+    return nullptr;
+}
+
+bool placeUnitInStyle(QObject* style, const std::shared_ptr<GX3Unit>& unit)
+{
+    if (auto* style2D = qobject_cast<GX3StyleUnit2D*>(style))
+        return style2D->setUnit(unit);
+    if (auto* style3D = qobject_cast<GX3StyleUnit3D*>(style))
+        return style3D->setUnit(unit);
+    return false;
+}
+
+} // namespace
+
 void GX3Document::setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& styles)
 {
     const QString name = unit ? unit->name() : QString();
@@ -391,24 +414,42 @@ void GX3Document::setUnitForStyles(const GX3Unit* unit, const QList<QObject*>& s
         return;
     }
     // Each style its own copy: one shared unit would carry an edit of one
-    // layer into every other.
+    // layer into every other. All copies are made before anything changes.
+    QList<QPointer<QObject>> targets;
+    QList<std::shared_ptr<GX3Unit>> copies;
     for (QObject* style : styles) {
-        if (!style)
-            continue;
-        if (!KeyValue::valueForKey(style, name)) {
-            qCWarning(lcDocument).noquote() << "set unit failed: the style has no unit" << name;
+        const std::shared_ptr<GX3Unit> held = unitOfStyle(style, name);
+        if (!held || held->metaObject() != unit->metaObject()) {
+            qCWarning(lcDocument).noquote() << "set unit failed: the style has no place for the unit" << name;
             continue;
         }
-        std::unique_ptr<GX3Unit> own = unit->copy();
+        std::shared_ptr<GX3Unit> own(unit->copy());
         if (!own) {
             qCWarning(lcDocument).noquote() << "set unit failed: the unit" << name << "does not copy";
             return;
         }
-        GX3Unit* given = own.release();
-        given->setParent(style);
-        setOneValueWithKeyForTarget(QVariant::fromValue<QObject*>(given), name, style);
+        targets.append(QPointer<QObject>(style));
+        copies.append(std::move(own));
     }
+    if (targets.isEmpty())
+        return;
+    placeUnitsInStyles(targets, copies);
     validateView();
+}
+
+void GX3Document::placeUnitsInStyles(const QList<QPointer<QObject>>& styles,
+                                     const QList<std::shared_ptr<GX3Unit>>& units)
+{
+    // The units replaced are kept by the inverse, so undo puts back the
+    // very objects, with their values.
+    QList<std::shared_ptr<GX3Unit>> replaced;
+    for (qsizetype i = 0; i < styles.size(); ++i)
+        replaced.append(styles[i] && units.value(i) ? unitOfStyle(styles[i], units[i]->name()) : nullptr);
+    registerUndo([this] { validateView(); });
+    registerUndo([this, styles, replaced] { placeUnitsInStyles(styles, replaced); });
+    for (qsizetype i = styles.size() - 1; i >= 0; --i)
+        if (styles[i] && units.value(i))
+            placeUnitInStyle(styles[i], units[i]);
 }
 
 void GX3Document::setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers)

@@ -3,6 +3,8 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -80,28 +82,28 @@ double finiteValue(const QVariant& value, double fallback)
 GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)
     : QObject(parent), m_colorizeColor(QColor::fromRgbF(0.0f, 0.0f, 1.0f, 1.0f))
 {
-    // A change of the fill or the strokes is a change of the style's image;
-    // the shadows and the glow are drawn by the canvas layer, which follows
-    // those units.
-    for (GX3Unit* unit : std::initializer_list<GX3Unit*>{m_gradientUnit.get(), m_strokeUnit.get(),
-                                                          m_textureUnit.get(), m_maskUnit.get(),
-                                                          m_shaderUnit.get(), m_pictureSprayUnit.get()})
-        connect(unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
-            if (!valid)
-                setCacheInvalidate();
-        });
-    m_shaderUnit->assignMaskUnit(m_maskUnit);
-    connect(m_shadowUnit.get(), &GX3ShadowUnit::isShadowChanged, this, [this] {
-        emit isShadowChanged();
-        emit shadowStateChanged();
-    });
-    connect(m_glowUnit.get(), &GX3GlowUnit::isGlowChanged, this, [this] {
-        emit isGlowChanged();
-        emit shadowStateChanged();
-    });
+    // Every unit goes through its setter, so the style follows each one it
+    // must from the start. The mask comes first: the shading fill takes it.
+    setMaskUnit(m_maskUnit);
+    setGradientUnit(m_gradientUnit);
+    setTextureUnit(m_textureUnit);
+    setShaderUnit(m_shaderUnit);
+    setStrokeUnit(m_strokeUnit);
+    setShadowUnit(m_shadowUnit);
+    setInnerShadowUnit(m_innerShadowUnit);
+    setGlowUnit(m_glowUnit);
+    setPictureSprayUnit(m_pictureSprayUnit);
 }
 
 GX3StyleUnit2D::~GX3StyleUnit2D() = default;
+
+std::unique_ptr<GX3StyleUnit2D> GX3StyleUnit2D::withDictionary(const QVariantMap& dict)
+{
+    auto style = std::make_unique<GX3StyleUnit2D>();
+    if (!style->deserialize(dict, GXEnvironment::buildVersion()))
+        return nullptr;
+    return style;
+}
 
 void GX3StyleUnit2D::assignLayer(GX3Layer* layer)
 {
@@ -129,6 +131,7 @@ void GX3StyleUnit2D::assignDataProvider(std::shared_ptr<GX3DataProvider2D> provi
     m_textureUnit->assignDataProvider(m_dataProvider);
     m_shaderUnit->assignDataProvider(m_dataProvider);
     m_pictureSprayUnit->assignDataProvider(m_dataProvider);
+    m_glowUnit->assignDataProvider(m_dataProvider);
     emit dataProviderChanged();
     setCacheInvalidate();
 }
@@ -157,8 +160,6 @@ void GX3StyleUnit2D::updateScaleFactor()
 
 void GX3StyleUnit2D::setCacheValid(bool valid)
 {
-    if (m_cacheValid == valid)
-        return;
     m_cacheValid = valid;
     emit cacheValidChanged(valid);
 }
@@ -197,6 +198,217 @@ void GX3StyleUnit2D::setColorizeColor(const QColor& color)
 }
 
 // ---- Units ------------------------------------------------------------------------
+
+bool GX3StyleUnit2D::acceptsUnit(const GX3Unit* unit, const char* setter)
+{
+    if (unit)
+        return true;
+    qCWarning(lcStyle2D, "%s: no unit, the style keeps its own", setter);
+    return false;
+}
+
+void GX3StyleUnit2D::followUnit(QMetaObject::Connection& observation, GX3Unit2D& unit)
+{
+    disconnect(observation);
+    unit.assignDataProvider(m_dataProvider);
+    observation = connect(&unit, &GX3Unit::cacheValidChanged, this, [this](bool valid) {
+        if (!valid)
+            setCacheInvalidate();
+    });
+}
+
+void GX3StyleUnit2D::setGradientUnit(std::shared_ptr<GX3GradientUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setGradientUnit"))
+        return;
+    m_gradientUnit = std::move(unit);
+    followUnit(m_unitObservations.gradient, *m_gradientUnit);
+    emit gradientUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setTextureUnit(std::shared_ptr<GX3TextureUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setTextureUnit"))
+        return;
+    m_textureUnit = std::move(unit);
+    followUnit(m_unitObservations.texture, *m_textureUnit);
+    emit textureUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setShaderUnit(std::shared_ptr<GX3ShaderUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setShaderUnit"))
+        return;
+    m_shaderUnit = std::move(unit);
+    // A shading fill taken from another style would still relieve with
+    // that style's mask.
+    m_shaderUnit->assignMaskUnit(m_maskUnit);
+    followUnit(m_unitObservations.shader, *m_shaderUnit);
+    emit shaderUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setStrokeUnit(std::shared_ptr<GX3StrokeUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setStrokeUnit"))
+        return;
+    m_strokeUnit = std::move(unit);
+    followUnit(m_unitObservations.stroke, *m_strokeUnit);
+    emit strokeUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setPictureSprayUnit(std::shared_ptr<GX3PictureSprayUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setPictureSprayUnit"))
+        return;
+    m_pictureSprayUnit = std::move(unit);
+    followUnit(m_unitObservations.pictureSpray, *m_pictureSprayUnit);
+    emit pictureSprayUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setMaskUnit"))
+        return;
+    m_maskUnit = std::move(unit);
+    // The shading fill relieves with the mask the style shows, not with
+    // the one replaced.
+    if (m_shaderUnit)
+        m_shaderUnit->assignMaskUnit(m_maskUnit);
+    followUnit(m_unitObservations.mask, *m_maskUnit);
+    emit maskUnitChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setShadowUnit(std::shared_ptr<GX3ShadowUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setShadowUnit"))
+        return;
+    m_shadowUnit = std::move(unit);
+    disconnect(m_unitObservations.shadowSwitch);
+    m_unitObservations.shadowSwitch = connect(m_shadowUnit.get(), &GX3ShadowUnit::isShadowChanged, this, [this] {
+        emit isShadowChanged();
+        emit shadowStateChanged();
+    });
+    emit shadowUnitChanged();
+    emit isShadowChanged();
+    emit shadowStateChanged();
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setInnerShadowUnit(std::shared_ptr<GX3InnerShadowUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setInnerShadowUnit"))
+        return;
+    if (unit != m_innerShadowUnit) {
+        m_innerShadowUnit = std::move(unit);
+        emit innerShadowUnitChanged();
+    }
+    setCacheInvalidate();
+}
+
+void GX3StyleUnit2D::setGlowUnit(std::shared_ptr<GX3GlowUnit> unit)
+{
+    if (!acceptsUnit(unit.get(), "setGlowUnit"))
+        return;
+    m_glowUnit = std::move(unit);
+    disconnect(m_unitObservations.glowSwitch);
+    m_unitObservations.glowSwitch = connect(m_glowUnit.get(), &GX3GlowUnit::isGlowChanged, this, [this] {
+        emit isGlowChanged();
+        emit shadowStateChanged();
+    });
+    emit glowUnitChanged();
+    emit isGlowChanged();
+    emit shadowStateChanged();
+    setCacheInvalidate();
+}
+
+namespace {
+
+// The unit as the class a place takes; null for another class.
+template <class Unit>
+std::shared_ptr<Unit> unitAs(const std::shared_ptr<GX3Unit>& unit)
+{
+    return qobject_cast<Unit*>(unit.get()) ? std::static_pointer_cast<Unit>(unit) : nullptr;
+}
+
+} // namespace
+
+std::shared_ptr<GX3Unit> GX3StyleUnit2D::unitNamed(const QString& name) const
+{
+    const std::shared_ptr<GX3Unit> units[] = {m_gradientUnit, m_textureUnit, m_shaderUnit,
+                                              m_strokeUnit,   m_shadowUnit,  m_innerShadowUnit,
+                                              m_glowUnit,     m_maskUnit,    m_pictureSprayUnit};
+    for (const std::shared_ptr<GX3Unit>& unit : units)
+        if (!name.isEmpty() && unit->name() == name)
+            return unit;
+    return nullptr;
+}
+
+bool GX3StyleUnit2D::setUnit(const std::shared_ptr<GX3Unit>& unit)
+{
+    // Each place takes its own class only: a unit whose name is right but
+    // whose class is not would be drawn as something it is not.
+    const auto place = [&unit]<class Unit>(void (GX3StyleUnit2D::*setter)(std::shared_ptr<Unit>),
+                                           GX3StyleUnit2D* style) {
+        std::shared_ptr<Unit> typed = unitAs<Unit>(unit);
+        if (!typed)
+            return false;
+        (style->*setter)(std::move(typed));
+        return true;
+    };
+    if (!unit)
+        return false;
+    const QString name = unit->name();
+    if (name == GX3GradientUnit::unitName)
+        return place(&GX3StyleUnit2D::setGradientUnit, this);
+    if (name == GX3TextureUnit::unitName)
+        return place(&GX3StyleUnit2D::setTextureUnit, this);
+    if (name == GX3ShaderUnit::unitName)
+        return place(&GX3StyleUnit2D::setShaderUnit, this);
+    if (name == GX3StrokeUnit::unitName)
+        return place(&GX3StyleUnit2D::setStrokeUnit, this);
+    if (name == GX3ShadowUnit::unitName)
+        return place(&GX3StyleUnit2D::setShadowUnit, this);
+    if (name == GX3InnerShadowUnit::unitName)
+        return place(&GX3StyleUnit2D::setInnerShadowUnit, this);
+    if (name == GX3GlowUnit::unitName)
+        return place(&GX3StyleUnit2D::setGlowUnit, this);
+    if (name == GX3MaskUnit::unitName)
+        return place(&GX3StyleUnit2D::setMaskUnit, this);
+    if (name == GX3PictureSprayUnit::unitName)
+        return place(&GX3StyleUnit2D::setPictureSprayUnit, this);
+    return false;
+}
+
+QList<std::shared_ptr<GX3Unit>> GX3StyleUnit2D::copyEssentialUnits() const
+{
+    QList<std::shared_ptr<GX3Unit>> copies;
+    for (const GX3Unit* unit : std::initializer_list<const GX3Unit*>{
+             m_gradientUnit.get(), m_textureUnit.get(), m_shaderUnit.get(), m_shadowUnit.get(),
+             m_innerShadowUnit.get(), m_glowUnit.get(), m_maskUnit.get()})
+        copies.append(std::shared_ptr<GX3Unit>(unit->copy()));
+    return copies;
+}
+
+QVariantMap GX3StyleUnit2D::sampleEffectDictionary() const
+{
+    switch (m_fillType) {
+    case FillColor:
+    case FillGradient:
+        return m_gradientUnit->serialize();
+    case FillTexture:
+        return m_textureUnit->serialize();
+    case FillShading:
+        return m_shaderUnit->serialize();
+    default:
+        return {};
+    }
+}
 
 // ---- Fill ---------------------------------------------------------------------------
 
@@ -259,14 +471,29 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
     m_fillType = int32Value(dict.value(key_fillingType));
     // Only the colour: the rest of the fill keeps its values.
     if (dict.contains(key_oldFillColor))
-        m_gradientUnit->setTypeAndColor(m_gradientUnit->type(),
-                                        ColorAdditions::colorWithArchive(dict.value(key_oldFillColor)));
+        m_gradientUnit->setColor(ColorAdditions::colorWithArchive(dict.value(key_oldFillColor)));
+    // A texture of the application's own set, named by where it lies in it,
+    // shown in its own colours.
+    static const QString texturesMarker = QStringLiteral("@TEXTURES@");
+    const QString oldTextureRef = dict.value(key_oldTextureDataRef).toString();
+    const bool enclosedTexture = !dict.contains(key_textureUnit) && oldTextureRef.startsWith(texturesMarker);
+    if (enclosedTexture) {
+        // The marker stands for the textures folder: what follows it is a
+        // name inside that folder, not a path of this machine.
+        QString name = oldTextureRef.mid(texturesMarker.size());
+        while (name.startsWith(QLatin1Char('/')))
+            name.remove(0, 1);
+        m_textureUnit->setDataRef(name);
+        m_textureUnit->setKeyColor(ImageAppropriateColor::appropriateColor(m_textureUnit->texture()));
+    }
 
     // Before build 776 a shading fill kept a different kind of mask here;
     // the layer turns that one into a post effect.
-    if (dict.contains(key_maskUnit) && !(buildVersion < GX3Layer::kMaskConversionLimit && m_fillType == FillShading)
-        && !m_maskUnit->deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
-        return false;
+    if (dict.contains(key_maskUnit) && !(buildVersion < GX3Layer::kMaskConversionLimit && m_fillType == FillShading)) {
+        if (!m_maskUnit->deserialize(dict.value(key_maskUnit).toMap(), buildVersion))
+            return false;
+        m_isMaskAvailable = m_maskUnit->isMask();
+    }
     if (dict.contains(key_gradientUnit)
         && !m_gradientUnit->deserialize(dict.value(key_gradientUnit).toMap(), buildVersion))
         return false;
@@ -280,6 +507,10 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
             if (dict.contains(key))
                 flat.insert(key, dict.value(key));
         }
+        // The marked reference names no file: read as it stands it would
+        // drop the texture just found for the default one.
+        if (enclosedTexture)
+            flat.insert(key_oldTextureDataRef, m_textureUnit->dataRef());
         if (!m_textureUnit->deserialize(flat, buildVersion))
             return false;
     }
@@ -300,13 +531,17 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
     }
     if (!m_shadowUnit->deserialize(shadow, buildVersion))
         return false;
+    m_isShadowAvailable = m_shadowUnit->isShadow();
     if (dict.contains(GX3ShadowUnit::key_isShadow) && !shadow.contains(GX3ShadowUnit::key_isShadow))
         m_shadowUnit->setIsShadow(dict.value(GX3ShadowUnit::key_isShadow).toBool());
+    // Without an entry the inner shadow keeps its values.
     if (dict.contains(key_innerShadowUnit)
         && !m_innerShadowUnit->deserialize(dict.value(key_innerShadowUnit).toMap(), buildVersion))
         return false;
+    m_isInnerShadowAvailable = m_innerShadowUnit->isInnerShadow();
     if (dict.contains(key_glowUnit) && !m_glowUnit->deserialize(dict.value(key_glowUnit).toMap(), buildVersion))
         return false;
+    m_isGlowAvailable = m_glowUnit->isGlow();
     if (dict.contains(key_pictureSprayUnit)
         && !m_pictureSprayUnit->deserialize(dict.value(key_pictureSprayUnit).toMap(), buildVersion))
         return false;
@@ -326,6 +561,12 @@ bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
 bool GX3StyleUnit2D::loadDataVersion2(const QVariantMap& dict)
 {
     return deserialize(dict, GX3Layer::documentVersion_2_0);
+}
+
+void GX3StyleUnit2D::setProperties(const QVariantMap& dict)
+{
+    deserialize(dict, GXEnvironment::buildVersion());
+    setCacheInvalidate();
 }
 
 // ---- Drawing, as the layer's export uses it ----------------------------

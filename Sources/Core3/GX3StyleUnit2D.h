@@ -43,17 +43,31 @@ class GX3StyleUnit2D : public QObject
                    NOTIFY colorizeWithSolidColorChanged)
     Q_PROPERTY(QColor colorizeColor READ colorizeColor WRITE setColorizeColor NOTIFY colorizeColorChanged)
     Q_PROPERTY(GX3DataProvider2D* dataProvider READ dataProvider NOTIFY dataProviderChanged)
-    Q_PROPERTY(GX3StrokeUnit* strokeUnit READ strokeUnit CONSTANT)
-    Q_PROPERTY(GX3ShadowUnit* shadowUnit READ shadowUnit CONSTANT)
-    Q_PROPERTY(GX3GlowUnit* glowUnit READ glowUnit CONSTANT)
-    Q_PROPERTY(GX3InnerShadowUnit* innerShadowUnit READ innerShadowUnit CONSTANT)
-    Q_PROPERTY(GX3GradientUnit* gradientUnit READ gradientUnit CONSTANT)
-    Q_PROPERTY(GX3PictureSprayUnit* pictureSprayUnit READ pictureSprayUnit CONSTANT)
-    Q_PROPERTY(GX3TextureUnit* textureUnit READ textureUnit CONSTANT)
-    Q_PROPERTY(GX3MaskUnit* maskUnit READ maskUnit CONSTANT)
-    Q_PROPERTY(GX3ShaderUnit* shaderUnit READ shaderUnit CONSTANT)
+    // The units are replaced whole through their setters (undo, style
+    // copy-and-apply); whoever follows a unit follows its slot's signal too.
+    Q_PROPERTY(GX3StrokeUnit* strokeUnit READ strokeUnit NOTIFY strokeUnitChanged)
+    Q_PROPERTY(GX3ShadowUnit* shadowUnit READ shadowUnit NOTIFY shadowUnitChanged)
+    Q_PROPERTY(GX3GlowUnit* glowUnit READ glowUnit NOTIFY glowUnitChanged)
+    Q_PROPERTY(GX3InnerShadowUnit* innerShadowUnit READ innerShadowUnit NOTIFY innerShadowUnitChanged)
+    Q_PROPERTY(GX3GradientUnit* gradientUnit READ gradientUnit NOTIFY gradientUnitChanged)
+    Q_PROPERTY(GX3PictureSprayUnit* pictureSprayUnit READ pictureSprayUnit NOTIFY pictureSprayUnitChanged)
+    Q_PROPERTY(GX3TextureUnit* textureUnit READ textureUnit NOTIFY textureUnitChanged)
+    Q_PROPERTY(GX3MaskUnit* maskUnit READ maskUnit NOTIFY maskUnitChanged)
+    Q_PROPERTY(GX3ShaderUnit* shaderUnit READ shaderUnit NOTIFY shaderUnitChanged)
     Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
     Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
+    Q_PROPERTY(bool isInnerShadow READ isInnerShadow WRITE setIsInnerShadow)
+    Q_PROPERTY(bool isFill READ isFill WRITE setIsFill)
+    Q_PROPERTY(qint32 fillType READ fillType WRITE setFillType)
+    Q_PROPERTY(bool isShadowAvailable READ isShadowAvailable)
+    Q_PROPERTY(bool isGlowAvailable READ isGlowAvailable)
+    Q_PROPERTY(bool isInnerShadowAvailable READ isInnerShadowAvailable)
+    Q_PROPERTY(bool isMaskAvailable READ isMaskAvailable)
+    Q_PROPERTY(bool settingsPermitTexture READ settingsPermitTexture WRITE setSettingsPermitTexture)
+    Q_PROPERTY(bool settingsPermitMask READ settingsPermitMask WRITE setSettingsPermitMask)
+    Q_PROPERTY(bool settingsPermitShading READ settingsPermitShading WRITE setSettingsPermitShading)
+    // The whole style as one value, for undo and style copy-and-apply.
+    Q_PROPERTY(QVariantMap properties READ properties WRITE setProperties)
 
 public:
     static inline const QString key_fillWithSolidColor = QStringLiteral("fill with solid color");
@@ -85,16 +99,22 @@ public:
     // Fill types.
     enum FillType : qint32 { FillColor = 0, FillTexture = 1, FillShading = 2, FillGradient = 3, FillPictureSpray = 4 };
 
-    // No layer, no provider, colourising off, colourise colour opaque blue,
-    // scale factor 1, cache invalid.
+    // One new unit of each kind, each through its setter; the shading fill
+    // holds the style's mask unit. No layer, no provider, fill on with type
+    // 0, colourising off, colourise colour opaque blue, scale factor 1,
+    // cache invalid.
     explicit GX3StyleUnit2D(QObject* parent = nullptr);
     ~GX3StyleUnit2D() override;
+    // A new style read from the dictionary as the running build; null when
+    // the dictionary does not read.
+    static std::unique_ptr<GX3StyleUnit2D> withDictionary(const QVariantMap& dict);
 
     // Stops following the previous layer's size, keeps the new layer weakly
     // and follows its size (each change: updateScaleFactor). Null detaches.
     void assignLayer(GX3Layer* layer);
     GX3Layer* layer() const;
-    // A different provider is stored and invalidates the style.
+    // A different provider is stored, handed to the units that draw the
+    // content's shape, and invalidates the style.
     void assignDataProvider(std::shared_ptr<GX3DataProvider2D> provider);
     GX3DataProvider2D* dataProvider() const { return m_dataProvider.get(); }
 
@@ -104,37 +124,60 @@ public:
     double scaleFactor() const { return m_scaleFactor; }
 
     bool cacheValid() const { return m_cacheValid; }
-    // Emits cacheValidChanged only when the value changes.
+    bool isCacheValid() const { return m_cacheValid; }
+    // Stores the flag and notifies on every call: nothing sets the style's
+    // flag back to true, so a notice only on change would leave every edit
+    // after the first unheard by the canvas layer.
     void setCacheValid(bool valid);
     // Clears the flag (the canvas layer redraws), then drops the layer's
     // touch-bar preview.
     void setCacheInvalidate();
+    // Clears the flag and tells nobody.
+    void setCacheInvalidateNoKVO() { m_cacheValid = false; }
 
-    // Whether the glow is on: the glow unit's flag.
-    bool isGlow() const { return m_glowUnit->isGlow(); }
-    void setIsGlow(bool glow);
-
-    // The fill, stroke, drop shadow, inner shadow and glow units. The style
-    // follows the fill's and the strokes' cacheValid (a change invalidates
-    // the style); the canvas layer follows the shadows and the glow itself.
+    // ---- Units ----
+    //
+    // The style always holds one unit of each kind. It follows the
+    // cacheValid of the fills, the strokes, the picture spray and the mask
+    // (a change invalidates the style); the canvas layer follows the drop
+    // shadow, the inner shadow and the glow itself.
     GX3GradientUnit* gradientUnit() const { return m_gradientUnit.get(); }
+    GX3TextureUnit* textureUnit() const { return m_textureUnit.get(); }
+    GX3ShaderUnit* shaderUnit() const { return m_shaderUnit.get(); }
     GX3StrokeUnit* strokeUnit() const { return m_strokeUnit.get(); }
     GX3ShadowUnit* shadowUnit() const { return m_shadowUnit.get(); }
     GX3InnerShadowUnit* innerShadowUnit() const { return m_innerShadowUnit.get(); }
     GX3GlowUnit* glowUnit() const { return m_glowUnit.get(); }
-    // The picture spray fill; the style follows its cacheValid.
+    GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
     GX3PictureSprayUnit* pictureSprayUnit() const { return m_pictureSprayUnit.get(); }
-    // Whether the drop shadow is on: the shadow unit's flag.
-    bool isShadow() const { return m_shadowUnit->isShadow(); }
-    void setIsShadow(bool shadow) { m_shadowUnit->setIsShadow(shadow); }
-    // 0 when the drop shadow is on, else 1 when the glow is on, else 2.
-    qint32 shadowState() const;
 
-    // The solid-colour colourise setting; each setter invalidates.
-    bool colorizeWithSolidColor() const { return m_colorizeWithSolidColor; }
-    void setColorizeWithSolidColor(bool colorize);
-    QColor colorizeColor() const { return m_colorizeColor; }
-    void setColorizeColor(const QColor& color);
+    // Each setter stops following the unit it replaces, takes the new one
+    // (given the style's provider), follows it and invalidates the style.
+    // The shading fill always holds the style's own mask unit. A null unit
+    // is refused (logged, nothing changed).
+    void setGradientUnit(std::shared_ptr<GX3GradientUnit> unit);
+    void setTextureUnit(std::shared_ptr<GX3TextureUnit> unit);
+    void setShaderUnit(std::shared_ptr<GX3ShaderUnit> unit);
+    void setStrokeUnit(std::shared_ptr<GX3StrokeUnit> unit);
+    void setPictureSprayUnit(std::shared_ptr<GX3PictureSprayUnit> unit);
+    void setMaskUnit(std::shared_ptr<GX3MaskUnit> unit);
+    // Stored and the style invalidated; the style does not follow them.
+    void setShadowUnit(std::shared_ptr<GX3ShadowUnit> unit);
+    void setInnerShadowUnit(std::shared_ptr<GX3InnerShadowUnit> unit);
+    void setGlowUnit(std::shared_ptr<GX3GlowUnit> unit);
+
+    // The unit of the kind a unit's name() names ("gradientUnit", ...);
+    // null for a name the style holds no unit of.
+    std::shared_ptr<GX3Unit> unitNamed(const QString& name) const;
+    // Puts the unit in the place its name() names, through that place's
+    // setter. False (nothing changed) for a null unit, a name the style has
+    // no place for, or a unit of another class than the place takes.
+    bool setUnit(const std::shared_ptr<GX3Unit>& unit);
+    // Copies of the gradient, texture, shading, drop shadow, inner shadow,
+    // glow and mask units, in this order.
+    QList<std::shared_ptr<GX3Unit>> copyEssentialUnits() const;
+
+    // ---- Fill and effects ----
 
     // The fill: on or off, and which unit draws it.
     bool isFill() const { return m_isFill; }
@@ -144,24 +187,72 @@ public:
     // fill; other values are ignored there.
     void setFillType(qint32 type);
     bool isTextureFill() const { return m_fillType == FillTexture; }
+    bool isGlowFill() const { return m_fillType == FillShading; }
+    // The same test as isTextureFill: what the editors have always read
+    // as the colour fill.
+    bool isColorFill() const { return m_fillType == FillTexture; }
+    // Kept for the editors; they change nothing.
+    void setTextureFill(bool) {}
+    void setGlowFill(bool) {}
+    void resetFill() {}
 
-    // The texture fill, the shading fill and the mask; the style follows
-    // their cacheValid. The shading fill holds the style's mask unit.
-    GX3TextureUnit* textureUnit() const { return m_textureUnit.get(); }
-    GX3ShaderUnit* shaderUnit() const { return m_shaderUnit.get(); }
-    GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
+    // Whether the drop shadow, the inner shadow and the glow are on: the
+    // units' flags.
+    bool isShadow() const { return m_shadowUnit->isShadow(); }
+    void setIsShadow(bool shadow) { m_shadowUnit->setIsShadow(shadow); }
+    bool isInnerShadow() const { return m_innerShadowUnit->isInnerShadow(); }
+    void setIsInnerShadow(bool innerShadow) { m_innerShadowUnit->setIsInnerShadow(innerShadow); }
+    bool isGlow() const { return m_glowUnit->isGlow(); }
+    void setIsGlow(bool glow);
+    // 0 when the drop shadow is on, else 1 when the glow is on, else 2.
+    qint32 shadowState() const;
+    void setShadowState(qint32) {}
 
-    // The "style unit" of a layer archive: fill, fill type, the gradient,
-    // texture, mask, stroke, shadow, inner shadow and glow units, the
-    // colourise entries.
+    // The solid-colour colourise setting; each setter invalidates.
+    bool colorizeWithSolidColor() const { return m_colorizeWithSolidColor; }
+    void setColorizeWithSolidColor(bool colorize);
+    QColor colorizeColor() const { return m_colorizeColor; }
+    void setColorizeColor(const QColor& color);
+
+    // Whether the drop shadow, glow, inner shadow and mask were on in the
+    // archive last read; false until one is read.
+    bool isShadowAvailable() const { return m_isShadowAvailable; }
+    bool isGlowAvailable() const { return m_isGlowAvailable; }
+    bool isInnerShadowAvailable() const { return m_isInnerShadowAvailable; }
+    bool isMaskAvailable() const { return m_isMaskAvailable; }
+
+    // Flags kept for the editors; the style neither reads nor archives them.
+    bool settingsPermitTexture() const { return m_settingsPermitTexture; }
+    void setSettingsPermitTexture(bool permit) { m_settingsPermitTexture = permit; }
+    bool settingsPermitMask() const { return m_settingsPermitMask; }
+    void setSettingsPermitMask(bool permit) { m_settingsPermitMask = permit; }
+    bool settingsPermitShading() const { return m_settingsPermitShading; }
+    void setSettingsPermitShading(bool permit) { m_settingsPermitShading = permit; }
+
+    // The archive of the unit that draws the fill: the gradient unit for
+    // types 0 and 3, the texture for 1, the shading for 2; empty for the
+    // picture spray.
+    QVariantMap sampleEffectDictionary() const;
+    // The style keeps no files of its own in a document package.
+    QVariantMap packageDataDescription() const { return {}; }
+
+    // ---- Archive ----
+
+    // The "style unit" of a layer archive: fill, fill type, the nine units,
+    // the colourise entries.
     QVariantMap serialize() const;
-    // Missing keys keep their values (fill and fill type read as on and 0).
+    // Missing keys keep their values (fill and fill type read as off and 0).
     // Old archives keep the solid colour, the texture and the drop shadow
     // under flat keys;
     // below build 776 the mask of a shading fill is left to the layer,
     // which turns it into a post effect. A value of the wrong kind is
-    // refused (false, logged).
+    // refused (false, logged). Reading is no edit: the style does not
+    // invalidate itself.
     bool deserialize(const QVariantMap& dict, double buildVersion);
+    // The whole style, for undo and style copy-and-apply: serialize(), and
+    // deserialize() as the running build followed by one invalidation.
+    QVariantMap properties() const { return serialize(); }
+    void setProperties(const QVariantMap& dict);
     // The style of the oldest layer archives: deserialize() as build 162.
     bool loadDataVersion2(const QVariantMap& dict);
 
@@ -232,6 +323,15 @@ signals:
     void colorizeWithSolidColorChanged();
     void colorizeColorChanged();
     void dataProviderChanged();
+    void gradientUnitChanged();
+    void textureUnitChanged();
+    void shaderUnitChanged();
+    void strokeUnitChanged();
+    void shadowUnitChanged();
+    void innerShadowUnitChanged();
+    void glowUnitChanged();
+    void maskUnitChanged();
+    void pictureSprayUnitChanged();
 
 private:
     QPointer<QObject> m_layer;
@@ -239,6 +339,25 @@ private:
     std::shared_ptr<GX3DataProvider2D> m_dataProvider;
     double m_scaleFactor = 1.0;
     bool m_cacheValid = false;
+    // What the style hears of its units: the cacheValid of the six it
+    // follows, and the switches of the drop shadow and the glow, which it
+    // passes on as its own.
+    struct UnitObservations
+    {
+        QMetaObject::Connection gradient, texture, shader, stroke, pictureSpray, mask, shadowSwitch, glowSwitch;
+    } m_unitObservations;
+    bool m_isShadowAvailable = false;
+    bool m_isGlowAvailable = false;
+    bool m_isInnerShadowAvailable = false;
+    bool m_isMaskAvailable = false;
+    bool m_settingsPermitTexture = false;
+    bool m_settingsPermitMask = false;
+    bool m_settingsPermitShading = false;
+    // Stops following the unit of a place, hands the new one the provider
+    // and follows its cacheValid.
+    void followUnit(QMetaObject::Connection& observation, GX3Unit2D& unit);
+    // False (logged) for a null unit.
+    static bool acceptsUnit(const GX3Unit* unit, const char* setter);
     std::shared_ptr<GX3StrokeUnit> m_strokeUnit = std::make_shared<GX3StrokeUnit>();
     std::shared_ptr<GX3ShadowUnit> m_shadowUnit = std::make_shared<GX3ShadowUnit>();
     std::shared_ptr<GX3InnerShadowUnit> m_innerShadowUnit = std::make_shared<GX3InnerShadowUnit>();

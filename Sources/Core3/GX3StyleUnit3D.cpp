@@ -35,7 +35,7 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     observe(m_maskUnit.get());
     m_shadowUnit->assignObjectUnit(m_objectUnit);
     // The glow's switch is the style's isGlow, whoever flips it.
-    connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
+    m_glowSwitch = connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
         emit isGlowChanged();
         setCacheInvalidate();
     });
@@ -142,6 +142,56 @@ void GX3StyleUnit3D::setCacheInvalidate()
     setCacheValid(false);
     if (GX3Layer* owner = layer())
         owner->invalidateTouchBarPreviewImage();
+}
+
+void GX3StyleUnit3D::setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit)
+{
+    if (!unit)
+        return;
+    m_glowUnit = std::move(unit);
+    // The glow's switch is the style's isGlow, whoever flips it.
+    disconnect(m_glowSwitch);
+    m_glowSwitch = connect(m_glowUnit.get(), &GX3GlowUnit3D::showGlowEffectChanged, this, [this] {
+        emit isGlowChanged();
+        setCacheInvalidate();
+    });
+    emit isGlowChanged();
+    setCacheInvalidate();
+}
+
+
+std::shared_ptr<GX3Unit> GX3StyleUnit3D::unitNamed(const QString& name) const
+{
+    if (name == GX3GlowUnit3D::unitName)
+        return m_glowUnit;
+    if (name == GX3MaskUnit::unitName)
+        return m_maskUnit;
+    if (name == GX3FocusUnit3D::unitName)
+        return m_focusUnit;
+    if (name == GX3GradientUnit3D::unitName)
+        return m_gradientUnit3D;
+    return nullptr;
+}
+
+bool GX3StyleUnit3D::setUnit(const std::shared_ptr<GX3Unit>& unit)
+{
+    if (auto* glow = qobject_cast<GX3GlowUnit3D*>(unit.get())) {
+        setGlowUnit(std::shared_ptr<GX3GlowUnit3D>(unit, glow));
+        return true;
+    }
+    if (auto* mask = qobject_cast<GX3MaskUnit*>(unit.get())) {
+        setMaskUnit(std::shared_ptr<GX3MaskUnit>(unit, mask));
+        return true;
+    }
+    if (auto* focus = qobject_cast<GX3FocusUnit3D*>(unit.get())) {
+        setFocusUnit(std::shared_ptr<GX3FocusUnit3D>(unit, focus));
+        return true;
+    }
+    if (auto* gradient = qobject_cast<GX3GradientUnit3D*>(unit.get())) {
+        setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D>(unit, gradient));
+        return true;
+    }
+    return false;
 }
 
 void GX3StyleUnit3D::setIsGlow(bool glow)

@@ -146,6 +146,15 @@ public:
     GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
     // The mask laid over the rendered object.
     GX3MaskUnit* maskUnit() const { return m_maskUnit.get(); }
+    // The glow is replaced whole (undo, style copy-and-apply); each
+    // replacement invalidates the style. A null unit is refused.
+    void setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit);
+    // The glow, mask, focus or 3D gradient unit when the name is theirs;
+    // null for any other.
+    std::shared_ptr<GX3Unit> unitNamed(const QString& name) const;
+    // Puts a glow, mask, focus or 3D gradient unit in its place; false
+    // (nothing changed) for any other unit.
+    bool setUnit(const std::shared_ptr<GX3Unit>& unit);
     // Renders the layer's scene off screen into `pixels`, round(width) x
     // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
     // top; `glowPixels`, when given, receives the glow image of the same
@@ -187,4 +196,5 @@ private:
     bool m_isGlowAvailable = false;
     bool m_isFocusBlurAvailable = false;
     bool m_isMaskAvailable = false;
+    QMetaObject::Connection m_glowSwitch;
 };

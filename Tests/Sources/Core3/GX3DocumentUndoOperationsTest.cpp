@@ -7,9 +7,11 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3GlowUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GX3TransformUnit3D.h"
 #include "Sources/Core3/GX3Unit.h"
@@ -289,6 +291,13 @@ std::vector<Operation> everyOperation()
              d.document.setDataSourceForLayers(core3test::pathSource(core3test::lowerLeftTriangle(9, 7)),
                                                {d.layer(1), d.layer(2)});
          }},
+        {"setUnitForLayers",
+         [](Design& d) {
+             GX3StrokeUnit stroke;
+             stroke.setIsStroke(true);
+             stroke.setWidthStroke(5.0, 0);
+             d.document.setUnitForLayers(&stroke, {d.layer(1), d.layer(2)});
+         }},
         {"setValueWithKeyPathForLayer", [](Design& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), d.layer(1)); }},
         {"setValueWithKeyPathForLayersArray",
          [](Design& d) { d.document.setValueWithKeyPathForLayersArray(30.0, QStringLiteral("angle"), {d.layer(1), d.layer(2)}); }},
@@ -507,6 +516,73 @@ TEST_F(GX3DocumentUndoOperationsTest, UnitsWithoutANameOrASlotChangeNothing)
     }
     EXPECT_EQ(stateOf(design.document), before);
     EXPECT_FALSE(design.document.undoManager()->canUndo());
+}
+
+TEST_F(GX3DocumentUndoOperationsTest, AUnitSetOnTwoLayersIsEachLayersOwn)
+{
+    Design design;
+    GX3StrokeUnit stroke;
+    stroke.setIsStroke(true);
+    stroke.setWidthStroke(5.0, 0);
+    command(design, [&](Design& d) { d.document.setUnitForLayers(&stroke, {d.layer(1), d.layer(2)}); });
+    GX3StyleUnit2D* first = design.layer(1)->styleUnit2D();
+    GX3StyleUnit2D* second = design.layer(2)->styleUnit2D();
+    EXPECT_EQ(first->strokeUnit()->serialize(), stroke.serialize());
+    EXPECT_EQ(second->strokeUnit()->serialize(), stroke.serialize());
+    EXPECT_NE(first->strokeUnit(), second->strokeUnit());
+    EXPECT_NE(first->strokeUnit(), &stroke);
+
+    const QVariantMap secondBefore = design.layer(2)->serialize();
+    first->setCacheValid(true);
+    first->strokeUnit()->setWidthStroke(9.0, 0);
+    EXPECT_FALSE(first->cacheValid()) << "the style follows the unit it was given";
+    EXPECT_TRUE(sameValue(design.layer(2)->serialize(), secondBefore));
+}
+
+TEST_F(GX3DocumentUndoOperationsTest, UndoingASetUnitPutsTheFormerUnitsBack)
+{
+    Design design;
+    GX3StyleUnit2D* styles[] = {design.layer(1)->styleUnit2D(), design.layer(2)->styleUnit2D()};
+    styles[0]->gradientUnit()->setAngle(15.0);
+    const GX3GradientUnit* former[] = {styles[0]->gradientUnit(), styles[1]->gradientUnit()};
+    const QVariantMap formerArchives[] = {former[0]->serialize(), former[1]->serialize()};
+    GX3StyleUnit3D* solid = design.layer(4)->styleUnit3D();
+    const GX3GlowUnit3D* formerGlow = solid->glowUnit();
+
+    GX3GradientUnit gradient;
+    gradient.setType(GX3GradientUnit::Radial);
+    GX3GlowUnit3D glow;
+    glow.setShowGlowEffect(true);
+    command(design, [&](Design& d) {
+        d.document.setUnitForLayers(&gradient, {d.layer(1), d.layer(2)});
+        d.document.setUnit3DForLayers(&glow, {d.layer(4)});
+    });
+    const GX3GradientUnit* given[] = {styles[0]->gradientUnit(), styles[1]->gradientUnit()};
+    const GX3GlowUnit3D* givenGlow = solid->glowUnit();
+    EXPECT_NE(given[0], former[0]);
+    EXPECT_EQ(given[1]->type(), GX3GradientUnit::Radial);
+    EXPECT_TRUE(solid->isGlow());
+    EXPECT_NE(givenGlow, formerGlow);
+
+    UndoManager& undo = *design.document.undoManager();
+    undo.undo();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(styles[i]->gradientUnit(), former[i]) << "the very unit comes back";
+        EXPECT_EQ(styles[i]->gradientUnit()->serialize(), formerArchives[i]);
+    }
+    EXPECT_EQ(solid->glowUnit(), formerGlow);
+    EXPECT_FALSE(solid->isGlow());
+    // The unit put back is followed again.
+    styles[0]->setCacheValid(true);
+    styles[0]->gradientUnit()->setAngle(40.0);
+    EXPECT_FALSE(styles[0]->cacheValid());
+    styles[0]->gradientUnit()->setAngle(15.0);
+
+    undo.redo();
+    EXPECT_EQ(styles[0]->gradientUnit(), given[0]);
+    EXPECT_EQ(styles[1]->gradientUnit(), given[1]);
+    EXPECT_EQ(solid->glowUnit(), givenGlow);
+    EXPECT_TRUE(solid->isGlow());
 }
 
 TEST_F(GX3DocumentUndoOperationsTest, MovesLandAndComeBack)
