@@ -9,6 +9,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
@@ -140,9 +141,14 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
     inputs.is3D = d->is3D;
 
     if (d->is3D) {
-        // The 3D style has no material maps of its own yet; their
-        // references stay empty until it has.
         if (const GX3StyleUnit3D* style = d->styleUnit3D.get()) {
+            const GX3MaterialUnit3D* material = style->materialUnit();
+            inputs.textureFileName = material->textureFileName();
+            inputs.hasReflectionMap = material->hasReflectionMap();
+            inputs.reflectionMapFileName = material->reflectionMapFileName();
+            inputs.hasBumpMap = material->hasBumpMap();
+            inputs.normalMapFileName = material->normalMapFileName();
+            inputs.textureEnvFileName = material->textureEnvFileName();
             inputs.isMask = style->maskUnit()->isMask();
             inputs.maskDataRef = style->maskUnit()->dataRef();
         }

@@ -18,6 +18,8 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -361,16 +363,14 @@ Status GX3MaterialUnit3D::checkResourceName(const QString& name)
     if (QDir::isAbsolutePath(name) || name.startsWith(QLatin1Char('~')))
         return Status::failure(
             QStringLiteral("\"%1\" is not a name inside the application's resources").arg(name.left(256)));
-    QString refused;
+    // The engine looks in every location: the name must stay inside each.
     for (const QString& folder : resourceLocations()) {
         if (folder.isEmpty())
             continue;
-        const Result<QString> inside = ApplicationFolders::resolveInside(folder, name);
-        if (inside)
-            return success();
-        refused = inside.error();
+        if (const Result<QString> inside = ApplicationFolders::resolveInside(folder, name); !inside)
+            return Status::failure(inside.error());
     }
-    return Status::failure(refused);
+    return success();
 }
 
 Result<QString> GX3MaterialUnit3D::resourceFilePath(const QString& name, const QStringList& folders)

@@ -49,6 +49,25 @@ private:
     std::vector<float> m_values;
 };
 
+// Fractal sum of octaves, each doubling the lattice, normalised to 0..1.
+inline std::vector<float> fractal(int size, int basePeriod, int octaves, float persistence, std::uint32_t seed)
+{
+    std::vector<float> out(std::size_t(size * size), 0.0f);
+    float amplitude = 1.0f, total = 0.0f;
+    for (int o = 0; o < octaves; ++o) {
+        const int period = basePeriod << o;
+        const PeriodicNoise noise(period, seed + std::uint32_t(o) * 7919u);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                out[std::size_t(y * size + x)] += amplitude * noise.at(double(x) * period / size, double(y) * period / size);
+        total += amplitude;
+        amplitude *= persistence;
+    }
+    for (float& v : out)
+        v /= total;
+    return out;
+}
+
 // Writes the picture, making its folder first; says what it wrote or why not.
 inline bool writePicture(const QImage& image, const QString& path, const char* format, int quality)
 {

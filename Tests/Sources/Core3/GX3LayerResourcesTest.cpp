@@ -4,6 +4,7 @@
 #include "Platform/Text/FontManager.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
@@ -295,12 +296,47 @@ TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaskWhenOn)
     GX3Layer layer;
     layer.init3D();
     layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+    // A new material names only its environment map.
+    const QString environment = QStringLiteral("3DPanoramas/6.jpg");
     QStringList listed;
     layer.collectExternalResourcesToArray(listed);
-    EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(listed, QStringList{environment}) << listed.join(QLatin1Char('|')).toStdString();
     layer.styleUnit3D()->maskUnit()->setIsMask(true);
+    listed.clear();
     layer.collectExternalResourcesToArray(listed);
-    EXPECT_EQ(listed, QStringList{QStringLiteral("Masks/Mask14.jpg")});
+    EXPECT_EQ(listed, (QStringList{environment, QStringLiteral("Masks/Mask14.jpg")}));
+}
+
+TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaterialMaps)
+{
+    GX3Layer layer;
+    layer.init3D();
+    layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+    GX3MaterialUnit3D* material = layer.styleUnit3D()->materialUnit();
+    material->setTextureFileName(QStringLiteral("Wood/oak.jpg"));
+    material->setReflectionMapFileName(QStringLiteral("Masks/Mask13.jpg"));
+    material->setHasReflectionMap(true);
+    material->setHasBumpMap(true);
+    material->setNormalMapFileName(QStringLiteral("Normals/Grunge/normals_noise.jpg"));
+    material->setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
+    layer.styleUnit3D()->maskUnit()->setIsMask(true);
+    layer.styleUnit3D()->maskUnit()->setDataRef(QStringLiteral("Masks/Mask27.jpg"));
+
+    QStringList listed;
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Wood/oak.jpg"), QStringLiteral("Masks/Mask13.jpg"),
+                                   QStringLiteral("Normals/Grunge/normals_noise.jpg"),
+                                   QStringLiteral("3DEnvironment/sky_gradient.png"),
+                                   QStringLiteral("Masks/Mask27.jpg")}))
+        << listed.join(QLatin1Char('|')).toStdString();
+
+    // Maps that are off are not packed.
+    material->setHasReflectionMap(false);
+    material->setHasBumpMap(false);
+    listed.clear();
+    layer.collectExternalResourcesToArray(listed);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Wood/oak.jpg"), QStringLiteral("3DEnvironment/sky_gradient.png"),
+                                   QStringLiteral("Masks/Mask27.jpg")}));
 }
 
 TEST_F(GX3LayerResourcesTest, FontsByTheirFiles)
@@ -322,7 +358,11 @@ TEST_F(GX3LayerResourcesTest, FontsByTheirFiles)
     } cases[] = {
         // A font embedded by an earlier document is listed by its file.
         {"2D, document font", false, FontTestSupport::testMonoFamily(), {container(QStringLiteral("Fonts/Mono.ttf"))}},
-        {"3D, document font", true, FontTestSupport::testMonoFamily(), {container(QStringLiteral("Fonts/Mono.ttf"))}},
+        // After the material's environment map.
+        {"3D, document font",
+         true,
+         FontTestSupport::testMonoFamily(),
+         {QStringLiteral("3DPanoramas/6.jpg"), container(QStringLiteral("Fonts/Mono.ttf"))}},
         // Neither installed, downloaded nor embedded (the platform draws it
         // with an installed font of its own): nothing.
         {"unknown font", false, QStringLiteral("No Such Family Anywhere"), {}},

@@ -1,0 +1,335 @@
+// Writes what the 3D material unit names by default, into the application's
+// resources folder:
+// - Content/Textures/3DPanoramas/6.jpg: the default environment map, an
+//   equirectangular studio (soft light boxes above, a dim floor below),
+//   seamless across its left and right edges;
+// - Content/Textures/Normals/Grunge/normals_noise.jpg: the default normal
+//   map, tangent-space normals of a periodic noise relief (tiles without
+//   seams);
+// - Content/3DMaterials/Simple/Simple_01 … Simple_04 and Metal/Gold,
+//   Metal/Chrome: material templates, XML property lists
+//   {"material unit 3D": archive}, their colours as keyed archives;
+// - a.pdf: the sample glyph of the material previews, a lower-case "a" as
+//   filled vector paths on one page.
+// Deterministic: the same files on every run.
+//
+// Build and run through make-material-content.sh.
+#include "../common/GeneratorSupport.h"
+
+#include <QByteArray>
+#include <QColor>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QPageSize>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPdfWriter>
+#include <QString>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+// ---- Environment map -----------------------------------------------------------------
+
+// A soft-edged light box on the sphere: longitude and latitude of its centre
+// and its half extents, in radians.
+struct LightBox
+{
+    double longitude, latitude, halfWidth, halfHeight, intensity;
+};
+
+double boxLight(const LightBox& box, double longitude, double latitude)
+{
+    // Longitude wraps: the panorama's left and right edges meet.
+    double dx = std::remainder(longitude - box.longitude, 2 * pi);
+    const double ex = std::abs(dx) / box.halfWidth;
+    const double ey = std::abs(latitude - box.latitude) / box.halfHeight;
+    const double e = std::max(ex, ey);
+    if (e >= 1.4)
+        return 0.0;
+    // Flat inside, falling off softly over the rim.
+    return box.intensity * (e <= 1.0 ? 1.0 : 1.0 - (e - 1.0) / 0.4 * ((e - 1.0) / 0.4));
+}
+
+QImage panorama(int width, int height)
+{
+    const LightBox boxes[] = {
+        {-0.9, 0.55, 0.35, 0.18, 1.0},
+        {1.3, 0.45, 0.25, 0.25, 0.85},
+        {2.8, 0.9, 0.5, 0.12, 0.7},
+        {0.2, 1.25, 0.9, 0.12, 0.6},
+    };
+    const generator::PeriodicNoise noise(16, 606u);
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y) {
+        const double latitude = pi / 2 - (y + 0.5) / height * pi; // +π/2 at the top row
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            const double longitude = (x + 0.5) / width * 2 * pi - pi;
+            double r, g, b;
+            if (latitude >= 0) {
+                // The studio's walls and ceiling: cool grey, darker upwards.
+                const double t = latitude / (pi / 2);
+                r = 0.55 - 0.35 * t;
+                g = 0.58 - 0.35 * t;
+                b = 0.64 - 0.32 * t;
+            } else {
+                // The floor: warm and dim, with a faint mottle.
+                const double t = -latitude / (pi / 2);
+                const double mottle = noise.at(double(x) * 16 / width, double(y) * 16 / width) - 0.5;
+                r = 0.30 - 0.15 * t + 0.04 * mottle;
+                g = 0.27 - 0.14 * t + 0.04 * mottle;
+                b = 0.24 - 0.13 * t + 0.04 * mottle;
+            }
+            // A bright band where the floor meets the walls.
+            const double horizon = std::exp(-latitude * latitude / 0.004) * 0.25;
+            double light = horizon;
+            for (const LightBox& box : boxes)
+                light += boxLight(box, longitude, latitude);
+            r += light;
+            g += light;
+            b += light * 0.97;
+            auto byte = [](double v) { return int(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
+            row[x] = qRgb(byte(r), byte(g), byte(b));
+        }
+    }
+    return image;
+}
+
+// ---- Normal map ----------------------------------------------------------------------
+
+QImage normalsOfNoise(int size)
+{
+    const std::vector<float> height = generator::fractal(size, 8, 5, 0.55f, 4711u);
+    auto at = [&](int x, int y) {
+        x = ((x % size) + size) % size;
+        y = ((y % size) + size) % size;
+        return height[std::size_t(y * size + x)];
+    };
+    const float strength = 6.0f;
+    QImage image(size, size, QImage::Format_RGB32);
+    for (int y = 0; y < size; ++y) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < size; ++x) {
+            // Slopes by central differences; rows run downwards, normals' y up.
+            const float dx = (at(x + 1, y) - at(x - 1, y)) * 0.5f * strength;
+            const float dy = (at(x, y - 1) - at(x, y + 1)) * 0.5f * strength;
+            float nx = -dx, ny = -dy, nz = 1.0f;
+            const float length = std::sqrt(nx * nx + ny * ny + nz * nz);
+            nx /= length;
+            ny /= length;
+            nz /= length;
+            auto byte = [](float v) { return int(std::lround(std::clamp(v * 0.5f + 0.5f, 0.0f, 1.0f) * 255.0f)); };
+            row[x] = qRgb(byte(nx), byte(ny), byte(nz));
+        }
+    }
+    return image;
+}
+
+// ---- Material templates --------------------------------------------------------------
+
+QByteArray escaped(const QString& text)
+{
+    return text.toHtmlEscaped().toUtf8();
+}
+
+// A colour as the keyed archive the material reads: device RGB components
+// as text.
+QByteArray colorArchive(double r, double g, double b)
+{
+    const QByteArray components =
+        QByteArray::number(r, 'g', 6) + ' ' + QByteArray::number(g, 'g', 6) + ' ' + QByteArray::number(b, 'g', 6)
+        + '\0';
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<plist version=\"1.0\"><dict>"
+                      "<key>$archiver</key><string>NSKeyedArchiver</string>"
+                      "<key>$objects</key><array>"
+                      "<string>$null</string>"
+                      "<dict><key>$class</key><dict><key>CF$UID</key><integer>2</integer></dict>"
+                      "<key>NSColorSpace</key><integer>2</integer>"
+                      "<key>NSRGB</key><data>")
+           + components.toBase64()
+           + QByteArray("</data></dict>"
+                        "<dict><key>$classes</key><array><string>NSColor</string><string>NSObject</string></array>"
+                        "<key>$classname</key><string>NSColor</string></dict>"
+                        "</array>"
+                        "<key>$top</key><dict><key>root</key><dict><key>CF$UID</key><integer>1</integer></dict></dict>"
+                        "<key>$version</key><integer>100000</integer>"
+                        "</dict></plist>\n");
+}
+
+struct Template
+{
+    const char* path; // category/file
+    const char* displayName;
+    double ambient[3], diffuse[3], specular[3];
+    double glossiness;
+    bool environment;
+    double environmentPower;
+    bool bump;
+    double bumpPower;
+    bool toon;
+    double toonGradient;
+};
+
+QByteArray templateFile(const Template& t)
+{
+    QByteArray entries;
+    auto key = [&](const char* name) { entries += QByteArray("<key>") + name + "</key>"; };
+    auto real = [&](const char* name, double value) {
+        key(name);
+        entries += "<real>" + QByteArray::number(value, 'g', 6) + "</real>";
+    };
+    auto flag = [&](const char* name, bool value) {
+        key(name);
+        entries += value ? "<true/>" : "<false/>";
+    };
+    auto string = [&](const char* name, const QString& value) {
+        key(name);
+        entries += "<string>" + escaped(value) + "</string>";
+    };
+    auto data = [&](const char* name, const QByteArray& value) {
+        key(name);
+        entries += "<data>" + value.toBase64() + "</data>";
+    };
+    string("unit name", QStringLiteral("materialUnit"));
+    real("BuildVersion", 1094);
+    string("Material3DDisplayName", QString::fromUtf8(t.displayName));
+    data("AmbientColorData", colorArchive(t.ambient[0], t.ambient[1], t.ambient[2]));
+    data("DiffuseColorData", colorArchive(t.diffuse[0], t.diffuse[1], t.diffuse[2]));
+    data("SpecularColorData", colorArchive(t.specular[0], t.specular[1], t.specular[2]));
+    real("ModelGlossiness", t.glossiness);
+    real("TextureScale", 15);
+    flag("HasEnvironment", t.environment);
+    if (t.environment)
+        string("EnvironmentFileName", QStringLiteral("3DPanoramas/6.jpg"));
+    real("EnvironmentPower", t.environmentPower);
+    flag("HasBumpMap", t.bump);
+    if (t.bump) {
+        string("NormalMapFileName", QStringLiteral("Normals/Grunge/normals_noise.jpg"));
+        key("NormalMapTextureKind");
+        entries += "<integer>1</integer>";
+    }
+    real("BumpPower", t.bumpPower);
+    real("NormalMapScale", 1);
+    flag("ShowToonGradient", t.toon);
+    real("ToonGradient", t.toonGradient);
+    real("GlassTransparency", 0.7);
+    flag("HasReflectionMap", false);
+    return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                      "<plist version=\"1.0\">\n<dict><key>material unit 3D</key><dict>")
+           + entries + QByteArray("</dict></dict>\n</plist>\n");
+}
+
+bool writeFile(const QString& path, const QByteArray& contents)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(contents) != contents.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("wrote %s\n", qPrintable(path));
+    return true;
+}
+
+// ---- Sample glyph --------------------------------------------------------------------
+
+// A double-storey "a", about 100 units tall, y down as the painter draws.
+QPainterPath glyphA()
+{
+    QPainterPath bowl;
+    bowl.addEllipse(QRectF(8, 52, 70, 56));
+    QPainterPath counter;
+    counter.addEllipse(QRectF(26, 66, 36, 30));
+    QPainterPath stem;
+    stem.addRoundedRect(QRectF(62, 30, 20, 78), 6, 6);
+    // The arch over the bowl: a thick half ring that ends in a short tail.
+    QPainterPath archOuter;
+    archOuter.moveTo(82, 44);
+    archOuter.cubicTo(82, 14, 60, 6, 44, 6);
+    archOuter.cubicTo(26, 6, 12, 14, 10, 32);
+    archOuter.lineTo(30, 34);
+    archOuter.cubicTo(32, 26, 38, 22, 46, 22);
+    archOuter.cubicTo(58, 22, 64, 30, 64, 44);
+    archOuter.closeSubpath();
+    QPainterPath glyph = bowl.subtracted(counter).united(stem).united(archOuter);
+    return glyph.simplified();
+}
+
+bool writeGlyph(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QPdfWriter pdf(path);
+    pdf.setResolution(72);
+    pdf.setPageSize(QPageSize(QSizeF(90, 114), QPageSize::Point));
+    pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
+    pdf.setCreator(QStringLiteral("Glyphex"));
+    QPainter painter(&pdf);
+    if (!painter.isActive()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(glyphA(), Qt::black);
+    painter.end();
+    // The writer stamps the time of day; a fixed date of the same length
+    // keeps the file the same on every run (and its offsets valid).
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    QByteArray contents = file.readAll();
+    const QByteArray stamp("/CreationDate (D:");
+    if (const qsizetype at = contents.indexOf(stamp); at >= 0)
+        contents.replace(at + stamp.size(), 14, "20000101000000");
+    file.seek(0);
+    file.write(contents);
+    std::printf("wrote %s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <application resources folder>\n", argv[0]);
+        return 2;
+    }
+    const QDir resources(QString::fromLocal8Bit(argv[1]));
+    const Template templates[] = {
+        // path, name, ambient, diffuse, specular, glossiness, environment,
+        // its power, bump, its power, toon, its steps
+        {"Simple/Simple_01", "Matte White", {0.25, 0.25, 0.25}, {0.85, 0.85, 0.85}, {0.2, 0.2, 0.2}, 0.2,
+         false, 0, false, 0.5, false, 0.3},
+        {"Simple/Simple_02", "Soft Grey", {0.2, 0.2, 0.2}, {0.7, 0.7, 0.7}, {0.9, 0.9, 0.9}, 0.5,
+         false, 0, false, 0.5, false, 0.3},
+        {"Simple/Simple_03", "Red Toon", {0.3, 0.05, 0.05}, {0.85, 0.15, 0.12}, {1, 1, 1}, 0.7,
+         false, 0, false, 0.5, true, 0.3},
+        {"Simple/Simple_04", "Rough Stone", {0.22, 0.21, 0.2}, {0.62, 0.6, 0.56}, {0.25, 0.25, 0.25}, 0.15,
+         false, 0, true, 0.6, false, 0.3},
+        {"Metal/Gold", "Gold", {0.25, 0.18, 0.05}, {0.83, 0.65, 0.22}, {1, 0.9, 0.6}, 0.85,
+         true, 0.55, false, 0.5, false, 0.3},
+        {"Metal/Chrome", "Chrome", {0.15, 0.15, 0.16}, {0.55, 0.56, 0.6}, {1, 1, 1}, 0.95,
+         true, 0.85, false, 0.5, false, 0.3},
+    };
+    const QString panoramaPath = resources.filePath(QStringLiteral("Content/Textures/3DPanoramas/6.jpg"));
+    const QString normalsPath = resources.filePath(QStringLiteral("Content/Textures/Normals/Grunge/normals_noise.jpg"));
+    bool ok = generator::writePicture(panorama(1024, 512), panoramaPath, "JPG", 90)
+              && generator::writePicture(normalsOfNoise(256), normalsPath, "JPG", 95)
+              && writeGlyph(resources.filePath(QStringLiteral("a.pdf")));
+    for (const Template& t : templates)
+        ok = ok
+             && writeFile(resources.filePath(QStringLiteral("Content/3DMaterials/") + QString::fromLatin1(t.path)),
+                          templateFile(t));
+    return ok ? 0 : 1;
+}
