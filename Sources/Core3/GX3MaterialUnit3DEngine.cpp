@@ -4,6 +4,8 @@
 // material's texture units at the right textures.
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 
+#include "Sources/Core3/Core3Logging.h"
+
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 
@@ -14,14 +16,17 @@
 #include <OgreEntity.h>
 #include <OgreException.h>
 #include <OgreGpuProgramParams.h>
+#include <OgreImage.h>
 #include <OgreMaterialManager.h>
 #include <OgrePass.h>
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 #include <OgreTechnique.h>
+#include <OgreTextureManager.h>
 #include <OgreTextureUnitState.h>
 #include <OgreViewport.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <optional>
@@ -44,12 +49,39 @@ Ogre::MaterialPtr materialNamed(const char* name)
 }
 
 // A picture name as the engine may receive it: relative and inside the
-// resource locations, in UTF-8. Anything else counts as no picture.
+// resource locations, in UTF-8, with its texture loaded. The picture is read
+// here from the file the name finds in the resource locations (below their
+// folders too) and made the texture of that name in the engine's resource
+// group, where the materials and the compositors' copies of theirs find it
+// by name. A refused name or a picture that does not load counts as no
+// picture.
 std::optional<Ogre::String> engineName(const QString& name)
 {
-    if (name.isEmpty() || !GX3MaterialUnit3D::checkResourceName(name))
+    if (name.isEmpty())
         return std::nullopt;
-    return GX3MaterialUnit3D::engineFileName(name);
+    const Ogre::String engine = GX3MaterialUnit3D::engineFileName(name);
+    Ogre::TextureManager& textures = Ogre::TextureManager::getSingleton();
+    if (textures.resourceExists(engine, Ogre::RGN_DEFAULT))
+        return engine;
+    const Result<QString> path = GX3MaterialUnit3D::resourceFilePath(name);
+    if (!path)
+        return std::nullopt;
+    QFile file(*path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    try {
+        Ogre::DataStreamPtr stream(new Ogre::MemoryDataStream(const_cast<char*>(bytes.constData()),
+                                                              std::size_t(bytes.size()), false, true));
+        Ogre::Image image;
+        image.load(stream, QFileInfo(*path).suffix().toLower().toStdString());
+        textures.loadImage(engine, Ogre::RGN_DEFAULT, image);
+    } catch (const Ogre::Exception& exception) {
+        qCWarning(lcEngine3D).noquote() << QStringLiteral("material: the picture \"%1\" does not load: %2")
+                                               .arg(name, QString::fromStdString(exception.getDescription()));
+        return std::nullopt;
+    }
+    return engine;
 }
 
 Ogre::Vector4 offsetColor(const std::optional<CIVector>& shift)

@@ -4,6 +4,7 @@
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
@@ -16,6 +17,10 @@
 #include <OgreCompositor.h>
 
 #include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
 
 #include <cmath>
 
@@ -348,6 +353,38 @@ TEST_F(GX3MaterialUnit3DEngineTest, TexturedObjectShowsItsTexture)
     ASSERT_GT(textured.count, 50);
     EXPECT_GT(textured.r, 2 * textured.g + 10);
     EXPECT_GT(textured.r, 2 * textured.b + 10);
+}
+
+TEST_F(GX3MaterialUnit3DEngineTest, PictureFileWithAnAccentedNameLoads)
+{
+    ASSERT_TRUE(scene);
+    const QString folder = GXWorkspace::getSandboxResourcesPath();
+    const QString name = QStringLiteral("Holz_\u00e4.png");
+    QImage wood(4, 4, QImage::Format_RGBA8888);
+    wood.fill(QColor(40, 200, 40));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(wood.save(QDir(folder).filePath(name)));
+    unit.setTextureFileName(name);
+    const Coverage textured = coverage(render());
+    QFile::remove(QDir(folder).filePath(name));
+    ASSERT_GT(textured.count, 50);
+    EXPECT_GT(textured.g, 2 * textured.r + 10);
+}
+
+TEST_F(GX3MaterialUnit3DEngineTest, NamesOutsideTheResourcesCountAsMissing)
+{
+    ASSERT_TRUE(scene);
+    for (const char* name : {"/etc/hostname", "../../outside.png", "~/picture.png"}) {
+        SCOPED_TRACE(name);
+        unit.setTextureFileName(QString::fromUtf8(name));
+        begin();
+        Ogre::TextureUnitState* reflect =
+            GX3MaterialUnit3D::getTextureUnitState(materialNamed("Bump Mapping"), QStringLiteral("reflect"));
+        ASSERT_TRUE(reflect);
+        EXPECT_EQ(reflect->getContentType(), Ogre::TextureUnitState::CONTENT_NAMED);
+        EXPECT_EQ(reflect->getTextureName(), "gx_white.png");
+        unit.endUpdateViewport(viewport(), scene->scene());
+    }
 }
 
 TEST_F(GX3MaterialUnit3DEngineTest, BumpMapChangesTheShading)
