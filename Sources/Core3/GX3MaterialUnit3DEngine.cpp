@@ -364,7 +364,7 @@ void GX3MaterialUnit3D::setProgramParameters(const Ogre::MaterialPtr& material, 
         }
         const float gradient = float(gradientBlendMode()) * 0.25f + (gradientOverlay() ? 2.0f : 0.0f);
         params->setNamedConstant("isGradient", gradient);
-        if (gradient > 0) {
+        if (gradient > 0 && gradientTexture()) {
             if (Ogre::TextureUnitState* state = pass->getTextureUnitState("gradient"))
                 state->setTexture(gradientTexture());
         }
