@@ -103,6 +103,8 @@ GX3MaterialPreviewMaker* GX3MaterialPreviewMaker::sharedMaker()
     static GX3MaterialPreviewMaker* shared = nullptr;
     if (!rendererAvailable())
         return nullptr;
+    // Archives read on several threads may ask at once.
+    ZNOgreLock::Locker locker;
     if (!shared)
         shared = new GX3MaterialPreviewMaker();
     return shared;

@@ -24,8 +24,10 @@ class Viewport;
 // previews draw into: the engine then holds the same textures however many
 // previews are made.
 //
-// Previews are made on one thread; every engine step runs under the engine
-// lock. With the 3D renderer unavailable there is no maker and no preview.
+// The maker is made, and every preview rendered and read back, under the
+// engine lock, so previews asked for on several threads are made one after
+// the other. With the 3D renderer unavailable there is no maker and no
+// preview.
 class GX3MaterialPreviewMaker
 {
 public:
