@@ -124,6 +124,19 @@ TEST_F(GX3MaterialPreviewTest, PreviewShowsTheMaterial)
     EXPECT_GT(tinted[2], 2 * tinted[0] + 5);
 }
 
+TEST_F(GX3MaterialPreviewTest, ArchiveWithoutPreviewGetsOne)
+{
+    GX3MaterialUnit3D source;
+    QVariantMap archive = source.serialize();
+    archive.remove(GX3MaterialUnit3D::key_previewImageData);
+    GX3MaterialUnit3D unit;
+    ASSERT_TRUE(unit.deserialize(archive, 1094));
+    const QImage preview = QImage::fromData(unit.previewImageData(), "PNG");
+    ASSERT_FALSE(preview.isNull());
+    EXPECT_EQ(preview.size(), QSize(350, 350));
+    EXPECT_EQ(unit.serialize().value(GX3MaterialUnit3D::key_previewImageData).toByteArray(), unit.previewImageData());
+}
+
 TEST_F(GX3MaterialPreviewTest, WithoutTheRendererThereIsNoPreviewAndTheUnitStaysUsable)
 {
     // A renderer whose start failed (no plug-in list there).
@@ -134,8 +147,14 @@ TEST_F(GX3MaterialPreviewTest, WithoutTheRendererThereIsNoPreviewAndTheUnitStays
     GX3Renderer3D::setApplicationRendererHook([] { return &failed; });
     GX3MaterialUnit3D unit;
     const QImage preview = GX3MaterialPreviewMaker::makePreviewOfMaterialUnit(unit);
+    GX3MaterialUnit3D read;
+    const bool readBack = read.deserialize(unit.serialize(), 1094);
+    const bool previewMade = !read.previewImage().isNull();
     GX3Renderer3D::setApplicationRendererHook(nullptr);
     EXPECT_TRUE(preview.isNull());
+    EXPECT_TRUE(readBack);
+    EXPECT_TRUE(read.previewImageData().isEmpty());
+    EXPECT_FALSE(previewMade);
     unit.setToonGradient(0.6f);
     EXPECT_FLOAT_EQ(unit.toonGradient(), 0.6f);
 }
