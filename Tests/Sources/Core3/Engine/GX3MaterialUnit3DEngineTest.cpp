@@ -338,6 +338,32 @@ TEST_F(GX3MaterialUnit3DEngineTest, DepthMapModeSetsTheObjectsDepthRange)
                          .empty());
 }
 
+TEST_F(GX3MaterialUnit3DEngineTest, ShadowCastingLightDrawsThroughTheDeferredShadow)
+{
+    ASSERT_TRUE(scene);
+    QVariantMap dictionary = unit.lightingUnit()->lightDictionary();
+    QVariantMap spots = dictionary.value("Spotlights").toMap();
+    QVariantMap spot = spots.value("Spot2").toMap();
+    spot.insert("Shadow", true);
+    spots.insert("Spot2", spot);
+    dictionary.insert("Spotlights", spots);
+    unit.lightingUnit()->setLightDictionary(dictionary);
+    begin();
+    Ogre::CompositorChain* chain = Ogre::CompositorManager::getSingleton().getCompositorChain(viewport());
+    EXPECT_TRUE(chain->getCompositor("DefferedShadow")->getEnabled());
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "isShaded"), 1.0f);
+    Ogre::TextureUnitState* shadow =
+        GX3MaterialUnit3D::getTextureUnitState(materialNamed("Bump Mapping"), QStringLiteral("defferedShadow"));
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->getContentType(), Ogre::TextureUnitState::CONTENT_COMPOSITOR);
+    EXPECT_EQ(shadow->getReferencedCompositorName(), "DefferedShadow");
+    EXPECT_EQ(shadow->getReferencedTextureName(), "rt1");
+    const Coverage shaded = coverage(scene->render());
+    unit.endUpdateViewport(viewport(), scene->scene());
+    EXPECT_GT(shaded.count, 50);
+    EXPECT_EQ(shadow->getContentType(), Ogre::TextureUnitState::CONTENT_NAMED);
+}
+
 // The pixel checks.
 
 TEST_F(GX3MaterialUnit3DEngineTest, TexturedObjectShowsItsTexture)
