@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3Unit.h"
 
+#include <OgreMaterial.h>
 #include <OgreTexture.h>
 
 #include <QByteArray>
@@ -22,7 +23,9 @@
 #include <string>
 
 namespace Ogre {
+class Entity;
 class SceneManager;
+class TextureUnitState;
 class Viewport;
 } // namespace Ogre
 
@@ -336,5 +339,37 @@ private:
 public:
     // ---- Engine set-up ----
     // The begin, update and end steps of a viewport update, the material
-    // preprocessors and the engine material's parameters.
+    // preprocessors and the engine material's parameters. Every engine call
+    // runs under the engine lock.
+
+    // Dresses the object (the scene's "mainObject" when none is given;
+    // nothing without one) with the layer material "Bump Mapping" and sets it
+    // up: preprocess compositors, lights, program parameters, texture units,
+    // glossiness and colours. In depth-map drawing the object gets "DepthMap"
+    // with its depth range as the viewport's camera sees it, and nothing else.
+    void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene,
+                             Ogre::Entity* customObject = nullptr);
+    void updateViewport(Ogre::Viewport*, Ogre::SceneManager*) {}
+    // Switches the preprocessors off (the texture compositor stays on) and
+    // marks the unit valid.
+    void endUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
+    // Appends the four preprocess compositors with their listeners to the
+    // viewport's chain, once per chain.
+    void setupMaterialPreprocessors(Ogre::Viewport* viewport);
+    // Switches on and feeds the preprocessors the unit uses.
+    void updateMaterialPreprocessors(Ogre::Viewport* viewport);
+    // Shininess and colours of the layer material's first pass.
+    void updateModelGlossiness();
+    // "Bump Mapping" from any group; empty when absent.
+    static Ogre::MaterialPtr getCurrentMaterial();
+    // The first texture unit called `name` in any pass of any technique.
+    static Ogre::TextureUnitState* getTextureUnitState(const Ogre::MaterialPtr& material, const QString& name);
+    // Adds a copy of "DefferedShading"'s technique in the scheme
+    // "DefferedShadowScheme", unless the material has one.
+    static void addDefferedShadingTechnique(const Ogre::MaterialPtr& material);
+
+private:
+    void setupDepthMap(Ogre::Viewport* viewport, Ogre::Entity* object);
+    void setProgramParameters(const Ogre::MaterialPtr& material, Ogre::Entity* object, bool shaded);
+    void setTextureUnits(const Ogre::MaterialPtr& material, Ogre::Viewport* viewport, bool shaded);
 };
