@@ -13,8 +13,8 @@
 
 // Composites a layer tree with QPainter. Only the layers whose extent meets
 // the area to repaint are drawn, and only those are asked for contents
-// (displayIfNeeded()). Shadows are made once per contents and parameters and
-// kept while they stay the same.
+// (displayIfNeeded()). Shadows and filtered contents are made once per
+// contents and parameters and kept while they stay the same.
 class CARenderer
 {
 public:
@@ -25,6 +25,7 @@ public:
         int drawnLayers = 0;
         int displayedLayers = 0;
         int shadowsMade = 0;
+        int filteredContentsMade = 0;
         QList<const CALayer*> drawn;
     };
 
@@ -45,6 +46,9 @@ private:
     void drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
     void drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice);
     const QImage& shadowImage(const CALayer& layer);
+    // The contents through the layer's filters (the contents themselves for
+    // a layer without filters).
+    QImage filteredContents(const CALayer& layer);
     static void blendOntoTarget(QPainter& painter, const QRect& area, const QImage& group,
                                 CIBlendModes::PixelFunction pixel, float opacity);
 
@@ -58,5 +62,12 @@ private:
         int margin = 0;
     };
     QHash<const CALayer*, ShadowEntry> m_shadows;
+    struct FilteredEntry
+    {
+        qint64 contentsKey = 0;
+        quint64 revision = 0;
+        QImage image;
+    };
+    QHash<const CALayer*, FilteredEntry> m_filtered;
     Statistics m_statistics;
 };
