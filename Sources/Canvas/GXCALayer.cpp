@@ -28,13 +28,14 @@
 namespace {
 
 // The engine filter named by an entry of a blend-mode table: none for the
-// default entry, the separator or an index outside the table.
+// default entry, the separator, a name no filter has or an index outside
+// the table.
 QString filterNameAt(const QStringList& table, qint64 index)
 {
     if (index <= 0 || index >= table.size())
         return QString();
     const QString& name = table.at(qsizetype(index));
-    if (name.isEmpty() || name == QStringLiteral("Default"))
+    if (name.isEmpty() || name == QStringLiteral("Default") || !CIFilter::isRegistered(name))
         return QString();
     return name;
 }

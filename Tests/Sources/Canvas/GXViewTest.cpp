@@ -3,6 +3,7 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
@@ -521,6 +522,49 @@ TEST(GXCanvasPixelsTest, TheGlowCompanionShowsOnlyWhileOnAndVisible)
     canvas.document.removeLayerAtIndex(0);
     canvas.view->drawingLayersCheck();
     EXPECT_TRUE(canvas.view->layer()->sublayers().isEmpty());
+}
+
+TEST(GXCanvasPixelsTest, CompanionsBlendAndTakeTheirUnitsParameters)
+{
+    RectangleCanvas canvas;
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    GX3GlowUnit* glowUnit = display->style()->glowUnit();
+    GX3InnerShadowUnit* innerUnit = display->style()->innerShadowUnit();
+    // The inner shadow's "Default" entry composites source over.
+    EXPECT_EQ(display->dependentLayer2()->compositingFilter(), QStringLiteral("CISourceOverCompositing"));
+    innerUnit->setCompositeOperationIndex(1);
+    EXPECT_EQ(display->dependentLayer2()->compositingFilter(), GXWorkspace::innerShadowCompositingFilters().at(1));
+
+    // Glow index 0: the glow blends as the layer does; another index is
+    // its own, and the layer's mode no longer reaches it.
+    glowUnit->setIsGlow(true);
+    canvas.layer(0)->setCompositeOperation(2);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::compositingFilters().at(2));
+    glowUnit->setCompositeOperationIndex(2);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::glowCompositingFilters().at(2));
+    canvas.layer(0)->setCompositeOperation(3);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::glowCompositingFilters().at(2));
+    // The separator entry names no filter.
+    glowUnit->setCompositeOperationIndex(1);
+    EXPECT_TRUE(display->dependentLayer()->compositingFilter().isEmpty());
+
+    // Parameters in the picture's pixels; direction 0 points up.
+    innerUnit->setIsInnerShadow(true);
+    innerUnit->setBlur(3.0);
+    innerUnit->setOffset(2.0);
+    innerUnit->setAzimuth(0.0);
+    glowUnit->setBlur(4.0);
+    canvas.shot();
+    const std::shared_ptr<CIFilter> inner = display->dependentLayer2()->filterNamed(QStringLiteral("InnerShadowFilter"));
+    const std::shared_ptr<CIFilter> glow = display->dependentLayer()->filterNamed(QStringLiteral("GlowFilter"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputAzimuth")).toDouble(), -M_PI / 2, 1e-6);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputOffset")).toDouble(), 2.0, 1e-6);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputBlur")).toDouble(), 3.0, 1e-6);
+    EXPECT_NEAR(glow->value(QStringLiteral("inputBlur")).toDouble(), 4.0, 1e-6);
+    EXPECT_FALSE(display->dependentLayer2()->contents().isNull());
 }
 
 TEST(GXCanvasPixelsTest, AZoomStepShowsTheOldPictureScaledUntilTheNewOneArrives)
