@@ -343,6 +343,11 @@ void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTran
     const double opacity = painter.opacity();
     painter.setOpacity(opacity * layer.shadowOpacity());
     painter.setTransform(flip * toDevice);
+    // A blurred picture needs no filtering: sampled as it is, it looks the
+    // same and a scaled frame (a zoom step) draws it much faster.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, shadow);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.setOpacity(opacity);
 }
