@@ -256,11 +256,25 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
     painter.restore();
 }
 
+void CARenderer::forgetWhenDestroyed(const CALayer& layer)
+{
+    const CALayer* key = &layer;
+    if (m_watched.contains(key))
+        return;
+    m_watched.insert(key);
+    QObject::connect(&layer, &QObject::destroyed, &m_watchContext, [this, key] {
+        m_watched.remove(key);
+        m_shadows.remove(key);
+        m_filtered.remove(key);
+    });
+}
+
 QImage CARenderer::filteredContents(const CALayer& layer)
 {
     const QImage contents = layer.contents();
     if (layer.filters().isEmpty() || contents.isNull())
         return contents;
+    forgetWhenDestroyed(layer);
     FilteredEntry& entry = m_filtered[&layer];
     if (entry.contentsKey == contents.cacheKey() && entry.revision == layer.filtersRevision())
         return entry.image;
@@ -289,6 +303,7 @@ const QImage& CARenderer::shadowImage(const CALayer& layer)
     const QImage contents = layer.contents();
     const QRectF unit = layer.contentsRect();
     const double scale = contents.width() * unit.width() / std::max(layer.bounds().width(), 1e-9);
+    forgetWhenDestroyed(layer);
     ShadowEntry& entry = m_shadows[&layer];
     const QRgb color = layer.shadowColor().rgba();
     if (entry.contentsKey == contents.cacheKey() && entry.color == color && entry.radius == layer.shadowRadius()

@@ -5,8 +5,10 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QPainter>
 #include <QRectF>
+#include <QSet>
 #include <QTransform>
 
 #include <optional>
@@ -35,6 +37,9 @@ public:
     void render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea);
 
     const Statistics& statistics() const { return m_statistics; }
+    // How many layers have shadows or filtered contents kept; a layer's are
+    // dropped when it goes.
+    qsizetype keptLayerCount() const { return m_watched.size(); }
 
     // QPainter's mode for an engine filter name; none for names it cannot
     // draw (those the engine knows are blended per pixel onto an image
@@ -69,5 +74,10 @@ private:
         QImage image;
     };
     QHash<const CALayer*, FilteredEntry> m_filtered;
+    // Drops a layer's kept pictures when the layer goes.
+    void forgetWhenDestroyed(const CALayer& layer);
+    QSet<const CALayer*> m_watched;
+    // Ends the watch when the renderer goes first.
+    QObject m_watchContext;
     Statistics m_statistics;
 };

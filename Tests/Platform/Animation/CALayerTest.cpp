@@ -328,6 +328,10 @@ TEST(CALayerTest, FiltersChangeThePixelsAndAreMadeOncePerContentsAndParameters)
     EXPECT_EQ(renderer.statistics().filteredContentsMade, 1);
     layer->setFilters({});
     EXPECT_EQ(pixelAt(tree.render(renderer), 50, 50), QColor(Qt::black));
+    // A layer that goes takes its kept pictures along.
+    EXPECT_EQ(renderer.keptLayerCount(), 1);
+    layer->removeFromSuperlayer();
+    EXPECT_EQ(renderer.keptLayerCount(), 0);
 }
 
 struct DelegateCounter : QObject, CALayerDelegate
