@@ -1,5 +1,7 @@
 #include "Platform/Animation/CALayer.h"
 
+#include "Platform/CoreImage/CIFilter.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -206,6 +208,47 @@ void CALayer::setContentsScale(double scale)
         return;
     m_contentsScale = scale;
     emit contentsScaleChanged(m_contentsScale);
+}
+
+void CALayer::setContentsRect(const QRectF& rect)
+{
+    if (rect == m_contentsRect || !std::isfinite(rect.x()) || !std::isfinite(rect.y()) || !std::isfinite(rect.width())
+        || !std::isfinite(rect.height()))
+        return;
+    m_contentsRect = rect;
+    dirtyExtent();
+    emit contentsRectChanged(m_contentsRect);
+}
+
+void CALayer::setFilters(const QList<std::shared_ptr<CIFilter>>& filters)
+{
+    if (filters.isEmpty() && m_filters.isEmpty())
+        return;
+    m_filters = filters;
+    ++m_filtersRevision;
+    dirtyExtent();
+    emit filtersChanged();
+}
+
+std::shared_ptr<CIFilter> CALayer::filterNamed(const QString& name) const
+{
+    for (const std::shared_ptr<CIFilter>& filter : m_filters) {
+        if (filter && filter->name() == name)
+            return filter;
+    }
+    return nullptr;
+}
+
+bool CALayer::setValueForFilter(const QString& filterName, const QString& key, const QVariant& value)
+{
+    const std::shared_ptr<CIFilter> filter = filterNamed(filterName);
+    if (!filter)
+        return false;
+    filter->setValue(value, key);
+    ++m_filtersRevision;
+    dirtyExtent();
+    emit filtersChanged();
+    return true;
 }
 
 void CALayer::setBackgroundColor(const QColor& color)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class CALayer;
+class CIFilter;
 
 // What a layer's delegate may do for it. A delegate that is a QObject and
 // also derives from this class is asked; any other delegate only names the
@@ -70,6 +71,7 @@ class CALayer : public QObject
     Q_PROPERTY(bool masksToBounds READ masksToBounds WRITE setMasksToBounds NOTIFY masksToBoundsChanged)
     Q_PROPERTY(QImage contents READ contents WRITE setContents NOTIFY contentsChanged)
     Q_PROPERTY(double contentsScale READ contentsScale WRITE setContentsScale NOTIFY contentsScaleChanged)
+    Q_PROPERTY(QRectF contentsRect READ contentsRect WRITE setContentsRect NOTIFY contentsRectChanged)
     Q_PROPERTY(QColor backgroundColor READ backgroundColor WRITE setBackgroundColor NOTIFY backgroundColorChanged)
     Q_PROPERTY(QString compositingFilter READ compositingFilter WRITE setCompositingFilter NOTIFY
                    compositingFilterChanged)
@@ -111,6 +113,25 @@ public:
     void setContents(const QImage& contents);
     double contentsScale() const { return m_contentsScale; }
     void setContentsScale(double scale);
+    // The part of the contents that fills the bounds, in unit coordinates of
+    // the contents (y up; (0, 0, 1, 1) is all of it). A rectangle reaching
+    // past the unit square shows the contents smaller, covering only part of
+    // the bounds; what lies outside the bounds is not drawn.
+    QRectF contentsRect() const { return m_contentsRect; }
+    void setContentsRect(const QRectF& rect);
+
+    // Engine filters applied in order to the contents before they are drawn
+    // (to the layer's own contents, not to its sublayers). A filter's input
+    // changes through setValueForFilter(), which finds the filter by its
+    // name, so that the change repaints the layer.
+    QList<std::shared_ptr<CIFilter>> filters() const { return m_filters; }
+    void setFilters(const QList<std::shared_ptr<CIFilter>>& filters);
+    std::shared_ptr<CIFilter> filterNamed(const QString& name) const;
+    // The key path "filters.<name>.<key>": false when no filter has the name.
+    bool setValueForFilter(const QString& filterName, const QString& key, const QVariant& value);
+    // Grows with every change of the list or of a filter's input: filtered
+    // contents made for one revision stay valid while it lasts.
+    quint64 filtersRevision() const { return m_filtersRevision; }
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color);
     // An engine blend or compositing filter by name ("CIScreenBlendMode");
@@ -158,6 +179,10 @@ public:
 
     // A layer bound to a model recomputes its geometry from it.
     virtual void updateSize() {}
+    // A model-bound layer's companion layers (its glow and its inner shadow),
+    // to be placed beside it in its superlayer; a plain layer has none.
+    virtual std::unique_ptr<CALayer> makeDependentLayer() { return nullptr; }
+    virtual std::unique_ptr<CALayer> makeDependentLayer2() { return nullptr; }
 
     // Mapping between this layer and its superlayer, and up to the root.
     QTransform transformToSuperlayer() const;
@@ -185,6 +210,8 @@ signals:
     void masksToBoundsChanged(bool masks);
     void contentsChanged();
     void contentsScaleChanged(double scale);
+    void contentsRectChanged(const QRectF& rect);
+    void filtersChanged();
     void backgroundColorChanged(const QColor& color);
     void compositingFilterChanged(const QString& name);
     void shadowChanged();
@@ -208,6 +235,9 @@ private:
     bool m_masksToBounds = false;
     QImage m_contents;
     double m_contentsScale = 1.0;
+    QRectF m_contentsRect{0.0, 0.0, 1.0, 1.0};
+    QList<std::shared_ptr<CIFilter>> m_filters;
+    quint64 m_filtersRevision = 0;
     QColor m_backgroundColor;
     QString m_compositingFilter;
     QColor m_shadowColor{0, 0, 0};

@@ -1,5 +1,9 @@
 #include "Platform/Animation/CARenderer.h"
 
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImageConversions.h"
+
 #include <QHash>
 #include <QPaintEngine>
 #include <QPainterPath>
@@ -50,6 +54,20 @@ const QImage* imageTarget(const QPainter& painter)
     if (!device || device->devType() != QInternal::Image)
         return nullptr;
     return static_cast<const QImage*>(device);
+}
+
+// Where the whole contents image lands in the layer's coordinates, given the
+// part of it (contentsRect, unit coordinates) that fills the bounds.
+QRectF contentsTarget(const QRectF& bounds, const QRectF& unit)
+{
+    return QRectF(bounds.x() - unit.x() / unit.width() * bounds.width(),
+                  bounds.y() - unit.y() / unit.height() * bounds.height(), bounds.width() / unit.width(),
+                  bounds.height() / unit.height());
+}
+
+bool isUsableContentsRect(const QRectF& unit)
+{
+    return unit.width() > 0.0 && unit.height() > 0.0;
 }
 
 } // namespace
@@ -208,12 +226,21 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
     painter.setTransform(toDevice);
     if (layer.backgroundColor().isValid() && layer.backgroundColor().alpha() > 0)
         painter.fillRect(bounds, layer.backgroundColor());
-    const QImage contents = layer.contents();
-    if (!contents.isNull() && !bounds.isEmpty()) {
-        // Bitmap rows run top down; the layer's y runs up.
-        const QTransform flip(1, 0, 0, -1, 0, bounds.top() + bounds.bottom());
-        painter.setTransform(flip * toDevice);
-        painter.drawImage(bounds, contents);
+    const QRectF unit = layer.contentsRect();
+    const QImage contents = layer.contents().isNull() ? QImage() : filteredContents(layer);
+    if (!contents.isNull() && !bounds.isEmpty() && isUsableContentsRect(unit)) {
+        const QRectF shown = unit & QRectF(0, 0, 1, 1);
+        if (!shown.isEmpty()) {
+            const QRectF whole = contentsTarget(bounds, unit);
+            const QRectF target(whole.x() + shown.x() * whole.width(), whole.y() + shown.y() * whole.height(),
+                                shown.width() * whole.width(), shown.height() * whole.height());
+            // Bitmap rows run top down; the layer's y runs up.
+            const QRectF source(shown.x() * contents.width(), (1.0 - shown.y() - shown.height()) * contents.height(),
+                                shown.width() * contents.width(), shown.height() * contents.height());
+            const QTransform flip(1, 0, 0, -1, 0, target.top() + target.bottom());
+            painter.setTransform(flip * toDevice);
+            painter.drawImage(target, contents, source);
+        }
     }
 
     const QList<CALayer*> sublayers = layer.sublayersInDrawingOrder();
@@ -229,10 +256,54 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
     painter.restore();
 }
 
+void CARenderer::forgetWhenDestroyed(const CALayer& layer)
+{
+    const CALayer* key = &layer;
+    if (m_watched.contains(key))
+        return;
+    m_watched.insert(key);
+    QObject::connect(&layer, &QObject::destroyed, &m_watchContext, [this, key] {
+        m_watched.remove(key);
+        m_shadows.remove(key);
+        m_filtered.remove(key);
+    });
+}
+
+QImage CARenderer::filteredContents(const CALayer& layer)
+{
+    const QImage contents = layer.contents();
+    if (layer.filters().isEmpty() || contents.isNull())
+        return contents;
+    forgetWhenDestroyed(layer);
+    FilteredEntry& entry = m_filtered[&layer];
+    if (entry.contentsKey == contents.cacheKey() && entry.revision == layer.filtersRevision())
+        return entry.image;
+    ++m_statistics.filteredContentsMade;
+    CIImage image = ciImageFromQImage(contents);
+    const QRectF extent = image.extent();
+    for (const std::shared_ptr<CIFilter>& filter : layer.filters()) {
+        if (!filter)
+            continue;
+        filter->setValue(QVariant::fromValue(image), kCIInputImageKey);
+        image = filter->outputImage();
+        // The filter keeps no pixels between renders.
+        filter->setValue(QVariant(), kCIInputImageKey);
+        if (image.isEmpty())
+            break;
+    }
+    QImage result;
+    if (!image.isEmpty())
+        result = CIContext().createImage(image, extent);
+    entry = FilteredEntry{contents.cacheKey(), layer.filtersRevision(), result};
+    return entry.image;
+}
+
 const QImage& CARenderer::shadowImage(const CALayer& layer)
 {
     const QImage contents = layer.contents();
-    const double scale = contents.width() / std::max(layer.bounds().width(), 1e-9);
+    const QRectF unit = layer.contentsRect();
+    const double scale = contents.width() * unit.width() / std::max(layer.bounds().width(), 1e-9);
+    forgetWhenDestroyed(layer);
     ShadowEntry& entry = m_shadows[&layer];
     const QRgb color = layer.shadowColor().rgba();
     if (entry.contentsKey == contents.cacheKey() && entry.color == color && entry.radius == layer.shadowRadius()
@@ -274,18 +345,24 @@ const QImage& CARenderer::shadowImage(const CALayer& layer)
 
 void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice)
 {
-    if (layer.shadowOpacity() <= 0.0 || layer.contents().isNull() || layer.bounds().isEmpty())
+    if (layer.shadowOpacity() <= 0.0 || layer.contents().isNull() || layer.bounds().isEmpty()
+        || !isUsableContentsRect(layer.contentsRect()))
         return;
     const QImage& shadow = shadowImage(layer);
     const ShadowEntry& entry = m_shadows[&layer];
     const double scale = entry.scale;
-    const QRectF bounds = layer.bounds().translated(layer.shadowOffset());
+    const QRectF bounds = contentsTarget(layer.bounds(), layer.contentsRect()).translated(layer.shadowOffset());
     const double margin = entry.margin / scale;
     const QRectF target = bounds.adjusted(-margin, -margin, margin, margin);
     const QTransform flip(1, 0, 0, -1, 0, target.top() + target.bottom());
     const double opacity = painter.opacity();
     painter.setOpacity(opacity * layer.shadowOpacity());
     painter.setTransform(flip * toDevice);
+    // A blurred picture needs no filtering: sampled as it is, it looks the
+    // same and a scaled frame (a zoom step) draws it much faster.
+    const bool smooth = painter.testRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     painter.drawImage(target, shadow);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.setOpacity(opacity);
 }

@@ -5,16 +5,18 @@
 
 #include <QHash>
 #include <QImage>
+#include <QObject>
 #include <QPainter>
 #include <QRectF>
+#include <QSet>
 #include <QTransform>
 
 #include <optional>
 
 // Composites a layer tree with QPainter. Only the layers whose extent meets
 // the area to repaint are drawn, and only those are asked for contents
-// (displayIfNeeded()). Shadows are made once per contents and parameters and
-// kept while they stay the same.
+// (displayIfNeeded()). Shadows and filtered contents are made once per
+// contents and parameters and kept while they stay the same.
 class CARenderer
 {
 public:
@@ -25,6 +27,7 @@ public:
         int drawnLayers = 0;
         int displayedLayers = 0;
         int shadowsMade = 0;
+        int filteredContentsMade = 0;
         QList<const CALayer*> drawn;
     };
 
@@ -34,6 +37,9 @@ public:
     void render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea);
 
     const Statistics& statistics() const { return m_statistics; }
+    // How many layers have shadows or filtered contents kept; a layer's are
+    // dropped when it goes.
+    qsizetype keptLayerCount() const { return m_watched.size(); }
 
     // QPainter's mode for an engine filter name; none for names it cannot
     // draw (those the engine knows are blended per pixel onto an image
@@ -45,6 +51,9 @@ private:
     void drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
     void drawShadow(QPainter& painter, const CALayer& layer, const QTransform& toDevice);
     const QImage& shadowImage(const CALayer& layer);
+    // The contents through the layer's filters (the contents themselves for
+    // a layer without filters).
+    QImage filteredContents(const CALayer& layer);
     static void blendOntoTarget(QPainter& painter, const QRect& area, const QImage& group,
                                 CIBlendModes::PixelFunction pixel, float opacity);
 
@@ -58,5 +67,17 @@ private:
         int margin = 0;
     };
     QHash<const CALayer*, ShadowEntry> m_shadows;
+    struct FilteredEntry
+    {
+        qint64 contentsKey = 0;
+        quint64 revision = 0;
+        QImage image;
+    };
+    QHash<const CALayer*, FilteredEntry> m_filtered;
+    // Drops a layer's kept pictures when the layer goes.
+    void forgetWhenDestroyed(const CALayer& layer);
+    QSet<const CALayer*> m_watched;
+    // Ends the watch when the renderer goes first.
+    QObject m_watchContext;
     Statistics m_statistics;
 };

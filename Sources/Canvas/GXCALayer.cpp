@@ -1,12 +1,23 @@
 #include "Sources/Canvas/GXCALayer.h"
 
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImage.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Filters/GXGlowFilter.h"
+#include "Sources/Filters/GXInnerShadowFilter.h"
+#include "Sources/Foundation/ColorAdditions.h"
 
+#include <QCoreApplication>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QSet>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -17,20 +28,174 @@
 namespace {
 
 // The engine filter named by an entry of a blend-mode table: none for the
-// default entry, the separator or an index outside the table.
+// default entry, the separator, a name no filter has or an index outside
+// the table.
 QString filterNameAt(const QStringList& table, qint64 index)
 {
     if (index <= 0 || index >= table.size())
         return QString();
     const QString& name = table.at(qsizetype(index));
-    if (name.isEmpty() || name == QStringLiteral("Default"))
+    if (name.isEmpty() || name == QStringLiteral("Default") || !CIFilter::isRegistered(name))
         return QString();
     return name;
 }
 
 constexpr qint64 kTagLightEffect = 101;
 
+const QString kGlowFilterName = QStringLiteral("GlowFilter");
+const QString kInnerShadowFilterName = QStringLiteral("InnerShadowFilter");
+const QString kHueFilterName = QStringLiteral("hueAjust");
+const QString kColorControlsName = QStringLiteral("colorControls");
+const QString kMonochromeFilter = QStringLiteral("CIColorMonochrome");
+
+QVariant colorValue(const QColor& color)
+{
+    return QVariant::fromValue(CIColor::colorWithQColor(color));
+}
+
 } // namespace
+
+// ---- Pictures made off the main thread ------------------------------------------------
+
+struct GXCALayer::FinishedRender
+{
+    QPointer<GXCALayer> layer;
+    quint64 generation = 0;
+    QImage image;
+    QRectF covered;
+    QPointF offset;
+    double scale = 1.0;
+};
+
+namespace {
+
+struct RenderQueue
+{
+    QMutex mutex;
+    std::vector<GXCALayer::FinishedRender*> finished;
+    bool deliveryPosted = false;
+    // Declared last, gone first: its destruction waits for the renders in
+    // flight, which still reach the list above.
+    QThreadPool pool;
+    RenderQueue()
+    {
+        // Each render spreads over the engine's own threads; two at a time
+        // keep a small layer from waiting behind a large one.
+        pool.setMaxThreadCount(2);
+    }
+    ~RenderQueue()
+    {
+        pool.waitForDone();
+        for (GXCALayer::FinishedRender* render : finished)
+            delete render;
+    }
+};
+
+RenderQueue& renderQueue()
+{
+    static RenderQueue queue;
+    return queue;
+}
+
+} // namespace
+
+void GXCALayer::deliverFinishedRenders()
+{
+    std::vector<FinishedRender*> finished;
+    {
+        RenderQueue& queue = renderQueue();
+        QMutexLocker lock(&queue.mutex);
+        finished.swap(queue.finished);
+        queue.deliveryPosted = false;
+    }
+    for (FinishedRender* render : finished) {
+        GXCALayer* layer = render->layer.data();
+        if (layer && layer->m_pendingGeneration == render->generation) {
+            layer->m_pendingGeneration = 0;
+            layer->showRender(*render);
+        } else if (layer) {
+            ++layer->m_droppedImages;
+        }
+        delete render;
+    }
+}
+
+void GXCALayer::finishPendingRenders()
+{
+    renderQueue().pool.waitForDone();
+    deliverFinishedRenders();
+}
+
+void GXCALayer::display()
+{
+    GX3StyleUnit2D* unit = style();
+    if (isHidden() || !unit)
+        return;
+    // Whatever is in the making now shows outdated contents.
+    const quint64 generation = ++m_generation;
+    const double scale = contentsScale();
+    const QRectF drawable = m_drawableRect;
+    // The recipe on the main thread, where the style and its units change.
+    const CIImage recipe = drawable.isEmpty() ? CIImage() : unit->ciImageForCALayer(scale);
+    if (recipe.isEmpty()) {
+        m_pendingGeneration = 0;
+        showRender(FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale});
+        return;
+    }
+    m_pendingGeneration = generation;
+    auto* render = new FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale};
+    renderQueue().pool.start([render, recipe, drawable, scale] {
+        render->image = GX3StyleUnit2D::renderForCALayer(recipe, drawable, scale, &render->covered);
+        RenderQueue& queue = renderQueue();
+        QMutexLocker lock(&queue.mutex);
+        queue.finished.push_back(render);
+        if (!queue.deliveryPosted && QCoreApplication::instance()) {
+            queue.deliveryPosted = true;
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [] { deliverFinishedRenders(); },
+                                      Qt::QueuedConnection);
+        }
+    });
+}
+
+void GXCALayer::showRender(const FinishedRender& render)
+{
+    m_contentsCoverage = render.covered;
+    m_contentsOffset = render.offset;
+    m_contentsPixelScale = render.scale;
+    if (!render.image.isNull())
+        ++m_renderedImages;
+    setContents(render.image);
+    updateContentsRect();
+    updateDependentsWithLayer(dependentLayer());
+    updateDependentsWithLayer(dependentLayer2());
+}
+
+QPointF GXCALayer::contentOffset() const
+{
+    GX3Layer* layer = model();
+    return layer ? layer->originPoint() - position() : QPointF();
+}
+
+void GXCALayer::updateContentsRect()
+{
+    QRectF unit(0, 0, 1, 1);
+    const QRectF drawable = m_drawableRect.isNull() ? bounds() : m_drawableRect;
+    if (!contents().isNull() && m_contentsCoverage.width() > 0 && m_contentsCoverage.height() > 0
+        && drawable.width() > 0 && drawable.height() > 0) {
+        // Where the picture's area lies in the layer now: the content may
+        // have moved inside the layer since (the drawing bounds changed).
+        const QRectF covered = m_contentsCoverage.translated(contentOffset() - m_contentsOffset);
+        unit = QRectF((drawable.x() - covered.x()) / covered.width(), (drawable.y() - covered.y()) / covered.height(),
+                      drawable.width() / covered.width(), drawable.height() / covered.height());
+    }
+    setContentsRect(unit);
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (companion)
+            companion->setContentsRect(unit);
+    }
+}
+
+// ---- Binding --------------------------------------------------------------------------
 
 GXCALayer::GXCALayer()
 {
@@ -71,7 +236,20 @@ std::unique_ptr<CALayer> GXCALayer::removeFromSuperlayer()
     removeObservers();
     CALayer::setDelegate(nullptr);
     m_style = nullptr;
+    // A picture still in the making is no longer wanted.
+    m_pendingGeneration = 0;
     return CALayer::removeFromSuperlayer();
+}
+
+void GXCALayer::setZPosition(double zPosition)
+{
+    CALayer::setZPosition(zPosition);
+    if (zPosition <= 0.0)
+        return;
+    if (CALayer* glow = dependentLayer())
+        glow->setZPosition(zPosition - 0.5);
+    if (CALayer* innerShadow = dependentLayer2())
+        innerShadow->setZPosition(zPosition + 0.2);
 }
 
 void GXCALayer::observe(QObject* object, const char* keyPath)
@@ -99,6 +277,11 @@ void GXCALayer::setupObservers(GX3StyleUnit2D* style)
         for (const char* key : {"cacheValid", "isGlow", "compositeOperationIndex", "width", "blur"})
             observe(glow, key);
     }
+    if (QObject* innerShadow = style->innerShadowUnit()) {
+        for (const char* key :
+             {"cacheValid", "isInnerShadow", "width", "blur", "offset", "azimuth", "compositeOperationIndex"})
+            observe(innerShadow, key);
+    }
     if (QObject* shadow = style->shadowUnit()) {
         observe(shadow, "cacheValid");
         observe(shadow, "isShadow");
@@ -123,9 +306,29 @@ void GXCALayer::initializeWithLayer(GX3Layer* layer)
     if (!layer)
         return;
     setHidden(!layer->isVisible());
+    if (CALayer* glow = dependentLayer()) {
+        glow->setHidden(isHidden());
+        if (!glow->isHidden()) {
+            updateDependentTransform();
+            syncDependent(glow);
+        }
+    }
     setOpacity(float(layer->opacity()));
+    if (CALayer* glow = dependentLayer(); glow && !glow->isHidden())
+        glow->setOpacity(opacity());
+    if (CALayer* innerShadow = dependentLayer2()) {
+        innerShadow->setHidden(isHidden());
+        if (!innerShadow->isHidden()) {
+            updateDependentTransform();
+            syncDependent(innerShadow);
+            innerShadow->setOpacity(opacity());
+        }
+    }
     applyCompositeOperation(layer);
-    colorizeByLayer(layer);
+    // Neutral settings need no filters: a filter pass per picture costs.
+    GX3StyleUnit2D* unit = style();
+    if ((layer->isColorized() || layer->colorize()) && !(unit && unit->colorizeWithSolidColor()))
+        colorizeByLayer(layer);
 }
 
 void GXCALayer::applyCompositeOperation(GX3Layer* layer)
@@ -138,12 +341,65 @@ void GXCALayer::applyCompositeOperation(GX3Layer* layer)
     setCompositingFilter(name);
 }
 
+void GXCALayer::applyDependentCompositeOperation(QObject* observed)
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    if (observed == unit->glowUnit()) {
+        CALayer* glow = dependentLayer();
+        if (!glow)
+            return;
+        const qint32 index = unit->glowUnit()->compositeOperationIndex();
+        GX3Layer* layer = model();
+        // Index 0: the glow blends as the layer does.
+        glow->setCompositingFilter(index != 0 ? filterNameAt(GXWorkspace::glowCompositingFilters(), index)
+                                   : layer   ? filterNameAt(GXWorkspace::compositingFilters(), layer->compositeOperation())
+                                             : QString());
+    } else if (observed == unit->innerShadowUnit()) {
+        if (CALayer* innerShadow = dependentLayer2()) {
+            const QString name = filterNameAt(GXWorkspace::innerShadowCompositingFilters(),
+                                              unit->innerShadowUnit()->compositeOperationIndex());
+            innerShadow->setCompositingFilter(name.isEmpty() ? QStringLiteral("CISourceOverCompositing") : name);
+        }
+    }
+}
+
+void GXCALayer::updateDependentsVisibility(bool followLayer)
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    const bool layerHidden = followLayer && isHidden();
+    if (CALayer* glow = dependentLayer()) {
+        glow->setHidden(!unit->glowUnit()->isGlow() || layerHidden);
+        if (!glow->isHidden())
+            syncDependent(glow);
+    }
+    if (CALayer* innerShadow = dependentLayer2()) {
+        innerShadow->setHidden(!unit->innerShadowUnit()->isInnerShadow() || layerHidden);
+        if (!innerShadow->isHidden())
+            syncDependent(innerShadow);
+    }
+}
+
 void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* observed)
 {
     GX3StyleUnit2D* unit = style();
+    const auto takeTransform = [this] {
+        for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+            if (companion && !companion->isHidden())
+                companion->setTransform(transform());
+        }
+    };
     if (keyPath == QLatin1String("contentsScale")) {
-        if (auto* canvas = qobject_cast<CALayer*>(observed))
+        if (auto* canvas = qobject_cast<CALayer*>(observed)) {
             setContentsScale(canvas->contentsScale());
+            for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+                if (companion)
+                    companion->setContentsScale(canvas->contentsScale());
+            }
+        }
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("size") || keyPath == QLatin1String("bounds")) {
@@ -156,34 +412,54 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
                                                GX3StyleUnit2D::kDisplayLayerBounds)
                                .topLeft()
                          : QPointF());
+        for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+            if (companion && !companion->isHidden())
+                companion->setPosition(position());
+        }
         if (isDrawableUpdateNeeded()) {
             updateTransform(true);
             updateDrawableRect();
             updateTransform();
             setNeedsDisplay();
         }
+        takeTransform();
     } else if (keyPath == QLatin1String("angle") || keyPath == QLatin1String("flipX")
                || keyPath == QLatin1String("flipY")) {
         // Rotation and flips are the transform's alone: nothing is redrawn.
         setTransform(QTransform());
         updateTransform();
+        takeTransform();
     } else if (keyPath == QLatin1String("visible")) {
         if (!layer)
             return;
         setHidden(!layer->isVisible());
+        updateDependentsVisibility(true);
         if (!isHidden())
             setNeedsDisplay();
     } else if (keyPath == QLatin1String("opacity")) {
-        if (layer)
-            setOpacity(float(layer->opacity()));
+        if (!layer)
+            return;
+        setOpacity(float(layer->opacity()));
+        for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+            if (companion && !companion->isHidden())
+                companion->setOpacity(opacity());
+        }
     } else if (keyPath == QLatin1String("compositeOperation")) {
         // A blend mode is the display layer's own: nothing is redrawn.
         applyCompositeOperation(layer);
+        if (unit && unit->glowUnit()->compositeOperationIndex() == 0) {
+            if (CALayer* glow = dependentLayer(); glow && !glow->isHidden())
+                applyDependentCompositeOperation(unit->glowUnit());
+        }
     } else if (keyPath == QLatin1String("compositeOperationIndex")) {
-        // The glow companion's blend mode: the companions come later.
+        applyDependentCompositeOperation(observed);
     } else if (keyPath == QLatin1String("width") || keyPath == QLatin1String("blur")
-               || keyPath == QLatin1String("fullWidth") || keyPath == QLatin1String("postEffectPath")
-               || keyPath == QLatin1String("isGlow")) {
+               || keyPath == QLatin1String("offset") || keyPath == QLatin1String("azimuth")
+               || keyPath == QLatin1String("fullWidth") || keyPath == QLatin1String("postEffectPath")) {
+        updateSize();
+        setNeedsDisplay();
+    } else if (keyPath == QLatin1String("isGlow") || keyPath == QLatin1String("isInnerShadow")) {
+        updateDependentsVisibility(true);
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("isShadow")) {
@@ -191,16 +467,18 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
     } else if (keyPath == QLatin1String("hueAngle") || keyPath == QLatin1String("colorSaturation")
                || keyPath == QLatin1String("colorBrightness") || keyPath == QLatin1String("colorize")) {
         if (keyPath == QLatin1String("colorize"))
-            m_colorize = Colorize();
+            setFilters({});
         if (unit && unit->colorizeWithSolidColor())
-            m_colorize = Colorize();
+            setFilters({});
         else
             colorizeByLayer(layer);
     } else if (keyPath == QLatin1String("cacheValid")) {
         if (unit && observed == unit->shadowUnit())
             updateShadow();
         else if (unit && observed == unit->glowUnit())
-            ; // the glow companion's refresh comes with the companions
+            updateDependentsWithLayer(dependentLayer());
+        else if (unit && observed == unit->innerShadowUnit())
+            updateDependentsWithLayer(dependentLayer2());
         else
             setNeedsDisplay();
     }
@@ -223,32 +501,186 @@ void GXCALayer::updateShadow()
     setShadowOffset(QPointF(std::sin(turn) * shadow->offset(), std::cos(turn) * shadow->offset()));
 }
 
+GXCALayer::Colorize GXCALayer::colorize() const
+{
+    Colorize result;
+    result.active = !filters().isEmpty();
+    for (const std::shared_ptr<CIFilter>& filter : filters()) {
+        if (!filter)
+            continue;
+        if (filter->name() == kMonochromeFilter)
+            result.monochrome = true;
+        else if (filter->name() == kHueFilterName)
+            result.hueAngle = filter->value(kCIInputAngleKey).toDouble();
+        else if (filter->name() == kColorControlsName) {
+            result.saturation = filter->value(kCIInputSaturationKey).toDouble();
+            result.brightness = filter->value(kCIInputBrightnessKey).toDouble();
+        }
+    }
+    return result;
+}
+
 void GXCALayer::colorizeByLayer(GX3Layer* layer)
 {
     if (!layer || !layer->isVisible())
         return;
-    if (!m_colorize.active)
-        m_colorize.monochrome = layer->colorize();
-    m_colorize.active = true;
     // The factor is 6.28, not 2π: what the designs were made with.
-    m_colorize.hueAngle = float(layer->hueAngle() * 6.28);
-    m_colorize.saturation = float(layer->colorSaturation());
-    m_colorize.brightness = float(layer->colorBrightness());
+    const float angle = float(layer->hueAngle() * 6.28);
+    const float saturation = float(layer->colorSaturation());
+    const float brightness = float(layer->colorBrightness());
+    if (!filters().isEmpty()) {
+        // In place: the monochrome filter comes and goes only with the
+        // colourise switch, which clears the list first.
+        setValueForFilter(kHueFilterName, kCIInputAngleKey, angle);
+        setValueForFilter(kColorControlsName, kCIInputSaturationKey, saturation);
+        setValueForFilter(kColorControlsName, kCIInputBrightnessKey, brightness);
+        return;
+    }
+    QList<std::shared_ptr<CIFilter>> list;
+    if (layer->colorize()) {
+        if (std::shared_ptr<CIFilter> monochrome = CIFilter::filterWithName(kMonochromeFilter)) {
+            monochrome->setDefaults();
+            monochrome->setValue(colorValue(ColorAdditions::colorFromHSB(0.0f, 0.5f, 1.0f)), kCIInputColorKey);
+            list.append(monochrome);
+        }
+    }
+    if (std::shared_ptr<CIFilter> hue = CIFilter::filterWithName(QStringLiteral("CIHueAdjust"))) {
+        hue->setValue(angle, kCIInputAngleKey);
+        hue->setName(kHueFilterName);
+        list.append(hue);
+    }
+    if (std::shared_ptr<CIFilter> controls = CIFilter::filterWithName(QStringLiteral("CIColorControls"))) {
+        controls->setDefaults();
+        controls->setValue(saturation, kCIInputSaturationKey);
+        controls->setValue(brightness, kCIInputBrightnessKey);
+        controls->setValue(1.0f, kCIInputContrastKey);
+        controls->setName(kColorControlsName);
+        list.append(controls);
+    }
+    setFilters(list);
 }
 
 void GXCALayer::updateDependetLayers()
 {
+    updateDependentsVisibility(false);
     updateSize();
     setNeedsDisplay();
 }
 
-void GXCALayer::display()
+// ---- Companions -----------------------------------------------------------------------
+
+std::unique_ptr<CALayer> GXCALayer::makeDependentLayer()
 {
     GX3StyleUnit2D* unit = style();
-    if (isHidden() || !unit)
-        return;
-    setContents(unit->imageForCALayer(m_drawableRect, contentsScale()));
+    if (!unit)
+        return nullptr;
+    GXFilterCatalog::registerAll();
+    auto glow = std::make_unique<CALayer>();
+    glow->setAnchorPoint(QPointF(0, 0));
+    glow->setZPosition(zPosition() - 0.5);
+    m_dependentLayer = glow.get();
+    syncDependent(glow.get());
+    glow->setCompositingFilter(
+        filterNameAt(GXWorkspace::glowCompositingFilters(), unit->glowUnit()->compositeOperationIndex()));
+    if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXGlowFilter::className)) {
+        filter->setDefaults();
+        filter->setName(kGlowFilterName);
+        glow->setFilters({filter});
+    }
+    return glow;
 }
+
+std::unique_ptr<CALayer> GXCALayer::makeDependentLayer2()
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return nullptr;
+    GXFilterCatalog::registerAll();
+    auto innerShadow = std::make_unique<CALayer>();
+    innerShadow->setAnchorPoint(QPointF(0, 0));
+    innerShadow->setZPosition(zPosition() + 0.2);
+    m_dependentLayer2 = innerShadow.get();
+    syncDependent(innerShadow.get());
+    if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXInnerShadowFilter::className)) {
+        filter->setDefaults();
+        filter->setName(kInnerShadowFilterName);
+        innerShadow->setFilters({filter});
+    }
+    applyDependentCompositeOperation(unit->innerShadowUnit());
+    return innerShadow;
+}
+
+void GXCALayer::syncDependent(CALayer* companion)
+{
+    if (!companion)
+        return;
+    companion->setContentsScale(contentsScale());
+    companion->setTransform(QTransform());
+    companion->setBounds(bounds());
+    companion->setPosition(position());
+    companion->setTransform(transform());
+    companion->setContentsRect(contentsRect());
+}
+
+void GXCALayer::updateDependentTransform()
+{
+    GX3Layer* layer = model();
+    if (!layer)
+        return;
+    const double width = bounds().width();
+    const double height = bounds().height();
+    QTransform m;
+    if (layer->flipX())
+        m = m * QTransform::fromTranslate(-width, 0) * QTransform::fromScale(-1, 1);
+    if (layer->flipY())
+        m = m * QTransform::fromTranslate(0, -height) * QTransform::fromScale(1, -1);
+    const QTransform centre = QTransform::fromTranslate(-width / 2, -height / 2);
+    const QTransform rotation = QTransform().rotateRadians(-(layer->angle() / 360.0) * 2.0 * std::numbers::pi);
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (companion)
+            companion->setTransform(m * centre * rotation * centre.inverted());
+    }
+}
+
+void GXCALayer::updateDependentsWithLayer(CALayer* companion)
+{
+    GX3StyleUnit2D* unit = style();
+    if (!companion || companion->isHidden() || !unit)
+        return;
+    const bool glow = companion == dependentLayer();
+    const bool on = glow ? unit->glowUnit()->isGlow() : unit->innerShadowUnit()->isInnerShadow();
+    if (!on) {
+        companion->setContents(QImage());
+        return;
+    }
+    // The filters run on the picture's pixels: lengths in points become
+    // pixels of the picture's scale, the picture is upright.
+    const double scale = m_contentsPixelScale;
+    if (glow) {
+        const GX3GlowUnit* parameters = unit->glowUnit();
+        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputWidthKey, float(parameters->width()));
+        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputBlurKey, float(parameters->blur() * scale));
+        companion->setValueForFilter(kGlowFilterName, kCIInputColorKey, colorValue(parameters->color()));
+        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputTintColorKey,
+                                     colorValue(parameters->tintColor()));
+        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputIsTintKey, parameters->isTint());
+    } else {
+        const GX3InnerShadowUnit* parameters = unit->innerShadowUnit();
+        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputWidthKey,
+                                     float(parameters->width()));
+        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputBlurKey,
+                                     float(parameters->blur() * scale));
+        companion->setValueForFilter(kInnerShadowFilterName, kCIInputColorKey, colorValue(parameters->color()));
+        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputOffsetKey,
+                                     float(parameters->offset() * scale));
+        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputAzimuthKey,
+                                     float(2.0f * std::numbers::pi_v<float> * (-0.25f - float(parameters->azimuth()))));
+    }
+    companion->setContentsRect(contentsRect());
+    companion->setContents(contents());
+}
+
+// ---- Geometry -------------------------------------------------------------------------
 
 QRectF GXCALayer::visibleRect() const
 {
@@ -278,6 +710,11 @@ void GXCALayer::updateSize()
     updateTransform(true);
     updateDrawableRect();
     updateTransform(false);
+    // The companions keep their pictures, fitted anew, until the next one.
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (companion)
+            syncDependent(companion);
+    }
 }
 
 void GXCALayer::updateTransform(bool rotationOnly)
@@ -306,6 +743,7 @@ void GXCALayer::updateTransform(bool rotationOnly)
 void GXCALayer::updateDrawableRect()
 {
     m_drawableRect = drawableRectFor(bounds(), transformToSuperlayer(), visibleRect(), drawableGapSize());
+    updateContentsRect();
 }
 
 QRectF GXCALayer::drawableRectFor(const QRectF& own, const QTransform& toSuper, const QRectF& vis, double gap)
@@ -372,5 +810,9 @@ void GXCALayer::viewportChanged()
     updateTransform(true);
     updateDrawableRect();
     updateTransform();
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (companion && !companion->isHidden())
+            companion->setTransform(transform());
+    }
     setNeedsDisplay();
 }

@@ -12,10 +12,19 @@ class GX3StyleUnit2D;
 
 // The display layer of a 2D layer on the canvas: shows its style's picture
 // and follows the model layer, its style and units by observation. Position,
-// rotation and flips, visibility, opacity, blend mode and the drop shadow
-// are properties of the display layer; only a change of what the style
-// draws (or of the zoom) renders the picture again, and then only the
+// rotation and flips, visibility, opacity, blend mode, colourise and the drop
+// shadow are properties of the display layer; only a change of what the
+// style draws (or of the zoom) renders the picture again, and then only the
 // drawable part: the visible part of the layer grown by a gap.
+//
+// The picture is made in two steps: its recipe on the main thread when the
+// layer is displayed, its pixels on the imaging engine's threads. Until they
+// arrive the layer goes on showing what it showed, fitted to its new
+// geometry (a zoom step shows the old picture scaled at once); a picture
+// asked for before the latest request is dropped when it arrives.
+//
+// Beside it, in the same superlayer, stand up to two companions made from
+// its own picture: the glow just below it and the inner shadow just above.
 //
 // Its delegate is the style; the model layer is the style's layer. Setting
 // the delegate starts the observation, leaving the superlayer ends it.
@@ -32,6 +41,7 @@ public:
     void setDelegate(QObject* delegate) override;
     std::unique_ptr<CALayer> removeFromSuperlayer() override;
     void display() override;
+    void setZPosition(double zPosition) override;
 
     GX3StyleUnit2D* style() const;
     GX3Layer* model() const;
@@ -44,7 +54,21 @@ public:
     void updateDependetLayers();
     void applyCompositeOperation(GX3Layer* layer);
 
-    // Geometry.
+    // ---- Companions
+    // The glow (filter "GlowFilter") and the inner shadow (filter
+    // "InnerShadowFilter"); the caller places them in the superlayer.
+    std::unique_ptr<CALayer> makeDependentLayer() override;
+    std::unique_ptr<CALayer> makeDependentLayer2() override;
+    CALayer* dependentLayer() const { return m_dependentLayer.data(); }
+    CALayer* dependentLayer2() const { return m_dependentLayer2.data(); }
+    // Gives a shown companion this layer's picture and its unit's
+    // parameters, or nothing while its unit is off.
+    void updateDependentsWithLayer(CALayer* companion);
+    // The companions' transform: flips and rotation, without the drawable
+    // mapping.
+    void updateDependentTransform();
+
+    // ---- Geometry
     double drawableGapSize() const { return 500.0 / contentsScale(); }
     void updateSize() override;
     void updateTransform(bool rotationOnly = false);
@@ -61,9 +85,8 @@ public:
     // The canvas scrolled or resized (the viewport's bounds changed).
     void viewportChanged();
 
-    // The colourise parameters the layer last applied (hue in radians of
-    // the engine's rounding, saturation, brightness, monochrome first); the
-    // pixels follow once the engine's filters run on display layers.
+    // ---- Colourise: the engine filters "hueAjust" and "colorControls",
+    // after a monochrome filter while the model's colourise is on.
     struct Colorize
     {
         bool active = false;
@@ -72,16 +95,50 @@ public:
         double saturation = 1.0;
         double brightness = 0.0;
     };
-    const Colorize& colorize() const { return m_colorize; }
+    // The parameters the filters hold now.
+    Colorize colorize() const;
     void colorizeByLayer(GX3Layer* layer);
 
+    // ---- The pictures made off the main thread
+    // Waits for every picture in the making and shows those still wanted
+    // (main thread; for the tests and the benchmarks).
+    static void finishPendingRenders();
+    // Pictures shown, and pictures dropped as outdated, by this layer.
+    quint64 renderedImages() const { return m_renderedImages; }
+    quint64 droppedImages() const { return m_droppedImages; }
+    bool isRenderPending() const { return m_pendingGeneration != 0; }
+    // What the shown picture covers, in this layer's coordinates as they
+    // were when it was asked for.
+    QRectF contentsCoverage() const { return m_contentsCoverage; }
+
+    // A picture made off the main thread, on its way to its layer.
+    struct FinishedRender;
+
 private:
+    static void deliverFinishedRenders();
+    void showRender(const FinishedRender& render);
+    // Fits the shown picture to the drawable part as it is now.
+    void updateContentsRect();
     void setupObservers(GX3StyleUnit2D* style);
     void removeObservers();
     void observe(QObject* object, const char* keyPath);
+    // The content's place in the layer: the model origin less the position.
+    QPointF contentOffset() const;
+    void syncDependent(CALayer* companion);
+    void updateDependentsVisibility(bool glowFollowsLayer);
+    void applyDependentCompositeOperation(QObject* unit);
 
     std::vector<KeyValue::Observation> m_observations;
     QPointer<GX3StyleUnit2D> m_style;
+    QPointer<CALayer> m_dependentLayer;
+    QPointer<CALayer> m_dependentLayer2;
     QRectF m_drawableRect;
-    Colorize m_colorize;
+    // The latest picture asked for (0: none in the making).
+    quint64 m_generation = 0;
+    quint64 m_pendingGeneration = 0;
+    quint64 m_renderedImages = 0;
+    quint64 m_droppedImages = 0;
+    QRectF m_contentsCoverage;
+    QPointF m_contentsOffset;
+    double m_contentsPixelScale = 1.0;
 };

@@ -311,6 +311,14 @@ public:
     // origin, y up) at `scale` pixels per point. Null when there is nothing
     // to draw or the bitmap would be too large.
     QImage imageForCALayer(const QRectF& drawable, double scale);
+    // The same in two steps, so that pixels can be made off the main thread:
+    // the recipe of the whole picture in the display layer's pixels (bounds
+    // origin at (0, 0)), made on the main thread, and its pixels covering
+    // `drawable`, made anywhere. The pixels cover `drawable` widened to whole
+    // pixels; `covered` receives that rectangle (the layer's coordinates).
+    class CIImage ciImageForCALayer(double scale);
+    static QImage renderForCALayer(const class CIImage& recipe, const QRectF& drawable, double scale,
+                                   QRectF* covered = nullptr);
     // Draws the picture into a painter set to the display layer's
     // coordinates (y up).
     void drawLayer(class CALayer& layer, QPainter& painter);

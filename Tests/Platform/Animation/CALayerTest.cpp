@@ -1,11 +1,13 @@
 #include "Platform/Animation/CALayer.h"
 #include "Platform/Animation/CARenderer.h"
+#include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/KeyValue.h"
 
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -241,6 +243,95 @@ TEST(CALayerTest, ContentsAreUprightAndRotatedByTheTransform)
     // A horizontal flip swaps left and right.
     layer->setTransform(QTransform::fromScale(-1, 1));
     EXPECT_EQ(pixelAt(tree.render(renderer), 35, 65), QColor(Qt::green));
+}
+
+struct ContentsRectCase
+{
+    QRectF unit;
+    // Colours at model points (35, 65), (45, 65), (55, 65), (65, 65), (45, 35).
+    std::array<QColor, 5> expected;
+};
+
+class CALayerContentsRectTest : public ::testing::TestWithParam<ContentsRectCase>
+{
+};
+
+TEST_P(CALayerContentsRectTest, ThePartOfTheContentsShownFillsTheBounds)
+{
+    // The quadrants, as above: red, green over blue, black.
+    QImage quadrants(2, 2, QImage::Format_ARGB32_Premultiplied);
+    quadrants.setPixelColor(0, 0, Qt::red);
+    quadrants.setPixelColor(1, 0, Qt::green);
+    quadrants.setPixelColor(0, 1, Qt::blue);
+    quadrants.setPixelColor(1, 1, Qt::black);
+    Tree tree;
+    auto owned = std::make_unique<CALayer>();
+    owned->setBounds(QRectF(0, 0, 40, 40));
+    owned->setPosition(QPointF(50, 50));
+    owned->setContents(quadrants);
+    owned->setContentsRect(GetParam().unit);
+    tree.root.addSublayer(std::move(owned));
+    CARenderer renderer;
+    const QImage image = tree.render(renderer);
+    const std::array<QPoint, 5> points = {QPoint(35, 65), QPoint(45, 65), QPoint(55, 65), QPoint(65, 65),
+                                          QPoint(45, 35)};
+    for (size_t i = 0; i < points.size(); ++i)
+        EXPECT_EQ(pixelAt(image, points[i].x(), points[i].y()), GetParam().expected[i]) << i;
+}
+
+const QColor kRed(Qt::red), kGreen(Qt::green), kBlue(Qt::blue), kBlack(Qt::black), kWhite(Qt::white);
+INSTANTIATE_TEST_SUITE_P(
+    Table, CALayerContentsRectTest,
+    ::testing::Values(
+        // All of it.
+        ContentsRectCase{QRectF(0, 0, 1, 1), {kRed, kRed, kGreen, kGreen, kBlue}},
+        // The upper left quadrant (y up) over the whole layer.
+        ContentsRectCase{QRectF(0, 0.5, 0.5, 0.5), {kRed, kRed, kRed, kRed, kRed}},
+        // Twice as wide a window: the picture at half width in the middle.
+        ContentsRectCase{QRectF(-0.5, 0, 2, 1), {kWhite, kRed, kGreen, kWhite, kBlue}},
+        // The right half, reaching past the picture: the picture's right
+        // half over the layer's left half.
+        ContentsRectCase{QRectF(0.5, 0, 1, 1), {kGreen, kGreen, kWhite, kWhite, kBlack}}));
+
+TEST(CALayerTest, FiltersChangeThePixelsAndAreMadeOncePerContentsAndParameters)
+{
+    QImage black(4, 4, QImage::Format_ARGB32_Premultiplied);
+    black.fill(Qt::black);
+    Tree tree;
+    auto owned = std::make_unique<CALayer>();
+    owned->setBounds(QRectF(0, 0, 40, 40));
+    owned->setPosition(QPointF(50, 50));
+    owned->setContents(black);
+    CALayer* layer = tree.root.addSublayer(std::move(owned));
+    std::shared_ptr<CIFilter> controls = CIFilter::filterWithName(QStringLiteral("CIColorControls"));
+    ASSERT_NE(controls, nullptr);
+    controls->setDefaults();
+    controls->setName(QStringLiteral("colorControls"));
+    layer->setFilters({controls});
+    CARenderer renderer;
+    // Neutral settings leave the picture as it is.
+    EXPECT_EQ(pixelAt(tree.render(renderer), 50, 50), QColor(Qt::black));
+    EXPECT_EQ(renderer.statistics().filteredContentsMade, 1);
+    EXPECT_EQ(pixelAt(tree.render(renderer), 50, 50), QColor(Qt::black));
+    EXPECT_EQ(renderer.statistics().filteredContentsMade, 0);
+    // Full brightness lifts black to white; the change repaints the layer.
+    tree.dirty.clear();
+    EXPECT_TRUE(layer->setValueForFilter(QStringLiteral("colorControls"), QStringLiteral("inputBrightness"), 1.0f));
+    EXPECT_FALSE(layer->setValueForFilter(QStringLiteral("other"), QStringLiteral("inputBrightness"), 1.0f));
+    EXPECT_EQ(tree.dirtyUnion(), QRectF(30, 30, 40, 40));
+    EXPECT_TRUE(near(pixelAt(tree.render(renderer), 50, 50), QColor(Qt::white)));
+    EXPECT_EQ(renderer.statistics().filteredContentsMade, 1);
+    // New contents, same parameters: filtered again, once.
+    QImage other = black.copy();
+    layer->setContents(other);
+    tree.render(renderer);
+    EXPECT_EQ(renderer.statistics().filteredContentsMade, 1);
+    layer->setFilters({});
+    EXPECT_EQ(pixelAt(tree.render(renderer), 50, 50), QColor(Qt::black));
+    // A layer that goes takes its kept pictures along.
+    EXPECT_EQ(renderer.keptLayerCount(), 1);
+    layer->removeFromSuperlayer();
+    EXPECT_EQ(renderer.keptLayerCount(), 0);
 }
 
 struct DelegateCounter : QObject, CALayerDelegate

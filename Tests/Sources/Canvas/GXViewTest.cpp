@@ -3,7 +3,10 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -51,10 +54,13 @@ struct Canvas
 TEST(GXViewTest, DisplayLayersFollowTheDocumentOrder)
 {
     Canvas canvas(3);
-    ASSERT_EQ(canvas.view->layer()->sublayers().size(), 3);
+    // Each display layer with its glow and inner-shadow companions.
+    ASSERT_EQ(canvas.view->layer()->sublayers().size(), 9);
     for (size_t i = 0; i < 3; ++i) {
         ASSERT_NE(canvas.display(i), nullptr);
         EXPECT_EQ(canvas.display(i)->zPosition(), double(i + 1));
+        EXPECT_EQ(canvas.display(i)->dependentLayer()->superlayer(), canvas.view->layer());
+        EXPECT_EQ(canvas.display(i)->dependentLayer2()->superlayer(), canvas.view->layer());
     }
     // A reorder keeps the display layers and changes their z only.
     GXCALayer* bottom = canvas.display(0);
@@ -65,7 +71,7 @@ TEST(GXViewTest, DisplayLayersFollowTheDocumentOrder)
     ASSERT_GT(moved, 0);
     EXPECT_EQ(canvas.view->findDrawingLayerForGXLayer(model), bottom);
     EXPECT_EQ(bottom->zPosition(), double(moved + 1));
-    EXPECT_EQ(canvas.view->layer()->sublayers().size(), 3);
+    EXPECT_EQ(canvas.view->layer()->sublayers().size(), 9);
     while (canvas.document.layerCount() > 0)
         canvas.document.removeLayerAtIndex(0);
     canvas.view->drawingLayersCheck();
@@ -256,16 +262,20 @@ TEST(GXViewTest, TurningFadingAndBlendingRenderNoStyleImage)
 {
     Canvas canvas(2);
     canvas.paint();
+    GXCALayer::finishPendingRenders();
     GXCALayer* display = canvas.display(0);
     ASSERT_NE(display, nullptr);
     const quint64 renders = display->displayCount();
+    const quint64 images = display->renderedImages();
     EXPECT_GE(renders, 1u);
     canvas.layer(0)->setAngle(45);
     canvas.layer(0)->setFlipX(true);
     canvas.layer(0)->setOpacity(0.5);
     canvas.layer(0)->setCompositeOperation(2);
     canvas.paint();
+    GXCALayer::finishPendingRenders();
     EXPECT_EQ(display->displayCount(), renders);
+    EXPECT_EQ(display->renderedImages(), images);
     EXPECT_DOUBLE_EQ(display->opacity(), 0.5);
     canvas.layer(0)->setVisible(false);
     EXPECT_TRUE(display->isHidden());
@@ -368,3 +378,243 @@ TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)
 }
 
 } // namespace
+
+namespace {
+
+// A canvas at zoom 1 over a document of 400 × 300 with one opaque rectangle
+// layer of 80 × 40 at (20, 50), filled with pure red.
+struct RectangleCanvas : Canvas
+{
+    RectangleCanvas()
+        : Canvas(0)
+    {
+        QImage picture(2, 2, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Qt::white);
+        auto source = std::make_shared<GX3ImageDataSource>();
+        source->setSourceImage(Image::imageWithQImage(picture));
+        std::shared_ptr<GX3Layer> made = GX3Layer::defaultLayer3D(false, document.size(), source);
+        made->setSize(QSizeF(80, 40));
+        made->setOriginPoint(QPointF(20, 50));
+        made->styleUnit2D()->gradientUnit()->setTypeAndColor(0, QColor(255, 0, 0));
+        document.addLayer(made);
+        view->setCurrentScale(1.0);
+        view->drawingLayersCheck();
+    }
+    // A shot with every picture in place.
+    QImage shot()
+    {
+        paint();
+        GXCALayer::finishPendingRenders();
+        return view->grab().toImage();
+    }
+    QColor at(const QImage& image, const QPointF& documentPoint) const
+    {
+        const QPointF at = view->documentToWidget().map(documentPoint);
+        return image.pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
+    }
+};
+
+void expectColor(const QColor& actual, const QColor& expected, int tolerance = 2)
+{
+    EXPECT_NEAR(actual.red(), expected.red(), tolerance);
+    EXPECT_NEAR(actual.green(), expected.green(), tolerance);
+    EXPECT_NEAR(actual.blue(), expected.blue(), tolerance);
+}
+
+TEST(GXCanvasPixelsTest, ARectangleLayerCoversExactlyItsPlace)
+{
+    RectangleCanvas canvas;
+    canvas.layer(0)->setVisible(false);
+    const QImage background = canvas.shot();
+    canvas.layer(0)->setVisible(true);
+    const QImage image = canvas.shot();
+    // Inside, at the corners' first pixels and the centre: pure red.
+    for (const QPointF& inside : {QPointF(20.5, 50.5), QPointF(99.5, 89.5), QPointF(60.5, 70.5)})
+        expectColor(canvas.at(image, inside), QColor(255, 0, 0));
+    // Just outside: the document's background, untouched.
+    for (const QPointF& outside : {QPointF(19.5, 70.5), QPointF(100.5, 70.5), QPointF(60.5, 49.5), QPointF(60.5, 90.5)})
+        expectColor(canvas.at(image, outside), canvas.at(background, outside), 0);
+    // Half opacity: red over the background, half and half.
+    canvas.layer(0)->setOpacity(0.5);
+    const QImage faded = canvas.shot();
+    const QColor under = canvas.at(background, QPointF(60.5, 70.5));
+    expectColor(canvas.at(faded, QPointF(60.5, 70.5)),
+                QColor((255 + under.red()) / 2, under.green() / 2, under.blue() / 2));
+}
+
+TEST(GXCanvasPixelsTest, ColouriseChangesThePixelsAndIsKeptPerParameters)
+{
+    RectangleCanvas canvas;
+    const QPointF centre(60.5, 70.5);
+    expectColor(canvas.at(canvas.shot(), centre), QColor(255, 0, 0));
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    EXPECT_TRUE(display->filters().isEmpty());
+
+    // No colour left: grey.
+    canvas.layer(0)->setColorSaturation(0.0);
+    ASSERT_FALSE(display->filters().isEmpty());
+    const quint64 images = display->renderedImages();
+    const QColor grey = canvas.at(canvas.shot(), centre);
+    EXPECT_NEAR(grey.red(), grey.green(), 2);
+    EXPECT_NEAR(grey.green(), grey.blue(), 2);
+    EXPECT_LT(grey.red(), 200);
+    // The filtered picture is made once and kept while nothing changes; no
+    // style picture is made for it.
+    canvas.view->update();
+    canvas.paint();
+    EXPECT_EQ(canvas.view->lastRenderStatistics().filteredContentsMade, 0);
+    EXPECT_EQ(display->renderedImages(), images);
+
+    // Back to neutral settings: red again.
+    canvas.layer(0)->setColorSaturation(1.0);
+    expectColor(canvas.at(canvas.shot(), centre), QColor(255, 0, 0));
+    EXPECT_EQ(display->renderedImages(), images);
+}
+
+TEST(GXCanvasPixelsTest, TheGlowCompanionShowsOnlyWhileOnAndVisible)
+{
+    RectangleCanvas canvas;
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    CALayer* glow = display->dependentLayer();
+    CALayer* innerShadow = display->dependentLayer2();
+    ASSERT_NE(glow, nullptr);
+    ASSERT_NE(innerShadow, nullptr);
+    // Siblings: the glow below, the inner shadow above.
+    EXPECT_EQ(glow->superlayer(), display->superlayer());
+    EXPECT_EQ(glow->zPosition(), display->zPosition() - 0.5);
+    EXPECT_EQ(innerShadow->zPosition(), display->zPosition() + 0.2);
+    display->setZPosition(3);
+    EXPECT_EQ(glow->zPosition(), 2.5);
+    EXPECT_EQ(innerShadow->zPosition(), 3.2);
+    display->setZPosition(0);
+    EXPECT_EQ(glow->zPosition(), 2.5);
+    canvas.view->drawingLayersCheck();
+    EXPECT_EQ(canvas.view->layer()->sublayers().size(), 3);
+    EXPECT_TRUE(glow->isHidden());
+    EXPECT_TRUE(innerShadow->isHidden());
+
+    const QPointF nearby(17.5, 70.5);
+    const QColor plain = canvas.at(canvas.shot(), nearby);
+    GX3GlowUnit* unit = display->style()->glowUnit();
+    unit->setColor(QColor(0, 0, 255));
+    unit->setBlur(4.0);
+    unit->setIsGlow(true);
+    EXPECT_FALSE(glow->isHidden());
+    EXPECT_TRUE(innerShadow->isHidden());
+    const QImage glowShot = canvas.shot();
+    const QColor glowing = canvas.at(glowShot, nearby);
+    EXPECT_FALSE(glow->contents().isNull());
+    EXPECT_EQ(glow->transform(), display->transform());
+    // The glow's blue shows beside the rectangle.
+    EXPECT_GT(glowing.blue() - glowing.red(), plain.blue() - plain.red() + 20);
+    // A hidden layer hides its glow; shown again, the glow comes back.
+    canvas.layer(0)->setVisible(false);
+    EXPECT_TRUE(glow->isHidden());
+    canvas.layer(0)->setVisible(true);
+    EXPECT_FALSE(glow->isHidden());
+    EXPECT_TRUE(innerShadow->isHidden());
+    unit->setIsGlow(false);
+    EXPECT_TRUE(glow->isHidden());
+    expectColor(canvas.at(canvas.shot(), nearby), plain, 0);
+    // A layer that goes takes its companions along.
+    canvas.document.removeLayerAtIndex(0);
+    canvas.view->drawingLayersCheck();
+    EXPECT_TRUE(canvas.view->layer()->sublayers().isEmpty());
+}
+
+TEST(GXCanvasPixelsTest, CompanionsBlendAndTakeTheirUnitsParameters)
+{
+    RectangleCanvas canvas;
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    GX3GlowUnit* glowUnit = display->style()->glowUnit();
+    GX3InnerShadowUnit* innerUnit = display->style()->innerShadowUnit();
+    // The inner shadow's "Default" entry composites source over.
+    EXPECT_EQ(display->dependentLayer2()->compositingFilter(), QStringLiteral("CISourceOverCompositing"));
+    innerUnit->setCompositeOperationIndex(1);
+    EXPECT_EQ(display->dependentLayer2()->compositingFilter(), GXWorkspace::innerShadowCompositingFilters().at(1));
+
+    // Glow index 0: the glow blends as the layer does; another index is
+    // its own, and the layer's mode no longer reaches it.
+    glowUnit->setIsGlow(true);
+    canvas.layer(0)->setCompositeOperation(2);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::compositingFilters().at(2));
+    glowUnit->setCompositeOperationIndex(2);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::glowCompositingFilters().at(2));
+    canvas.layer(0)->setCompositeOperation(3);
+    EXPECT_EQ(display->dependentLayer()->compositingFilter(), GXWorkspace::glowCompositingFilters().at(2));
+    // The separator entry names no filter.
+    glowUnit->setCompositeOperationIndex(1);
+    EXPECT_TRUE(display->dependentLayer()->compositingFilter().isEmpty());
+
+    // Parameters in the picture's pixels; direction 0 points up.
+    innerUnit->setIsInnerShadow(true);
+    innerUnit->setBlur(3.0);
+    innerUnit->setOffset(2.0);
+    innerUnit->setAzimuth(0.0);
+    glowUnit->setBlur(4.0);
+    canvas.shot();
+    const std::shared_ptr<CIFilter> inner = display->dependentLayer2()->filterNamed(QStringLiteral("InnerShadowFilter"));
+    const std::shared_ptr<CIFilter> glow = display->dependentLayer()->filterNamed(QStringLiteral("GlowFilter"));
+    ASSERT_NE(inner, nullptr);
+    ASSERT_NE(glow, nullptr);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputAzimuth")).toDouble(), -M_PI / 2, 1e-6);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputOffset")).toDouble(), 2.0, 1e-6);
+    EXPECT_NEAR(inner->value(QStringLiteral("inputBlur")).toDouble(), 3.0, 1e-6);
+    EXPECT_NEAR(glow->value(QStringLiteral("inputBlur")).toDouble(), 4.0, 1e-6);
+    EXPECT_FALSE(display->dependentLayer2()->contents().isNull());
+}
+
+TEST(GXCanvasPixelsTest, AZoomStepShowsTheOldPictureScaledUntilTheNewOneArrives)
+{
+    RectangleCanvas canvas;
+    canvas.shot();
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    const qint64 before = display->contents().cacheKey();
+    const quint64 images = display->renderedImages();
+    EXPECT_EQ(display->contentsRect(), QRectF(0, 0, 1, 1));
+
+    canvas.view->setCurrentScale(2.0);
+    // The layer sits near the document's bottom edge.
+    canvas.area.verticalScrollBar()->setValue(canvas.area.verticalScrollBar()->maximum());
+    canvas.paint();
+    // The old picture, fitted to the new geometry, at once.
+    EXPECT_TRUE(display->isRenderPending());
+    EXPECT_EQ(display->contents().cacheKey(), before);
+    EXPECT_NE(display->contentsRect(), QRectF(0, 0, 1, 1));
+    const QImage scaled = canvas.view->grab().toImage();
+    expectColor(canvas.at(scaled, QPointF(60.5, 70.5)), QColor(255, 0, 0));
+    expectColor(canvas.at(scaled, QPointF(21, 51)), QColor(255, 0, 0));
+
+    GXCALayer::finishPendingRenders();
+    EXPECT_FALSE(display->isRenderPending());
+    EXPECT_NE(display->contents().cacheKey(), before);
+    EXPECT_GT(display->renderedImages(), images);
+    // The new picture covers the drawn part to the pixel.
+    EXPECT_NEAR(display->contentsRect().width(), 1.0, 0.01);
+    EXPECT_NEAR(display->contentsRect().x(), 0.0, 0.01);
+    const QImage sharp = canvas.view->grab().toImage();
+    expectColor(canvas.at(sharp, QPointF(20.75, 50.75)), QColor(255, 0, 0));
+}
+
+TEST(GXCanvasPixelsTest, APictureForOutdatedContentsIsDropped)
+{
+    RectangleCanvas canvas;
+    canvas.shot();
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    const quint64 images = display->renderedImages();
+    display->setNeedsDisplay();
+    canvas.paint();
+    display->setNeedsDisplay();
+    canvas.paint();
+    GXCALayer::finishPendingRenders();
+    EXPECT_EQ(display->droppedImages(), 1u);
+    EXPECT_EQ(display->renderedImages(), images + 1);
+}
+
+} // namespace
+
