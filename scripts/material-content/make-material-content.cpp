@@ -269,7 +269,10 @@ bool writeGlyph(const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     QPdfWriter pdf(path);
     pdf.setResolution(72);
-    pdf.setPageSize(QPageSize(QSizeF(90, 114), QPageSize::Point));
+    // Drawn ten times the outline's own size: the preview scales the drawing
+    // by 0.01 and extrudes it 3.2 deep, so the letter stands about 11 units
+    // high in front of its depth.
+    pdf.setPageSize(QPageSize(QSizeF(900, 1140), QPageSize::Point));
     pdf.setPageMargins(QMarginsF(0, 0, 0, 0));
     pdf.setCreator(QStringLiteral("Glyphex"));
     QPainter painter(&pdf);
@@ -278,6 +281,7 @@ bool writeGlyph(const QString& path)
         return false;
     }
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.scale(10, 10);
     painter.fillPath(glyphA(), Qt::black);
     painter.end();
     // The writer stamps the time of day; a fixed date of the same length
