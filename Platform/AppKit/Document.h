@@ -91,6 +91,12 @@ public:
     // The file autosave wrote last outside the document's own file.
     QString autosavedContentsFileURL() const { return m_autosavedContentsURL; }
 
+    // The last word on closing, given the close question's answer (true
+    // also when nothing needed asking: no unsaved changes). A document may
+    // still stay open when it answers false, for instance while work it
+    // started is running. The controller closes it only on true.
+    virtual bool documentShouldClose(bool shouldClose) { return shouldClose; }
+
     // Whether the document may not be written over its own file (its file is
     // of an older type, or it was read damaged): Save then needs a new file.
     virtual bool mustSaveToNewFile() const { return false; }

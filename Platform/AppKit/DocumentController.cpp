@@ -217,16 +217,20 @@ bool DocumentController::closeDocument(Document* document)
 {
     if (!document)
         return true;
+    // An unedited document is not asked about; the document has the last
+    // word either way, also on a cancel or a failed save.
+    bool shouldClose = true;
     if (document->isDocumentEdited() && m_delegate) {
         switch (m_delegate->shouldCloseEditedDocument(document)) {
         case DocumentControllerDelegate::CloseAnswer::Cancel:
-            return false;
+            shouldClose = false;
+            break;
         case DocumentControllerDelegate::CloseAnswer::Save: {
             const Status saved = saveDocument(document);
             if (!saved) {
                 if (!saved.error().isEmpty())
                     m_delegate->presentError(saved.error());
-                return false;
+                shouldClose = false;
             }
             break;
         }
@@ -234,6 +238,8 @@ bool DocumentController::closeDocument(Document* document)
             break;
         }
     }
+    if (!document->documentShouldClose(shouldClose))
+        return false;
     removeAutosavedCopy(document);
     removeDocument(document);
     return true;

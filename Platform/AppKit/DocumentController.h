@@ -88,8 +88,10 @@ public:
     // Reads the document's file again in place of the document: the
     // returned document replaces it.
     Result<Document*> revertDocumentToSaved(Document* document);
-    // Asks about unsaved changes first; false when the person cancels or a
-    // save failed.
+    // Asks about unsaved changes first (an unedited document is not asked
+    // about), then lets the document decide with the answer
+    // (Document::documentShouldClose); false when the person cancels, a save
+    // failed or the document stays open.
     bool closeDocument(Document* document);
     // Closes every document, asking for each edited one; false as soon as
     // one stays open.

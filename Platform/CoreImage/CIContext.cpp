@@ -52,15 +52,33 @@ QImage CIContext::createImage(const CIImage& image, const QRectF& fromRect, QIma
         out.setColorSpace(QColorSpace(QColorSpace::SRgbLinear));
         return format == out.format() ? out : out.convertToFormat(format);
     }
-    QImage out(r.w, r.h, QImage::Format_ARGB32_Premultiplied);
+    // RGBA bytes, what picture files hold, are made from the floats in the
+    // tiles, not by a conversion of 8-bit premultiplied codes afterwards:
+    // that would lose the colour of faint pixels (soft shadows, glows) and
+    // run on one core. Straight ARGB32 stays the conversion of the
+    // premultiplied codes, as QPainter's pictures are.
+    const bool straight = format == QImage::Format_RGBA8888;
+    QImage out(r.w, r.h, straight ? format : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return QImage();
     CIRenderer::renderTiles(image.node(), r, [&](const CIPixelRect& tile, const CIPixelView& pixels) {
         for (int y = tile.y; y < tile.top(); ++y) {
             auto* line = reinterpret_cast<quint32*>(out.scanLine(r.h - 1 - (y - r.y))) + (tile.x - r.x);
             const CIFloat4* p = pixels.at(tile.x, y);
-            for (int i = 0; i < tile.w; ++i)
-                line[i] = CISrgb::toArgb32Premultiplied(p[i]);
+            if (straight) {
+                // Bytes R, G, B, A in memory.
+                auto* bytes = reinterpret_cast<uchar*>(line);
+                for (int i = 0; i < tile.w; ++i) {
+                    const quint32 argb = CISrgb::toArgb32(p[i]);
+                    bytes[4 * i] = uchar(argb >> 16);
+                    bytes[4 * i + 1] = uchar(argb >> 8);
+                    bytes[4 * i + 2] = uchar(argb);
+                    bytes[4 * i + 3] = uchar(argb >> 24);
+                }
+            } else {
+                for (int i = 0; i < tile.w; ++i)
+                    line[i] = CISrgb::toArgb32Premultiplied(p[i]);
+            }
         }
     });
     out.setColorSpace(QColorSpace(QColorSpace::SRgb));

@@ -358,11 +358,8 @@ DocumentControllerDelegate::CloseAnswer GXApplicationUI::shouldCloseEditedDocume
     default:
         break;
     }
-    // An AI request still running keeps the document open: the wizard is
-    // shown (or asked to close) so that the person decides.
-    auto* design = qobject_cast<GX3Document*>(document);
-    if (design && !design->documentShouldClose(answer != CloseAnswer::Cancel))
-        return CloseAnswer::Cancel;
+    // The document itself has the last word (an AI request still running
+    // keeps it open): the controller consults it with this answer.
     return answer;
 }
 

@@ -444,7 +444,7 @@ public:
     // Closing while the AI wizard works: the close dialog's answer. True
     // when the document may close now; a wizard that is still working is
     // brought forward (or asked to close) so the user can decide.
-    bool documentShouldClose(bool shouldClose);
+    bool documentShouldClose(bool shouldClose) override;
 
     // Undoable replacement and selection.
     void onlyReplaceLayerWithUndo(std::shared_ptr<GX3Layer> layer, qsizetype index);

@@ -60,3 +60,15 @@ std::uint32_t CISrgb::toArgb32Premultiplied(CIFloat4 p)
     const std::uint32_t alpha = std::uint32_t(a * 255.0f + 0.5f);
     return (alpha << 24) | (code(p[0]) << 16) | (code(p[1]) << 8) | code(p[2]);
 }
+
+std::uint32_t CISrgb::toArgb32(CIFloat4 p)
+{
+    float a = p[3];
+    if (!(a > 0.0f))
+        return 0;
+    a = std::min(a, 1.0f);
+    const float inv = 1.0f / a;
+    auto code = [&](float c) { return std::uint32_t(encode(c * inv) * 255.0f + 0.5f); };
+    const std::uint32_t alpha = std::uint32_t(a * 255.0f + 0.5f);
+    return (alpha << 24) | (code(p[0]) << 16) | (code(p[1]) << 8) | code(p[2]);
+}

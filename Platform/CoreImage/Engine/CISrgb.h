@@ -14,6 +14,10 @@ public:
     static float encode(float linear01);
     // Working pixel -> premultiplied 8-bit ARGB (0xAARRGGBB), sRGB encoded.
     static std::uint32_t toArgb32Premultiplied(CIFloat4 p);
+    // Working pixel -> straight (unpremultiplied) 8-bit ARGB (0xAARRGGBB),
+    // sRGB encoded: the colour is divided out in floats, so faint pixels
+    // keep their colour. Clear pixels are transparent black.
+    static std::uint32_t toArgb32(CIFloat4 p);
     // Unpremultiplied 8-bit RGBA bytes -> working pixel.
     static CIFloat4 fromRgba8(const std::uint8_t* rgba)
     {

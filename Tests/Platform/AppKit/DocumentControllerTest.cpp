@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -40,6 +42,16 @@ public:
     }
     QString autosaveElsewhereFolder() const override { return m_folder; }
     QString fileNameExtensionForType(const QString&) const override { return QStringLiteral("note"); }
+
+    // The answers the controller hands on to the document, and whether it
+    // keeps itself open (as one whose work is still running does).
+    std::vector<bool> answersHeard;
+    bool keepsItselfOpen = false;
+    bool documentShouldClose(bool shouldClose) override
+    {
+        answersHeard.push_back(shouldClose);
+        return shouldClose && !keepsItselfOpen;
+    }
 
 private:
     QString m_folder;
@@ -183,6 +195,50 @@ TEST_F(DocumentControllerTest, ClosingAnEditedDocumentAsks)
     EXPECT_FALSE(controller.closeAllDocuments());
     EXPECT_EQ(controller.documents().size(), 1);
     EXPECT_EQ(delegate.questions, 5);
+}
+
+TEST_F(DocumentControllerTest, TheDocumentHasTheLastWordOnClosing)
+{
+    using Answer = DocumentControllerDelegate::CloseAnswer;
+    struct Case
+    {
+        const char* name;
+        bool edited;
+        std::optional<Answer> answer; // none: not asked
+        bool keepsItselfOpen;
+        bool heard;
+        bool closed;
+    };
+    const Case cases[] = {
+        {"unedited, not asked", false, std::nullopt, false, true, true},
+        {"unedited, keeps itself open", false, std::nullopt, true, true, false},
+        {"edited, don't save", true, Answer::DontSave, false, true, true},
+        {"edited, don't save, keeps itself open", true, Answer::DontSave, true, true, false},
+        {"edited, cancel", true, Answer::Cancel, false, false, false},
+        {"edited, save fails (panel cancelled)", true, Answer::Save, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Document* document = *controller.newDocument();
+        note(document)->keepsItselfOpen = c.keepsItselfOpen;
+        if (c.edited)
+            document->updateChangeCount(Document::ChangeType::Done);
+        const int questions = delegate.questions;
+        if (c.answer)
+            delegate.closeAnswers = {*c.answer};
+
+        EXPECT_EQ(controller.closeDocument(document), c.closed);
+        EXPECT_EQ(delegate.questions - questions, c.answer ? 1 : 0);
+        EXPECT_EQ(controller.documents().contains(document), !c.closed);
+        if (!c.closed) {
+            EXPECT_EQ(note(document)->answersHeard, std::vector<bool>{c.heard});
+            // Left open for the next case's count: closed for good here.
+            note(document)->keepsItselfOpen = false;
+            document->updateChangeCount(Document::ChangeType::Cleared);
+            EXPECT_TRUE(controller.closeDocument(document));
+        }
+    }
+    EXPECT_TRUE(controller.documents().isEmpty());
 }
 
 TEST_F(DocumentControllerTest, RevertReadsTheSavedFile)

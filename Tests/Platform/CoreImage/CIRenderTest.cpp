@@ -179,6 +179,37 @@ TEST(CIRender, QImagesRoundTripAndKeepTheirOrientation)
     EXPECT_EQ(citest::maxDifference(again, citest::render(image, QRect(0, 0, 7, 4))), 0.0);
 }
 
+TEST(CIRender, RgbaBytesKeepTheColourOfFaintPixels)
+{
+    // Linear premultiplied pixels: one row, left to right.
+    struct Case
+    {
+        Pixel pixel;
+        QRgb straight; // the expected 0xAARRGGBB
+    };
+    const double mid = std::pow((128 / 255.0 + 0.055) / 1.055, 2.4); // code 128 in linear light
+    const Case cases[] = {
+        {{1.0, 0.0, 0.0, 1.0}, 0xffff0000u},
+        {{0.0, 0.02, 0.0, 0.02}, 0x0500ff00u}, // faint: still pure green
+        {{mid * 0.5, mid * 0.5, mid * 0.5, 0.5}, 0x80808080u},
+        {{0.0, 0.0, 0.0, 0.0}, 0x00000000u},
+        {{0.3, 0.3, 0.3, 0.0}, 0x00000000u}, // no alpha, no colour
+    };
+    const int n = int(std::size(cases));
+    const CIImage image = citest::makeImage(n, 1, [&](int x, int) { return cases[x].pixel; });
+    const QImage rgba = CIContext().createImage(image, image.extent(), QImage::Format_RGBA8888);
+    ASSERT_EQ(rgba.format(), QImage::Format_RGBA8888);
+    for (int x = 0; x < n; ++x) {
+        SCOPED_TRACE(x);
+        const QRgb expected = cases[x].straight;
+        const uchar* bytes = rgba.constScanLine(0) + 4 * x;
+        EXPECT_EQ(bytes[0], qRed(expected));
+        EXPECT_EQ(bytes[1], qGreen(expected));
+        EXPECT_EQ(bytes[2], qBlue(expected));
+        EXPECT_EQ(bytes[3], qAlpha(expected));
+    }
+}
+
 TEST(CIRender, KernelsOfEveryKind)
 {
     const CIImage input = citest::randomImage(30, 20, 41, QPoint(5, 5));

@@ -3,6 +3,7 @@
 // AI wizard; the refused replacements.
 #include "Sources/Core3/GX3Document.h"
 
+#include "Platform/AppKit/DocumentController.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -417,4 +418,46 @@ TEST_F(GX3DocumentEditingOperationsTest, ClosingAsksAWorkingWizard)
     EXPECT_FALSE(design.document.documentShouldClose(true));
     EXPECT_EQ(wizard.shows, 1);
     EXPECT_TRUE(design.document.shouldSavePreview());
+}
+
+// The controller's close consults the document also when it has nothing to
+// ask: an unedited design with a working wizard stays open, unasked.
+TEST_F(GX3DocumentEditingOperationsTest, TheControllersCloseConsultsAWorkingWizard)
+{
+    struct Controller : DocumentController
+    {
+        std::unique_ptr<Document> makeDocumentOfType(const QString&) override { return nullptr; }
+    };
+    struct NeverAsked : DocumentControllerDelegate
+    {
+        CloseAnswer shouldCloseEditedDocument(Document*) override
+        {
+            ++questions;
+            return CloseAnswer::Cancel;
+        }
+        QString savePathForDocument(Document*, Document::SaveOperation, QString*) override { return {}; }
+        void presentError(const QString&) override {}
+        int questions = 0;
+    };
+    // The window outlives the controller and the document it deletes.
+    SelectingWindow window;
+    Wizard wizard;
+    window.wizard = &wizard;
+    NeverAsked delegate;
+    Controller controller;
+    controller.setDelegate(&delegate);
+    wizard.working = true;
+    wizard.visible = true;
+    auto* document = static_cast<GX3Document*>(controller.addDocument(std::make_unique<GX3Document>()));
+    document->setWritesPreviews(false);
+    document->setWindowController(&window);
+    ASSERT_FALSE(document->isDocumentEdited());
+
+    EXPECT_FALSE(controller.closeDocument(document));
+    EXPECT_EQ(wizard.closes, 1);
+    EXPECT_EQ(controller.documents().size(), 1);
+    wizard.working = false;
+    EXPECT_TRUE(controller.closeDocument(document));
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_EQ(delegate.questions, 0);
 }

@@ -1,0 +1,104 @@
+// Our side of the comparison with an SVG renderer (bench/compare-rsvg.sh), as
+// a whole process like the other side: the styled text layer of
+// TextEffectsLayer.h rendered through its export image to an 8-bit PNG.
+//
+//   gx_text_effects render OUT.png WIDTH HEIGHT MARGIN STROKE SHADOW_BLUR
+//                   SHADOW_DISTANCE GLOW_BLUR GLOW_WIDTH INNER_BLUR INNER_WIDTH
+//       the layer over the picture inset by MARGIN on every side; sizes in
+//       pixels, blurs as Gaussian deviations, widths as the units take them
+//   gx_text_effects bounds
+//       the text's ink bounds at its font size, y down from the baseline
+//       ("x y width height" and the font size), which the SVG side
+//       stretches over the same rectangle
+#include "TextEffectsLayer.h"
+
+#include "Tests/Support/TestPaths.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QImageWriter>
+#include <QStandardPaths>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+int fail(const char* message)
+{
+    std::fprintf(stderr, "gx_text_effects: %s\n", message);
+    return 1;
+}
+
+bool parseNumber(const char* text, double* value)
+{
+    char* end = nullptr;
+    *value = std::strtod(text, &end);
+    return end && end != text && *end == '\0' && std::isfinite(*value) && *value >= 0.0;
+}
+
+int render(char** argv)
+{
+    double numbers[10];
+    for (int i = 0; i < 10; ++i) {
+        if (!parseNumber(argv[3 + i], &numbers[i]))
+            return fail("sizes must be numbers of at least 0");
+    }
+    const double width = std::round(numbers[0]);
+    const double height = std::round(numbers[1]);
+    const double margin = numbers[2];
+    if (width < 1.0 || height < 1.0 || width > 16384.0 || height > 16384.0 || 2.0 * margin >= width
+        || 2.0 * margin >= height)
+        return fail("the picture must be 1 to 16384 pixels a side and wider than twice the margin");
+    texteffects::Sizes sizes;
+    sizes.stroke = numbers[3];
+    sizes.shadowBlur = numbers[4];
+    sizes.shadowDistance = numbers[5];
+    sizes.glowBlur = numbers[6];
+    sizes.glowWidth = numbers[7];
+    sizes.innerShadowBlur = numbers[8];
+    sizes.innerShadowWidth = numbers[9];
+
+    const QRectF layerRect(margin, margin, width - 2.0 * margin, height - 2.0 * margin);
+    const std::unique_ptr<GX3Layer> layer = texteffects::makeLayer(layerRect, sizes);
+    const CIImage image = texteffects::exportImage(*layer, QSizeF(width, height));
+    if (image.isEmpty())
+        return fail("the layer gave no picture");
+    // Straight RGBA bytes: what a PNG holds, so the writer copies rows as
+    // they are.
+    const QImage pixels = CIContext().createImage(image, QRectF(0, 0, width, height), QImage::Format_RGBA8888);
+    if (pixels.isNull())
+        return fail("the picture could not be rendered");
+    QImageWriter writer(QString::fromLocal8Bit(argv[2]), "png");
+    if (!writer.write(pixels)) {
+        std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(writer.errorString()));
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    TestPaths::useSourceResources();
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app(argc, argv);
+
+    if (argc == 2 && std::strcmp(argv[1], "bounds") == 0) {
+        const QRectF bounds = texteffects::inkBounds();
+        if (bounds.isEmpty())
+            return fail("the font gave no outlines");
+        std::printf("%.4f %.4f %.4f %.4f %.1f\n", bounds.x(), bounds.y(), bounds.width(), bounds.height(),
+                    texteffects::kFontSize);
+        return 0;
+    }
+    if (argc == 13 && std::strcmp(argv[1], "render") == 0)
+        return render(argv);
+    return fail("usage: gx_text_effects render OUT.png WIDTH HEIGHT MARGIN STROKE SHADOW_BLUR SHADOW_DISTANCE "
+                "GLOW_BLUR GLOW_WIDTH INNER_BLUR INNER_WIDTH | gx_text_effects bounds");
+}
