@@ -448,6 +448,54 @@ INSTANTIATE_TEST_SUITE_P(Turns, GXViewRotateTest,
                                            RotateCase{90.3, Qt::ControlModifier, 90.3, false},
                                            RotateCase{30, Qt::NoModifier, 30, false}));
 
+TEST(GXViewRotateTest, ShiftPressedMidDragSnapsAtOnceAndItsReleaseFreesTheAngle)
+{
+    EditCanvas canvas(1);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0});
+    const QPointF center(60, 70);
+    const QPointF press(106, 96);
+    const QPointF far = center + (GXToolBox::rotatePoint(press, 52, center) - center) * 3;
+    QTest::mousePress(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(press));
+    canvas.move(press);
+    canvas.move(far);
+    EXPECT_NEAR(canvas.layer(0)->angle(), 52, 0.3);
+    // The key events carry no position: the step runs where the pointer is.
+    QCursor::setPos(canvas.view->mapToGlobal(canvas.at(far)));
+    QTest::keyPress(canvas.view, Qt::Key_Shift);
+    EXPECT_EQ(canvas.layer(0)->angle(), 45);
+    QTest::keyRelease(canvas.view, Qt::Key_Shift, Qt::ShiftModifier);
+    EXPECT_NEAR(canvas.layer(0)->angle(), 52, 0.3);
+    QTest::mouseRelease(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(far));
+    canvas.undoOnce();
+    EXPECT_EQ(canvas.layer(0)->angle(), 0);
+}
+
+TEST(GXViewResizeTest, RotatedLayerOfSeveralGetsAFiniteFit)
+{
+    EditCanvas canvas(2);
+    canvas.layer(1)->setAngle(30);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0, 1});
+    const QRectF all = canvas.view->selectedLayersBounds();
+    // The right edge handle, and a corner: the box stretched, and scaled.
+    const std::pair<QPointF, Qt::KeyboardModifiers> drags[] = {
+        {QPointF(all.right(), all.center().y()), Qt::ControlModifier}, // rebuilt inside the stretched box
+        {all.bottomRight(), Qt::ControlModifier},
+        {all.bottomRight(), Qt::NoModifier}, // scaled with the box
+    };
+    for (const auto& [handle, modifiers] : drags) {
+        canvas.drag(handle, handle + QPointF(30, 12), modifiers);
+        const GX3Layer* turned = canvas.layer(1);
+        EXPECT_TRUE(std::isfinite(turned->angle()));
+        EXPECT_TRUE(std::isfinite(turned->originPoint().x()) && std::isfinite(turned->originPoint().y()));
+        EXPECT_GT(turned->size().width(), 0);
+        EXPECT_GT(turned->size().height(), 0);
+        EXPECT_TRUE(canvas.view->selectedLayersBounds().width() > all.width());
+        canvas.undoOnce();
+        EXPECT_EQ(canvas.layer(1)->angle(), 30);
+        EXPECT_EQ(canvas.layer(1)->bounds(), QRectF(120, 50, 80, 40));
+    }
+}
+
 // ---- Keys ---------------------------------------------------------------------------------
 
 TEST(GXViewKeysTest, NudgesAtZoom200)
