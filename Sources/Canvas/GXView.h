@@ -278,6 +278,8 @@ private:
     double rotateButtonDistance(const struct GXViewDragState& drag) const;
     void rotate3DStep(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers);
     void commitResize(struct GXViewDragState& drag);
+    void splineStep(const QPointF& point);
+    void commitSpline(struct GXViewDragState& drag);
     void splitModePress(const QPointF& point);
     void splitModeDrag(const QPointF& point);
     void splitModeRelease();

@@ -42,6 +42,8 @@ struct GXViewDragState
     qsizetype boundsLayerIndex = -1;
     std::optional<GXDot> startDot;
     std::optional<GXDot> rotateDot;
+    std::optional<GXDot> splineDot;
+    QPointF mouseToDotVector;
     double k = 1.0;
     double tolerance = 0;
     std::vector<double> targetsX, targetsY, centersX, centersY;

@@ -163,8 +163,17 @@ void GXView::beginDrag(const QPointF& point, Qt::KeyboardModifiers modifiers, bo
         drag->targetsX = toVector(m_document->snapArrayTargetXForLayers(selected));
         drag->targetsY = toVector(m_document->snapArrayTargetYForLayers(selected));
     } else if (splining) {
-        // Envelope dots are dragged by a tool of their own.
-        return;
+        if (selectedUnlockedLayers().isEmpty() || !current)
+            return;
+        drag->splineDot = pickDot(drag->q, sensitivity, false);
+        if (!drag->splineDot)
+            return;
+        m_dragInfo[kType] = QStringLiteral("dragSpline");
+        const QSizeF size = current->size();
+        const QPointF pressed(current->isFlipX() ? size.width() - drag->q.x() : drag->q.x(),
+                              current->isFlipY() ? size.height() - drag->q.y() : drag->q.y());
+        drag->mouseToDotVector = drag->splineDot->point() - pressed;
+        m_dragInfo[QStringLiteral("mouseToDotVector")] = drag->mouseToDotVector;
     } else if (rotating) {
         if (selectedUnlockedLayers().isEmpty())
             return;
@@ -259,6 +268,8 @@ void GXView::dragStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
         resizeStep(point, modifiers);
     else if (m_drag->rotateDot)
         rotateStep(point, modifiers);
+    else if (m_drag->splineDot)
+        splineStep(point);
     else if (m_drag->rotate3D)
         rotate3DStep(documentToWidget().map(point), modifiers);
     else if (m_drag->t && m_drag->t->tag() != kBackgroundTag)
@@ -419,6 +430,9 @@ void GXView::endDrag()
     } else if (drag->rotateDot) {
         if (dragged && undo)
             undo->setActionName(localized("CHANGE_ANGLE"));
+    } else if (drag->splineDot) {
+        if (dragged && m_document)
+            commitSpline(*drag);
     } else if (drag->t) {
         if (dragged && m_document)
             m_document->undoValidateView();

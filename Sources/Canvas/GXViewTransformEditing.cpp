@@ -419,6 +419,34 @@ void GXView::rotateStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
     updateServiceLayer();
 }
 
+void GXView::splineStep(const QPointF& point)
+{
+    GXViewDragState& drag = *m_drag;
+    GX3Layer* layer = drag.L;
+    if (!layer)
+        return;
+    m_dragInfo[kStatus] = kContinue;
+    // The layer itself follows the dot; its one undo entry comes at the release.
+    layer->placeDot(*drag.splineDot, layer->convertFromDocPoint(point) + drag.mouseToDotVector);
+    layer->normalizeBounds();
+    updateServiceLayer();
+}
+
+void GXView::commitSpline(GXViewDragState& drag)
+{
+    GX3Layer* layer = drag.L;
+    if (!layer)
+        return;
+    const std::optional<GXDot> moved = layer->dotWithOrientation(drag.splineDot->orientation(), drag.splineDot->tag());
+    const qsizetype index = m_document->indexOfLayer(layer);
+    if (moved && index >= 0) {
+        m_document->undoMoveDotToPointForLayerIndex(
+            *moved, drag.splineDot->point() + (drag.B.topLeft() - layer->originPoint()), index);
+        m_document->undoManager()->setActionName(QCoreApplication::translate("GXView", "CHANGE_TRANSFORM_DOT"));
+    }
+    updateServiceLayer();
+}
+
 // ---- Nudges ------------------------------------------------------------------------
 
 namespace {

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXSplines.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -494,6 +496,38 @@ TEST(GXViewResizeTest, RotatedLayerOfSeveralGetsAFiniteFit)
         EXPECT_EQ(canvas.layer(1)->angle(), 30);
         EXPECT_EQ(canvas.layer(1)->bounds(), QRectF(120, 50, 80, 40));
     }
+}
+
+TEST(GXViewSplineTest, EnvelopeDotDragIsOneUndoStep)
+{
+    EditCanvas canvas(1);
+    GX3Layer* layer = canvas.layer(0);
+    GX3TransformUnit2D* unit = layer->transformUnit2D();
+    unit->setTransformType(GXSplines::KindHVCurve);
+    unit->setSplines(GXSplines::splinesWithTransform(GXSplines::KindHVCurve, layer->size()));
+    canvas.view->setSelectedLayerIndexes(IndexSet{0});
+    canvas.view->setMode(4);
+    std::optional<GXDot> dot;
+    for (const GXDot& candidate : layer->transformDotList().value(0)) {
+        if (candidate.isSplineDot()) {
+            dot = candidate;
+            break;
+        }
+    }
+    ASSERT_TRUE(dot.has_value());
+    const QPointF onPage = layer->originPoint() + dot->point();
+    ASSERT_EQ(canvas.view->cursorTypeAtPoint(onPage), GXEnvironment::CursorSpline);
+    canvas.drag(onPage, onPage + QPointF(0, 10));
+    const std::optional<GXDot> moved = layer->dotWithOrientation(dot->orientation(), dot->tag());
+    ASSERT_TRUE(moved.has_value());
+    EXPECT_NEAR((layer->originPoint() + moved->point()).y(), onPage.y() + 10, 1e-6);
+    EXPECT_EQ(canvas.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TRANSFORM_DOT"));
+    canvas.undoOnce();
+    const std::optional<GXDot> back = layer->dotWithOrientation(dot->orientation(), dot->tag());
+    ASSERT_TRUE(back.has_value());
+    const QPointF backOnPage = layer->originPoint() + back->point();
+    EXPECT_NEAR(backOnPage.x(), onPage.x(), 1e-6);
+    EXPECT_NEAR(backOnPage.y(), onPage.y(), 1e-6);
 }
 
 // ---- Keys ---------------------------------------------------------------------------------
