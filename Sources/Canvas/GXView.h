@@ -194,6 +194,9 @@ public:
     QPointF documentPointForWidgetPoint(const QPointF& point) const;
     bool isPanHandMode() const { return m_panHandMode; }
     void setPanHandMode(bool on);
+    // A double click's editing: the shape or text editor by the layer's
+    // content (pictures have none).
+    void editPickForLayer(GX3Layer* layer);
     // Nudges of the selection by one screen point, five with the
     // AndModifySelection forms (Shift with an arrow key).
     void moveLeft();
@@ -233,6 +236,8 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    // Tab toggles the wide view instead of moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

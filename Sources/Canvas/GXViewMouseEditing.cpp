@@ -3,7 +3,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Canvas/GXLayersController.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
@@ -148,8 +150,10 @@ void GXView::beginDrag(const QPointF& point, Qt::KeyboardModifiers modifiers, bo
 
     m_drag = drag;
     if (doubleClick) {
-        if (drag->t)
+        if (drag->t) {
+            editPickForLayer(drag->t);
             return;
+        }
         drag->tracking = true;
     } else if (resizing || d) {
         if (selectedUnlockedLayers().isEmpty() || !d)
@@ -507,8 +511,22 @@ void GXView::keyPressEvent(QKeyEvent* event)
         }
         return;
     }
+    if (event->key() == Qt::Key_Tab) {
+        if (m_windowController)
+            m_windowController->setWideViewMode(
+                m_windowController->isLeftPanelVisible() || m_windowController->isRightPanelVisible(), false, false);
+        return;
+    }
     if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !m_drag) {
         setPanHandMode(true);
+        return;
+    }
+    if (event->modifiers() & Qt::AltModifier) {
+        // Other keys with Alt are swallowed.
+        if (m_windowController && event->key() == Qt::Key_BracketRight)
+            m_windowController->selectNextLayer(this);
+        else if (m_windowController && event->key() == Qt::Key_BracketLeft)
+            m_windowController->selectPreviousLayer(this);
         return;
     }
     if (nudgeForKey(event))
@@ -527,4 +545,22 @@ void GXView::keyReleaseEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyReleaseEvent(event);
+}
+
+void GXView::editPickForLayer(GX3Layer* layer)
+{
+    const GX3DataSource* source = layer ? layer->dataSource() : nullptr;
+    if (!m_windowController || !source)
+        return;
+    switch (source->sourceType()) {
+    case GX3SourceTypeShape:
+    case GX3SourceTypePath:
+        m_windowController->editIcons(this);
+        break;
+    case GX3SourceTypeText:
+        m_windowController->editText(this);
+        break;
+    default:
+        break;
+    }
 }

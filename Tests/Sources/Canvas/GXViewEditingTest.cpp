@@ -1,5 +1,6 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Canvas/GXViewOrbit.h"
+#include "Sources/Canvas/GXLayersController.h"
 
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -621,6 +622,49 @@ INSTANTIATE_TEST_SUITE_P(
                   Ogre::Vector3(Ogre::Real(kClampedY / 2), Ogre::Real(kClampedY), 0)},
         // A yaw alone never changes the elevation.
         OrbitCase{Ogre::Vector3(0, 0, 100), 80, 0, Ogre::Vector2(0, 1), false, {}}));
+
+// A window controller that counts what the canvas asks of it.
+struct CountingController : GXCanvasWindowController
+{
+    GXLayersController layers;
+    int next = 0;
+    int previous = 0;
+    int icons = 0;
+    int text = 0;
+    bool leftPanel = false;
+    std::optional<bool> wide;
+    GXLayersController* selectedLayersController() override { return &layers; }
+    void selectNextLayer(QObject*) override { ++next; }
+    void selectPreviousLayer(QObject*) override { ++previous; }
+    bool isLeftPanelVisible() const override { return leftPanel; }
+    void setWideViewMode(bool on, bool, bool) override { wide = on; }
+    void editIcons(QObject*) override { ++icons; }
+    void editText(QObject*) override { ++text; }
+};
+
+TEST(GXViewKeysTest, WindowControllerKeysAndDoubleClickEditing)
+{
+    EditCanvas canvas(1);
+    CountingController controller;
+    controller.layers.setDocument(&canvas.document);
+    canvas.view->setWindowController(&controller);
+    QTest::keyClick(canvas.view, Qt::Key_BracketRight, Qt::AltModifier);
+    QTest::keyClick(canvas.view, Qt::Key_BracketLeft, Qt::AltModifier);
+    QTest::keyClick(canvas.view, Qt::Key_A, Qt::AltModifier); // swallowed
+    EXPECT_EQ(controller.next, 1);
+    EXPECT_EQ(controller.previous, 1);
+    QTest::keyClick(canvas.view, Qt::Key_Tab);
+    EXPECT_EQ(controller.wide, std::optional<bool>(false));
+    controller.leftPanel = true;
+    QTest::keyClick(canvas.view, Qt::Key_Tab);
+    EXPECT_EQ(controller.wide, std::optional<bool>(true));
+    // A plain path layer opens the shape editor; nothing is tracked.
+    QTest::mouseDClick(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(QPointF(60, 70)));
+    EXPECT_EQ(controller.icons, 1);
+    EXPECT_EQ(controller.text, 0);
+    EXPECT_FALSE(canvas.view->isMouseDragging());
+    canvas.view->setWindowController(nullptr);
+}
 
 // ---- Split mode -------------------------------------------------------------------------
 
