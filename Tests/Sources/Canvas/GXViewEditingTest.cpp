@@ -5,7 +5,9 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3CameraUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Core3/GXUndoManager.h"
@@ -20,6 +22,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -664,6 +667,58 @@ TEST(GXViewKeysTest, WindowControllerKeysAndDoubleClickEditing)
     EXPECT_EQ(controller.text, 0);
     EXPECT_FALSE(canvas.view->isMouseDragging());
     canvas.view->setWindowController(nullptr);
+}
+
+// A canvas holding one 3D layer, selected.
+struct Canvas3D : EditCanvas
+{
+    Canvas3D()
+        : EditCanvas(0)
+    {
+        document.addLayer(GX3Layer::defaultLayer3D(true, document.size()));
+        layer(0)->setBounds(QRectF(100, 100, 200, 100));
+        view->drawingLayersCheck();
+        view->setSelectedLayerIndexes(IndexSet{0});
+        document.undoManager()->removeAllActions();
+    }
+    GX3CameraUnit3D* camera() const
+    {
+        GX3StyleUnit3D* style = layer(0)->styleUnit3D();
+        return style ? style->cameraUnit() : nullptr;
+    }
+};
+
+TEST(GXViewOrbitTest, DragOnTheRotateButtonOrbitsTheCameraInOneUndoStep)
+{
+    Canvas3D canvas;
+    ASSERT_TRUE(canvas.layer(0)->is3D());
+    ASSERT_NE(canvas.camera(), nullptr);
+    const Ogre::Vector3 before = canvas.camera()->position();
+    const QRectF bounds = canvas.layer(0)->bounds();
+    if (bounds.width() < 100)
+        GTEST_SKIP() << "3D layers have no extent without a renderer";
+    const QPointF button(bounds.center().x(), bounds.y());
+    canvas.drag(button, button + QPointF(40, 0));
+    const Ogre::Vector3 after = canvas.camera()->position();
+    EXPECT_GT((after - before).length(), 1e-3);
+    EXPECT_NEAR(after.length(), before.length(), 1e-2);
+    EXPECT_EQ(canvas.document.undoManager()->undoActionName(), QStringLiteral("Rotate"));
+    canvas.undoOnce();
+    EXPECT_LT((canvas.camera()->position() - before).length(), 1e-3);
+}
+
+TEST(GXViewOrbitTest, AltWheelMovesTheCameraWithoutAnUndoStep)
+{
+    Canvas3D canvas;
+    ASSERT_NE(canvas.camera(), nullptr);
+    const Ogre::Vector3 before = canvas.camera()->position();
+    const QPointF at = canvas.at(canvas.layer(0)->bounds().center());
+    QWheelEvent wheel(at, canvas.view->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::AltModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(canvas.view, &wheel);
+    EXPECT_NEAR(before.length() - canvas.camera()->position().length(), 5, 1e-3);
+    EXPECT_TRUE(canvas.document.isDocumentEdited());
+    EXPECT_FALSE(canvas.document.undoManager()->canUndo());
 }
 
 // ---- Split mode -------------------------------------------------------------------------
