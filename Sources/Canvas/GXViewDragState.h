@@ -1,15 +1,15 @@
 #pragma once
 
+#include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXDot.h"
 #include "Sources/Foundation/GXToolBox.h"
 
 #include <OgreVector.h>
 
 #include <QHash>
-#include "Sources/Environment/GXWorkspace.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include <QPointer>
 
 #include <optional>
