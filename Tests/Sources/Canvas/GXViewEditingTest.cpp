@@ -394,6 +394,25 @@ INSTANTIATE_TEST_SUITE_P(
         // The top handle down onto the bottom: never below 0.2.
         ResizeCase{QPointF(60, 90), QPointF(0, -40), Qt::NoModifier, QRectF(20, 50, 80, 0.2), false}));
 
+class GXViewResizeSnapTest : public ::testing::TestWithParam<SnapCase>
+{};
+
+TEST_P(GXViewResizeSnapTest, RightHandleNearTheNextLayer)
+{
+    EditCanvas canvas(2);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0});
+    const SnapCase& c = GetParam();
+    canvas.drag(QPointF(100, 70), QPointF(100 + c.dx, 70), c.modifiers);
+    // expectedX is the new right edge here.
+    EXPECT_NEAR(canvas.layer(0)->bounds().right(), c.expectedX, 1e-6);
+    EXPECT_EQ(canvas.view->snapGuidelinesXAxisArray().size(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Snapping, GXViewResizeSnapTest,
+                         ::testing::Values(SnapCase{16, Qt::NoModifier, 120},       // 4 points off: snaps
+                                           SnapCase{14, Qt::NoModifier, 114},       // 6 points off: stays
+                                           SnapCase{16, Qt::ControlModifier, 116})); // Ctrl: never
+
 TEST(GXViewResizeTest, BackgroundLayerBecomesOrdinary)
 {
     EditCanvas canvas(2);
