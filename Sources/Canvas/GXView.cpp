@@ -32,6 +32,8 @@ GXView::GXView(QWidget* parent)
     GXCALayer::install();
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
+    // The cursor follows the pointer over handles and rotate areas.
+    setMouseTracking(true);
     m_layer->setAnchorPoint(QPointF(0, 0));
     m_layer->setDelegate(this);
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Foundation/GXDot.h"
 
 #include <QPainterPath>
 #include <QPointer>
@@ -21,6 +22,7 @@ class GX3Layer;
 class GXDot_pt;
 class GXCanvasWindowController;
 class GXLayersController;
+class QMenu;
 class QScrollArea;
 
 // The document canvas: shows the document's layers, one display layer per
@@ -159,10 +161,83 @@ public:
     QRegion pendingDirtyRegion() const { return m_pendingDirty; }
     QRegion lastPaintedRegion() const { return m_lastPainted; }
 
+    // ---- Hit testing (document units; handles in the space they are
+    // defined in: the current layer's own, or the selection's corner)
+    std::optional<GXDot> pickDot(const QPointF& point, double sensitivity, bool rotateDot) const;
+    // The topmost pickable layer under the point by its visible outline, or -1.
+    qsizetype pickLayer(const QPointF& point) const;
+    // The topmost pickable layer whose turned box meets the point, or -1.
+    qsizetype pickLayerBounds(const QPointF& point) const;
+    bool isPickPoint(const QPointF& point, qsizetype index) const;
+
+    // ---- Cursors. Qt has no cursor rectangles: the table is kept here,
+    // the hover sets the cursor from it and a press is classified by it.
+    // Types are those of GXEnvironment::cursorWithType, and the two hands.
+    static constexpr int kCursorOpenHand = -2;
+    static constexpr int kCursorClosedHand = -3;
+    struct CursorRect
+    {
+        QRectF rect;
+        int type = 0;
+    };
+    // In the order added: a later rectangle wins where they overlap.
+    QList<CursorRect> cursorRects() const;
+    // The type the table shows at the point, or -1 where it shows none.
+    int cursorTypeAtPoint(const QPointF& point) const;
+    // Sets the widget's cursor for the pointer at that document point.
+    void resetCursorRects(const QPointF& point);
+    // What is left of `outer` outside `inner`, in at most four rectangles.
+    static QList<QRectF> rectMinusRect(const QRectF& outer, const QRectF& inner);
+
+    // ---- Mouse editing
+    bool isMouseDragging() const { return m_isMouseDragging; }
+    QPointF documentPointForWidgetPoint(const QPointF& point) const;
+    bool isPanHandMode() const { return m_panHandMode; }
+    void setPanHandMode(bool on);
+    // A double click's editing: the shape or text editor by the layer's
+    // content (pictures have none).
+    void editPickForLayer(GX3Layer* layer);
+    // Nudges of the selection by one screen point, five with the
+    // AndModifySelection forms (Shift with an arrow key).
+    void moveLeft();
+    void moveRight();
+    void moveUp();
+    void moveDown();
+    void moveLeftAndModifySelection();
+    void moveRightAndModifySelection();
+    void moveUpAndModifySelection();
+    void moveDownAndModifySelection();
+
+    // ---- Split mode: the next band drawn splits the selected text layers
+    // into runs of touched and untouched letters. Escape ends it.
+    bool isSplitMode() const { return m_splitMode; }
+    void setSplitMode(bool on);
+    enum class LetterClass { Whitespace, Touched, Untouched };
+    // Whitespace joins the run before it.
+    static QList<GX3Layer::CharacterRange> splitRuns(const QList<LetterClass>& letters);
+
+    // ---- Context menu. Its items carry their action's name (objectName)
+    // and tag (data); choosing one sends contextAction for the window
+    // controller to carry out on the selection.
+    QMenu* contextMenu();
+    bool validateMenuAction(const QString& action) const;
+    // The context click (the right button): picks, then pops the menu up.
+    void rightMouseDown(const QPointF& point, const QPoint& globalPoint);
+
 signals:
     void zoomChanged(double zoom);
+    void contextAction(const QString& action, int tag);
 
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    // Tab toggles the wide view instead of moving the focus.
+    bool focusNextPrevChild(bool) override { return false; }
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -196,6 +271,25 @@ private:
     void drawSplineDots(QPainter& painter);
     void viewportChanged();
     void dirty(const QRectF& documentRect);
+    // Mouse editing's steps (GXViewMouseEditing.cpp).
+    void beginDrag(const QPointF& point, Qt::KeyboardModifiers modifiers, bool doubleClick);
+    void dragStep(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void endDrag();
+    void moveStep(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void rubberBandStep(const QPointF& point);
+    void resizeStep(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void rotateStep(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void panStep(const QPoint& globalPoint);
+    double rotateButtonDistance(const struct GXViewDragState& drag) const;
+    void rotate3DStep(const QPointF& widgetPoint, Qt::KeyboardModifiers modifiers);
+    void commitResize(struct GXViewDragState& drag);
+    void splineStep(const QPointF& point);
+    void commitSpline(struct GXViewDragState& drag);
+    void splitModePress(const QPointF& point);
+    void splitModeDrag(const QPointF& point);
+    void splitModeRelease();
+    // The arrow keys: true when the key was a nudge.
+    bool nudgeForKey(const QKeyEvent* event);
 
     QPointer<GX3Document> m_document;
     GXCanvasWindowController* m_windowController = nullptr;
@@ -226,4 +320,10 @@ private:
     std::shared_ptr<GXDot_pt> m_operationDot;
     QList<std::shared_ptr<GXDot_pt>> m_ptSelectedDots;
     QList<qsizetype> m_ptSelectedPaths;
+    // The press context and working values of the gesture in progress.
+    std::shared_ptr<struct GXViewDragState> m_drag;
+    bool m_isMouseDragging = false;
+    bool m_panHandMode = false;
+    bool m_splitMode = false;
+    bool m_splitTracking = false;
 };
