@@ -469,7 +469,8 @@ TEST_F(GX3StyleUnit2DCompositionTest, ExportLaysTheInnerShadowOverTheBody)
     const QSize output(40, 40);
     const QRectF frame(10, 10, 20, 20);
     const auto composed = [&](GX3Layer& layer) {
-        const CIImage below = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(), output));
+        const CIImage below =
+            CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(), output));
         return CIContext()
             .createImage(layer.exportImageWithRect(QRectF(), 1.0, below), QRectF(QPointF(), output))
             .convertToFormat(QImage::Format_ARGB32);
