@@ -18,6 +18,7 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GlowUnit3D.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
@@ -26,6 +27,7 @@
 #include "Sources/Filters/GXDepthMapFilter.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXGlowFilter.h"
+#include "Sources/Filters/GXInnerShadowFilter.h"
 #include "Sources/Filters/GXScreenColorFilter.h"
 #include "Sources/Foundation/BitmapAdditions.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -307,6 +309,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     const double fy = m_flipY ? -1.0 : 1.0;
     const bool glowOn = style->isGlow();
     const bool shadowOn = style->isShadow();
+    const bool innerShadowOn = style->innerShadowUnit()->isInnerShadow();
     const QRectF bounds = style->drawingBounds(
         QRectF(QPointF(0, 0), size),
         GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow | GX3StyleUnit2D::kBoundsContentGap
@@ -319,8 +322,8 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     // The body stays vectors in direct mode unless an effect needs pixels.
     // Opacity and colour adjustment need them too: they reach direct
     // drawing as well as composition.
-    const bool needsSample = compose || shadowOn || glowOn || faded || mode == kDrawingModeDepthMap || hsbAdjust
-                             || solidColorize;
+    const bool needsSample = compose || shadowOn || glowOn || innerShadowOn || faded || mode == kDrawingModeDepthMap
+                             || hsbAdjust || solidColorize;
     Image sample;
     CIImage sampleImage;
     if (needsSample) {
@@ -334,6 +337,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
 
     // ---- Effects (not in depth-map mode) ----
     CIImage glow;
+    CIImage innerShadow;
     CIImage shadowed;
     if (mode != kDrawingModeDepthMap) {
         if (faded)
@@ -352,6 +356,17 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
                 filter->setValue(unit->isTint(), GXGlowFilter::inputIsTintKey);
                 filter->setValue(imageValue(body), kCIInputImageKey);
                 glow = filter->outputImage();
+            }
+        }
+
+        if (innerShadowOn) {
+            // The unit's filter, its lengths in output pixels.
+            const GX3InnerShadowUnit* unit = style->innerShadowUnit();
+            if (const std::shared_ptr<CIFilter> filter = unit->makeInnerShadowFilter()) {
+                filter->setValue(float(unit->blur() * scale), GXInnerShadowFilter::inputBlurKey);
+                filter->setValue(float(unit->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
+                filter->setValue(imageValue(body), kCIInputImageKey);
+                innerShadow = filter->outputImage();
             }
         }
 
@@ -456,7 +471,15 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
             return CIImage();
         const QString bodyComposite =
             tableEntry(GXWorkspace::compositingFilters(), m_compositeOperation, defaultComposite);
-        return composite(bodyComposite, place(adjustColor(body), placement), background).value_or(background);
+        const CIImage result =
+            composite(bodyComposite, place(adjustColor(body), placement), background).value_or(background);
+        if (!hasImage(innerShadow))
+            return result;
+        // The inner shadow lies over the body.
+        const QString innerComposite =
+            tableEntry(GXWorkspace::innerShadowCompositingFilters(),
+                       style->innerShadowUnit()->compositeOperationIndex(), GXScreenColorFilter::className);
+        return composite(innerComposite, place(innerShadow, placement), result).value_or(result);
     }
 
     // ---- Direct ----
@@ -483,6 +506,12 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
         }
     }
     context->restore();
+    // The inner shadow over the body, placed as the composition places it.
+    if ((mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) && hasImage(innerShadow)) {
+        context->save();
+        drawAtExtent(context, place(innerShadow, placement));
+        context->restore();
+    }
     return CIImage();
 }
 

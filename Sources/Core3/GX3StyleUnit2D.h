@@ -256,14 +256,14 @@ public:
     // The style of the oldest layer archives: deserialize() as build 162.
     bool loadDataVersion2(const QVariantMap& dict);
 
-    // ---- Drawing, as the layer's export uses it ----
+    // ---- Drawing ----
     //
-    // The content (the provider's outline, or a picture's silhouette) filled
-    // with the style's plain colour (the gradient unit's colour, or the
-    // colourise colour when colourising with a solid colour), through the
-    // provider's post effects when one is visible. Strokes and the mask are
-    // not drawn; the glow and the shadows never belong to the style's own
-    // image.
+    // The style's picture: the fill over the strokes, both shaped by the
+    // provider's content image, cut by the mask. The glow and the shadows
+    // never belong to it. Composition and drawing hold the style's drawing
+    // lock for their whole run, so one style makes one picture at a time
+    // whatever thread asks; the picture returned is a recipe of images and
+    // values that any thread may render.
 
     // Flags of drawingBounds(): what the bounds include.
     static constexpr quint32 kBoundsStrokes = 1;
@@ -271,28 +271,49 @@ public:
     static constexpr quint32 kBoundsGlow = 4;
     static constexpr quint32 kBoundsInnerShadow = 8;
     static constexpr quint32 kBoundsContentGap = 16;
-    // The rectangle the drawing of a layer rectangle covers: the strokes
-    // (half of the rounded-up full width plus two effect scale factors on
-    // each side), the post effects' margin, the drop shadow (the rounded-up
-    // twice blur plus distance), the glow; each only when on and asked for.
+    // The rectangle the drawing of a layer rectangle covers: the strokes,
+    // the post effects' margin (beside the strokes, or around the content
+    // without them), the pictures of a spray fill (whether the fill shows or
+    // not), the drop shadow and the glow around all that, the inner shadow
+    // around the content; each only when on and asked for. Takes no lock.
     QRectF drawingBounds(const QRectF& rect, quint32 flags) const;
+    // The bounds the canvas shows: strokes, glow and content gap.
+    QRectF drawingBounds(const QRectF& rect) const
+    {
+        return drawingBounds(rect, kBoundsStrokes | kBoundsGlow | kBoundsContentGap);
+    }
     // The composed image of the layer rectangle `rect` (points, its origin
     // the margin around the content) at `scale` pixels per point, or, with
-    // `depthMap`, the depth picture: white shaped by the content. Null for a
-    // layer without size or content, or with the fill off.
+    // `depthMap`, the units' depth pictures composed alike. Null for a
+    // layer without size, with the fill and the strokes off, or with the
+    // fill on and no fill picture (the strokes are then not shown either).
     class CIImage ciImageForRect(const QRectF& rect, double scale, bool depthMap, bool isExport);
+    class CIImage ciImageForRect(const QRectF& rect, double scale) { return ciImageForRect(rect, scale, false, false); }
     // Draws the style for `rect` into the painter (y up), scaled by `scale`:
-    // as vector paths when both flags are on, otherwise the composed image.
-    // The clip rectangle is accepted for the callers' sake.
+    // as vectors (strokes, then a colour, gradient or texture fill, cut by
+    // the mask) when both flags are on, otherwise the composed image.
     void draw(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect, bool isExport,
               bool canBeVector);
-    // The depth picture of `rect` at its own origin, source over.
+    void draw(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect, bool isExport = false)
+    {
+        draw(painter, rect, scale, clipRect, isExport, false);
+    }
+    // The depth picture of `rect` at its own origin, source over; the clip
+    // is not used.
     void drawDepthMapInRect(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect);
     // No with the mask on, a picture or post-effect provider, a shading or
-    // picture-spray fill, a drop shadow or a glow.
+    // picture-spray fill (shown or not), an inner shadow, a drop shadow or a
+    // glow.
     bool canBeVector() const;
     // The fill is on and is a shading or picture-spray fill.
     bool hasDepthMap() const;
+    // Whether the last trimmed screen drawing of the fill must be redone for
+    // this clip: only a picture-spray fill that is on trims.
+    bool clipRectUsed(const QRectF& clipRect) const;
+    // `image` kept where the mask covers it: each pixel times the mask's
+    // alpha, at most 1. The image alone without a mask; null without an
+    // image.
+    static class CIImage imageByMasking(const class CIImage& image, const class CIImage& mask);
     // Draws an image into the painter (y up) at the origin of its extent,
     // at one image pixel per painter unit, source over, full opacity; the
     // painter's transformation applies (mirrors included). Nothing for an
@@ -381,8 +402,9 @@ private:
     std::shared_ptr<GX3ShaderUnit> m_shaderUnit = std::make_shared<GX3ShaderUnit>();
     // One composition or drawing at a time, whatever thread asks.
     mutable QRecursiveMutex m_drawLock;
-    // The plain colour the style fills with.
-    QColor fillColor() const;
+    // The fill unit's picture for the fill type, or the colourised fill.
+    class CIImage fillImageForRect(const QRectF& rect, double scale, const class CIImage& content, bool depthMap,
+                                   bool isExport);
     // The provider's content image of the rectangle (with post effects),
     // at the layer's effects scale factor.
     class CIImage contentImageForRect(const QRectF& rect, double scale, bool isExport);

@@ -144,7 +144,9 @@ TEST_F(GX3DocumentExportTest, EPSBeginsWithItsHeaderAndTheExportBox)
     ASSERT_TRUE(data);
     EXPECT_TRUE(data->startsWith("%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 1080 600\n"))
         << data->left(80).toStdString();
-    EXPECT_TRUE(data->contains(" f\n"));
+    // A vector fill, by either rule (a fill clipped by the outline fills a
+    // rectangle, whose rule does not matter).
+    EXPECT_TRUE(data->contains(" f\n") || data->contains(" f*\n"));
     EXPECT_TRUE(data->trimmed().endsWith("%%EOF"));
 }
 
