@@ -296,8 +296,9 @@ void GXView::drawBackground(QPainter& painter) const
     const QRectF shown = page & QRectF(painter.clipBoundingRect());
     const int firstColumn = std::max(0, int((shown.left() - page.left()) / square));
     const int lastColumn = std::min(columns, int((shown.right() - page.left()) / square) + 1);
-    const int firstRow = std::max(0, int((shown.top() - page.top()) / square));
-    const int lastRow = std::min(rows, int((shown.bottom() - page.top()) / square) + 1);
+    // Rows count up from the page's bottom edge (the design's origin).
+    const int firstRow = std::max(0, int((page.bottom() - shown.bottom()) / square));
+    const int lastRow = std::min(rows, int((page.bottom() - shown.top()) / square) + 1);
     for (int row = firstRow; row < lastRow; ++row) {
         for (int column = firstColumn + ((row + firstColumn) % 2); column < lastColumn; column += 2)
             painter.fillRect(QRectF(page.left() + column * square, page.bottom() - (row + 1) * square, square, square),

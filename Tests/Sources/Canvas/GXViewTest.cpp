@@ -616,5 +616,19 @@ TEST(GXCanvasPixelsTest, APictureForOutdatedContentsIsDropped)
     EXPECT_EQ(display->renderedImages(), images + 1);
 }
 
+TEST(GXViewTest, APartialRepaintDrawsTheSameCheckerboardAsAFullOne)
+{
+    Canvas canvas(0);
+    canvas.view->setCurrentScale(2.0);
+    const QImage full = canvas.view->grab().toImage();
+    const QRect page = canvas.view->documentToWidget().mapRect(QRectF(0, 0, 400, 300)).toAlignedRect();
+    // Bands at the top, middle and bottom of the page, each painted alone.
+    for (const int top : {page.top() + 3, page.center().y(), page.bottom() - 40}) {
+        const QRect band(page.left() + 5, top, 120, 37);
+        const QImage part = canvas.view->grab(band).toImage();
+        EXPECT_EQ(part, full.copy(band)) << "band at y " << top;
+    }
+}
+
 } // namespace
 
