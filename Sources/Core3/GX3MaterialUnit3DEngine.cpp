@@ -7,6 +7,7 @@
 #include "Sources/Core3/Core3Logging.h"
 
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
+#include "Sources/Ogre/Core/GXOgreMaterials.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 
 #include <OgreCamera.h>
@@ -154,23 +155,10 @@ Ogre::TextureUnitState* GX3MaterialUnit3D::getTextureUnitState(const Ogre::Mater
 
 void GX3MaterialUnit3D::addDefferedShadingTechnique(const Ogre::MaterialPtr& material)
 {
-    if (!material)
-        return;
-    ZNOgreLock::Locker locker;
-    for (Ogre::Technique* technique : material->getTechniques()) {
-        if (technique->getSchemeName() == kDefferedShadowScheme)
-            return;
+    if (GXAddSchemeTechnique(material, kDefferedShadingMaterial, kDefferedShadowScheme)) {
+        ZNOgreLock::Locker locker;
+        material->compile();
     }
-    const Ogre::MaterialPtr source = materialNamed(kDefferedShadingMaterial);
-    if (!source)
-        return;
-    source->load();
-    if (source->getNumTechniques() == 0)
-        return;
-    Ogre::Technique* technique = material->createTechnique();
-    *technique = *source->getTechnique(0);
-    technique->setSchemeName(kDefferedShadowScheme);
-    material->compile();
 }
 
 void GX3MaterialUnit3D::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene,

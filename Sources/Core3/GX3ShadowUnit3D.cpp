@@ -5,6 +5,7 @@
 #include "Sources/Core3/GX3Unit3DArchive.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
+#include "Sources/Ogre/Core/GXOgreMaterials.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"
 
@@ -59,23 +60,7 @@ void GX3ShadowUnit3D::objectUnitChanged()
 
 void GX3ShadowUnit3D::addShadowTechnique(const Ogre::MaterialPtr& material)
 {
-    if (!material)
-        return;
-    ZNOgreLock::Locker locker;
-    for (Ogre::Technique* technique : material->getTechniques()) {
-        if (technique->getSchemeName() == shadowSchemeName)
-            return;
-    }
-    Ogre::MaterialPtr source = Ogre::MaterialManager::getSingleton().getByName(
-        "gxshadow/Transparent", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
-    if (!source)
-        return;
-    source->load();
-    if (source->getNumTechniques() == 0)
-        return;
-    Ogre::Technique* technique = material->createTechnique();
-    *technique = *source->getTechnique(0);
-    technique->setSchemeName(shadowSchemeName);
+    GXAddSchemeTechnique(material, "gxshadow/Transparent", shadowSchemeName);
 }
 
 // The shadow light is placed through its own position and direction while
