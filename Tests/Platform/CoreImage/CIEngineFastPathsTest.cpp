@@ -6,6 +6,7 @@
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Engine/CIScratch.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
 #include <QTransform>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using citest::Pixel;
@@ -242,6 +245,47 @@ TEST(CIEngineFastPaths, KeptBuffersMakeRoomForARequestNoneFits)
     const CIBitmap again = CIBufferPool::bitmap(w, h / 4);
     EXPECT_EQ(CIBufferPool::keptBytes(), before - std::size_t(w) * (h / 4) * sizeof(CIFloat4));
     CIBufferPool::clear();
+}
+
+TEST(CIEngineFastPaths, TileScratchComesFromOneHugePageSlabPerThread)
+{
+    // On threads of their own, so that their kept blocks start empty.
+    const CIPixelRect tile{0, 0, 256, 256};
+    const CIFloat4* firstOfThread = nullptr;
+    std::thread([&] {
+        const CIFloat4* a = nullptr;
+        {
+            CIScratch first(tile);
+            CIScratch second(tile);
+            ASSERT_FALSE(first.view().isNull());
+            ASSERT_FALSE(second.view().isNull());
+            a = first.view().base;
+            // Cut one after the other from a slab aligned to a huge page.
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % (std::uintptr_t(2) << 20), 0u);
+            EXPECT_EQ(second.view().base, a + 256 * 256);
+            first.view().fill(tile, CIFloat4{1, 2, 3, 4});
+            second.view().fill(tile, CIFloat4{5, 6, 7, 8});
+            EXPECT_EQ(first.view().at(255, 255)[0][3], 4.0f);
+            EXPECT_EQ(second.view().at(0, 0)[0][0], 5.0f);
+            // Past what the slab holds, memory comes from the system.
+            CIScratch large(CIPixelRect{0, 0, 1024, 1024});
+            ASSERT_FALSE(large.view().isNull());
+            large.view().fill(large.view().rect, CIFloat4{1, 1, 1, 1});
+        }
+        // Given back, kept, and taken again by the next tile.
+        const CIScratch again(CIPixelRect{0, 0, 200, 256});
+        EXPECT_TRUE(again.view().base == a || again.view().base == a + 256 * 256);
+        // Trimming lets the system's blocks go; the slab's stay.
+        CIScratch::trimThreadPool();
+        const CIScratch afterTrim(tile);
+        EXPECT_TRUE(afterTrim.view().base == a || afterTrim.view().base == a + 256 * 256);
+        firstOfThread = a;
+    }).join();
+    // A thread that ended hands its slab on rather than mapping another.
+    std::thread([&] {
+        const CIScratch first(tile);
+        EXPECT_EQ(first.view().base, firstOfThread);
+    }).join();
 }
 
 TEST(CIEngineFastPaths, BlursLeaveNoSubnormalValuesAndTheCallerUntouched)
