@@ -1,10 +1,10 @@
 #include "Platform/CoreImage/Engine/CIScratch.h"
 
-#include <cstdint>
+#include "Platform/Graphics/HugePageMemory.h"
+
 #include <cstdlib>
 #include <mutex>
 #include <vector>
-#include <sys/mman.h>
 
 namespace {
 
@@ -27,7 +27,6 @@ constexpr std::size_t kKeepCount = 16;
 // slab fault brings 2 MB at once.
 constexpr std::size_t kSlabBytes = std::size_t(8) << 20;
 constexpr std::size_t kSlabMinimumBytes = std::size_t(64) << 10;
-constexpr std::size_t kHugePage = std::size_t(2) << 20;
 
 struct Slab
 {
@@ -61,20 +60,7 @@ char* mapSlab()
             return slab;
         }
     }
-    // Aligned to a huge page: map one more and trim both ends.
-    const std::size_t mapped = kSlabBytes + kHugePage;
-    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + kHugePage - 1) / kHugePage * kHugePage;
-    if (aligned > start)
-        ::munmap(p, aligned - start);
-    const std::size_t tail = start + mapped - (aligned + kSlabBytes);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + kSlabBytes), tail);
-    ::madvise(reinterpret_cast<void*>(aligned), kSlabBytes, MADV_HUGEPAGE);
-    return reinterpret_cast<char*>(aligned);
+    return static_cast<char*>(HugePageMemory::map(kSlabBytes));
 }
 
 struct Pool
