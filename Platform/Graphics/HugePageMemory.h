@@ -22,7 +22,7 @@ void unmap(void* memory, std::size_t bytes);
 // A QImage whose bytes are all zero (transparent for the formats with
 // alpha). At least kMinimumImageBytes large it lives in mapped memory, which
 // the system hands out already cleared; smaller ones are plain QImages.
-constexpr std::size_t kMinimumImageBytes = std::size_t(4) << 20;
+constexpr std::size_t kMinimumImageBytes = std::size_t(1) << 20;
 QImage zeroedImage(int width, int height, QImage::Format format);
 
 } // namespace HugePageMemory
