@@ -288,6 +288,38 @@ TEST(CIEngineFastPaths, TileScratchComesFromOneHugePageSlabPerThread)
     }).join();
 }
 
+TEST(CIEngineFastPaths, PremultipliedPicturesAreReadInPlaceAsTheirStraightConversion)
+{
+    // Every alpha against a spread of channel values (each at most alpha),
+    // as QPainter leaves them, wider than a tile and of an odd width.
+    const int w = 301, h = 256;
+    QImage drawn(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = y;
+            const auto channel = [&](int k) { return a == 0 ? 0 : (x * k + y * 7) % (a + 1); };
+            line[x] = qRgba(channel(3), channel(5), channel(11), a);
+        }
+    }
+    const QRectF rect(0, 0, w, h);
+    CIContext context;
+    const CIBitmap inPlace = context.createBitmap(CIImage::imageWithQImage(drawn), rect);
+    const CIBitmap converted =
+        context.createBitmap(CIImage::imageWithQImage(drawn.convertToFormat(QImage::Format_RGBA8888)), rect);
+    ASSERT_FALSE(inPlace.isNull());
+    ASSERT_FALSE(converted.isNull());
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const CIFloat4 a = inPlace.pixel(x, y), b = converted.pixel(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3])
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+}
+
 TEST(CIEngineFastPaths, BlursLeaveNoSubnormalValuesAndTheCallerUntouched)
 {
     // A bright dot, then a long transparent run along which a recursive
