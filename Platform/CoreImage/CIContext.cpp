@@ -5,6 +5,7 @@
 #include "Platform/CoreImage/Engine/CIQImageNode.h"
 #include "Platform/CoreImage/Engine/CIRenderer.h"
 #include "Platform/CoreImage/Engine/CISrgb.h"
+#include "Platform/Graphics/HugePageMemory.h"
 
 #include <QColorSpace>
 #include <QLoggingCategory>
@@ -43,7 +44,7 @@ QImage CIContext::createImage(const CIImage& image, const QRectF& fromRect, QIma
     if (r.isEmpty())
         return QImage();
     if (isFloatFormat(format)) {
-        QImage out(r.w, r.h, QImage::Format_RGBA32FPx4_Premultiplied);
+        QImage out = HugePageMemory::zeroedImage(r.w, r.h, QImage::Format_RGBA32FPx4_Premultiplied);
         if (out.isNull())
             return QImage();
         const CIPixelView view{reinterpret_cast<CIFloat4*>(out.scanLine(r.h - 1)),
@@ -58,7 +59,7 @@ QImage CIContext::createImage(const CIImage& image, const QRectF& fromRect, QIma
     // run on one core. Straight ARGB32 stays the conversion of the
     // premultiplied codes, as QPainter's pictures are.
     const bool straight = format == QImage::Format_RGBA8888;
-    QImage out(r.w, r.h, straight ? format : QImage::Format_ARGB32_Premultiplied);
+    QImage out = HugePageMemory::zeroedImage(r.w, r.h, straight ? format : QImage::Format_ARGB32_Premultiplied);
     if (out.isNull())
         return QImage();
     CIRenderer::renderTiles(image.node(), r, [&](const CIPixelRect& tile, const CIPixelView& pixels) {

@@ -1,5 +1,7 @@
 #include "Platform/Graphics/BitmapImageRep.h"
 
+#include "Platform/Graphics/HugePageMemory.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageReader>
@@ -55,9 +57,11 @@ BitmapImageRep::BitmapImageRep(int pixelsWide, int pixelsHigh, QImage::Format fo
 {
     QImage pixels;
     if (pixelsWide > 0 && pixelsHigh > 0 && qint64(pixelsWide) * pixelsHigh <= maximumPixelCount() * 4) {
-        pixels = QImage(pixelsWide, pixelsHigh, format);
+        // All bytes zero: transparent where there is alpha.
+        pixels = HugePageMemory::zeroedImage(pixelsWide, pixelsHigh, format);
         if (!pixels.isNull()) {
-            pixels.fill(Qt::transparent);
+            if (!pixels.hasAlphaChannel())
+                pixels.fill(Qt::transparent);
             if (pixels.depth() <= 32)
                 pixels.setColorSpace(QColorSpace::SRgb);
         }

@@ -14,6 +14,7 @@
 
 #include "Tests/Support/TestPaths.h"
 
+#include <QFileDevice>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageWriter>
@@ -72,9 +73,23 @@ int render(char** argv)
     if (pixels.isNull())
         return fail("the picture could not be rendered");
     QImageWriter writer(QString::fromLocal8Bit(argv[2]), "png");
+    // zlib's fastest level (the writer's 0-100 scale maps 20 to level 1):
+    // the file is 40% larger, and writing it takes a quarter of the default
+    // level's time. The pixels are the same.
+    writer.setCompression(20);
     if (!writer.write(pixels)) {
         std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(writer.errorString()));
         return 1;
+    }
+    // Closed here, not when the writer goes: the process leaves without
+    // tearing down what it built (below).
+    auto* file = qobject_cast<QFileDevice*>(writer.device());
+    if (file) {
+        file->close();
+        if (file->error() != QFileDevice::NoError) {
+            std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(file->errorString()));
+            return 1;
+        }
     }
     return 0;
 }
@@ -97,8 +112,15 @@ int main(int argc, char** argv)
                     texteffects::kFontSize);
         return 0;
     }
-    if (argc == 13 && std::strcmp(argv[1], "render") == 0)
-        return render(argv);
+    if (argc == 13 && std::strcmp(argv[1], "render") == 0) {
+        const int status = render(argv);
+        // The picture is written and closed: freeing the layer, the
+        // application, the fonts and every library's globals would only
+        // add to the process's time.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(status);
+    }
     return fail("usage: gx_text_effects render OUT.png WIDTH HEIGHT MARGIN STROKE SHADOW_BLUR SHADOW_DISTANCE "
                 "GLOW_BLUR GLOW_WIDTH INNER_BLUR INNER_WIDTH | gx_text_effects bounds");
 }

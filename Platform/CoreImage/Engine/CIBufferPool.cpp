@@ -1,5 +1,7 @@
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
 
+#include "Platform/Graphics/HugePageMemory.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -14,7 +16,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Sizes go up in huge pages, so that buffers of nearby sizes share blocks.
-constexpr std::size_t kGranule = std::size_t(2) << 20;
+constexpr std::size_t kGranule = HugePageMemory::kHugePage;
 
 struct Block
 {
@@ -71,27 +73,10 @@ Pool& pool()
 // threshold would soon serve blocks of up to 32 MB from the heap, where
 // memory freed in the middle stays resident, and a block the pool lets go
 // must leave the process.
-void* mapBlock(std::size_t bytes)
-{
-    // Aligned to a huge page: map one granule more and trim both ends.
-    const std::size_t mapped = bytes + kGranule;
-    void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        return nullptr;
-    const auto start = reinterpret_cast<std::uintptr_t>(p);
-    const std::uintptr_t aligned = (start + kGranule - 1) / kGranule * kGranule;
-    if (aligned > start)
-        ::munmap(p, aligned - start);
-    const std::size_t tail = start + mapped - (aligned + bytes);
-    if (tail > 0)
-        ::munmap(reinterpret_cast<void*>(aligned + bytes), tail);
-    return reinterpret_cast<void*>(aligned);
-}
-
 void freeAll(const std::vector<Block>& blocks)
 {
     for (const Block& b : blocks)
-        ::munmap(b.memory, b.bytes);
+        HugePageMemory::unmap(b.memory, b.bytes);
 }
 
 void giveBack(void* memory, std::size_t bytes)
@@ -166,7 +151,7 @@ Block take(std::size_t bytes)
     if (reused.memory) {
         void* moved = ::mremap(reused.memory, reused.bytes, bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) {
-            ::munmap(reused.memory, reused.bytes);
+            HugePageMemory::unmap(reused.memory, reused.bytes);
             return found;
         }
         found = Block{moved, bytes, {}};
@@ -187,13 +172,10 @@ CIBitmap CIBufferPool::bitmap(int width, int height)
     const std::size_t rounded = (bytes + kGranule - 1) / kGranule * kGranule;
     Block block = take(rounded);
     if (!block.memory) {
-        block.memory = mapBlock(rounded);
+        block.memory = HugePageMemory::map(rounded);
         if (!block.memory)
             return CIBitmap();
         block.bytes = rounded;
-        // Huge pages where the system offers them: a hundred page faults
-        // for a 256 MB image instead of sixty thousand.
-        ::madvise(block.memory, rounded, MADV_HUGEPAGE);
     }
     const std::size_t blockBytes = block.bytes;
     std::shared_ptr<void> owner(block.memory, [blockBytes](void* m) { giveBack(m, blockBytes); });

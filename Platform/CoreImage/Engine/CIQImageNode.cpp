@@ -4,6 +4,14 @@
 
 #include <QColorSpace>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 bool isFloatFormat(QImage::Format f)
 {
     switch (f) {
@@ -34,6 +42,32 @@ bool isDeepFormat(QImage::Format f)
     }
 }
 
+// A premultiplied colour made straight as Qt's conversion makes it on the
+// machines we run on: 255 / alpha from the processor's reciprocal estimate
+// refined by one Newton step, each channel times it in single precision,
+// rounded to nearest even, at most 255.
+inline const std::uint8_t* unpremultiplied(std::uint8_t* rgba)
+{
+    const unsigned alpha = rgba[3];
+    if (alpha == 255)
+        return rgba;
+    if (alpha == 0) {
+        rgba[0] = rgba[1] = rgba[2] = 0;
+        return rgba;
+    }
+    const float a = float(alpha);
+#if defined(__SSE__)
+    float inverse = _mm_cvtss_f32(_mm_rcp_ss(_mm_set_ss(a)));
+    inverse = (inverse + inverse) - inverse * (inverse * a);
+    const float scale = inverse * 255.0f;
+#else
+    const float scale = 255.0f / a;
+#endif
+    for (int c = 0; c < 3; ++c)
+        rgba[c] = std::uint8_t(std::min(std::lrintf(float(rgba[c]) * scale), 255L));
+    return rgba;
+}
+
 } // namespace
 
 CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
@@ -47,6 +81,13 @@ CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
     } else if (isDeepFormat(image.format())) {
         m_storage = Storage::Srgb16;
         m_image = image.convertToFormat(QImage::Format_RGBA64);
+    } else if (image.format() == QImage::Format_ARGB32_Premultiplied) {
+        // What QPainter draws into, read where it is: a converted copy of
+        // the whole picture cost more than the tiles' own work, and memory
+        // fresh from the system on top. Each pixel is unpremultiplied as
+        // the conversion would.
+        m_storage = Storage::PremultipliedArgb8;
+        m_image = image;
     } else {
         m_storage = Storage::Srgb8;
         m_image = image.convertToFormat(QImage::Format_RGBA8888);
@@ -66,6 +107,15 @@ void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CI
             const uchar* p = m_image.constScanLine(line) + std::ptrdiff_t(x0) * 4;
             for (int i = 0; i < d.w; ++i)
                 o[i] = CISrgb::fromRgba8(p + std::ptrdiff_t(i) * 4);
+            break;
+        }
+        case Storage::PremultipliedArgb8: {
+            const QRgb* p = reinterpret_cast<const QRgb*>(m_image.constScanLine(line)) + x0;
+            for (int i = 0; i < d.w; ++i) {
+                std::uint8_t rgba[4] = {std::uint8_t(qRed(p[i])), std::uint8_t(qGreen(p[i])),
+                                              std::uint8_t(qBlue(p[i])), std::uint8_t(qAlpha(p[i]))};
+                o[i] = CISrgb::fromRgba8(unpremultiplied(rgba));
+            }
             break;
         }
         case Storage::Srgb16: {

@@ -19,7 +19,7 @@ public:
     bool isCheap() const override { return true; }
 
 private:
-    enum class Storage { Srgb8, Srgb16, SrgbFloat, LinearFloat };
+    enum class Storage { Srgb8, PremultipliedArgb8, Srgb16, SrgbFloat, LinearFloat };
     QImage m_image;
     QPoint m_origin;
     Storage m_storage;

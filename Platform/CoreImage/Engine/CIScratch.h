@@ -20,7 +20,8 @@ public:
 
     const CIPixelView& view() const { return m_view; }
 
-    // Drops the blocks kept by the calling thread.
+    // Drops the blocks kept by the calling thread (those cut from its slab
+    // stay with it).
     static void trimThreadPool();
 
 private:
@@ -28,5 +29,6 @@ private:
 
     CIFloat4* m_memory = nullptr;
     std::size_t m_capacity = 0;
+    bool m_inSlab = false;
     CIPixelView m_view;
 };

@@ -6,6 +6,7 @@
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Engine/CIScratch.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
 #include <QTransform>
@@ -13,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using citest::Pixel;
@@ -242,6 +245,79 @@ TEST(CIEngineFastPaths, KeptBuffersMakeRoomForARequestNoneFits)
     const CIBitmap again = CIBufferPool::bitmap(w, h / 4);
     EXPECT_EQ(CIBufferPool::keptBytes(), before - std::size_t(w) * (h / 4) * sizeof(CIFloat4));
     CIBufferPool::clear();
+}
+
+TEST(CIEngineFastPaths, TileScratchComesFromOneHugePageSlabPerThread)
+{
+    // On threads of their own, so that their kept blocks start empty.
+    const CIPixelRect tile{0, 0, 256, 256};
+    const CIFloat4* firstOfThread = nullptr;
+    std::thread([&] {
+        const CIFloat4* a = nullptr;
+        {
+            CIScratch first(tile);
+            CIScratch second(tile);
+            ASSERT_FALSE(first.view().isNull());
+            ASSERT_FALSE(second.view().isNull());
+            a = first.view().base;
+            // Cut one after the other from a slab aligned to a huge page.
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a) % (std::uintptr_t(2) << 20), 0u);
+            EXPECT_EQ(second.view().base, a + 256 * 256);
+            first.view().fill(tile, CIFloat4{1, 2, 3, 4});
+            second.view().fill(tile, CIFloat4{5, 6, 7, 8});
+            EXPECT_EQ(first.view().at(255, 255)[0][3], 4.0f);
+            EXPECT_EQ(second.view().at(0, 0)[0][0], 5.0f);
+            // Past what the slab holds, memory comes from the system.
+            CIScratch large(CIPixelRect{0, 0, 1024, 1024});
+            ASSERT_FALSE(large.view().isNull());
+            large.view().fill(large.view().rect, CIFloat4{1, 1, 1, 1});
+        }
+        // Given back, kept, and taken again by the next tile.
+        const CIScratch again(CIPixelRect{0, 0, 200, 256});
+        EXPECT_TRUE(again.view().base == a || again.view().base == a + 256 * 256);
+        // Trimming lets the system's blocks go; the slab's stay.
+        CIScratch::trimThreadPool();
+        const CIScratch afterTrim(tile);
+        EXPECT_TRUE(afterTrim.view().base == a || afterTrim.view().base == a + 256 * 256);
+        firstOfThread = a;
+    }).join();
+    // A thread that ended hands its slab on rather than mapping another.
+    std::thread([&] {
+        const CIScratch first(tile);
+        EXPECT_EQ(first.view().base, firstOfThread);
+    }).join();
+}
+
+TEST(CIEngineFastPaths, PremultipliedPicturesAreReadInPlaceAsTheirStraightConversion)
+{
+    // Every alpha against a spread of channel values (each at most alpha),
+    // as QPainter leaves them, wider than a tile and of an odd width.
+    const int w = 301, h = 256;
+    QImage drawn(w, h, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(drawn.scanLine(y));
+        for (int x = 0; x < w; ++x) {
+            const int a = y;
+            const auto channel = [&](int k) { return a == 0 ? 0 : (x * k + y * 7) % (a + 1); };
+            line[x] = qRgba(channel(3), channel(5), channel(11), a);
+        }
+    }
+    const QRectF rect(0, 0, w, h);
+    CIContext context;
+    const CIBitmap inPlace = context.createBitmap(CIImage::imageWithQImage(drawn), rect);
+    const CIBitmap converted =
+        context.createBitmap(CIImage::imageWithQImage(drawn.convertToFormat(QImage::Format_RGBA8888)), rect);
+    ASSERT_FALSE(inPlace.isNull());
+    ASSERT_FALSE(converted.isNull());
+    int differing = 0;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const CIFloat4 a = inPlace.pixel(x, y), b = converted.pixel(x, y);
+            if (a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3])
+                ++differing;
+        }
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 TEST(CIEngineFastPaths, BlursLeaveNoSubnormalValuesAndTheCallerUntouched)
