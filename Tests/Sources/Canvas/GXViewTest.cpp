@@ -8,6 +8,8 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -522,6 +524,38 @@ TEST(GXCanvasPixelsTest, TheGlowCompanionShowsOnlyWhileOnAndVisible)
     canvas.document.removeLayerAtIndex(0);
     canvas.view->drawingLayersCheck();
     EXPECT_TRUE(canvas.view->layer()->sublayers().isEmpty());
+}
+
+// A layer whose content reaches its edges, with strokes, a drop shadow and
+// a glow: its picture is cut at neither edge, and the glow shows as much
+// right of the content as left of it.
+TEST(GXCanvasPixelsTest, TheGlowShowsAlikeBeyondBothEdgesOfTheContent)
+{
+    RectangleCanvas canvas;
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    GX3StyleUnit2D* style = display->style();
+    GX3StrokeUnit* stroke = style->strokeUnit();
+    stroke->setStrokeList({GX3StrokeUnit::strokeWithColor(QColor(0, 0, 0), 1.0)});
+    stroke->setWidthStroke(3.0, 0);
+    stroke->setIsStroke(true);
+    style->shadowUnit()->setBlur(6.0);
+    style->shadowUnit()->setOffset(4.0);
+    style->shadowUnit()->setAzimuth(0.5);
+    style->shadowUnit()->setIsShadow(true);
+    GX3GlowUnit* glow = style->glowUnit();
+    glow->setColor(QColor(0, 0, 255));
+    glow->setBlur(4.0);
+    glow->setIsGlow(true);
+    const QImage shot = canvas.shot();
+    // The layer spans x 20 to 100; its middle row is y 70.
+    for (const double d : {4.5, 7.5}) {
+        SCOPED_TRACE(d);
+        const QColor left = canvas.at(shot, QPointF(20.0 - d, 70.5));
+        const QColor right = canvas.at(shot, QPointF(100.0 + d, 70.5));
+        EXPECT_GT(right.blue() - right.red(), 20);
+        EXPECT_NEAR(right.blue() - right.red(), left.blue() - left.red(), 12);
+    }
 }
 
 TEST(GXCanvasPixelsTest, CompanionsBlendAndTakeTheirUnitsParameters)

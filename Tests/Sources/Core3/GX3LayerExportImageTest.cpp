@@ -15,7 +15,9 @@
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GlowUnit3D.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -594,3 +596,55 @@ TEST(GX3LayerExportImageTest, ExportsHoldTheRenderLock)
 }
 
 } // namespace
+
+// Content that reaches its layer's edges (as a text stretched over its
+// frame does) keeps its strokes, shadow and glow on both sides: nothing cuts
+// the picture at the layer's right edge, and the glow reaches as far right
+// of the content as left of it.
+TEST(GX3LayerExportImageTest, EffectsReachEquallyBeyondBothEdgesOfTheContent)
+{
+    const QRectF frame(40, 40, 60, 30);
+    auto layer = rectangleLayer(frame);
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    GX3StrokeUnit* stroke = style->strokeUnit();
+    stroke->setStrokeList({GX3StrokeUnit::strokeWithColor(QColor(0, 0, 255), 1.0)});
+    stroke->setWidthStroke(3.0, 0);
+    stroke->setIsStroke(true);
+    style->shadowUnit()->setColor(QColor(0, 0, 0, 204));
+    style->shadowUnit()->setBlur(8);
+    style->shadowUnit()->setOffset(5);
+    style->shadowUnit()->setAzimuth(0.5);
+    style->shadowUnit()->setIsShadow(true);
+    GX3GlowUnit* glow = style->glowUnit();
+    glow->setColor(QColor(0, 255, 0));
+    glow->setBlur(6);
+    glow->setWidth(50);
+    style->setIsGlow(true);
+    style->innerShadowUnit()->setBlur(3);
+    style->innerShadowUnit()->setIsInnerShadow(true);
+
+    const QSizeF output(140, 110);
+    const QImage pixels = render(layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output)),
+                                 QRectF(QPointF(0, 0), output));
+    ASSERT_FALSE(pixels.isNull());
+    const int row = int(output.height() - frame.center().y());
+    const int left = int(frame.left());
+    const int right = int(frame.right());
+    for (const int d : {4, 8}) {
+        SCOPED_TRACE(d);
+        const QColor beyondRight = at(pixels, right + d, row);
+        const QColor beyondLeft = at(pixels, left - 1 - d, row);
+        EXPECT_GT(beyondRight.alpha(), 30);
+        EXPECT_GT(beyondRight.green(), beyondRight.red());
+        EXPECT_NEAR(beyondRight.alpha(), beyondLeft.alpha(), 12);
+    }
+    // The glow's reach on either side.
+    int leftReach = 0;
+    int rightReach = 0;
+    for (int x = left - 1; x >= 0 && at(pixels, x, row).alpha() > 0; --x)
+        ++leftReach;
+    for (int x = right; x < pixels.width() && at(pixels, x, row).alpha() > 0; ++x)
+        ++rightReach;
+    EXPECT_GT(rightReach, 10);
+    EXPECT_NEAR(rightReach, leftReach, 1);
+}
