@@ -142,6 +142,11 @@ TEST(GXOpenGLLayerTest, MoveInsideTheViewOnlyMoves)
     EXPECT_EQ(display->position(), before + QPointF(10, -5));
     canvas.paint();
     EXPECT_EQ(canvas.renderer.requests, requests);
+    // Out of the view: the layer covers the view again and draws once.
+    canvas.layer()->setOriginPoint(QPointF(2000, 2000));
+    EXPECT_EQ(display->frame(), canvas.view->visibleDocumentRect());
+    canvas.paint();
+    EXPECT_EQ(canvas.renderer.requests, requests + 1);
 }
 
 TEST(GXOpenGLLayerTest, RendererPictureShowsOnTheCanvas)
