@@ -522,26 +522,31 @@ GXCALayer::Colorize GXCALayer::colorize() const
 
 void GXCALayer::colorizeByLayer(GX3Layer* layer)
 {
+    colorizeLayer(*this, layer, layer && layer->colorize());
+}
+
+void GXCALayer::colorizeLayer(CALayer& target, GX3Layer* layer, bool monochrome)
+{
     if (!layer || !layer->isVisible())
         return;
     // The factor is 6.28, not 2π: what the designs were made with.
     const float angle = float(layer->hueAngle() * 6.28);
     const float saturation = float(layer->colorSaturation());
     const float brightness = float(layer->colorBrightness());
-    if (!filters().isEmpty()) {
+    if (!target.filters().isEmpty()) {
         // In place: the monochrome filter comes and goes only with the
         // colourise switch, which clears the list first.
-        setValueForFilter(kHueFilterName, kCIInputAngleKey, angle);
-        setValueForFilter(kColorControlsName, kCIInputSaturationKey, saturation);
-        setValueForFilter(kColorControlsName, kCIInputBrightnessKey, brightness);
+        target.setValueForFilter(kHueFilterName, kCIInputAngleKey, angle);
+        target.setValueForFilter(kColorControlsName, kCIInputSaturationKey, saturation);
+        target.setValueForFilter(kColorControlsName, kCIInputBrightnessKey, brightness);
         return;
     }
     QList<std::shared_ptr<CIFilter>> list;
-    if (layer->colorize()) {
-        if (std::shared_ptr<CIFilter> monochrome = CIFilter::filterWithName(kMonochromeFilter)) {
-            monochrome->setDefaults();
-            monochrome->setValue(colorValue(ColorAdditions::colorFromHSB(0.0f, 0.5f, 1.0f)), kCIInputColorKey);
-            list.append(monochrome);
+    if (monochrome) {
+        if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(kMonochromeFilter)) {
+            filter->setDefaults();
+            filter->setValue(colorValue(ColorAdditions::colorFromHSB(0.0f, 0.5f, 1.0f)), kCIInputColorKey);
+            list.append(filter);
         }
     }
     if (std::shared_ptr<CIFilter> hue = CIFilter::filterWithName(QStringLiteral("CIHueAdjust"))) {
@@ -557,7 +562,12 @@ void GXCALayer::colorizeByLayer(GX3Layer* layer)
         controls->setName(kColorControlsName);
         list.append(controls);
     }
-    setFilters(list);
+    target.setFilters(list);
+}
+
+QString GXCALayer::compositingFilterNameAt(const QStringList& table, qint64 index)
+{
+    return filterNameAt(table, index);
 }
 
 void GXCALayer::updateDependetLayers()

@@ -98,6 +98,13 @@ public:
     // The parameters the filters hold now.
     Colorize colorize() const;
     void colorizeByLayer(GX3Layer* layer);
+    // Gives `target` the colourise filters of `layer`, or sets their values
+    // in place when it has them; `monochrome` puts the monochrome filter
+    // first. Nothing while the layer is hidden.
+    static void colorizeLayer(CALayer& target, GX3Layer* layer, bool monochrome);
+    // The engine filter an entry of a blend-mode table names; empty for the
+    // default entry, an unknown name or an index outside the table.
+    static QString compositingFilterNameAt(const QStringList& table, qint64 index);
 
     // ---- The pictures made off the main thread
     // Waits for every picture in the making and shows those still wanted

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXLayersController.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -96,6 +97,8 @@ void GXView::drawingLayersCheck()
                 continue;
             if (CALayer* found = findDrawingLayerForGXLayer(model))
                 found->setZPosition(double(i + 1));
+            else if (model->is3D())
+                GXOpenGLLayer::makeForLayer(model, m_layer.get(), double(i + 1));
             else
                 model->makeCALayer(visibleDocumentRect(), m_layer.get(), double(i + 1));
         }
@@ -198,6 +201,8 @@ void GXView::viewportChanged()
     for (CALayer* sublayer : m_layer->sublayers()) {
         if (auto* display = qobject_cast<GXCALayer*>(sublayer))
             display->viewportChanged();
+        else if (auto* display3D = qobject_cast<GXOpenGLLayer*>(sublayer))
+            display3D->viewportChanged();
     }
 }
 
