@@ -516,3 +516,37 @@ bool GXCommandsRouter::eventFilter(QObject* watched, QEvent* event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+// ---- Command tables --------------------------------------------------------------------
+
+void GXCommandTable::add(const QByteArray& action, Perform perform, Validate validate)
+{
+    if (action.isEmpty() || !perform)
+        return;
+    m_commands.insert(action, Command{std::move(perform), std::move(validate)});
+}
+
+void GXCommandTable::remove(const QByteArray& action)
+{
+    m_commands.remove(action);
+}
+
+bool GXCommandTable::validateCommand(const QByteArray& action, GXCommandState& state)
+{
+    const auto found = m_commands.constFind(action);
+    if (found == m_commands.constEnd())
+        return false;
+    if (found->validate)
+        found->validate(state);
+    return true;
+}
+
+void GXCommandTable::performCommand(const QByteArray& action, QObject* sender)
+{
+    // Copied: the command may change the table.
+    const auto found = m_commands.constFind(action);
+    if (found == m_commands.constEnd())
+        return;
+    const Perform perform = found->perform;
+    perform(sender);
+}

@@ -151,3 +151,29 @@ private:
     GXCommandTarget* m_applicationTarget = nullptr;
     QHash<QObject*, QPointer<UndoManager>> m_openGestures;
 };
+
+// A command target made of closures, for owners that are not widgets: the
+// application delegate's commands (newDocument:, openDocument:, terminate:),
+// a document's file commands. A command without a validation is always
+// enabled.
+class GXCommandTable : public GXCommandTarget
+{
+public:
+    using Perform = std::function<void(QObject* sender)>;
+    using Validate = std::function<void(GXCommandState& state)>;
+
+    void add(const QByteArray& action, Perform perform, Validate validate = {});
+    void remove(const QByteArray& action);
+    bool contains(const QByteArray& action) const { return m_commands.contains(action); }
+
+    bool validateCommand(const QByteArray& action, GXCommandState& state) override;
+    void performCommand(const QByteArray& action, QObject* sender) override;
+
+private:
+    struct Command
+    {
+        Perform perform;
+        Validate validate;
+    };
+    QHash<QByteArray, Command> m_commands;
+};

@@ -60,11 +60,17 @@ QMenu* fileMenu(QWidget* parent)
     addRows(menu, {
                       {"New", "newDocument:", -1, QKeySequence::New},
                       {"Open...", "openDocument:", -1, QKeySequence::Open},
+                  });
+    // Filled by whoever keeps the recent documents, each time it shows.
+    QMenu* recent = newMenu("Open Recent", menu);
+    recent->setObjectName(QLatin1String(GXMainMenu::openRecentMenuName));
+    menu->addMenu(recent);
+    addRows(menu, {
                       {},
                       {"Close", "performClose:", -1, QKeySequence::Close},
                       {"Save", "saveDocument:", -1, QKeySequence::Save},
                       {"Save As...", "saveDocumentAs:", -1, QKeySequence::SaveAs},
-                      {"Export to File...", "saveDocumentTo:"},
+                      {"Export to File...", "saveDocumentTo:", -1, QKeySequence::UnknownKey, "Ctrl+Alt+S"},
                       {"Revert to Saved", "revertDocumentToSaved:"},
                       {},
                       {"Document Setup...", "documentSetup:"},
@@ -147,6 +153,8 @@ QMenu* formatMenu(QWidget* parent)
     QMenu* menu = newMenu("Format", parent);
     // The alignment tags are the text commands' order: left, centre, right.
     addRows(menu, {
+                      {"Show Fonts", "orderFrontFontPanel:", -1, QKeySequence::UnknownKey, "Ctrl+T"},
+                      {},
                       {"Align Left", "alignText:", 0},
                       {"Center", "alignText:", 1},
                       {"Align Right", "alignText:", 2},
@@ -225,6 +233,11 @@ QMenuBar* GXMainMenu::installInWindow(QMainWindow* window, GXCommandsRouter::Win
     if (router)
         router->registerWindow(window, std::move(targets));
     return menuBar;
+}
+
+QMenu* GXMainMenu::openRecentMenu(const QMenuBar* menuBar)
+{
+    return menuBar ? menuBar->findChild<QMenu*>(QLatin1String(openRecentMenuName)) : nullptr;
 }
 
 QAction* GXMainMenu::findItem(const QMenuBar* menuBar, const QByteArray& action, int tag)

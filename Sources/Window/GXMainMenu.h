@@ -6,6 +6,7 @@
 
 class QAction;
 class QMainWindow;
+class QMenu;
 class QMenuBar;
 class QWidget;
 
@@ -26,6 +27,12 @@ public:
     static constexpr int inspectorSectionItemCount = 5;
     // The content panel's pages, by tag, in the panel's order.
     static constexpr int contentPageCount = 4;
+
+    // The File menu's "Open Recent" submenu, empty: whoever keeps the recent
+    // documents fills it on aboutToShow with items of its own (items without
+    // a command name, which the router leaves alone).
+    static constexpr const char* openRecentMenuName = "GXOpenRecentMenu";
+    static QMenu* openRecentMenu(const QMenuBar* menuBar);
 
     // A new menu bar with all menus, attached to `router` (none: not
     // attached). The caller owns it.

@@ -325,6 +325,24 @@ TEST(GXCommandsRouter, ATextFieldKeepsItsEditingKeys)
     EXPECT_FALSE(scene.router.validateCommand("copy:", scene.field).enabled);
 }
 
+// The application delegate's commands as a table of closures: a command
+// without a validation is enabled; one that validates may refuse.
+TEST(GXCommandsRouter, ACommandTableAnswersItsCommands)
+{
+    Scene scene;
+    GXCommandTable table;
+    QStringList ran;
+    table.add("newDocument:", [&ran](QObject*) { ran.append(QStringLiteral("new")); });
+    table.add(
+        "terminate:", [&ran](QObject*) { ran.append(QStringLiteral("quit")); },
+        [](GXCommandState& state) { state.enabled = false; });
+    scene.router.setApplicationTarget(&table);
+    EXPECT_TRUE(scene.router.performCommand("newDocument:", nullptr, &scene.window));
+    EXPECT_FALSE(scene.router.performCommand("terminate:", nullptr, &scene.window));
+    EXPECT_FALSE(scene.router.performCommand("openDocument:", nullptr, &scene.window));
+    EXPECT_EQ(ran, QStringList{QStringLiteral("new")});
+}
+
 // A drag of a slider, dial or pad is one undo step from press to release.
 TEST(GXCommandsRouter, ADragIsOneUndoStep)
 {

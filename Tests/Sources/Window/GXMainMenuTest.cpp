@@ -56,6 +56,7 @@ TEST(GXMainMenu, ChoicesAreTags)
         EXPECT_NE(GXMainMenu::findItem(menuBar.get(), "switchContentPanel:", tag), nullptr) << tag;
     EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), "alignText:", 1)->text(), QStringLiteral("Center"));
     EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), "alignText:", 2)->text(), QStringLiteral("Align Right"));
+    EXPECT_NE(GXMainMenu::openRecentMenu(menuBar.get()), nullptr);
     // The add-layer rows are the toolbar button's.
     EXPECT_NE(GXMainMenu::findItem(menuBar.get(), "add2DLayer"), nullptr);
 }
