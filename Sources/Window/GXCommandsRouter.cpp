@@ -511,6 +511,12 @@ bool GXCommandsRouter::eventFilter(QObject* watched, QEvent* event)
         if (watched->isWidgetType())
             watchGestures(watched);
         break;
+    case QEvent::Hide:
+        // A control hidden in the middle of a drag never sees its release:
+        // its step ends here, or the undo manager would refuse every undo.
+        if (m_openGestures.contains(watched))
+            endGesture(watched);
+        break;
     default:
         break;
     }

@@ -395,4 +395,17 @@ TEST(GXCommandsRouter, ADragIsOneUndoStep)
     }
 }
 
+// A control hidden in the middle of a drag ends its undo step.
+TEST(GXCommandsRouter, AHiddenControlEndsItsDrag)
+{
+    Scene scene;
+    auto* slider = new GXSlider(scene.central);
+    slider->setGeometry(0, 0, 160, 20);
+    slider->show();
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(10, 10));
+    EXPECT_EQ(scene.undoManager.groupingLevel(), 1);
+    slider->hide();
+    EXPECT_EQ(scene.undoManager.groupingLevel(), 0);
+}
+
 #include "GXCommandsRouterTest.moc"
