@@ -80,6 +80,22 @@ void animateGeometry(QParallelAnimationGroup* group, QWidget* widget, const QRec
     group->addAnimation(animation);
 }
 
+// Fades the widget to `end` within the group; `start` < 0 fades from where it is.
+void animateOpacity(QParallelAnimationGroup* group, QWidget* widget, double start, double end)
+{
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(widget->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(widget);
+        widget->setGraphicsEffect(effect);
+    }
+    if (start >= 0)
+        effect->setOpacity(start);
+    auto* animation = new QPropertyAnimation(effect, "opacity", group);
+    animation->setDuration(animationMilliseconds());
+    animation->setEndValue(end);
+    group->addAnimation(animation);
+}
+
 } // namespace
 
 QVariant GXComboView::Section::value(const QString& key) const
@@ -383,6 +399,8 @@ void GXComboView::layoutCollectionWithAnimation(bool animated)
             continue;
         int sectionHeight = 0;
         if (i == m_visibleIndex) {
+            if (group && scroll->isHidden())
+                animateOpacity(group, scroll, 0.0, 1.0);
             scroll->show();
             double natural = section.heightSizable ? fullHeight - headerHeight * double(m_sections.size())
                                                    : section.collectionViewRect.height();
@@ -402,6 +420,8 @@ void GXComboView::layoutCollectionWithAnimation(bool animated)
             }
         } else if (!scroll->isHidden() && section.controlView) {
             toHide.push_back(scroll);
+            if (group)
+                animateOpacity(group, scroll, -1.0, 0.0);
         }
 
         if (section.controlViewContainer) {
@@ -456,6 +476,10 @@ void GXComboView::layoutCollectionWithAnimation(bool animated)
 
 void GXComboView::finishLayout(const std::vector<QPointer<QScrollArea>>& hidden)
 {
+    // The fades are over: every pane is drawn plainly again.
+    for (const Section& section : m_sections)
+        if (section.containerView && section.containerView->graphicsEffect())
+            section.containerView->setGraphicsEffect(nullptr);
     for (const QPointer<QScrollArea>& scroll : hidden) {
         if (!scroll)
             continue;
@@ -508,20 +532,10 @@ void GXComboView::animateViews(QWidget* container, QWidget* source, QWidget* des
     m_animating = true;
     destination->setParent(container);
     destination->setGeometry(container->rect());
-    auto* fadeIn = new QGraphicsOpacityEffect(destination);
-    fadeIn->setOpacity(0);
-    destination->setGraphicsEffect(fadeIn);
-    destination->show();
-    auto* fadeOut = new QGraphicsOpacityEffect(source);
-    source->setGraphicsEffect(fadeOut);
-
     auto* group = new QParallelAnimationGroup(this);
-    for (auto [effect, end] : {std::pair{fadeOut, 0.0}, std::pair{fadeIn, 1.0}}) {
-        auto* animation = new QPropertyAnimation(effect, "opacity", group);
-        animation->setDuration(animationMilliseconds());
-        animation->setEndValue(end);
-        group->addAnimation(animation);
-    }
+    animateOpacity(group, destination, 0.0, 1.0);
+    animateOpacity(group, source, 1.0, 0.0);
+    destination->show();
     QPointer<QWidget> oldView(source);
     QPointer<QWidget> newView(destination);
     connect(group, &QAbstractAnimation::finished, this, [this, group, oldView, newView] {

@@ -287,6 +287,7 @@ TEST(GXComboView, MouseAndKeyboardOpenASection)
     EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count == 1; }));
     EXPECT_TRUE(f.scroll(0)->isHidden());
     EXPECT_EQ(f.scroll(2)->geometry(), QRect(0, 102, 200, 298));
+    EXPECT_EQ(f.scroll(2)->graphicsEffect(), nullptr);
 
     GXComboControlView* fill = f.combo->collectionItemAtIndex(1)->controlView;
     QTest::keyClick(fill, Qt::Key_Space);
@@ -311,6 +312,39 @@ TEST(GXComboView, HoverLightsAClosedHeaderOnly)
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(closed, &leave);
     EXPECT_FALSE(closed->backgroundColor().isValid());
+}
+
+TEST(GXComboView, ExchangesViewsInAContainerWithOrWithoutAFade)
+{
+    GXComboView combo;
+    QWidget container;
+    container.resize(120, 80);
+    auto* first = new QWidget(&container);
+    QWidget second;
+    QWidget third;
+    Listener finished("GXAnimationDidFinish");
+
+    combo.animateViews(&container, nullptr, &second);
+    EXPECT_TRUE(combo.isAnimating());
+    EXPECT_EQ(second.parentWidget(), &container);
+    EXPECT_EQ(second.geometry(), container.rect());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return finished.count == 1; }));
+    EXPECT_FALSE(combo.isAnimating());
+    EXPECT_EQ(first->parentWidget(), nullptr);
+    EXPECT_TRUE(first->isHidden());
+    delete first;
+
+    // The same view twice, or nothing to show: nothing happens.
+    combo.animateViews(&container, &second, &second);
+    combo.animateViews(&container, &second, nullptr);
+    EXPECT_FALSE(combo.isAnimating());
+
+    combo.toggleViews(&container, nullptr, &third);
+    EXPECT_EQ(third.parentWidget(), &container);
+    EXPECT_EQ(second.parentWidget(), nullptr);
+    EXPECT_FALSE(third.isHidden());
+    EXPECT_EQ(finished.count, 1);
+    third.setParent(nullptr);
 }
 
 #include "GXComboViewTest.moc"
