@@ -208,6 +208,7 @@ void GXComboView::addCollectionView(QWidget* view, bool isPlainView, const QStri
     }
     view->resize(width(), std::max(0, naturalHeight));
 
+    section.paneHome = view->parentWidget();
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -291,11 +292,11 @@ void GXComboView::clearCollection()
     for (Section& section : m_sections) {
         delete section.controlViewContainer.data();
         if (section.containerView) {
-            // The pane belongs to its owner, not to the accordion: take it
-            // out before the wrapper goes.
+            // The pane belongs to its owner, not to the accordion: it goes
+            // back where it came from before the wrapper goes.
             if (QWidget* pane = section.containerView->takeWidget()) {
                 pane->hide();
-                pane->setParent(nullptr);
+                pane->setParent(section.paneHome);
             }
             delete section.containerView.data();
         }

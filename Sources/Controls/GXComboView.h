@@ -38,6 +38,7 @@ public:
     struct Section
     {
         QPointer<QScrollArea> containerView; // wraps the content pane
+        QPointer<QWidget> paneHome;          // the pane's parent before it was added
         QRectF collectionViewRect;           // the pane's frame when added: its natural height
         bool heightSizable = false;          // the pane grows with the accordion
         QPointer<GXComboControlView> controlView;  // none for a plain section

@@ -193,8 +193,14 @@ TEST(GXComboView, SettingTheIndexStoresItOnly)
 TEST(GXComboView, ClearingKeepsTheOpenIndexForTheNextSections)
 {
     Fixture f;
+    QWidget home;
+    auto* homed = new QWidget(&home);
+    f.combo->addComboViewItem(GXComboViewItem::comboViewItemWithIdentifier("HOMED", homed, "H", false, false, nullptr));
+    EXPECT_NE(homed->parentWidget(), &home);
     f.combo->setVisibleViewIndex(2, false);
     f.combo->clearCollection();
+    // Panes go back to their owners.
+    EXPECT_EQ(homed->parentWidget(), &home);
     EXPECT_EQ(f.combo->collectionViewCount(), 0);
     EXPECT_EQ(f.combo->getVisibleIndex(), 2u);
     EXPECT_EQ(f.combo->blankSpaceBackgroundView()->geometry(), QRect(0, 0, 200, 400));
