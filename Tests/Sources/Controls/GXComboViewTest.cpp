@@ -47,6 +47,51 @@ public slots:
     }
 };
 
+// The chain a header switch binds to: the target's window controller, its
+// selected-layers controller, the selection, each layer's 2D style.
+class FillUnit : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool isFill READ isFill WRITE setFill NOTIFY isFillChanged)
+public:
+    bool isFill() const { return m_fill; }
+    void setFill(bool fill)
+    {
+        if (fill != m_fill) {
+            m_fill = fill;
+            emit isFillChanged();
+        }
+    }
+signals:
+    void isFillChanged();
+private:
+    bool m_fill = false;
+};
+
+class StyledLayer : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* styleUnit2D READ styleUnit2D CONSTANT)
+public:
+    QObject* styleUnit2D() { return &unit; }
+    FillUnit unit;
+};
+
+class Chain : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QObject* windowController READ self CONSTANT)
+    Q_PROPERTY(QObject* selectedLayersController READ self CONSTANT)
+    Q_PROPERTY(QList<QObject*> selection READ selection CONSTANT)
+public:
+    QObject* self() { return this; }
+    QList<QObject*> selection() { return {&first, &second}; }
+    StyledLayer first;
+    StyledLayer second;
+public slots:
+    void fillMode(QObject*) {}
+};
+
 QWidget* pane(int height, bool growsVertically = false)
 {
     auto* view = new GXBackgroundView();
@@ -248,6 +293,24 @@ TEST(GXComboView, HeaderSwitchSendsItsActionToTheTarget)
     EXPECT_EQ(f.target.fillModeCalls, 1);
     EXPECT_EQ(f.target.lastSender, toggle->proxyControl());
     EXPECT_EQ(ControlAdditions::tag(toggle->proxyControl()), 101);
+}
+
+TEST(GXComboView, FillSwitchShowsAndSetsTheSelectedLayersFlag)
+{
+    Chain chain;
+    chain.first.unit.setFill(true);
+    chain.second.unit.setFill(true);
+    GXComboView combo;
+    combo.resize(200, 400);
+    auto fill = GXComboViewItem::comboViewItemWithIdentifier("FILL", pane(50), "Fill", true, false, &chain);
+    fill.setAction("fillMode:");
+    combo.addComboViewItem(fill);
+    GXSwitchButton* toggle = combo.controlCheckButtonForViewIdentifier("FILL");
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->state(), 1);
+    toggle->setState(0);
+    EXPECT_FALSE(chain.first.unit.isFill());
+    EXPECT_FALSE(chain.second.unit.isFill());
 }
 
 TEST(GXComboView, PlainSectionHasNoHeaderAndKeepsItsFrameWhenClosed)
