@@ -109,6 +109,15 @@ TEST(GXCALayerWithFilterTest, CompanionsStandBesideTheLayerAndTakeTheirUnitsInPi
     EXPECT_EQ(shown.innerShadow()->contents().size(), shown.display->contents().size());
     EXPECT_EQ(shown.glow()->contentsRect(), shown.display->contentsRect());
 
+    // A new colour reaches the filter at once and shows on the next
+    // display, without a new picture.
+    const quint64 pictures = shown.display->renderedImages();
+    style->glowUnit()->setColor(QColor(255, 0, 0));
+    EXPECT_TRUE(shown.glow()->needsDisplay());
+    EXPECT_DOUBLE_EQ(shown.glow()->filter()->value(QStringLiteral("inputColor")).value<CIColor>().green(), 0.0);
+    shown.glow()->displayIfNeeded();
+    EXPECT_EQ(shown.display->renderedImages(), pictures);
+
     // Without pixels a companion shows nothing.
     shown.glow()->makeImage(QImage());
     shown.glow()->displayIfNeeded();
