@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Sources/Canvas/GXCALayerWithFilter.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -166,8 +167,7 @@ void GXCALayer::showRender(const FinishedRender& render)
         ++m_renderedImages;
     setContents(render.image);
     updateContentsRect();
-    updateDependentsWithLayer(dependentLayer());
-    updateDependentsWithLayer(dependentLayer2());
+    feedDependents();
 }
 
 QPointF GXCALayer::contentOffset() const
@@ -475,10 +475,8 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
     } else if (keyPath == QLatin1String("cacheValid")) {
         if (unit && observed == unit->shadowUnit())
             updateShadow();
-        else if (unit && observed == unit->glowUnit())
-            updateDependentsWithLayer(dependentLayer());
-        else if (unit && observed == unit->innerShadowUnit())
-            updateDependentsWithLayer(dependentLayer2());
+        else if (unit && (observed == unit->glowUnit() || observed == unit->innerShadowUnit()))
+            refreshDependent(observed);
         else
             setNeedsDisplay();
     }
@@ -585,8 +583,7 @@ std::unique_ptr<CALayer> GXCALayer::makeDependentLayer()
     if (!unit)
         return nullptr;
     GXFilterCatalog::registerAll();
-    auto glow = std::make_unique<CALayer>();
-    glow->setAnchorPoint(QPointF(0, 0));
+    auto glow = std::make_unique<GXCALayerWithFilter>();
     glow->setZPosition(zPosition() - 0.5);
     m_dependentLayer = glow.get();
     syncDependent(glow.get());
@@ -595,7 +592,7 @@ std::unique_ptr<CALayer> GXCALayer::makeDependentLayer()
     if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXGlowFilter::className)) {
         filter->setDefaults();
         filter->setName(kGlowFilterName);
-        glow->setFilters({filter});
+        glow->setFilter(filter);
     }
     return glow;
 }
@@ -606,15 +603,14 @@ std::unique_ptr<CALayer> GXCALayer::makeDependentLayer2()
     if (!unit)
         return nullptr;
     GXFilterCatalog::registerAll();
-    auto innerShadow = std::make_unique<CALayer>();
-    innerShadow->setAnchorPoint(QPointF(0, 0));
+    auto innerShadow = std::make_unique<GXCALayerWithFilter>();
     innerShadow->setZPosition(zPosition() + 0.2);
     m_dependentLayer2 = innerShadow.get();
     syncDependent(innerShadow.get());
     if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXInnerShadowFilter::className)) {
         filter->setDefaults();
         filter->setName(kInnerShadowFilterName);
-        innerShadow->setFilters({filter});
+        innerShadow->setFilter(filter);
     }
     applyDependentCompositeOperation(unit->innerShadowUnit());
     return innerShadow;
@@ -652,42 +648,79 @@ void GXCALayer::updateDependentTransform()
     }
 }
 
-void GXCALayer::updateDependentsWithLayer(CALayer* companion)
+void GXCALayer::feedDependents()
 {
     GX3StyleUnit2D* unit = style();
-    if (!companion || companion->isHidden() || !unit)
+    if (!unit)
         return;
-    const bool glow = companion == dependentLayer();
-    const bool on = glow ? unit->glowUnit()->isGlow() : unit->innerShadowUnit()->isInnerShadow();
-    if (!on) {
-        companion->setContents(QImage());
-        return;
+    if (auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer()); glow && unit->glowUnit()->isGlow()) {
+        glow->setContentsRect(contentsRect());
+        glow->makeImage(contents());
+        setDependentParameters(glow);
     }
-    // The filters run on the picture's pixels: lengths in points become
-    // pixels of the picture's scale, the picture is upright.
+    if (auto* innerShadow = qobject_cast<GXCALayerWithFilter*>(dependentLayer2());
+        innerShadow && unit->innerShadowUnit()->isInnerShadow()) {
+        innerShadow->setContentsRect(contentsRect());
+        innerShadow->makeImage(contents());
+        setDependentParameters(innerShadow);
+    }
+}
+
+void GXCALayer::setDependentParameters(GXCALayerWithFilter* companion)
+{
+    GX3StyleUnit2D* unit = style();
+    const std::shared_ptr<CIFilter> filter = companion ? companion->filter() : nullptr;
+    if (!unit || !filter)
+        return;
+    // Lengths in pixels of the picture fed, which was drawn at this scale
+    // (the contents scale, unless a newer picture is on its way); the
+    // direction is turned for the picture the filter sees upside down.
     const double scale = m_contentsPixelScale;
-    if (glow) {
+    if (companion == dependentLayer()) {
         const GX3GlowUnit* parameters = unit->glowUnit();
-        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputWidthKey, float(parameters->width()));
-        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputBlurKey, float(parameters->blur() * scale));
-        companion->setValueForFilter(kGlowFilterName, kCIInputColorKey, colorValue(parameters->color()));
-        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputTintColorKey,
-                                     colorValue(parameters->tintColor()));
-        companion->setValueForFilter(kGlowFilterName, GXGlowFilter::inputIsTintKey, parameters->isTint());
-    } else {
+        filter->setValue(float(parameters->width()), GXGlowFilter::inputWidthKey);
+        filter->setValue(float(parameters->blur() * scale), GXGlowFilter::inputBlurKey);
+        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter->setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
+        filter->setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
+    } else if (companion == dependentLayer2()) {
         const GX3InnerShadowUnit* parameters = unit->innerShadowUnit();
-        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputWidthKey,
-                                     float(parameters->width()));
-        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputBlurKey,
-                                     float(parameters->blur() * scale));
-        companion->setValueForFilter(kInnerShadowFilterName, kCIInputColorKey, colorValue(parameters->color()));
-        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputOffsetKey,
-                                     float(parameters->offset() * scale));
-        companion->setValueForFilter(kInnerShadowFilterName, GXInnerShadowFilter::inputAzimuthKey,
-                                     float(2.0f * std::numbers::pi_v<float> * (-0.25f - float(parameters->azimuth()))));
+        filter->setValue(float(parameters->width()), GXInnerShadowFilter::inputWidthKey);
+        filter->setValue(float(parameters->blur() * scale), GXInnerShadowFilter::inputBlurKey);
+        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter->setValue(float(parameters->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
+        filter->setValue(2.0f * std::numbers::pi_v<float> * (float(parameters->azimuth()) + 0.25f),
+                         GXInnerShadowFilter::inputAzimuthKey);
     }
-    companion->setContentsRect(contentsRect());
-    companion->setContents(contents());
+}
+
+void GXCALayer::refreshDependent(QObject* unit)
+{
+    GX3StyleUnit2D* style = this->style();
+    if (!style)
+        return;
+    // Only the colours: the lengths come with the next picture, which
+    // their change asks for.
+    if (unit == style->glowUnit()) {
+        auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer());
+        if (!glow)
+            return;
+        const GX3GlowUnit* parameters = style->glowUnit();
+        if (const std::shared_ptr<CIFilter> filter = glow->filter(); filter && parameters->isGlow()) {
+            filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
+            filter->setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
+            filter->setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
+        }
+        glow->setNeedsDisplay();
+    } else if (unit == style->innerShadowUnit()) {
+        auto* innerShadow = qobject_cast<GXCALayerWithFilter*>(dependentLayer2());
+        if (!innerShadow)
+            return;
+        const GX3InnerShadowUnit* parameters = style->innerShadowUnit();
+        if (const std::shared_ptr<CIFilter> filter = innerShadow->filter(); filter && parameters->isInnerShadow())
+            filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
+        innerShadow->setNeedsDisplay();
+    }
 }
 
 // ---- Geometry -------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 class GX3Layer;
 class GX3StyleUnit2D;
+class GXCALayerWithFilter;
 
 // The display layer of a 2D layer on the canvas: shows its style's picture
 // and follows the model layer, its style and units by observation. Position,
@@ -56,14 +57,18 @@ public:
 
     // ---- Companions
     // The glow (filter "GlowFilter") and the inner shadow (filter
-    // "InnerShadowFilter"); the caller places them in the superlayer.
+    // "InnerShadowFilter"), each a GXCALayerWithFilter; the caller places
+    // them in the superlayer.
     std::unique_ptr<CALayer> makeDependentLayer() override;
     std::unique_ptr<CALayer> makeDependentLayer2() override;
     CALayer* dependentLayer() const { return m_dependentLayer.data(); }
     CALayer* dependentLayer2() const { return m_dependentLayer2.data(); }
-    // Gives a shown companion this layer's picture and its unit's
-    // parameters, or nothing while its unit is off.
-    void updateDependentsWithLayer(CALayer* companion);
+    // After each new picture: every companion whose unit is on gets the
+    // picture and its unit's parameters.
+    void feedDependents();
+    // A unit's colours changed (its cache flag): its companion takes them
+    // and shows them again.
+    void refreshDependent(QObject* unit);
     // The companions' transform: flips and rotation, without the drawable
     // mapping.
     void updateDependentTransform();
@@ -132,6 +137,8 @@ private:
     // The content's place in the layer: the model origin less the position.
     QPointF contentOffset() const;
     void syncDependent(CALayer* companion);
+    // The table of the unit's parameters, set on the companion's filter.
+    void setDependentParameters(GXCALayerWithFilter* companion);
     void updateDependentsVisibility(bool glowFollowsLayer);
     void applyDependentCompositeOperation(QObject* unit);
 

@@ -1,4 +1,5 @@
 #include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXCALayerWithFilter.h"
 #include "Sources/Canvas/GXLayersController.h"
 #include "Sources/Canvas/GXView.h"
 
@@ -583,18 +584,25 @@ TEST(GXCanvasPixelsTest, CompanionsBlendAndTakeTheirUnitsParameters)
     glowUnit->setCompositeOperationIndex(1);
     EXPECT_TRUE(display->dependentLayer()->compositingFilter().isEmpty());
 
-    // Parameters in the picture's pixels; direction 0 points up.
+    // Parameters in the picture's pixels; direction 0 points up, measured
+    // for the picture the filter sees upside down.
     innerUnit->setIsInnerShadow(true);
     innerUnit->setBlur(3.0);
     innerUnit->setOffset(2.0);
     innerUnit->setAzimuth(0.0);
     glowUnit->setBlur(4.0);
     canvas.shot();
-    const std::shared_ptr<CIFilter> inner = display->dependentLayer2()->filterNamed(QStringLiteral("InnerShadowFilter"));
-    const std::shared_ptr<CIFilter> glow = display->dependentLayer()->filterNamed(QStringLiteral("GlowFilter"));
+    const auto* innerLayer = qobject_cast<GXCALayerWithFilter*>(display->dependentLayer2());
+    const auto* glowLayer = qobject_cast<GXCALayerWithFilter*>(display->dependentLayer());
+    ASSERT_NE(innerLayer, nullptr);
+    ASSERT_NE(glowLayer, nullptr);
+    const std::shared_ptr<CIFilter> inner = innerLayer->filter();
+    const std::shared_ptr<CIFilter> glow = glowLayer->filter();
     ASSERT_NE(inner, nullptr);
     ASSERT_NE(glow, nullptr);
-    EXPECT_NEAR(inner->value(QStringLiteral("inputAzimuth")).toDouble(), -M_PI / 2, 1e-6);
+    EXPECT_EQ(inner->name(), QStringLiteral("InnerShadowFilter"));
+    EXPECT_EQ(glow->name(), QStringLiteral("GlowFilter"));
+    EXPECT_NEAR(inner->value(QStringLiteral("inputAzimuth")).toDouble(), M_PI / 2, 1e-6);
     EXPECT_NEAR(inner->value(QStringLiteral("inputOffset")).toDouble(), 2.0, 1e-6);
     EXPECT_NEAR(inner->value(QStringLiteral("inputBlur")).toDouble(), 3.0, 1e-6);
     EXPECT_NEAR(glow->value(QStringLiteral("inputBlur")).toDouble(), 4.0, 1e-6);
