@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QSizeF>
 #include <QStringList>
+#include <QVariantMap>
 
 #include <memory>
 
@@ -41,6 +42,9 @@ public:
     // How many pictures, PDF and live-link documents were made since the
     // process started: a copy no one reads makes none.
     static qint64 renderCount();
+    // The version PDF reads document data at: its "version", or 527 for
+    // data that carries none.
+    static double documentDataVersion(const QVariantMap& dictionary);
 
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override;

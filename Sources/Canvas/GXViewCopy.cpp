@@ -54,6 +54,12 @@ qint64 GXCanvasPasteboardData::renderCount()
     return g_renderCount.load();
 }
 
+double GXCanvasPasteboardData::documentDataVersion(const QVariantMap& dictionary)
+{
+    const QVariant version = dictionary.value(GX3Document::key_version);
+    return version.isValid() ? version.toDouble() : kVersionWhenAbsent;
+}
+
 QStringList GXCanvasPasteboardData::formats() const
 {
     const bool documentData = m_cache.contains(GlyphexPBoardType);
@@ -119,8 +125,7 @@ std::unique_ptr<GX3Document> GXCanvasPasteboardData::documentFromDocumentData(bo
     document->setWritesPreviews(false);
     bool loaded = false;
     if (readVersion) {
-        const QVariant version = dictionary->value(GX3Document::key_version);
-        loaded = document->loadDocumentData(*dictionary, version.isValid() ? version.toDouble() : kVersionWhenAbsent);
+        loaded = document->loadDocumentData(*dictionary, documentDataVersion(*dictionary));
     } else {
         loaded = document->loadDocumentData(*dictionary);
     }

@@ -118,6 +118,12 @@ TEST(GXViewCopy, CopyDeclaresItsListsBySelection)
             // The whole document: its archive with all three layers.
             const QVariantMap document = GXWorkspace::dictionaryFromXMLData(canvas.clipboard()->data(GlyphexPBoardType)).toMap();
             EXPECT_EQ(document.value(GX3Document::key_layers).toList().size(), 3);
+            // Its pictures are the whole design at its own size.
+            UserDefaults::standard().setInteger(72, QStringLiteral("KPPasteboardResolution"));
+            const QImage png = QImage::fromData(canvas.clipboard()->data(PNGType), "PNG");
+            EXPECT_EQ(png.size(), QSize(400, 300));
+            EXPECT_TRUE(canvas.clipboard()->data(PDFType).startsWith("%PDF"));
+            UserDefaults::standard().removeObjectForKey(QStringLiteral("KPPasteboardResolution"));
         }
     }
 }
@@ -180,6 +186,21 @@ TEST(GXViewCopy, TypesWithoutDataAreNotOffered)
     // A cached type that was not declared is not offered either.
     data.setCacheObject(QByteArrayLiteral("x"), GlyphexPBoardType);
     EXPECT_EQ(data.formats(), (QStringList{TIFFType, PNGType, PDFType, LinkBackPboardType}));
+}
+
+TEST(GXViewCopy, DocumentDataVersionForPDF)
+{
+    const struct
+    {
+        QVariantMap dictionary;
+        double version;
+    } cases[] = {
+        {{}, 527},
+        {{{GX3Document::key_version, qint64(1094)}}, 1094},
+        {{{GX3Document::key_version, qint64(300)}}, 300},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GXCanvasPasteboardData::documentDataVersion(c.dictionary), c.version);
 }
 
 TEST(GXViewCopy, LiveLinkCopyGivesTheWholeDocumentAsLiveLinkData)
