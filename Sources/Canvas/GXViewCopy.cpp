@@ -67,9 +67,14 @@ QStringList GXCanvasPasteboardData::formats() const
     QStringList out;
     for (const QString& type : m_declaredTypes) {
         // Pictures and live-link data are made from the layers or the
-        // document; without either there is nothing to make them of.
-        const bool derived = type == TIFFType || type == PDFType || type == LinkBackPboardType;
-        if (derived ? !(documentData || layerData) : !m_cache.contains(type))
+        // document; without either there is nothing to make them of. A
+        // live-link document's pictures come from its layers only.
+        bool offered = m_cache.contains(type);
+        if (type == TIFFType || type == PDFType)
+            offered = layerData || (documentData && !m_liveLink);
+        else if (type == LinkBackPboardType)
+            offered = layerData || documentData;
+        if (!offered)
             continue;
         out.append(type);
         if (type == TIFFType)

@@ -186,6 +186,11 @@ TEST(GXViewCopy, TypesWithoutDataAreNotOffered)
     // A cached type that was not declared is not offered either.
     data.setCacheObject(QByteArrayLiteral("x"), GlyphexPBoardType);
     EXPECT_EQ(data.formats(), (QStringList{TIFFType, PNGType, PDFType, LinkBackPboardType}));
+    // A live-link document's pictures are made of copied layers only: its
+    // whole-document copy offers no picture it could not make.
+    GXCanvasPasteboardData link({GlyphexPBoardType, TIFFType, PDFType, LinkBackPboardType}, QSizeF(400, 300), true);
+    link.setCacheObject(QByteArrayLiteral("x"), GlyphexPBoardType);
+    EXPECT_EQ(link.formats(), (QStringList{GlyphexPBoardType, LinkBackPboardType}));
 }
 
 TEST(GXViewCopy, DocumentDataVersionForPDF)
