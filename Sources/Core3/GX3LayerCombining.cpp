@@ -86,12 +86,13 @@ BezierPath combined(const BezierPath& path, const BezierPath& other, Operation o
 bool combineLayers(GX3Document& document, const IndexSet& selection, Operation operation)
 {
     // Layers without an outline (pictures) would only be removed: they give
-    // the result nothing, so they stay out like the 3D layers.
+    // the result nothing, so they stay out like the 3D layers. A locked
+    // layer refuses the new frame, and must not be removed either.
     QList<GX3Layer*> layers;
     std::vector<BezierPath> outlines;
     for (qsizetype index : selection) {
         GX3Layer* layer = document.layerAtIndex(index);
-        if (!layer || layer->is3D())
+        if (!layer || layer->is3D() || layer->isLocked())
             continue;
         std::optional<BezierPath> outline = outlineInDocument(*layer);
         if (!outline)

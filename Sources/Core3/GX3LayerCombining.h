@@ -45,7 +45,7 @@ std::optional<BezierPath> outlineInDocument(const GX3Layer& layer);
 // outline, folding from the lowest upwards: the lowest keeps its title, style
 // and effects and takes the result as plain-path content, framed by the
 // result's bounds, unturned and unmirrored; the others are removed. 3D
-// layers and pictures stay as they are. One undo step (the command names
+// layers, pictures and locked layers stay as they are. One undo step (the command names
 // none); the combined layer ends selected alone. Nothing changes and no
 // step is left with fewer than two such layers or an empty result (the
 // intersection of layers that do not overlap). True when it combined.

@@ -124,6 +124,9 @@ TEST_F(GX3LayerCombiningTest, CombinesTheSelected2DLayersIntoTheLowest)
         document.undoManager()->undo();
         EXPECT_EQ(commandstest::firstDifference(archives(), before).toStdString(), "");
         EXPECT_FALSE(document.undoManager()->canUndo());
+        document.undoManager()->redo();
+        EXPECT_EQ(titles(), c.titles);
+        expectRectNear(document.layerAtIndex(c.combinedIndex)->bounds(), c.frame, 1e-3);
     }
 }
 
@@ -132,6 +135,7 @@ TEST_F(GX3LayerCombiningTest, NothingToCombineChangesNothing)
     add(rectangleLayer(QRectF(0, 0, 50, 50)), QStringLiteral("Left"));
     add(rectangleLayer(QRectF(200, 100, 50, 50)), QStringLiteral("Right"));
     add(rectangleLayer(QRectF(20, 20, 50, 50)), QStringLiteral("Solid"))->convert2D3D();
+    add(rectangleLayer(QRectF(10, 10, 50, 50)), QStringLiteral("Locked"))->setLocked(true);
     window.selection = {0, 1};
     const QVariantList before = archives();
     struct Refused
@@ -143,6 +147,7 @@ TEST_F(GX3LayerCombiningTest, NothingToCombineChangesNothing)
     const Refused refused[] = {
         {"the intersection of layers that do not touch", {0, 1}, Operation::Intersection},
         {"one 2D layer beside a 3D one", {0, 2}, Operation::Union},
+        {"one 2D layer beside a locked one", {0, 3}, Operation::Union},
         {"nothing selected", {}, Operation::Union},
     };
     for (const Refused& r : refused) {
