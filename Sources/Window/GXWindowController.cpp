@@ -1,0 +1,659 @@
+#include "Sources/Window/GXWindowController.h"
+
+#include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXSharpScrollView.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GXSourceElement.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXFontManager.h"
+#include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The open windows in the order they were made; a new window takes the size
+// of the first while another document is open.
+QList<QPointer<GXWindowController>>& openWindows()
+{
+    static QList<QPointer<GXWindowController>> windows;
+    return windows;
+}
+
+struct ContentTab
+{
+    const char* title;
+    const char* identifier;
+    const char* toolTip;
+};
+
+constexpr ContentTab kContentTabs[] = {
+    {QT_TRANSLATE_NOOP("GXWindowController", "Styles"), "TEMPLATES", QT_TRANSLATE_NOOP("GXWindowController", "Style Presets")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Images"), "FINDER_EX", QT_TRANSLATE_NOOP("GXWindowController", "Images")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Shapes"), "ICONS", QT_TRANSLATE_NOOP("GXWindowController", "Shapes")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Layers"), "LAYERS", QT_TRANSLATE_NOOP("GXWindowController", "Layers")},
+};
+
+bool isTextLayer(const GX3Layer* layer)
+{
+    return layer && qobject_cast<const GX3TextDataSource*>(layer->textDataSource());
+}
+
+} // namespace
+
+GXWindowController::GXWindowController(QWidget* parent)
+    : GXGeneralWindowController(parent)
+{
+    setWindowTitle(tr("Untitled"));
+    resize(1280, 800);
+    openWindows().append(this);
+
+    m_parking = new QWidget(this);
+    m_parking->hide();
+    m_textSourceController = new QObject(this);
+    m_textSourceController->setObjectName(QStringLiteral("textSourceController"));
+
+    m_mainView = new QWidget(this);
+    m_mainView->installEventFilter(this);
+    setCentralWidget(m_mainView);
+    m_containerSplitView = new QWidget(m_mainView);
+    m_leftPanelView = new GXBackgroundView(m_containerSplitView);
+    m_rightSplitView = new QWidget(m_containerSplitView);
+    m_canvasArea = m_rightSplitView;
+    editScrollView()->setParent(m_rightSplitView);
+    editScrollView()->viewport()->installEventFilter(this);
+    m_rightPanelView = new GXBackgroundView(m_mainView);
+    static_cast<GXBackgroundView*>(m_rightPanelView)->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+
+    buildToolbar();
+    buildContentPanel();
+    buildInspector();
+    buildMenus();
+}
+
+GXWindowController::~GXWindowController()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+    openWindows().removeAll(this);
+    openWindows().removeAll(nullptr);
+}
+
+void GXWindowController::buildToolbar()
+{
+    auto* toolbar = new GXBackgroundView(m_mainView);
+    toolbar->setColorName(QStringLiteral("sharpContentViewColor"));
+    m_toolbarView = toolbar;
+    auto* layout = new QHBoxLayout(m_toolbarView);
+    layout->setContentsMargins(12, 4, 12, 4);
+    auto* addLayer = new GXIconButton(m_toolbarView);
+    addLayer->setImageName(QString::fromLatin1(GXIconButton::defaultImageName));
+    addLayer->setTag(100);
+    addLayer->setToolTip(tr("Add Layer..."));
+    addLayer->setFixedSize(32, 32);
+    m_toolbarButtons.append(addLayer);
+    layout->addWidget(addLayer);
+    layout->addStretch(1);
+    auto* zoomOut = new QToolButton(m_toolbarView);
+    zoomOut->setText(QStringLiteral("−"));
+    zoomOut->setToolTip(tr("Zoom Out"));
+    zoomOut->setAutoRaise(true);
+    auto* zoomIn = new QToolButton(m_toolbarView);
+    zoomIn->setText(QStringLiteral("+"));
+    zoomIn->setToolTip(tr("Zoom In"));
+    zoomIn->setAutoRaise(true);
+    // The zoom commands come with the canvas navigation; until then the
+    // zoom buttons fit the document.
+    connect(zoomIn, &QToolButton::clicked, this, [this] { centerView(); });
+    connect(zoomOut, &QToolButton::clicked, this, [this] { editView()->setCurrentScale(editView()->zoomToFit()); });
+    zoomSlider()->setParent(m_toolbarView);
+    zoomSlider()->setFixedWidth(140);
+    zoomSliderTickMarkImageView()->setParent(m_toolbarView);
+    layout->addWidget(zoomOut);
+    auto* zoomBox = new QVBoxLayout;
+    zoomBox->setSpacing(0);
+    zoomBox->addWidget(zoomSlider());
+    zoomBox->addWidget(zoomSliderTickMarkImageView(), 0, Qt::AlignHCenter);
+    layout->addLayout(zoomBox);
+    layout->addWidget(zoomIn);
+    layout->addStretch(1);
+    auto* inspector = new GXIconButton(m_toolbarView);
+    inspector->setImageName(QStringLiteral("expand_icon"));
+    inspector->setTag(100);
+    inspector->setToolTip(tr("Inspector"));
+    inspector->setFixedSize(32, 32);
+    connect(inspector, &QAbstractButton::clicked, this, &GXWindowController::toggleInspectorPanel);
+    m_toolbarButtons.append(inspector);
+    layout->addWidget(inspector);
+}
+
+void GXWindowController::buildContentPanel()
+{
+    m_leftPanel2DView = new QWidget(m_leftPanelView);
+    auto* layout = new QVBoxLayout(m_leftPanel2DView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_contentTabView = new QStackedWidget(m_leftPanel2DView);
+    // The content browsers and the layers panel arrive with their own work;
+    // each tab holds an empty page until then.
+    for (const ContentTab& tab : kContentTabs) {
+        auto* page = new GXBackgroundView;
+        page->setObjectName(QString::fromLatin1(tab.identifier));
+        m_contentTabView->addWidget(page);
+    }
+    layout->addWidget(m_contentTabView, 1);
+    auto* switcher = new QWidget(m_leftPanel2DView);
+    switcher->setFixedHeight(32);
+    auto* row = new QHBoxLayout(switcher);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    m_contentSwitchMatrix = new QButtonGroup(this);
+    m_contentSwitchMatrix->setExclusive(true);
+    int index = 0;
+    for (const ContentTab& tab : kContentTabs) {
+        auto* cell = new QToolButton(switcher);
+        cell->setCheckable(true);
+        cell->setAutoRaise(true);
+        cell->setText(tr(tab.title));
+        cell->setToolTip(tr(tab.toolTip));
+        cell->setProperty("representedObject", QString::fromLatin1(tab.identifier));
+        m_contentSwitchMatrix->addButton(cell, index++);
+        row->addWidget(cell);
+    }
+    row->addStretch(1);
+    layout->addWidget(switcher);
+    connect(m_contentSwitchMatrix, &QButtonGroup::idClicked, this, [this](int id) {
+        m_contentTabView->setCurrentIndex(id);
+        GXWorkspace::userDefaults().setInteger(id, RecentContentSourceIdx);
+    });
+    m_contentSwitchMatrix->button(0)->setChecked(true);
+}
+
+void GXWindowController::buildInspector()
+{
+    m_rightPanel2DView = new QWidget(m_rightPanelView);
+    auto* layout = new QVBoxLayout(m_rightPanel2DView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_inspector2DContentView = new QWidget(m_rightPanel2DView);
+    m_accordionLayout = new QVBoxLayout(m_inspector2DContentView);
+    m_accordionLayout->setContentsMargins(0, 0, 0, 0);
+    m_accordionLayout->setSpacing(1);
+    layout->addWidget(m_inspector2DContentView);
+    layout->addStretch(1);
+
+    auto* empty = new GXBackgroundView;
+    empty->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    auto* label = new QLabel(tr("Select a layer to edit its style."), empty);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    emptyLayout->addWidget(label);
+    m_emptySelectionView = empty;
+    detach(m_rightPanel2DView);
+    attach(m_rightPanelView, m_emptySelectionView);
+
+    // A tool window of the document window: it floats above it and never
+    // becomes the document's window.
+    m_inspectorHUDPanel = new QWidget(this, Qt::Tool);
+    m_inspectorHUDPanel->setWindowTitle(tr("Inspector"));
+    m_inspectorHUDPanel->resize(rightPanelWidth, 400);
+    m_inspectorHUDPanel->installEventFilter(this);
+    m_inspectorHUDContainerView = new GXBackgroundView(m_inspectorHUDPanel);
+    static_cast<GXBackgroundView*>(m_inspectorHUDContainerView)->setColorName(QStringLiteral("sharpContentViewColor"));
+}
+
+void GXWindowController::buildMenus()
+{
+    auto withDocument = [this](std::function<void(GX3Document*)> Commands::*member) {
+        return [this, member] {
+            if (m_commands.*member && document())
+                (m_commands.*member)(document());
+        };
+    };
+    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
+    fileMenu->addAction(tr("&New"), QKeySequence::New, this, [this] {
+        if (m_commands.newDocument)
+            m_commands.newDocument();
+    });
+    fileMenu->addAction(tr("&Open…"), QKeySequence::Open, this, [this] {
+        if (m_commands.open)
+            m_commands.open();
+    });
+    m_recentMenu = fileMenu->addMenu(tr("Open &Recent"));
+    connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
+    fileMenu->addSeparator();
+    fileMenu->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
+    fileMenu->addAction(tr("&Save"), QKeySequence::Save, this, withDocument(&Commands::save));
+    fileMenu->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, withDocument(&Commands::saveAs));
+    fileMenu->addAction(tr("&Export…"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), this,
+                        withDocument(&Commands::exportDocument));
+    fileMenu->addAction(tr("Re&vert to Saved"), this, withDocument(&Commands::revert));
+    fileMenu->addSeparator();
+    fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, qApp, [this] {
+        if (m_commands.quit)
+            m_commands.quit();
+        else
+            QApplication::quit();
+    });
+
+    QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
+    QAction* undoAction = editMenu->addAction(tr("&Undo"), QKeySequence::Undo, this, &GXWindowController::undo);
+    QAction* redoAction = editMenu->addAction(tr("&Redo"), QKeySequence::Redo, this, &GXWindowController::redo);
+    connect(editMenu, &QMenu::aboutToShow, this, [this, undoAction, redoAction] {
+        GXCommandState state;
+        validateCommand("undo:", state);
+        undoAction->setEnabled(state.enabled);
+        state = {};
+        validateCommand("redo:", state);
+        redoAction->setEnabled(state.enabled);
+    });
+
+    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
+    viewMenu->addAction(tr("Content Panel"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), this,
+                        [this] { setContentPanelVisible(!m_isLeftPanelVisible); });
+    viewMenu->addAction(tr("Wide View"), this, [this] {
+        setWideViewMode(m_isLeftPanelVisible || m_isRightPanelVisible, false, false);
+    });
+
+    QMenu* inspectorMenu = menuBar()->addMenu(tr("&Inspector"));
+    inspectorMenu->addAction(tr("Show Inspector"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), this,
+                             &GXWindowController::toggleInspectorPanel);
+    QAction* floatAction = inspectorMenu->addAction(tr("Float Panel"), this, &GXWindowController::toggleInspectorHUDPanel);
+    connect(inspectorMenu, &QMenu::aboutToShow, this, [this, floatAction] {
+        floatAction->setText(m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel"));
+    });
+
+    QMenu* formatMenu = menuBar()->addMenu(tr("F&ormat"));
+    formatMenu->addAction(tr("Show &Fonts"), QKeySequence(Qt::CTRL | Qt::Key_T), this, &GXWindowController::showFontPanel);
+}
+
+void GXWindowController::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = m_commands.recentDocuments ? m_commands.recentDocuments() : QStringList();
+    for (const QString& path : recent) {
+        m_recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] {
+            if (m_commands.openRecent)
+                m_commands.openRecent(path);
+        });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(tr("Clear Menu"), this, [this] {
+        if (m_commands.clearRecent)
+            m_commands.clearRecent();
+    });
+    clear->setEnabled(!recent.isEmpty());
+}
+
+// ---- Start-up ---------------------------------------------------------------------
+
+void GXWindowController::setDocument(GX3Document* document)
+{
+    if (GX3Document* old = GXGeneralWindowController::document())
+        disconnect(old, nullptr, this, nullptr);
+    NotificationCenter::defaultCenter().removeObservers(this);
+    releaseSelection();
+    attachDocument(document);
+    if (document) {
+        connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
+        registerObservers();
+        // The first selection: the topmost visible text layer, else the
+        // bottom layer.
+        if (!document->layers().empty()) {
+            const qsizetype text = document->indexOfTextLayer();
+            editView()->setCurrentLayerIndex(text >= 0 ? text : 0);
+        }
+    }
+    synchronizeTitle();
+    if (!m_loaded) {
+        m_loaded = true;
+        reflectEffectiveAppearance();
+        applyRememberedSize();
+        windowDidLoad();
+    } else {
+        updateControls();
+    }
+}
+
+void GXWindowController::registerObservers()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    GX3Document* doc = document();
+    center.addObserver(GXValidateViewFromPrefs, nullptr, this, [this](const Notification&) { updateView(); });
+    center.addObserver(GX3Document::GXValidateView, doc, this, [this](const Notification&) { updateView(); });
+    center.addObserver(GX3Document::GXValidateSelection, doc, this, [this](const Notification&) { validateSelection(); });
+    center.addObserver(GXLayersController::GXSelectionDidChange, editView(), this,
+                       [this](const Notification&) { selectionDidChange(); });
+    center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
+                       [this](const Notification& notification) { sourceDidChange(notification); });
+    center.addObserver(GXComboViewItemSelectionDidChange, m_inspector2DContentView, this,
+                       [this](const Notification&) { inspectorComboViewDidChangeSelection(); });
+}
+
+void GXWindowController::setTextSourceController(QObject* controller)
+{
+    m_textSourceController = controller;
+    if (document())
+        setDocument(document());
+}
+
+void GXWindowController::applyRememberedSize()
+{
+    QSize size = this->size();
+    const QList<QPointer<GXWindowController>>& windows = openWindows();
+    const QPointer<GXWindowController> first = windows.isEmpty() ? nullptr : windows.first();
+    if (windows.size() >= 2 && first && first != this) {
+        size = first->size();
+    } else {
+        const QRectF stored = GeometryStrings::rectFromString(GXWorkspace::userDefaults().stringForKey(RecentMainWindowFrame));
+        if (stored.width() >= 1 && stored.height() >= 1)
+            size = stored.size().toSize();
+    }
+    // The position is the window manager's.
+    resize(size.expandedTo(QSize(640, 480)));
+}
+
+void GXWindowController::windowDidLoad()
+{
+    GXGeneralWindowController::windowDidLoad();
+    const qint64 page = GXWorkspace::userDefaults().integerForKey(RecentContentSourceIdx);
+    if (page >= 0 && page < m_contentTabView->count() && page < qint64(m_contentSwitchMatrix->buttons().size())) {
+        m_contentTabView->setCurrentIndex(int(page));
+        m_contentSwitchMatrix->button(int(page))->setChecked(true);
+    }
+    m_inspectorFloatPanelMode = GXWorkspace::userDefaults().boolForKey(GXInspectorHUDPanelVisible);
+    m_isRightPanelVisible = !m_inspectorFloatPanelMode;
+    m_inspectorHUDPanelVisible = m_inspectorFloatPanelMode;
+    layoutViewContainersWithAnimation(false);
+    updateControls();
+    if (document())
+        document()->validateLayers();
+}
+
+void GXWindowController::synchronizeTitle()
+{
+    if (!document()) {
+        setWindowTitle(tr("Untitled"));
+        return;
+    }
+    // Qt puts the edited mark where "[*]" stands.
+    const QString name = m_displayNameOverride.isEmpty() ? document()->displayName() : m_displayNameOverride;
+    setWindowTitle(windowTitleForDocumentDisplayName(name) + QStringLiteral("[*]"));
+    setWindowModified(document()->isDocumentEdited());
+}
+
+void GXWindowController::setDisplayNameOverride(const QString& name)
+{
+    m_displayNameOverride = name;
+    synchronizeTitle();
+}
+
+// ---- Refresh road -----------------------------------------------------------------
+
+void GXWindowController::updateView()
+{
+    editView()->update();
+    editView()->updateServiceLayer();
+}
+
+void GXWindowController::validateSelection()
+{
+    const IndexSet indexes = editView()->selectedLayerIndexes();
+    selectedLayersController()->setSelectionIndexes(IndexSet());
+    selectedLayersController()->setSelectionIndexes(indexes);
+}
+
+void GXWindowController::selectionDidChange()
+{
+    updateControls();
+    editView()->updateServiceLayer();
+    editView()->setMode(0);
+    if (editView()->selectedLayer() != editView()->ptOperationLayer())
+        editView()->setPtOperation(0);
+}
+
+GX3Layer* GXWindowController::currentLayer() const
+{
+    return editView()->selectedLayersCount() ? editView()->currentLayer() : nullptr;
+}
+
+void GXWindowController::updateControls()
+{
+    GX3Layer* layer = currentLayer();
+    if (layer) {
+        m_shownSections = inspectorComboViewIdentifiersForLayer(layer);
+        GX3Layer* first = editView()->selectedLayer();
+        const QString kind = first && first->is3D() ? QStringLiteral("3D") : QStringLiteral("2D");
+        int index = 0;
+        if (m_sectionMemory.contains(kind))
+            index = std::max<int>(0, int(m_shownSections.indexOf(m_sectionMemory.value(kind))));
+        else if (layer->tag() == 101)
+            index = 2;
+        m_visibleSection = -1;
+        setVisibleSectionIndex(std::min<int>(index, int(m_shownSections.size()) - 1));
+    }
+    if (editView()->selectedLayersCount() > 0) {
+        animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
+    } else if (m_inspectorHUDPanel->isVisible()) {
+        toggleViews(m_inspectorHUDContainerView, nullptr, m_emptySelectionView);
+    } else {
+        animateViews(m_rightPanelView, nullptr, m_emptySelectionView);
+    }
+}
+
+// ---- Inspector sections -----------------------------------------------------------
+
+QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const
+{
+    if (!layer)
+        return {};
+    if (layer->is3D()) {
+        // The 3D panes are not there yet; a section without its pane is left
+        // out.
+        return {QStringLiteral("TEXT")};
+    }
+    return {QStringLiteral("TEXT"), QStringLiteral("FILL"), QStringLiteral("EFFECTS"), QStringLiteral("MASK"),
+            QStringLiteral("MISC")};
+}
+
+QWidget* GXWindowController::makeSectionView(const QString& identifier) const
+{
+    auto* view = new GXBackgroundView;
+    view->setColorName(QStringLiteral("sharpContentViewColor"));
+    view->setObjectName(identifier);
+    const bool grows = identifier.startsWith(QStringLiteral("EFFECTS"));
+    view->setProperty("heightSizable", grows);
+    view->resize(rightPanelWidth, grows ? 300 : 160);
+    auto* layout = new QVBoxLayout(view);
+    auto* label = new QLabel(identifier.toLower(), view);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return view;
+}
+
+void GXWindowController::setVisibleSectionIndex(int index)
+{
+    // Stand-in accordion: one header per section, the open one followed by
+    // its content.
+    // A header may be the sender of this very call: it goes later.
+    while (QLayoutItem* item = m_accordionLayout->takeAt(0)) {
+        if (QWidget* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+    m_visibleSection = index >= 0 && index < m_shownSections.size() ? index : -1;
+    for (int i = 0; i < m_shownSections.size(); ++i) {
+        auto* header = new QToolButton(m_inspector2DContentView);
+        header->setText(m_shownSections.at(i));
+        header->setCheckable(true);
+        header->setChecked(i == m_visibleSection);
+        header->setAutoRaise(true);
+        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(header, &QToolButton::clicked, this, [this, i](bool open) { setVisibleSectionIndex(open ? i : -1); });
+        m_accordionLayout->addWidget(header);
+        if (i == m_visibleSection) {
+            QWidget* content = makeSectionView(m_shownSections.at(i));
+            content->setParent(m_inspector2DContentView);
+            content->setMinimumHeight(content->height());
+            m_accordionLayout->addWidget(content);
+        }
+    }
+    NotificationCenter::defaultCenter().post(GXComboViewItemSelectionDidChange, m_inspector2DContentView);
+}
+
+void GXWindowController::inspectorComboViewDidChangeSelection()
+{
+    if (m_visibleSection < 0)
+        return;
+    const QString identifier = m_shownSections.at(m_visibleSection);
+    GX3Layer* first = editView()->selectedLayer();
+    m_sectionMemory.insert(first && first->is3D() ? QStringLiteral("3D") : QStringLiteral("2D"), identifier);
+    if (m_inspectorHUDPanel->isVisible())
+        setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
+}
+
+// ---- Text road --------------------------------------------------------------------
+
+void GXWindowController::sourceDidChange(const Notification& notification)
+{
+    const QVariantMap dictionary = notification.userInfo.value(QStringLiteral("sourceElement")).toMap();
+    if (dictionary.isEmpty())
+        return;
+    const Result<GXSourceElement> element = GXSourceElement::initWithDataDict(dictionary);
+    if (!element || element->header() != GXSourceElement::headerText)
+        return;
+    const QVariant object = element->object();
+    const AttributedString text = object.canConvert<AttributedString>() ? object.value<AttributedString>()
+                                                                        : AttributedString(object.toString());
+    // The text inspector edits the layer it shows, the current one; other
+    // selected text layers keep their own text.
+    GX3Layer* layer = currentLayer();
+    if (!isTextLayer(layer))
+        return;
+    setTextForLayer(text, layer);
+    layer->setTag(0);
+}
+
+void GXWindowController::setTextForLayer(const AttributedString& text, GX3Layer* layer)
+{
+    GX3Document* doc = document();
+    if (!doc || !layer)
+        return;
+    doc->undoValidateTextWithUpdateText(false);
+    doc->setValueWithKeyPathForLayer(QVariant::fromValue(text), QStringLiteral("textUpdateBound"), layer);
+    doc->undoValidateView();
+    doc->undoValidateTextWithUpdateText(true);
+}
+
+// ---- Appearance, commands, closing -------------------------------------------------
+
+void GXWindowController::reflectEffectiveAppearance()
+{
+    GXGeneralWindowController::reflectEffectiveAppearance();
+    for (GXIconButton* button : std::as_const(m_toolbarButtons))
+        button->update();
+    m_toolbarView->update();
+}
+
+void GXWindowController::changeEvent(QEvent* event)
+{
+    GXGeneralWindowController::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+        if (m_loaded)
+            reflectEffectiveAppearance();
+        break;
+    case QEvent::ActivationChange:
+        if (isActiveWindow()) {
+            if (m_inspectorHUDPanelVisible)
+                setInspectorHUDPanelVisible(true);
+        } else if (QApplication::activeWindow() && QApplication::activeWindow() != m_inspectorHUDPanel) {
+            // Another window took the keyboard: the panel goes, the wish stays.
+            const bool wish = m_inspectorHUDPanelVisible;
+            closeInspectorHUDPanel();
+            m_inspectorHUDPanelVisible = wish;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
+{
+    if (action == "toggleContentPanel:" || action == "toggleInspectorPanel:" || action == "toggleInspectorHUDPanel:"
+        || action == "toggleWideView:" || action == "orderFrontFontPanel:") {
+        if (action == "toggleInspectorHUDPanel:")
+            state.title = m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel");
+        return true;
+    }
+    if (action == "switchContentPanel:")
+        return true;
+    return GXGeneralWindowController::validateCommand(action, state);
+}
+
+void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
+{
+    if (action == "toggleContentPanel:")
+        setContentPanelVisible(!m_isLeftPanelVisible);
+    else if (action == "toggleInspectorPanel:")
+        toggleInspectorPanel();
+    else if (action == "toggleInspectorHUDPanel:")
+        toggleInspectorHUDPanel();
+    else if (action == "toggleWideView:")
+        setWideViewMode(m_isLeftPanelVisible || m_isRightPanelVisible, false, false);
+    else if (action == "orderFrontFontPanel:")
+        showFontPanel();
+    else if (action == "switchContentPanel:")
+        switchContentPanel(sender ? sender->property("tag").toInt() : 0);
+    else
+        GXGeneralWindowController::performCommand(action, sender);
+}
+
+void GXWindowController::closeEvent(QCloseEvent* event)
+{
+    if (m_commands.shouldClose && document() && !m_commands.shouldClose(document())) {
+        event->ignore();
+        return;
+    }
+    GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
+    closeInspectorHUDPanel();
+    releaseSelection();
+    GXGeneralWindowController::closeEvent(event);
+}
+
+void GXWindowController::showFontPanel()
+{
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    if (!panel)
+        return;
+    // The web-font accessory sits in the panel's slot from the first showing on.
+    if (!panel->accessoryView()) {
+        if (GXFontManager* manager = GXFontManager::sharedFontManager()) {
+            if (auto* accessory = dynamic_cast<GXFontAccessoryController*>(manager->accessoryViewController()))
+                panel->setAccessoryView(accessory);
+        }
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}
