@@ -338,7 +338,10 @@ void GXSphericalLocatorControl::startTracking(const QPointF& point)
     m_pickAngle = angleForPoint(QPointF(point.x() - c.x(), c.y() - point.y()));
     m_pickItem = locatorItemAtPoint(point);
     m_isTracked = false;
+    const bool wasTracking = m_tracking;
     m_tracking = true;
+    if (!wasTracking)
+        emit gestureStarted();
     if (m_pickItem) {
         m_highlighted = m_pickItem;
         m_selected = m_pickItem;
@@ -409,6 +412,7 @@ void GXSphericalLocatorControl::stopTracking()
     setCursor(Qt::OpenHandCursor);
     changed();
     update();
+    emit gestureEnded();
 }
 
 void GXSphericalLocatorControl::mousePressEvent(QMouseEvent* event)

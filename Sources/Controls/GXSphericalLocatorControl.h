@@ -108,7 +108,9 @@ public:
     static double angleForPoint(const QPointF& offset);
 
     // The drag steps (the mouse calls them; tests and keys too): a picked
-    // spot follows the pointer, empty space turns all spots.
+    // spot follows the pointer, empty space turns all spots. A drag is one
+    // gesture (gestureStarted / gestureEnded), so a bound model records one
+    // undo step for it.
     void startTracking(const QPointF& point);
     void trackingWithPoint(const QPointF& point);
     void stopTracking();
@@ -117,6 +119,8 @@ public:
 
 signals:
     void didChangeValue(GXSphericalLocatorControl* control);
+    void gestureStarted();
+    void gestureEnded();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,0 +1,71 @@
+#include "Sources/Window/GXMainMenu.h"
+
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+TEST(GXMainMenu, SixMenusInOrder)
+{
+    std::unique_ptr<QMenuBar> menuBar(GXMainMenu::createMenuBar());
+    QStringList titles;
+    for (QAction* item : menuBar->actions())
+        titles.append(item->text());
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "View", "Inspector", "Format", "Window"}));
+}
+
+// The standard commands carry the desktop's keys; the others Ctrl.
+TEST(GXMainMenu, StandardCommandsUseTheDesktopsKeys)
+{
+    std::unique_ptr<QMenuBar> menuBar(GXMainMenu::createMenuBar());
+    const std::pair<const char*, QKeySequence::StandardKey> standard[] = {
+        {"undo:", QKeySequence::Undo},          {"redo:", QKeySequence::Redo},
+        {"cut:", QKeySequence::Cut},            {"copy:", QKeySequence::Copy},
+        {"paste:", QKeySequence::Paste},        {"delete:", QKeySequence::Delete},
+        {"selectAll:", QKeySequence::SelectAll}, {"zoomIn:", QKeySequence::ZoomIn},
+        {"zoomOut:", QKeySequence::ZoomOut},    {"openDocument:", QKeySequence::Open},
+        {"saveDocument:", QKeySequence::Save},  {"saveDocumentAs:", QKeySequence::SaveAs},
+        {"performClose:", QKeySequence::Close}, {"terminate:", QKeySequence::Quit},
+    };
+    for (const auto& [action, key] : standard) {
+        QAction* item = GXMainMenu::findItem(menuBar.get(), action);
+        ASSERT_NE(item, nullptr) << action;
+        EXPECT_EQ(item->shortcuts(), QKeySequence::keyBindings(key)) << action;
+    }
+    const std::pair<const char*, const char*> ctrl[] = {
+        {"duplicate:", "Ctrl+D"}, {"groupUngroupSelection:", "Ctrl+G"}, {"actualSize:", "Ctrl+0"}};
+    for (const auto& [action, keys] : ctrl)
+        EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), action)->shortcut(), QKeySequence(QString::fromLatin1(keys)))
+            << action;
+}
+
+// Items that carry a choice carry it as their tag: the inspector's sections
+// from 0, the content pages, the alignment in the order left, centre, right.
+TEST(GXMainMenu, ChoicesAreTags)
+{
+    std::unique_ptr<QMenuBar> menuBar(GXMainMenu::createMenuBar());
+    for (int tag = 0; tag < GXMainMenu::inspectorSectionItemCount; ++tag)
+        EXPECT_NE(GXMainMenu::findItem(menuBar.get(), "inspectorComboViewIndexMenuItem:", tag), nullptr) << tag;
+    for (int tag = 0; tag < GXMainMenu::contentPageCount; ++tag)
+        EXPECT_NE(GXMainMenu::findItem(menuBar.get(), "switchContentPanel:", tag), nullptr) << tag;
+    EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), "alignText:", 1)->text(), QStringLiteral("Center"));
+    EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), "alignText:", 2)->text(), QStringLiteral("Align Right"));
+    EXPECT_NE(GXMainMenu::openRecentMenu(menuBar.get()), nullptr);
+    // The add-layer rows are the toolbar button's.
+    EXPECT_NE(GXMainMenu::findItem(menuBar.get(), "add2DLayer"), nullptr);
+}
+
+TEST(GXMainMenu, InstallingGivesTheWindowItsMenusAndRegistersIt)
+{
+    GXCommandsRouter router;
+    QMainWindow window;
+    QMenuBar* menuBar = GXMainMenu::installInWindow(&window, {}, &router);
+    EXPECT_EQ(window.menuBar(), menuBar);
+    EXPECT_TRUE(router.isRegistered(&window));
+}
