@@ -16,6 +16,7 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXMainMenu.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -221,67 +222,14 @@ void GXWindowController::buildInspector()
 
 void GXWindowController::buildMenus()
 {
-    auto withDocument = [this](std::function<void(GX3Document*)> Commands::*member) {
-        return [this, member] {
-            if (m_commands.*member && document())
-                (m_commands.*member)(document());
-        };
-    };
-    QMenu* fileMenu = menuBar()->addMenu(tr("&File"));
-    fileMenu->addAction(tr("&New"), QKeySequence::New, this, [this] {
-        if (m_commands.newDocument)
-            m_commands.newDocument();
-    });
-    fileMenu->addAction(tr("&Open…"), QKeySequence::Open, this, [this] {
-        if (m_commands.open)
-            m_commands.open();
-    });
-    m_recentMenu = fileMenu->addMenu(tr("Open &Recent"));
-    connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
-    fileMenu->addSeparator();
-    fileMenu->addAction(tr("&Close"), QKeySequence::Close, this, &QWidget::close);
-    fileMenu->addAction(tr("&Save"), QKeySequence::Save, this, withDocument(&Commands::save));
-    fileMenu->addAction(tr("Save &As…"), QKeySequence::SaveAs, this, withDocument(&Commands::saveAs));
-    fileMenu->addAction(tr("&Export…"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S), this,
-                        withDocument(&Commands::exportDocument));
-    fileMenu->addAction(tr("Re&vert to Saved"), this, withDocument(&Commands::revert));
-    fileMenu->addSeparator();
-    fileMenu->addAction(tr("&Quit"), QKeySequence::Quit, qApp, [this] {
-        if (m_commands.quit)
-            m_commands.quit();
-        else
-            QApplication::quit();
-    });
-
-    QMenu* editMenu = menuBar()->addMenu(tr("&Edit"));
-    QAction* undoAction = editMenu->addAction(tr("&Undo"), QKeySequence::Undo, this, &GXWindowController::undo);
-    QAction* redoAction = editMenu->addAction(tr("&Redo"), QKeySequence::Redo, this, &GXWindowController::redo);
-    connect(editMenu, &QMenu::aboutToShow, this, [this, undoAction, redoAction] {
-        GXCommandState state;
-        validateCommand("undo:", state);
-        undoAction->setEnabled(state.enabled);
-        state = {};
-        validateCommand("redo:", state);
-        redoAction->setEnabled(state.enabled);
-    });
-
-    QMenu* viewMenu = menuBar()->addMenu(tr("&View"));
-    viewMenu->addAction(tr("Content Panel"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_L), this,
-                        [this] { setContentPanelVisible(!m_isLeftPanelVisible); });
-    viewMenu->addAction(tr("Wide View"), this, [this] {
-        setWideViewMode(m_isLeftPanelVisible || m_isRightPanelVisible, false, false);
-    });
-
-    QMenu* inspectorMenu = menuBar()->addMenu(tr("&Inspector"));
-    inspectorMenu->addAction(tr("Show Inspector"), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_I), this,
-                             &GXWindowController::toggleInspectorPanel);
-    QAction* floatAction = inspectorMenu->addAction(tr("Float Panel"), this, &GXWindowController::toggleInspectorHUDPanel);
-    connect(inspectorMenu, &QMenu::aboutToShow, this, [this, floatAction] {
-        floatAction->setText(m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel"));
-    });
-
-    QMenu* formatMenu = menuBar()->addMenu(tr("F&ormat"));
-    formatMenu->addAction(tr("Show &Fonts"), QKeySequence(Qt::CTRL | Qt::Key_T), this, &GXWindowController::showFontPanel);
+    // The menu bar's commands reach this window through the commands router;
+    // undo and redo go to the document's undo manager there.
+    QMenuBar* bar = GXMainMenu::installInWindow(this, {this, {}, [this]() -> UndoManager* {
+                                                            return document() ? document()->undoManager() : nullptr;
+                                                        }});
+    m_recentMenu = GXMainMenu::openRecentMenu(bar);
+    if (m_recentMenu)
+        connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
 }
 
 void GXWindowController::fillRecentMenu()
@@ -598,35 +546,97 @@ void GXWindowController::changeEvent(QEvent* event)
     }
 }
 
+namespace {
+
+// The application's file commands that this window hands over with its
+// document.
+using DocumentCommand = std::function<void(GX3Document*)> GXWindowController::Commands::*;
+const QHash<QByteArray, DocumentCommand>& documentCommands()
+{
+    static const QHash<QByteArray, DocumentCommand> commands{
+        {"saveDocument:", &GXWindowController::Commands::save},
+        {"saveDocumentAs:", &GXWindowController::Commands::saveAs},
+        {"saveDocumentTo:", &GXWindowController::Commands::exportDocument},
+        {"revertDocumentToSaved:", &GXWindowController::Commands::revert},
+    };
+    return commands;
+}
+
+} // namespace
+
 bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
 {
-    if (action == "toggleContentPanel:" || action == "toggleInspectorPanel:" || action == "toggleInspectorHUDPanel:"
-        || action == "toggleWideView:" || action == "orderFrontFontPanel:") {
-        if (action == "toggleInspectorHUDPanel:")
+    if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
+        state.enabled = document() && m_commands.*found.value();
+        if (action == "revertDocumentToSaved:")
+            state.enabled = state.enabled && document()->isDocumentEdited();
+        return true;
+    }
+    if (action == "newDocument:" || action == "openDocument:" || action == "terminate:"
+        || action == "orderFrontFontPanel:" || action == "switchContentPanel:" || action == "toggleInspectorHUDPanel:"
+        || action == "toggleWideView:") {
+        if (action == "newDocument:")
+            state.enabled = bool(m_commands.newDocument);
+        else if (action == "openDocument:")
+            state.enabled = bool(m_commands.open);
+        else if (action == "toggleInspectorHUDPanel:")
             state.title = m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel");
         return true;
     }
-    if (action == "switchContentPanel:")
+    if (action == "toggleContentPanel:") {
+        state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
         return true;
+    }
+    if (action == "toggleInspectorPanel:") {
+        state.title = isInspectorVisible() ? tr("Hide") : tr("Show");
+        return true;
+    }
+    if (action == "inspectorComboViewIndexMenuItem:") {
+        const int tag = GXCommandsRouter::tagOf(GXCommandsRouter::validatingSender());
+        state.enabled = m_isRightPanelVisible && tag >= 0 && tag < m_shownSections.size();
+        state.checked = tag == m_visibleSection ? GXCommandState::On : GXCommandState::Off;
+        return true;
+    }
+    if (action == "zoomToFit:") {
+        state.enabled = document() != nullptr;
+        return true;
+    }
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
 void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
 {
-    if (action == "toggleContentPanel:")
+    if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
+        if (document() && m_commands.*found.value())
+            (m_commands.*found.value())(document());
+    } else if (action == "newDocument:") {
+        m_commands.newDocument();
+    } else if (action == "openDocument:") {
+        m_commands.open();
+    } else if (action == "terminate:") {
+        if (m_commands.quit)
+            m_commands.quit();
+        else
+            QApplication::quit();
+    } else if (action == "toggleContentPanel:") {
         setContentPanelVisible(!m_isLeftPanelVisible);
-    else if (action == "toggleInspectorPanel:")
+    } else if (action == "toggleInspectorPanel:") {
         toggleInspectorPanel();
-    else if (action == "toggleInspectorHUDPanel:")
+    } else if (action == "toggleInspectorHUDPanel:") {
         toggleInspectorHUDPanel();
-    else if (action == "toggleWideView:")
+    } else if (action == "toggleWideView:") {
         setWideViewMode(m_isLeftPanelVisible || m_isRightPanelVisible, false, false);
-    else if (action == "orderFrontFontPanel:")
+    } else if (action == "orderFrontFontPanel:") {
         showFontPanel();
-    else if (action == "switchContentPanel:")
-        switchContentPanel(sender ? sender->property("tag").toInt() : 0);
-    else
+    } else if (action == "switchContentPanel:") {
+        switchContentPanel(GXCommandsRouter::tagOf(sender));
+    } else if (action == "inspectorComboViewIndexMenuItem:") {
+        setVisibleSectionIndex(GXCommandsRouter::tagOf(sender));
+    } else if (action == "zoomToFit:") {
+        editView()->setCurrentScale(editView()->zoomToFit());
+    } else {
         GXGeneralWindowController::performCommand(action, sender);
+    }
 }
 
 void GXWindowController::closeEvent(QCloseEvent* event)
