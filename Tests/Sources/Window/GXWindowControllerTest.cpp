@@ -20,8 +20,11 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXMainMenu.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QMenuBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -493,4 +496,40 @@ TEST_F(GXWindowControllerTest, ClickNudgeUndoAndWideView)
     EXPECT_TRUE(window.isWideViewMode());
     EXPECT_EQ(window.rightSplitView()->width(), window.centralWidget()->width());
     EXPECT_DOUBLE_EQ(1.0 / canvas->currentScale(), canvas->zoomToFit());
+}
+
+// The window's commands through the shared menu bar: the items take their
+// titles from the window and run its panels' toggles and pages.
+TEST_F(GXWindowControllerTest, MenuItemsRunTheWindowsCommands)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(1);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+
+    QAction* floatItem = GXMainMenu::findItem(window.menuBar(), "toggleInspectorHUDPanel:");
+    ASSERT_NE(floatItem, nullptr);
+    router->validateItem(floatItem);
+    EXPECT_EQ(floatItem->text(), QStringLiteral("Float Panel"));
+    floatItem->trigger();
+    EXPECT_TRUE(window.inspectorFloatPanelMode());
+    router->validateItem(floatItem);
+    EXPECT_EQ(floatItem->text(), QStringLiteral("Dock"));
+    floatItem->trigger();
+    EXPECT_FALSE(window.inspectorFloatPanelMode());
+
+    QAction* layersItem = GXMainMenu::findItem(window.menuBar(), "switchContentPanel:", 3);
+    ASSERT_NE(layersItem, nullptr);
+    window.setContentPanelVisible(false);
+    layersItem->trigger();
+    EXPECT_TRUE(window.isLeftPanelVisible());
+    EXPECT_EQ(window.contentTabView()->currentIndex(), 3);
+
+    // Revert is refused for an unchanged document, so its item stays off.
+    QAction* revert = GXMainMenu::findItem(window.menuBar(), "revertDocumentToSaved:");
+    ASSERT_NE(revert, nullptr);
+    EXPECT_FALSE(router->validateItem(revert).enabled);
 }
