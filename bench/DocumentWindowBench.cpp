@@ -16,22 +16,12 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
-#include <QMouseEvent>
+#include <QTest>
 #include <benchmark/benchmark.h>
 
 #include <memory>
 
 namespace {
-
-void click(QWidget* widget, const QPoint& point)
-{
-    const QPointF global = widget->mapToGlobal(QPointF(point));
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(point), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(widget, &press);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(point), global, Qt::LeftButton, Qt::NoButton,
-                        Qt::NoModifier);
-    QApplication::sendEvent(widget, &release);
-}
 
 std::unique_ptr<GX3Document> styledDocument(int count)
 {
@@ -55,10 +45,35 @@ std::unique_ptr<GX3Document> styledDocument(int count)
     return document;
 }
 
+// A widget point on the layer's ink: the canvas picks layers by their pixels.
+QPoint inkPoint(GXView* canvas, qsizetype index)
+{
+    const QRectF box = canvas->document()->layers()[size_t(index)]->bounds();
+    for (double y = box.top(); y < box.bottom(); y += 2) {
+        for (double x = box.left(); x < box.right(); x += 2) {
+            // The click lands on a whole pixel: that pixel must be on the ink.
+            const QPoint widget = canvas->documentToWidget().map(QPointF(x, y)).toPoint();
+            if (canvas->pickLayer(canvas->documentToWidget().inverted().map(QPointF(widget))) == index)
+                return widget;
+        }
+    }
+    return canvas->documentToWidget().map(box.center()).toPoint();
+}
+
 void openDocumentWindow(benchmark::State& state)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
+    {
+        // Fonts, filters and kernels are loaded once per process, not per
+        // window.
+        GXWindowController warmUp;
+        warmUp.setDocument(document.get());
+        warmUp.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(warmUp.grab());
+        warmUp.setDocument(nullptr);
+    }
     for (auto _ : state) {
         GXWindowController window;
         window.resize(1280, 800);
@@ -82,24 +97,28 @@ void switchSelection(benchmark::State& state)
     window.resize(1280, 800);
     window.setDocument(document.get());
     window.show();
+    window.activateWindow();
     QCoreApplication::processEvents();
     GXView* canvas = window.editView();
-    const QPoint points[2] = {
-        canvas->documentToWidget().map(document->layers()[0]->bounds().center()).toPoint(),
-        canvas->documentToWidget().map(document->layers()[1]->bounds().center()).toPoint(),
-    };
+    const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
     int next = 1;
     for (auto _ : state) {
-        click(canvas, points[next]);
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.rightPanelView()->grab());
         next = 1 - next;
     }
     if (canvas->selectedLayer() != document->layers()[size_t(1 - next)].get())
-        state.SkipWithError("the click did not select the layer");
+    {
+        const QPointF at = canvas->documentToWidget().inverted().map(QPointF(points[1 - next]));
+        const std::string why = "the click did not select the layer: picked " + std::to_string(canvas->pickLayer(at))
+            + ", selected " + std::to_string(canvas->selectedLayersCount()) + ", at " + std::to_string(at.x()) + ","
+            + std::to_string(at.y());
+        state.SkipWithError(why.c_str());
+    }
 }
 
 } // namespace
 
-BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
