@@ -413,6 +413,16 @@ TEST_F(GXWindowControllerTest, WindowStateComesFromTheSettings)
         window.close();
     }
     EXPECT_EQ(GeometryStrings::rectFromString(defaults->stringForKey(GXWindowController::RecentMainWindowFrame)).size(), QSizeF(900, 650));
+
+    // While another document is open, a new window takes the size of the
+    // first one's window rather than the stored one.
+    std::unique_ptr<GX3Document> other = makeDocument(1);
+    GXWindowController first;
+    first.setDocument(document.get());
+    first.resize(1100, 720);
+    GXWindowController second;
+    second.setDocument(other.get());
+    EXPECT_EQ(second.size(), QSize(1100, 720));
 }
 
 // A palette switch re-tints the toolbar's icons.
