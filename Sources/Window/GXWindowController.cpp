@@ -5,6 +5,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
@@ -16,6 +17,7 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXMainMenu.h"
 
 #include <QApplication>
@@ -192,12 +194,21 @@ void GXWindowController::buildInspector()
     m_rightPanel2DView = new QWidget(m_rightPanelView);
     auto* layout = new QVBoxLayout(m_rightPanel2DView);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_inspector2DContentView = new QWidget(m_rightPanel2DView);
-    m_accordionLayout = new QVBoxLayout(m_inspector2DContentView);
-    m_accordionLayout->setContentsMargins(0, 0, 0, 0);
-    m_accordionLayout->setSpacing(1);
-    layout->addWidget(m_inspector2DContentView);
-    layout->addStretch(1);
+    m_accordion = new GXComboView(m_rightPanel2DView);
+    m_accordion->setWindowController(this);
+    layout->addWidget(m_accordion);
+    m_sections = new GXInspectorSections(m_accordion, this);
+    GXInspectorSections::Hooks hooks;
+    hooks.currentLayer = [this] { return currentLayer(); };
+    hooks.firstSelectedLayer = [this] { return editView()->selectedLayer(); };
+    hooks.isInspectorVisible = [this] { return isInspectorVisible(); };
+    hooks.showInspector = [this] { setInspectorVisible(true); };
+    hooks.isFloatingPanelVisible = [this] { return m_inspectorHUDPanel && m_inspectorHUDPanel->isVisible(); };
+    hooks.showSectionInFloatingPanel = [this](const QString& identifier) {
+        setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
+    };
+    m_sections->setHooks(std::move(hooks));
+    installSectionPanes();
 
     auto* empty = new GXBackgroundView;
     empty->setColorName(QStringLiteral("contentPanelBackgroundColor"));
@@ -291,8 +302,6 @@ void GXWindowController::registerObservers()
                        [this](const Notification&) { selectionDidChange(); });
     center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
                        [this](const Notification& notification) { sourceDidChange(notification); });
-    center.addObserver(GXComboViewItemSelectionDidChange, m_inspector2DContentView, this,
-                       [this](const Notification&) { inspectorComboViewDidChangeSelection(); });
 }
 
 void GXWindowController::setTextSourceController(QObject* controller)
@@ -384,19 +393,7 @@ GX3Layer* GXWindowController::currentLayer() const
 
 void GXWindowController::updateControls()
 {
-    GX3Layer* layer = currentLayer();
-    if (layer) {
-        m_shownSections = inspectorComboViewIdentifiersForLayer(layer);
-        GX3Layer* first = editView()->selectedLayer();
-        const QString kind = first && first->is3D() ? QStringLiteral("3D") : QStringLiteral("2D");
-        int index = 0;
-        if (m_sectionMemory.contains(kind))
-            index = std::max<int>(0, int(m_shownSections.indexOf(m_sectionMemory.value(kind))));
-        else if (layer->tag() == 101)
-            index = 2;
-        m_visibleSection = -1;
-        setVisibleSectionIndex(std::min<int>(index, int(m_shownSections.size()) - 1));
-    }
+    m_sections->updateSections();
     if (editView()->selectedLayersCount() > 0) {
         animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
     } else if (m_inspectorHUDPanel->isVisible()) {
@@ -410,15 +407,42 @@ void GXWindowController::updateControls()
 
 QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const
 {
-    if (!layer)
-        return {};
-    if (layer->is3D()) {
-        // The 3D panes are not there yet; a section without its pane is left
-        // out.
-        return {QStringLiteral("TEXT")};
+    return GXInspectorSections::inspectorComboViewIdentifiersForLayer(layer);
+}
+
+void GXWindowController::installSectionPanes()
+{
+    // Stand-in panes of the 2D sections until the style inspector brings its
+    // own; the 3D sections stay absent until their panes exist.
+    const std::pair<const char*, const char*> panes[] = {
+        {"textView", "TEXT"}, {"fillView", "FILL"}, {"glowView", "EFFECTS"}, {"maskView", "MASK"}, {"miscView", "MISC"},
+    };
+    for (const auto& [outlet, identifier] : panes) {
+        QWidget* pane = makeSectionView(QString::fromLatin1(identifier));
+        pane->setParent(m_parking);
+        m_sections->setContentView(QString::fromLatin1(outlet), pane);
     }
-    return {QStringLiteral("TEXT"), QStringLiteral("FILL"), QStringLiteral("EFFECTS"), QStringLiteral("MASK"),
-            QStringLiteral("MISC")};
+    // The geometry section lives beside the layers panel: its page stands in.
+    m_sections->setLayersPanelController(m_contentTabView->widget(3));
+}
+
+QStringList GXWindowController::shownSectionIdentifiers() const
+{
+    QStringList identifiers;
+    for (const GXComboView::Section& section : m_accordion->comboViewItemsArray())
+        identifiers << section.identifier;
+    return identifiers;
+}
+
+int GXWindowController::visibleSectionIndex() const
+{
+    const quint64 index = m_accordion->visibleIndex();
+    return index < quint64(m_accordion->collectionViewCount()) ? int(index) : -1;
+}
+
+void GXWindowController::setVisibleSectionIndex(int index)
+{
+    m_accordion->setVisibleViewIndex(index < 0 ? quint64(-1) : quint64(index), false);
 }
 
 QWidget* GXWindowController::makeSectionView(const QString& identifier) const
@@ -434,49 +458,6 @@ QWidget* GXWindowController::makeSectionView(const QString& identifier) const
     label->setAlignment(Qt::AlignCenter);
     layout->addWidget(label);
     return view;
-}
-
-void GXWindowController::setVisibleSectionIndex(int index)
-{
-    // Stand-in accordion: one header per section, the open one followed by
-    // its content.
-    // A header may be the sender of this very call: it goes later.
-    while (QLayoutItem* item = m_accordionLayout->takeAt(0)) {
-        if (QWidget* widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-    m_visibleSection = index >= 0 && index < m_shownSections.size() ? index : -1;
-    for (int i = 0; i < m_shownSections.size(); ++i) {
-        auto* header = new QToolButton(m_inspector2DContentView);
-        header->setText(m_shownSections.at(i));
-        header->setCheckable(true);
-        header->setChecked(i == m_visibleSection);
-        header->setAutoRaise(true);
-        header->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        connect(header, &QToolButton::clicked, this, [this, i](bool open) { setVisibleSectionIndex(open ? i : -1); });
-        m_accordionLayout->addWidget(header);
-        if (i == m_visibleSection) {
-            QWidget* content = makeSectionView(m_shownSections.at(i));
-            content->setParent(m_inspector2DContentView);
-            content->setMinimumHeight(content->height());
-            m_accordionLayout->addWidget(content);
-        }
-    }
-    NotificationCenter::defaultCenter().post(GXComboViewItemSelectionDidChange, m_inspector2DContentView);
-}
-
-void GXWindowController::inspectorComboViewDidChangeSelection()
-{
-    if (m_visibleSection < 0)
-        return;
-    const QString identifier = m_shownSections.at(m_visibleSection);
-    GX3Layer* first = editView()->selectedLayer();
-    m_sectionMemory.insert(first && first->is3D() ? QStringLiteral("3D") : QStringLiteral("2D"), identifier);
-    if (m_inspectorHUDPanel->isVisible())
-        setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
 }
 
 // ---- Text road --------------------------------------------------------------------
@@ -591,10 +572,8 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
         state.title = isInspectorVisible() ? tr("Hide") : tr("Show");
         return true;
     }
-    if (action == "inspectorComboViewIndexMenuItem:") {
-        const int tag = GXCommandsRouter::tagOf(GXCommandsRouter::validatingSender());
-        state.enabled = m_isRightPanelVisible && tag >= 0 && tag < m_shownSections.size();
-        state.checked = tag == m_visibleSection ? GXCommandState::On : GXCommandState::Off;
+    if (action == GXInspectorSections::menuAction) {
+        m_sections->validateInspectorMenuItem(GXCommandsRouter::tagOf(GXCommandsRouter::validatingSender()), state);
         return true;
     }
     if (action == "zoomToFit:") {
@@ -631,7 +610,7 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
     } else if (action == "switchContentPanel:") {
         switchContentPanel(GXCommandsRouter::tagOf(sender));
     } else if (action == "inspectorComboViewIndexMenuItem:") {
-        setVisibleSectionIndex(GXCommandsRouter::tagOf(sender));
+        m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
     } else {

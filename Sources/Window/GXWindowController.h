@@ -11,6 +11,8 @@
 
 class GX3Layer;
 class GXBackgroundView;
+class GXComboView;
+class GXInspectorSections;
 class GXIconButton;
 class QAbstractButton;
 class QButtonGroup;
@@ -83,15 +85,17 @@ public:
     void updateControls();
     GX3Layer* currentLayer() const;
 
-    // ---- Inspector sections (a stand-in accordion until the inspector's own
-    // arrives: one header per section, one open section).
+    // ---- Inspector sections: the accordion and what decides its sections.
     QStringList inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const;
-    QStringList shownSectionIdentifiers() const { return m_shownSections; }
-    int visibleSectionIndex() const { return m_visibleSection; }
+    GXComboView* inspector2DContentView() const { return m_accordion; }
+    GXInspectorSections* inspectorSections() const { return m_sections; }
+    QStringList shownSectionIdentifiers() const;
+    // -1 when no section is open.
+    int visibleSectionIndex() const;
     void setVisibleSectionIndex(int index);
-    QHash<QString, QString>& instantLayerInspectorViewIdentifierDict() { return m_sectionMemory; }
-    // A section's content view (made anew); "heightSizable" tells whether
-    // it grows with its container.
+    // A section's content for the floating panel (made anew; the style
+    // inspector's panes arrive with their own work); "heightSizable" tells
+    // whether it grows with its container.
     QWidget* makeSectionView(const QString& identifier) const;
 
     // ---- Text road
@@ -112,6 +116,7 @@ public:
     void setInspectorPanelVisible(bool visible, bool animate = true);
     void toggleInspectorPanel();
     bool isInspectorVisible() const;
+    void setInspectorVisible(bool visible);
     void setWideViewMode(bool wide, bool animate, bool resetView) override;
     void toggleInspectorHUDPanel();
     void setInspectorHUDPanelVisible(bool visible);
@@ -156,7 +161,7 @@ private:
     void windowDidLoad() override;
     void applyRememberedSize();
     void sourceDidChange(const Notification& notification);
-    void inspectorComboViewDidChangeSelection();
+    void installSectionPanes();
     // Removing a view from its container parks it, hidden, off screen.
     void detach(QWidget* view);
     bool isInContainer(const QWidget* view) const;
@@ -179,17 +184,14 @@ private:
     QWidget* m_rightSplitView = nullptr;
     QWidget* m_rightPanelView = nullptr;
     QWidget* m_rightPanel2DView = nullptr;
-    QWidget* m_inspector2DContentView = nullptr;
-    QVBoxLayout* m_accordionLayout = nullptr;
+    GXComboView* m_accordion = nullptr;
+    GXInspectorSections* m_sections = nullptr;
     QWidget* m_emptySelectionView = nullptr;
     QWidget* m_inspectorHUDPanel = nullptr;
     QWidget* m_inspectorHUDContainerView = nullptr;
     QWidget* m_parking = nullptr;
     QMenu* m_recentMenu = nullptr;
 
-    QStringList m_shownSections;
-    int m_visibleSection = -1;
-    QHash<QString, QString> m_sectionMemory;
 
     bool m_isLeftPanelVisible = true;
     bool m_isRightPanelVisible = true;

@@ -6,8 +6,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Window/GXInspectorSections.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -136,7 +138,7 @@ bool GXWindowController::eventFilter(QObject* watched, QEvent* event)
             shown->setGeometry(m_inspectorHUDContainerView->rect());
     } else if (watched == m_inspectorHUDPanel && event->type() == QEvent::Close) {
         // Closing the panel leaves the accordion with no open section.
-        m_visibleSection = -1;
+        m_accordion->setVisibleViewIndex(quint64(-1), false);
     }
     return GXGeneralWindowController::eventFilter(watched, event);
 }
@@ -182,6 +184,14 @@ bool GXWindowController::isInspectorVisible() const
     return m_inspectorFloatPanelMode ? m_inspectorHUDPanel->isVisible() : m_isRightPanelVisible;
 }
 
+void GXWindowController::setInspectorVisible(bool visible)
+{
+    if (m_inspectorFloatPanelMode)
+        setInspectorHUDPanelVisible(visible);
+    else
+        setInspectorPanelVisible(visible);
+}
+
 void GXWindowController::setWideViewMode(bool wide, bool animate, bool resetView)
 {
     if (resetView)
@@ -223,7 +233,8 @@ void GXWindowController::setInspectorHUDPanelVisible(bool visible)
     m_inspectorHUDPanel->raise();
     GX3Layer* first = editView()->selectedLayer();
     const QString kind = first && first->is3D() ? QStringLiteral("3D") : QStringLiteral("2D");
-    setInspectorHUDPanelDisplayViewWithIdentifier(first ? m_sectionMemory.value(kind) : QString());
+    setInspectorHUDPanelDisplayViewWithIdentifier(first ? m_sections->instantLayerInspectorViewIdentifier(kind)
+                                                        : QString());
 }
 
 void GXWindowController::setInspectorHUDPanelDisplayViewWithIdentifier(const QString& identifier)

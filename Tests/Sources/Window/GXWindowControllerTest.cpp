@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
@@ -20,6 +21,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXMainMenu.h"
 
 #include <QAction>
@@ -267,12 +269,16 @@ TEST_F(GXWindowControllerTest, CrossFadesEndWithTheLastRequest)
 {
     GXWindowController window;
     window.show();
-    int finished = 0;
-    NotificationCenter::defaultCenter().addObserver(GXWindowController::GXAnimationDidFinish, &window, &window,
-                                                    [&finished](const Notification&) { ++finished; });
     QWidget* container = window.rightPanelView();
     QWidget* empty = window.emptySelectionView();
     QWidget* inspector = window.rightPanel2DView();
+    // The accordion lays itself out (and announces it) when first shown.
+    window.toggleViews(container, nullptr, inspector);
+    QTest::qWait(300);
+    window.toggleViews(container, nullptr, empty);
+    int finished = 0;
+    NotificationCenter::defaultCenter().addObserver(GXWindowController::GXAnimationDidFinish, &window, &window,
+                                                    [&finished](const Notification&) { ++finished; });
 
     window.animateViews(container, empty, empty);
     EXPECT_FALSE(window.isAnimating());
@@ -295,7 +301,7 @@ TEST_F(GXWindowControllerTest, CrossFadesEndWithTheLastRequest)
 }
 
 // The remembered section opens for its kind; without memory a layer tagged
-// 101 opens the third section and any other the first.
+// 101 (no fill section) opens the third section and any other the first.
 TEST_F(GXWindowControllerTest, InspectorOpensTheRememberedSection)
 {
     std::unique_ptr<GX3Document> document = makeDocument(2);
@@ -303,7 +309,6 @@ TEST_F(GXWindowControllerTest, InspectorOpensTheRememberedSection)
     document->layers()[1]->setTag(5);
     GXWindowController window;
     window.setDocument(document.get());
-    window.instantLayerInspectorViewIdentifierDict().clear();
 
     struct Case
     {
@@ -311,17 +316,16 @@ TEST_F(GXWindowControllerTest, InspectorOpensTheRememberedSection)
         const char* memory;
         const char* opened;
     };
-    const Case cases[] = {{0, nullptr, "EFFECTS"}, {1, nullptr, "TEXT"}, {1, "MASK", "MASK"}, {0, "MISC", "MISC"}};
+    const Case cases[] = {{0, "", "MASK"}, {1, "", "TEXT"}, {1, "MASK", "MASK"}, {0, "MISC", "MISC"}};
     for (const Case& c : cases) {
-        window.instantLayerInspectorViewIdentifierDict().clear();
-        if (c.memory)
-            window.instantLayerInspectorViewIdentifierDict().insert(QStringLiteral("2D"), QString::fromLatin1(c.memory));
+        window.inspectorSections()->setInstantLayerInspectorViewIdentifier(QString::fromLatin1(c.memory),
+                                                                           QStringLiteral("2D"));
         window.editView()->setCurrentLayerIndex(c.layer);
         window.validateSelection();
-        ASSERT_GE(window.visibleSectionIndex(), 0);
+        ASSERT_GE(window.visibleSectionIndex(), 0) << c.opened;
         EXPECT_EQ(window.shownSectionIdentifiers().at(window.visibleSectionIndex()), QString::fromLatin1(c.opened));
         // Opening records the section for the kind.
-        EXPECT_EQ(window.instantLayerInspectorViewIdentifierDict().value(QStringLiteral("2D")),
+        EXPECT_EQ(window.inspectorSections()->instantLayerInspectorViewIdentifier(QStringLiteral("2D")),
                   QString::fromLatin1(c.opened));
     }
 }
