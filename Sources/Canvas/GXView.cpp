@@ -39,10 +39,10 @@ GXView::GXView(QWidget* parent)
     m_layer->setDelegate(this);
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });
     m_ownController = new GXLayersController(this);
-    m_ownController->setNotificationObject(this);
     m_showBorders = GXPreferencesController::showBorders();
     connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
     makeCALayers();
+    m_ownController->setView(this);
 }
 
 GXView::~GXView()
@@ -65,7 +65,7 @@ void GXView::setDocument(GX3Document* document)
     if (m_document)
         NotificationCenter::defaultCenter().removeObservers(this);
     m_document = document;
-    m_ownController->setDocument(document);
+    m_ownController->setContent(document);
     if (document) {
         for (const QString& name : {GX3Document::GXValidateLayers, GX3Document::GXValidateView}) {
             NotificationCenter::defaultCenter().addObserver(name, document, this, [this](const Notification&) {
