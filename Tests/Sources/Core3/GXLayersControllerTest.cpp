@@ -97,6 +97,19 @@ private:
     QVariant m_value;
 };
 
+// The window as inspectors bind to it.
+class Window : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(GXLayersController* selectedLayersController READ selectedLayersController CONSTANT)
+public:
+    explicit Window(GXLayersController* controller) : m_controller(controller) {}
+    GXLayersController* selectedLayersController() const { return m_controller; }
+
+private:
+    GXLayersController* m_controller;
+};
+
 } // namespace
 
 TEST(GXLayersControllerTest, TheCanvasIsPreparedAndTheContentStartsUnselected)
@@ -281,7 +294,9 @@ TEST(GXLayersControllerTest, ABindingReadsAndWritesThroughTheController)
     ValueControl control;
     Binding::Options options;
     options.undoManager = s.document.undoManager();
-    Binding binding(&control, "value", &s.controller, QStringLiteral("selection.sizeHeight"), options);
+    Window window(&s.controller);
+    Binding binding(&control, "value", &window, QStringLiteral("selectedLayersController.selection.sizeHeight"),
+                    options);
     EXPECT_EQ(binding.marker(), Binding::Marker::None);
     EXPECT_EQ(control.value().toDouble(), 30.0);
 
