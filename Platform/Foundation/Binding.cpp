@@ -165,12 +165,14 @@ Binding::Reading Binding::read() const
     for (; index < m_keys.size(); ++index) {
         if (KeyValue::isList(current))
             break;
-        if (const KeyPathController* answering = dynamic_cast<const KeyPathController*>(KeyValue::objectFromValue(current))) {
-            const KeyPathController::Answer answer = answering->answerForKeyPath(m_keys.mid(index).join(QLatin1Char('.')));
+        // A controller that answers paths itself reads the rest of this one.
+        const auto* answering = dynamic_cast<const KeyPathController*>(KeyValue::objectFromValue(current));
+        if (answering) {
+            const KeyPathController::Answer answer =
+                answering->answerForKeyPath(m_keys.mid(index).join(QLatin1Char('.')));
             reading.marker = answer.marker;
-            if (answer.marker == Marker::NoSelection || answer.marker == Marker::NotApplicable)
-                return reading;
-            reading.value = m_transformer ? m_transformer->transformedValue(answer.value) : answer.value;
+            if (answer.marker == Marker::None || answer.marker == Marker::MultipleValues)
+                reading.value = m_transformer ? m_transformer->transformedValue(answer.value) : answer.value;
             return reading;
         }
         Result<QVariant> next = KeyValue::valueForKeyPath(current, m_keys[index]);

@@ -121,8 +121,9 @@ TEST(GXTextConversionTest, TheViewShowsKerningAlignmentAndLineHeight)
     firstAttributes.insert(paragraph(), alignment(Qt::AlignHCenter));
     QVariantMap aWider = firstAttributes;
     aWider.insert(kernAttributeName, 4.0);
-    const AttributedString expected =
-        text({{QStringLiteral("a"), aWider}, {QStringLiteral("Xb\n"), firstAttributes}, {QStringLiteral("cd"), attributes}});
+    const AttributedString expected = text({{QStringLiteral("a"), aWider},
+                                            {QStringLiteral("Xb\n"), firstAttributes},
+                                            {QStringLiteral("cd"), attributes}});
     EXPECT_TRUE(attributedString(document) == expected);
 }
 
