@@ -64,8 +64,10 @@ void GXView::setDocument(GX3Document* document)
 {
     if (m_document)
         NotificationCenter::defaultCenter().removeObservers(this);
-    m_document = document;
+    // The controller lets go of the old layers while they are still the
+    // canvas's; the new ones are drawn once the zoom fits them.
     m_ownController->setContent(document);
+    m_document = document;
     if (document) {
         for (const QString& name : {GX3Document::GXValidateLayers, GX3Document::GXValidateView}) {
             NotificationCenter::defaultCenter().addObserver(name, document, this, [this](const Notification&) {
