@@ -25,7 +25,7 @@ GXGeneralWindowController::GXGeneralWindowController(QWidget* parent)
     m_editView = new GXView;
     m_editView->setWindowController(this);
     m_editScrollView->setWidget(m_editView);
-    m_selectedLayersController->setNotificationObject(m_editView);
+    m_selectedLayersController->setView(m_editView);
     connect(m_selectedLayersController, &GXLayersController::selectionChanged, m_editView,
             &GXView::updateServiceLayer);
 
