@@ -1,6 +1,7 @@
 #include "Platform/Foundation/Binding.h"
 
 #include "Platform/Foundation/FoundationLogging.h"
+#include "Platform/Foundation/KeyPathController.h"
 #include "Platform/Foundation/ValueTransformer.h"
 
 #include <QLoggingCategory>
@@ -164,6 +165,16 @@ Binding::Reading Binding::read() const
     for (; index < m_keys.size(); ++index) {
         if (KeyValue::isList(current))
             break;
+        // A controller that answers paths itself reads the rest of this one.
+        const auto* answering = dynamic_cast<const KeyPathController*>(KeyValue::objectFromValue(current));
+        if (answering) {
+            const KeyPathController::Answer answer =
+                answering->answerForKeyPath(m_keys.mid(index).join(QLatin1Char('.')));
+            reading.marker = answer.marker;
+            if (answer.marker == Marker::None || answer.marker == Marker::MultipleValues)
+                reading.value = m_transformer ? m_transformer->transformedValue(answer.value) : answer.value;
+            return reading;
+        }
         Result<QVariant> next = KeyValue::valueForKeyPath(current, m_keys[index]);
         if (!next) {
             reading.marker = Marker::NotApplicable;
@@ -276,17 +287,29 @@ Status Binding::write(const QVariant& modelValue)
     // Every object the write reaches, with the rest of the path to set on it:
     // the elements of the first list on the path, or the controller itself.
     std::vector<std::pair<QPointer<QObject>, QString>> targets;
+    QPointer<QObject> answeringObject;
+    KeyPathController* answering = nullptr;
+    QString answeringPath;
     QVariant current = QVariant::fromValue(m_controller.data());
     qsizetype index = 0;
     for (; index < m_keys.size() - 1; ++index) {
         if (KeyValue::isList(current))
             break;
+        answeringObject = KeyValue::objectFromValue(current);
+        answering = dynamic_cast<KeyPathController*>(answeringObject.data());
+        if (answering) {
+            answeringPath = m_keys.mid(index).join(QLatin1Char('.'));
+            break;
+        }
         Result<QVariant> next = KeyValue::valueForKeyPath(current, m_keys[index]);
         if (!next)
             return Status::failure(next.error());
         current = std::move(next).value();
     }
-    if (KeyValue::isList(current)) {
+    if (answering) {
+        // The controller writes the rest of the path (and names its undo
+        // step) itself.
+    } else if (KeyValue::isList(current)) {
         const QString rest = m_keys.mid(index).join(QLatin1Char('.'));
         for (const QVariant& element : KeyValue::listElements(current)) {
             if (QObject* object = KeyValue::objectFromValue(element))
@@ -301,6 +324,8 @@ Status Binding::write(const QVariant& modelValue)
     if (undo)
         undo->beginUndoGrouping();
     Status result = success();
+    if (answering && answeringObject)
+        result = answering->setAnswerValueForKeyPath(modelValue, answeringPath);
     for (const auto& [object, keyPath] : targets) {
         if (!object)
             continue;

@@ -8,7 +8,7 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
-#include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 
 #include <QApplication>
@@ -47,12 +47,12 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     });
     connect(m_controller.get(), &GX3DocumentController::linkChanged, this,
             [this](Document* document, const QString& name) {
-                if (GXEmptyDocumentWindow* window = windowForDocument(document))
+                if (GXWindowController* window = windowForDocument(document))
                     window->setDisplayNameOverride(name);
             });
     // The measurement fields show the unit of the active window's document.
     GXMeasurementValueTransformer::setCurrentUnitProvider([]() -> std::optional<qint64> {
-        auto* window = qobject_cast<GXEmptyDocumentWindow*>(QApplication::activeWindow());
+        auto* window = qobject_cast<GXWindowController*>(QApplication::activeWindow());
         if (window && window->document())
             return window->document()->units();
         return std::nullopt;
@@ -106,7 +106,7 @@ bool GXApplicationUI::openFile(const QString& path)
         presentError(opened.error());
         return false;
     }
-    if (GXEmptyDocumentWindow* window = windowForDocument(*opened)) {
+    if (GXWindowController* window = windowForDocument(*opened)) {
         window->raise();
         window->activateWindow();
     }
@@ -119,7 +119,7 @@ void GXApplicationUI::report(const Status& status)
         presentError(status.error());
 }
 
-GXEmptyDocumentWindow* GXApplicationUI::windowForDocument(Document* document) const
+GXWindowController* GXApplicationUI::windowForDocument(Document* document) const
 {
     return m_windows.value(document);
 }
@@ -129,9 +129,9 @@ void GXApplicationUI::documentAdded(Document* document)
     auto* design = qobject_cast<GX3Document*>(document);
     if (!design)
         return;
-    auto* window = new GXEmptyDocumentWindow;
+    auto* window = new GXWindowController;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    GXEmptyDocumentWindow::Commands commands;
+    GXWindowController::Commands commands;
     commands.newDocument = [this] {
         const Result<Document*> made = m_controller->newDocument();
         if (!made)
@@ -195,7 +195,7 @@ void GXApplicationUI::documentAdded(Document* document)
 
 void GXApplicationUI::documentRemoved(Document* document)
 {
-    QPointer<GXEmptyDocumentWindow> window = m_windows.take(document);
+    QPointer<GXWindowController> window = m_windows.take(document);
     if (!window)
         return;
     window->setCommands({});

@@ -11,7 +11,7 @@
 #include <memory>
 
 class GX3DocumentController;
-class GXEmptyDocumentWindow;
+class GXWindowController;
 class QNetworkAccessManager;
 class QPushButton;
 
@@ -41,7 +41,7 @@ public:
     // The quit once nothing holds it up: the question about unsaved
     // changes, then the end of the loop.
     void finishQuit();
-    GXEmptyDocumentWindow* windowForDocument(Document* document) const;
+    GXWindowController* windowForDocument(Document* document) const;
 
     // ---- GXApplicationPlatform
     void setAppearance(const QString& appearanceName) override;
@@ -68,7 +68,7 @@ private:
     void report(const Status& status);
 
     std::unique_ptr<GX3DocumentController> m_controller;
-    QHash<Document*, QPointer<GXEmptyDocumentWindow>> m_windows;
+    QHash<Document*, QPointer<GXWindowController>> m_windows;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
     bool m_terminated = false;

@@ -39,10 +39,10 @@ GXView::GXView(QWidget* parent)
     m_layer->setDelegate(this);
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });
     m_ownController = new GXLayersController(this);
-    m_ownController->setNotificationObject(this);
     m_showBorders = GXPreferencesController::showBorders();
     connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
     makeCALayers();
+    m_ownController->setView(this);
 }
 
 GXView::~GXView()
@@ -64,8 +64,10 @@ void GXView::setDocument(GX3Document* document)
 {
     if (m_document)
         NotificationCenter::defaultCenter().removeObservers(this);
+    // The controller lets go of the old layers while they are still the
+    // canvas's; the new ones are drawn once the zoom fits them.
+    m_ownController->setContent(document);
     m_document = document;
-    m_ownController->setDocument(document);
     if (document) {
         for (const QString& name : {GX3Document::GXValidateLayers, GX3Document::GXValidateView}) {
             NotificationCenter::defaultCenter().addObserver(name, document, this, [this](const Notification&) {

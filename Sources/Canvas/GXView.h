@@ -5,6 +5,7 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXLayersController.h"
 #include "Sources/Foundation/GXDot.h"
 
 #include <QPainterPath>
@@ -36,7 +37,7 @@ class QScrollArea;
 // overlay are layers of their own that stay with the scroll area's viewport
 // rather than scroll with the document; the view draws them as their
 // layers' delegate.
-class GXView : public QWidget, public CALayerDelegate
+class GXView : public QWidget, public CALayerDelegate, public GXLayersControllerView
 {
     Q_OBJECT
 public:
@@ -49,7 +50,7 @@ public:
     ~GXView() override;
 
     void setDocument(GX3Document* document);
-    GX3Document* document() const { return m_document; }
+    GX3Document* document() const override { return m_document; }
     QSizeF documentSize() const;
     // The window controller the selection goes through; without one the
     // canvas keeps a controller of its own.
@@ -58,7 +59,7 @@ public:
 
     // ---- Display layers
     CALayer* layer() const { return m_layer.get(); }
-    void drawingLayersCheck();
+    void drawingLayersCheck() override;
     CALayer* findDrawingLayerForGXLayer(const GX3Layer* layer) const;
 
     // ---- Zoom and coordinates
@@ -117,7 +118,7 @@ public:
     CALayer* maskLayer() const { return m_maskLayer; }
     CALayer* overlayLayer() const { return m_overlayLayer; }
     // Redraws the overlay, resp. the veil, at the next paint.
-    void updateServiceLayer();
+    void updateServiceLayer() override;
     void updateGlassLayer();
     // Follows the visible part of the canvas.
     void resizeServiceLayers();
@@ -151,6 +152,9 @@ public:
     void setPtSelectedDots(const QList<std::shared_ptr<GXDot_pt>>& dots) { m_ptSelectedDots = dots; }
     const QList<qsizetype>& ptSelectedPaths() const { return m_ptSelectedPaths; }
     void setPtSelectedPaths(const QList<qsizetype>& paths) { m_ptSelectedPaths = paths; }
+
+    // GXSelectionDidChange names the canvas.
+    QObject* selectionNotificationObject() override { return this; }
 
     // CALayerDelegate: the veil's mask and the overlay. The view's own
     // layer keeps no contents: the background is painted under the tree.

@@ -5,7 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GXEmptyDocumentWindow.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -27,11 +28,11 @@ TEST(GXApplicationUI, WindowsFollowTheirDocuments)
         // The file that failed is reported; the untitled document opens.
         ASSERT_EQ(ui.controller().documents().size(), 1);
         Document* document = ui.controller().documents().first();
-        GXEmptyDocumentWindow* window = ui.windowForDocument(document);
+        GXWindowController* window = ui.windowForDocument(document);
         ASSERT_NE(window, nullptr);
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->document(), document);
-        EXPECT_TRUE(window->showsPicture());
+        EXPECT_EQ(window->editView()->document(), document);
 
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(ui.controller().documents().isEmpty());

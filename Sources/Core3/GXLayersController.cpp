@@ -1,0 +1,225 @@
+#include "Sources/Core3/GXLayersController.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/Gradient.h"
+#include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Foundation/StringAdditions.h"
+
+namespace {
+
+const QString selectionPrefix = QStringLiteral("selection.");
+
+QString strippedKeyPath(const QString& keyPath)
+{
+    return keyPath.startsWith(selectionPrefix) ? keyPath.mid(selectionPrefix.size()) : keyPath;
+}
+
+} // namespace
+
+GXLayersController::GXLayersController(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void GXLayersController::setView(GXLayersControllerView* view)
+{
+    m_view = view;
+    if (!view)
+        return;
+    view->setLayerUsesCoreImageFilters(true);
+    view->drawingLayersCheck();
+}
+
+void GXLayersController::setContent(GX3Document* document)
+{
+    if (m_content && m_view)
+        m_view->drawingLayersCheck();
+    m_content = document;
+    emit contentChanged();
+    setSelectionIndexes(IndexSet());
+}
+
+GX3Document* GXLayersController::content() const
+{
+    return m_content;
+}
+
+const QStringList& GXLayersController::serviceLayerObservableKeys()
+{
+    static const QStringList keys{QStringLiteral("size"),           QStringLiteral("origin"),
+                                  QStringLiteral("angle"),          QStringLiteral("flip"),
+                                  QStringLiteral("cameraDistance"), QStringLiteral("depth"),
+                                  QStringLiteral("chamfer"),        QStringLiteral("chamferShape"),
+                                  QStringLiteral("thickness")};
+    return keys;
+}
+
+bool GXLayersController::setSelectionIndexes(std::optional<IndexSet> indexes)
+{
+    IndexSet kept;
+    if (m_content && indexes) {
+        const auto& layers = m_content->layers();
+        for (const qsizetype index : *indexes) {
+            // Past the end there is no layer to select (the content shrank
+            // since the indexes were taken).
+            if (index < 0 || index >= qsizetype(layers.size()) || !layers[size_t(index)])
+                continue;
+            if (!layers[size_t(index)]->isLocked())
+                kept.insert(index);
+        }
+    }
+    if (indexes && kept == m_selection)
+        return false;
+    const bool changed = kept != m_selection;
+    m_selection = std::move(kept);
+    if (changed)
+        emit selectionChanged();
+    QObject* canvas = m_view ? m_view->selectionNotificationObject() : nullptr;
+    NotificationCenter::defaultCenter().post(GXSelectionDidChange, canvas);
+    return true;
+}
+
+QList<GX3Layer*> GXLayersController::selectedLayers() const
+{
+    QList<GX3Layer*> result;
+    if (!m_content)
+        return result;
+    const auto& layers = m_content->layers();
+    for (const qsizetype index : m_selection) {
+        if (index < qsizetype(layers.size()) && layers[size_t(index)])
+            result.append(layers[size_t(index)].get());
+    }
+    return result;
+}
+
+QList<QObject*> GXLayersController::selectedObjects() const
+{
+    QList<QObject*> result;
+    for (GX3Layer* layer : selectedLayers())
+        result.append(layer);
+    return result;
+}
+
+bool GXLayersController::is3DLayersContentOnly() const
+{
+    if (!m_content)
+        return true;
+    for (const auto& layer : m_content->layers()) {
+        if (layer && !layer->is3D())
+            return false;
+    }
+    return true;
+}
+
+KeyPathController::Answer GXLayersController::standardAnswerForKeyPath(const QString& keyPath) const
+{
+    Answer answer;
+    if (!keyPath.startsWith(selectionPrefix)) {
+        Result<QVariant> value = KeyValue::valueForKeyPath(this, keyPath);
+        if (value)
+            answer.value = std::move(value).value();
+        else
+            answer.marker = Binding::Marker::NotApplicable;
+        return answer;
+    }
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.isEmpty()) {
+        answer.marker = Binding::Marker::NoSelection;
+        return answer;
+    }
+    const QString rest = keyPath.mid(selectionPrefix.size());
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        Result<QVariant> value = KeyValue::valueForKeyPath(layers[i], rest);
+        // A key one of the layers lacks (a 3D key on a 2D layer) is shown as
+        // not applicable rather than failing the whole inspector.
+        if (!value)
+            return Answer{Binding::Marker::NotApplicable, QVariant()};
+        if (i == 0)
+            answer.value = *value;
+        else if (*value != answer.value)
+            answer.marker = Binding::Marker::MultipleValues;
+    }
+    return answer;
+}
+
+KeyPathController::Answer GXLayersController::valueForKeyPath(const QString& keyPath) const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (layers.size() < 2)
+        return standardAnswerForKeyPath(keyPath);
+    // A gradient well shows one gradient, the first layer's, rather than a
+    // marker.
+    const Result<QVariant> first = KeyValue::valueForKeyPath(layers.first(), strippedKeyPath(keyPath));
+    if (first && first->metaType() == QMetaType::fromType<Gradient>())
+        return Answer{Binding::Marker::None, *first};
+    return standardAnswerForKeyPath(keyPath);
+}
+
+Status GXLayersController::setValueForKeyPath(const QVariant& value, const QString& keyPath)
+{
+    GX3Document* document = m_view ? m_view->document() : nullptr;
+    if (!document)
+        return Status::failure(QStringLiteral("no document to change \"%1\" in").arg(keyPath));
+    const QString stripped = strippedKeyPath(keyPath);
+    document->setValueWithKeyPathForLayersArray(value, stripped, selectedLayers());
+    finishWrite(stripped);
+    return success();
+}
+
+Status GXLayersController::setValuesForKeyPath(const QVariantList& values, const QString& keyPath)
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (values.size() != layers.size()) {
+        const QString message = QStringLiteral("Layers controller: inconsistence values for key path: %1").arg(keyPath);
+        qCWarning(lcDocument).noquote() << message;
+        return Status::failure(message);
+    }
+    GX3Document* document = m_view ? m_view->document() : nullptr;
+    if (!document)
+        return Status::failure(QStringLiteral("no document to change \"%1\" in").arg(keyPath));
+    const QString stripped = strippedKeyPath(keyPath);
+    for (qsizetype i = 0; i < layers.size(); ++i)
+        document->setValueWithKeyPathForLayer(values[i], stripped, layers[i]);
+    finishWrite(stripped);
+    return success();
+}
+
+void GXLayersController::finishWrite(const QString& strippedPath)
+{
+    if (GX3Document* document = m_view ? m_view->document() : nullptr) {
+        if (document->undoManager())
+            document->undoManager()->setActionName(undoActionNameForKeyPath(strippedPath));
+    }
+    // Each listed key the last component contains moves the handles once:
+    // "chamferShape" holds both "chamfer" and "chamferShape".
+    const QString last = strippedPath.section(QLatin1Char('.'), -1);
+    for (const QString& key : serviceLayerObservableKeys()) {
+        if (last.contains(key) && m_view)
+            m_view->updateServiceLayer();
+    }
+}
+
+QString GXLayersController::undoActionNameForKeyPath(const QString& keyPath)
+{
+    if (keyPath.isEmpty())
+        return QString();
+    const QStringList components = keyPath.split(QLatin1Char('.'));
+    if (components.size() == 1)
+        return StringAdditions::localizedString(components.first());
+    QString owner = components[components.size() - 2];
+    const QString& key = components.last();
+    // Post-effect parameters are keyed "{filter}uuid": the step is named
+    // after the filter.
+    const qsizetype open = owner.indexOf(QLatin1Char('{'));
+    const qsizetype close = open >= 0 ? owner.indexOf(QLatin1Char('}'), open + 1) : -1;
+    if (close > open)
+        owner = owner.mid(open + 1, close - open - 1);
+    const QString specific = QStringLiteral("%1.%2").arg(owner, key);
+    const QString translated = StringAdditions::localizedString(specific);
+    if (translated != specific)
+        return translated;
+    return StringAdditions::localizedString(owner);
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "Sources/Canvas/GXLayersController.h"
+#include "Sources/Window/GXCommandTarget.h"
+
+#include <QMainWindow>
+#include <QPointer>
+
+class GX3Document;
+class GXSharpScrollView;
+class GXSlider;
+class GXView;
+class QLabel;
+
+// What every editing command of a document window needs: the canvas
+// (`editView`) in its scroll view, the zoom slider and the selected-layers
+// controller that is the binding root of the inspectors. The full window
+// (toolbar, panels, inspector) is GXWindowController.
+class GXGeneralWindowController : public QMainWindow, public GXCanvasWindowController, public GXCommandTarget
+{
+    Q_OBJECT
+public:
+    // User-defaults keys read when the window is first shown.
+    static inline const QString GXDesignGalleryToSubscribeRequestPromptDialogShowCount =
+        QStringLiteral("GXDesignGalleryToSubscribeRequestPromptDialogShowCount");
+    static inline const QString SubscribeFormNoDisturb = QStringLiteral("SubscribeFormNoDisturb");
+    static inline const QString GXNewsDialogRequestUserEmail = QStringLiteral("GXNewsDialogRequestUserEmail");
+
+    explicit GXGeneralWindowController(QWidget* parent = nullptr);
+    ~GXGeneralWindowController() override;
+
+    GXView* view() const { return m_editView; }
+    GXView* editView() const { return m_editView; }
+    GXSharpScrollView* editScrollView() const { return m_editScrollView; }
+    GXSlider* zoomSlider() const { return m_zoomSlider; }
+    QLabel* zoomSliderTickMarkImageView() const { return m_zoomSliderTickMarkImageView; }
+    GX3Document* document() const { return m_document; }
+
+    GXLayersController* selectedLayersController() override { return m_selectedLayersController; }
+
+    // "Name 800x600 px": the display name, the document's size and the name
+    // of its unit; pixels and points as whole numbers, other units with two
+    // decimals.
+    static QString windowTitleForDocumentDisplayName(const QString& displayName, const QSizeF& sizeInDots,
+                                                     qint64 units);
+    QString windowTitleForDocumentDisplayName(const QString& displayName) const;
+
+    // The document in the visible area, never nearer than the margin to its
+    // left and bottom edges.
+    void centerView();
+    // Colours and template pictures that follow the appearance.
+    virtual void reflectEffectiveAppearance();
+
+    bool validateCommand(const QByteArray& action, GXCommandState& state) override;
+    void performCommand(const QByteArray& action, QObject* sender) override;
+
+    // Edit > Undo and Redo on the document's undo manager.
+    void undo();
+    void redo();
+
+protected:
+    // Gives the canvas and the selection their document; null empties both.
+    void attachDocument(GX3Document* document);
+    // The base steps of the first showing: overlay scrollers and the
+    // subscribe-prompt counter.
+    virtual void windowDidLoad();
+    // Ends the selection when the window goes.
+    void releaseSelection();
+
+    QWidget* m_canvasArea = nullptr;
+
+private:
+    QPointer<GX3Document> m_document;
+    GXLayersController* m_selectedLayersController = nullptr;
+    GXView* m_editView = nullptr;
+    GXSharpScrollView* m_editScrollView = nullptr;
+    GXSlider* m_zoomSlider = nullptr;
+    QLabel* m_zoomSliderTickMarkImageView = nullptr;
+};

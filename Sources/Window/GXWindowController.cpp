@@ -1,0 +1,648 @@
+#include "Sources/Window/GXWindowController.h"
+
+#include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXComboView.h"
+#include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXSharpScrollView.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GXSourceElement.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXFontManager.h"
+#include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXMainMenu.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The open windows in the order they were made; a new window takes the size
+// of the first while another document is open.
+QList<QPointer<GXWindowController>>& openWindows()
+{
+    static QList<QPointer<GXWindowController>> windows;
+    return windows;
+}
+
+struct ContentTab
+{
+    const char* title;
+    const char* identifier;
+    const char* toolTip;
+};
+
+constexpr ContentTab kContentTabs[] = {
+    {QT_TRANSLATE_NOOP("GXWindowController", "Styles"), "TEMPLATES", QT_TRANSLATE_NOOP("GXWindowController", "Style Presets")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Images"), "FINDER_EX", QT_TRANSLATE_NOOP("GXWindowController", "Images")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Shapes"), "ICONS", QT_TRANSLATE_NOOP("GXWindowController", "Shapes")},
+    {QT_TRANSLATE_NOOP("GXWindowController", "Layers"), "LAYERS", QT_TRANSLATE_NOOP("GXWindowController", "Layers")},
+};
+
+bool isTextLayer(const GX3Layer* layer)
+{
+    return layer && qobject_cast<const GX3TextDataSource*>(layer->textDataSource());
+}
+
+} // namespace
+
+GXWindowController::GXWindowController(QWidget* parent)
+    : GXGeneralWindowController(parent)
+{
+    setWindowTitle(tr("Untitled"));
+    resize(1280, 800);
+    openWindows().append(this);
+
+    m_parking = new QWidget(this);
+    m_parking->hide();
+    m_textSourceController = new QObject(this);
+    m_textSourceController->setObjectName(QStringLiteral("textSourceController"));
+
+    m_mainView = new QWidget(this);
+    m_mainView->installEventFilter(this);
+    setCentralWidget(m_mainView);
+    m_containerSplitView = new QWidget(m_mainView);
+    m_leftPanelView = new GXBackgroundView(m_containerSplitView);
+    m_rightSplitView = new QWidget(m_containerSplitView);
+    m_canvasArea = m_rightSplitView;
+    editScrollView()->setParent(m_rightSplitView);
+    editScrollView()->viewport()->installEventFilter(this);
+    m_rightPanelView = new GXBackgroundView(m_mainView);
+    static_cast<GXBackgroundView*>(m_rightPanelView)->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+
+    buildToolbar();
+    buildContentPanel();
+    buildInspector();
+    buildMenus();
+}
+
+GXWindowController::~GXWindowController()
+{
+    NotificationCenter::defaultCenter().removeObservers(this);
+    openWindows().removeAll(this);
+    openWindows().removeAll(nullptr);
+}
+
+void GXWindowController::buildToolbar()
+{
+    auto* toolbar = new GXBackgroundView(m_mainView);
+    toolbar->setColorName(QStringLiteral("sharpContentViewColor"));
+    m_toolbarView = toolbar;
+    auto* layout = new QHBoxLayout(m_toolbarView);
+    layout->setContentsMargins(12, 4, 12, 4);
+    auto* addLayer = new GXIconButton(m_toolbarView);
+    addLayer->setImageName(QString::fromLatin1(GXIconButton::defaultImageName));
+    addLayer->setTag(100);
+    addLayer->setToolTip(tr("Add Layer..."));
+    addLayer->setFixedSize(32, 32);
+    m_toolbarButtons.append(addLayer);
+    layout->addWidget(addLayer);
+    layout->addStretch(1);
+    auto* zoomOut = new QToolButton(m_toolbarView);
+    zoomOut->setText(QStringLiteral("−"));
+    zoomOut->setToolTip(tr("Zoom Out"));
+    zoomOut->setAutoRaise(true);
+    auto* zoomIn = new QToolButton(m_toolbarView);
+    zoomIn->setText(QStringLiteral("+"));
+    zoomIn->setToolTip(tr("Zoom In"));
+    zoomIn->setAutoRaise(true);
+    // The zoom commands come with the canvas navigation; until then the
+    // zoom buttons fit the document.
+    connect(zoomIn, &QToolButton::clicked, this, [this] { centerView(); });
+    connect(zoomOut, &QToolButton::clicked, this, [this] { editView()->setCurrentScale(editView()->zoomToFit()); });
+    zoomSlider()->setParent(m_toolbarView);
+    zoomSlider()->setFixedWidth(140);
+    zoomSliderTickMarkImageView()->setParent(m_toolbarView);
+    layout->addWidget(zoomOut);
+    auto* zoomBox = new QVBoxLayout;
+    zoomBox->setSpacing(0);
+    zoomBox->addWidget(zoomSlider());
+    zoomBox->addWidget(zoomSliderTickMarkImageView(), 0, Qt::AlignHCenter);
+    layout->addLayout(zoomBox);
+    layout->addWidget(zoomIn);
+    layout->addStretch(1);
+    auto* inspector = new GXIconButton(m_toolbarView);
+    inspector->setImageName(QStringLiteral("expand_icon"));
+    inspector->setTag(100);
+    inspector->setToolTip(tr("Inspector"));
+    inspector->setFixedSize(32, 32);
+    connect(inspector, &QAbstractButton::clicked, this, &GXWindowController::toggleInspectorPanel);
+    m_toolbarButtons.append(inspector);
+    layout->addWidget(inspector);
+}
+
+void GXWindowController::buildContentPanel()
+{
+    m_leftPanel2DView = new QWidget(m_leftPanelView);
+    auto* layout = new QVBoxLayout(m_leftPanel2DView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    m_contentTabView = new QStackedWidget(m_leftPanel2DView);
+    // The content browsers and the layers panel arrive with their own work;
+    // each tab holds an empty page until then.
+    for (const ContentTab& tab : kContentTabs) {
+        auto* page = new GXBackgroundView;
+        page->setObjectName(QString::fromLatin1(tab.identifier));
+        m_contentTabView->addWidget(page);
+    }
+    layout->addWidget(m_contentTabView, 1);
+    auto* switcher = new QWidget(m_leftPanel2DView);
+    switcher->setFixedHeight(32);
+    auto* row = new QHBoxLayout(switcher);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    m_contentSwitchMatrix = new QButtonGroup(this);
+    m_contentSwitchMatrix->setExclusive(true);
+    int index = 0;
+    for (const ContentTab& tab : kContentTabs) {
+        auto* cell = new QToolButton(switcher);
+        cell->setCheckable(true);
+        cell->setAutoRaise(true);
+        cell->setText(tr(tab.title));
+        cell->setToolTip(tr(tab.toolTip));
+        cell->setProperty("representedObject", QString::fromLatin1(tab.identifier));
+        m_contentSwitchMatrix->addButton(cell, index++);
+        row->addWidget(cell);
+    }
+    row->addStretch(1);
+    layout->addWidget(switcher);
+    connect(m_contentSwitchMatrix, &QButtonGroup::idClicked, this, [this](int id) {
+        m_contentTabView->setCurrentIndex(id);
+        GXWorkspace::userDefaults().setInteger(id, RecentContentSourceIdx);
+    });
+    m_contentSwitchMatrix->button(0)->setChecked(true);
+}
+
+void GXWindowController::buildInspector()
+{
+    m_rightPanel2DView = new QWidget(m_rightPanelView);
+    auto* layout = new QVBoxLayout(m_rightPanel2DView);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_accordion = new GXComboView(m_rightPanel2DView);
+    m_accordion->setWindowController(this);
+    layout->addWidget(m_accordion);
+    m_sections = new GXInspectorSections(m_accordion, this);
+    GXInspectorSections::Hooks hooks;
+    hooks.currentLayer = [this] { return currentLayer(); };
+    hooks.firstSelectedLayer = [this] { return editView()->selectedLayer(); };
+    hooks.isInspectorVisible = [this] { return isInspectorVisible(); };
+    hooks.showInspector = [this] { setInspectorVisible(true); };
+    hooks.isFloatingPanelVisible = [this] { return m_inspectorHUDPanel && m_inspectorHUDPanel->isVisible(); };
+    hooks.showSectionInFloatingPanel = [this](const QString& identifier) {
+        setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
+    };
+    m_sections->setHooks(std::move(hooks));
+    installSectionPanes();
+
+    auto* empty = new GXBackgroundView;
+    empty->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+    auto* emptyLayout = new QVBoxLayout(empty);
+    auto* label = new QLabel(tr("Select a layer to edit its style."), empty);
+    label->setAlignment(Qt::AlignCenter);
+    label->setWordWrap(true);
+    emptyLayout->addWidget(label);
+    m_emptySelectionView = empty;
+    detach(m_rightPanel2DView);
+    attach(m_rightPanelView, m_emptySelectionView);
+
+    // A tool window of the document window: it floats above it and never
+    // becomes the document's window.
+    m_inspectorHUDPanel = new QWidget(this, Qt::Tool);
+    m_inspectorHUDPanel->setWindowTitle(tr("Inspector"));
+    m_inspectorHUDPanel->resize(rightPanelWidth, 400);
+    m_inspectorHUDPanel->installEventFilter(this);
+    m_inspectorHUDContainerView = new GXBackgroundView(m_inspectorHUDPanel);
+    static_cast<GXBackgroundView*>(m_inspectorHUDContainerView)->setColorName(QStringLiteral("sharpContentViewColor"));
+}
+
+void GXWindowController::buildMenus()
+{
+    // The menu bar's commands reach this window through the commands router;
+    // undo and redo go to the document's undo manager there.
+    QMenuBar* bar = GXMainMenu::installInWindow(this, {this, {}, [this]() -> UndoManager* {
+                                                            return document() ? document()->undoManager() : nullptr;
+                                                        }});
+    m_recentMenu = GXMainMenu::openRecentMenu(bar);
+    if (m_recentMenu)
+        connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
+}
+
+void GXWindowController::fillRecentMenu()
+{
+    m_recentMenu->clear();
+    const QStringList recent = m_commands.recentDocuments ? m_commands.recentDocuments() : QStringList();
+    for (const QString& path : recent) {
+        m_recentMenu->addAction(QFileInfo(path).fileName(), this, [this, path] {
+            if (m_commands.openRecent)
+                m_commands.openRecent(path);
+        });
+    }
+    m_recentMenu->addSeparator();
+    QAction* clear = m_recentMenu->addAction(tr("Clear Menu"), this, [this] {
+        if (m_commands.clearRecent)
+            m_commands.clearRecent();
+    });
+    clear->setEnabled(!recent.isEmpty());
+}
+
+// ---- Start-up ---------------------------------------------------------------------
+
+void GXWindowController::setDocument(GX3Document* document)
+{
+    if (GX3Document* old = GXGeneralWindowController::document())
+        disconnect(old, nullptr, this, nullptr);
+    NotificationCenter::defaultCenter().removeObservers(this);
+    releaseSelection();
+    attachDocument(document);
+    if (document) {
+        connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
+        registerObservers();
+        // The first selection: the topmost visible text layer, else the
+        // bottom layer.
+        if (!document->layers().empty()) {
+            const qsizetype text = document->indexOfTextLayer();
+            editView()->setCurrentLayerIndex(text >= 0 ? text : 0);
+        }
+    }
+    synchronizeTitle();
+    if (!m_loaded) {
+        m_loaded = true;
+        reflectEffectiveAppearance();
+        applyRememberedSize();
+        windowDidLoad();
+    } else {
+        updateControls();
+    }
+}
+
+void GXWindowController::registerObservers()
+{
+    NotificationCenter& center = NotificationCenter::defaultCenter();
+    GX3Document* doc = document();
+    center.addObserver(GXValidateViewFromPrefs, nullptr, this, [this](const Notification&) { updateView(); });
+    center.addObserver(GX3Document::GXValidateView, doc, this, [this](const Notification&) { updateView(); });
+    center.addObserver(GX3Document::GXValidateSelection, doc, this, [this](const Notification&) { validateSelection(); });
+    center.addObserver(GXLayersController::GXSelectionDidChange, editView(), this,
+                       [this](const Notification&) { selectionDidChange(); });
+    center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
+                       [this](const Notification& notification) { sourceDidChange(notification); });
+}
+
+void GXWindowController::setTextSourceController(QObject* controller)
+{
+    m_textSourceController = controller;
+    if (document())
+        setDocument(document());
+}
+
+void GXWindowController::applyRememberedSize()
+{
+    QSize size = this->size();
+    const QList<QPointer<GXWindowController>>& windows = openWindows();
+    const QPointer<GXWindowController> first = windows.isEmpty() ? nullptr : windows.first();
+    if (windows.size() >= 2 && first && first != this) {
+        size = first->size();
+    } else {
+        const QRectF stored = GeometryStrings::rectFromString(GXWorkspace::userDefaults().stringForKey(RecentMainWindowFrame));
+        if (stored.width() >= 1 && stored.height() >= 1)
+            size = stored.size().toSize();
+    }
+    // The position is the window manager's.
+    resize(size.expandedTo(QSize(640, 480)));
+}
+
+void GXWindowController::windowDidLoad()
+{
+    GXGeneralWindowController::windowDidLoad();
+    const qint64 page = GXWorkspace::userDefaults().integerForKey(RecentContentSourceIdx);
+    if (page >= 0 && page < m_contentTabView->count() && page < qint64(m_contentSwitchMatrix->buttons().size())) {
+        m_contentTabView->setCurrentIndex(int(page));
+        m_contentSwitchMatrix->button(int(page))->setChecked(true);
+    }
+    m_inspectorFloatPanelMode = GXWorkspace::userDefaults().boolForKey(GXInspectorHUDPanelVisible);
+    m_isRightPanelVisible = !m_inspectorFloatPanelMode;
+    m_inspectorHUDPanelVisible = m_inspectorFloatPanelMode;
+    layoutViewContainersWithAnimation(false);
+    updateControls();
+    if (document())
+        document()->validateLayers();
+}
+
+void GXWindowController::synchronizeTitle()
+{
+    if (!document()) {
+        setWindowTitle(tr("Untitled"));
+        return;
+    }
+    // Qt puts the edited mark where "[*]" stands.
+    const QString name = m_displayNameOverride.isEmpty() ? document()->displayName() : m_displayNameOverride;
+    setWindowTitle(windowTitleForDocumentDisplayName(name) + QStringLiteral("[*]"));
+    setWindowModified(document()->isDocumentEdited());
+}
+
+void GXWindowController::setDisplayNameOverride(const QString& name)
+{
+    m_displayNameOverride = name;
+    synchronizeTitle();
+}
+
+// ---- Refresh road -----------------------------------------------------------------
+
+void GXWindowController::updateView()
+{
+    editView()->update();
+    editView()->updateServiceLayer();
+}
+
+void GXWindowController::validateSelection()
+{
+    const IndexSet indexes = editView()->selectedLayerIndexes();
+    selectedLayersController()->setSelectionIndexes(IndexSet());
+    selectedLayersController()->setSelectionIndexes(indexes);
+}
+
+void GXWindowController::selectionDidChange()
+{
+    updateControls();
+    editView()->updateServiceLayer();
+    editView()->setMode(0);
+    if (editView()->selectedLayer() != editView()->ptOperationLayer())
+        editView()->setPtOperation(0);
+}
+
+GX3Layer* GXWindowController::currentLayer() const
+{
+    return editView()->selectedLayersCount() ? editView()->currentLayer() : nullptr;
+}
+
+void GXWindowController::updateControls()
+{
+    m_sections->updateSections();
+    if (editView()->selectedLayersCount() > 0) {
+        animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
+    } else if (m_inspectorHUDPanel->isVisible()) {
+        toggleViews(m_inspectorHUDContainerView, nullptr, m_emptySelectionView);
+    } else {
+        animateViews(m_rightPanelView, nullptr, m_emptySelectionView);
+    }
+}
+
+// ---- Inspector sections -----------------------------------------------------------
+
+QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const
+{
+    return GXInspectorSections::inspectorComboViewIdentifiersForLayer(layer);
+}
+
+void GXWindowController::installSectionPanes()
+{
+    // Stand-in panes of the 2D sections until the style inspector brings its
+    // own; the 3D sections stay absent until their panes exist.
+    const std::pair<const char*, const char*> panes[] = {
+        {"textView", "TEXT"}, {"fillView", "FILL"}, {"glowView", "EFFECTS"}, {"maskView", "MASK"}, {"miscView", "MISC"},
+    };
+    for (const auto& [outlet, identifier] : panes) {
+        QWidget* pane = makeSectionView(QString::fromLatin1(identifier));
+        pane->setParent(m_parking);
+        m_sections->setContentView(QString::fromLatin1(outlet), pane);
+    }
+    // The geometry section lives beside the layers panel: its page stands in.
+    m_sections->setLayersPanelController(m_contentTabView->widget(3));
+}
+
+QStringList GXWindowController::shownSectionIdentifiers() const
+{
+    QStringList identifiers;
+    for (const GXComboView::Section& section : m_accordion->comboViewItemsArray())
+        identifiers << section.identifier;
+    return identifiers;
+}
+
+int GXWindowController::visibleSectionIndex() const
+{
+    const quint64 index = m_accordion->visibleIndex();
+    return index < quint64(m_accordion->collectionViewCount()) ? int(index) : -1;
+}
+
+void GXWindowController::setVisibleSectionIndex(int index)
+{
+    m_accordion->setVisibleViewIndex(index < 0 ? quint64(-1) : quint64(index), false);
+}
+
+QWidget* GXWindowController::makeSectionView(const QString& identifier) const
+{
+    auto* view = new GXBackgroundView;
+    view->setColorName(QStringLiteral("sharpContentViewColor"));
+    view->setObjectName(identifier);
+    const bool grows = identifier.startsWith(QStringLiteral("EFFECTS"));
+    view->setProperty("heightSizable", grows);
+    view->resize(rightPanelWidth, grows ? 300 : 160);
+    auto* layout = new QVBoxLayout(view);
+    auto* label = new QLabel(identifier.toLower(), view);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    return view;
+}
+
+// ---- Text road --------------------------------------------------------------------
+
+void GXWindowController::sourceDidChange(const Notification& notification)
+{
+    const QVariantMap dictionary = notification.userInfo.value(QStringLiteral("sourceElement")).toMap();
+    if (dictionary.isEmpty())
+        return;
+    const Result<GXSourceElement> element = GXSourceElement::initWithDataDict(dictionary);
+    if (!element || element->header() != GXSourceElement::headerText)
+        return;
+    const QVariant object = element->object();
+    const AttributedString text = object.canConvert<AttributedString>() ? object.value<AttributedString>()
+                                                                        : AttributedString(object.toString());
+    // The text inspector edits the layer it shows, the current one; other
+    // selected text layers keep their own text.
+    GX3Layer* layer = currentLayer();
+    if (!isTextLayer(layer))
+        return;
+    setTextForLayer(text, layer);
+    layer->setTag(0);
+}
+
+void GXWindowController::setTextForLayer(const AttributedString& text, GX3Layer* layer)
+{
+    GX3Document* doc = document();
+    if (!doc || !layer)
+        return;
+    doc->undoValidateTextWithUpdateText(false);
+    doc->setValueWithKeyPathForLayer(QVariant::fromValue(text), QStringLiteral("textUpdateBound"), layer);
+    doc->undoValidateView();
+    doc->undoValidateTextWithUpdateText(true);
+}
+
+// ---- Appearance, commands, closing -------------------------------------------------
+
+void GXWindowController::reflectEffectiveAppearance()
+{
+    GXGeneralWindowController::reflectEffectiveAppearance();
+    for (GXIconButton* button : std::as_const(m_toolbarButtons))
+        button->update();
+    m_toolbarView->update();
+}
+
+void GXWindowController::changeEvent(QEvent* event)
+{
+    GXGeneralWindowController::changeEvent(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+        if (m_loaded)
+            reflectEffectiveAppearance();
+        break;
+    case QEvent::ActivationChange:
+        if (isActiveWindow()) {
+            if (m_inspectorHUDPanelVisible)
+                setInspectorHUDPanelVisible(true);
+        } else if (QApplication::activeWindow() && QApplication::activeWindow() != m_inspectorHUDPanel) {
+            // Another window took the keyboard: the panel goes, the wish stays.
+            const bool wish = m_inspectorHUDPanelVisible;
+            closeInspectorHUDPanel();
+            m_inspectorHUDPanelVisible = wish;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+
+// The application's file commands that this window hands over with its
+// document.
+using DocumentCommand = std::function<void(GX3Document*)> GXWindowController::Commands::*;
+const QHash<QByteArray, DocumentCommand>& documentCommands()
+{
+    static const QHash<QByteArray, DocumentCommand> commands{
+        {"saveDocument:", &GXWindowController::Commands::save},
+        {"saveDocumentAs:", &GXWindowController::Commands::saveAs},
+        {"saveDocumentTo:", &GXWindowController::Commands::exportDocument},
+        {"revertDocumentToSaved:", &GXWindowController::Commands::revert},
+    };
+    return commands;
+}
+
+} // namespace
+
+bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
+{
+    if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
+        state.enabled = document() && m_commands.*found.value();
+        if (action == "revertDocumentToSaved:")
+            state.enabled = state.enabled && document()->isDocumentEdited();
+        return true;
+    }
+    if (action == "newDocument:" || action == "openDocument:" || action == "terminate:"
+        || action == "orderFrontFontPanel:" || action == "switchContentPanel:" || action == "toggleInspectorHUDPanel:"
+        || action == "toggleWideView:") {
+        if (action == "newDocument:")
+            state.enabled = bool(m_commands.newDocument);
+        else if (action == "openDocument:")
+            state.enabled = bool(m_commands.open);
+        else if (action == "toggleInspectorHUDPanel:")
+            state.title = m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel");
+        return true;
+    }
+    if (action == "toggleContentPanel:") {
+        state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
+        return true;
+    }
+    if (action == "toggleInspectorPanel:") {
+        state.title = isInspectorVisible() ? tr("Hide") : tr("Show");
+        return true;
+    }
+    if (action == GXInspectorSections::menuAction) {
+        m_sections->validateInspectorMenuItem(GXCommandsRouter::tagOf(GXCommandsRouter::validatingSender()), state);
+        return true;
+    }
+    if (action == "zoomToFit:") {
+        state.enabled = document() != nullptr;
+        return true;
+    }
+    return GXGeneralWindowController::validateCommand(action, state);
+}
+
+void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
+{
+    if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
+        if (document() && m_commands.*found.value())
+            (m_commands.*found.value())(document());
+    } else if (action == "newDocument:") {
+        m_commands.newDocument();
+    } else if (action == "openDocument:") {
+        m_commands.open();
+    } else if (action == "terminate:") {
+        if (m_commands.quit)
+            m_commands.quit();
+        else
+            QApplication::quit();
+    } else if (action == "toggleContentPanel:") {
+        setContentPanelVisible(!m_isLeftPanelVisible);
+    } else if (action == "toggleInspectorPanel:") {
+        toggleInspectorPanel();
+    } else if (action == "toggleInspectorHUDPanel:") {
+        toggleInspectorHUDPanel();
+    } else if (action == "toggleWideView:") {
+        setWideViewMode(m_isLeftPanelVisible || m_isRightPanelVisible, false, false);
+    } else if (action == "orderFrontFontPanel:") {
+        showFontPanel();
+    } else if (action == "switchContentPanel:") {
+        switchContentPanel(GXCommandsRouter::tagOf(sender));
+    } else if (action == "inspectorComboViewIndexMenuItem:") {
+        m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
+    } else if (action == "zoomToFit:") {
+        editView()->setCurrentScale(editView()->zoomToFit());
+    } else {
+        GXGeneralWindowController::performCommand(action, sender);
+    }
+}
+
+void GXWindowController::closeEvent(QCloseEvent* event)
+{
+    if (m_commands.shouldClose && document() && !m_commands.shouldClose(document())) {
+        event->ignore();
+        return;
+    }
+    GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
+    closeInspectorHUDPanel();
+    releaseSelection();
+    GXGeneralWindowController::closeEvent(event);
+}
+
+void GXWindowController::showFontPanel()
+{
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    if (!panel)
+        return;
+    // The web-font accessory sits in the panel's slot from the first showing on.
+    if (!panel->accessoryView()) {
+        if (GXFontManager* manager = GXFontManager::sharedFontManager()) {
+            if (auto* accessory = dynamic_cast<GXFontAccessoryController*>(manager->accessoryViewController()))
+                panel->setAccessoryView(accessory);
+        }
+    }
+    panel->show();
+    panel->raise();
+    panel->activateWindow();
+}

@@ -1,0 +1,203 @@
+#pragma once
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Text/AttributedString.h"
+#include "Sources/Window/GXGeneralWindowController.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+class GX3Layer;
+class GXBackgroundView;
+class GXComboView;
+class GXInspectorSections;
+class GXIconButton;
+class QAbstractButton;
+class QButtonGroup;
+class QMenu;
+class QStackedWidget;
+class QVBoxLayout;
+
+// The document window: toolbar, the left content panel (content browsers and
+// layers), the canvas, the right inspector (the accordion of sections, or the
+// empty-selection view) and the floating inspector, a tool window over the
+// document window. One per open document; every observation names this
+// window's own document, canvas or panel, so open documents refresh apart.
+class GXWindowController : public GXGeneralWindowController
+{
+    Q_OBJECT
+public:
+    static inline const QString RecentMainWindowFrame = QStringLiteral("RecentMainWindowFrame");
+    static inline const QString RecentContentSourceIdx = QStringLiteral("RecentContentSourceIdx");
+    static inline const QString GXInspectorHUDPanelVisible = QStringLiteral("GXInspectorHUDPanelVisible");
+    static inline const QString GXAnimationDidFinish = QStringLiteral("GXAnimationDidFinish");
+    static inline const QString GXValidateViewFromPrefs = QStringLiteral("GXValidateViewFromPrefs");
+    static inline const QString GXSourceElementDidChanged = QStringLiteral("GXSourceElementDidChanged");
+    static inline const QString GXComboViewItemSelectionDidChange =
+        QStringLiteral("GXComboViewItemSelectionDidChange");
+
+    static constexpr int leftPanelWidth = 222;
+    static constexpr int rightPanelWidth = 260;
+    static constexpr int toolbarHeight = 44;
+    // The floating panel: the height given to a section that grows with it,
+    // and the panel's height above its section's.
+    static constexpr int floatingSectionHeight = 625;
+    static constexpr int floatingTitleHeight = 20;
+
+    // The application's commands of the File menu; a command left empty
+    // falls back to closing this window (Close) or quitting (Quit), or does
+    // nothing.
+    struct Commands
+    {
+        std::function<void()> newDocument;
+        std::function<void()> open;
+        std::function<QStringList()> recentDocuments;
+        std::function<void(const QString&)> openRecent;
+        std::function<void()> clearRecent;
+        std::function<void(GX3Document*)> save;
+        std::function<void(GX3Document*)> saveAs;
+        std::function<void(GX3Document*)> exportDocument;
+        std::function<void(GX3Document*)> revert;
+        std::function<void()> quit;
+        // Asked before the window closes; false keeps it open.
+        std::function<bool(GX3Document*)> shouldClose;
+    };
+
+    explicit GXWindowController(QWidget* parent = nullptr);
+    ~GXWindowController() override;
+
+    void setCommands(Commands commands) { m_commands = std::move(commands); }
+    // Starts the window on its document (once): observers, the first
+    // selection, the panels' layout and the inspector. Null shows the empty
+    // window.
+    void setDocument(GX3Document* document);
+    // A name shown in place of the document's own (a design another program
+    // sent for editing); empty gives the document's name back.
+    void setDisplayNameOverride(const QString& name);
+    void showFontPanel();
+
+    // ---- Refresh road
+    void updateView();
+    void validateSelection();
+    void selectionDidChange();
+    void updateControls();
+    GX3Layer* currentLayer() const;
+
+    // ---- Inspector sections: the accordion and what decides its sections.
+    QStringList inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const;
+    GXComboView* inspector2DContentView() const { return m_accordion; }
+    GXInspectorSections* inspectorSections() const { return m_sections; }
+    QStringList shownSectionIdentifiers() const;
+    // -1 when no section is open.
+    int visibleSectionIndex() const;
+    void setVisibleSectionIndex(int index);
+    // A section's content for the floating panel (made anew; the style
+    // inspector's panes arrive with their own work); "heightSizable" tells
+    // whether it grows with its container.
+    QWidget* makeSectionView(const QString& identifier) const;
+
+    // ---- Text road
+    QObject* textSourceController() const { return m_textSourceController; }
+    // The text inspector whose "GXSourceElementDidChanged" this window takes.
+    void setTextSourceController(QObject* controller);
+    void setTextForLayer(const AttributedString& text, GX3Layer* layer);
+
+    // ---- Panels and layout (GXWindowControllerLayout.cpp)
+    bool isLeftPanelVisible() const override { return m_isLeftPanelVisible; }
+    bool isRightPanelVisible() const override { return m_isRightPanelVisible; }
+    bool isWideViewMode() const { return m_isWideViewMode; }
+    bool inspectorFloatPanelMode() const { return m_inspectorFloatPanelMode; }
+    bool inspectorHUDPanelVisible() const { return m_inspectorHUDPanelVisible; }
+    bool isAnimating() const { return m_isAnimating; }
+    void setContentPanelVisible(bool visible);
+    void switchContentPanel(int tag);
+    void setInspectorPanelVisible(bool visible, bool animate = true);
+    void toggleInspectorPanel();
+    bool isInspectorVisible() const;
+    void setInspectorVisible(bool visible);
+    void setWideViewMode(bool wide, bool animate, bool resetView) override;
+    void toggleInspectorHUDPanel();
+    void setInspectorHUDPanelVisible(bool visible);
+    void setInspectorHUDPanelDisplayViewWithIdentifier(const QString& identifier);
+    void closeInspectorHUDPanel();
+    void layoutViewContainersWithAnimation(bool animate);
+    void toggleViews(QWidget* container, QWidget* source, QWidget* destination, bool resizeSubviews = true);
+    void animateViews(QWidget* container, QWidget* source, QWidget* destination);
+
+    // The areas, for hosting and for tests.
+    QWidget* toolbarView() const { return m_toolbarView; }
+    QWidget* containerSplitView() const { return m_containerSplitView; }
+    QWidget* rightSplitView() const { return m_rightSplitView; }
+    QWidget* leftPanelView() const { return m_leftPanelView; }
+    QWidget* rightPanelView() const { return m_rightPanelView; }
+    QWidget* rightPanel2DView() const { return m_rightPanel2DView; }
+    QWidget* emptySelectionView() const { return m_emptySelectionView; }
+    QWidget* inspectorHUDPanel() const { return m_inspectorHUDPanel; }
+    QWidget* inspectorHUDContainerView() const { return m_inspectorHUDContainerView; }
+    QStackedWidget* contentTabView() const { return m_contentTabView; }
+    QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
+    // The view a container shows: its last child widget.
+    static QWidget* lastSubview(QWidget* container);
+
+    void reflectEffectiveAppearance() override;
+    bool validateCommand(const QByteArray& action, GXCommandState& state) override;
+    void performCommand(const QByteArray& action, QObject* sender) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildToolbar();
+    void buildContentPanel();
+    void buildInspector();
+    void buildMenus();
+    void fillRecentMenu();
+    void registerObservers();
+    void synchronizeTitle();
+    void windowDidLoad() override;
+    void applyRememberedSize();
+    void sourceDidChange(const Notification& notification);
+    void installSectionPanes();
+    // Removing a view from its container parks it, hidden, off screen.
+    void detach(QWidget* view);
+    bool isInContainer(const QWidget* view) const;
+    void attach(QWidget* container, QWidget* view);
+    void fade(QWidget* source, QWidget* destination, int milliseconds, bool finishes);
+
+    Commands m_commands;
+    QString m_displayNameOverride;
+    bool m_loaded = false;
+    QObject* m_textSourceController = nullptr;
+
+    QWidget* m_mainView = nullptr;
+    QWidget* m_toolbarView = nullptr;
+    QList<GXIconButton*> m_toolbarButtons;
+    QWidget* m_containerSplitView = nullptr;
+    QWidget* m_leftPanelView = nullptr;
+    QWidget* m_leftPanel2DView = nullptr;
+    QStackedWidget* m_contentTabView = nullptr;
+    QButtonGroup* m_contentSwitchMatrix = nullptr;
+    QWidget* m_rightSplitView = nullptr;
+    QWidget* m_rightPanelView = nullptr;
+    QWidget* m_rightPanel2DView = nullptr;
+    GXComboView* m_accordion = nullptr;
+    GXInspectorSections* m_sections = nullptr;
+    QWidget* m_emptySelectionView = nullptr;
+    QWidget* m_inspectorHUDPanel = nullptr;
+    QWidget* m_inspectorHUDContainerView = nullptr;
+    QWidget* m_parking = nullptr;
+    QMenu* m_recentMenu = nullptr;
+
+
+    bool m_isLeftPanelVisible = true;
+    bool m_isRightPanelVisible = true;
+    bool m_isWideViewMode = false;
+    bool m_inspectorFloatPanelMode = false;
+    bool m_inspectorHUDPanelVisible = false;
+    bool m_isAnimating = false;
+    quint64 m_fadeGeneration = 0;
+};

@@ -1,0 +1,124 @@
+// The document window over styled documents of 50 and 200 text layers
+// (gradient fill, stroke and drop shadow each): opening, from a new window
+// to one shown and painted with its inspector filled (items are layers, so
+// the per-layer time is 1 / items_per_second); and a selection switch, a
+// click on another layer until the event queue is idle, with the inspector
+// rebuilt and painted.
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/GXWindowController.h"
+
+#include <QApplication>
+#include <QTest>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<GX3Document> styledDocument(int count)
+{
+    GXFilterCatalog::registerAll();
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(1600, 1200));
+    for (int i = 0; i < count; ++i) {
+        auto layer = std::make_shared<GX3Layer>();
+        layer->init2D();
+        layer->setDataSource(std::make_shared<GX3TextDataSource>(
+            GX3Layer::defaultAttributedString(QStringLiteral("Glyphex %1").arg(i), 40.0)));
+        // A grid of 10 columns, 120 × 50 each.
+        layer->setBoundsWithoutBinding(QRectF(QPointF(20 + (i % 10) * 155, 20 + (i / 10) * 55), QSizeF(120, 50)));
+        GX3StyleUnit2D* style = layer->styleUnit2D();
+        style->gradientUnit()->setType(1);
+        style->gradientUnit()->setColor(QColor::fromHsv((i * 17) % 360, 200, 220));
+        style->strokeUnit()->setIsStroke(true);
+        style->shadowUnit()->setIsShadow(true);
+        document->addLayer(layer);
+    }
+    return document;
+}
+
+// A widget point on the layer's ink: the canvas picks layers by their pixels.
+QPoint inkPoint(GXView* canvas, qsizetype index)
+{
+    const QRectF box = canvas->document()->layers()[size_t(index)]->bounds();
+    for (double y = box.top(); y < box.bottom(); y += 2) {
+        for (double x = box.left(); x < box.right(); x += 2) {
+            // The click lands on a whole pixel: that pixel must be on the ink.
+            const QPoint widget = canvas->documentToWidget().map(QPointF(x, y)).toPoint();
+            if (canvas->pickLayer(canvas->documentToWidget().inverted().map(QPointF(widget))) == index)
+                return widget;
+        }
+    }
+    return canvas->documentToWidget().map(box.center()).toPoint();
+}
+
+void openDocumentWindow(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    {
+        // Fonts, filters and kernels are loaded once per process, not per
+        // window.
+        GXWindowController warmUp;
+        warmUp.setDocument(document.get());
+        warmUp.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(warmUp.grab());
+        warmUp.setDocument(nullptr);
+    }
+    for (auto _ : state) {
+        GXWindowController window;
+        window.resize(1280, 800);
+        window.setDocument(document.get());
+        window.show();
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.grab());
+        state.PauseTiming();
+        window.setDocument(nullptr);
+        window.hide();
+        state.ResumeTiming();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+
+void switchSelection(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    GXView* canvas = window.editView();
+    const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
+    int next = 1;
+    for (auto _ : state) {
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.rightPanelView()->grab());
+        next = 1 - next;
+    }
+    if (canvas->selectedLayer() != document->layers()[size_t(1 - next)].get())
+    {
+        const QPointF at = canvas->documentToWidget().inverted().map(QPointF(points[1 - next]));
+        const std::string why = "the click did not select the layer: picked " + std::to_string(canvas->pickLayer(at))
+            + ", selected " + std::to_string(canvas->selectedLayersCount()) + ", at " + std::to_string(at.x()) + ","
+            + std::to_string(at.y());
+        state.SkipWithError(why.c_str());
+    }
+}
+
+} // namespace
+
+BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
