@@ -94,6 +94,8 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
         undoAction->setEnabled(manager && manager->canUndo());
         redoAction->setEnabled(manager && manager->canRedo());
     });
+    QAction* pasteAction = editMenu->addAction(tr("&Paste"), m_view, &GXView::paste);
+    pasteAction->setShortcut(QKeySequence::Paste);
 
     QMenu* formatMenu = menuBar()->addMenu(tr("F&ormat"));
     QAction* fonts = formatMenu->addAction(tr("Show &Fonts"), this, &GXEmptyDocumentWindow::showFontPanel);
