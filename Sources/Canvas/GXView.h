@@ -14,6 +14,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@ class GX3Document;
 class GX3Layer;
 class GXDot_pt;
 class GXCanvasWindowController;
+class GXCanvasPasteboardData;
 class GXLayersController;
 class QMenu;
 class QScrollArea;
@@ -218,6 +220,30 @@ public:
     // Whitespace joins the run before it.
     static QList<GX3Layer::CharacterRange> splitRuns(const QList<LetterClass>& letters);
 
+    // ---- Copy and Cut (GXViewCopy.cpp). A copy declares its types on the
+    // clipboard with a GXCanvasPasteboardData that keeps the serialised
+    // layers; pictures, PDF and live-link data are made only when read.
+    // Copy: layer data, TIFF (with PNG), PDF (not for one layer that cannot
+    // be drawn as vectors) and live-link data; with nothing selected, the
+    // whole document.
+    void copy();
+    // Declares the given pasteboard types and caches what they need.
+    void copyWithPBoardTypes(const QStringList& types);
+    void copyDocument();
+    // Copy, then the selected layers removed as one undo step, "Cut".
+    void cut();
+    // The cache of the clipboard contents this view put there last; gone
+    // (empty) once another copy, here or elsewhere, replaced them.
+    void setCacheObject(const QByteArray& object, const QString& type);
+    QByteArray cachedObjectOfType(const QString& type) const;
+    void clearCachedObjects();
+    QSizeF cachedDocumentSize() const { return m_cachedDocumentSize; }
+    // The types the view writes when it is itself dragged, and their data.
+    static QStringList writableTypesForPasteboard();
+    QByteArray pasteboardPropertyListForType(const QString& type) const;
+    // Whether a document is a live-link document; the application tells.
+    void setLiveLinkQuery(std::function<bool(const GX3Document*)> query) { m_liveLinkQuery = std::move(query); }
+
     // ---- Context menu. Its items carry their action's name (objectName)
     // and tag (data); choosing one sends contextAction for the window
     // controller to carry out on the selection.
@@ -350,4 +376,8 @@ private:
     bool m_panHandMode = false;
     bool m_splitMode = false;
     bool m_splitTracking = false;
+    // Copy and Cut.
+    QPointer<GXCanvasPasteboardData> m_pasteboardData;
+    QSizeF m_cachedDocumentSize;
+    std::function<bool(const GX3Document*)> m_liveLinkQuery;
 };

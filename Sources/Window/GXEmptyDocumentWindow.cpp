@@ -89,6 +89,11 @@ GXEmptyDocumentWindow::GXEmptyDocumentWindow(QWidget* parent)
     undoAction->setShortcut(QKeySequence::Undo);
     QAction* redoAction = editMenu->addAction(tr("&Redo"), this, &GXEmptyDocumentWindow::redo);
     redoAction->setShortcut(QKeySequence::Redo);
+    editMenu->addSeparator();
+    QAction* cutAction = editMenu->addAction(tr("Cu&t"), m_view, &GXView::cut);
+    cutAction->setShortcut(QKeySequence::Cut);
+    QAction* copyAction = editMenu->addAction(tr("&Copy"), m_view, &GXView::copy);
+    copyAction->setShortcut(QKeySequence::Copy);
     connect(editMenu, &QMenu::aboutToShow, this, [this, undoAction, redoAction] {
         GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
         undoAction->setEnabled(manager && manager->canUndo());

@@ -1,11 +1,19 @@
 #include "Sources/Window/GXEmptyDocumentWindow.h"
 
 #include "Sources/Application/GXApplication.h"
+#include "Sources/Canvas/GXPasteboardTypes.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 // Format > Show Fonts opens the one shared panel with the web-font accessory
@@ -51,4 +59,33 @@ TEST(GXEmptyDocumentWindow, ShowsTheDocumentsNameMarkAndPicture)
     empty.setSize(QSizeF(0, 0));
     window.setDocument(&empty);
     EXPECT_FALSE(window.shownText().isEmpty());
+}
+
+// Edit > Copy and Cut act on the canvas's selection, on the standard keys.
+TEST(GXEmptyDocumentWindow, EditCopyAndCutGoToTheCanvas)
+{
+    GX3Document document;
+    document.setSize(QSizeF(200, 100));
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 40, 20)));
+    document.addLayer(core3test::rectangleLayer(QRectF(100, 10, 40, 20)));
+    GXEmptyDocumentWindow window;
+    window.setDocument(&document);
+    auto action = [&window](QKeySequence::StandardKey key) -> QAction* {
+        for (QAction* candidate : window.findChildren<QAction*>())
+            if (candidate->shortcut() == QKeySequence(key))
+                return candidate;
+        return nullptr;
+    };
+    QAction* copy = action(QKeySequence::Copy);
+    QAction* cut = action(QKeySequence::Cut);
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(cut, nullptr);
+
+    window.canvasView()->setSelectedLayerIndexes({1});
+    copy->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GXPasteboardTypes::GlyphexLayerPBoardType));
+    EXPECT_EQ(document.layerCount(), 2);
+    cut->trigger();
+    EXPECT_EQ(document.layerCount(), 1);
+    EXPECT_EQ(document.undoManager()->undoActionName(), QStringLiteral("Cut"));
 }
