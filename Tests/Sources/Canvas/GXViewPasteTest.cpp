@@ -13,6 +13,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QBuffer>
 #include <QDir>
 #include <QDragEnterEvent>
@@ -357,6 +358,39 @@ TEST(GXViewPaste, AGradientStyleUnitBecomesABackgroundAboveTheOldOne)
     EXPECT_EQ(canvas.layer(1)->tag(), GX3Layer::kTagBackgroundLayer);
     EXPECT_EQ(canvas.layer(1)->styleUnit2D()->fillType(), GX3StyleUnit2D::FillGradient);
     EXPECT_EQ(canvas.layer(1)->bounds(), QRectF(0, 0, 400, 300));
+}
+
+// ---- Round trip -------------------------------------------------------------------------------------
+
+TEST(GXViewPaste, CopyAndPasteGiveEqualLayerArchivesApartFromIdentifiersAndTitles)
+{
+    PasteCanvas canvas;
+    GX3Layer* hidden = canvas.add(QRectF(20, 30, 120, 60));
+    hidden->setVisible(false);
+    GX3Layer* box = canvas.add(QRectF(200, 100, 80, 40), GX3Layer::kTagConvertedPictureLayer);
+    box->setAngle(30);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0, 1});
+    canvas.view->copy();
+    const QMimeData* clipboard = QApplication::clipboard()->mimeData();
+    ASSERT_NE(clipboard, nullptr);
+    ASSERT_TRUE(canvas.paste(*clipboard));
+    ASSERT_EQ(canvas.document.layerCount(), 4);
+    const auto archive = [](GX3Layer* layer, const QPointF& origin) {
+        // The paste places the copies anew: compared where the sources are.
+        layer->setOriginPoint(origin);
+        QVariantMap map = layer->serialize();
+        map.remove(GX3Layer::key_layerIdentifier);
+        map.remove(GX3Layer::key_layerTitle);
+        return map;
+    };
+    for (qsizetype i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        GX3Layer* source = canvas.layer(i);
+        GX3Layer* copy = canvas.layer(2 + i);
+        EXPECT_NE(copy->identifier(), source->identifier());
+        EXPECT_EQ(archive(copy, source->originPoint()), archive(source, source->originPoint()));
+    }
+    QApplication::clipboard()->clear();
 }
 
 // ---- Hostile payloads --------------------------------------------------------------------------
