@@ -26,6 +26,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -343,10 +344,18 @@ public:
 
     Step documentData();
     Step layerData();
+    // True when the template's layers were added.
+    bool styleTemplate();
+    Step styleTemplateStep()
+    {
+        m_recognised = styleTemplate() || m_recognised;
+        return Step::next();
+    }
     Step styleUnit();
     Step picturesAndFiles();
     Step text();
     Step colour();
+    Step materialTemplate();
     void shape();
     bool insertPending();
     bool recognised() const { return m_recognised; }
@@ -538,6 +547,67 @@ Step Paster::layerData()
         m_view.setSelectedLayerIndexes(selection);
     m_document.validateLayers();
     return Step::end(true);
+}
+
+bool Paster::styleTemplate()
+{
+    if (!m_pasteboard.hasFormat(pb::StyleTemplateURLPBoardType))
+        return false;
+    const std::optional<QVariant> root = propertyListPayload(m_pasteboard, {pb::StyleTemplateURLPBoardType});
+    const QUrl url(root && root->typeId() == QMetaType::QString ? root->toString() : QString());
+    if (!url.isLocalFile()) {
+        qCWarning(lcPaste).noquote() << "Paste refused: the style template is no local file:" << url.toString();
+        return false;
+    }
+    const QString package = QFileInfo(url.toLocalFile()).canonicalFilePath();
+    if (package.isEmpty() || !QFileInfo(package).isDir() || !copyPackageResources({package}))
+        return false;
+    // The archive's own reader bounds and checks what it reads.
+    QFile file(QDir(package).filePath(GX3Document::archiveFileName));
+    const bool opened = QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
+    const Result<QVariantMap> archive = opened ? GX3Document::parseArchive(file.read(GX3Document::kMaxArchiveBytes + 1))
+                                               : Result<QVariantMap>::failure(QStringLiteral("no \"doc.thread\""));
+    if (!archive) {
+        qCWarning(lcPaste).noquote() << "Paste: the style template cannot be read:" << archive.error();
+        return false;
+    }
+    std::vector<std::shared_ptr<GX3Layer>> layers;
+    QList<GX3Layer*> pointers;
+    for (const QVariant& element : archive->value(GX3Document::key_layers).toList()) {
+        if (element.typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap dictionary = element.toMap();
+        auto layer = std::make_shared<GX3Layer>();
+        if (!layer->deserialize(dictionary, dictionary.value(GX3Layer::key_layerVersion, 527.0).toDouble()))
+            continue;
+        layer->generateIdentifier();
+        pointers.append(layer.get());
+        layers.push_back(std::move(layer));
+    }
+    if (layers.empty())
+        return false;
+    const QRectF bounds = GX3Document::totalBoundsForLayers(pointers, 0.0);
+    if (bounds.width() <= 0 || bounds.height() <= 0)
+        return false;
+    const QRectF fit = GXToolBox::rectWithEqualAreasTo(QRectF(QPointF(0, 0), m_document.size() * 0.5),
+                                                       bounds.width() / bounds.height());
+    const double scale = std::min(fit.width() / bounds.width(), fit.height() / bounds.height());
+    IndexSet selection;
+    for (size_t i = 0; i < layers.size(); ++i) {
+        GX3Layer* layer = layers[i].get();
+        if (i == 0)
+            layer->setTitle(QFileInfo(package).completeBaseName());
+        const QRectF frame = layer->bounds();
+        const QPointF origin = ((frame.topLeft() - bounds.topLeft()) - QPointF(bounds.width() / 2, bounds.height() / 2)) * scale + m_location;
+        layer->setBoundsWithoutBinding(QRectF(origin, frame.size() * scale));
+        layer->setTag(GX3Layer::kTagDefaultTextLayer);
+        const qsizetype index = m_document.layerCount();
+        m_document.insertLayerWithUndo(layers[i], index);
+        selection.insert(index);
+    }
+    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_view.setSelectedLayerIndexes(selection);
+    return true;
 }
 
 Step Paster::styleUnit()
@@ -761,6 +831,33 @@ Step Paster::colour()
     }
 }
 
+Step Paster::materialTemplate()
+{
+    if (!m_pasteboard.hasFormat(pb::MaterialTemplatePBoardType))
+        return Step::next();
+    m_recognised = true;
+    const std::optional<QVariant> root = propertyListPayload(m_pasteboard, {pb::MaterialTemplatePBoardType});
+    const QString given = root && root->typeId() == QMetaType::QString ? root->toString() : QString();
+    const QString path = QFileInfo(given).canonicalFilePath();
+    // Templates are read only from the application's own folders.
+    if (path.isEmpty() || !isOwnResource(path)) {
+        qCWarning(lcPaste).noquote() << "Paste refused: the material template" << given
+                                     << "is neither in the container nor in the content library";
+        return Step::end(false);
+    }
+    // Read before the layer joins the document, so a template that does not
+    // read leaves nothing behind.
+    std::shared_ptr<GX3Layer> layer(GX3Layer::defaultLayer3D(true, m_document.size()));
+    if (!layer || !GX3Layer::loadFromFile(path, layer.get())) {
+        qCWarning(lcPaste).noquote() << "Paste: the material template" << given << "cannot be read";
+        return Step::end(false);
+    }
+    m_document.insertLayerWithUndo(layer, m_document.layerCount());
+    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_view.setCurrentLayerIndex(m_document.layerCount() - 1);
+    return Step::next();
+}
+
 bool Paster::insertPending()
 {
     if (!m_pending)
@@ -800,8 +897,9 @@ bool GXView::pastePasteboard(const QMimeData& pasteboard, const QPointF& locatio
         updateServiceLayer();
         return result;
     };
-    for (Step (Paster::*test)() : {&Paster::documentData, &Paster::layerData, &Paster::styleUnit,
-                                   &Paster::picturesAndFiles, &Paster::text, &Paster::colour}) {
+    for (Step (Paster::*test)() : {&Paster::documentData, &Paster::layerData, &Paster::styleTemplateStep, &Paster::styleUnit,
+                                   &Paster::picturesAndFiles, &Paster::text, &Paster::colour,
+                                   &Paster::materialTemplate}) {
         const Step step = (paster.*test)();
         if (step.ends) {
             const bool inserted = paster.insertPending();

@@ -360,6 +360,72 @@ TEST(GXViewPaste, AGradientStyleUnitBecomesABackgroundAboveTheOldOne)
     EXPECT_EQ(canvas.layer(1)->bounds(), QRectF(0, 0, 400, 300));
 }
 
+TEST(GXViewPaste, MaterialTemplatesAreReadFirstAndOnlyFromOwnFolders)
+{
+    struct Case
+    {
+        const char* name;
+        bool inContainer;
+        bool readable;
+        bool pasted;
+    };
+    const Case cases[] = {{"a template of the container", true, true, true},
+                          {"a template elsewhere", false, true, false},
+                          {"a damaged template", true, false, false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        PasteCanvas canvas;
+        const QString folder = row.inContainer ? GXWorkspace::getSandboxMaterials3DPath() : canvas.outside.path();
+        const QString path = QDir(folder).filePath(QStringLiteral("Gold.material"));
+        ASSERT_TRUE(QDir().mkpath(path));
+        QFile member(QDir(path).filePath(QStringLiteral("layer")));
+        ASSERT_TRUE(member.open(QIODevice::WriteOnly));
+        member.write(row.readable ? plist(GX3Layer::defaultLayer3D(true, QSizeF(400, 300))->serialize()) : "damaged");
+        member.close();
+        EXPECT_EQ(canvas.paste(*mime(pb::MaterialTemplatePBoardType, plist(path))), row.pasted);
+        ASSERT_EQ(canvas.document.layerCount(), row.pasted ? 1 : 0);
+        if (row.pasted) {
+            EXPECT_TRUE(canvas.layer(0)->is3D());
+        }
+    }
+}
+
+TEST(GXViewPaste, StyleTemplatesOfTheLibraryAreCentredOnThePoint)
+{
+    PasteCanvas canvas;
+    GX3Document style;
+    style.setSize(QSizeF(100, 100));
+    style.addLayer(core3test::rectangleLayer(QRectF(0, 0, 100, 50)));
+    const QString package = canvas.library() + QStringLiteral("/Neon.gyx4");
+    ASSERT_TRUE(QDir().mkpath(package));
+    QFile archive(package + QStringLiteral("/doc.thread"));
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write(style.documentDataWithLayers(style.layerPointers()));
+    archive.close();
+    const QString url = QUrl::fromLocalFile(package).toString();
+
+    ASSERT_TRUE(canvas.paste(*mime(pb::StyleTemplateURLPBoardType, plist(url)), QPointF(200, 150)));
+    ASSERT_EQ(canvas.document.layerCount(), 1);
+    GX3Layer* layer = canvas.layer(0);
+    EXPECT_EQ(layer->title(), QStringLiteral("Neon"));
+    EXPECT_EQ(layer->tag(), GX3Layer::kTagDefaultTextLayer);
+    // Fitted, with its proportions, into the area of half the document's
+    // size (the drawn bounds the fit uses reach a little beyond the frame).
+    EXPECT_NEAR(layer->bounds().center().x(), 200, 1e-3);
+    EXPECT_NEAR(layer->bounds().center().y(), 150, 1e-3);
+    EXPECT_NEAR(layer->size().width() / layer->size().height(), 2.0, 1e-6);
+    EXPECT_LE(layer->size().width() * layer->size().height(), 200.0 * 150.0);
+    EXPECT_GT(layer->size().width() * layer->size().height(), 0.9 * 200.0 * 150.0);
+
+    // A template outside the application's folders is refused.
+    PasteCanvas other;
+    const QString elsewhere = other.outside.filePath(QStringLiteral("Neon.gyx4"));
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    QFile::copy(package + QStringLiteral("/doc.thread"), elsewhere + QStringLiteral("/doc.thread"));
+    EXPECT_FALSE(other.paste(*mime(pb::StyleTemplateURLPBoardType, plist(QUrl::fromLocalFile(elsewhere).toString()))));
+    EXPECT_EQ(other.document.layerCount(), 0);
+}
+
 // ---- Round trip -------------------------------------------------------------------------------------
 
 TEST(GXViewPaste, CopyAndPasteGiveEqualLayerArchivesApartFromIdentifiersAndTitles)
