@@ -35,6 +35,8 @@ GXView::GXView(QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     // The cursor follows the pointer over handles and rotate areas.
     setMouseTracking(true);
+    // Pictures, files, colours and text dropped from other applications.
+    setAcceptDrops(true);
     m_layer->setAnchorPoint(QPointF(0, 0));
     m_layer->setDelegate(this);
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });

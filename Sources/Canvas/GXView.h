@@ -27,6 +27,8 @@ class GXCanvasPasteboardData;
 class GXLayersController;
 class QMenu;
 class QScrollArea;
+class Image;
+class QMimeData;
 
 // The document canvas: shows the document's layers, one display layer per
 // layer in document order, over the document's background, with the veil
@@ -254,6 +256,23 @@ public:
     // The context click (the right button): picks, then pops the menu up.
     void rightMouseDown(const QPointF& point, const QPoint& globalPoint);
 
+    // ---- Paste and drop (GXViewPaste.cpp). A paste turns the first kind
+    // of content it recognises into new layers placed at a point (document
+    // units), or into a change of the selected layers, as one undo step
+    // ("PASTE"). Everything on a pasteboard or in a drag comes from any
+    // application: payloads, pictures and counts are bounded, paths are
+    // confined, and nothing is fetched from the network.
+    static constexpr qint64 kMaxPastePayloadBytes = 256LL * 1024 * 1024;
+    static constexpr int kMaxPastePictureSide = 65'536;
+    static constexpr qsizetype kMaxPasteItems = 10'000;
+    // Edit > Paste: the clipboard at the centre of the visible area.
+    void paste();
+    bool pastePasteboard(const QMimeData& pasteboard, const QPointF& location);
+    // A picture as a new textured rectangle above the selection.
+    void pasteImage(const Image& image, qint32 texturePlacement);
+    // What a drag of that content is offered: an action, or IgnoreAction.
+    static Qt::DropAction dragOperation(const QMimeData& pasteboard, Qt::DropActions allowed);
+
 signals:
     void zoomChanged(double zoom);
     void contextAction(const QString& action, int tag);
@@ -271,6 +290,11 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // Drops (GXViewPaste.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     QScrollArea* scrollArea() const;

@@ -469,6 +469,10 @@ public:
     // unit (logged, nothing changed).
     qsizetype addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag);
     static constexpr qint64 kMaxStyleUnitFileBytes = 16 * 1024 * 1024;
+    // A rectangle layer whose style takes the unit archive (a gradient or
+    // texture unit by its "unit name"; any other name leaves the style as
+    // it is); null with the reason when the unit does not read.
+    static std::shared_ptr<GX3Layer> layerWithStyleUnitDictionary(const QVariantMap& dictionary, QString* error);
 
     // Setters with undo; no refresh, no action name.
     void setStrokeColorForStrokeIndex(const QColor& color, qsizetype index, GX3StrokeUnit* strokeUnit);

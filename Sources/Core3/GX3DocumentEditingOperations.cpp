@@ -545,6 +545,33 @@ QRectF GX3Document::extentBoundsForLayers(const QList<GX3Layer*>& layers)
 
 // ---- A layer from a saved style unit ---------------------------------------------------------------
 
+std::shared_ptr<GX3Layer> GX3Document::layerWithStyleUnitDictionary(const QVariantMap& dictionary, QString* error)
+{
+    auto layer = std::make_shared<GX3Layer>();
+    layer->init2D();
+    layer->setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(kStyleUnitLayerShape)));
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    const QString unitName = dictionary.value(GX3Unit::key_unitName).toString();
+    if (style && unitName == GX3GradientUnit::unitName) {
+        std::unique_ptr<GX3GradientUnit> unit = GX3Unit::withDictionary<GX3GradientUnit>(dictionary);
+        if (!unit) {
+            *error = QStringLiteral("the gradient unit does not read");
+            return nullptr;
+        }
+        unit->setGradient(GX3GradientUnit::defaultGradient());
+        style->gradientUnit()->setProperties(unit->serialize());
+        style->gradientUnit()->setGradient(GX3GradientUnit::defaultGradient());
+        style->setFillType(GX3StyleUnit2D::FillGradient);
+    } else if (style && unitName == GX3TextureUnit::unitName) {
+        if (!style->textureUnit()->deserialize(dictionary, GX3Unit::archiveBuildWithoutNumber)) {
+            *error = QStringLiteral("the texture unit does not read");
+            return nullptr;
+        }
+        style->setFillType(GX3StyleUnit2D::FillTexture);
+    }
+    return layer;
+}
+
 qsizetype GX3Document::addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag)
 {
     // The file comes from outside: read within bounds, then through the
@@ -565,27 +592,11 @@ qsizetype GX3Document::addLayerWithStyleUnitAtPath(const QString& path, const QS
     }
     const QVariantMap dictionary = read->toMap();
 
-    auto layer = std::make_shared<GX3Layer>();
-    layer->init2D();
-    layer->setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(kStyleUnitLayerShape)));
-    GX3StyleUnit2D* style = layer->styleUnit2D();
-    const QString unitName = dictionary.value(GX3Unit::key_unitName).toString();
-    if (style && unitName == GX3GradientUnit::unitName) {
-        std::unique_ptr<GX3GradientUnit> unit = GX3Unit::withDictionary<GX3GradientUnit>(dictionary);
-        if (!unit) {
-            qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data: the gradient unit does not read";
-            return -1;
-        }
-        unit->setGradient(GX3GradientUnit::defaultGradient());
-        style->gradientUnit()->setProperties(unit->serialize());
-        style->gradientUnit()->setGradient(GX3GradientUnit::defaultGradient());
-        style->setFillType(GX3StyleUnit2D::FillGradient);
-    } else if (style && unitName == GX3TextureUnit::unitName) {
-        if (!style->textureUnit()->deserialize(dictionary, GX3Unit::archiveBuildWithoutNumber)) {
-            qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data: the texture unit does not read";
-            return -1;
-        }
-        style->setFillType(GX3StyleUnit2D::FillTexture);
+    QString error;
+    std::shared_ptr<GX3Layer> layer = layerWithStyleUnitDictionary(read->toMap(), &error);
+    if (!layer) {
+        qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data:" << error;
+        return -1;
     }
     layer->setOriginPoint(QPointF(0, 0));
     layer->setSize(m_size);

@@ -98,7 +98,7 @@ const QStringList& GXSVGImageRep::imageUnfilteredFileTypes()
 
 const QStringList& GXSVGImageRep::imageUnfilteredPasteboardTypes()
 {
-    static const QStringList types = {kSVGDataPasteboardType, kFileNamesPasteboardType};
+    static const QStringList types = {kSVGDataPasteboardType, kSVGMimeType, kFileNamesPasteboardType};
     return types;
 }
 
@@ -117,7 +117,7 @@ bool GXSVGImageRep::canInitWithData(const QByteArray& data)
 
 bool GXSVGImageRep::canInitWithPasteboard(const QMimeData& pasteboard)
 {
-    if (pasteboard.hasFormat(kSVGDataPasteboardType))
+    if (pasteboard.hasFormat(kSVGDataPasteboardType) || pasteboard.hasFormat(kSVGMimeType))
         return true;
     if (pasteboard.hasFormat(kFileNamesPasteboardType)) {
         for (const QString& file : listedFiles(pasteboard)) {
@@ -147,8 +147,14 @@ Result<std::shared_ptr<GXSVGImageRep>> GXSVGImageRep::imageRepWithData(const QBy
 Result<std::shared_ptr<GXSVGImageRep>> GXSVGImageRep::imageRepWithPasteboard(const QMimeData& pasteboard)
 {
     using R = Result<std::shared_ptr<GXSVGImageRep>>;
-    if (pasteboard.hasFormat(kSVGDataPasteboardType))
-        return imageRepWithData(pasteboard.data(kSVGDataPasteboardType));
+    for (const QString& type : {kSVGDataPasteboardType, kSVGMimeType}) {
+        if (!pasteboard.hasFormat(type))
+            continue;
+        const QByteArray data = pasteboard.data(type);
+        if (data.size() > HBSVGParser::kMaximumInputSize)
+            return R::failure(QStringLiteral("The pasteboard's SVG drawing is too large."));
+        return imageRepWithData(data);
+    }
     for (const QString& path : listedFiles(pasteboard)) {
         if (!hasSVGExtension(path))
             continue;

@@ -36,6 +36,8 @@ public:
     static inline const QString kClassName = QStringLiteral("GXSVGImageRep");
     // The pasteboard type that carries SVG bytes.
     static inline const QString kSVGDataPasteboardType = QStringLiteral("SVGDataPasteboardType");
+    // The desktop's type for SVG bytes, as drawing programs offer them.
+    static inline const QString kSVGMimeType = QStringLiteral("image/svg+xml");
     // The pasteboard type that carries file names.
     static inline const QString kFileNamesPasteboardType = QStringLiteral("text/uri-list");
 
@@ -45,7 +47,7 @@ public:
 
     // "svg".
     static const QStringList& imageUnfilteredFileTypes();
-    // kSVGDataPasteboardType, then kFileNamesPasteboardType.
+    // kSVGDataPasteboardType, kSVGMimeType, then kFileNamesPasteboardType.
     static const QStringList& imageUnfilteredPasteboardTypes();
 
     // Whether the bytes look like SVG: their first 1024 bytes decode as UTF-8
