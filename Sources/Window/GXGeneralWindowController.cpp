@@ -10,7 +10,10 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QMimeData>
 #include <QPixmap>
 
 #include <cmath>
@@ -121,6 +124,21 @@ bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXComm
         state.enabled = manager && manager->canRedo();
         return true;
     }
+    // The canvas's clipboard commands: Copy with nothing selected copies the
+    // whole document, Cut needs a selection.
+    if (action == "copy:") {
+        state.enabled = m_document != nullptr;
+        return true;
+    }
+    if (action == "cut:") {
+        state.enabled = m_document && m_editView->selectedLayersCount() > 0;
+        return true;
+    }
+    if (action == "paste:") {
+        const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
+        state.enabled = m_document && clipboard && !clipboard->formats().isEmpty();
+        return true;
+    }
     return false;
 }
 
@@ -131,6 +149,12 @@ void GXGeneralWindowController::performCommand(const QByteArray& action, QObject
         undo();
     else if (action == "redo:")
         redo();
+    else if (action == "copy:")
+        m_editView->copy();
+    else if (action == "cut:")
+        m_editView->cut();
+    else if (action == "paste:")
+        m_editView->paste();
 }
 
 void GXGeneralWindowController::undo()

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GXApplication.h"
+#include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXIconButton.h"
@@ -26,6 +27,8 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -546,4 +549,44 @@ TEST_F(GXWindowControllerTest, MenuItemsRunTheWindowsCommands)
     QAction* revert = GXMainMenu::findItem(window.menuBar(), "revertDocumentToSaved:");
     ASSERT_NE(revert, nullptr);
     EXPECT_FALSE(router->validateItem(revert).enabled);
+}
+
+// Edit > Copy, Cut and Paste reach the canvas through the router: Copy with nothing
+// selected copies the document, Cut needs a selection and is one undo step.
+TEST_F(GXWindowControllerTest, EditCopyAndCutReachTheCanvas)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(2);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+    QAction* copy = GXMainMenu::findItem(window.menuBar(), "copy:");
+    QAction* cut = GXMainMenu::findItem(window.menuBar(), "cut:");
+    ASSERT_NE(copy, nullptr);
+    ASSERT_NE(cut, nullptr);
+
+    window.editView()->setSelectedLayerIndexes({});
+    EXPECT_TRUE(router->validateItem(copy).enabled);
+    EXPECT_FALSE(router->validateItem(cut).enabled);
+    copy->trigger();
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GXPasteboardTypes::GlyphexPBoardType));
+
+    window.editView()->setSelectedLayerIndexes({1});
+    ASSERT_TRUE(router->validateItem(cut).enabled);
+    cut->trigger();
+    EXPECT_EQ(document->layers().size(), 1u);
+    EXPECT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GXPasteboardTypes::GlyphexLayerPBoardType));
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layers().size(), 2u);
+
+    // Paste puts the cut layer back as one more layer, one undo step.
+    QAction* paste = GXMainMenu::findItem(window.menuBar(), "paste:");
+    ASSERT_NE(paste, nullptr);
+    ASSERT_TRUE(router->validateItem(paste).enabled);
+    paste->trigger();
+    EXPECT_EQ(document->layers().size(), 3u);
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layers().size(), 2u);
 }
