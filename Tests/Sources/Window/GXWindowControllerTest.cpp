@@ -18,6 +18,7 @@
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Core3/GXSourceElement.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXFontAccessoryController.h"
