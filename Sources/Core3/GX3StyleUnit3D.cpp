@@ -329,6 +329,7 @@ QVariantMap GX3StyleUnit3D::serialize() const
 {
     QVariantMap dict;
     dict.insert(key_cameraUnit3D, m_cameraUnit->serialize());
+    dict.insert(key_materialUnit3D, m_materialUnit->serialize());
     const std::pair<const QString&, const GX3Unit*> optional[] = {
         {key_glowUnit3D, m_glowUnit.get()},
         {key_shadowUnit3D, m_shadowUnit.get()},
@@ -352,6 +353,8 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
         return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
     };
     m_cameraUnit->deserialize(entry(key_cameraUnit3D), buildVersion);
+    if (dict.value(key_materialUnit3D).typeId() == QMetaType::QVariantMap)
+        m_materialUnit->deserialize(entry(key_materialUnit3D), buildVersion);
     if (dict.value(key_glowUnit3D).typeId() == QMetaType::QVariantMap) {
         m_glowUnit->deserialize(entry(key_glowUnit3D), buildVersion);
         m_isGlowAvailable = isGlow();
