@@ -602,3 +602,19 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
         renderSystem->setInvertVertexWinding(false);
     return complete;
 }
+
+QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
+{
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage picture(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(Qt::transparent);
+    // The export path reads back with a row pitch of exactly the width.
+    if (picture.bytesPerLine() != qsizetype(w) * 4)
+        return {};
+    return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
+}

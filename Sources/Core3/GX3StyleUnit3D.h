@@ -13,6 +13,7 @@
 #include <OgreMatrix4.h>
 #include <OgreTexture.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -184,6 +185,10 @@ public:
     // layer, renderer, target, viewport or camera (buffers untouched), and
     // false when a tile fails (its part of the buffers is cleared).
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
+    // The picture of the layer for the canvas: `rect` in the canvas's pixels
+    // (its origin placing the layer as in an export), premultiplied RGBA, first
+    // row on top; a null image when nothing could be rendered.
+    QImage renderForScreen(const QRectF& rect, float scale);
     // Export renders use tiles of at most this many pixels a side (tests
     // make it smaller to see seams without huge images).
     void setExportTileSize(int size) { m_exportTileSize = size; }

@@ -64,6 +64,17 @@ TEST_F(GX3StyleUnit3DRenderTest, DefaultTextLayerExportsItsGlyphs)
         for (int x = 0; x < composed.width(); ++x)
             shown += qAlpha(composed.pixel(x, y)) > 0;
     EXPECT_GT(shown, w * h / 50);
+
+    // The canvas's picture is the same render.
+    const QImage screen = style->renderForScreen(QRectF(0, 0, w, h), 1.0f);
+    ASSERT_EQ(screen.size(), QSize(w, h));
+    EXPECT_EQ(screen.format(), QImage::Format_RGBA8888_Premultiplied);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differing += std::abs(qAlpha(screen.pixel(x, y)) - int(pixels[(std::size_t(y) * w + x) * 4 + 3])) > 2;
+    EXPECT_LE(differing, w * h / 1000);
+    EXPECT_TRUE(GX3StyleUnit3D().renderForScreen(QRectF(0, 0, 16, 16), 1.0f).isNull());
 }
 
 // A tiled export matches the untiled one, and failure answers false.
