@@ -8,6 +8,9 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
 
+#include <OgreMeshManager.h>
+#include <OgreTextureManager.h>
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -99,6 +102,31 @@ TEST_F(GX3StyleUnit3DRenderTest, TiledExportMatchesOneTileAndFailureIsNotSuccess
     GX3StyleUnit3D detached;
     EXPECT_FALSE(detached.renderToTextureInRect(QRectF(0, 0, 16, 16), 1.0f, untouched.data(), nullptr));
     EXPECT_EQ(untouched, std::vector<uchar>(16 * 16 * 4, 7));
+}
+
+// A style's export texture, scene and mesh go with it.
+TEST_F(GX3StyleUnit3DRenderTest, StylesLeaveNoTexturesOrMeshesBehind)
+{
+    auto count = [](Ogre::ResourceManager& manager) {
+        std::size_t n = 0;
+        for (auto it = manager.getResourceIterator(); it.hasMoreElements(); it.moveNext())
+            ++n;
+        return n;
+    };
+    std::vector<uchar> pixels(64 * 32 * 4, 0);
+    {
+        // The shared engine resources are made by the first render.
+        std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(64, 32));
+        layer->styleUnit3D()->renderToTextureInRect(QRectF(0, 0, 64, 32), 1.0f, pixels.data(), nullptr);
+    }
+    const std::size_t textures = count(Ogre::TextureManager::getSingleton());
+    const std::size_t meshes = count(Ogre::MeshManager::getSingleton());
+    for (int i = 0; i < 20; ++i) {
+        std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(64, 32));
+        ASSERT_TRUE(layer->styleUnit3D()->renderToTextureInRect(QRectF(0, 0, 64, 32), 1.0f, pixels.data(), nullptr));
+    }
+    EXPECT_EQ(count(Ogre::TextureManager::getSingleton()), textures);
+    EXPECT_EQ(count(Ogre::MeshManager::getSingleton()), meshes);
 }
 
 } // namespace
