@@ -1,11 +1,32 @@
 #include "Sources/Core3/GX3StyleUnit3D.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TileRenderPlan.h"
+#include "Sources/Ogre/Core/GX3CoreUtils.h"
+#include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
+#include "Sources/Ogre/Renderer/CGXSceneManager.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 
+#include <OgreCamera.h>
+#include <OgreCompositorChain.h>
+#include <OgreCompositorInstance.h>
+#include <OgreCompositorManager.h>
+#include <OgreEntity.h>
+#include <OgrePlane.h>
+#include <OgreSceneNode.h>
+#include <OgreHardwarePixelBuffer.h>
 #include <OgreMath.h>
 #include <OgreRay.h>
+#include <OgreRenderSystem.h>
+#include <OgreRenderTexture.h>
+#include <OgreRoot.h>
+#include <OgreTextureManager.h>
+#include <OgreViewport.h>
+
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <utility>
@@ -41,7 +62,112 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     });
 }
 
-GX3StyleUnit3D::~GX3StyleUnit3D() = default;
+GX3StyleUnit3D::~GX3StyleUnit3D()
+{
+    if (!m_sceneManager && !m_exportTexture)
+        return;
+    ZNOgreLock::Locker engineLock;
+    // The units' engine objects live in the scene: each lets go of them (the
+    // object's mesh leaves the mesh manager) before the scene goes.
+    m_cameraUnit->beginUpdateViewport(nullptr, nullptr);
+    m_objectUnit->beginUpdateViewport(nullptr, nullptr);
+    if (m_sceneManager) {
+        m_shadowUnit->beginUpdateViewport(nullptr, m_sceneManager);
+        m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
+        m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
+    }
+    if (m_exportTexture) {
+        m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
+        Ogre::TextureManager::getSingleton().remove(m_exportTexture);
+        m_exportTexture.reset();
+    }
+    if (m_sceneManager) {
+        m_sceneManager->clearScene();
+        Ogre::Root::getSingleton().destroySceneManager(m_sceneManager);
+        m_sceneManager = nullptr;
+    }
+}
+
+CGXSceneManager* GX3StyleUnit3D::sceneManager()
+{
+    if (m_sceneManager)
+        return m_sceneManager;
+    GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
+    if (!renderer || !renderer->isAvailable())
+        return nullptr;
+    ZNOgreLock::Locker engineLock;
+    const Ogre::String name = ("Scene_" + GX3CoreUtils::stringWithUUID()).toStdString();
+    m_sceneManager = static_cast<CGXSceneManager*>(
+        Ogre::Root::getSingleton().createSceneManager(CGXSceneManagerFactory::FACTORY_TYPE_NAME, name));
+    m_sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    m_sceneManager->setShadowTextureSelfShadow(true);
+    m_sceneManager->setShadowColour(Ogre::ColourValue(0, 0, 0, 1));
+    m_sceneManager->setShadowCasterRenderBackFaces(false);
+    return m_sceneManager;
+}
+
+void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    scene->setShadowUseInfiniteFarPlane(false);
+    m_cameraUnit->beginUpdateViewport(viewport, scene);
+    m_objectUnit->beginUpdateViewport(viewport, scene);
+    if (!m_objectUnit->object())
+        return;
+    const GX3Layer* owner = layer();
+    const qint32 mode = owner ? owner->drawingMode() : 0;
+    if (mode == GX3Layer::kDrawingModeDepthMap) {
+        // Depth only: no gradient, glow, shadow, focus or mask.
+        m_materialUnit->setDrawingMode(mode);
+        m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
+        m_materialUnit->setDrawingMode(0);
+        return;
+    }
+    const bool gradient = m_gradientUnit3D->showGradient();
+    if (gradient) {
+        m_materialUnit->setGradientTexture(m_gradientUnit3D->texture());
+        m_materialUnit->setGradientOverlay(m_gradientUnit3D->overlay());
+    }
+    // 0 means no gradient; a blend mode counts from 1.
+    m_materialUnit->setGradientBlendMode(gradient ? qint32(m_gradientUnit3D->blendMode()) + 1 : 0);
+    m_materialUnit->setDrawingMode(mode);
+    m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
+    m_materialUnit->setDrawingMode(0);
+    const double objectScale = owner ? owner->size3DScale() : 1.0;
+    m_glowUnit->beginUpdateViewport(viewport, scene, objectScale);
+    m_shadowUnit->beginUpdateViewport(viewport, scene);
+    m_focusUnit->beginUpdateViewport(viewport, scene);
+    m_maskUnit->beginUpdateViewport(viewport, scene, objectScale);
+}
+
+void GX3StyleUnit3D::updateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->updateViewport(viewport, scene);
+    m_objectUnit->updateViewport(viewport, scene);
+    m_materialUnit->updateViewport(viewport, scene);
+    m_glowUnit->updateViewport(viewport, scene);
+    m_shadowUnit->updateViewport(viewport, scene);
+}
+
+void GX3StyleUnit3D::endUpdateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->endUpdateViewport(viewport, scene);
+    m_objectUnit->endUpdateViewport(viewport, scene);
+    m_glowUnit->endUpdateViewport(viewport, scene);
+    m_materialUnit->endUpdateViewport(viewport, scene);
+    m_shadowUnit->endUpdateViewport(viewport, scene);
+}
 
 void GX3StyleUnit3D::observe(GX3Unit* unit)
 {
@@ -203,6 +329,7 @@ QVariantMap GX3StyleUnit3D::serialize() const
 {
     QVariantMap dict;
     dict.insert(key_cameraUnit3D, m_cameraUnit->serialize());
+    dict.insert(key_materialUnit3D, m_materialUnit->serialize());
     const std::pair<const QString&, const GX3Unit*> optional[] = {
         {key_glowUnit3D, m_glowUnit.get()},
         {key_shadowUnit3D, m_shadowUnit.get()},
@@ -226,6 +353,8 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
         return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
     };
     m_cameraUnit->deserialize(entry(key_cameraUnit3D), buildVersion);
+    if (dict.value(key_materialUnit3D).typeId() == QMetaType::QVariantMap)
+        m_materialUnit->deserialize(entry(key_materialUnit3D), buildVersion);
     if (dict.value(key_glowUnit3D).typeId() == QMetaType::QVariantMap) {
         m_glowUnit->deserialize(entry(key_glowUnit3D), buildVersion);
         m_isGlowAvailable = isGlow();
@@ -240,6 +369,37 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
     m_maskUnit->deserialize(entry(key_maskUnit), buildVersion);
     m_isMaskAvailable = m_maskUnit->isMask();
     return true;
+}
+
+Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
+{
+    if (m_cacheValid || !m_dataProvider)
+        return m_bounds2D;
+    // The scene is made on first need; the box does not change the style.
+    Ogre::SceneManager* scene = const_cast<GX3StyleUnit3D*>(this)->sceneManager();
+    if (!scene)
+        return m_bounds2D;
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->beginUpdateViewport(nullptr, scene);
+    m_objectUnit->beginUpdateViewport(nullptr, scene);
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    Ogre::Entity* object = m_objectUnit->object();
+    if (!camera || !object)
+        return Ogre::AxisAlignedBox();
+    object->getParentSceneNode()->_update(true, false);
+    const Ogre::AxisAlignedBox world = object->getWorldBoundingBox(true);
+    if (world.isNull())
+        return Ogre::AxisAlignedBox();
+    const Ogre::Plane facing(m_cameraUnit->direction(), m_cameraUnit->position());
+    if (facing.getSide(world.getCenter()) != Ogre::Plane::POSITIVE_SIDE)
+        return Ogre::AxisAlignedBox();
+    const Ogre::Real a = Ogre::Real(m_cameraUnit->aspectRatio());
+    Ogre::Matrix4 canvas = Ogre::Matrix4::ZERO;
+    canvas[0][0] = a * 768.0f * 0.5f;
+    canvas[1][1] = 384.0f;
+    canvas[3][3] = 1.0f;
+    m_bounds2D = m_objectUnit->cameraBounds(canvas * camera->getProjectionMatrix() * camera->getViewMatrix());
+    return m_bounds2D;
 }
 
 bool GX3StyleUnit3D::pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const
@@ -284,8 +444,177 @@ bool GX3StyleUnit3D::pickPoint(const QPointF& point, const Ogre::Matrix4& transf
 
 // ---- Export ------------------------------------------------------------
 
-bool GX3StyleUnit3D::renderToTextureInRect(const QRectF&, float, uchar*, uchar*)
+namespace {
+
+// Half away from zero, as the caller sizes its buffers.
+int roundedPixels(double value)
 {
+    return std::isfinite(value) ? int(std::lround(value)) : 0;
+}
+
+void clearRegion(uchar* pixels, int imageWidth, const QRect& region)
+{
+    if (!pixels)
+        return;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        std::fill_n(pixels + (std::size_t(y) * std::size_t(imageWidth) + std::size_t(region.left())) * 4u,
+                    std::size_t(region.width()) * 4u, uchar(0));
+}
+
+// The texture of the viewport's glow compositor, or null when it is not there.
+Ogre::TexturePtr glowTexture(Ogre::Viewport* viewport)
+{
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (!compositors.hasCompositorChain(viewport))
+        return {};
+    Ogre::CompositorInstance* glow = compositors.getCompositorChain(viewport)->getCompositor("Glow");
+    if (!glow || !glow->getEnabled())
+        return {};
+    return glow->getTextureInstance("rt01", 0);
+}
+
+} // namespace
+
+bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
+{
+    GX3Layer* owner = layer();
+    if (!owner || owner->sizeWidth() == 0.0 || owner->sizeHeight() == 0.0 || !pixels)
+        return false;
+    const int X = roundedPixels(rect.x());
+    const int Y = roundedPixels(rect.y());
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    const GX3TileRenderPlan plan = GX3TileRenderPlan::plan(w, h, m_exportTileSize);
+    if (plan.tiles.empty())
+        return false;
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return false;
+
+    // The listeners are shared by every render: set them for this one.
+    GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    GXTexturePreprocessCompositorListener* preprocess =
+        GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener();
+    blur->setBlurScale(scale);
+    blur->setExportMode(m_focusUnit->focusBlurEffect() ? 0.0f : 1.0f);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setBlurScale(scale);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setExportMode(1.0f);
+    GlowCompositorListener::sharedGlowCompositorListener()->setBlurScale(scale);
+    GlowCompositorListener::sharedGlowCompositorListener()->setExportMode(1.0f);
+    preprocess->setExportMode(1.0f);
+    preprocess->setBlurScale(scale);
+    GXEnvPreprocessCompositorListener::sharedEnvPreprocessCompositorListener()->setBlurScale(scale);
+
+    // The layer's projection P = S x M: the layer on the canvas, then the
+    // canvas rectangle onto the image.
+    const Ogre::Matrix4 M = owner->layerTransform(double(w) / double(h), scale);
+    const Ogre::Real A = Ogre::Real(768.0 / h);
+    const Ogre::Matrix4 S(A, 0, 0, Ogre::Real(-(X / (w * 0.5) + 1.0)),
+                          0, A, 0, Ogre::Real(-(Y / (h * 0.5) + 1.0)),
+                          0, 0, 1, 0,
+                          0, 0, 0, 1);
+    const Ogre::Matrix4 P = S * M;
+
     ZNOgreLock::Locker engineLock;
-    return false;
+    m_cameraUnit->setAspectRatio(double(w) / double(h));
+    // The camera is made by the first begin phase; the viewport needs it.
+    m_cameraUnit->beginUpdateViewport(nullptr, scene);
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    if (!camera)
+        return false;
+
+    const int tw = plan.textureWidth;
+    const int th = plan.textureHeight;
+    if (!m_exportTexture || int(m_exportTexture->getWidth()) != tw || int(m_exportTexture->getHeight()) != th) {
+        if (m_exportTexture) {
+            m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
+            Ogre::TextureManager::getSingleton().remove(m_exportTexture);
+            m_exportTexture.reset();
+        }
+        try {
+            m_exportTexture = Ogre::TextureManager::getSingleton().createManual(
+                ("LayerTextureExport_" + GX3CoreUtils::stringWithUUID()).toStdString(),
+                Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Ogre::TEX_TYPE_2D, Ogre::uint(tw),
+                Ogre::uint(th), 1, 0, Ogre::PF_A8B8G8R8, Ogre::TU_RENDERTARGET, nullptr, false, 4);
+            Ogre::RenderTexture* target = m_exportTexture->getBuffer()->getRenderTarget();
+            Ogre::Viewport* viewport = target->addViewport(camera, 0, 0, 0, 1, 1);
+            viewport->setOverlaysEnabled(false);
+            viewport->setBackgroundColour(Ogre::ColourValue::ZERO);
+            viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+            viewport->setShadowsEnabled(true);
+            target->setAutoUpdated(false);
+        } catch (const Ogre::Exception& error) {
+            qCWarning(lcEngine3D) << "3D export: no render texture:" << error.getFullDescription().c_str();
+            m_exportTexture.reset();
+        }
+    }
+    Ogre::RenderTexture* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
+    Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
+    if (!viewport)
+        return false;
+    viewport->setCamera(camera);
+
+    beginUpdateViewport(viewport);
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+    // A mirrored layer turns its faces inside out; the winding follows.
+    if (P.determinant() < 0 && renderSystem)
+        renderSystem->setInvertVertexWinding(true);
+    const Ogre::Matrix4 Q = P * m_cameraUnit->projectionMatrix();
+
+    bool complete = true;
+    const bool glow = glowPixels && m_glowUnit->showGlowEffect();
+    const Ogre::PixelBox image(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, pixels);
+    for (const GX3TileRenderPlan::Tile& tile : plan.tiles) {
+        const QRect taken = tile.taken();
+        const Ogre::Box source(Ogre::uint32(tile.offsetX), Ogre::uint32(tile.offsetY), Ogre::uint32(tile.width),
+                               Ogre::uint32(tile.height));
+        const Ogre::Box destination(Ogre::uint32(taken.left()), Ogre::uint32(taken.top()),
+                                    Ogre::uint32(taken.right() + 1), Ogre::uint32(taken.bottom() + 1));
+        try {
+            camera->setCustomProjectionMatrix(true, tile.projectionAdjustment() * Q);
+            viewport->setDimensions(0, 0, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
+            const auto [maskX, maskY] = tile.maskOrigin(P);
+            preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
+            blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
+            updateViewport(viewport);
+            target->update(true);
+            camera->setCustomProjectionMatrix(false);
+            m_exportTexture->getBuffer()->blitToMemory(source, image.getSubVolume(destination));
+            if (glow) {
+                if (const Ogre::TexturePtr glowImage = glowTexture(viewport)) {
+                    const Ogre::PixelBox glowBox(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, glowPixels);
+                    glowImage->getBuffer()->blitToMemory(source, glowBox.getSubVolume(destination));
+                }
+            }
+        } catch (const Ogre::Exception& error) {
+            // A tile that fails leaves no stale pixels, and the render says so.
+            camera->setCustomProjectionMatrix(false);
+            qCWarning(lcEngine3D) << "3D export: a tile failed:" << error.getFullDescription().c_str();
+            clearRegion(pixels, w, taken);
+            if (glow)
+                clearRegion(glowPixels, w, taken);
+            complete = false;
+        }
+    }
+
+    endUpdateViewport(viewport);
+    if (renderSystem)
+        renderSystem->setInvertVertexWinding(false);
+    return complete;
+}
+
+QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
+{
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage picture(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(Qt::transparent);
+    // The export path reads back with a row pitch of exactly the width.
+    if (picture.bytesPerLine() != qsizetype(w) * 4)
+        return {};
+    return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
 }

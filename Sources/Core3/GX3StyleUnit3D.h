@@ -11,7 +11,9 @@
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
+#include <OgreTexture.h>
 
+#include <QImage>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -21,8 +23,13 @@
 
 #include <memory>
 
+class CGXSceneManager;
 class GX3DataProvider3D;
 class GX3Layer;
+namespace Ogre {
+class SceneManager;
+class Viewport;
+} // namespace Ogre
 
 Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 
@@ -108,8 +115,11 @@ public:
         setCacheInvalidate();
     }
 
-    // The layer's 3D object as seen in 2D, before the layer's 3D scale.
-    Ogre::AxisAlignedBox objectBounds2D() const { return m_bounds2D; }
+    // The layer's 3D object as seen in 2D, before the layer's 3D scale: the
+    // mesh's box projected by the camera into the canvas plane, kept until
+    // the style goes stale. Without a provider or a renderer, the stored
+    // box; an object behind the camera gives a null box and keeps it.
+    Ogre::AxisAlignedBox objectBounds2D() const;
     void setObjectBounds2D(const Ogre::AxisAlignedBox& bounds) { m_bounds2D = bounds; }
 
     // Whether the ray through a point of the visible rectangle (0 to 1, y
@@ -142,6 +152,17 @@ public:
     // read with the build version given.
     bool deserialize(const QVariantMap& dict, double buildVersion);
 
+    // ---- Scene and viewport phases ----
+
+    // The style's own scene, made on first need; null while the renderer is
+    // unavailable (reading and writing archives needs no engine).
+    CGXSceneManager* sceneManager();
+    // A render's three phases, all with the render's viewport: begin once,
+    // update once per image or tile, end once. Each takes the engine lock.
+    void beginUpdateViewport(Ogre::Viewport* viewport);
+    void updateViewport(Ogre::Viewport* viewport);
+    void endUpdateViewport(Ogre::Viewport* viewport);
+
     // ---- Export ----
     GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
     // The mask laid over the rendered object.
@@ -160,9 +181,17 @@ public:
     // top; `glowPixels`, when given, receives the glow image of the same
     // size. `scale` is output pixels per document unit; in the layer's
     // depth-map drawing mode the material renders depth instead of shading.
-    // Takes the 3D-engine lock. Answers whether it rendered: it renders
-    // nothing, leaves the buffers as the caller made them and answers false.
+    // Takes the 3D-engine lock. Answers whether it rendered: false without a
+    // layer, renderer, target, viewport or camera (buffers untouched), and
+    // false when a tile fails (its part of the buffers is cleared).
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
+    // The picture of the layer for the canvas: `rect` in the canvas's pixels
+    // (its origin placing the layer as in an export), premultiplied RGBA, first
+    // row on top; a null image when nothing could be rendered.
+    QImage renderForScreen(const QRectF& rect, float scale);
+    // Export renders use tiles of at most this many pixels a side (tests
+    // make it smaller to see seams without huge images).
+    void setExportTileSize(int size) { m_exportTileSize = size; }
 
 signals:
     void cacheValidChanged(bool cacheValid);
@@ -181,7 +210,7 @@ private:
     std::shared_ptr<GX3MaterialUnit3D> m_materialUnit;
     std::shared_ptr<GX3CameraUnit3D> m_cameraUnit = std::make_shared<GX3CameraUnit3D>();
     float m_cameraDistance = 0.0f;
-    Ogre::AxisAlignedBox m_bounds2D;
+    mutable Ogre::AxisAlignedBox m_bounds2D;
     bool m_cacheValid = false;
     // Stale but not yet announced (an object change, see the constructor).
     bool m_invalidationPending = false;
@@ -197,4 +226,7 @@ private:
     bool m_isFocusBlurAvailable = false;
     bool m_isMaskAvailable = false;
     QMetaObject::Connection m_glowSwitch;
+    CGXSceneManager* m_sceneManager = nullptr;
+    Ogre::TexturePtr m_exportTexture;
+    int m_exportTileSize = 2048;
 };

@@ -25,8 +25,9 @@ TEST_F(GX3StyleUnit3DTest, FreshStyleArchivesEveryUnitButTheFocusWhileItIsOff)
     GX3StyleUnit3D style;
     const QVariantMap archive = style.serialize();
     EXPECT_EQ(archive.keys(), (QStringList{"camera unitr 3D", "glow unit 3D", "gradient unit 3D", "mask unit",
-                                           "shadow unit 3D"}));
+                                           "material unit 3D", "shadow unit 3D"}));
     EXPECT_EQ(archive.value("camera unitr 3D").toMap(), style.cameraUnit()->serialize());
+    EXPECT_EQ(archive.value("material unit 3D").toMap(), style.materialUnit()->serialize());
     EXPECT_EQ(archive.value("shadow unit 3D").toMap(), style.shadowUnit()->serialize());
     EXPECT_FALSE(style.isOverlayEffect());
     EXPECT_FALSE(style.isShadowAvailable() || style.isGlowAvailable() || style.isFocusBlurAvailable()

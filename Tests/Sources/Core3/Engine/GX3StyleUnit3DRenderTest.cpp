@@ -1,0 +1,132 @@
+// A 3D layer's style rendered through its own scene and read back into the
+// export buffers.
+#include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
+
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIImage.h"
+
+#include <OgreMeshManager.h>
+#include <OgreTextureManager.h>
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+class GX3StyleUnit3DRenderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerCore3ArchiveCoders();
+        ASSERT_TRUE(RendererTest::startedRenderer());
+    }
+};
+
+// Alpha of each pixel of a premultiplied RGBA buffer, first row on top.
+int opaqueCount(const std::vector<uchar>& pixels)
+{
+    int count = 0;
+    for (std::size_t i = 3; i < pixels.size(); i += 4)
+        count += pixels[i] > 0;
+    return count;
+}
+
+// The default 3D text layer, exported at a small size, shows its glyphs:
+// opaque pixels inside the layer's frame, none outside it, none brighter
+// than their own alpha (premultiplied).
+TEST_F(GX3StyleUnit3DRenderTest, DefaultTextLayerExportsItsGlyphs)
+{
+    const QSizeF docSize(240, 120);
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, docSize);
+    ASSERT_TRUE(layer);
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    ASSERT_TRUE(style);
+    const int w = 240, h = 120;
+    std::vector<uchar> pixels(std::size_t(w) * h * 4, 0);
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, pixels.data(), nullptr));
+    const int opaque = opaqueCount(pixels);
+    EXPECT_GT(opaque, w * h / 50) << "the glyphs show";
+    EXPECT_LT(opaque, w * h) << "the background stays clear";
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_LE(pixels[i + c], pixels[i + 3]) << "pixel " << i / 4;
+
+    // The layer export composes the same picture over what lies below.
+    const CIImage below = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(0, 0, w, h));
+    const QImage composed = CIContext()
+                                .createImage(layer->exportImageWithRect(QRectF(0, 0, w, h), 1.0, below),
+                                             QRectF(0, 0, w, h))
+                                .convertToFormat(QImage::Format_ARGB32);
+    int shown = 0;
+    for (int y = 0; y < composed.height(); ++y)
+        for (int x = 0; x < composed.width(); ++x)
+            shown += qAlpha(composed.pixel(x, y)) > 0;
+    EXPECT_GT(shown, w * h / 50);
+
+    // The canvas's picture is the same render.
+    const QImage screen = style->renderForScreen(QRectF(0, 0, w, h), 1.0f);
+    ASSERT_EQ(screen.size(), QSize(w, h));
+    EXPECT_EQ(screen.format(), QImage::Format_RGBA8888_Premultiplied);
+    int differing = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            differing += std::abs(qAlpha(screen.pixel(x, y)) - int(pixels[(std::size_t(y) * w + x) * 4 + 3])) > 2;
+    EXPECT_LE(differing, w * h / 1000);
+    EXPECT_TRUE(GX3StyleUnit3D().renderForScreen(QRectF(0, 0, 16, 16), 1.0f).isNull());
+}
+
+// A tiled export matches the untiled one, and failure answers false.
+TEST_F(GX3StyleUnit3DRenderTest, TiledExportMatchesOneTileAndFailureIsNotSuccess)
+{
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(600, 200));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    const int w = 600, h = 200;
+    std::vector<uchar> whole(std::size_t(w) * h * 4, 0);
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, whole.data(), nullptr));
+    style->setExportTileSize(256);
+    std::vector<uchar> tiled(whole.size(), 0);
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, tiled.data(), nullptr));
+    int far = 0;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        far += std::abs(int(whole[i]) - int(tiled[i])) > 2;
+    EXPECT_LE(far, int(whole.size() / 1000)) << "tiles join without a seam";
+
+    // No layer, or no pixels: nothing rendered, and the answer says so.
+    std::vector<uchar> untouched(16 * 16 * 4, 7);
+    EXPECT_FALSE(style->renderToTextureInRect(QRectF(0, 0, 0, 16), 1.0f, untouched.data(), nullptr));
+    GX3StyleUnit3D detached;
+    EXPECT_FALSE(detached.renderToTextureInRect(QRectF(0, 0, 16, 16), 1.0f, untouched.data(), nullptr));
+    EXPECT_EQ(untouched, std::vector<uchar>(16 * 16 * 4, 7));
+}
+
+// A style's export texture, scene and mesh go with it.
+TEST_F(GX3StyleUnit3DRenderTest, StylesLeaveNoTexturesOrMeshesBehind)
+{
+    auto count = [](Ogre::ResourceManager& manager) {
+        std::size_t n = 0;
+        for (auto it = manager.getResourceIterator(); it.hasMoreElements(); it.moveNext())
+            ++n;
+        return n;
+    };
+    std::vector<uchar> pixels(64 * 32 * 4, 0);
+    {
+        // The shared engine resources are made by the first render.
+        std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(64, 32));
+        layer->styleUnit3D()->renderToTextureInRect(QRectF(0, 0, 64, 32), 1.0f, pixels.data(), nullptr);
+    }
+    const std::size_t textures = count(Ogre::TextureManager::getSingleton());
+    const std::size_t meshes = count(Ogre::MeshManager::getSingleton());
+    for (int i = 0; i < 20; ++i) {
+        std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(64, 32));
+        ASSERT_TRUE(layer->styleUnit3D()->renderToTextureInRect(QRectF(0, 0, 64, 32), 1.0f, pixels.data(), nullptr));
+    }
+    EXPECT_EQ(count(Ogre::TextureManager::getSingleton()), textures);
+    EXPECT_EQ(count(Ogre::MeshManager::getSingleton()), meshes);
+}
+
+} // namespace
