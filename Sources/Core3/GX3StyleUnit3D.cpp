@@ -618,3 +618,10 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
         return {};
     return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
 }
+
+QImage GX3StyleUnit3D::renderForCALayer(const QRectF& frame, double scale)
+{
+    if (!(scale > 0.0))
+        return {};
+    return renderForScreen(QRectF(frame.topLeft() * scale, frame.size() * scale), float(scale));
+}

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3ObjectUnit3D.h"
 #include "Sources/Core3/GX3ShadowUnit3D.h"
+#include "Sources/Core3/GXOpenGLLayerDelegate.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
@@ -41,7 +42,7 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 // unit; a change of any unit but the glow invalidates the style. It also
 // holds what the layer uses: the camera distance, picking and the
 // off-screen render. objectBounds2D is a stored box that the owner sets.
-class GX3StyleUnit3D : public QObject
+class GX3StyleUnit3D : public QObject, public GXOpenGLLayerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
@@ -189,6 +190,9 @@ public:
     // (its origin placing the layer as in an export), premultiplied RGBA, first
     // row on top; a null image when nothing could be rendered.
     QImage renderForScreen(const QRectF& rect, float scale);
+    // The canvas's picture of the display layer's frame (document points,
+    // y up): the frame scaled into pixels, rendered as the screen render.
+    QImage renderForCALayer(const QRectF& frame, double scale) override;
     // Export renders use tiles of at most this many pixels a side (tests
     // make it smaller to see seams without huge images).
     void setExportTileSize(int size) { m_exportTileSize = size; }
