@@ -12,9 +12,6 @@
 
 namespace {
 
-// Line envelopes have no common handles.
-constexpr qint32 kLineEnvelopeTransform = 21;
-
 QCursor cursorForType(int type)
 {
     if (type == GXView::kCursorOpenHand)
@@ -115,7 +112,7 @@ QList<GXView::CursorRect> GXView::cursorRects() const
     } else {
         for (const GX3Layer* layer : layers) {
             const GX3TransformUnit2D* unit = layer->transformUnit2D();
-            if (unit && unit->transformType() == kLineEnvelopeTransform)
+            if (unit && unit->transformType() == GX3TransformUnit2D::kAlongLineTransform)
                 return table;
         }
         dots = GX3Layer::dotsForRect(selectedLayersBounds(), isSelectedLayersHas3D());

@@ -355,8 +355,8 @@ void GXView::rubberBandStep(const QPointF& point)
     if (!m_dragInfo.contains(kType))
         m_dragInfo[kType] = QStringLiteral("dragSelection");
     const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
-    const QRectF band(std::min(begin.x(), point.x()), std::min(begin.y(), point.y()),
-                      std::max(0.1, std::abs(begin.x() - point.x())), std::max(0.1, std::abs(begin.y() - point.y())));
+    QRectF band = GXToolBox::boundsForArrayPoints({begin, point});
+    band.setSize(band.size().expandedTo(QSizeF(0.1, 0.1)));
     IndexSet hit;
     for (qsizetype i = 0; i < qsizetype(layers.size()); ++i) {
         GX3Layer* layer = layers[size_t(i)].get();

@@ -42,9 +42,6 @@ constexpr double kOverlayZPosition = 100001.0;
 constexpr double kRotateButtonPoints = 54.0;
 // Half the cross of the rotation centre, in screen points.
 constexpr double kRotateCenterPoints = 6.0;
-// A multi-layer envelope along a line (text on a path): its handles belong
-// to the envelope, not to a box.
-constexpr qint32 kLineEnvelopeTransform = 21;
 
 const QString kType = QStringLiteral("type");
 const QString kStatus = QStringLiteral("status");
@@ -70,11 +67,6 @@ QPen overlayPen(const QColor& color, double widthPoints, double scale, std::init
         pen.setDashPattern(pattern);
     }
     return pen;
-}
-
-QRectF rectBetween(const QPointF& a, const QPointF& b)
-{
-    return QRectF(std::min(a.x(), b.x()), std::min(a.y(), b.y()), std::abs(a.x() - b.x()), std::abs(a.y() - b.y()));
 }
 
 qint32 transformTypeOf(const GX3Layer* layer)
@@ -398,8 +390,9 @@ void GXView::drawDragFeedback(QPainter& painter)
     if (type == QLatin1String("dragSelection") && status == QLatin1String("continue")) {
         // The rubber band.
         QPainterPath band;
-        band.addRect(snappedRect(rectBetween(m_dragInfo.value(QStringLiteral("beginPoint")).toPointF(),
-                                             m_dragInfo.value(QStringLiteral("endPoint")).toPointF())));
+        const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
+        const QPointF end = m_dragInfo.value(QStringLiteral("endPoint")).toPointF();
+        band.addRect(snappedRect(GXToolBox::boundsForArrayPoints({begin, end})));
         painter.strokePath(band, overlayPen(deviceWhite(0.5), 0.5, s, {5, 2}));
     } else if (type == QLatin1String("dragRotate")
                && (status == QLatin1String("continue") || status == QLatin1String("start"))) {
@@ -420,7 +413,7 @@ void GXView::drawDragFeedback(QPainter& painter)
         const QPointF start = GeometryStrings::pointFromString(m_dragInfo.value(QStringLiteral("startPoint")).toString());
         const QPointF end = GeometryStrings::pointFromString(m_dragInfo.value(QStringLiteral("continuePoint")).toString());
         QPainterPath split;
-        split.addRect(snappedRect(rectBetween(start, end)));
+        split.addRect(snappedRect(GXToolBox::boundsForArrayPoints({start, end})));
         painter.strokePath(split, overlayPen(QColor::fromRgbF(0, 0, 1, 0.7f), 1.0, s, {3, 2}));
     }
 }
@@ -446,8 +439,9 @@ bool GXView::drawHandles(QPainter& painter)
             if (!splineWarp || dot.isSplineDot() == splineEditing)
                 dots.append(dot);
         }
-    } else if (std::none_of(layers.begin(), layers.end(),
-                            [](const GX3Layer* layer) { return transformTypeOf(layer) == kLineEnvelopeTransform; })) {
+    } else if (std::none_of(layers.begin(), layers.end(), [](const GX3Layer* layer) {
+                   return transformTypeOf(layer) == GX3TransformUnit2D::kAlongLineTransform;
+               })) {
         dots = GX3Layer::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()), isSelectedLayersHas3D());
     }
 

@@ -89,8 +89,7 @@ void GXView::splitModeRelease()
     QRectF band(start, QSizeF(1, 1));
     if (m_dragInfo.contains(kContinuePoint)) {
         const QPointF end = GeometryStrings::pointFromString(m_dragInfo.value(kContinuePoint).toString());
-        band = QRectF(std::min(start.x(), end.x()), std::min(start.y(), end.y()), std::abs(start.x() - end.x()),
-                      std::abs(start.y() - end.y()));
+        band = GXToolBox::boundsForArrayPoints({start, end});
     }
     QList<IndexSet> oldIndexSets;
     QList<QList<std::shared_ptr<GX3Layer>>> newLayers;

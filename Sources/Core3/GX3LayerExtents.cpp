@@ -25,8 +25,6 @@
 
 namespace {
 
-// The envelope kind that lays the characters one by one along a line.
-constexpr qint32 kAlongLineTransform = 21;
 // Fitting gives up after this many passes.
 constexpr int kFitPasses = 10;
 // How close a spline-driven fit must come to the target, in points.
@@ -387,7 +385,7 @@ void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
         return;
     }
     GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
-    if (unit && unit->transformType() == kAlongLineTransform) {
+    if (unit && unit->transformType() == GX3TransformUnit2D::kAlongLineTransform) {
         // The characters along the line are placed by the grid: fit a copy
         // whose fill effects take no room, then take its frame and grid.
         std::unique_ptr<GX3Layer> fitted = copy();

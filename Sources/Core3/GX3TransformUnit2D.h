@@ -49,6 +49,9 @@ public:
 
     // No envelope: the initial kind.
     static constexpr qint32 kNoTransform = 301;
+    // The envelope that lays the characters one by one along a line (text on
+    // a path): its handles belong to the line, not to a box.
+    static constexpr qint32 kAlongLineTransform = 21;
 
     // Kind 301, factors 0, no grid, cache invalid.
     explicit GX3TransformUnit2D(QObject* parent = nullptr);

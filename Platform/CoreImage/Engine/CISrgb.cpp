@@ -48,27 +48,31 @@ float CISrgb::encode(float v)
     return e[i] + (e[i + 1] - e[i]) * t;
 }
 
-std::uint32_t CISrgb::toArgb32Premultiplied(CIFloat4 p)
+namespace {
+
+// Both 8-bit forms divide the colour out in floats and encode it; the
+// premultiplied one scales it back by the alpha.
+inline std::uint32_t packArgb32(CIFloat4 p, bool premultiplied)
 {
     float a = p[3];
     if (!(a > 0.0f))
         return 0;
     a = std::min(a, 1.0f);
     const float inv = 1.0f / a;
-    const float scale = a * 255.0f;
-    auto code = [&](float c) { return std::uint32_t(encode(c * inv) * scale + 0.5f); };
+    const float scale = premultiplied ? a * 255.0f : 255.0f;
+    auto code = [&](float c) { return std::uint32_t(CISrgb::encode(c * inv) * scale + 0.5f); };
     const std::uint32_t alpha = std::uint32_t(a * 255.0f + 0.5f);
     return (alpha << 24) | (code(p[0]) << 16) | (code(p[1]) << 8) | code(p[2]);
 }
 
+} // namespace
+
+std::uint32_t CISrgb::toArgb32Premultiplied(CIFloat4 p)
+{
+    return packArgb32(p, true);
+}
+
 std::uint32_t CISrgb::toArgb32(CIFloat4 p)
 {
-    float a = p[3];
-    if (!(a > 0.0f))
-        return 0;
-    a = std::min(a, 1.0f);
-    const float inv = 1.0f / a;
-    auto code = [&](float c) { return std::uint32_t(encode(c * inv) * 255.0f + 0.5f); };
-    const std::uint32_t alpha = std::uint32_t(a * 255.0f + 0.5f);
-    return (alpha << 24) | (code(p[0]) << 16) | (code(p[1]) << 8) | code(p[2]);
+    return packArgb32(p, false);
 }
