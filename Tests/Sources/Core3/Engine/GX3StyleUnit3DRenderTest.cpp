@@ -1,6 +1,7 @@
 // A 3D layer's style rendered through its own scene and read back into the
 // export buffers.
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3GlowUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
@@ -127,6 +128,49 @@ TEST_F(GX3StyleUnit3DRenderTest, StylesLeaveNoTexturesOrMeshesBehind)
     }
     EXPECT_EQ(count(Ogre::TextureManager::getSingleton()), textures);
     EXPECT_EQ(count(Ogre::MeshManager::getSingleton()), meshes);
+}
+
+// A 3D layer whose object lies outside the exported rectangle renders clear
+// pixels in every drawing mode, size after size: never what its buffers
+// held before.
+TEST_F(GX3StyleUnit3DRenderTest, ThreeDLayerNeverShowsUninitialisedPixels)
+{
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(400, 300));
+    layer->setOriginPoint(QPointF(5000, 5000));
+    layer->styleUnit3D()->glowUnit()->setShowGlowEffect(true);
+    auto pixelsOf = [](const CIImage& image, const QRectF& rect) {
+        return CIContext().createImage(image, rect).convertToFormat(QImage::Format_ARGB32);
+    };
+    auto shown = [](const QImage& image) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += qAlpha(image.pixel(x, y)) > 0;
+        return count;
+    };
+    const QSizeF below(320, 220);
+    auto clear = [&below] { return CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(), below)); };
+    for (int round = 0; round < 2; ++round) {
+        for (const QSize size : {QSize(1, 1), QSize(37, 23), QSize(300, 200)}) {
+            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
+            const QRectF rect(QPointF(3, 4), QSizeF(size));
+            layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+            EXPECT_EQ(shown(pixelsOf(layer->exportImageWithRect(rect, 1.0, clear()), QRectF(QPointF(), below))), 0);
+            layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+            const CIImage own = layer->exportImageWithRect(rect, 1.0, CIImage());
+            EXPECT_EQ(own.extent(), rect);
+            EXPECT_EQ(shown(pixelsOf(own, rect)), 0);
+            layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
+            const CIImage glow = layer->exportImageWithRect(rect, 1.0, clear());
+            EXPECT_EQ(glow.extent(), rect);
+            EXPECT_EQ(shown(pixelsOf(glow, rect)), 0);
+        }
+    }
+    // A compose-mode render leaves the style to redraw.
+    layer->styleUnit3D()->setCacheValid(true);
+    layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+    layer->exportImageWithRect(QRectF(0, 0, 10, 10), 1.0, clear());
+    EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
 }
 
 } // namespace
