@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TileRenderPlan.h"
+#include "Sources/Ogre/Core/CPickHelper.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
@@ -371,25 +372,53 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
     return true;
 }
 
-Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
+namespace {
+
+// The object's box in the style's scene, the scene and the object made on
+// first need; null without a provider, renderer, camera or object.
+Ogre::AxisAlignedBox objectWorldBox(const GX3StyleUnit3D& style)
 {
-    if (m_cacheValid || !m_dataProvider)
-        return m_bounds2D;
-    // The scene is made on first need; the box does not change the style.
-    Ogre::SceneManager* scene = const_cast<GX3StyleUnit3D*>(this)->sceneManager();
+    if (!style.dataProvider())
+        return Ogre::AxisAlignedBox();
+    // The box does not change the style.
+    Ogre::SceneManager* scene = const_cast<GX3StyleUnit3D&>(style).sceneManager();
     if (!scene)
-        return m_bounds2D;
+        return Ogre::AxisAlignedBox();
     ZNOgreLock::Locker engineLock;
-    m_cameraUnit->beginUpdateViewport(nullptr, scene);
-    m_objectUnit->beginUpdateViewport(nullptr, scene);
-    Ogre::Camera* camera = m_cameraUnit->camera();
-    Ogre::Entity* object = m_objectUnit->object();
-    if (!camera || !object)
+    style.cameraUnit()->beginUpdateViewport(nullptr, scene);
+    style.objectUnit()->beginUpdateViewport(nullptr, scene);
+    Ogre::Entity* object = style.objectUnit()->object();
+    if (!object || !style.cameraUnit()->camera())
         return Ogre::AxisAlignedBox();
     object->getParentSceneNode()->_update(true, false);
-    const Ogre::AxisAlignedBox world = object->getWorldBoundingBox(true);
+    return object->getWorldBoundingBox(true);
+}
+
+// Triangles count whichever way they face.
+CPickHelper::Sides bothSides(Ogre::Entity*, std::uint32_t, void*)
+{
+    return CPickHelper::SidesBoth;
+}
+
+bool isFiniteVector(const Ogre::Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// How far along the ray a hit may lie, at least.
+constexpr Ogre::Real kPickDistance = 1000.0f;
+
+} // namespace
+
+Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
+{
+    if (m_cacheValid || !m_dataProvider || !const_cast<GX3StyleUnit3D*>(this)->sceneManager())
+        return m_bounds2D;
+    const Ogre::AxisAlignedBox world = objectWorldBox(*this);
     if (world.isNull())
         return Ogre::AxisAlignedBox();
+    ZNOgreLock::Locker engineLock;
+    Ogre::Camera* camera = m_cameraUnit->camera();
     const Ogre::Plane facing(m_cameraUnit->direction(), m_cameraUnit->position());
     if (facing.getSide(world.getCenter()) != Ogre::Plane::POSITIVE_SIDE)
         return Ogre::AxisAlignedBox();
@@ -404,42 +433,28 @@ Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
 
 bool GX3StyleUnit3D::pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const
 {
-    ZNOgreLock::Locker engineLock;
-    if (!layer() || !m_dataProvider || !m_bounds2D.isFinite())
-        return false;
-    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (!layer() || !m_dataProvider || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return false;
     // A transform that flattens the object (no area on screen) cannot be
     // followed back; nothing is hit.
     const Ogre::Real determinant = transform.determinant();
     if (!(std::abs(determinant) > 1e-20f) || !std::isfinite(determinant))
         return false;
-
-    // The object as the camera projects it: the box in points, carried into
-    // the projected space, in which 768 points of view height span two units
-    // and the width as many times more as the view is wider.
-    double aspect = m_cameraUnit->aspectRatio();
-    if (!(aspect > 0.0) || !std::isfinite(aspect))
-        aspect = 1.0;
-    Ogre::Matrix4 toProjected = Ogre::Matrix4::IDENTITY;
-    toProjected[0][0] = Ogre::Real(1.0 / (384.0 * aspect));
-    toProjected[1][1] = Ogre::Real(1.0 / 384.0);
-    Ogre::AxisAlignedBox object = m_bounds2D;
-    object.transform(toProjected);
-
-    // The ray through the point along the depth axis of the device
-    // coordinates, carried back into the projected space. The box may lie in
-    // front of or behind the ray's start, so both directions count.
-    const Ogre::Matrix4 toObject = transform.inverse();
-    const Ogre::Real x = Ogre::Real(2.0 * point.x() - 1.0);
-    const Ogre::Real y = Ogre::Real(1.0 - 2.0 * point.y());
-    const Ogre::Vector3 origin = toObject * Ogre::Vector3(x, y, 0.0f);
-    const Ogre::Vector3 direction = toObject * Ogre::Vector3(x, y, 1.0f) - origin;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)
-        || direction.isZeroLength())
+    if (objectWorldBox(*this).isNull())
         return false;
-    return Ogre::Math::intersects(Ogre::Ray(origin, direction), object).first
-           || Ogre::Math::intersects(Ogre::Ray(origin, -direction), object).first;
+    ZNOgreLock::Locker engineLock;
+    const std::unique_ptr<CPickHelper> picker = CPickHelper::create(m_sceneManager);
+    if (!picker)
+        return false;
+    const Ogre::Ray ray = m_cameraUnit->pickRay(point, transform);
+    if (!isFiniteVector(ray.getOrigin()) || !isFiniteVector(ray.getDirection()) || ray.getDirection().isZeroLength())
+        return false;
+    // The whole depth of the camera's view counts, however far the camera
+    // stands from a large object.
+    Ogre::Real distance = std::max(Ogre::Real(kPickDistance), m_cameraUnit->camera()->getFarClipDistance());
+    Ogre::Entity* hit = nullptr;
+    return picker->pickSubEntity(ray, distance, hit, nullptr, nullptr, &bothSides) && hit
+           && hit == m_objectUnit->object();
 }
 
 // ---- Export ------------------------------------------------------------

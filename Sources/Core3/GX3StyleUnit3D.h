@@ -40,8 +40,8 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 //
 // It holds the units and archives them into one dictionary, one entry per
 // unit; a change of any unit but the glow invalidates the style. It also
-// holds what the layer uses: the camera distance, picking and the
-// off-screen render. objectBounds2D is a stored box that the owner sets.
+// holds what the layer uses: the object's box, the camera distance, picking
+// on the mesh and the off-screen render. Without a renderer, no scene.
 class GX3StyleUnit3D : public QObject, public GXOpenGLLayerDelegate
 {
     Q_OBJECT
@@ -124,13 +124,13 @@ public:
     void setObjectBounds2D(const Ogre::AxisAlignedBox& bounds) { m_bounds2D = bounds; }
 
     // Whether the ray through a point of the visible rectangle (0 to 1, y
-    // from the top) hits the object, with `transform` taking the camera's
-    // projected space to the rectangle's normalised device coordinates.
-    // False without a layer or provider. The object's finite box
-    // (objectBounds2D, in points) is what the ray meets, carried into the projected space by
-    // the camera's aspect ratio (a point's x over 384 times the ratio, its
-    // y over 384), and the ray runs along the depth axis. Takes the
-    // 3D-engine lock.
+    // from the top) meets a triangle of the object's mesh, either face, with
+    // `transform` applied after the camera's projection (the layer's pick
+    // transform of that rectangle). The camera is as the render of that
+    // rectangle leaves it: its aspect ratio is the rectangle's. False
+    // without a layer, provider, renderer or object, and for a transform
+    // that flattens the object. Takes the 3D-engine lock; the hit may lie
+    // as far as the camera's far clip distance.
     bool pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const;
 
     // Archive keys, one per unit ("camera unitr 3D" is the stored spelling).

@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3GlowUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Platform/CoreImage/CIContext.h"
@@ -171,6 +172,46 @@ TEST_F(GX3StyleUnit3DRenderTest, ThreeDLayerNeverShowsUninitialisedPixels)
     layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
     layer->exportImageWithRect(QRectF(0, 0, 10, 10), 1.0, clear());
     EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
+}
+
+// Picking meets the object's triangles, not its box: a triangle filling the
+// lower-left half of its frame is hit there and missed in the other half,
+// mirrored or scaled alike, wherever the canvas's view lies.
+TEST_F(GX3StyleUnit3DRenderTest, PickingHitsTheMeshWhereTheLayerShowsIt)
+{
+    struct Case
+    {
+        const char* what;
+        bool flipX;
+        double size3DScale;
+        QPointF hit;  // fractions of the frame, y up
+        QPointF miss;
+    };
+    const Case cases[] = {
+        {"plain", false, 1.0, {0.25, 0.25}, {0.75, 0.75}},
+        {"mirrored", true, 1.0, {0.75, 0.25}, {0.25, 0.75}},
+        {"twice as large", false, 2.0, {0.25, 0.25}, {0.75, 0.75}},
+    };
+    const QRectF views[] = {QRectF(0, 0, 768, 768), QRectF(100, 50, 800, 400)};
+    for (const QRectF& view : views) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (view.x() > 0 ? ", wide view" : ", square view"));
+            std::unique_ptr<GX3Layer> layer =
+                GX3Layer::defaultLayer3D(true, QSizeF(400, 300), core3test::pathSource(core3test::lowerLeftTriangle(120, 90)));
+            layer->setOriginPoint(QPointF(200, 100));
+            layer->setSize3DScale(c.size3DScale);
+            layer->setFlipX(c.flipX);
+            // As the render of that view leaves the camera.
+            layer->styleUnit3D()->cameraUnit()->setAspectRatio(view.width() / view.height());
+            const QRectF frame = layer->bounds();
+            auto at = [&frame](const QPointF& f) {
+                return QPointF(frame.x() + f.x() * frame.width(), frame.y() + f.y() * frame.height());
+            };
+            EXPECT_TRUE(layer->pickLayer(at(c.hit), view));
+            EXPECT_FALSE(layer->pickLayer(at(c.miss), view));
+            EXPECT_FALSE(layer->pickLayer(at({1.5, 0.5}), view));
+        }
+    }
 }
 
 } // namespace
