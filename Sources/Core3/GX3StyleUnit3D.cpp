@@ -457,6 +457,62 @@ bool GX3StyleUnit3D::pickPoint(const QPointF& point, const Ogre::Matrix4& transf
            && hit == m_objectUnit->object();
 }
 
+// ---- Camera distance ------------------------------------------------------
+
+namespace {
+
+// The length of a box's diagonal; 0 for a box without a finite extent.
+float diagonal(const Ogre::AxisAlignedBox& box)
+{
+    return box.isFinite() ? (box.getMaximum() - box.getMinimum()).length() : 0.0f;
+}
+
+} // namespace
+
+void GX3StyleUnit3D::setCameraDistance(float distance)
+{
+    m_cameraDistance = distance;
+    if (distance > kParallelDistance) {
+        // Far enough to look flat: the camera stays where it is.
+        if (!m_cameraUnit->parallelProjection())
+            m_cameraUnit->setParallelProjection(true);
+    } else {
+        if (m_cameraUnit->parallelProjection())
+            m_cameraUnit->setParallelProjection(false);
+        // The distance counts in the object's own size.
+        const float length = diagonal(objectWorldBox(*this));
+        if (length > 0.0f)
+            m_cameraUnit->setPosition(-m_cameraUnit->direction() * length * distance);
+    }
+    emit cameraDistanceChanged();
+    setCacheInvalidate();
+}
+
+float GX3StyleUnit3D::cameraDistance() const
+{
+    if (m_cameraUnit->parallelProjection())
+        return kParallelDistance + 1.0f;
+    const float length = diagonal(objectWorldBox(*this));
+    // Without an object to measure by (no engine, or nothing built), the
+    // distance last set stands.
+    if (!(length > 0.0f))
+        return m_cameraDistance;
+    return m_cameraUnit->position().length() / length;
+}
+
+QList<std::shared_ptr<GX3Unit>> GX3StyleUnit3D::copyEssentialUnits() const
+{
+    QList<std::shared_ptr<GX3Unit>> copies;
+    copies.reserve(4);
+    for (const GX3Unit* unit : std::initializer_list<const GX3Unit*>{
+             m_materialUnit.get(), m_focusUnit.get(), m_gradientUnit3D.get(), m_maskUnit.get()}) {
+        // A unit whose archive does not read back has no copy to give.
+        if (std::shared_ptr<GX3Unit> copy = unit ? unit->copy() : nullptr)
+            copies.append(std::move(copy));
+    }
+    return copies;
+}
+
 // ---- Export ------------------------------------------------------------
 
 namespace {

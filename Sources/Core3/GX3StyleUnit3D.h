@@ -15,6 +15,7 @@
 #include <OgreTexture.h>
 
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -106,15 +107,16 @@ public:
 
     // The camera: its position and orientation.
     GX3CameraUnit3D* cameraUnit() const { return m_cameraUnit.get(); }
-    // The stored value, 0 at first. The layer clamps it to at least 0.5
-    // before calling the setter.
-    float cameraDistance() const { return m_cameraDistance; }
-    void setCameraDistance(float distance)
-    {
-        m_cameraDistance = distance;
-        emit cameraDistanceChanged();
-        setCacheInvalidate();
-    }
+    // The camera's distance from the object in lengths of the object's box
+    // diagonal. Up to kParallelDistance, setting it puts the camera that far
+    // back along its direction, in perspective; beyond, the camera only
+    // turns to a parallel projection where it stands, and the distance then
+    // reads kParallelDistance + 1. Without an object to measure (no
+    // renderer), the value last set, 0 at first. The layer clamps it to at
+    // least 0.5 before calling the setter.
+    static constexpr float kParallelDistance = 10.0f;
+    float cameraDistance() const;
+    void setCameraDistance(float distance);
 
     // The layer's 3D object as seen in 2D, before the layer's 3D scale: the
     // mesh's box projected by the camera into the canvas plane, kept until
@@ -177,6 +179,10 @@ public:
     // Puts a glow, mask, focus or 3D gradient unit in its place; false
     // (nothing changed) for any other unit.
     bool setUnit(const std::shared_ptr<GX3Unit>& unit);
+    // Copies of the material, focus, 3D gradient and mask units, in this
+    // order, to give this look to other layers; a unit without a copy is
+    // left out.
+    QList<std::shared_ptr<GX3Unit>> copyEssentialUnits() const;
     // Renders the layer's scene off screen into `pixels`, round(width) x
     // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
     // top; `glowPixels`, when given, receives the glow image of the same

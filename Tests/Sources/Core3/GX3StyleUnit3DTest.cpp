@@ -175,4 +175,21 @@ TEST_F(GX3StyleUnit3DTest, UnitChangesInvalidateTheStyle)
     EXPECT_FALSE(style.cacheValid());
 }
 
+TEST_F(GX3StyleUnit3DTest, EssentialUnitsAreCopiesOfMaterialFocusGradientAndMask)
+{
+    GX3StyleUnit3D style;
+    style.focusUnit()->setFocusBlurEffect(true);
+    style.maskUnit()->setIsMask(true);
+    const QList<std::shared_ptr<GX3Unit>> copies = style.copyEssentialUnits();
+    const GX3Unit* originals[] = {style.materialUnit(), style.focusUnit(), style.gradientUnit3D(), style.maskUnit()};
+    ASSERT_EQ(copies.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(originals[i]->metaObject()->className());
+        ASSERT_TRUE(copies[i]);
+        EXPECT_NE(copies[i].get(), originals[i]);
+        EXPECT_EQ(copies[i]->metaObject(), originals[i]->metaObject());
+        EXPECT_EQ(copies[i]->serialize(), originals[i]->serialize());
+    }
+}
+
 } // namespace

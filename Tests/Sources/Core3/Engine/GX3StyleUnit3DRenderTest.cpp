@@ -214,4 +214,24 @@ TEST_F(GX3StyleUnit3DRenderTest, PickingHitsTheMeshWhereTheLayerShowsIt)
     }
 }
 
+// The camera distance counts in lengths of the object's diagonal; beyond
+// ten the camera looks without perspective from where it stands.
+TEST_F(GX3StyleUnit3DRenderTest, CameraDistanceTurnsParallelBeyondTenWithoutMoving)
+{
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(400, 300));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    style->setCameraDistance(10.0f);
+    EXPECT_FALSE(style->cameraUnit()->parallelProjection());
+    EXPECT_NEAR(style->cameraDistance(), 10.0f, 1e-3f);
+    const Ogre::Vector3 position = style->cameraUnit()->position();
+    style->setCameraDistance(10.5f);
+    EXPECT_TRUE(style->cameraUnit()->parallelProjection());
+    EXPECT_EQ(style->cameraUnit()->position(), position);
+    EXPECT_FLOAT_EQ(style->cameraDistance(), 11.0f);
+    style->setCameraDistance(2.0f);
+    EXPECT_FALSE(style->cameraUnit()->parallelProjection());
+    EXPECT_NEAR(style->cameraDistance(), 2.0f, 1e-3f);
+    EXPECT_NEAR(style->cameraUnit()->position().length(), position.length() / 5.0f, 1e-2f);
+}
+
 } // namespace
