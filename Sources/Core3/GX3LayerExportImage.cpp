@@ -208,7 +208,13 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     const bool glowShown = style->glowUnit()->showGlowEffect();
     // One row and column to spare: the glow read-back covers (w + 1) x (h + 1).
     std::vector<uchar> glowPixels(glowShown ? std::size_t(w + 1) * std::size_t(h + 1) * 4u : 0u, 0);
-    style->renderToTextureInRect(rect, float(scale), pixels.data(), glowShown ? glowPixels.data() : nullptr);
+    if (!style->renderToTextureInRect(rect, float(scale), pixels.data(), glowShown ? glowPixels.data() : nullptr)) {
+        // Part of a picture, or none, is not the layer: the export goes on
+        // without it rather than show a partial or stale object.
+        qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << title();
+        style->setCacheInvalidate();
+        return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
+    }
 
     const QImage bitmap = BitmapAdditions::bitmapFromRawData(pixels.data(), w, h);
     std::vector<uchar>().swap(pixels);

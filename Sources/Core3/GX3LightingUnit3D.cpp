@@ -235,6 +235,55 @@ bool GX3LightingUnit3D::updateCastShadow(bool suppress, Ogre::SceneManager* scen
     return casting;
 }
 
+// The spots as a read gives them: places as positions (an angle is the
+// older form), colours re-archived, anything unreadable dropped. Writing
+// them in this form keeps an archive the same through a read.
+QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
+{
+    QVariantMap newSpots;
+    for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
+        if (it.value().typeId() != QMetaType::QVariantMap)
+            continue;
+        const QVariantMap s = it.value().toMap();
+        QVariantMap n;
+        for (auto k = s.cbegin(); k != s.cend(); ++k) {
+            const QString& key = k.key();
+            if (key == key_height || key == QLatin1String("X") || key == QLatin1String("Y")
+                || key == QLatin1String("Z"))
+                continue;
+            if (key == key_angle) {
+                // An angle is the older form of the spot's place: it was
+                // lit from (sin a, h, -cos a) before the rig's turn, so
+                // the position reads as that place.
+                const double a = k.value().toDouble();
+                const double h = s.value(key_height).toDouble();
+                const double y = std::sqrt(std::sin(a) * std::sin(a) + h * h) > 1 ? 0 : h;
+                const double z = -std::cos(a);
+                n.insert(key_position, QVariant::fromValue(GXPosition(std::sin(a), y, z)));
+                n.insert(key_oppositeSide, z < 0);
+                continue;
+            }
+            if (key == key_diffuseColor || key == key_specularColor) {
+                if (const auto c = colorOf(k.value()))
+                    n.insert(key, ColorAdditions::archiveWithColor(*c));
+                continue;
+            }
+            n.insert(key, k.value());
+        }
+        if (!s.contains(key_position) && !n.contains(key_position) && isNumber(s.value(QStringLiteral("X")))
+            && isNumber(s.value(QStringLiteral("Y"))) && isNumber(s.value(QStringLiteral("Z"))))
+            n.insert(key_position, QVariant::fromValue(GXPosition(s.value(QStringLiteral("X")).toDouble(),
+                                                                  s.value(QStringLiteral("Y")).toDouble(),
+                                                                  s.value(QStringLiteral("Z")).toDouble())));
+        // A position that is not one is dropped: the spot then falls
+        // back to its place by index.
+        if (n.contains(key_position) && n.value(key_position).typeId() != qMetaTypeId<GXPosition>())
+            n.remove(key_position);
+        newSpots.insert(it.key(), n);
+    }
+    return newSpots;
+}
+
 QVariantMap GX3LightingUnit3D::serialize() const
 {
     QVariantMap dict;
@@ -242,11 +291,14 @@ QVariantMap GX3LightingUnit3D::serialize() const
     if (m_ambientLight.isValid())
         dict.insert(key_ambientLightColor, ColorAdditions::archiveWithColor(m_ambientLight));
     if (!m_lightDictionary.isEmpty()) {
-        if (const Result<QByteArray> data = KeyedArchiver::archivedData(m_lightDictionary))
+        QVariantMap lights = m_lightDictionary;
+        if (lights.contains(key_spotlights))
+            lights.insert(key_spotlights, readSpots(lights.value(key_spotlights).toMap()));
+        if (const Result<QByteArray> data = KeyedArchiver::archivedData(lights))
             dict.insert(key_lightData, *data);
         // The same lights as plain numbers, for readers without the
         // position class.
-        QVariantMap plain = m_lightDictionary;
+        QVariantMap plain = lights;
         QVariantMap spots = plain.value(key_spotlights).toMap();
         for (auto it = spots.begin(); it != spots.end(); ++it) {
             QVariantMap spot = it.value().toMap();
@@ -275,49 +327,7 @@ bool GX3LightingUnit3D::deserialize(const QVariantMap& dict, double)
         lights = dict.value(key_lightDictionary).toMap();
 
     if (lights) {
-        QVariantMap newSpots;
-        const QVariantMap spots = lights->value(key_spotlights).toMap();
-        for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
-            if (it.value().typeId() != QMetaType::QVariantMap)
-                continue;
-            const QVariantMap s = it.value().toMap();
-            QVariantMap n;
-            for (auto k = s.cbegin(); k != s.cend(); ++k) {
-                const QString& key = k.key();
-                if (key == key_height || key == QLatin1String("X") || key == QLatin1String("Y")
-                    || key == QLatin1String("Z"))
-                    continue;
-                if (key == key_angle) {
-                    // An angle is the older form of the spot's place: it was
-                    // lit from (sin a, h, -cos a) before the rig's turn, so
-                    // the position reads as that place.
-                    const double a = k.value().toDouble();
-                    const double h = s.value(key_height).toDouble();
-                    const double y = std::sqrt(std::sin(a) * std::sin(a) + h * h) > 1 ? 0 : h;
-                    const double z = -std::cos(a);
-                    n.insert(key_position, QVariant::fromValue(GXPosition(std::sin(a), y, z)));
-                    n.insert(key_oppositeSide, z < 0);
-                    continue;
-                }
-                if (key == key_diffuseColor || key == key_specularColor) {
-                    if (const auto c = colorOf(k.value()))
-                        n.insert(key, ColorAdditions::archiveWithColor(*c));
-                    continue;
-                }
-                n.insert(key, k.value());
-            }
-            if (!s.contains(key_position) && !n.contains(key_position) && isNumber(s.value(QStringLiteral("X")))
-                && isNumber(s.value(QStringLiteral("Y"))) && isNumber(s.value(QStringLiteral("Z"))))
-                n.insert(key_position, QVariant::fromValue(GXPosition(s.value(QStringLiteral("X")).toDouble(),
-                                                                      s.value(QStringLiteral("Y")).toDouble(),
-                                                                      s.value(QStringLiteral("Z")).toDouble())));
-            // A position that is not one is dropped: the spot then falls
-            // back to its place by index.
-            if (n.contains(key_position) && n.value(key_position).typeId() != qMetaTypeId<GXPosition>())
-                n.remove(key_position);
-            newSpots.insert(it.key(), n);
-        }
-        setLightDictionary({{key_spotlights, newSpots}});
+        setLightDictionary({{key_spotlights, readSpots(lights->value(key_spotlights).toMap())}});
     }
     if (dict.contains(key_ambientLightColor)) {
         if (const auto c = colorOf(dict.value(key_ambientLightColor)))

@@ -63,6 +63,8 @@ public:
     void setNodeAngle(float radians);
     QVariantMap lightDictionary() const { return m_lightDictionary; }
     void setLightDictionary(const QVariantMap& dictionary);
+    // The spots of a light dictionary in the form a read gives them.
+    static QVariantMap readSpots(const QVariantMap& spots);
 
     bool cacheValid() const { return m_cacheValid; }
     bool isCacheValid() const { return m_cacheValid; }

@@ -1,11 +1,33 @@
 #include "Sources/Core3/GX3StyleUnit3D.h"
 
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3TileRenderPlan.h"
+#include "Sources/Ogre/Core/CPickHelper.h"
+#include "Sources/Ogre/Core/GX3CoreUtils.h"
+#include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
+#include "Sources/Ogre/Renderer/CGXSceneManager.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 
+#include <OgreCamera.h>
+#include <OgreCompositorChain.h>
+#include <OgreCompositorInstance.h>
+#include <OgreCompositorManager.h>
+#include <OgreEntity.h>
+#include <OgrePlane.h>
+#include <OgreSceneNode.h>
+#include <OgreHardwarePixelBuffer.h>
 #include <OgreMath.h>
 #include <OgreRay.h>
+#include <OgreRenderSystem.h>
+#include <OgreRenderTexture.h>
+#include <OgreRoot.h>
+#include <OgreTextureManager.h>
+#include <OgreViewport.h>
+
+#include <QLoggingCategory>
 
 #include <cmath>
 #include <utility>
@@ -41,7 +63,112 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     });
 }
 
-GX3StyleUnit3D::~GX3StyleUnit3D() = default;
+GX3StyleUnit3D::~GX3StyleUnit3D()
+{
+    if (!m_sceneManager && !m_exportTexture)
+        return;
+    ZNOgreLock::Locker engineLock;
+    // The units' engine objects live in the scene: each lets go of them (the
+    // object's mesh leaves the mesh manager) before the scene goes.
+    m_cameraUnit->beginUpdateViewport(nullptr, nullptr);
+    m_objectUnit->beginUpdateViewport(nullptr, nullptr);
+    if (m_sceneManager) {
+        m_shadowUnit->beginUpdateViewport(nullptr, m_sceneManager);
+        m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
+        m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
+    }
+    if (m_exportTexture) {
+        m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
+        Ogre::TextureManager::getSingleton().remove(m_exportTexture);
+        m_exportTexture.reset();
+    }
+    if (m_sceneManager) {
+        m_sceneManager->clearScene();
+        Ogre::Root::getSingleton().destroySceneManager(m_sceneManager);
+        m_sceneManager = nullptr;
+    }
+}
+
+CGXSceneManager* GX3StyleUnit3D::sceneManager()
+{
+    if (m_sceneManager)
+        return m_sceneManager;
+    GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
+    if (!renderer || !renderer->isAvailable())
+        return nullptr;
+    ZNOgreLock::Locker engineLock;
+    const Ogre::String name = ("Scene_" + GX3CoreUtils::stringWithUUID()).toStdString();
+    m_sceneManager = static_cast<CGXSceneManager*>(
+        Ogre::Root::getSingleton().createSceneManager(CGXSceneManagerFactory::FACTORY_TYPE_NAME, name));
+    m_sceneManager->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    m_sceneManager->setShadowTextureSelfShadow(true);
+    m_sceneManager->setShadowColour(Ogre::ColourValue(0, 0, 0, 1));
+    m_sceneManager->setShadowCasterRenderBackFaces(false);
+    return m_sceneManager;
+}
+
+void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    scene->setShadowUseInfiniteFarPlane(false);
+    m_cameraUnit->beginUpdateViewport(viewport, scene);
+    m_objectUnit->beginUpdateViewport(viewport, scene);
+    if (!m_objectUnit->object())
+        return;
+    const GX3Layer* owner = layer();
+    const qint32 mode = owner ? owner->drawingMode() : 0;
+    if (mode == GX3Layer::kDrawingModeDepthMap) {
+        // Depth only: no gradient, glow, shadow, focus or mask.
+        m_materialUnit->setDrawingMode(mode);
+        m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
+        m_materialUnit->setDrawingMode(0);
+        return;
+    }
+    const bool gradient = m_gradientUnit3D->showGradient();
+    if (gradient) {
+        m_materialUnit->setGradientTexture(m_gradientUnit3D->texture());
+        m_materialUnit->setGradientOverlay(m_gradientUnit3D->overlay());
+    }
+    // 0 means no gradient; a blend mode counts from 1.
+    m_materialUnit->setGradientBlendMode(gradient ? qint32(m_gradientUnit3D->blendMode()) + 1 : 0);
+    m_materialUnit->setDrawingMode(mode);
+    m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
+    m_materialUnit->setDrawingMode(0);
+    const double objectScale = owner ? owner->size3DScale() : 1.0;
+    m_glowUnit->beginUpdateViewport(viewport, scene, objectScale);
+    m_shadowUnit->beginUpdateViewport(viewport, scene);
+    m_focusUnit->beginUpdateViewport(viewport, scene);
+    m_maskUnit->beginUpdateViewport(viewport, scene, objectScale);
+}
+
+void GX3StyleUnit3D::updateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->updateViewport(viewport, scene);
+    m_objectUnit->updateViewport(viewport, scene);
+    m_materialUnit->updateViewport(viewport, scene);
+    m_glowUnit->updateViewport(viewport, scene);
+    m_shadowUnit->updateViewport(viewport, scene);
+}
+
+void GX3StyleUnit3D::endUpdateViewport(Ogre::Viewport* viewport)
+{
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return;
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->endUpdateViewport(viewport, scene);
+    m_objectUnit->endUpdateViewport(viewport, scene);
+    m_glowUnit->endUpdateViewport(viewport, scene);
+    m_materialUnit->endUpdateViewport(viewport, scene);
+    m_shadowUnit->endUpdateViewport(viewport, scene);
+}
 
 void GX3StyleUnit3D::observe(GX3Unit* unit)
 {
@@ -203,6 +330,7 @@ QVariantMap GX3StyleUnit3D::serialize() const
 {
     QVariantMap dict;
     dict.insert(key_cameraUnit3D, m_cameraUnit->serialize());
+    dict.insert(key_materialUnit3D, m_materialUnit->serialize());
     const std::pair<const QString&, const GX3Unit*> optional[] = {
         {key_glowUnit3D, m_glowUnit.get()},
         {key_shadowUnit3D, m_shadowUnit.get()},
@@ -226,6 +354,8 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
         return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
     };
     m_cameraUnit->deserialize(entry(key_cameraUnit3D), buildVersion);
+    if (dict.value(key_materialUnit3D).typeId() == QMetaType::QVariantMap)
+        m_materialUnit->deserialize(entry(key_materialUnit3D), buildVersion);
     if (dict.value(key_glowUnit3D).typeId() == QMetaType::QVariantMap) {
         m_glowUnit->deserialize(entry(key_glowUnit3D), buildVersion);
         m_isGlowAvailable = isGlow();
@@ -242,50 +372,327 @@ bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
     return true;
 }
 
+namespace {
+
+// The object's box in the style's scene, the scene and the object made on
+// first need; null without a provider, renderer, camera or object.
+Ogre::AxisAlignedBox objectWorldBox(const GX3StyleUnit3D& style)
+{
+    if (!style.dataProvider())
+        return Ogre::AxisAlignedBox();
+    // The box does not change the style.
+    Ogre::SceneManager* scene = const_cast<GX3StyleUnit3D&>(style).sceneManager();
+    if (!scene)
+        return Ogre::AxisAlignedBox();
+    ZNOgreLock::Locker engineLock;
+    style.cameraUnit()->beginUpdateViewport(nullptr, scene);
+    style.objectUnit()->beginUpdateViewport(nullptr, scene);
+    Ogre::Entity* object = style.objectUnit()->object();
+    if (!object || !style.cameraUnit()->camera())
+        return Ogre::AxisAlignedBox();
+    object->getParentSceneNode()->_update(true, false);
+    return object->getWorldBoundingBox(true);
+}
+
+// Triangles count whichever way they face.
+CPickHelper::Sides bothSides(Ogre::Entity*, std::uint32_t, void*)
+{
+    return CPickHelper::SidesBoth;
+}
+
+bool isFiniteVector(const Ogre::Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// How far along the ray a hit may lie, at least.
+constexpr Ogre::Real kPickDistance = 1000.0f;
+
+} // namespace
+
+Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
+{
+    if (m_cacheValid || !m_dataProvider || !const_cast<GX3StyleUnit3D*>(this)->sceneManager())
+        return m_bounds2D;
+    const Ogre::AxisAlignedBox world = objectWorldBox(*this);
+    if (world.isNull())
+        return Ogre::AxisAlignedBox();
+    ZNOgreLock::Locker engineLock;
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    const Ogre::Plane facing(m_cameraUnit->direction(), m_cameraUnit->position());
+    if (facing.getSide(world.getCenter()) != Ogre::Plane::POSITIVE_SIDE)
+        return Ogre::AxisAlignedBox();
+    const Ogre::Real a = Ogre::Real(m_cameraUnit->aspectRatio());
+    Ogre::Matrix4 canvas = Ogre::Matrix4::ZERO;
+    canvas[0][0] = a * 768.0f * 0.5f;
+    canvas[1][1] = 384.0f;
+    canvas[3][3] = 1.0f;
+    m_bounds2D = m_objectUnit->cameraBounds(canvas * camera->getProjectionMatrix() * camera->getViewMatrix());
+    return m_bounds2D;
+}
+
 bool GX3StyleUnit3D::pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const
 {
-    ZNOgreLock::Locker engineLock;
-    if (!layer() || !m_dataProvider || !m_bounds2D.isFinite())
-        return false;
-    if (!std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (!layer() || !m_dataProvider || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return false;
     // A transform that flattens the object (no area on screen) cannot be
     // followed back; nothing is hit.
     const Ogre::Real determinant = transform.determinant();
     if (!(std::abs(determinant) > 1e-20f) || !std::isfinite(determinant))
         return false;
-
-    // The object as the camera projects it: the box in points, carried into
-    // the projected space, in which 768 points of view height span two units
-    // and the width as many times more as the view is wider.
-    double aspect = m_cameraUnit->aspectRatio();
-    if (!(aspect > 0.0) || !std::isfinite(aspect))
-        aspect = 1.0;
-    Ogre::Matrix4 toProjected = Ogre::Matrix4::IDENTITY;
-    toProjected[0][0] = Ogre::Real(1.0 / (384.0 * aspect));
-    toProjected[1][1] = Ogre::Real(1.0 / 384.0);
-    Ogre::AxisAlignedBox object = m_bounds2D;
-    object.transform(toProjected);
-
-    // The ray through the point along the depth axis of the device
-    // coordinates, carried back into the projected space. The box may lie in
-    // front of or behind the ray's start, so both directions count.
-    const Ogre::Matrix4 toObject = transform.inverse();
-    const Ogre::Real x = Ogre::Real(2.0 * point.x() - 1.0);
-    const Ogre::Real y = Ogre::Real(1.0 - 2.0 * point.y());
-    const Ogre::Vector3 origin = toObject * Ogre::Vector3(x, y, 0.0f);
-    const Ogre::Vector3 direction = toObject * Ogre::Vector3(x, y, 1.0f) - origin;
-    if (!std::isfinite(origin.x) || !std::isfinite(origin.y) || !std::isfinite(origin.z)
-        || direction.isZeroLength())
+    if (objectWorldBox(*this).isNull())
         return false;
-    return Ogre::Math::intersects(Ogre::Ray(origin, direction), object).first
-           || Ogre::Math::intersects(Ogre::Ray(origin, -direction), object).first;
+    ZNOgreLock::Locker engineLock;
+    const std::unique_ptr<CPickHelper> picker = CPickHelper::create(m_sceneManager);
+    if (!picker)
+        return false;
+    const Ogre::Ray ray = m_cameraUnit->pickRay(point, transform);
+    if (!isFiniteVector(ray.getOrigin()) || !isFiniteVector(ray.getDirection()) || ray.getDirection().isZeroLength())
+        return false;
+    // The whole depth of the camera's view counts, however far the camera
+    // stands from a large object.
+    Ogre::Real distance = std::max(Ogre::Real(kPickDistance), m_cameraUnit->camera()->getFarClipDistance());
+    Ogre::Entity* hit = nullptr;
+    return picker->pickSubEntity(ray, distance, hit, nullptr, nullptr, &bothSides) && hit
+           && hit == m_objectUnit->object();
+}
+
+// ---- Camera distance ------------------------------------------------------
+
+namespace {
+
+// The length of a box's diagonal; 0 for a box without a finite extent.
+float diagonal(const Ogre::AxisAlignedBox& box)
+{
+    return box.isFinite() ? (box.getMaximum() - box.getMinimum()).length() : 0.0f;
+}
+
+} // namespace
+
+void GX3StyleUnit3D::setCameraDistance(float distance)
+{
+    m_cameraDistance = distance;
+    if (distance > kParallelDistance) {
+        // Far enough to look flat: the camera stays where it is.
+        if (!m_cameraUnit->parallelProjection())
+            m_cameraUnit->setParallelProjection(true);
+    } else {
+        if (m_cameraUnit->parallelProjection())
+            m_cameraUnit->setParallelProjection(false);
+        // The distance counts in the object's own size.
+        const float length = diagonal(objectWorldBox(*this));
+        if (length > 0.0f)
+            m_cameraUnit->setPosition(-m_cameraUnit->direction() * length * distance);
+    }
+    emit cameraDistanceChanged();
+    setCacheInvalidate();
+}
+
+float GX3StyleUnit3D::cameraDistance() const
+{
+    if (m_cameraUnit->parallelProjection())
+        return kParallelDistance + 1.0f;
+    const float length = diagonal(objectWorldBox(*this));
+    // Without an object to measure by (no engine, or nothing built), the
+    // distance last set stands.
+    if (!(length > 0.0f))
+        return m_cameraDistance;
+    return m_cameraUnit->position().length() / length;
+}
+
+QList<std::shared_ptr<GX3Unit>> GX3StyleUnit3D::copyEssentialUnits() const
+{
+    QList<std::shared_ptr<GX3Unit>> copies;
+    copies.reserve(4);
+    for (const GX3Unit* unit : std::initializer_list<const GX3Unit*>{
+             m_materialUnit.get(), m_focusUnit.get(), m_gradientUnit3D.get(), m_maskUnit.get()}) {
+        // A unit whose archive does not read back has no copy to give.
+        if (std::shared_ptr<GX3Unit> copy = unit ? unit->copy() : nullptr)
+            copies.append(std::move(copy));
+    }
+    return copies;
 }
 
 // ---- Export ------------------------------------------------------------
 
-bool GX3StyleUnit3D::renderToTextureInRect(const QRectF&, float, uchar*, uchar*)
+namespace {
+
+// Half away from zero, as the caller sizes its buffers.
+int roundedPixels(double value)
 {
+    return std::isfinite(value) ? int(std::lround(value)) : 0;
+}
+
+void clearRegion(uchar* pixels, int imageWidth, const QRect& region)
+{
+    if (!pixels)
+        return;
+    for (int y = region.top(); y <= region.bottom(); ++y)
+        std::fill_n(pixels + (std::size_t(y) * std::size_t(imageWidth) + std::size_t(region.left())) * 4u,
+                    std::size_t(region.width()) * 4u, uchar(0));
+}
+
+// The texture of the viewport's glow compositor, or null when it is not there.
+Ogre::TexturePtr glowTexture(Ogre::Viewport* viewport)
+{
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (!compositors.hasCompositorChain(viewport))
+        return {};
+    Ogre::CompositorInstance* glow = compositors.getCompositorChain(viewport)->getCompositor("Glow");
+    if (!glow || !glow->getEnabled())
+        return {};
+    return glow->getTextureInstance("rt01", 0);
+}
+
+} // namespace
+
+bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
+{
+    GX3Layer* owner = layer();
+    if (!owner || owner->sizeWidth() == 0.0 || owner->sizeHeight() == 0.0 || !pixels)
+        return false;
+    const int X = roundedPixels(rect.x());
+    const int Y = roundedPixels(rect.y());
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    const GX3TileRenderPlan plan = GX3TileRenderPlan::plan(w, h, m_exportTileSize);
+    if (plan.tiles.empty())
+        return false;
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return false;
+
+    // The listeners are shared by every render: set them for this one.
+    GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    GXTexturePreprocessCompositorListener* preprocess =
+        GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener();
+    blur->setBlurScale(scale);
+    blur->setExportMode(m_focusUnit->focusBlurEffect() ? 0.0f : 1.0f);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setBlurScale(scale);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setExportMode(1.0f);
+    GlowCompositorListener::sharedGlowCompositorListener()->setBlurScale(scale);
+    GlowCompositorListener::sharedGlowCompositorListener()->setExportMode(1.0f);
+    preprocess->setExportMode(1.0f);
+    preprocess->setBlurScale(scale);
+    GXEnvPreprocessCompositorListener::sharedEnvPreprocessCompositorListener()->setBlurScale(scale);
+
+    // The layer's projection P = S x M: the layer on the canvas, then the
+    // canvas rectangle onto the image.
+    const Ogre::Matrix4 M = owner->layerTransform(double(w) / double(h), scale);
+    const Ogre::Real A = Ogre::Real(768.0 / h);
+    const Ogre::Matrix4 S(A, 0, 0, Ogre::Real(-(X / (w * 0.5) + 1.0)),
+                          0, A, 0, Ogre::Real(-(Y / (h * 0.5) + 1.0)),
+                          0, 0, 1, 0,
+                          0, 0, 0, 1);
+    const Ogre::Matrix4 P = S * M;
+
     ZNOgreLock::Locker engineLock;
-    return false;
+    m_cameraUnit->setAspectRatio(double(w) / double(h));
+    // The camera is made by the first begin phase; the viewport needs it.
+    m_cameraUnit->beginUpdateViewport(nullptr, scene);
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    if (!camera)
+        return false;
+
+    const int tw = plan.textureWidth;
+    const int th = plan.textureHeight;
+    if (!m_exportTexture || int(m_exportTexture->getWidth()) != tw || int(m_exportTexture->getHeight()) != th) {
+        if (m_exportTexture) {
+            m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
+            Ogre::TextureManager::getSingleton().remove(m_exportTexture);
+            m_exportTexture.reset();
+        }
+        try {
+            m_exportTexture = Ogre::TextureManager::getSingleton().createManual(
+                ("LayerTextureExport_" + GX3CoreUtils::stringWithUUID()).toStdString(),
+                Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Ogre::TEX_TYPE_2D, Ogre::uint(tw),
+                Ogre::uint(th), 1, 0, Ogre::PF_A8B8G8R8, Ogre::TU_RENDERTARGET, nullptr, false, 4);
+            Ogre::RenderTexture* target = m_exportTexture->getBuffer()->getRenderTarget();
+            Ogre::Viewport* viewport = target->addViewport(camera, 0, 0, 0, 1, 1);
+            viewport->setOverlaysEnabled(false);
+            viewport->setBackgroundColour(Ogre::ColourValue::ZERO);
+            viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+            viewport->setShadowsEnabled(true);
+            target->setAutoUpdated(false);
+        } catch (const Ogre::Exception& error) {
+            qCWarning(lcEngine3D) << "3D export: no render texture:" << error.getFullDescription().c_str();
+            m_exportTexture.reset();
+        }
+    }
+    Ogre::RenderTexture* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
+    Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
+    if (!viewport)
+        return false;
+    viewport->setCamera(camera);
+
+    beginUpdateViewport(viewport);
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+    // A mirrored layer turns its faces inside out; the winding follows.
+    if (P.determinant() < 0 && renderSystem)
+        renderSystem->setInvertVertexWinding(true);
+    const Ogre::Matrix4 Q = P * m_cameraUnit->projectionMatrix();
+
+    bool complete = true;
+    const bool glow = glowPixels && m_glowUnit->showGlowEffect();
+    const Ogre::PixelBox image(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, pixels);
+    for (const GX3TileRenderPlan::Tile& tile : plan.tiles) {
+        const QRect taken = tile.taken();
+        const Ogre::Box source(Ogre::uint32(tile.offsetX), Ogre::uint32(tile.offsetY), Ogre::uint32(tile.width),
+                               Ogre::uint32(tile.height));
+        const Ogre::Box destination(Ogre::uint32(taken.left()), Ogre::uint32(taken.top()),
+                                    Ogre::uint32(taken.right() + 1), Ogre::uint32(taken.bottom() + 1));
+        try {
+            camera->setCustomProjectionMatrix(true, tile.projectionAdjustment() * Q);
+            viewport->setDimensions(0, 0, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
+            const auto [maskX, maskY] = tile.maskOrigin(P);
+            preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
+            blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
+            updateViewport(viewport);
+            target->update(true);
+            camera->setCustomProjectionMatrix(false);
+            m_exportTexture->getBuffer()->blitToMemory(source, image.getSubVolume(destination));
+            if (glow) {
+                if (const Ogre::TexturePtr glowImage = glowTexture(viewport)) {
+                    const Ogre::PixelBox glowBox(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, glowPixels);
+                    glowImage->getBuffer()->blitToMemory(source, glowBox.getSubVolume(destination));
+                }
+            }
+        } catch (const Ogre::Exception& error) {
+            // A tile that fails leaves no stale pixels, and the render says so.
+            camera->setCustomProjectionMatrix(false);
+            qCWarning(lcEngine3D) << "3D export: a tile failed:" << error.getFullDescription().c_str();
+            clearRegion(pixels, w, taken);
+            if (glow)
+                clearRegion(glowPixels, w, taken);
+            complete = false;
+        }
+    }
+
+    endUpdateViewport(viewport);
+    if (renderSystem)
+        renderSystem->setInvertVertexWinding(false);
+    return complete;
+}
+
+QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
+{
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage picture(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull())
+        return {};
+    picture.fill(Qt::transparent);
+    // The export path reads back with a row pitch of exactly the width.
+    if (picture.bytesPerLine() != qsizetype(w) * 4)
+        return {};
+    return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
+}
+
+QImage GX3StyleUnit3D::renderForCALayer(const QRectF& frame, double scale)
+{
+    if (!(scale > 0.0))
+        return {};
+    return renderForScreen(QRectF(frame.topLeft() * scale, frame.size() * scale), float(scale));
 }

@@ -8,10 +8,14 @@
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3ObjectUnit3D.h"
 #include "Sources/Core3/GX3ShadowUnit3D.h"
+#include "Sources/Core3/GXOpenGLLayerDelegate.h"
 
 #include <OgreAxisAlignedBox.h>
 #include <OgreMatrix4.h>
+#include <OgreTexture.h>
 
+#include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -21,8 +25,13 @@
 
 #include <memory>
 
+class CGXSceneManager;
 class GX3DataProvider3D;
 class GX3Layer;
+namespace Ogre {
+class SceneManager;
+class Viewport;
+} // namespace Ogre
 
 Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 
@@ -32,9 +41,9 @@ Q_MOC_INCLUDE("Sources/Core3/GX3DataProvider3D.h")
 //
 // It holds the units and archives them into one dictionary, one entry per
 // unit; a change of any unit but the glow invalidates the style. It also
-// holds what the layer uses: the camera distance, picking and the
-// off-screen render. objectBounds2D is a stored box that the owner sets.
-class GX3StyleUnit3D : public QObject
+// holds what the layer uses: the object's box, the camera distance, picking
+// on the mesh and the off-screen render. Without a renderer, no scene.
+class GX3StyleUnit3D : public QObject, public GXOpenGLLayerDelegate
 {
     Q_OBJECT
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
@@ -98,28 +107,32 @@ public:
 
     // The camera: its position and orientation.
     GX3CameraUnit3D* cameraUnit() const { return m_cameraUnit.get(); }
-    // The stored value, 0 at first. The layer clamps it to at least 0.5
-    // before calling the setter.
-    float cameraDistance() const { return m_cameraDistance; }
-    void setCameraDistance(float distance)
-    {
-        m_cameraDistance = distance;
-        emit cameraDistanceChanged();
-        setCacheInvalidate();
-    }
+    // The camera's distance from the object in lengths of the object's box
+    // diagonal. Up to kParallelDistance, setting it puts the camera that far
+    // back along its direction, in perspective; beyond, the camera only
+    // turns to a parallel projection where it stands, and the distance then
+    // reads kParallelDistance + 1. Without an object to measure (no
+    // renderer), the value last set, 0 at first. The layer clamps it to at
+    // least 0.5 before calling the setter.
+    static constexpr float kParallelDistance = 10.0f;
+    float cameraDistance() const;
+    void setCameraDistance(float distance);
 
-    // The layer's 3D object as seen in 2D, before the layer's 3D scale.
-    Ogre::AxisAlignedBox objectBounds2D() const { return m_bounds2D; }
+    // The layer's 3D object as seen in 2D, before the layer's 3D scale: the
+    // mesh's box projected by the camera into the canvas plane, kept until
+    // the style goes stale. Without a provider or a renderer, the stored
+    // box; an object behind the camera gives a null box and keeps it.
+    Ogre::AxisAlignedBox objectBounds2D() const;
     void setObjectBounds2D(const Ogre::AxisAlignedBox& bounds) { m_bounds2D = bounds; }
 
     // Whether the ray through a point of the visible rectangle (0 to 1, y
-    // from the top) hits the object, with `transform` taking the camera's
-    // projected space to the rectangle's normalised device coordinates.
-    // False without a layer or provider. The object's finite box
-    // (objectBounds2D, in points) is what the ray meets, carried into the projected space by
-    // the camera's aspect ratio (a point's x over 384 times the ratio, its
-    // y over 384), and the ray runs along the depth axis. Takes the
-    // 3D-engine lock.
+    // from the top) meets a triangle of the object's mesh, either face, with
+    // `transform` applied after the camera's projection (the layer's pick
+    // transform of that rectangle). The camera is as the render of that
+    // rectangle leaves it: its aspect ratio is the rectangle's. False
+    // without a layer, provider, renderer or object, and for a transform
+    // that flattens the object. Takes the 3D-engine lock; the hit may lie
+    // as far as the camera's far clip distance.
     bool pickPoint(const QPointF& point, const Ogre::Matrix4& transform) const;
 
     // Archive keys, one per unit ("camera unitr 3D" is the stored spelling).
@@ -142,6 +155,17 @@ public:
     // read with the build version given.
     bool deserialize(const QVariantMap& dict, double buildVersion);
 
+    // ---- Scene and viewport phases ----
+
+    // The style's own scene, made on first need; null while the renderer is
+    // unavailable (reading and writing archives needs no engine).
+    CGXSceneManager* sceneManager();
+    // A render's three phases, all with the render's viewport: begin once,
+    // update once per image or tile, end once. Each takes the engine lock.
+    void beginUpdateViewport(Ogre::Viewport* viewport);
+    void updateViewport(Ogre::Viewport* viewport);
+    void endUpdateViewport(Ogre::Viewport* viewport);
+
     // ---- Export ----
     GX3GlowUnit3D* glowUnit() const { return m_glowUnit.get(); }
     // The mask laid over the rendered object.
@@ -155,14 +179,29 @@ public:
     // Puts a glow, mask, focus or 3D gradient unit in its place; false
     // (nothing changed) for any other unit.
     bool setUnit(const std::shared_ptr<GX3Unit>& unit);
+    // Copies of the material, focus, 3D gradient and mask units, in this
+    // order, to give this look to other layers; a unit without a copy is
+    // left out.
+    QList<std::shared_ptr<GX3Unit>> copyEssentialUnits() const;
     // Renders the layer's scene off screen into `pixels`, round(width) x
     // round(height) 8-bit RGBA rows with premultiplied alpha, first row on
     // top; `glowPixels`, when given, receives the glow image of the same
     // size. `scale` is output pixels per document unit; in the layer's
     // depth-map drawing mode the material renders depth instead of shading.
-    // Takes the 3D-engine lock. Answers whether it rendered: it renders
-    // nothing, leaves the buffers as the caller made them and answers false.
+    // Takes the 3D-engine lock. Answers whether it rendered: false without a
+    // layer, renderer, target, viewport or camera (buffers untouched), and
+    // false when a tile fails (its part of the buffers is cleared).
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
+    // The picture of the layer for the canvas: `rect` in the canvas's pixels
+    // (its origin placing the layer as in an export), premultiplied RGBA, first
+    // row on top; a null image when nothing could be rendered.
+    QImage renderForScreen(const QRectF& rect, float scale);
+    // The canvas's picture of the display layer's frame (document points,
+    // y up): the frame scaled into pixels, rendered as the screen render.
+    QImage renderForCALayer(const QRectF& frame, double scale) override;
+    // Export renders use tiles of at most this many pixels a side (tests
+    // make it smaller to see seams without huge images).
+    void setExportTileSize(int size) { m_exportTileSize = size; }
 
 signals:
     void cacheValidChanged(bool cacheValid);
@@ -181,7 +220,7 @@ private:
     std::shared_ptr<GX3MaterialUnit3D> m_materialUnit;
     std::shared_ptr<GX3CameraUnit3D> m_cameraUnit = std::make_shared<GX3CameraUnit3D>();
     float m_cameraDistance = 0.0f;
-    Ogre::AxisAlignedBox m_bounds2D;
+    mutable Ogre::AxisAlignedBox m_bounds2D;
     bool m_cacheValid = false;
     // Stale but not yet announced (an object change, see the constructor).
     bool m_invalidationPending = false;
@@ -197,4 +236,7 @@ private:
     bool m_isFocusBlurAvailable = false;
     bool m_isMaskAvailable = false;
     QMetaObject::Connection m_glowSwitch;
+    CGXSceneManager* m_sceneManager = nullptr;
+    Ogre::TexturePtr m_exportTexture;
+    int m_exportTileSize = 2048;
 };

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GXOpenGLLayerDelegate.h"
+#include "Tests/Sources/Core3/WithoutRenderer.h"
 
 #include <QScrollArea>
 #include <gtest/gtest.h>
@@ -163,6 +164,9 @@ TEST(GXOpenGLLayerTest, RendererPictureShowsOnTheCanvas)
 
 TEST(GXOpenGLLayerTest, WithoutARendererTheLayerShowsNothing)
 {
+    // No stand-in and no engine: the style, drawing for the canvas, has
+    // nothing to show.
+    const core3test::WithoutRenderer withoutRenderer;
     Canvas3D canvas;
     GXOpenGLLayer* display = canvas.display();
     ASSERT_NE(display, nullptr);

@@ -24,6 +24,7 @@
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Sources/Core3/WithoutRenderer.h"
 
 #include <QPageSize>
 #include <QPainter>
@@ -412,37 +413,27 @@ TEST(GX3LayerExportImageTest, NothingToDrawKeepsTheBackground)
 // A 3D layer goes through its style's render into cleared buffers: what the
 // render leaves is transparent, never old memory; the output rectangle
 // places it.
-TEST(GX3LayerExportImageTest, ThreeDLayerNeverShowsUninitialisedPixels)
+// A 3D layer that cannot be rendered (no engine here) is left out of the
+// export, and the log says so: the layers below stay as they were, never
+// partial or stale pixels.
+TEST(GX3LayerExportImageTest, ThreeDLayerThatCannotRenderIsLeftOut)
 {
+    const core3test::WithoutRenderer withoutRenderer;
     auto layer = std::make_unique<GX3Layer>();
     layer->init3D();
+    layer->setSize(QSizeF(80, 40));
     layer->styleUnit3D()->glowUnit()->setShowGlowEffect(true);
-    for (int round = 0; round < 3; ++round) {
-        for (const QSize size : {QSize(1, 1), QSize(37, 23), QSize(300, 200)}) {
-            SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
-            const QRectF rect(QPointF(3, 4), QSizeF(size));
-            layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
-            const CIImage composed = layer->exportImageWithRect(rect, 1.0, clearBackground(QSizeF(320, 220)));
-            EXPECT_EQ(opaqueCount(render(composed, QRectF(0, 0, 320, 220))), 0);
-            for (const qint32 mode : {GX3Layer::kDrawingModeDepthMap}) {
-                layer->setDrawingMode(mode);
-                const CIImage own = layer->exportImageWithRect(rect, 1.0, CIImage());
-                EXPECT_EQ(own.extent(), rect);
-                const QImage pixels = render(own, rect);
-                for (int y = 0; y < pixels.height(); ++y)
-                    for (int x = 0; x < pixels.width(); ++x)
-                        ASSERT_EQ(pixels.pixel(x, y), 0u);
-            }
-            layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
-            const CIImage glow = layer->exportImageWithRect(rect, 1.0, clearBackground(QSizeF(320, 220)));
-            EXPECT_EQ(glow.extent(), rect);
-            EXPECT_EQ(opaqueCount(render(glow, rect)), 0);
-        }
-    }
-    // A compose-mode render leaves the style to redraw.
     layer->styleUnit3D()->setCacheValid(true);
-    layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
-    layer->exportImageWithRect(QRectF(0, 0, 10, 10), 1.0, clearBackground(QSizeF(10, 10)));
+    const QRectF rect(3, 4, 37, 23);
+    const core3test::LogCapture log;
+    const QImage below = render(background(QSizeF(50, 40), CIColor(1, 0, 0, 1)), rect);
+    const QImage composed = render(layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1))), rect);
+    EXPECT_EQ(composed, below);
+    layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+    EXPECT_TRUE(layer->exportImageWithRect(rect, 1.0, CIImage()).isEmpty());
+    layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
+    EXPECT_TRUE(layer->exportImageWithRect(rect, 1.0, clearBackground(QSizeF(50, 40))).isEmpty());
+    EXPECT_EQ(log.messages().filter(QStringLiteral("left out")).size(), 3);
     EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
 }
 

@@ -345,55 +345,7 @@ TEST(GX3LayerPlacement3DTest, PickTransformMapsTheVisibleRectangleToDeviceCoordi
     EXPECT_EQ(layer->pickTransform(QRectF(0, 0, 0, 100)), Ogre::Matrix4::ZERO);
 }
 
-TEST(GX3LayerPlacement3DTest, PickHitsTheObjectWhereTheLayerShowsIt)
-{
-    // A 100 x 50 object at (200, 100); turned a quarter it covers x 225 to
-    // 275 and y 75 to 175 about its centre (250, 125).
-    struct Case
-    {
-        double angle;
-        QPointF point;
-        bool hit;
-    };
-    const Case cases[] = {
-        {0, {290, 110}, true},  {0, {230, 160}, false}, {0, {199, 120}, false},
-        {90, {290, 110}, false}, {90, {230, 160}, true}, {90, {250, 80}, true},
-    };
-    const QRectF rects[] = {QRectF(0, 0, 768, 768), QRectF(100, 50, 800, 400), QRectF(150, 60, 300, 600)};
-    for (const QRectF& rect : rects) {
-        for (const Case& c : cases) {
-            SCOPED_TRACE(QStringLiteral("angle %1 point (%2, %3) rect %4 x %5")
-                             .arg(c.angle)
-                             .arg(c.point.x())
-                             .arg(c.point.y())
-                             .arg(rect.width())
-                             .arg(rect.height())
-                             .toStdString());
-            auto layer = layer3D(finiteBox(0, 0, 0, 100, 50, 10), {200, 100});
-            // As the render of that view leaves the camera.
-            layer->styleUnit3D()->cameraUnit()->setAspectRatio(rect.width() / rect.height());
-            layer->setAngle(c.angle);
-            EXPECT_EQ(layer->pickLayer(c.point, rect), c.hit);
-        }
-    }
-}
-
-TEST(GX3LayerPlacement3DTest, PickFollowsScaleAndMirror)
-{
-    // The box (0, 0)-(40, 20) at 3D scale 2 covers (200, 100)-(280, 140);
-    // mirrored in x the object's own left end shows on the right, the frame
-    // stays.
-    auto layer = layer3D(finiteBox(0, 0, 0, 40, 20, 5), {200, 100});
-    layer->setSize3DScale(2.0);
-    const QRectF rect(0, 0, 1024, 768);
-    layer->styleUnit3D()->cameraUnit()->setAspectRatio(rect.width() / rect.height());
-    EXPECT_TRUE(layer->pickLayer({275, 135}, rect));
-    EXPECT_FALSE(layer->pickLayer({285, 120}, rect));
-    layer->setFlipX(true);
-    EXPECT_TRUE(layer->pickLayer({275, 135}, rect));
-    EXPECT_TRUE(layer->pickLayer({205, 105}, rect));
-    EXPECT_FALSE(layer->pickLayer({195, 120}, rect));
-}
+// Hits on the object's mesh are tested with the renderer (the gl set).
 
 TEST(GX3LayerPlacement3DTest, PickWithoutAnythingToHitIsNo)
 {

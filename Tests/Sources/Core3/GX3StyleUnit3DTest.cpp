@@ -25,8 +25,9 @@ TEST_F(GX3StyleUnit3DTest, FreshStyleArchivesEveryUnitButTheFocusWhileItIsOff)
     GX3StyleUnit3D style;
     const QVariantMap archive = style.serialize();
     EXPECT_EQ(archive.keys(), (QStringList{"camera unitr 3D", "glow unit 3D", "gradient unit 3D", "mask unit",
-                                           "shadow unit 3D"}));
+                                           "material unit 3D", "shadow unit 3D"}));
     EXPECT_EQ(archive.value("camera unitr 3D").toMap(), style.cameraUnit()->serialize());
+    EXPECT_EQ(archive.value("material unit 3D").toMap(), style.materialUnit()->serialize());
     EXPECT_EQ(archive.value("shadow unit 3D").toMap(), style.shadowUnit()->serialize());
     EXPECT_FALSE(style.isOverlayEffect());
     EXPECT_FALSE(style.isShadowAvailable() || style.isGlowAvailable() || style.isFocusBlurAvailable()
@@ -172,6 +173,23 @@ TEST_F(GX3StyleUnit3DTest, UnitChangesInvalidateTheStyle)
     EXPECT_TRUE(style.cacheValid()) << "the replaced unit is no longer observed";
     focus->setFocusDepth(0.9f);
     EXPECT_FALSE(style.cacheValid());
+}
+
+TEST_F(GX3StyleUnit3DTest, EssentialUnitsAreCopiesOfMaterialFocusGradientAndMask)
+{
+    GX3StyleUnit3D style;
+    style.focusUnit()->setFocusBlurEffect(true);
+    style.maskUnit()->setIsMask(true);
+    const QList<std::shared_ptr<GX3Unit>> copies = style.copyEssentialUnits();
+    const GX3Unit* originals[] = {style.materialUnit(), style.focusUnit(), style.gradientUnit3D(), style.maskUnit()};
+    ASSERT_EQ(copies.size(), 4);
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(originals[i]->metaObject()->className());
+        ASSERT_TRUE(copies[i]);
+        EXPECT_NE(copies[i].get(), originals[i]);
+        EXPECT_EQ(copies[i]->metaObject(), originals[i]->metaObject());
+        EXPECT_EQ(copies[i]->serialize(), originals[i]->serialize());
+    }
 }
 
 } // namespace

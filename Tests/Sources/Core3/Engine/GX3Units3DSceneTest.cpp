@@ -518,6 +518,10 @@ TEST_F(GX3Units3DSceneTest, PhasedSceneRendersAndPicksTheObject)
     style.focusUnit()->beginUpdateViewport(view, manager());
     style.maskUnit()->beginUpdateViewport(view, manager(), 1.0);
     EXPECT_TRUE(GXBlurCompositorListener::sharedBlurCompositorListener()->mask());
+    // The listeners are shared by every render: this one places its own mask.
+    GXBlurCompositorListener::sharedBlurCompositorListener()->setMaskOrigin(Ogre::Vector2::ZERO);
+    GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->setMaskOrigin(
+        Ogre::Vector2::ZERO);
     // Update: camera, object, material, glow, shadow.
     camera->updateViewport(view, manager());
     object->updateViewport(view, manager());
