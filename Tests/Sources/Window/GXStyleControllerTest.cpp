@@ -4,6 +4,7 @@
 // mask switch.
 #include "Sources/Window/GXStyleController.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXStereoSlider.h"
@@ -12,6 +13,7 @@
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
@@ -221,18 +223,50 @@ TEST(GXStyleControllerTest, ShadowStatesShowTheirPage)
     }
 }
 
-TEST(GXStyleControllerTest, ShadowPadWritesAzimuthAsAFractionOfATurn)
+TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)
 {
-    Inspector inspector;
-    GXStereoSlider* pad = inspector.controller.shadowSlider();
-    pad->setAngleDegree(90);
-    pad->setRadius(2);
-    inspector.controller.shadowControls(pad);
-    for (int i : {0, 1}) {
-        EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->azimuth(), 0.25, 1e-9);
-        EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->offset(), 2.0, 1e-9);
+    struct Case
+    {
+        bool inner;
+        const char* undoName;
+    };
+    for (const Case& c : {Case{false, "CHANGE_SHADOW_OFFSET"}, Case{true, "CHANGE_INNER_SHADOW_OFFSET"}}) {
+        SCOPED_TRACE(c.undoName);
+        Inspector inspector;
+        GXStereoSlider* pad = c.inner ? inspector.controller.innerShadowSlider() : inspector.controller.shadowSlider();
+        pad->setAngleDegree(90);
+        pad->setRadius(2);
+        inspector.controller.shadowControls(pad);
+        for (int i : {0, 1}) {
+            GX3StyleUnit2D* style = inspector.layer(i)->styleUnit2D();
+            GX3ShadowUnit* unit = c.inner ? style->innerShadowUnit() : style->shadowUnit();
+            EXPECT_NEAR(unit->azimuth(), 0.25, 1e-9);
+            EXPECT_NEAR(unit->offset(), 2.0, 1e-9);
+        }
+        EXPECT_EQ(inspector.undoName(), localized(c.undoName));
     }
-    EXPECT_EQ(inspector.undoName(), localized("CHANGE_SHADOW_OFFSET"));
+}
+
+TEST(GXStyleControllerTest, ClearingTheStrokeSelectionStillAnnouncesIt)
+{
+    Inspector inspector(2, 0);
+    int deactivations = 0, announcements = 0;
+    QObject context;
+    auto& center = NotificationCenter::defaultCenter();
+    center.addObserver(GXColorWell::deactivateAllColorWellsNotification, &context,
+                       [&](const Notification&) { ++deactivations; });
+    center.addObserver(QStringLiteral("GXStrokeSelectionDidChange"), &inspector.controller, &context,
+                       [&](const Notification&) { ++announcements; });
+    inspector.controller.strokeTableView()->selectRow(1);
+    EXPECT_EQ(inspector.strokes(0)->selectedStrokeIndex(), 1u);
+    inspector.controller.strokeTableView()->clearSelection();
+    EXPECT_EQ(deactivations, 2);
+    EXPECT_EQ(announcements, 2);
+
+    // Without a selected layer the table has no rows.
+    inspector.selected = {};
+    inspector.controller.updateControls();
+    EXPECT_EQ(inspector.controller.strokeTableView()->rowCount(), 0);
 }
 
 TEST(GXStyleControllerTest, MaskOffDisablesEveryMaskControl)
@@ -242,7 +276,8 @@ TEST(GXStyleControllerTest, MaskOffDisablesEveryMaskControl)
     for (bool on : {true, false}) {
         for (int i : {0, 1})
             inspector.layer(i)->styleUnit2D()->maskUnit()->setIsMask(on);
-        inspector.controller.toggleMask();
+        // As the MASK header's switch sends it, by name.
+        ASSERT_TRUE(QMetaObject::invokeMethod(&inspector.controller, "toggleMask"));
         for (QWidget* control : inspector.controller.maskControls())
             EXPECT_EQ(control->isEnabled(), on);
     }
