@@ -247,6 +247,16 @@ void GXStyleController::buildEffectsPane()
     m_shadowSlider = new GXStereoSlider(shadowPage);
     shadowLayout->addWidget(m_shadowColorWell);
     shadowLayout->addWidget(m_shadowSlider);
+    auto numberField = [this](QWidget* page, QVBoxLayout* pageLayout) {
+        auto* field = new GXTextField(page);
+        field->setNumeric(true);
+        pageLayout->addWidget(field);
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { shadowControls(field); });
+        return field;
+    };
+    m_blurShadowTextField = numberField(shadowPage, shadowLayout);
+    m_offSetShadowTextField = numberField(shadowPage, shadowLayout);
+    m_azimuthShadowTextField = numberField(shadowPage, shadowLayout);
     m_shadowTabView->addTab(shadowPage, QStringLiteral("shadow"));
     auto* glowPage = new QWidget();
     auto* glowLayout = new QVBoxLayout(glowPage);
@@ -258,10 +268,17 @@ void GXStyleController::buildEffectsPane()
     glowLayout->addWidget(m_glowColorWell);
     glowLayout->addWidget(tintCheck);
     glowLayout->addWidget(m_glowTintColorWell);
+    m_glowBlurTextField = numberField(glowPage, glowLayout);
+    m_glowWidthTextField = numberField(glowPage, glowLayout);
     m_shadowTabView->addTab(glowPage, QStringLiteral("glow"));
     layout->addWidget(m_shadowTabView);
     m_innerShadowSlider = new GXStereoSlider(m_effectsView);
     layout->addWidget(m_innerShadowSlider);
+    auto* innerShadowPage = new QWidget(m_effectsView);
+    auto* innerShadowLayout = new QVBoxLayout(innerShadowPage);
+    m_offSetInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
+    m_azimuthInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
+    layout->addWidget(innerShadowPage);
 
     for (GXStereoSlider* pad : {m_shadowSlider, m_innerShadowSlider}) {
         pad->setStereoSliderStyle(0);
@@ -380,6 +397,15 @@ void GXStyleController::updateControls()
     m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
     m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
                                            style->innerShadowUnit()->offset());
+
+    // Shown here while the window's bindings are not made.
+    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
+    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
+    m_azimuthShadowTextField->setValue(style->shadowUnit()->azimuth() * 360.0);
+    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
+    m_azimuthInnerShadowTextField->setValue(style->innerShadowUnit()->azimuth() * 360.0);
+    m_glowBlurTextField->setValue(style->glowUnit()->blur());
+    m_glowWidthTextField->setValue(style->glowUnit()->width());
 
     // The state already says which of shadow and glow is on, so it alone
     // decides the check box and the page.
@@ -561,6 +587,22 @@ void GXStyleController::setStrokeWidthForRow(qsizetype row, double width)
         doc->setValueWithKeyPathForLayer(true, kIsStrokePath, layer);
     }
     doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_STROKE_WIDTH")));
+    // The row shows the width as stored, raised to the minimum.
+    reloadCellViewForTableView(m_strokeTableView, row);
+}
+
+void GXStyleController::reloadCellViewForTableView(QTableWidget* table, qsizetype row)
+{
+    GX3StrokeUnit* unit = currentStrokeUnit();
+    if (!unit || !table || row < 0 || row >= table->rowCount() || row >= unit->countStroke())
+        return;
+    auto* cell = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(int(row), 0));
+    if (!cell)
+        return;
+    const double width = unit->widthStrokeForIndex(row);
+    cell->widthSlider()->setDoubleValue(float(width));
+    cell->widthTextField()->setValue(double(float(width)));
+    cell->colorWell()->setColor(unit->strokeColorForIndex(row));
 }
 
 void GXStyleController::setStrokeColorForRow(qsizetype row, const QColor& color)
@@ -670,6 +712,25 @@ void GXStyleController::shadowControls(QObject* sender)
         doc->setOneValueWithKeyForTargets(QVariant::fromValue(m_glowColorWell->color()), QStringLiteral("color"),
                                           unitsOfSelection<GX3GlowUnit>(+glows));
         name = "CHANGE_GLOW_COLOR";
+    } else if (sender == m_blurShadowTextField) {
+        doc->setOneValueWithKeyForTargets(m_blurShadowTextField->value().toDouble(), QStringLiteral("blur"),
+                                          unitsOfSelection<GX3ShadowUnit>(+shadows));
+        name = "CHANGE_SHADOW_BLUR";
+    } else if (sender == m_offSetShadowTextField || sender == m_azimuthShadowTextField) {
+        // The fields only steer the pad; the pad's own action writes.
+        m_shadowSlider->setAngleDegree(m_azimuthShadowTextField->value().toDouble());
+        m_shadowSlider->setRadius(m_offSetShadowTextField->value().toDouble());
+    } else if (sender == m_offSetInnerShadowTextField || sender == m_azimuthInnerShadowTextField) {
+        m_innerShadowSlider->setAngleDegree(m_azimuthInnerShadowTextField->value().toDouble());
+        m_innerShadowSlider->setRadius(m_offSetInnerShadowTextField->value().toDouble());
+    } else if (sender == m_glowBlurTextField) {
+        doc->setOneValueWithKeyForTargets(m_glowBlurTextField->value().toDouble(), QStringLiteral("blur"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_BLUR";
+    } else if (sender == m_glowWidthTextField) {
+        doc->setOneValueWithKeyForTargets(m_glowWidthTextField->value().toDouble(), QStringLiteral("width"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_WIDTH";
     } else if (sender == m_glowTintCheckButton) {
         doc->setOneValueWithKeyForTargets(m_glowTintCheckButton->isChecked(), QStringLiteral("isTint"),
                                           unitsOfSelection<GX3GlowUnit>(+glows));
@@ -688,8 +749,10 @@ void GXStyleController::shadowControls(QObject* sender)
         name = drop ? "CHANGE_SHADOW_OFFSET" : "CHANGE_INNER_SHADOW_OFFSET";
     }
     doc->validateViewAndControlsWithUndo();
-    if (name)
+    if (name) {
         doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(name)));
+        updateControls();
+    }
 }
 
 // ---- Post effects

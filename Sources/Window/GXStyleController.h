@@ -18,6 +18,7 @@ class GXColorWell;
 class GXInspectorSections;
 class GXStereoSlider;
 class GXSwitchButton;
+class GXTextField;
 class QAbstractButton;
 class QMenu;
 class QTabWidget;
@@ -118,6 +119,13 @@ public:
     QAbstractButton* glowTintCheckButton() const { return m_glowTintCheckButton; }
     GXColorWell* glowTintColorWell() const { return m_glowTintColorWell; }
     QMenu* strokeStylePopUpMenu() const { return m_strokeStyleMenu; }
+    GXTextField* blurShadowTextField() const { return m_blurShadowTextField; }
+    GXTextField* offSetShadowTextField() const { return m_offSetShadowTextField; }
+    GXTextField* azimuthShadowTextField() const { return m_azimuthShadowTextField; }
+    GXTextField* offSetInnerShadowTextField() const { return m_offSetInnerShadowTextField; }
+    GXTextField* azimuthInnerShadowTextField() const { return m_azimuthInnerShadowTextField; }
+    GXTextField* glowBlurTextField() const { return m_glowBlurTextField; }
+    GXTextField* glowWidthTextField() const { return m_glowWidthTextField; }
     // Every control of the MASK section that follows the mask switch.
     QList<QWidget*> maskControls() const { return m_maskControls; }
 
@@ -127,6 +135,8 @@ public:
     void updateControls();
     void reloadStrokeTable();
     void reloadEffectTable();
+    // Shows the current layer's stroke `row` in that row's existing view.
+    void reloadCellViewForTableView(QTableWidget* table, qsizetype row);
 
     // ---- Strokes
     // The stroke switch turned on gives the selected layers without a stroke
@@ -187,5 +197,12 @@ private:
     QAbstractButton* m_glowTintCheckButton = nullptr;
     GXColorWell* m_glowTintColorWell = nullptr;
     QMenu* m_strokeStyleMenu = nullptr;
+    GXTextField* m_blurShadowTextField = nullptr;
+    GXTextField* m_offSetShadowTextField = nullptr;
+    GXTextField* m_azimuthShadowTextField = nullptr;
+    GXTextField* m_offSetInnerShadowTextField = nullptr;
+    GXTextField* m_azimuthInnerShadowTextField = nullptr;
+    GXTextField* m_glowBlurTextField = nullptr;
+    GXTextField* m_glowWidthTextField = nullptr;
     QList<QWidget*> m_maskControls;
 };

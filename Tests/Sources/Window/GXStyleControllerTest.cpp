@@ -137,6 +137,7 @@ TEST(GXStyleControllerTest, TypedWidthsChangeThatRowOfEachLayersOwnList)
         EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(0), QColor(Qt::blue));
         EXPECT_EQ(inspector.strokes(1)->strokeList(), secondBefore);
         EXPECT_EQ(inspector.undoName(), localized("CHANGE_STROKE_WIDTH"));
+        EXPECT_NEAR(row->widthTextField()->value().toDouble(), c.stored, 1e-6);
         inspector.document.undoManager()->undo();
         EXPECT_NEAR(inspector.strokes(0)->widthStrokeForIndex(1), 3.0, 1e-9);
     }
@@ -244,7 +245,51 @@ TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)
             EXPECT_NEAR(unit->offset(), 2.0, 1e-9);
         }
         EXPECT_EQ(inspector.undoName(), localized(c.undoName));
+        // The refresh after the change shows the stored values in the fields.
+        GXTextField* azimuth = c.inner ? inspector.controller.azimuthInnerShadowTextField()
+                                       : inspector.controller.azimuthShadowTextField();
+        EXPECT_NEAR(azimuth->value().toDouble(), 90.0, 1e-6);
     }
+}
+
+TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
+{
+    using FieldOf = GXTextField* (GXStyleController::*)() const;
+    struct Case
+    {
+        FieldOf field;
+        bool glow;
+        const char* key;
+        const char* undoName;
+    };
+    const Case cases[] = {
+        {&GXStyleController::blurShadowTextField, false, "blur", "CHANGE_SHADOW_BLUR"},
+        {&GXStyleController::glowBlurTextField, true, "blur", "CHANGE_GLOW_BLUR"},
+        {&GXStyleController::glowWidthTextField, true, "width", "CHANGE_GLOW_WIDTH"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.undoName);
+        Inspector inspector;
+        GXTextField* field = (inspector.controller.*c.field)();
+        field->setValue(4.5);
+        inspector.controller.shadowControls(field);
+        for (int i : {0, 1}) {
+            GX3StyleUnit2D* style = inspector.layer(i)->styleUnit2D();
+            QObject* unit = c.glow ? static_cast<QObject*>(style->glowUnit()) : style->shadowUnit();
+            EXPECT_NEAR(unit->property(c.key).toDouble(), 4.5, 1e-9);
+        }
+        EXPECT_EQ(inspector.undoName(), localized(c.undoName));
+    }
+
+    // An offset typed into the drop shadow's field moves the pad and writes nothing.
+    Inspector inspector;
+    inspector.controller.azimuthShadowTextField()->setValue(180);
+    inspector.controller.offSetShadowTextField()->setValue(3);
+    inspector.controller.shadowControls(inspector.controller.offSetShadowTextField());
+    EXPECT_NEAR(inspector.controller.shadowSlider()->angleDegree(), 180.0, 1e-9);
+    EXPECT_NEAR(inspector.controller.shadowSlider()->radius(), 3.0, 1e-9);
+    EXPECT_NEAR(inspector.layer(0)->styleUnit2D()->shadowUnit()->offset(), 0.0, 1e-9);
+    EXPECT_EQ(inspector.undoName(), QString());
 }
 
 TEST(GXStyleControllerTest, ClearingTheStrokeSelectionStillAnnouncesIt)
