@@ -4,8 +4,10 @@
 // mask switch.
 #include "Sources/Window/GXStyleController.h"
 
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
@@ -141,6 +143,25 @@ TEST(GXStyleControllerTest, TypedWidthsChangeThatRowOfEachLayersOwnList)
         inspector.document.undoManager()->undo();
         EXPECT_NEAR(inspector.strokes(0)->widthStrokeForIndex(1), 3.0, 1e-9);
     }
+}
+
+TEST(GXStyleControllerTest, StrokeColourGoesToThatRowOfLayersThatHaveIt)
+{
+    Inspector inspector(2, 1);
+    auto* row = qobject_cast<GXStrokeTableCellView*>(inspector.controller.strokeTableView()->cellWidget(1, 0));
+    ASSERT_NE(row, nullptr);
+    const QVariantList secondBefore = inspector.strokes(1)->strokeList();
+    row->colorWell()->setColor(Qt::blue);
+    inspector.controller.tableCellViewStrokeColorDidChange(row->colorWell(), inspector.controller.strokeTableView());
+    EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(1), QColor(Qt::blue));
+    EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(0), QColor(Qt::red));
+    EXPECT_EQ(inspector.strokes(1)->strokeList(), secondBefore);
+    EXPECT_EQ(inspector.undoName(), localized("CHANGE_STROKE_COLOR"));
+
+    // A well that is in no row of the table is ignored.
+    GXColorWell stray;
+    inspector.controller.tableCellViewStrokeColorDidChange(&stray, inspector.controller.strokeTableView());
+    EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(1), QColor(Qt::blue));
 }
 
 TEST(GXStyleControllerTest, LineStyleMenuMarksTheRowsStyleAndSkipsShorterLists)
@@ -363,6 +384,23 @@ TEST(GXStyleControllerTest, DroppingTheFirstEffectAfterTheThirdMovesItAndUndoRes
     EXPECT_EQ(after, (QStringList{before[1], before[2], before[0], before[3]}));
     inspector.document.undoManager()->undo();
     EXPECT_EQ(effectIds(inspector.layer(0)), before);
+}
+
+TEST(GXStyleControllerTest, EffectRowsShowTitlesAndSwitchVisibilityWithUndo)
+{
+    EffectsInspector inspector;
+    GXEffectTableView* table = inspector.controller.effectsDistortionTableView();
+    auto* row = qobject_cast<GXEffectTableCellView*>(table->cellWidget(2, 0));
+    ASSERT_NE(row, nullptr);
+    const QString id = effectIds(inspector.layer(0)).at(2);
+    const QString visible = QStringLiteral("dataProvider2D.postEffect.%1.Visible").arg(id);
+    const bool before = KeyValue::valueForKeyPath(inspector.layer(0), visible)->toBool();
+    EXPECT_EQ(row->visibleCheckButton()->isChecked(), before);
+    EXPECT_FALSE(row->titleTextField()->text().isEmpty());
+    row->visibleCheckButton()->click();
+    EXPECT_EQ(KeyValue::valueForKeyPath(inspector.layer(0), visible)->toBool(), !before);
+    inspector.document.undoManager()->undo();
+    EXPECT_EQ(KeyValue::valueForKeyPath(inspector.layer(0), visible)->toBool(), before);
 }
 
 TEST(GXStyleControllerTest, ForeignAndMalformedEffectDropsAreRefused)
