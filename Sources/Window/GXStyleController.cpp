@@ -172,6 +172,7 @@ void GXEffectTableView::dropEvent(QDropEvent* event)
 {
     const int from = draggedRowOfDrop(event->mimeData(), event->source());
     if (from < 0) {
+        qCInfo(lcStyleInspector) << "Refused an effect drop that is not one row dragged within the list";
         event->ignore();
         return;
     }
