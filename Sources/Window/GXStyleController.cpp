@@ -1,0 +1,782 @@
+#include "Sources/Window/GXStyleController.h"
+
+#include "Platform/Foundation/KeyValue.h"
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXComboView.h"
+#include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXSharpButton.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStereoSlider.h"
+#include "Sources/Controls/GXSwitchButton.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3InnerShadowUnit.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXInspectorSections.h"
+
+#include <QDrag>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QHeaderView>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <numbers>
+
+Q_LOGGING_CATEGORY(lcStyleInspector, "glyphex.window.style")
+
+namespace {
+
+const QString kStrokeSelectionDidChange = QStringLiteral("GXStrokeSelectionDidChange");
+
+// The line styles of a stroke, by the number the stroke unit stores.
+const char* const kLineStyleTitles[GX3StrokeUnit::kLineStyleCount] = {"Solid", "Dashes", "Dots", "Dash-Dot"};
+
+QString strokeKeyPath(const char* field, qsizetype row)
+{
+    return QStringLiteral("styleUnit2D.strokeUnit.%1.%2").arg(QLatin1String(field)).arg(row);
+}
+
+const QString kStrokeListPath = QStringLiteral("styleUnit2D.strokeUnit.strokeList");
+const QString kIsStrokePath = QStringLiteral("styleUnit2D.strokeUnit.isStroke");
+
+// A drag payload is one small integer: anything bigger is not ours.
+PropertyListLimits payloadLimits()
+{
+    PropertyListLimits limits;
+    limits.maxBytes = 4096;
+    return limits;
+}
+
+void tableLook(QTableWidget* table)
+{
+    table->horizontalHeader()->hide();
+    table->verticalHeader()->hide();
+    table->setShowGrid(false);
+    table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table->setSelectionMode(QAbstractItemView::SingleSelection);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->horizontalHeader()->setStretchLastSection(true);
+}
+
+} // namespace
+
+// ---- Tables -------------------------------------------------------------------------
+
+GXStrokeTableView::GXStrokeTableView(QWidget* parent)
+    : QTableWidget(0, 2, parent)
+{
+    setProperty("tag", kTag);
+    setObjectName(QStringLiteral("strokeTableView"));
+    tableLook(this);
+    setHorizontalHeaderLabels({QStringLiteral("width"), QStringLiteral("style")});
+}
+
+GXEffectTableView::GXEffectTableView(QWidget* parent)
+    : QTableWidget(0, 1, parent)
+{
+    setObjectName(QStringLiteral("effectsDistortionTableView"));
+    tableLook(this);
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(true);
+}
+
+QMimeData* GXEffectTableView::dragDataForRows(const QList<int>& rows) const
+{
+    if (rows.size() != 1 || rows.first() < 0 || rows.first() >= rowCount())
+        return nullptr;
+    const Result<QByteArray> payload = PropertyList::writeXml(QVariant(qint64(rows.first())));
+    if (!payload)
+        return nullptr;
+    auto* data = new QMimeData();
+    data->setData(draggedType, *payload);
+    return data;
+}
+
+int GXEffectTableView::draggedRowOfDrop(const QMimeData* data, const QObject* source) const
+{
+    // A drag from another table or window carries rows of another list.
+    if (!data || source != this || !data->hasFormat(draggedType))
+        return -1;
+    const Result<QVariant> value = PropertyList::read(data->data(draggedType), payloadLimits());
+    if (!value)
+        return -1;
+    const int type = value->typeId();
+    if (type != QMetaType::LongLong && type != QMetaType::Int && type != QMetaType::ULongLong
+        && type != QMetaType::UInt)
+        return -1;
+    const qint64 row = value->toLongLong();
+    return row >= 0 && row < rowCount() ? int(row) : -1;
+}
+
+QMimeData* GXEffectTableView::mimeData(const QList<QTableWidgetItem*>& items) const
+{
+    QList<int> rows;
+    for (const QTableWidgetItem* item : items)
+        if (item && !rows.contains(item->row()))
+            rows << item->row();
+    return dragDataForRows(rows);
+}
+
+void GXEffectTableView::startDrag(Qt::DropActions)
+{
+    QList<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows << index.row();
+    QMimeData* data = dragDataForRows(rows);
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // The move happens on the drop; nothing is removed here afterwards.
+    drag->exec(Qt::MoveAction);
+}
+
+void GXEffectTableView::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (draggedRowOfDrop(event->mimeData(), event->source()) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GXEffectTableView::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (draggedRowOfDrop(event->mimeData(), event->source()) >= 0)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void GXEffectTableView::dropEvent(QDropEvent* event)
+{
+    const int from = draggedRowOfDrop(event->mimeData(), event->source());
+    if (from < 0) {
+        qCInfo(lcStyleInspector) << "Refused an effect drop that is not one row dragged within the list";
+        event->ignore();
+        return;
+    }
+    // Drops fall between rows: above the middle of a row is before it.
+    const QPoint at = event->position().toPoint();
+    int to = rowAt(at.y());
+    if (to < 0)
+        to = rowCount();
+    else if (at.y() > rowViewportPosition(to) + rowHeight(to) / 2)
+        ++to;
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    emit rowMoved(from, to);
+}
+
+// ---- Controller ---------------------------------------------------------------------
+
+GXStyleController::GXStyleController(QObject* parent)
+    : QObject(parent)
+{
+    m_fillView = new QWidget();
+    m_fillView->setObjectName(QStringLiteral("fillView"));
+    m_miscView = new QWidget();
+    m_miscView->setObjectName(QStringLiteral("miscView"));
+    buildEffectsPane();
+    buildMaskPane();
+}
+
+GXStyleController::~GXStyleController()
+{
+    // The panes may be held by the accordion; they go with the controller.
+    delete m_fillView;
+    delete m_effectsView;
+    delete m_maskView;
+    delete m_miscView;
+}
+
+void GXStyleController::buildEffectsPane()
+{
+    m_effectsView = new QWidget();
+    m_effectsView->setObjectName(QStringLiteral("glowView"));
+    auto* layout = new QVBoxLayout(m_effectsView);
+
+    m_strokeSwitch = new GXSwitchButton(m_effectsView);
+    m_strokeSwitch->setProperty("tag", 101);
+    connect(m_strokeSwitch, &GXSwitchButton::action, this, [this] { strokeControls(m_strokeSwitch); });
+    layout->addWidget(m_strokeSwitch);
+
+    m_strokeTableView = new GXStrokeTableView(m_effectsView);
+    connect(m_strokeTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::strokeSelectionDidChange);
+    layout->addWidget(m_strokeTableView);
+    auto* footer = new GXStrokeTableFooterView(m_effectsView);
+    connect(footer->addButton(), &QAbstractButton::clicked, this, &GXStyleController::addStrokeButton);
+    connect(footer->removeButton(), &QAbstractButton::clicked, this, &GXStyleController::deleteStrokeButton);
+    layout->addWidget(footer);
+
+    m_strokeStyleMenu = new QMenu(m_effectsView);
+    for (int style = 0; style < GX3StrokeUnit::kLineStyleCount; ++style) {
+        QAction* item = m_strokeStyleMenu->addAction(StringAdditions::localizedString(QLatin1String(kLineStyleTitles[style])));
+        item->setCheckable(true);
+        item->setProperty("tag", style);
+        connect(item, &QAction::triggered, this, [this, item] { strokeStylePopUpMenu(item); });
+    }
+
+    auto* shadowCheck = new GXCheckBox(m_effectsView);
+    shadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Shadow")));
+    m_isShadowCheck = shadowCheck;
+    layout->addWidget(shadowCheck);
+    m_shadowTabView = new QTabWidget(m_effectsView);
+    auto* shadowPage = new QWidget();
+    auto* shadowLayout = new QVBoxLayout(shadowPage);
+    m_shadowColorWell = new GXColorWell(shadowPage);
+    m_shadowSlider = new GXStereoSlider(shadowPage);
+    shadowLayout->addWidget(m_shadowColorWell);
+    shadowLayout->addWidget(m_shadowSlider);
+    auto numberField = [this](QWidget* page, QVBoxLayout* pageLayout) {
+        auto* field = new GXTextField(page);
+        field->setNumeric(true);
+        pageLayout->addWidget(field);
+        connect(field, &QLineEdit::editingFinished, this, [this, field] { shadowControls(field); });
+        return field;
+    };
+    m_blurShadowTextField = numberField(shadowPage, shadowLayout);
+    m_offSetShadowTextField = numberField(shadowPage, shadowLayout);
+    m_azimuthShadowTextField = numberField(shadowPage, shadowLayout);
+    m_shadowTabView->addTab(shadowPage, QStringLiteral("shadow"));
+    auto* glowPage = new QWidget();
+    auto* glowLayout = new QVBoxLayout(glowPage);
+    m_glowColorWell = new GXColorWell(glowPage);
+    auto* tintCheck = new GXCheckBox(glowPage);
+    tintCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Tint")));
+    m_glowTintCheckButton = tintCheck;
+    m_glowTintColorWell = new GXColorWell(glowPage);
+    glowLayout->addWidget(m_glowColorWell);
+    glowLayout->addWidget(tintCheck);
+    glowLayout->addWidget(m_glowTintColorWell);
+    m_glowBlurTextField = numberField(glowPage, glowLayout);
+    m_glowWidthTextField = numberField(glowPage, glowLayout);
+    m_shadowTabView->addTab(glowPage, QStringLiteral("glow"));
+    layout->addWidget(m_shadowTabView);
+    m_innerShadowSlider = new GXStereoSlider(m_effectsView);
+    layout->addWidget(m_innerShadowSlider);
+    auto* innerShadowPage = new QWidget(m_effectsView);
+    auto* innerShadowLayout = new QVBoxLayout(innerShadowPage);
+    m_offSetInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
+    m_azimuthInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
+    layout->addWidget(innerShadowPage);
+
+    for (GXStereoSlider* pad : {m_shadowSlider, m_innerShadowSlider}) {
+        pad->setStereoSliderStyle(0);
+        pad->setMaxRadius(kShadowPadMaxRadius);
+        connect(pad, &GXStereoSlider::action, this, [this, pad] { shadowControls(pad); });
+    }
+    for (GXColorWell* well : {m_shadowColorWell, m_glowColorWell, m_glowTintColorWell})
+        connect(well, &GXColorWell::action, this, [this, well] { shadowControls(well); });
+    connect(tintCheck, &QAbstractButton::clicked, this, [this] { shadowControls(m_glowTintCheckButton); });
+    m_isShadowCheck->setChecked(true);
+
+    m_effectTableView = new GXEffectTableView(m_effectsView);
+    connect(m_effectTableView, &GXEffectTableView::rowMoved, this, &GXStyleController::moveEffect);
+    layout->addWidget(m_effectTableView);
+}
+
+void GXStyleController::buildMaskPane()
+{
+    m_maskView = new QWidget();
+    m_maskView->setObjectName(QStringLiteral("maskView"));
+    auto* layout = new QVBoxLayout(m_maskView);
+    auto* image = new GXSharpImageView(m_maskView);
+    auto* angle = new GXCircularSlider(m_maskView);
+    auto* offset = new GXStereoSlider(m_maskView);
+    offset->setStereoSliderStyle(0);
+    m_maskControls = {image, angle, offset};
+    m_maskControls << new GXGroupControlView(m_maskView); // position
+    // Scale (shown as the power of 3), brightness and contrast.
+    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), -2, 2, true, m_maskView);
+    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), -4, 4, true, m_maskView);
+    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), 0.25, 20, true, m_maskView);
+    for (QWidget* control : std::as_const(m_maskControls))
+        layout->addWidget(control);
+}
+
+void GXStyleController::installInSections(GXInspectorSections& sections)
+{
+    sections.setContentView(QStringLiteral("fillView"), m_fillView);
+    sections.setContentView(QStringLiteral("glowView"), m_effectsView);
+    sections.setContentView(QStringLiteral("maskView"), m_maskView);
+    sections.setContentView(QStringLiteral("miscView"), m_miscView);
+    sections.setStyleController(this);
+}
+
+GX3Document* GXStyleController::document() const
+{
+    return m_selection.document ? m_selection.document() : nullptr;
+}
+
+QList<GX3Layer*> GXStyleController::selectedLayers() const
+{
+    QList<GX3Layer*> layers;
+    GX3Document* doc = document();
+    if (!doc || !m_selection.selectedLayerIndexes)
+        return layers;
+    for (qsizetype index : m_selection.selectedLayerIndexes())
+        if (GX3Layer* layer = doc->layerAtIndex(index); layer && layer->styleUnit2D())
+            layers << layer;
+    return layers;
+}
+
+GX3Layer* GXStyleController::currentLayer() const
+{
+    const QList<GX3Layer*> layers = selectedLayers();
+    return layers.isEmpty() ? nullptr : layers.first();
+}
+
+GX3StrokeUnit* GXStyleController::currentStrokeUnit() const
+{
+    GX3Layer* layer = currentLayer();
+    return layer ? layer->styleUnit2D()->strokeUnit() : nullptr;
+}
+
+void GXStyleController::beginChange()
+{
+    if (GX3Document* doc = document())
+        doc->prepareValidateViewAndControlsWithUndo();
+}
+
+void GXStyleController::endChange(const char* actionName)
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return;
+    doc->validateViewAndControlsWithUndo();
+    if (actionName)
+        doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(actionName)));
+    updateControls();
+}
+
+template <typename Unit>
+QList<QObject*> GXStyleController::unitsOfSelection(Unit* (*unitOf)(GX3Layer*)) const
+{
+    QList<QObject*> units;
+    for (GX3Layer* layer : selectedLayers())
+        if (Unit* unit = unitOf(layer))
+            units << unit;
+    return units;
+}
+
+// ---- Refresh
+
+void GXStyleController::updateControls()
+{
+    reloadStrokeTable();
+    reloadEffectTable();
+    toggleMask();
+    GX3Layer* layer = currentLayer();
+    if (!layer)
+        return;
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    m_strokeSwitch->setState(style->strokeUnit()->isStroke() ? 1 : 0);
+
+    const QSignalBlocker shadowPad(m_shadowSlider);
+    const QSignalBlocker innerPad(m_innerShadowSlider);
+    m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
+    m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
+                                           style->innerShadowUnit()->offset());
+
+    // Shown here while the window's bindings are not made.
+    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
+    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
+    m_azimuthShadowTextField->setValue(style->shadowUnit()->azimuth() * 360.0);
+    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
+    m_azimuthInnerShadowTextField->setValue(style->innerShadowUnit()->azimuth() * 360.0);
+    m_glowBlurTextField->setValue(style->glowUnit()->blur());
+    m_glowWidthTextField->setValue(style->glowUnit()->width());
+
+    // The state already says which of shadow and glow is on, so it alone
+    // decides the check box and the page.
+    const qint32 state = style->shadowState();
+    m_isShadowCheck->setChecked(state != 2);
+    m_shadowColorWell->setColor(style->shadowUnit()->color());
+    if (state == 0) {
+        const QSignalBlocker tabs(m_shadowTabView);
+        m_shadowTabView->setCurrentIndex(0);
+    } else if (state == 1) {
+        m_shadowTabView->setCurrentIndex(1);
+        GX3GlowUnit* glow = style->glowUnit();
+        m_glowColorWell->setColor(glow->color());
+        m_glowTintCheckButton->setChecked(glow->isTint());
+        m_glowTintColorWell->setVisible(glow->isTint());
+        if (glow->isTint())
+            m_glowTintColorWell->setColor(glow->tintColor());
+    }
+}
+
+void GXStyleController::reloadStrokeTable()
+{
+    GX3StrokeUnit* unit = currentStrokeUnit();
+    const qsizetype count = unit ? unit->countStroke() : 0;
+    const QSignalBlocker blocker(m_strokeTableView);
+    m_strokeTableView->clearContents();
+    m_strokeTableView->setRowCount(int(count));
+    for (qsizetype row = 0; row < count; ++row) {
+        auto* cell = new GXStrokeTableCellView();
+        cell->setObjectName(QStringLiteral("GXStrokeTableCellView"));
+        cell->setDelegate(this);
+        cell->setControl(m_strokeTableView);
+        const double width = unit->widthStrokeForIndex(row);
+        cell->widthSlider()->setDoubleValue(float(width));
+        cell->widthTextField()->setValue(double(float(width)));
+        cell->colorWell()->setColor(unit->strokeColorForIndex(row));
+        cell->colorWell()->setSharpBezel(true);
+        m_strokeTableView->setCellWidget(int(row), 0, cell);
+        m_strokeTableView->setRowHeight(int(row), cell->sizeHint().height());
+
+        auto* styleButton = new QToolButton();
+        styleButton->setObjectName(QStringLiteral("style"));
+        styleButton->setText(StringAdditions::localizedString(
+            QLatin1String(kLineStyleTitles[std::clamp(unit->strokeStyleForIndex(row), 0, 3)])));
+        connect(styleButton, &QToolButton::clicked, this, [this, styleButton] {
+            showStrokeStyleMenu(rowOfView(styleButton, m_strokeTableView), styleButton);
+        });
+        m_strokeTableView->setCellWidget(int(row), 1, styleButton);
+    }
+}
+
+void GXStyleController::reloadEffectTable()
+{
+    GX3Layer* layer = currentLayer();
+    GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
+    const QVariantList effects = provider ? provider->postEffects() : QVariantList();
+    m_effectTableView->clearContents();
+    m_effectTableView->setRowCount(int(effects.size()));
+    for (int row = 0; row < effects.size(); ++row) {
+        const QVariantMap effect = effects.at(row).toMap();
+        const QString identifier = effect.value(GX3PostEffectList::key_postEffectId).toString();
+        auto* cell = new GXEffectTableCellView();
+        cell->setObjectName(QStringLiteral("GXEffectTableCellView"));
+        cell->titleTextField()->setText(
+            StringAdditions::localizedString(effect.value(GX3PostEffectList::key_postEffectTitle).toString()));
+        const QString visiblePath = QStringLiteral("dataProvider2D.postEffect.%1.Visible").arg(identifier);
+        const Result<QVariant> visible = KeyValue::valueForKeyPath(layer, visiblePath);
+        cell->visibleCheckButton()->setChecked(visible && visible->toBool());
+        // The settings view of an effect comes with the post-effect settings.
+        cell->settingsButton()->hide();
+        connect(cell->visibleCheckButton(), &QAbstractButton::clicked, this, [this, visiblePath](bool on) {
+            GX3Document* doc = document();
+            if (!doc)
+                return;
+            beginChange();
+            for (GX3Layer* selected : selectedLayers())
+                if (KeyValue::valueForKeyPath(selected, visiblePath))
+                    doc->setValueWithKeyPathForLayer(on, visiblePath, selected);
+            endChange(nullptr);
+        });
+        // The row carries an item so that the table can drag it.
+        m_effectTableView->setItem(row, 0, new QTableWidgetItem());
+        m_effectTableView->setCellWidget(row, 0, cell);
+    }
+}
+
+// ---- Strokes
+
+qsizetype GXStyleController::rowOfView(const QWidget* view, const QAbstractItemView* table) const
+{
+    const auto* strokes = qobject_cast<const QTableWidget*>(table);
+    if (!strokes || !view)
+        return -1;
+    for (int row = 0; row < strokes->rowCount(); ++row)
+        for (int column = 0; column < strokes->columnCount(); ++column)
+            if (QWidget* cell = strokes->cellWidget(row, column); cell && (cell == view || cell->isAncestorOf(view)))
+                return row;
+    return -1;
+}
+
+void GXStyleController::strokeControls(QAbstractButton* sender)
+{
+    GX3Document* doc = document();
+    if (!doc || !sender || sender->property("tag").toInt() != 101)
+        return;
+    // A switch keeps its own state; a check box its checked flag.
+    const QVariant state = sender->property("state");
+    const bool on = state.isValid() ? state.toInt() != 0 : sender->isChecked();
+    beginChange();
+    for (GX3Layer* layer : selectedLayers()) {
+        GX3StrokeUnit* unit = layer->styleUnit2D()->strokeUnit();
+        // A layer switched on without any stroke would draw nothing: it gets
+        // its first one through the undoable list setter.
+        if (on && unit->countStroke() == 0)
+            doc->setValueWithKeyPathForLayer(unit->strokeListAddStrokeDesc(unit->defaultStrokeDescForModIndex(0)),
+                                             kStrokeListPath, layer);
+        doc->setValueWithKeyPathForLayer(on, kIsStrokePath, layer);
+    }
+    endChange(nullptr);
+    for (GXColorWell* well : {m_shadowColorWell, m_glowColorWell, m_glowTintColorWell})
+        well->deactivate();
+}
+
+void GXStyleController::addStrokeButton()
+{
+    GX3Document* doc = document();
+    GX3StrokeUnit* current = currentStrokeUnit();
+    if (!doc || !current)
+        return;
+    const QVariantMap stroke = current->defaultStrokeDescForModIndex(current->countStroke() % 2);
+    if (stroke.isEmpty())
+        return;
+    const QList<GX3Layer*> layers = selectedLayers();
+    QList<QVariantList> lists;
+    for (GX3Layer* layer : layers)
+        lists << layer->styleUnit2D()->strokeUnit()->strokeListAddStrokeDesc(stroke);
+    beginChange();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        doc->setValueWithKeyPathForLayer(lists.at(i), kStrokeListPath, layers.at(i));
+        doc->setValueWithKeyPathForLayer(true, kIsStrokePath, layers.at(i));
+    }
+    endChange("ADD_STROKE");
+}
+
+void GXStyleController::deleteStrokeButton()
+{
+    GX3Document* doc = document();
+    // The unit keeps no "none" index: the table's selection says whether a
+    // stroke is chosen.
+    const QModelIndexList chosen = m_strokeTableView->selectionModel()->selectedRows();
+    if (!doc || chosen.isEmpty())
+        return;
+    const qsizetype index = chosen.first().row();
+    const QList<GX3Layer*> layers = selectedLayers();
+    QList<QVariantList> lists;
+    for (GX3Layer* layer : layers)
+        lists << layer->styleUnit2D()->strokeUnit()->strokeListMinusStrokeDescOfNum(index);
+    beginChange();
+    for (qsizetype i = 0; i < layers.size(); ++i) {
+        doc->setValueWithKeyPathForLayer(lists.at(i), kStrokeListPath, layers.at(i));
+        if (lists.at(i).isEmpty())
+            doc->setValueWithKeyPathForLayer(false, kIsStrokePath, layers.at(i));
+    }
+    endChange("DELETE_STROKE");
+}
+
+void GXStyleController::setStrokeWidthForRow(qsizetype row, double width)
+{
+    GX3Document* doc = document();
+    if (!doc || row < 0)
+        return;
+    // Each layer keeps its own list: only the edited stroke changes, and a
+    // layer without that stroke is left alone.
+    const double stored = std::max(kMinimumStrokeWidth, width);
+    for (GX3Layer* layer : selectedLayers()) {
+        if (layer->styleUnit2D()->strokeUnit()->countStroke() <= row)
+            continue;
+        doc->setValueWithKeyPathForLayer(stored, strokeKeyPath("strokeWidth", row), layer);
+        doc->setValueWithKeyPathForLayer(true, kIsStrokePath, layer);
+    }
+    doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_STROKE_WIDTH")));
+    // The row shows the width as stored, raised to the minimum.
+    reloadCellViewForTableView(m_strokeTableView, row);
+}
+
+void GXStyleController::reloadCellViewForTableView(QTableWidget* table, qsizetype row)
+{
+    GX3StrokeUnit* unit = currentStrokeUnit();
+    if (!unit || !table || row < 0 || row >= table->rowCount() || row >= unit->countStroke())
+        return;
+    auto* cell = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(int(row), 0));
+    if (!cell)
+        return;
+    const double width = unit->widthStrokeForIndex(row);
+    cell->widthSlider()->setDoubleValue(float(width));
+    cell->widthTextField()->setValue(double(float(width)));
+    cell->colorWell()->setColor(unit->strokeColorForIndex(row));
+}
+
+void GXStyleController::setStrokeColorForRow(qsizetype row, const QColor& color)
+{
+    GX3Document* doc = document();
+    if (!doc || row < 0)
+        return;
+    beginChange();
+    for (GX3Layer* layer : selectedLayers()) {
+        if (layer->styleUnit2D()->strokeUnit()->countStroke() <= row)
+            continue;
+        doc->setValueWithKeyPathForLayer(true, kIsStrokePath, layer);
+        doc->setValueWithKeyPathForLayer(QVariant::fromValue(color), strokeKeyPath("strokeColor", row), layer);
+    }
+    endChange("CHANGE_STROKE_COLOR");
+}
+
+void GXStyleController::tableCellViewStrokeWidthDidChange(QWidget* control, QAbstractItemView* table)
+{
+    const qsizetype row = rowOfView(control, table);
+    if (row < 0)
+        return;
+    double width = 0.0;
+    if (auto* slider = qobject_cast<GXSlider*>(control))
+        width = slider->doubleValue();
+    else if (auto* field = qobject_cast<GXTextField*>(control))
+        width = field->value().toDouble();
+    else
+        return;
+    setStrokeWidthForRow(row, width);
+}
+
+void GXStyleController::tableCellViewStrokeColorDidChange(GXColorWell* well, QAbstractItemView* table)
+{
+    const qsizetype row = rowOfView(well, table);
+    if (row >= 0)
+        setStrokeColorForRow(row, well->color());
+}
+
+void GXStyleController::showStrokeStyleMenu(qsizetype row, QWidget* anchor)
+{
+    GX3StrokeUnit* unit = currentStrokeUnit();
+    if (!unit || row < 0 || row >= unit->countStroke())
+        return;
+    const int style = unit->strokeStyleForIndex(row);
+    for (QAction* item : m_strokeStyleMenu->actions()) {
+        item->setChecked(item->property("tag").toInt() == style);
+        item->setData(qint64(row));
+    }
+    if (anchor)
+        m_strokeStyleMenu->popup(anchor->mapToGlobal(QPoint(0, anchor->height())));
+}
+
+void GXStyleController::strokeStylePopUpMenu(QAction* item)
+{
+    GX3Document* doc = document();
+    if (!doc || !item)
+        return;
+    const qsizetype row = item->data().toLongLong();
+    const int style = item->property("tag").toInt();
+    for (GX3Layer* layer : selectedLayers()) {
+        GX3StrokeUnit* unit = layer->styleUnit2D()->strokeUnit();
+        if (unit->countStroke() <= row)
+            continue;
+        doc->setOneValueWithKeyForTarget(true, QStringLiteral("isStroke"), static_cast<QObject*>(unit));
+        doc->setStrokeStyleForStrokeIndex(style, row, unit);
+    }
+    endChange("CHANGE_STROKE_STYLE");
+}
+
+void GXStyleController::strokeSelectionDidChange()
+{
+    const QModelIndexList chosen = m_strokeTableView->selectionModel()->selectedRows();
+    auto& center = NotificationCenter::defaultCenter();
+    if (GX3StrokeUnit* unit = currentStrokeUnit(); unit && !chosen.isEmpty() && chosen.first().row() < unit->countStroke()) {
+        const int row = chosen.first().row();
+        unit->setSelectedStrokeIndex(quint32(row));
+        if (auto* cell = qobject_cast<GXStrokeTableCellView*>(m_strokeTableView->cellWidget(row, 0)))
+            cell->widthTextField()->setFocus();
+    }
+    center.post(GXColorWell::deactivateAllColorWellsNotification, m_strokeTableView->window());
+    QObject* windowController = m_selection.windowController ? m_selection.windowController() : nullptr;
+    center.post(kStrokeSelectionDidChange, windowController ? windowController : this);
+    if (GX3Document* doc = document()) {
+        doc->validateView();
+        doc->validateControls();
+    }
+}
+
+// ---- Shadows and glow
+
+void GXStyleController::shadowControls(QObject* sender)
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return;
+    auto shadows = [](GX3Layer* l) { return l->styleUnit2D()->shadowUnit(); };
+    auto innerShadows = [](GX3Layer* l) { return l->styleUnit2D()->innerShadowUnit(); };
+    auto glows = [](GX3Layer* l) { return l->styleUnit2D()->glowUnit(); };
+    beginChange();
+    const char* name = nullptr;
+    if (sender == m_shadowColorWell) {
+        doc->setOneValueWithKeyForTargets(QVariant::fromValue(m_shadowColorWell->color()), QStringLiteral("color"),
+                                          unitsOfSelection<GX3ShadowUnit>(+shadows));
+        name = "CHANGE_SHADOW_COLOR";
+    } else if (sender == m_glowColorWell) {
+        doc->setOneValueWithKeyForTargets(QVariant::fromValue(m_glowColorWell->color()), QStringLiteral("color"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_COLOR";
+    } else if (sender == m_blurShadowTextField) {
+        doc->setOneValueWithKeyForTargets(m_blurShadowTextField->value().toDouble(), QStringLiteral("blur"),
+                                          unitsOfSelection<GX3ShadowUnit>(+shadows));
+        name = "CHANGE_SHADOW_BLUR";
+    } else if (sender == m_offSetShadowTextField || sender == m_azimuthShadowTextField) {
+        // The fields only steer the pad; the pad's own action writes.
+        m_shadowSlider->setAngleDegree(m_azimuthShadowTextField->value().toDouble());
+        m_shadowSlider->setRadius(m_offSetShadowTextField->value().toDouble());
+    } else if (sender == m_offSetInnerShadowTextField || sender == m_azimuthInnerShadowTextField) {
+        m_innerShadowSlider->setAngleDegree(m_azimuthInnerShadowTextField->value().toDouble());
+        m_innerShadowSlider->setRadius(m_offSetInnerShadowTextField->value().toDouble());
+    } else if (sender == m_glowBlurTextField) {
+        doc->setOneValueWithKeyForTargets(m_glowBlurTextField->value().toDouble(), QStringLiteral("blur"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_BLUR";
+    } else if (sender == m_glowWidthTextField) {
+        doc->setOneValueWithKeyForTargets(m_glowWidthTextField->value().toDouble(), QStringLiteral("width"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_WIDTH";
+    } else if (sender == m_glowTintCheckButton) {
+        doc->setOneValueWithKeyForTargets(m_glowTintCheckButton->isChecked(), QStringLiteral("isTint"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_TINT";
+    } else if (sender == m_glowTintColorWell) {
+        doc->setOneValueWithKeyForTargets(QVariant::fromValue(m_glowTintColorWell->color()), QStringLiteral("tintColor"),
+                                          unitsOfSelection<GX3GlowUnit>(+glows));
+        name = "CHANGE_GLOW_TINT";
+    } else if (sender == m_shadowSlider || sender == m_innerShadowSlider) {
+        const bool drop = sender == m_shadowSlider;
+        const auto* pad = static_cast<GXStereoSlider*>(sender);
+        const QList<QObject*> units = drop ? unitsOfSelection<GX3ShadowUnit>(+shadows)
+                                           : unitsOfSelection<GX3InnerShadowUnit>(+innerShadows);
+        doc->setOneValueWithKeyForTargets(pad->angleDegree() / 360.0, QStringLiteral("azimuth"), units);
+        doc->setOneValueWithKeyForTargets(pad->radius(), QStringLiteral("offset"), units);
+        name = drop ? "CHANGE_SHADOW_OFFSET" : "CHANGE_INNER_SHADOW_OFFSET";
+    }
+    doc->validateViewAndControlsWithUndo();
+    if (name) {
+        doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(name)));
+        updateControls();
+    }
+}
+
+// ---- Post effects
+
+void GXStyleController::moveEffect(int from, int to)
+{
+    GX3Document* doc = document();
+    GX3Layer* layer = currentLayer();
+    if (!doc || !layer)
+        return;
+    doc->undoMovePostEffectAtIndex(from, to, layer);
+    reloadEffectTable();
+}
+
+// ---- Mask
+
+void GXStyleController::toggleMask()
+{
+    // Several layers enable the mask controls only when every one is masked.
+    const QList<GX3Layer*> layers = selectedLayers();
+    const bool masked = !layers.isEmpty() && std::all_of(layers.cbegin(), layers.cend(), [](GX3Layer* layer) {
+        return layer->styleUnit2D()->maskUnit()->isMask();
+    });
+    for (QWidget* control : std::as_const(m_maskControls))
+        control->setEnabled(masked);
+}
