@@ -18,6 +18,7 @@
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXMainMenu.h"
 
 #include <QApplication>
@@ -393,6 +394,7 @@ GX3Layer* GXWindowController::currentLayer() const
 
 void GXWindowController::updateControls()
 {
+    m_styleController->updateControls();
     m_sections->updateSections();
     if (editView()->selectedLayersCount() > 0) {
         animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
@@ -412,16 +414,17 @@ QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3L
 
 void GXWindowController::installSectionPanes()
 {
-    // Stand-in panes of the 2D sections until the style inspector brings its
-    // own; the 3D sections stay absent until their panes exist.
-    const std::pair<const char*, const char*> panes[] = {
-        {"textView", "TEXT"}, {"fillView", "FILL"}, {"glowView", "EFFECTS"}, {"maskView", "MASK"}, {"miscView", "MISC"},
-    };
-    for (const auto& [outlet, identifier] : panes) {
-        QWidget* pane = makeSectionView(QString::fromLatin1(identifier));
-        pane->setParent(m_parking);
-        m_sections->setContentView(QString::fromLatin1(outlet), pane);
-    }
+    // The style inspector brings the FILL, EFFECTS, MASK and MISC panes; the
+    // text inspector's pane stands in until it comes, and the 3D sections
+    // stay absent until their panes exist.
+    QWidget* textPane = makeSectionView(QStringLiteral("TEXT"));
+    textPane->setParent(m_parking);
+    m_sections->setContentView(QStringLiteral("textView"), textPane);
+    m_styleController = new GXStyleController(this);
+    m_styleController->setSelection({[this] { return document(); },
+                                     [this] { return selectedLayersController()->selectionIndexes(); },
+                                     [this]() -> QObject* { return this; }});
+    m_styleController->installInSections(*m_sections);
     // The geometry section lives beside the layers panel: its page stands in.
     m_sections->setLayersPanelController(m_contentTabView->widget(3));
 }

@@ -13,6 +13,7 @@ class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
 class GXInspectorSections;
+class GXStyleController;
 class GXIconButton;
 class QAbstractButton;
 class QButtonGroup;
@@ -89,6 +90,7 @@ public:
     QStringList inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const;
     GXComboView* inspector2DContentView() const { return m_accordion; }
     GXInspectorSections* inspectorSections() const { return m_sections; }
+    GXStyleController* styleController() const { return m_styleController; }
     QStringList shownSectionIdentifiers() const;
     // -1 when no section is open.
     int visibleSectionIndex() const;
@@ -186,6 +188,7 @@ private:
     QWidget* m_rightPanel2DView = nullptr;
     GXComboView* m_accordion = nullptr;
     GXInspectorSections* m_sections = nullptr;
+    GXStyleController* m_styleController = nullptr;
     QWidget* m_emptySelectionView = nullptr;
     QWidget* m_inspectorHUDPanel = nullptr;
     QWidget* m_inspectorHUDContainerView = nullptr;
