@@ -19,6 +19,8 @@ class QLabel;
 class GXGeneralWindowController : public QMainWindow, public GXCanvasWindowController, public GXCommandTarget
 {
     Q_OBJECT
+    // The inspectors' bindings start here ("selectedLayersController.selection…").
+    Q_PROPERTY(GXLayersController* selectedLayersController READ selectedLayersController CONSTANT)
 public:
     // User-defaults keys read when the window is first shown.
     static inline const QString GXDesignGalleryToSubscribeRequestPromptDialogShowCount =

@@ -72,6 +72,8 @@ protected:
 class GXStyleController : public QObject, public GXStrokeTableCellViewDelegate
 {
     Q_OBJECT
+    // The root of the section switches' bindings (the window controller).
+    Q_PROPERTY(QObject* windowController READ windowControllerObject CONSTANT)
 
 public:
     // What the window tells the inspector: its document and the selected
@@ -94,6 +96,10 @@ public:
     ~GXStyleController() override;
 
     void setSelection(Selection selection) { m_selection = std::move(selection); }
+    QObject* windowControllerObject() const
+    {
+        return m_selection.windowController ? m_selection.windowController() : nullptr;
+    }
     GX3Document* document() const;
     QList<GX3Layer*> selectedLayers() const;
     GX3Layer* currentLayer() const;

@@ -8,6 +8,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -590,4 +591,25 @@ TEST_F(GXWindowControllerTest, EditCopyAndCutReachTheCanvas)
     EXPECT_EQ(document->layers().size(), 3u);
     document->undoManager()->undo();
     EXPECT_EQ(document->layers().size(), 2u);
+}
+
+// The FILL header's switch shows the selected layer's fill flag through the
+// window's selected-layers controller, and writes it back.
+TEST_F(GXWindowControllerTest, FillSwitchFollowsTheSelectedLayer)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(2);
+    GX3Layer* second = document->layers()[1].get();
+    second->styleUnit2D()->setIsFill(false);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.show();
+
+    for (const bool fill : {true, false}) {
+        window.editView()->setSelectedLayerIndexes({fill ? 0 : 1});
+        GXSwitchButton* toggle = window.inspector2DContentView()->controlCheckButtonForViewIdentifier("FILL");
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_EQ(toggle->state(), fill ? 1 : 0);
+    }
+    window.inspector2DContentView()->controlCheckButtonForViewIdentifier("FILL")->setState(1);
+    EXPECT_TRUE(second->styleUnit2D()->isFill());
 }
