@@ -12,12 +12,13 @@
 class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
+class GXContentSourceController;
 class GXInspectorSections;
 class GXIconButton;
 class QAbstractButton;
 class QButtonGroup;
 class QMenu;
-class QStackedWidget;
+class QTabWidget;
 class QVBoxLayout;
 
 // The document window: toolbar, the left content panel (content browsers and
@@ -136,8 +137,11 @@ public:
     QWidget* emptySelectionView() const { return m_emptySelectionView; }
     QWidget* inspectorHUDPanel() const { return m_inspectorHUDPanel; }
     QWidget* inspectorHUDContainerView() const { return m_inspectorHUDContainerView; }
-    QStackedWidget* contentTabView() const { return m_contentTabView; }
+    QTabWidget* contentTabView() const { return m_contentTabView; }
+    GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
+    QWidget* layersView() const { return m_layersView; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
+    QMenu* addLayerMenu() const { return m_addLayerMenu; }
     // The view a container shows: its last child widget.
     static QWidget* lastSubview(QWidget* container);
 
@@ -179,7 +183,9 @@ private:
     QWidget* m_containerSplitView = nullptr;
     QWidget* m_leftPanelView = nullptr;
     QWidget* m_leftPanel2DView = nullptr;
-    QStackedWidget* m_contentTabView = nullptr;
+    QTabWidget* m_contentTabView = nullptr;
+    GXContentSourceController* m_contentSourceController = nullptr;
+    QWidget* m_layersView = nullptr;
     QButtonGroup* m_contentSwitchMatrix = nullptr;
     QWidget* m_rightSplitView = nullptr;
     QWidget* m_rightPanelView = nullptr;
@@ -191,6 +197,7 @@ private:
     QWidget* m_inspectorHUDContainerView = nullptr;
     QWidget* m_parking = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_addLayerMenu = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
