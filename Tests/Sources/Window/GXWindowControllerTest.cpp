@@ -457,6 +457,11 @@ TEST_F(GXWindowControllerTest, ContentPanelHostsTheBrowsersAndRemembersThePage)
         EXPECT_EQ(defaults->integerForKey(GXWindowController::RecentContentSourceIdx), 1);
         window.switchContentPanel(3);
         EXPECT_EQ(defaults->integerForKey(GXWindowController::RecentContentSourceIdx), 3);
+        // The page's view fills the page as the window resizes.
+        window.show();
+        window.resize(900, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.layersView()->size(), window.contentTabView()->widget(3)->size());
     }
     defaults->setInteger(2, GXWindowController::RecentContentSourceIdx);
     GXWindowController window;
