@@ -221,9 +221,10 @@ void GX3DocumentController::linkClosed(GXLiveLink* link)
     }
 }
 
-bool GX3DocumentController::haveLink(Document* document) const
+bool GX3DocumentController::haveLink(const Document* document) const
 {
-    return m_links.value(document) != nullptr;
+    // The key is only compared, never used to reach the document.
+    return m_links.value(const_cast<Document*>(document)) != nullptr;
 }
 
 bool GX3DocumentController::closeLinkIfNeeded(Document* document)

@@ -102,7 +102,7 @@ public:
     // The client ended its link: the document stays open, unlinked, with its
     // edits.
     void linkClosed(GXLiveLink* link);
-    bool haveLink(Document* document) const;
+    bool haveLink(const Document* document) const;
     // Ends the document's link; true when it had one.
     bool closeLinkIfNeeded(Document* document);
     // Save of a linked document sends the design back instead of writing a

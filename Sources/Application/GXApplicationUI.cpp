@@ -3,6 +3,7 @@
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXExportAccessory.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
@@ -167,6 +168,9 @@ void GXApplicationUI::documentAdded(Document* document)
     // unsaved changes; the controller then drops the window's document.
     commands.shouldClose = [this](GX3Document* d) { return m_controller->closeDocument(d); };
     window->setCommands(std::move(commands));
+    // A copy from a design sent for editing carries the live-link type.
+    GX3DocumentController* links = m_controller.get();
+    window->editView()->setLiveLinkQuery([links](const GX3Document* d) { return links->haveLink(d); });
     window->setDocument(design);
     if (!m_authoringItems.isEmpty()) {
         const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);

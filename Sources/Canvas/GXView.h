@@ -247,11 +247,14 @@ public:
     QByteArray pasteboardPropertyListForType(const QString& type) const;
     // Whether a document is a live-link document; the application tells.
     void setLiveLinkQuery(std::function<bool(const GX3Document*)> query) { m_liveLinkQuery = std::move(query); }
+    const std::function<bool(const GX3Document*)>& liveLinkQuery() const { return m_liveLinkQuery; }
 
-    // ---- Context menu. Its items carry their action's name (objectName)
-    // and tag (data); choosing one sends contextAction for the window
-    // controller to carry out on the selection.
+    // ---- Context menu. Its items carry their action's name (objectName and
+    // the "action" property the commands router reads) and tag (data and the
+    // "tag" property); choosing one sends contextAction. The window hands
+    // each new menu to its command routing through the hook before it shows.
     QMenu* contextMenu();
+    void setContextMenuHook(std::function<void(QMenu*)> hook) { m_contextMenuHook = std::move(hook); }
     bool validateMenuAction(const QString& action) const;
     // The context click (the right button): picks, then pops the menu up.
     void rightMouseDown(const QPointF& point, const QPoint& globalPoint);
@@ -384,4 +387,5 @@ private:
     QPointer<GXCanvasPasteboardData> m_pasteboardData;
     QSizeF m_cachedDocumentSize;
     std::function<bool(const GX3Document*)> m_liveLinkQuery;
+    std::function<void(QMenu*)> m_contextMenuHook;
 };

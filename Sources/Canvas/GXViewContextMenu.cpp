@@ -13,12 +13,20 @@
 
 namespace {
 
+void setTag(QAction* item, int tag)
+{
+    item->setData(tag);
+    item->setProperty("tag", tag);
+}
+
 QAction* addItem(QMenu& menu, GXView& view, const char* title, const char* action, int tag = 0,
                  bool localized = true)
 {
     QAction* item = menu.addAction(localized ? QCoreApplication::translate("GXView", title) : QString::fromLatin1(title));
     item->setObjectName(QString::fromLatin1(action));
-    item->setData(tag);
+    setTag(item, tag);
+    // The property names the commands router reads.
+    item->setProperty("action", QByteArray(action));
     const QString name = QString::fromLatin1(action);
     QObject::connect(item, &QAction::triggered, &view, [&view, name, tag] { emit view.contextAction(name, tag); });
     return item;
@@ -33,6 +41,8 @@ QMenu* GXView::contextMenu()
     if (m_ptOperation != 0) {
         if (!m_ptSelectedPaths.isEmpty())
             addItem(*menu, *this, "Reverse Path", "reverseSelectedPaths:");
+        if (m_contextMenuHook)
+            m_contextMenuHook(menu);
         return menu;
     }
     const QList<GX3Layer*> selected = selectedLayers();
@@ -65,8 +75,10 @@ QMenu* GXView::contextMenu()
     if (source && source->isTextSource() && !first->is3D())
         addItem(*menu, *this, "Convert to Shape", "convertToShape:");
     addItem(*menu, *this, "Edit", "editSelectedLayer:");
-    remove->setData(-1);
-    duplicate->setData(-1);
+    setTag(remove, -1);
+    setTag(duplicate, -1);
+    if (m_contextMenuHook)
+        m_contextMenuHook(menu);
     return menu;
 }
 

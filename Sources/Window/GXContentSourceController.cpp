@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -51,6 +52,9 @@ QTabWidget* GXContentSourceController::makeContentTabView(QWidget* parent)
     for (const char* identifier : {"TEMPLATES", "FINDER_EX", "ICONS", "LAYERS", "SHAPES"}) {
         auto* page = new QWidget();
         page->setProperty(kIdentifier, QString::fromLatin1(identifier));
+        // The page's view follows the page as the window resizes.
+        auto* layout = new QVBoxLayout(page);
+        layout->setContentsMargins(0, 0, 0, 0);
         tabView->addTab(page, QString::fromLatin1(identifier));
     }
     return tabView;
@@ -85,6 +89,8 @@ void GXContentSourceController::installPageView(int position, QWidget* view)
         if (child != view)
             child->hide();
     view->setParent(container);
+    if (QLayout* layout = container->layout(); layout && layout->indexOf(view) < 0)
+        layout->addWidget(view);
     view->setGeometry(container->rect());
     view->show();
 }

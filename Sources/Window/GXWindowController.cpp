@@ -15,11 +15,14 @@
 #include "Sources/Core3/GXSourceElement.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXMainMenu.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -27,7 +30,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
-#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -111,6 +114,13 @@ void GXWindowController::buildToolbar()
     addLayer->setTag(100);
     addLayer->setToolTip(tr("Add Layer..."));
     addLayer->setFixedSize(32, 32);
+    // The add-layer rows run through the commands router like the menu bar's.
+    m_addLayerMenu = GXWorkspaceWidgets::addLayerMenu();
+    m_addLayerMenu->setParent(addLayer, m_addLayerMenu->windowFlags());
+    GXCommandsRouter::shared()->attachMenu(m_addLayerMenu);
+    connect(addLayer, &QAbstractButton::clicked, this, [this, addLayer] {
+        m_addLayerMenu->popup(addLayer->mapToGlobal(QPoint(0, addLayer->height())));
+    });
     m_toolbarButtons.append(addLayer);
     layout->addWidget(addLayer);
     layout->addStretch(1);
@@ -153,14 +163,15 @@ void GXWindowController::buildContentPanel()
     auto* layout = new QVBoxLayout(m_leftPanel2DView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    m_contentTabView = new QStackedWidget(m_leftPanel2DView);
-    // The content browsers and the layers panel arrive with their own work;
-    // each tab holds an empty page until then.
-    for (const ContentTab& tab : kContentTabs) {
-        auto* page = new GXBackgroundView;
-        page->setObjectName(QString::fromLatin1(tab.identifier));
-        m_contentTabView->addWidget(page);
-    }
+    m_contentTabView = GXContentSourceController::makeContentTabView(m_leftPanel2DView);
+    m_contentSourceController = new GXContentSourceController(this, m_contentTabView, &GXWorkspace::userDefaults(), this);
+    // The layers list arrives with its own work; its page holds an empty
+    // view until then.
+    auto* layersView = new GXBackgroundView;
+    layersView->setObjectName(QStringLiteral("LAYERS"));
+    m_layersView = layersView;
+    m_contentSourceController->setLayersView(layersView);
+    m_contentSourceController->addContentView(layersView, QStringLiteral("LAYERS"));
     layout->addWidget(m_contentTabView, 1);
     auto* switcher = new QWidget(m_leftPanel2DView);
     switcher->setFixedHeight(32);
@@ -183,10 +194,9 @@ void GXWindowController::buildContentPanel()
     }
     row->addStretch(1);
     layout->addWidget(switcher);
-    connect(m_contentSwitchMatrix, &QButtonGroup::idClicked, this, [this](int id) {
-        m_contentTabView->setCurrentIndex(id);
-        GXWorkspace::userDefaults().setInteger(id, RecentContentSourceIdx);
-    });
+    // The panel remembers the page it shows.
+    connect(m_contentSwitchMatrix, &QButtonGroup::idClicked, m_contentSourceController,
+            &GXContentSourceController::selectTabViewItemAtIndex);
     m_contentSwitchMatrix->button(0)->setChecked(true);
 }
 
@@ -239,6 +249,8 @@ void GXWindowController::buildMenus()
     QMenuBar* bar = GXMainMenu::installInWindow(this, {this, {}, [this]() -> UndoManager* {
                                                             return document() ? document()->undoManager() : nullptr;
                                                         }});
+    // The canvas's context menu validates and runs its rows there too.
+    editView()->setContextMenuHook([](QMenu* menu) { GXCommandsRouter::shared()->attachMenu(menu); });
     m_recentMenu = GXMainMenu::openRecentMenu(bar);
     if (m_recentMenu)
         connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
@@ -333,7 +345,7 @@ void GXWindowController::windowDidLoad()
     GXGeneralWindowController::windowDidLoad();
     const qint64 page = GXWorkspace::userDefaults().integerForKey(RecentContentSourceIdx);
     if (page >= 0 && page < m_contentTabView->count() && page < qint64(m_contentSwitchMatrix->buttons().size())) {
-        m_contentTabView->setCurrentIndex(int(page));
+        m_contentSourceController->selectTabViewItemAtIndex(int(page));
         m_contentSwitchMatrix->button(int(page))->setChecked(true);
     }
     m_inspectorFloatPanelMode = GXWorkspace::userDefaults().boolForKey(GXInspectorHUDPanelVisible);
@@ -426,7 +438,7 @@ void GXWindowController::installSectionPanes()
                                      [this]() -> QObject* { return this; }});
     m_styleController->installInSections(*m_sections);
     // The geometry section lives beside the layers panel: its page stands in.
-    m_sections->setLayersPanelController(m_contentTabView->widget(3));
+    m_sections->setLayersPanelController(m_layersView);
 }
 
 QStringList GXWindowController::shownSectionIdentifiers() const

@@ -12,13 +12,14 @@
 class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
+class GXContentSourceController;
 class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
 class QAbstractButton;
 class QButtonGroup;
 class QMenu;
-class QStackedWidget;
+class QTabWidget;
 class QVBoxLayout;
 
 // The document window: toolbar, the left content panel (content browsers and
@@ -138,8 +139,11 @@ public:
     QWidget* emptySelectionView() const { return m_emptySelectionView; }
     QWidget* inspectorHUDPanel() const { return m_inspectorHUDPanel; }
     QWidget* inspectorHUDContainerView() const { return m_inspectorHUDContainerView; }
-    QStackedWidget* contentTabView() const { return m_contentTabView; }
+    QTabWidget* contentTabView() const { return m_contentTabView; }
+    GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
+    QWidget* layersView() const { return m_layersView; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
+    QMenu* addLayerMenu() const { return m_addLayerMenu; }
     // The view a container shows: its last child widget.
     static QWidget* lastSubview(QWidget* container);
 
@@ -181,7 +185,9 @@ private:
     QWidget* m_containerSplitView = nullptr;
     QWidget* m_leftPanelView = nullptr;
     QWidget* m_leftPanel2DView = nullptr;
-    QStackedWidget* m_contentTabView = nullptr;
+    QTabWidget* m_contentTabView = nullptr;
+    GXContentSourceController* m_contentSourceController = nullptr;
+    QWidget* m_layersView = nullptr;
     QButtonGroup* m_contentSwitchMatrix = nullptr;
     QWidget* m_rightSplitView = nullptr;
     QWidget* m_rightPanelView = nullptr;
@@ -194,6 +200,7 @@ private:
     QWidget* m_inspectorHUDContainerView = nullptr;
     QWidget* m_parking = nullptr;
     QMenu* m_recentMenu = nullptr;
+    QMenu* m_addLayerMenu = nullptr;
 
 
     bool m_isLeftPanelVisible = true;

@@ -9,13 +9,14 @@
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXInspectorSections.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
-#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVariantAnimation>
 
 namespace {
@@ -156,7 +157,7 @@ void GXWindowController::switchContentPanel(int tag)
     setContentPanelVisible(true);
     if (tag < 0 || tag >= m_contentTabView->count())
         return;
-    m_contentTabView->setCurrentIndex(tag);
+    m_contentSourceController->selectTabViewItemAtIndex(tag);
     if (QAbstractButton* cell = m_contentSwitchMatrix->button(tag))
         cell->setChecked(true);
 }

@@ -6,6 +6,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -33,6 +34,9 @@ TEST(GXApplicationUI, WindowsFollowTheirDocuments)
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(window->document(), document);
         EXPECT_EQ(window->editView()->document(), document);
+        // The canvas asks the controller whether its document came by a live link.
+        ASSERT_TRUE(window->editView()->liveLinkQuery());
+        EXPECT_FALSE(window->editView()->liveLinkQuery()(qobject_cast<GX3Document*>(document)));
 
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(ui.controller().documents().isEmpty());

@@ -22,6 +22,8 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
@@ -31,8 +33,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMimeData>
+#include <QMenu>
 #include <QMenuBar>
-#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -432,6 +435,80 @@ TEST_F(GXWindowControllerTest, WindowStateComesFromTheSettings)
     GXWindowController second;
     second.setDocument(other.get());
     EXPECT_EQ(second.size(), QSize(1100, 720));
+}
+
+// The content panel: the layers view sits in the "LAYERS" page, a page
+// chosen makes its browser once and is remembered; the remembered page is
+// shown again, with its browser, when the next window loads.
+TEST_F(GXWindowControllerTest, ContentPanelHostsTheBrowsersAndRemembersThePage)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(1);
+    {
+        GXWindowController window;
+        window.setDocument(document.get());
+        GXContentSourceController* panel = window.contentSourceController();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(panel->contentTabView(), window.contentTabView());
+        ASSERT_NE(window.layersView(), nullptr);
+        EXPECT_EQ(window.layersView()->parentWidget(), window.contentTabView()->widget(3));
+        EXPECT_EQ(window.contentTabView()->widget(3)->property("identifier").toString(), QStringLiteral("LAYERS"));
+        window.switchContentPanel(1);
+        EXPECT_EQ(window.contentTabView()->currentIndex(), 1);
+        ASSERT_NE(panel->finderSourceController(), nullptr);
+        EXPECT_EQ(defaults->integerForKey(GXWindowController::RecentContentSourceIdx), 1);
+        window.switchContentPanel(3);
+        EXPECT_EQ(defaults->integerForKey(GXWindowController::RecentContentSourceIdx), 3);
+        // The page's view fills the page as the window resizes.
+        window.show();
+        window.resize(900, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(window.layersView()->size(), window.contentTabView()->widget(3)->size());
+    }
+    defaults->setInteger(2, GXWindowController::RecentContentSourceIdx);
+    GXWindowController window;
+    window.setDocument(document.get());
+    EXPECT_EQ(window.contentTabView()->currentIndex(), 2);
+    EXPECT_NE(window.contentSourceController()->iconController(), nullptr);
+}
+
+// The canvas's context menu and the toolbar's add-layer menu run through the
+// commands router: a row whose command somebody answers is enabled and runs
+// there with its tag; a row nobody answers is disabled.
+TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(2);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.editView()->setSelectedLayerIndexes(IndexSet{0});
+    GXCommandTable application;
+    QList<int> ran;
+    application.add("copyStyle:", [&](QObject*) { ran << 1; });
+    application.add("removeLayerFromMenu:", [&](QObject* sender) { ran << GXCommandsRouter::tagOf(sender); });
+    application.add("add2DLayer", [&](QObject*) { ran << 2; });
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+    router->setApplicationTarget(&application);
+
+    std::unique_ptr<QMenu> menu(window.editView()->contextMenu());
+    QMetaObject::invokeMethod(menu.get(), "aboutToShow");
+    QHash<QString, QAction*> items;
+    for (QAction* item : menu->actions())
+        items.insert(item->objectName(), item);
+    ASSERT_TRUE(items.contains(QStringLiteral("copyStyle:")));
+    EXPECT_TRUE(items.value(QStringLiteral("copyStyle:"))->isEnabled());
+    EXPECT_FALSE(items.value(QStringLiteral("convertLayer2D3D:"))->isEnabled());
+    items.value(QStringLiteral("copyStyle:"))->trigger();
+    items.value(QStringLiteral("removeLayerFromMenu:"))->trigger();
+
+    QMenu* addLayer = window.addLayerMenu();
+    ASSERT_NE(addLayer, nullptr);
+    QMetaObject::invokeMethod(addLayer, "aboutToShow");
+    const QList<QAction*> rows = addLayer->actions();
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_TRUE(rows[0]->isEnabled());
+    EXPECT_FALSE(rows[1]->isEnabled());
+    rows[0]->trigger();
+    router->setApplicationTarget(nullptr);
+    EXPECT_EQ(ran, (QList<int>{1, -1, 2}));
 }
 
 // A palette switch re-tints the toolbar's icons.
