@@ -1,14 +1,18 @@
 #include "Sources/Window/GXGeneralWindowController.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3LayerCombining.h"
+#include "Sources/Core3/GX3LayerSplitting.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
+#include "Sources/Window/GXCommandsRouter.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -134,6 +138,15 @@ bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXComm
         state.enabled = m_document && m_editView->selectedLayersCount() > 0;
         return true;
     }
+    // The layer commands of the model core on the canvas's selection.
+    if (action == "combineLayersAction:") {
+        state.enabled = m_document && m_editView->selectedLayersCount() > 1;
+        return true;
+    }
+    if (action == "splitIntoLetters:" || action == "enableTransformations:" || action == "convertToShape:") {
+        state.enabled = m_document && m_editView->selectedLayersCount() > 0;
+        return true;
+    }
     if (action == "paste:") {
         const QMimeData* clipboard = QGuiApplication::clipboard()->mimeData();
         state.enabled = m_document && clipboard && !clipboard->formats().isEmpty();
@@ -155,6 +168,30 @@ void GXGeneralWindowController::performCommand(const QByteArray& action, QObject
         m_editView->cut();
     else if (action == "paste:")
         m_editView->paste();
+    else if (m_document)
+        performLayerCommand(action, sender);
+}
+
+void GXGeneralWindowController::performLayerCommand(const QByteArray& action, QObject* sender)
+{
+    const IndexSet selection = m_editView->selectedLayerIndexes();
+    if (action == "combineLayersAction:") {
+        if (const auto operation = GX3LayerCombining::operationForTag(GXCommandsRouter::tagOf(sender)))
+            GX3LayerCombining::combineLayers(*m_document, selection, *operation);
+    } else if (action == "splitIntoLetters:") {
+        GX3LayerSplitting::splitIntoLetters(*m_document, selection);
+    } else if (action == "enableTransformations:" || action == "convertToShape:") {
+        if (action == "enableTransformations:")
+            GX3LayerSplitting::enableTransformations(*m_document, selection);
+        else
+            GX3LayerSplitting::convertToShape(*m_document, selection);
+        // The layers' content changed kind: the inspector follows.
+        NotificationCenter::defaultCenter().post(GXLayersController::GXSelectionDidChange, m_editView);
+    } else {
+        return;
+    }
+    m_editView->drawingLayersCheck();
+    m_editView->update();
 }
 
 void GXGeneralWindowController::undo()

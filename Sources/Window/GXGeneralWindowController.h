@@ -72,6 +72,9 @@ protected:
     QWidget* m_canvasArea = nullptr;
 
 private:
+    // Combining, splitting into letters, enabling transformations and
+    // converting to a shape, on the canvas's selection.
+    void performLayerCommand(const QByteArray& action, QObject* sender);
     QPointer<GX3Document> m_document;
     GXLayersController* m_selectedLayersController = nullptr;
     GXView* m_editView = nullptr;

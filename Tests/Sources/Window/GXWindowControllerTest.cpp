@@ -690,3 +690,45 @@ TEST_F(GXWindowControllerTest, FillSwitchFollowsTheSelectedLayer)
     window.inspector2DContentView()->controlCheckButtonForViewIdentifier("FILL")->setState(1);
     EXPECT_TRUE(second->styleUnit2D()->isFill());
 }
+
+// The canvas's context menu combines the selected layers and splits text
+// into letters through the window; each is one undo step.
+TEST_F(GXWindowControllerTest, ContextMenuCombinesAndSplitsLayers)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(2);
+    document->layers()[1]->setOriginPoint(QPointF(60, 50)); // overlaps the first
+    GXWindowController window;
+    window.setDocument(document.get());
+    auto contextItems = [&window](std::unique_ptr<QMenu>& menu) {
+        menu.reset(window.editView()->contextMenu());
+        QMetaObject::invokeMethod(menu.get(), "aboutToShow");
+        QMultiHash<QString, QAction*> items;
+        for (QAction* item : menu->actions())
+            items.insert(item->objectName(), item);
+        return items;
+    };
+
+    std::unique_ptr<QMenu> menu;
+    window.editView()->setSelectedLayerIndexes(IndexSet{0, 1});
+    QAction* unite = nullptr;
+    for (QAction* item : contextItems(menu).values(QStringLiteral("combineLayersAction:")))
+        if (GXCommandsRouter::tagOf(item) == 0)
+            unite = item;
+    ASSERT_NE(unite, nullptr);
+    ASSERT_TRUE(unite->isEnabled());
+    unite->trigger();
+    EXPECT_EQ(document->layers().size(), 1u);
+    document->undoManager()->undo();
+    ASSERT_EQ(document->layers().size(), 2u);
+
+    window.editView()->setSelectedLayerIndexes(IndexSet{0});
+    const qsizetype letters = textOf(document->layers()[0].get()).remove(QLatin1Char(' ')).size();
+    ASSERT_GT(letters, 1);
+    QAction* split = contextItems(menu).value(QStringLiteral("splitIntoLetters:"));
+    ASSERT_NE(split, nullptr);
+    ASSERT_TRUE(split->isEnabled());
+    split->trigger();
+    EXPECT_EQ(document->layers().size(), std::size_t(1 + letters));
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layers().size(), 2u);
+}
