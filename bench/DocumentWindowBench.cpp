@@ -1,7 +1,8 @@
 // The document window over styled documents of 50 and 200 text layers
 // (gradient fill, stroke and drop shadow each): opening, from a new window
 // to one shown and painted with its inspector filled (items are layers, so
-// the per-layer time is 1 / items_per_second); and a selection switch, a
+// the per-layer time, with the empty document's opening taken off, is the
+// counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
 // rebuilt and painted.
 #include "Sources/Canvas/GXView.h"
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -60,10 +63,28 @@ QPoint inkPoint(GXView* canvas, qsizetype index)
     return canvas->documentToWidget().map(box.center()).toPoint();
 }
 
+// One opening, from a new window to one shown and painted with its inspector
+// filled; returns its seconds by the steady clock, closing left out.
+double openOnce(GX3Document* document)
+{
+    const auto start = std::chrono::steady_clock::now();
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document);
+    window.show();
+    QCoreApplication::processEvents();
+    benchmark::DoNotOptimize(window.grab());
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    window.setDocument(nullptr);
+    window.hide();
+    return seconds.count();
+}
+
 void openDocumentWindow(benchmark::State& state)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
+    const std::unique_ptr<GX3Document> empty = styledDocument(0);
     {
         // Fonts, filters and kernels are loaded once per process, not per
         // window.
@@ -74,19 +95,24 @@ void openDocumentWindow(benchmark::State& state)
         benchmark::DoNotOptimize(warmUp.grab());
         warmUp.setDocument(nullptr);
     }
+    // The window's fixed cost, an empty document's opening, is timed beside
+    // every styled opening (outside the reported time) so that both see the
+    // same load; what the layers add is the difference. The reported time is
+    // the opening alone, without closing the window.
+    double styled = 0;
+    double fixed = 0;
     for (auto _ : state) {
-        GXWindowController window;
-        window.resize(1280, 800);
-        window.setDocument(document.get());
-        window.show();
-        QCoreApplication::processEvents();
-        benchmark::DoNotOptimize(window.grab());
-        state.PauseTiming();
-        window.setDocument(nullptr);
-        window.hide();
-        state.ResumeTiming();
+        const double seconds = openOnce(document.get());
+        state.SetIterationTime(seconds);
+        styled += seconds;
+        fixed += openOnce(empty.get());
     }
     state.SetItemsProcessed(state.iterations() * count);
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["empty_ms"] = fixed / iterations * 1e3;
+    // Milliseconds per layer with the empty opening taken off: the figure
+    // whose growth from 50 to 200 layers tells whether the opening scales.
+    state.counters["per_layer_ms"] = count > 0 ? (styled - fixed) / iterations / count * 1e3 : 0.0;
 }
 
 void switchSelection(benchmark::State& state)
@@ -120,5 +146,5 @@ void switchSelection(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -272,6 +272,9 @@ void GXView::paintEvent(QPaintEvent* event)
 {
     m_lastPainted = event->region();
     m_pendingDirty = QRegion();
+    // A picture taken now (a grab) shows the overlay as it is asked for;
+    // what changed outside this pass is repainted after it.
+    refreshOverlay();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -309,6 +309,9 @@ private:
     QTransform serviceToWidget() const;
     QRectF serviceBounds() const;
     void renderServiceLayers(QPainter& painter, const QRect& area);
+    // Redraws the overlay picture asked for by updateServiceLayer() and
+    // repaints only the pixels that changed.
+    void refreshOverlay();
     void serviceLayersScrolled();
     // Whether the overlay has anything to draw (a selection, guidelines,
     // a drag, a placeholder, the pen tool).
@@ -360,6 +363,10 @@ private:
     qint32 m_ptOperation = 0;
     QPointer<GX3Layer> m_ptOperationLayer;
     bool m_painting = false;
+    bool m_overlayRefreshPending = false;
+    // Set while the overlay is redrawn off the paint pass: its own dirtying
+    // is replaced by the changed pixels.
+    bool m_quietOverlay = false;
     QRegion m_pendingDirty;
     QRegion m_lastPainted;
 

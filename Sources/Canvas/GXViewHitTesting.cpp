@@ -108,13 +108,18 @@ qsizetype GXView::pickLayer(const QPointF& point) const
         const QPointF q = GXToolBox::rotatePoint(point, -layer->angle(), center);
         const BezierPath outline = pickOutline(*layer);
         if (outline.elementCount() > 0) {
+            // The control points enclose the curves: a point outside their
+            // box misses the layer without the tight bounds' extrema, which
+            // a click would otherwise pay for every layer above the hit.
+            const QPointF local = q - origin;
+            if (!outline.controlPointBounds().contains(local))
+                continue;
             const QRectF b = outline.bounds();
             QTransform mirror;
             if (layer->isFlipX())
                 mirror = mirror * QTransform(-1, 0, 0, 1, b.left() + b.right(), 0);
             if (layer->isFlipY())
                 mirror = mirror * QTransform(1, 0, 0, -1, 0, b.top() + b.bottom());
-            const QPointF local = q - origin;
             if (b.contains(local) && outline.transformed(mirror).containsPoint(local))
                 return i;
         } else if (isPickPoint(q, i)) {

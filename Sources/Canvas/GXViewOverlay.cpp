@@ -26,8 +26,11 @@
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/GraphicsContextAdditions.h"
 
+#include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cstring>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -89,7 +92,7 @@ void GXView::makeCALayers()
     m_serviceLayer = std::make_unique<CALayer>();
     m_serviceLayer->setAnchorPoint(QPointF(0, 0));
     m_serviceLayer->setDirtyHandler([this](const QRectF& rect) {
-        if (m_painting)
+        if (m_painting || m_quietOverlay)
             return;
         const QRect area = serviceToWidget().mapRect(rect).toAlignedRect().adjusted(-1, -1, 1, 1) & this->rect();
         m_pendingDirty += area;
@@ -187,8 +190,90 @@ void GXView::updateServiceLayer()
         return;
     // An overlay with nothing to show stays hidden: its picture, as large
     // as the viewport, would be composited for nothing at every repaint.
-    m_overlayLayer->setHidden(!hasOverlayContent());
+    const bool hidden = !hasOverlayContent();
+    if (hidden || m_overlayLayer->isHidden()) {
+        // Shown or hidden: the whole picture comes or goes.
+        m_overlayLayer->setHidden(hidden);
+        m_overlayLayer->setNeedsDisplay();
+        return;
+    }
+    // A picture that stays is redrawn once for all the changes of this
+    // turn of the event loop, and only what changed is repainted: the
+    // canvas under it (every layer and its shadow) is not composited again
+    // for a selection box that moved.
+    if (m_overlayRefreshPending)
+        return;
+    m_overlayRefreshPending = true;
+    QMetaObject::invokeMethod(this, [this] { refreshOverlay(); }, Qt::QueuedConnection);
+}
+
+namespace {
+
+// The rows and columns where two pictures of one size differ, in pixels;
+// empty when they are the same.
+QRect changedPixels(const QImage& before, const QImage& after)
+{
+    const qsizetype rowBytes = after.width() * 4;
+    int top = -1;
+    int bottom = -1;
+    for (int y = 0; y < after.height(); ++y) {
+        if (std::memcmp(before.constScanLine(y), after.constScanLine(y), size_t(rowBytes)) != 0) {
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+    }
+    if (top < 0)
+        return {};
+    int left = after.width();
+    int right = -1;
+    for (int y = top; y <= bottom; ++y) {
+        const auto* a = reinterpret_cast<const quint32*>(before.constScanLine(y));
+        const auto* b = reinterpret_cast<const quint32*>(after.constScanLine(y));
+        for (int x = 0; x < left; ++x)
+            if (a[x] != b[x]) {
+                left = x;
+                break;
+            }
+        for (int x = after.width() - 1; x > right; --x)
+            if (a[x] != b[x]) {
+                right = x;
+                break;
+            }
+    }
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+} // namespace
+
+void GXView::refreshOverlay()
+{
+    if (!m_overlayRefreshPending)
+        return;
+    m_overlayRefreshPending = false;
+    if (!m_overlayLayer || m_overlayLayer->isHidden())
+        return;
+    const QImage before = m_overlayLayer->contents();
+    m_quietOverlay = true;
     m_overlayLayer->setNeedsDisplay();
+    m_overlayLayer->displayIfNeeded();
+    m_quietOverlay = false;
+    const QImage after = m_overlayLayer->contents();
+    const QRectF bounds = m_overlayLayer->bounds();
+    if (before.isNull() || after.isNull() || before.size() != after.size() || before.format() != after.format()
+        || after.depth() != 32 || bounds.isEmpty()) {
+        m_overlayLayer->setNeedsDisplayInRect(m_overlayLayer->extent());
+        return;
+    }
+    const QRect pixels = changedPixels(before, after);
+    if (pixels.isEmpty())
+        return;
+    // Pixel rows run top down; the layer's y runs up.
+    const double sx = after.width() / bounds.width();
+    const double sy = after.height() / bounds.height();
+    const QRectF changed(QPointF(bounds.left() + pixels.left() / sx, bounds.bottom() - (pixels.bottom() + 1) / sy),
+                         QPointF(bounds.left() + (pixels.right() + 1) / sx, bounds.bottom() - pixels.top() / sy));
+    m_overlayLayer->setNeedsDisplayInRect(changed);
 }
 
 bool GXView::hasOverlayContent() const

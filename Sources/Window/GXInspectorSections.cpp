@@ -9,6 +9,7 @@
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QScrollArea>
 #include <QWidget>
 
 #include <algorithm>
@@ -136,10 +137,19 @@ void GXInspectorSections::updateSections()
     GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
     if (!m_accordion || !layer)
         return;
-    m_accordion->clearCollection();
+    std::vector<GXComboViewItem> items;
     for (const QString& identifier : inspectorComboViewIdentifiersForLayer(layer))
         if (std::optional<GXComboViewItem> item = inspectorComboViewItemWithIdentifier(identifier))
-            m_accordion->addComboViewItem(*item);
+            items.push_back(std::move(*item));
+    // Layers of one kind get the same sections: those already built keep
+    // their headers and panes (their switches follow the selection by
+    // binding), which spares a selection switch the rebuild and relayout.
+    if (!accordionHolds(items)) {
+        m_accordion->clearCollection();
+        for (const GXComboViewItem& item : items)
+            m_accordion->addComboViewItem(item);
+        m_builtItems = std::move(items);
+    }
 
     qint64 index = 0;
     const QString remembered = m_memory.value(kindKey());
@@ -148,6 +158,27 @@ void GXInspectorSections::updateSections()
     else if (layer->tag() == 101)
         index = 2;
     m_accordion->setVisibleViewIndex(quint64(index), false);
+}
+
+bool GXInspectorSections::accordionHolds(const std::vector<GXComboViewItem>& items) const
+{
+    // The accordion may have been cleared or filled by someone else since:
+    // its own sections must still be the ones built here.
+    const std::vector<GXComboView::Section>& sections = m_accordion->comboViewItemsArray();
+    if (items.size() != m_builtItems.size() || sections.size() != items.size())
+        return false;
+    for (size_t i = 0; i < items.size(); ++i) {
+        const GXComboViewItem& item = items[i];
+        const GXComboViewItem& built = m_builtItems[i];
+        if (item.dictionary() != built.dictionary() || item.action() != built.action()
+            || item.plainView() != built.plainView())
+            return false;
+        const GXComboView::Section& section = sections[i];
+        if (section.identifier != item.identifier() || !section.containerView
+            || section.containerView->widget() != item.view())
+            return false;
+    }
+    return true;
 }
 
 void GXInspectorSections::inspectorComboViewDidChangeSelection(const Notification& notification)

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class GX3Layer;
 class GXComboView;
@@ -99,6 +100,9 @@ public:
 
 private:
     QString kindKey() const;
+    // Whether the accordion still shows exactly these sections, as built
+    // from them by the last rebuild.
+    bool accordionHolds(const std::vector<GXComboViewItem>& items) const;
 
     QPointer<GXComboView> m_accordion;
     Hooks m_hooks;
@@ -108,4 +112,6 @@ private:
     QPointer<QObject> m_layersPanelController;
     // The section to open next, under "2D" and "3D"; lives with the window.
     QHash<QString, QString> m_memory;
+    // The items of the last rebuild, in the accordion's order.
+    std::vector<GXComboViewItem> m_builtItems;
 };

@@ -14,6 +14,8 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -282,6 +284,24 @@ TEST(GXViewTest, TurningFadingAndBlendingRenderNoStyleImage)
     EXPECT_DOUBLE_EQ(display->opacity(), 0.5);
     canvas.layer(0)->setVisible(false);
     EXPECT_TRUE(display->isHidden());
+}
+
+TEST(GXViewTest, ASelectionSwitchRepaintsOnlyTheSelectionBoxes)
+{
+    Canvas canvas(3);
+    canvas.view->setCurrentLayerIndex(0);
+    QCoreApplication::processEvents();
+    canvas.paint();
+    canvas.view->setCurrentLayerIndex(1);
+    // The overlay is redrawn once the event loop turns, before any paint.
+    QCoreApplication::sendPostedEvents(canvas.view, QEvent::MetaCall);
+    const QRect dirty = canvas.view->pendingDirtyRegion().boundingRect();
+    const QTransform toWidget = canvas.view->documentToWidget();
+    EXPECT_TRUE(dirty.contains(toWidget.mapRect(canvas.display(0)->frame()).toAlignedRect()));
+    EXPECT_TRUE(dirty.contains(toWidget.mapRect(canvas.display(1)->frame()).toAlignedRect()));
+    const QRect untouched = toWidget.mapRect(canvas.display(2)->frame()).toAlignedRect().adjusted(8, 8, -8, -8);
+    EXPECT_FALSE(dirty.intersects(untouched));
+    EXPECT_FALSE(dirty.contains(canvas.view->rect()));
 }
 
 TEST(GXViewTest, AModelChangeDirtiesOnlyItsLayersArea)

@@ -340,4 +340,38 @@ TEST(GXInspectorSections, ValidatesTheInspectorMenuItems)
     }
 }
 
+TEST(GXInspectorSections, LayersOfOneKindKeepTheirSectionsUntilTheListChanges)
+{
+    const auto first = makeLayer(false, Content::Text);
+    const auto second = makeLayer(false, Content::Text);
+    const auto picture = makeLayer(false, Content::Picture);
+    Window window;
+    const auto headers = [&window] {
+        QList<const QWidget*> found;
+        for (const auto& s : window.accordion.comboViewItemsArray())
+            found << s.controlViewContainer.data();
+        return found;
+    };
+    window.select(first.get());
+    window.sections.switchInspectorViewWithIdentifier("MASK");
+    const QList<const QWidget*> built = headers();
+
+    // Same list: the headers stay, the remembered section opens.
+    window.select(second.get());
+    EXPECT_EQ(headers(), built);
+    EXPECT_EQ(window.open(), "MASK");
+
+    // Another list (the text section withheld): rebuilt.
+    window.select(picture.get());
+    EXPECT_EQ(window.shown(), QStringList({"FILL", "EFFECTS", "MASK", "MISC"}));
+    EXPECT_EQ(window.open(), "MASK");
+
+    // An accordion emptied behind the sections' back is filled again.
+    window.select(first.get());
+    window.accordion.clearCollection();
+    window.select(second.get());
+    EXPECT_EQ(window.shown(), QStringList({"TEXT", "FILL", "EFFECTS", "MASK", "MISC"}));
+    EXPECT_EQ(window.open(), "MASK");
+}
+
 #include "GXInspectorSectionsTest.moc"
