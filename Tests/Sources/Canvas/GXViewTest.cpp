@@ -549,10 +549,15 @@ TEST(GXCanvasPixelsTest, TheGlowCompanionShowsOnlyWhileOnAndVisible)
 
 // A layer whose content reaches its edges, with strokes, a drop shadow and
 // a glow: its picture is cut at neither edge, and the glow shows as much
-// right of the content as left of it.
-TEST(GXCanvasPixelsTest, TheGlowShowsAlikeBeyondBothEdgesOfTheContent)
+// right of the content as left of it, at any zoom.
+class GXCanvasGlowZoomTest : public ::testing::TestWithParam<double>
+{};
+
+TEST_P(GXCanvasGlowZoomTest, TheGlowShowsAlikeBeyondBothEdgesOfTheContent)
 {
     RectangleCanvas canvas;
+    canvas.view->setCurrentScale(GetParam());
+    canvas.view->drawingLayersCheck();
     GXCALayer* display = canvas.display(0);
     ASSERT_NE(display, nullptr);
     GX3StyleUnit2D* style = display->style();
@@ -578,6 +583,8 @@ TEST(GXCanvasPixelsTest, TheGlowShowsAlikeBeyondBothEdgesOfTheContent)
         EXPECT_NEAR(right.blue() - right.red(), left.blue() - left.red(), 12);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Zooms, GXCanvasGlowZoomTest, ::testing::Values(1.0, 0.5));
 
 TEST(GXCanvasPixelsTest, CompanionsBlendAndTakeTheirUnitsParameters)
 {
