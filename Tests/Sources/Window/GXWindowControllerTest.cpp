@@ -84,6 +84,14 @@ protected:
         return document;
     }
 
+    // Shows the window as the active one, which menus and shortcuts need.
+    static bool showActive(GXWindowController& window)
+    {
+        window.show();
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
 };
@@ -561,9 +569,7 @@ TEST_F(GXWindowControllerTest, ClickNudgeUndoAndWideView)
     GXWindowController window;
     window.setDocument(document.get());
     window.resize(1200, 800);
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     GXView* canvas = window.editView();
 
     GX3Layer* target = document->layers()[1].get();
@@ -601,9 +607,7 @@ TEST_F(GXWindowControllerTest, MenuItemsRunTheWindowsCommands)
     std::unique_ptr<GX3Document> document = makeDocument(1);
     GXWindowController window;
     window.setDocument(document.get());
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     GXCommandsRouter* router = GXCommandsRouter::shared();
 
     QAction* floatItem = GXMainMenu::findItem(window.menuBar(), "toggleInspectorHUDPanel:");
@@ -637,9 +641,7 @@ TEST_F(GXWindowControllerTest, EditCopyAndCutReachTheCanvas)
     std::unique_ptr<GX3Document> document = makeDocument(2);
     GXWindowController window;
     window.setDocument(document.get());
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    ASSERT_TRUE(showActive(window));
     GXCommandsRouter* router = GXCommandsRouter::shared();
     QAction* copy = GXMainMenu::findItem(window.menuBar(), "copy:");
     QAction* cut = GXMainMenu::findItem(window.menuBar(), "cut:");
