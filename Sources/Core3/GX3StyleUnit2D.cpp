@@ -418,6 +418,8 @@ void GX3StyleUnit2D::setIsFill(bool fill)
         return;
     m_isFill = fill;
     setCacheInvalidate();
+    // The inspector's FILL switch follows the flag, undo included.
+    emit isFillChanged();
 }
 
 void GX3StyleUnit2D::setFillType(qint32 type)

@@ -57,7 +57,7 @@ class GX3StyleUnit2D : public QObject
     Q_PROPERTY(bool isShadow READ isShadow WRITE setIsShadow NOTIFY isShadowChanged)
     Q_PROPERTY(qint32 shadowState READ shadowState NOTIFY shadowStateChanged)
     Q_PROPERTY(bool isInnerShadow READ isInnerShadow WRITE setIsInnerShadow)
-    Q_PROPERTY(bool isFill READ isFill WRITE setIsFill)
+    Q_PROPERTY(bool isFill READ isFill WRITE setIsFill NOTIFY isFillChanged)
     Q_PROPERTY(qint32 fillType READ fillType WRITE setFillType)
     Q_PROPERTY(bool isShadowAvailable READ isShadowAvailable)
     Q_PROPERTY(bool isGlowAvailable READ isGlowAvailable)
@@ -348,6 +348,7 @@ signals:
     void cacheValidChanged(bool cacheValid);
     void isGlowChanged();
     void isShadowChanged();
+    void isFillChanged();
     void shadowStateChanged();
     void colorizeWithSolidColorChanged();
     void colorizeColorChanged();

@@ -689,8 +689,12 @@ TEST_F(GXWindowControllerTest, FillSwitchFollowsTheSelectedLayer)
         ASSERT_NE(toggle, nullptr);
         EXPECT_EQ(toggle->state(), fill ? 1 : 0);
     }
-    window.inspector2DContentView()->controlCheckButtonForViewIdentifier("FILL")->setState(1);
+    GXSwitchButton* toggle = window.inspector2DContentView()->controlCheckButtonForViewIdentifier("FILL");
+    toggle->setState(1);
     EXPECT_TRUE(second->styleUnit2D()->isFill());
+    // A change of the model (an undo, another inspector) shows on the switch.
+    second->styleUnit2D()->setIsFill(false);
+    EXPECT_EQ(toggle->state(), 0);
 }
 
 // The canvas's context menu combines the selected layers and splits text
