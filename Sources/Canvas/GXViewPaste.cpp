@@ -12,12 +12,16 @@
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PenDataSource.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Foundation/GXPdfParser.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -120,6 +124,26 @@ QString canonicalFile(const QString& path)
     if (path.isEmpty() || !info.isFile())
         return QString();
     return info.canonicalFilePath();
+}
+
+// The first URL's file when it is a regular local PDF file within the size a
+// paste takes; empty otherwise. Its header is checked first, so no other
+// kind of file (a large picture, say) reaches the PDF reader.
+QString localPDFFile(const QMimeData& pasteboard)
+{
+    if (!pasteboard.hasUrls())
+        return QString();
+    const QList<QUrl> urls = pasteboard.urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QString();
+    const QString path = canonicalFile(urls.first().toLocalFile());
+    if (path.isEmpty() || QFileInfo(path).size() > GXView::kMaxPastePayloadBytes)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // A PDF's header may follow up to 1024 bytes of other data.
+    return file.read(1024 + 8).contains("%PDF-") ? path : QString();
 }
 
 bool isInsideFolder(const QString& folder, const QString& canonicalPath)
@@ -361,6 +385,7 @@ public:
     bool recognised() const { return m_recognised; }
 
 private:
+    Step urlOutline();
     Step files(const QStringList& files);
     Step imageData();
     bool copyPackageResources(const QStringList& files);
@@ -428,6 +453,11 @@ bool Paster::copyPackageResources(const QStringList& files)
     for (const FileWrapper& package : packages) {
         if (const Status copied = m_document.loadDocumentResourcesFromFileWrapper(package); !copied)
             qCWarning(lcPaste).noquote() << "Paste: resources are not copied:" << copied.error();
+    }
+    // The packages may have brought fonts the pasted text is set in.
+    if (!packages.isEmpty()) {
+        if (GXFontManager* fonts = GXFontManager::sharedFontManager())
+            fonts->updateGlyphexFontCollection();
     }
     return true;
 }
@@ -643,6 +673,8 @@ Step Paster::picturesAndFiles()
     const bool hasUrls = m_pasteboard.hasUrls();
     if (!hasImageType(m_pasteboard) && !hasUrls && !m_context.present && !m_pasteboard.hasFormat(pb::ShapePBoardType))
         return Step::next();
+    if (const Step outline = urlOutline(); outline.ends)
+        return outline;
     std::optional<QStringList> files = m_context.files;
     if (!files)
         files = pasteboardFiles(m_pasteboard);
@@ -653,6 +685,42 @@ Step Paster::picturesAndFiles()
         return image;
     shape();
     return Step::next();
+}
+
+// A PDF file's drawing becomes a pen path of the default side's height,
+// centred on the point.
+Step Paster::urlOutline()
+{
+    const QString path = localPDFFile(m_pasteboard);
+    if (path.isEmpty())
+        return Step::next();
+    const Result<BezierPath> outline = GXPdfParser::parser()->bezierFromPDFPath(path);
+    if (!outline) {
+        qCInfo(lcPaste).noquote() << "Paste: no outline in" << QFileInfo(path).fileName() << "-" << outline.error();
+        return Step::next();
+    }
+    const QRectF bounds = outline->bounds();
+    if (outline->isEmpty() || bounds.width() <= 0 || bounds.height() <= 0)
+        return Step::next();
+    m_recognised = true;
+    auto layer = std::make_shared<GX3Layer>();
+    layer->init2D();
+    layer->setDataSource(std::make_shared<GX3PenDataSource>(GXBezierPathArray::bezierPathArrayWithPath(*outline)));
+    const QString name = QFileInfo(m_pasteboard.urls().first().toLocalFile()).completeBaseName();
+    layer->setTitle(m_context.title.isEmpty()
+                        ? StringAdditions::generateUniqueNameForCopyWithExistsNames(name, layerTitles(m_document))
+                        : m_context.title);
+    const double ratio = bounds.width() / bounds.height();
+    const double side = m_context.side;
+    const QSizeF size(ratio * side, side);
+    const QSizeF unified = GXToolBox::unifiedSizeForRate(ratio);
+    layer->setHeightMeter(unified.height() / 2, unified.width() / 2);
+    layer->setBoundsWithoutBinding(QRectF(m_location - QPointF(size.width() / 2, size.height() / 2), size));
+    const qsizetype index = m_document.layerCount();
+    m_document.insertLayerWithUndo(layer, index);
+    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_view.setCurrentLayerIndex(index);
+    return Step::end(true);
 }
 
 Step Paster::files(const QStringList& files)
