@@ -6,6 +6,7 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 #include "Platform/Text/AttributedString.h"
+#include "Sources/Canvas/GXCanvasWindowController.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
@@ -216,6 +217,14 @@ qsizetype indexAboveBackgrounds(const GX3Document& document)
             return i + 1;
     }
     return 0;
+}
+
+// The window's inspector opens that section of a 2D layer when the pasted
+// layer becomes current.
+void openSectionNext(const GXView& view, const QString& identifier)
+{
+    if (GXCanvasWindowController* window = view.windowController())
+        window->setInstantLayerInspectorViewIdentifier(identifier, QStringLiteral("2D"));
 }
 
 std::shared_ptr<GX3Layer> newShapeLayer(qint32 shapeType)
@@ -665,6 +674,7 @@ Step Paster::styleUnit()
     layer->setTag(GX3Layer::kTagBackgroundLayer);
     m_pending = std::move(layer);
     m_pendingIndex = indexAboveBackgrounds(m_document);
+    openSectionNext(m_view, QStringLiteral("FILL"));
     return Step::next();
 }
 
@@ -775,11 +785,14 @@ Step Paster::files(const QStringList& files)
         layer->setTitle(m_context.title.isEmpty() ? QFileInfo(file).completeBaseName() : m_context.title);
         if (backgrounds) {
             layer->setTag(GX3Layer::kTagBackgroundLayer);
+            openSectionNext(m_view, QStringLiteral("FILL"));
         } else if (kind == QLatin1String("Light_effects")) {
             layer->setCompositeOperation(0);
             layer->setTag(GX3Layer::kTagScreenLayer);
+            openSectionNext(m_view, QStringLiteral("MISC"));
         } else if (kind.isEmpty() || kind == QLatin1String("PlainImage")) {
             layer->setTag(GX3Layer::kTagConvertedPictureLayer);
+            openSectionNext(m_view, QStringLiteral("EFFECTS"));
         }
         if (backgrounds) {
             layer->setBoundsWithoutBinding(QRectF(QPointF(0, 0), m_document.size()));
@@ -1000,6 +1013,8 @@ void GXView::pasteImage(const Image& image, qint32 texturePlacement)
     layer->setSize(fittedInto(image.size(), m_document->size()));
     const IndexSet selection = selectedLayerIndexes();
     const qsizetype index = selection.empty() ? m_document->layerCount() : *selection.rbegin() + 1;
+    // Before the selection changes, so the inspector opens there at once.
+    openSectionNext(*this, QStringLiteral("EFFECTS"));
     m_document->insertLayerWithUndo(layer, index);
     m_document->undoManager()->setActionName(localized("PASTE"));
     selectLayerAtIndex(index);
