@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 class GXLayersController;
 
@@ -28,4 +29,12 @@ public:
     // a window that edits documents has them.
     virtual void editIcons(QObject* sender) { Q_UNUSED(sender); }
     virtual void editText(QObject* sender) { Q_UNUSED(sender); }
+    // The inspector section ("FILL", "EFFECTS"...) that opens when a layer
+    // of the kind ("2D" or "3D") next becomes current; only a window with
+    // an inspector has one.
+    virtual void setInstantLayerInspectorViewIdentifier(const QString& identifier, const QString& key)
+    {
+        Q_UNUSED(identifier);
+        Q_UNUSED(key);
+    }
 };

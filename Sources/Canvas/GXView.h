@@ -57,6 +57,7 @@ public:
     // The window controller the selection goes through; without one the
     // canvas keeps a controller of its own.
     void setWindowController(GXCanvasWindowController* controller) { m_windowController = controller; }
+    GXCanvasWindowController* windowController() const { return m_windowController; }
     GXLayersController* selectedLayersController() const;
 
     // ---- Display layers

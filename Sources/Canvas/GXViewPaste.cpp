@@ -6,18 +6,23 @@
 #include "Platform/Graphics/Image.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 #include "Platform/Text/AttributedString.h"
+#include "Sources/Canvas/GXCanvasWindowController.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PenDataSource.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Foundation/GXPdfParser.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -122,6 +127,26 @@ QString canonicalFile(const QString& path)
     return info.canonicalFilePath();
 }
 
+// The first URL's file when it is a regular local PDF file within the size a
+// paste takes; empty otherwise. Its header is checked first, so no other
+// kind of file (a large picture, say) reaches the PDF reader.
+QString localPDFFile(const QMimeData& pasteboard)
+{
+    if (!pasteboard.hasUrls())
+        return QString();
+    const QList<QUrl> urls = pasteboard.urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile())
+        return QString();
+    const QString path = canonicalFile(urls.first().toLocalFile());
+    if (path.isEmpty() || QFileInfo(path).size() > GXView::kMaxPastePayloadBytes)
+        return QString();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QString();
+    // A PDF's header may follow up to 1024 bytes of other data.
+    return file.read(1024 + 8).contains("%PDF-") ? path : QString();
+}
+
 bool isInsideFolder(const QString& folder, const QString& canonicalPath)
 {
     return !folder.isEmpty() && !canonicalPath.isEmpty() && ApplicationFolders::isInside(folder, canonicalPath);
@@ -192,6 +217,14 @@ qsizetype indexAboveBackgrounds(const GX3Document& document)
             return i + 1;
     }
     return 0;
+}
+
+// The window's inspector opens that section of a 2D layer when the pasted
+// layer becomes current.
+void openSectionNext(const GXView& view, const QString& identifier)
+{
+    if (GXCanvasWindowController* window = view.windowController())
+        window->setInstantLayerInspectorViewIdentifier(identifier, QStringLiteral("2D"));
 }
 
 std::shared_ptr<GX3Layer> newShapeLayer(qint32 shapeType)
@@ -361,6 +394,7 @@ public:
     bool recognised() const { return m_recognised; }
 
 private:
+    Step urlOutline();
     Step files(const QStringList& files);
     Step imageData();
     bool copyPackageResources(const QStringList& files);
@@ -428,6 +462,11 @@ bool Paster::copyPackageResources(const QStringList& files)
     for (const FileWrapper& package : packages) {
         if (const Status copied = m_document.loadDocumentResourcesFromFileWrapper(package); !copied)
             qCWarning(lcPaste).noquote() << "Paste: resources are not copied:" << copied.error();
+    }
+    // The packages may have brought fonts the pasted text is set in.
+    if (!packages.isEmpty()) {
+        if (GXFontManager* fonts = GXFontManager::sharedFontManager())
+            fonts->updateGlyphexFontCollection();
     }
     return true;
 }
@@ -635,6 +674,7 @@ Step Paster::styleUnit()
     layer->setTag(GX3Layer::kTagBackgroundLayer);
     m_pending = std::move(layer);
     m_pendingIndex = indexAboveBackgrounds(m_document);
+    openSectionNext(m_view, QStringLiteral("FILL"));
     return Step::next();
 }
 
@@ -643,6 +683,8 @@ Step Paster::picturesAndFiles()
     const bool hasUrls = m_pasteboard.hasUrls();
     if (!hasImageType(m_pasteboard) && !hasUrls && !m_context.present && !m_pasteboard.hasFormat(pb::ShapePBoardType))
         return Step::next();
+    if (const Step outline = urlOutline(); outline.ends)
+        return outline;
     std::optional<QStringList> files = m_context.files;
     if (!files)
         files = pasteboardFiles(m_pasteboard);
@@ -653,6 +695,42 @@ Step Paster::picturesAndFiles()
         return image;
     shape();
     return Step::next();
+}
+
+// A PDF file's drawing becomes a pen path of the default side's height,
+// centred on the point.
+Step Paster::urlOutline()
+{
+    const QString path = localPDFFile(m_pasteboard);
+    if (path.isEmpty())
+        return Step::next();
+    const Result<BezierPath> outline = GXPdfParser::parser()->bezierFromPDFPath(path);
+    if (!outline) {
+        qCInfo(lcPaste).noquote() << "Paste: no outline in" << QFileInfo(path).fileName() << "-" << outline.error();
+        return Step::next();
+    }
+    const QRectF bounds = outline->bounds();
+    if (outline->isEmpty() || bounds.width() <= 0 || bounds.height() <= 0)
+        return Step::next();
+    m_recognised = true;
+    auto layer = std::make_shared<GX3Layer>();
+    layer->init2D();
+    layer->setDataSource(std::make_shared<GX3PenDataSource>(GXBezierPathArray::bezierPathArrayWithPath(*outline)));
+    const QString name = QFileInfo(m_pasteboard.urls().first().toLocalFile()).completeBaseName();
+    layer->setTitle(m_context.title.isEmpty()
+                        ? StringAdditions::generateUniqueNameForCopyWithExistsNames(name, layerTitles(m_document))
+                        : m_context.title);
+    const double ratio = bounds.width() / bounds.height();
+    const double side = m_context.side;
+    const QSizeF size(ratio * side, side);
+    const QSizeF unified = GXToolBox::unifiedSizeForRate(ratio);
+    layer->setHeightMeter(unified.height() / 2, unified.width() / 2);
+    layer->setBoundsWithoutBinding(QRectF(m_location - QPointF(size.width() / 2, size.height() / 2), size));
+    const qsizetype index = m_document.layerCount();
+    m_document.insertLayerWithUndo(layer, index);
+    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_view.setCurrentLayerIndex(index);
+    return Step::end(true);
 }
 
 Step Paster::files(const QStringList& files)
@@ -707,11 +785,14 @@ Step Paster::files(const QStringList& files)
         layer->setTitle(m_context.title.isEmpty() ? QFileInfo(file).completeBaseName() : m_context.title);
         if (backgrounds) {
             layer->setTag(GX3Layer::kTagBackgroundLayer);
+            openSectionNext(m_view, QStringLiteral("FILL"));
         } else if (kind == QLatin1String("Light_effects")) {
             layer->setCompositeOperation(0);
             layer->setTag(GX3Layer::kTagScreenLayer);
+            openSectionNext(m_view, QStringLiteral("MISC"));
         } else if (kind.isEmpty() || kind == QLatin1String("PlainImage")) {
             layer->setTag(GX3Layer::kTagConvertedPictureLayer);
+            openSectionNext(m_view, QStringLiteral("EFFECTS"));
         }
         if (backgrounds) {
             layer->setBoundsWithoutBinding(QRectF(QPointF(0, 0), m_document.size()));
@@ -932,6 +1013,8 @@ void GXView::pasteImage(const Image& image, qint32 texturePlacement)
     layer->setSize(fittedInto(image.size(), m_document->size()));
     const IndexSet selection = selectedLayerIndexes();
     const qsizetype index = selection.empty() ? m_document->layerCount() : *selection.rbegin() + 1;
+    // Before the selection changes, so the inspector opens there at once.
+    openSectionNext(*this, QStringLiteral("EFFECTS"));
     m_document->insertLayerWithUndo(layer, index);
     m_document->undoManager()->setActionName(localized("PASTE"));
     selectLayerAtIndex(index);

@@ -645,6 +645,12 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     GXGeneralWindowController::closeEvent(event);
 }
 
+void GXWindowController::setInstantLayerInspectorViewIdentifier(const QString& identifier, const QString& key)
+{
+    if (m_sections)
+        m_sections->setInstantLayerInspectorViewIdentifier(identifier, key);
+}
+
 void GXWindowController::showFontPanel()
 {
     GXFontPanel* panel = GXFontPanel::sharedFontPanel();

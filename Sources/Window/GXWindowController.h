@@ -91,6 +91,7 @@ public:
     QStringList inspectorComboViewIdentifiersForLayer(const GX3Layer* layer) const;
     GXComboView* inspector2DContentView() const { return m_accordion; }
     GXInspectorSections* inspectorSections() const { return m_sections; }
+    void setInstantLayerInspectorViewIdentifier(const QString& identifier, const QString& key) override;
     GXStyleController* styleController() const { return m_styleController; }
     QStringList shownSectionIdentifiers() const;
     // -1 when no section is open.

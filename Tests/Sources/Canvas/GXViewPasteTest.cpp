@@ -9,7 +9,11 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Application/GXApplication.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Platform/Graphics/PdfFixture.h"
+#include "Tests/Platform/Text/FontTestSupport.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QApplication>
@@ -116,6 +120,8 @@ QByteArray png(QSize size)
     return data;
 }
 
+std::unique_ptr<QMimeData> contextWithFiles(const QString& kind, const QStringList& files);
+
 qint32 sourceType(const GX3Layer* layer)
 {
     return layer->dataSource() ? layer->dataSource()->sourceType() : -1;
@@ -171,6 +177,29 @@ TEST(GXViewPaste, CopiesOfOneGroupStayOneGroupAndHiddenLayersStayHidden)
     ASSERT_EQ(groups.size(), 4);
     EXPECT_EQ(groups[2], (QStringList{canvas.layer(4)->identifier(), canvas.layer(5)->identifier()}));
     EXPECT_EQ(groups[3], (QStringList{canvas.layer(6)->identifier(), canvas.layer(7)->identifier()}));
+}
+
+// Layers of a saved style of the container bring its package's resources;
+// fonts among them are known to the font manager once the paste is done.
+TEST(GXViewPaste, LayersOfAPackageRefreshTheFontCollection)
+{
+    GXApplication::installFontClasses();
+    GXFontManager* fonts = GXFontManager::sharedFontManager();
+    ASSERT_NE(fonts, nullptr);
+    PasteCanvas canvas;
+    fonts->setFontFolders(QString(), QString());
+    const QString package = QDir(GXWorkspace::getSandboxDataPath()).filePath(QStringLiteral("Styles/Ink.gyx4"));
+    ASSERT_TRUE(QDir().mkpath(package + QStringLiteral("/Resources")));
+    const QString font = QDir(GXWorkspace::getSandboxFontsPath()).filePath(QStringLiteral("PastedMono.ttf"));
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(font).absolutePath()));
+    ASSERT_TRUE(FontTestSupport::writeFile(font, FontTestSupport::readFile(FontTestSupport::testMonoPath())));
+    ASSERT_FALSE(fonts->documentFonts().contains(QStringLiteral("PastedMono.ttf")));
+
+    auto data = contextWithFiles(QString(), {package});
+    data->setData(pb::GlyphexLayerPBoardType, layerArchives({canvas.add(QRectF(0, 0, 10, 10))}));
+    ASSERT_TRUE(canvas.paste(*data));
+    EXPECT_EQ(canvas.document.layerCount(), 2);
+    EXPECT_TRUE(fonts->documentFonts().contains(QStringLiteral("PastedMono.ttf")));
 }
 
 TEST(GXViewPaste, DocumentDataAddsItsLayersOnTop)
@@ -288,6 +317,55 @@ TEST(GXViewPaste, PictureFilesFromElsewhereAreCopiedScaledAndCentred)
     const QString reference = layer->styleUnit2D()->textureUnit()->dataRef();
     EXPECT_FALSE(reference.contains(QLatin1Char('/')));
     EXPECT_TRUE(QFileInfo::exists(QDir(GXWorkspace::getSandboxResourcesPath()).filePath(reference)));
+}
+
+// A local PDF file's drawing becomes a pen path of the default side's
+// height with the drawing's proportions; a PDF without a drawing, or a file
+// that only bears the name, is no outline and goes on as a file.
+TEST(GXViewPaste, AnOutlineOfALocalPDFFileBecomesAPenPath)
+{
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        std::string content;
+        bool outline;
+    };
+    const Case cases[] = {{"a drawing", "Leaf.pdf", "0 0 m 20 0 l 20 10 l 0 10 l h f", true},
+                          {"no drawing", "Blank.pdf", "BT (text) Tj ET", false},
+                          {"no PDF", "Leaf.pdf", "", false}};
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.name);
+        PasteCanvas canvas;
+        canvas.add(QRectF(0, 0, 10, 10))->setTitle(QStringLiteral("Leaf"));
+        const QString path = canvas.outside.filePath(QString::fromLatin1(row.file));
+        if (row.content.empty())
+            PdfFixture::writeBytes(path, "0 0 m 20 0 l 20 10 l h f");
+        else
+            PdfFixture::write(path, {row.content});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(path)});
+        const bool pasted = canvas.paste(data, QPointF(200, 150));
+        if (!row.outline) {
+            // Whatever the file test makes of it, it is no outline.
+            EXPECT_TRUE(canvas.document.layerCount() == 1 || sourceType(canvas.layer(1)) != GX3SourceTypePath);
+            continue;
+        }
+        ASSERT_TRUE(pasted);
+        ASSERT_EQ(canvas.document.layerCount(), 2);
+        GX3Layer* layer = canvas.layer(1);
+        EXPECT_EQ(sourceType(layer), GX3SourceTypePath);
+        EXPECT_EQ(layer->title(), QStringLiteral("Leaf copy"));
+        // The side is 0.3 of the document's smaller measure.
+        EXPECT_NEAR(layer->size().height(), 90, 1e-3);
+        EXPECT_NEAR(layer->size().width(), 180, 1e-3);
+        EXPECT_NEAR(layer->bounds().center().x(), 200, 1e-3);
+        EXPECT_NEAR(layer->bounds().center().y(), 150, 1e-3);
+        // Half the unified size of ratio 2 (500 by 250), by its diagonal.
+        EXPECT_NEAR(layer->heightMeter(), std::hypot(500.0, 250.0), 1e-6);
+        EXPECT_EQ(canvas.view->selectedLayerIndexes(), IndexSet{1});
+        EXPECT_EQ(canvas.document.undoManager()->undoActionName(), QStringLiteral("PASTE"));
+    }
 }
 
 TEST(GXViewPaste, APlaceholderUnderTheDropIsFilled)

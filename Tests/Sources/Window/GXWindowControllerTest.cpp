@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
@@ -31,6 +32,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
 #include <QMenu>
@@ -670,6 +672,40 @@ TEST_F(GXWindowControllerTest, EditCopyAndCutReachTheCanvas)
     EXPECT_EQ(document->layers().size(), 3u);
     document->undoManager()->undo();
     EXPECT_EQ(document->layers().size(), 2u);
+}
+
+// A pasted picture opens at its effects, a pasted style unit (a new
+// background) at its fill, whichever section was open before.
+TEST_F(GXWindowControllerTest, PastedPicturesAndBackgroundsOpenTheirSection)
+{
+    QImage picture(30, 20, QImage::Format_ARGB32);
+    picture.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    QMimeData image;
+    image.setData(QStringLiteral("image/png"), png);
+    QMimeData unit;
+    unit.setData(GXPasteboardTypes::StyleUnitPBoardType,
+                 PropertyList::writeXml(QVariantMap{{QStringLiteral("unit name"), QStringLiteral("gradientUnit")}}).value());
+    const struct
+    {
+        const QMimeData* data;
+        const char* opened;
+    } cases[] = {{&image, "EFFECTS"}, {&unit, "FILL"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.opened);
+        std::unique_ptr<GX3Document> document = makeDocument(1);
+        GXWindowController window;
+        window.setDocument(document.get());
+        window.inspectorSections()->setInstantLayerInspectorViewIdentifier(QStringLiteral("MISC"), QStringLiteral("2D"));
+        ASSERT_TRUE(window.editView()->pastePasteboard(*c.data, QPointF(100, 100)));
+        ASSERT_EQ(document->layerCount(), 2);
+        window.validateSelection();
+        ASSERT_GE(window.visibleSectionIndex(), 0);
+        EXPECT_EQ(window.shownSectionIdentifiers().at(window.visibleSectionIndex()), QString::fromLatin1(c.opened));
+    }
 }
 
 // The FILL header's switch shows the selected layer's fill flag through the
