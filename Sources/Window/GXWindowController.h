@@ -158,6 +158,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Hands a section pane back to the window, which keeps it hidden.
+    void parkPane(QWidget* pane);
     void buildToolbar();
     void buildContentPanel();
     void buildInspector();

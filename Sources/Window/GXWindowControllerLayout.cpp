@@ -242,9 +242,12 @@ void GXWindowController::setInspectorHUDPanelDisplayViewWithIdentifier(const QSt
 {
     QWidget* content = m_emptySelectionView;
     QString title = tr("Inspector");
-    if (!identifier.isEmpty()) {
-        content = makeSectionView(identifier);
-        content->setParent(m_parking);
+    const std::optional<GXComboViewItem> item =
+        identifier.isEmpty() ? std::nullopt : m_sections->inspectorComboViewItemWithIdentifier(identifier);
+    if (item && item->view()) {
+        // The section's own pane: while the panel shows it, the accordion
+        // does not.
+        content = item->view();
         const QRect bounds = m_inspectorHUDContainerView->rect();
         if (content->property("heightSizable").toBool())
             content->setGeometry(bounds.x(), bounds.y(), bounds.width(), floatingSectionHeight);
@@ -253,14 +256,20 @@ void GXWindowController::setInspectorHUDPanelDisplayViewWithIdentifier(const QSt
         // The panel grows or shrinks downwards: its top edge stays.
         const QRect frame = m_inspectorHUDPanel->geometry();
         m_inspectorHUDPanel->setGeometry(frame.x(), frame.y(), frame.width(), content->height() + floatingTitleHeight);
-        title = identifier;
+        title = item->title();
     }
     m_inspectorHUDPanel->setWindowTitle(title);
     QWidget* old = lastSubview(m_inspectorHUDContainerView);
     toggleViews(m_inspectorHUDContainerView, nullptr, content, true);
-    // Sections are made for the panel; the empty-selection view is shared.
+    // A pane the panel showed goes back to the window, which keeps it.
     if (old && old != content && old != m_emptySelectionView && old != m_rightPanel2DView)
-        old->deleteLater();
+        parkPane(old);
+}
+
+void GXWindowController::parkPane(QWidget* pane)
+{
+    pane->hide();
+    pane->setParent(m_parking);
 }
 
 void GXWindowController::closeInspectorHUDPanel()
@@ -271,7 +280,7 @@ void GXWindowController::closeInspectorHUDPanel()
     if (QWidget* shown = lastSubview(m_inspectorHUDContainerView)) {
         detach(shown);
         if (shown != m_emptySelectionView)
-            shown->deleteLater();
+            parkPane(shown);
     }
     m_inspectorHUDPanel->close();
 }

@@ -8,6 +8,7 @@
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXComboView.h"
+#include "Sources/Controls/GXComboViewItem.h"
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Core3/GX3Document.h"
@@ -35,6 +36,7 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QMimeData>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTabWidget>
@@ -258,21 +260,24 @@ TEST_F(GXWindowControllerTest, FloatingPanelKeepsItsTopAndFitsItsSection)
     panel->move(100, 200);
     const int top = panel->geometry().top();
 
-    struct Case
-    {
-        const char* identifier;
-        int height;
-    };
-    const int fixed = window.makeSectionView(QStringLiteral("FILL"))->height();
-    const Case cases[] = {{"EFFECTS", 645}, {"FILL", fixed + 20}};
-    for (const Case& c : cases) {
-        window.setInspectorHUDPanelDisplayViewWithIdentifier(QString::fromLatin1(c.identifier));
-        EXPECT_EQ(panel->height(), c.height) << c.identifier;
-        EXPECT_EQ(panel->geometry().top(), top) << c.identifier;
-        EXPECT_EQ(panel->windowTitle(), QString::fromLatin1(c.identifier));
+    // The panel shows the section's own pane, fitted as the pane asks.
+    for (const char* identifier : {"EFFECTS", "FILL"}) {
+        const std::optional<GXComboViewItem> item =
+            window.inspectorSections()->inspectorComboViewItemWithIdentifier(QString::fromLatin1(identifier));
+        ASSERT_TRUE(item && item->view()) << identifier;
+        QWidget* pane = item->view();
+        window.setInspectorHUDPanelDisplayViewWithIdentifier(QString::fromLatin1(identifier));
+        EXPECT_EQ(GXWindowController::lastSubview(window.inspectorHUDContainerView()), pane) << identifier;
+        const int height = pane->property("heightSizable").toBool() ? 645 : pane->height() + 20;
+        EXPECT_EQ(panel->height(), height) << identifier;
+        EXPECT_EQ(panel->geometry().top(), top) << identifier;
+        EXPECT_EQ(panel->windowTitle(), item->title());
     }
+    QPointer<QWidget> fill = GXWindowController::lastSubview(window.inspectorHUDContainerView());
     window.setInspectorHUDPanelDisplayViewWithIdentifier(QString());
     EXPECT_EQ(GXWindowController::lastSubview(window.inspectorHUDContainerView()), window.emptySelectionView());
+    // The pane the panel showed is kept for the accordion.
+    EXPECT_FALSE(fill.isNull());
 
     window.toggleInspectorHUDPanel();
     EXPECT_FALSE(window.inspectorFloatPanelMode());
