@@ -44,8 +44,9 @@ test: build
 	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" \
 		ctest --output-on-failure -j $(JOBS) --timeout 1500
 
+# On a virtual X server, as the gl tests: the 3D benchmarks start the engine.
 bench: build
-	$(BUILD_DIR)/bench/glyphex_bench
+	xvfb-run -a -s "-screen 0 1920x1080x24" $(BUILD_DIR)/bench/glyphex_bench
 
 # Every reader of outside input under libFuzzer with AddressSanitizer and
 # UndefinedBehaviorSanitizer, FUZZ_SECONDS each; not part of `make test`.

@@ -27,8 +27,11 @@
 #include <OgreTextureManager.h>
 #include <OgreViewport.h>
 
+#include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -65,7 +68,7 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
 
 GX3StyleUnit3D::~GX3StyleUnit3D()
 {
-    if (!m_sceneManager && !m_exportTexture)
+    if (!m_sceneManager && !m_exportTexture && !m_screenTexture)
         return;
     ZNOgreLock::Locker engineLock;
     // The units' engine objects live in the scene: each lets go of them (the
@@ -77,11 +80,8 @@ GX3StyleUnit3D::~GX3StyleUnit3D()
         m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
         m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
     }
-    if (m_exportTexture) {
-        m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
-        Ogre::TextureManager::getSingleton().remove(m_exportTexture);
-        m_exportTexture.reset();
-    }
+    removeRenderTexture(m_exportTexture);
+    removeRenderTexture(m_screenTexture);
     if (m_sceneManager) {
         m_sceneManager->clearScene();
         Ogre::Root::getSingleton().destroySceneManager(m_sceneManager);
@@ -544,7 +544,92 @@ Ogre::TexturePtr glowTexture(Ogre::Viewport* viewport)
     return glow->getTextureInstance("rt01", 0);
 }
 
+// The shared compositor listeners hold for whichever render runs next: each
+// render sets them for itself.
+void setUpListeners(float scale, bool exporting, bool focusBlur)
+{
+    const float mode = exporting ? 1.0f : 0.0f;
+    GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    blur->setBlurScale(scale);
+    blur->setExportMode(exporting && !focusBlur ? 1.0f : 0.0f);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setBlurScale(scale);
+    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setExportMode(mode);
+    GlowCompositorListener::sharedGlowCompositorListener()->setBlurScale(scale);
+    GlowCompositorListener::sharedGlowCompositorListener()->setExportMode(mode);
+    GXTexturePreprocessCompositorListener* preprocess =
+        GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener();
+    preprocess->setExportMode(mode);
+    preprocess->setBlurScale(scale);
+    GXEnvPreprocessCompositorListener::sharedEnvPreprocessCompositorListener()->setBlurScale(exporting ? scale : 1.0f);
+}
+
+// The layer's projection P = S x M for a w x h image whose top-left corner
+// lies at (X, Y) of the canvas: the layer on the canvas, then the canvas
+// rectangle onto the image.
+Ogre::Matrix4 layerProjection(GX3Layer& owner, int X, int Y, int w, int h, float scale)
+{
+    const Ogre::Matrix4 M = owner.layerTransform(double(w) / double(h), scale);
+    const Ogre::Real A = Ogre::Real(768.0 / h);
+    const Ogre::Matrix4 S(A, 0, 0, Ogre::Real(-(X / (w * 0.5) + 1.0)),
+                          0, A, 0, Ogre::Real(-(Y / (h * 0.5) + 1.0)),
+                          0, 0, 1, 0,
+                          0, 0, 0, 1);
+    return S * M;
+}
+
+// A render texture with one viewport for the camera over all of it, cleared
+// to transparent black every frame, shadows on, updated only when asked;
+// null (and logged) when the engine refuses it.
+Ogre::TexturePtr makeRenderTexture(const char* prefix, int width, int height, Ogre::Camera* camera)
+{
+    try {
+        Ogre::TexturePtr texture = Ogre::TextureManager::getSingleton().createManual(
+            (prefix + GX3CoreUtils::stringWithUUID()).toStdString(), Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME,
+            Ogre::TEX_TYPE_2D, Ogre::uint(width), Ogre::uint(height), 1, 0, Ogre::PF_A8B8G8R8, Ogre::TU_RENDERTARGET,
+            nullptr, false, 4);
+        Ogre::RenderTexture* target = texture->getBuffer()->getRenderTarget();
+        Ogre::Viewport* viewport = target->addViewport(camera, 0, 0, 0, 1, 1);
+        viewport->setOverlaysEnabled(false);
+        viewport->setBackgroundColour(Ogre::ColourValue::ZERO);
+        viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
+        viewport->setShadowsEnabled(true);
+        target->setAutoUpdated(false);
+        return texture;
+    } catch (const Ogre::Exception& error) {
+        qCWarning(lcEngine3D) << "3D render: no render texture:" << error.getFullDescription().c_str();
+        return {};
+    }
+}
+
+// The pixels of the canvas's screen, the largest picture it usually asks
+// for; empty without a screen.
+QSize screenPixelSize()
+{
+    const QScreen* screen =
+        qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::primaryScreen() : nullptr;
+    if (!screen)
+        return {};
+    const QSizeF size = QSizeF(screen->availableGeometry().size()) * screen->devicePixelRatio();
+    return QSize(int(size.width()), int(size.height()));
+}
+
+// The viewport's relative extent that covers exactly `pixels` of `edge`
+// (the engine truncates the relative size times the edge).
+Ogre::Real coveringFraction(int pixels, int edge)
+{
+    return std::min(Ogre::Real(1), Ogre::Real((pixels + 0.25) / edge));
+}
+
 } // namespace
+
+void GX3StyleUnit3D::removeRenderTexture(Ogre::TexturePtr& texture)
+{
+    if (!texture)
+        return;
+    texture->getBuffer()->getRenderTarget()->removeAllViewports();
+    Ogre::TextureManager::getSingleton().remove(texture);
+    texture.reset();
+}
 
 bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
 {
@@ -562,29 +647,11 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     if (!scene)
         return false;
 
-    // The listeners are shared by every render: set them for this one.
+    setUpListeners(scale, true, m_focusUnit->focusBlurEffect());
     GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
     GXTexturePreprocessCompositorListener* preprocess =
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener();
-    blur->setBlurScale(scale);
-    blur->setExportMode(m_focusUnit->focusBlurEffect() ? 0.0f : 1.0f);
-    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setBlurScale(scale);
-    GXFocusBlurCompositorListener::sharedFocusBlurCompositorListener()->setExportMode(1.0f);
-    GlowCompositorListener::sharedGlowCompositorListener()->setBlurScale(scale);
-    GlowCompositorListener::sharedGlowCompositorListener()->setExportMode(1.0f);
-    preprocess->setExportMode(1.0f);
-    preprocess->setBlurScale(scale);
-    GXEnvPreprocessCompositorListener::sharedEnvPreprocessCompositorListener()->setBlurScale(scale);
-
-    // The layer's projection P = S x M: the layer on the canvas, then the
-    // canvas rectangle onto the image.
-    const Ogre::Matrix4 M = owner->layerTransform(double(w) / double(h), scale);
-    const Ogre::Real A = Ogre::Real(768.0 / h);
-    const Ogre::Matrix4 S(A, 0, 0, Ogre::Real(-(X / (w * 0.5) + 1.0)),
-                          0, A, 0, Ogre::Real(-(Y / (h * 0.5) + 1.0)),
-                          0, 0, 1, 0,
-                          0, 0, 0, 1);
-    const Ogre::Matrix4 P = S * M;
+    const Ogre::Matrix4 P = layerProjection(*owner, X, Y, w, h, scale);
 
     ZNOgreLock::Locker engineLock;
     m_cameraUnit->setAspectRatio(double(w) / double(h));
@@ -597,27 +664,8 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     const int tw = plan.textureWidth;
     const int th = plan.textureHeight;
     if (!m_exportTexture || int(m_exportTexture->getWidth()) != tw || int(m_exportTexture->getHeight()) != th) {
-        if (m_exportTexture) {
-            m_exportTexture->getBuffer()->getRenderTarget()->removeAllViewports();
-            Ogre::TextureManager::getSingleton().remove(m_exportTexture);
-            m_exportTexture.reset();
-        }
-        try {
-            m_exportTexture = Ogre::TextureManager::getSingleton().createManual(
-                ("LayerTextureExport_" + GX3CoreUtils::stringWithUUID()).toStdString(),
-                Ogre::ResourceGroupManager::DEFAULT_RESOURCE_GROUP_NAME, Ogre::TEX_TYPE_2D, Ogre::uint(tw),
-                Ogre::uint(th), 1, 0, Ogre::PF_A8B8G8R8, Ogre::TU_RENDERTARGET, nullptr, false, 4);
-            Ogre::RenderTexture* target = m_exportTexture->getBuffer()->getRenderTarget();
-            Ogre::Viewport* viewport = target->addViewport(camera, 0, 0, 0, 1, 1);
-            viewport->setOverlaysEnabled(false);
-            viewport->setBackgroundColour(Ogre::ColourValue::ZERO);
-            viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
-            viewport->setShadowsEnabled(true);
-            target->setAutoUpdated(false);
-        } catch (const Ogre::Exception& error) {
-            qCWarning(lcEngine3D) << "3D export: no render texture:" << error.getFullDescription().c_str();
-            m_exportTexture.reset();
-        }
+        removeRenderTexture(m_exportTexture);
+        m_exportTexture = makeRenderTexture("LayerTextureExport_", tw, th, camera);
     }
     Ogre::RenderTexture* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
     Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
@@ -674,7 +722,103 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     return complete;
 }
 
+Ogre::Viewport* GX3StyleUnit3D::screenViewport(Ogre::Camera* camera, int w, int h)
+{
+    // One texture the size of the screen serves every zoom and size of the
+    // canvas; it is made again only to grow, for a canvas larger than the
+    // screen.
+    if (m_screenTexture && (int(m_screenTexture->getWidth()) < w || int(m_screenTexture->getHeight()) < h))
+        removeRenderTexture(m_screenTexture);
+    if (!m_screenTexture) {
+        const QSize screen = screenPixelSize();
+        m_screenTexture = makeRenderTexture("LayerTexture_", std::min(kMaxScreenTextureSize, std::max(w, screen.width())),
+                                            std::min(kMaxScreenTextureSize, std::max(h, screen.height())), camera);
+        if (!m_screenTexture)
+            return nullptr;
+    }
+    Ogre::RenderTexture* target = m_screenTexture->getBuffer()->getRenderTarget();
+    Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
+    if (!viewport)
+        return nullptr;
+    // Small changes of size (a resize drag, a zoom step) keep the viewport:
+    // the canvas layer stretches the picture over its frame meanwhile.
+    if (std::abs(viewport->getActualWidth() - w) > kScreenViewportSlack
+        || std::abs(viewport->getActualHeight() - h) > kScreenViewportSlack)
+        viewport->setDimensions(0, 0, coveringFraction(w, int(m_screenTexture->getWidth())),
+                                coveringFraction(h, int(m_screenTexture->getHeight())));
+    return viewport;
+}
+
 QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
+{
+    GX3Layer* owner = layer();
+    const int X = roundedPixels(rect.x());
+    const int Y = roundedPixels(rect.y());
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    if (!owner || owner->sizeWidth() == 0.0 || owner->sizeHeight() == 0.0 || w <= 0 || h <= 0)
+        return {};
+    // Beyond the largest screen texture the canvas still gets its picture,
+    // from the export's tiles.
+    if (w > kMaxScreenTextureSize || h > kMaxScreenTextureSize)
+        return renderThroughExport(rect, scale);
+    Ogre::SceneManager* scene = sceneManager();
+    if (!scene)
+        return {};
+
+    setUpListeners(scale, false, false);
+    const Ogre::Matrix4 P = layerProjection(*owner, X, Y, w, h, scale);
+
+    ZNOgreLock::Locker engineLock;
+    m_cameraUnit->setAspectRatio(double(w) / double(h));
+    m_cameraUnit->beginUpdateViewport(nullptr, scene);
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    if (!camera)
+        return {};
+    Ogre::Viewport* viewport = screenViewport(camera, w, h);
+    if (!viewport)
+        return {};
+    viewport->setCamera(camera);
+
+    beginUpdateViewport(viewport);
+    Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
+    if (P.determinant() < 0 && renderSystem)
+        renderSystem->setInvertVertexWinding(true);
+    const Ogre::Matrix4 Q = P * m_cameraUnit->projectionMatrix();
+
+    QImage picture;
+    try {
+        camera->setCustomProjectionMatrix(true, Q);
+        const Ogre::Vector2 maskOrigin(Ogre::Real(-0.5 * P[0][3]), Ogre::Real(0.5 * P[1][3]));
+        GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->setMaskOrigin(maskOrigin);
+        GXBlurCompositorListener::sharedBlurCompositorListener()->setMaskOrigin(maskOrigin);
+        updateViewport(viewport);
+        viewport->getTarget()->update(true);
+        camera->setCustomProjectionMatrix(false);
+        // Only the part of the texture the viewport covers is the picture;
+        // the canvas layer stretches it over its frame.
+        const int vw = viewport->getActualWidth();
+        const int vh = viewport->getActualHeight();
+        picture = QImage(vw, vh, QImage::Format_RGBA8888_Premultiplied);
+        if (!picture.isNull() && picture.bytesPerLine() == qsizetype(vw) * 4) {
+            const Ogre::PixelBox box(Ogre::uint32(vw), Ogre::uint32(vh), 1, Ogre::PF_A8B8G8R8, picture.bits());
+            m_screenTexture->getBuffer()->blitToMemory(Ogre::Box(0, 0, Ogre::uint32(vw), Ogre::uint32(vh)), box);
+        } else {
+            picture = QImage();
+        }
+    } catch (const Ogre::Exception& error) {
+        camera->setCustomProjectionMatrix(false);
+        qCWarning(lcEngine3D) << "3D screen render failed:" << error.getFullDescription().c_str();
+        picture = QImage();
+    }
+
+    endUpdateViewport(viewport);
+    if (renderSystem)
+        renderSystem->setInvertVertexWinding(false);
+    return picture;
+}
+
+QImage GX3StyleUnit3D::renderThroughExport(const QRectF& rect, float scale)
 {
     const int w = roundedPixels(rect.width());
     const int h = roundedPixels(rect.height());

@@ -29,6 +29,7 @@ class CGXSceneManager;
 class GX3DataProvider3D;
 class GX3Layer;
 namespace Ogre {
+class Camera;
 class SceneManager;
 class Viewport;
 } // namespace Ogre
@@ -194,7 +195,16 @@ public:
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
     // The picture of the layer for the canvas: `rect` in the canvas's pixels
     // (its origin placing the layer as in an export), premultiplied RGBA, first
-    // row on top; a null image when nothing could be rendered.
+    // row on top; a null image when nothing could be rendered. Rendered into
+    // the style's one screen-sized texture (made larger only for a larger
+    // canvas) and read back from the part its viewport covers. The viewport
+    // follows the size asked for only when either side differs by more than
+    // kScreenViewportSlack pixels, so the picture may be up to that much
+    // smaller or larger than `rect`: the canvas layer stretches it over its
+    // frame. Sizes beyond kMaxScreenTextureSize render through the export's
+    // tiles at their own size.
+    static constexpr int kScreenViewportSlack = 30;
+    static constexpr int kMaxScreenTextureSize = 4096;
     QImage renderForScreen(const QRectF& rect, float scale);
     // The canvas's picture of the display layer's frame (document points,
     // y up): the frame scaled into pixels, rendered as the screen render.
@@ -214,6 +224,11 @@ private:
     void observe(GX3Unit* unit);
     void unobserve(GX3Unit* unit);
     void observeDepth();
+    // The screen texture's viewport, made or fitted for a w x h picture;
+    // null when the engine gives no texture. Under the engine lock.
+    Ogre::Viewport* screenViewport(Ogre::Camera* camera, int w, int h);
+    QImage renderThroughExport(const QRectF& rect, float scale);
+    static void removeRenderTexture(Ogre::TexturePtr& texture);
 
     QPointer<QObject> m_layer;
     std::shared_ptr<GX3DataProvider3D> m_dataProvider;
@@ -238,5 +253,6 @@ private:
     QMetaObject::Connection m_glowSwitch;
     CGXSceneManager* m_sceneManager = nullptr;
     Ogre::TexturePtr m_exportTexture;
+    Ogre::TexturePtr m_screenTexture;
     int m_exportTileSize = 2048;
 };

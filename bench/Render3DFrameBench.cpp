@@ -1,0 +1,148 @@
+// One frame of a 3D text layer, as the user sees it while turning it and as
+// an export takes it: "Glyphex" in DejaVu Sans Bold, bevelled with the data
+// provider's defaults, lit by one spot, with the wall shadow on, rendered
+// into the style's own texture at 2000 x 700 and read back as premultiplied
+// RGBA. The scene is built once; each iteration renders and reads back a
+// whole frame. Needs an X server (`xvfb-run -a`); the engine draws on
+// whatever OpenGL the server offers (llvmpipe under Xvfb), so the time is
+// wall-clock time, not this thread's.
+#include "Sources/Core3/GX3LightingUnit3D.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3ShadowUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
+#include "Tests/Support/TestPaths.h"
+
+#include <QFontDatabase>
+#include <QImage>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 2000;
+constexpr int kHeight = 700;
+const QRectF kFrame(0, 0, kWidth, kHeight);
+
+QFont benchFont()
+{
+    static const QString family = [] {
+        const QString path = TestPaths::testData(QStringLiteral("Fonts/DejaVuSans-Bold.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
+        return families.isEmpty() ? QString() : families.front();
+    }();
+    QFont font(family);
+    font.setBold(true);
+    font.setPointSizeF(120.0);
+    return font;
+}
+
+// The layer, centred in a 2000 x 700 document and as wide as 90% of it, its
+// first spot on, its wall shadow on. Null when the engine cannot start.
+std::unique_ptr<GX3Layer> litTextLayer(benchmark::State& state)
+{
+    GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
+    if (!renderer || !renderer->isAvailable()) {
+        state.SkipWithError("the 3D renderer did not start (run under xvfb-run -a)");
+        return nullptr;
+    }
+    QVariantMap attributes = GX3Layer::defaultStringAttributesWithFontSize(120.0);
+    attributes.insert(GXEnvironment::fontAttributeName, QVariant::fromValue(benchFont()));
+    auto source = std::make_shared<GX3TextDataSource>(AttributedString(QStringLiteral("Glyphex"), attributes));
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, kFrame.size(), source);
+    const QRectF placed = layer->bounds();
+    if (!(placed.width() > 0 && placed.height() > 0)) {
+        state.SkipWithError("the text gave no outlines");
+        return nullptr;
+    }
+    const double width = 0.9 * kWidth;
+    const double height = width * placed.height() / placed.width();
+    layer->setBoundsWithoutBinding(QRectF((kWidth - width) / 2, (kHeight - height) / 2, width, height));
+
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    GX3LightingUnit3D* lighting = style->materialUnit()->lightingUnit();
+    QVariantMap lights = lighting->lightDictionary();
+    QVariantMap spots = lights.value(GX3LightingUnit3D::key_spotlights).toMap();
+    QVariantMap spot = spots.value(QStringLiteral("Spot1")).toMap();
+    spot.insert(GX3LightingUnit3D::key_state, true);
+    spots.insert(QStringLiteral("Spot1"), spot);
+    lights.insert(GX3LightingUnit3D::key_spotlights, spots);
+    lighting->setLightDictionary(lights);
+    style->shadowUnit()->setShowShadow(true);
+    // The first frame builds the mesh, the lights, the wall and the
+    // compositors, and compiles the programs: not part of a frame.
+    std::vector<uchar> pixels(std::size_t(kWidth) * kHeight * 4);
+    if (!style->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
+        state.SkipWithError("the first render failed");
+        return nullptr;
+    }
+    return layer;
+}
+
+// Pixels with any coverage in a premultiplied RGBA buffer.
+int shownPixels(const uchar* pixels, std::size_t count)
+{
+    int shown = 0;
+    for (std::size_t i = 3; i < count * 4; i += 4)
+        shown += pixels[i] > 0;
+    return shown;
+}
+
+void reportFrame(benchmark::State& state, int shown)
+{
+    state.counters["shown_pixels"] = shown;
+    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+    // A frame without the glyphs measured nothing worth reporting.
+    if (shown < kWidth * kHeight / 50)
+        state.SkipWithError("the frame does not show the text");
+}
+
+// The export path: the frame rendered into the export texture and read back
+// straight into the caller's buffer.
+void BM_Render3DFrameExport(benchmark::State& state)
+{
+    std::unique_ptr<GX3Layer> layer = litTextLayer(state);
+    if (!layer)
+        return;
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    std::vector<uchar> pixels(std::size_t(kWidth) * kHeight * 4);
+    for (auto _ : state) {
+        if (!style->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
+            state.SkipWithError("the render failed");
+            return;
+        }
+        benchmark::DoNotOptimize(pixels.data());
+        benchmark::ClobberMemory();
+    }
+    reportFrame(state, shownPixels(pixels.data(), std::size_t(kWidth) * kHeight));
+}
+BENCHMARK(BM_Render3DFrameExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The canvas's path: the frame rendered for the screen and handed over as a
+// picture.
+void BM_Render3DFrameScreen(benchmark::State& state)
+{
+    std::unique_ptr<GX3Layer> layer = litTextLayer(state);
+    if (!layer)
+        return;
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    QImage picture;
+    for (auto _ : state) {
+        picture = style->renderForScreen(kFrame, 1.0f);
+        if (picture.isNull()) {
+            state.SkipWithError("the render failed");
+            return;
+        }
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    reportFrame(state, shownPixels(picture.constBits(), std::size_t(kWidth) * kHeight));
+}
+BENCHMARK(BM_Render3DFrameScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
