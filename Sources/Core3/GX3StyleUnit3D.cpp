@@ -186,34 +186,30 @@ void GX3StyleUnit3D::unobserve(GX3Unit* unit)
         disconnect(unit, &GX3Unit::cacheValidChanged, this, nullptr);
 }
 
+template <typename Unit>
+void GX3StyleUnit3D::replaceObservedUnit(std::shared_ptr<Unit>& slot, std::shared_ptr<Unit> unit)
+{
+    if (!unit || unit == slot)
+        return;
+    unobserve(slot.get());
+    slot = std::move(unit);
+    observe(slot.get());
+    setCacheInvalidate();
+}
+
 void GX3StyleUnit3D::setFocusUnit(std::shared_ptr<GX3FocusUnit3D> unit)
 {
-    if (!unit || unit == m_focusUnit)
-        return;
-    unobserve(m_focusUnit.get());
-    m_focusUnit = std::move(unit);
-    observe(m_focusUnit.get());
-    setCacheInvalidate();
+    replaceObservedUnit(m_focusUnit, std::move(unit));
 }
 
 void GX3StyleUnit3D::setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit)
 {
-    if (!unit || unit == m_gradientUnit3D)
-        return;
-    unobserve(m_gradientUnit3D.get());
-    m_gradientUnit3D = std::move(unit);
-    observe(m_gradientUnit3D.get());
-    setCacheInvalidate();
+    replaceObservedUnit(m_gradientUnit3D, std::move(unit));
 }
 
 void GX3StyleUnit3D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)
 {
-    if (!unit || unit == m_maskUnit)
-        return;
-    unobserve(m_maskUnit.get());
-    m_maskUnit = std::move(unit);
-    observe(m_maskUnit.get());
-    setCacheInvalidate();
+    replaceObservedUnit(m_maskUnit, std::move(unit));
 }
 
 void GX3StyleUnit3D::assignLayer(GX3Layer* layer)

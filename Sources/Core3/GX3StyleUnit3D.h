@@ -223,6 +223,9 @@ private:
     void announcePendingInvalidation();
     void observe(GX3Unit* unit);
     void unobserve(GX3Unit* unit);
+    // Puts a replaceable unit in its slot, its changes invalidating the style.
+    template <typename Unit>
+    void replaceObservedUnit(std::shared_ptr<Unit>& slot, std::shared_ptr<Unit> unit);
     void observeDepth();
     // The screen texture's viewport, made or fitted for a w x h picture;
     // null when the engine gives no texture. Under the engine lock.
