@@ -577,23 +577,30 @@ void GXCALayer::updateDependetLayers()
 
 // ---- Companions -----------------------------------------------------------------------
 
+std::unique_ptr<GXCALayerWithFilter> GXCALayer::makeCompanion(double zOffset, const QString& filterClass,
+                                                             const QString& filterName)
+{
+    GXFilterCatalog::registerAll();
+    auto companion = std::make_unique<GXCALayerWithFilter>();
+    companion->setZPosition(zPosition() + zOffset);
+    syncDependent(companion.get());
+    if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterClass)) {
+        filter->setDefaults();
+        filter->setName(filterName);
+        companion->setFilter(filter);
+    }
+    return companion;
+}
+
 std::unique_ptr<CALayer> GXCALayer::makeDependentLayer()
 {
     GX3StyleUnit2D* unit = style();
     if (!unit)
         return nullptr;
-    GXFilterCatalog::registerAll();
-    auto glow = std::make_unique<GXCALayerWithFilter>();
-    glow->setZPosition(zPosition() - 0.5);
+    std::unique_ptr<GXCALayerWithFilter> glow = makeCompanion(-0.5, GXGlowFilter::className, kGlowFilterName);
     m_dependentLayer = glow.get();
-    syncDependent(glow.get());
     glow->setCompositingFilter(
         filterNameAt(GXWorkspace::glowCompositingFilters(), unit->glowUnit()->compositeOperationIndex()));
-    if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXGlowFilter::className)) {
-        filter->setDefaults();
-        filter->setName(kGlowFilterName);
-        glow->setFilter(filter);
-    }
     return glow;
 }
 
@@ -602,16 +609,9 @@ std::unique_ptr<CALayer> GXCALayer::makeDependentLayer2()
     GX3StyleUnit2D* unit = style();
     if (!unit)
         return nullptr;
-    GXFilterCatalog::registerAll();
-    auto innerShadow = std::make_unique<GXCALayerWithFilter>();
-    innerShadow->setZPosition(zPosition() + 0.2);
+    std::unique_ptr<GXCALayerWithFilter> innerShadow =
+        makeCompanion(0.2, GXInnerShadowFilter::className, kInnerShadowFilterName);
     m_dependentLayer2 = innerShadow.get();
-    syncDependent(innerShadow.get());
-    if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(GXInnerShadowFilter::className)) {
-        filter->setDefaults();
-        filter->setName(kInnerShadowFilterName);
-        innerShadow->setFilter(filter);
-    }
     applyDependentCompositeOperation(unit->innerShadowUnit());
     return innerShadow;
 }

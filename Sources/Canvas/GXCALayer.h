@@ -127,6 +127,10 @@ public:
     struct FinishedRender;
 
 private:
+    // A companion display layer at `zOffset` from this one, filtering its
+    // picture with the filter of that class.
+    std::unique_ptr<GXCALayerWithFilter> makeCompanion(double zOffset, const QString& filterClass,
+                                                       const QString& filterName);
     static void deliverFinishedRenders();
     void showRender(const FinishedRender& render);
     // Fits the shown picture to the drawable part as it is now.
