@@ -271,7 +271,10 @@ std::vector<qreal> GX3StrokeUnit::lineDashAtIndex(qsizetype index) const
 
 QRectF GX3StrokeUnit::extentBound(const QRectF& rect) const
 {
-    const double margin = std::ceil(fullWidth() + 2.0 * scaleFactor()) / 2.0;
+    // At least as far as the rings show at one pixel per point, so that
+    // nothing sized by the drawing bounds cuts them.
+    const double margin = std::max(std::ceil(fullWidth() + 2.0 * scaleFactor()) / 2.0,
+                                   m_strokeList.isEmpty() ? 0.0 : std::ceil(GXStrokeFilter::ringReach(fullWidth())));
     if (!std::isfinite(margin))
         return rect;
     return rect.adjusted(-margin, -margin, margin, margin);
@@ -310,7 +313,12 @@ CIImage GX3StrokeUnit::ciImageForRect(const QRectF& rect, double scale, const CI
     // Widths that add up to no finite number draw nothing.
     if (!std::isfinite(fullWidth() * scale) || !std::isfinite(extentBound(QRectF()).x() * scale))
         return CIImage();
-    const double margin = -extentBound(QRectF()).x() * scale;
+    // The rings are drawn where the blurred content reaches, which is
+    // further out than the drawing bounds' allowance for thin strokes: a
+    // margin short of the blur cuts the outer ring flat where the content
+    // meets the edge of its picture (text glyphs touch the layer's frame).
+    const double ringReach = std::ceil(GXStrokeFilter::ringReach(fullWidth() * scale));
+    const double margin = std::max(-extentBound(QRectF()).x() * scale, ringReach);
     const QRectF area = flatImage.extent().adjusted(-margin, -margin, margin, margin);
     // The content with a transparent margin that leaves room for the rings.
     const CIImage source =

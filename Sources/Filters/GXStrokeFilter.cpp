@@ -47,6 +47,11 @@ float GXStrokeFilter::blurRadius(float bandFactor)
     return 1.5f * bandFactor;
 }
 
+double GXStrokeFilter::ringReach(double width)
+{
+    return 2.0 * double(blurRadius(bandFactor(width))) + 1.0;
+}
+
 CIImage GXStrokeFilter::outputImage()
 {
     const CIImage input = imageValue(kCIInputImageKey);

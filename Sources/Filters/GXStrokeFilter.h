@@ -29,6 +29,10 @@ public:
     static float bandFactor(double width);
     // The blur radius for d: 1.5 d in single precision.
     static float blurRadius(float bandFactor);
+    // How far beyond the content's edge the ring of `width` shows, in
+    // pixels: its band ends where the blurred coverage falls to the edge
+    // level, two deviations out, and softens over one pixel more.
+    static double ringReach(double width);
 
 private:
     std::shared_ptr<CIFilter> m_gaussianBlur;

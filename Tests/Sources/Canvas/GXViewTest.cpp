@@ -6,6 +6,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Graphics/Image.h"
+#include "Sources/Filters/GXStrokeFilter.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -574,8 +575,17 @@ TEST_P(GXCanvasGlowZoomTest, TheGlowShowsAlikeBeyondBothEdgesOfTheContent)
     glow->setBlur(4.0);
     glow->setIsGlow(true);
     const QImage shot = canvas.shot();
-    // The layer spans x 20 to 100; its middle row is y 70.
-    for (const double d : {4.5, 7.5}) {
+    // The layer spans x 20 to 100; its middle row is y 70. Whole rings on
+    // both sides, then the glow beyond them.
+    const double ring = GXStrokeFilter::ringReach(3.0 * GetParam()) / GetParam();
+    for (const double d : {1.5, 4.5}) {
+        SCOPED_TRACE(d);
+        const QColor left = canvas.at(shot, QPointF(20.0 - d, 70.5));
+        const QColor right = canvas.at(shot, QPointF(100.0 + d, 70.5));
+        EXPECT_LT(right.lightness(), 60);
+        EXPECT_NEAR(right.lightness(), left.lightness(), 12);
+    }
+    for (const double d : {ring + 1.0, ring + 2.5}) {
         SCOPED_TRACE(d);
         const QColor left = canvas.at(shot, QPointF(20.0 - d, 70.5));
         const QColor right = canvas.at(shot, QPointF(100.0 + d, 70.5));

@@ -621,7 +621,8 @@ TEST(GX3LayerExportImageTest, EffectsReachEquallyBeyondBothEdgesOfTheContent)
     const int row = int(output.height() - frame.center().y());
     const int left = int(frame.left());
     const int right = int(frame.right());
-    for (const int d : {4, 8}) {
+    // Beyond the stroke's ring (about 7 pixels for width 3): the glow.
+    for (const int d : {9, 12}) {
         SCOPED_TRACE(d);
         const QColor beyondRight = at(pixels, right + d, row);
         const QColor beyondLeft = at(pixels, left - 1 - d, row);

@@ -5,6 +5,7 @@
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Filters/GXStrokeFilter.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
@@ -134,11 +135,31 @@ TEST(GX3StrokeUnitTest, RingsAreFilteredOutermostFirstWithTheWidthsLeft)
     EXPECT_TRUE(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false).isEmpty());
 }
 
-TEST(GX3StrokeUnitTest, ExtentGrowsByHalfTheRoundedUpWidth)
+// The extent holds the rings as drawn: at least half the rounded-up width
+// and a point, and every pixel the rings colour.
+TEST(GX3StrokeUnitTest, ExtentHoldsTheRingsAsDrawn)
 {
-    GX3StrokeUnit unit;
-    unit.setStrokeList(strokesOfWidths({3}));
-    EXPECT_EQ(unit.extentBound(QRectF(0, 0, 100, 50)), QRectF(-2.5, -2.5, 105, 55));
+    const QRectF square(10, 10, 20, 20);
+    for (const double width : {0.5, 3.0, 12.0}) {
+        SCOPED_TRACE(width);
+        GX3StrokeUnit unit;
+        unit.setStrokeList(strokesOfWidths({width}));
+        const QRectF extent = unit.extentBound(square);
+        const double half = std::ceil(width + 2.0) / 2.0;
+        EXPECT_TRUE(extent.contains(square.adjusted(-half, -half, half, half)));
+        const QRectF area(-30, -30, 100, 100);
+        const QImage rings =
+            CIContext().createImage(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false), area);
+        ASSERT_FALSE(rings.isNull());
+        QRect coloured;
+        for (int y = 0; y < rings.height(); ++y) {
+            for (int x = 0; x < rings.width(); ++x) {
+                if (qAlpha(rings.pixel(x, y)) > 0)
+                    coloured |= QRect(x, y, 1, 1);
+            }
+        }
+        EXPECT_TRUE(extent.contains(QRectF(coloured).translated(area.topLeft())));
+    }
 }
 
 TEST(GX3StrokeUnitTest, LineDashes)
@@ -232,7 +253,7 @@ TEST(GX3StrokeUnitTest, InnerRingLiesOverTheOuterOneAndDepthMapsAreBlack)
 
     const CIImage rings = unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, content, false, false);
     ASSERT_FALSE(rings.isEmpty());
-    EXPECT_EQ(rings.extent(), area);
+    EXPECT_TRUE(rings.extent().contains(area));
     const QImage image = CIContext().createImage(rings, area);
     // Counted from the area's left: the content's right edge lies at 37;
     // the inner ring reaches about 6 pixels beyond it, the outer one 10.
@@ -253,6 +274,28 @@ TEST(GX3StrokeUnitTest, InnerRingLiesOverTheOuterOneAndDepthMapsAreBlack)
         EXPECT_EQ(ring.red() + ring.green() + ring.blue(), 0) << x;
     }
     EXPECT_EQ(map.pixel(27, 27), qRgba(255, 255, 255, 255));
+}
+
+// Text glyphs touch the edges of their content picture: the rings round
+// that edge as they do where the picture leaves clear room around them.
+TEST(GX3StrokeUnitTest, ContentTouchingItsPictureEdgeKeepsWholeRings)
+{
+    QImage tight(20, 20, QImage::Format_ARGB32_Premultiplied);
+    tight.fill(Qt::white);
+    const CIImage tightContent = CIImage::imageWithQImage(tight).imageByApplyingTransform(
+        QTransform::fromTranslate(10, 10));
+    for (const double width : {1.0, 3.0, 6.0}) {
+        GX3StrokeUnit unit;
+        unit.setStrokeList(strokesOfWidths({width}));
+        const QRectF area(-20, -20, 80, 80);
+        const QImage roomy =
+            CIContext().createImage(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false), area);
+        const QImage edged =
+            CIContext().createImage(unit.ciImageForRect(QRectF(10, 10, 20, 20), 1.0, tightContent, false, false), area);
+        ASSERT_FALSE(roomy.isNull());
+        ASSERT_FALSE(edged.isNull());
+        EXPECT_EQ(edged, roomy) << width;
+    }
 }
 
 TEST(GX3StrokeUnitTest, VectorStrokesFollowTheOutline)

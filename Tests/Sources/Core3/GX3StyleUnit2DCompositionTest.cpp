@@ -11,6 +11,7 @@
 #include "Platform/Graphics/PDFOperatorScanner.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Filters/GXStrokeFilter.h"
 #include "Sources/Foundation/GXPdfParser.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Environment/GXWorkspaceFixture.h"
@@ -177,11 +178,12 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
              EXPECT_EQ(at(pixels, 30, 20), kRed);
              EXPECT_EQ(at(pixels, 30, 9), kBlue);
              EXPECT_EQ(at(pixels, 9, 20), kBlue);
-             // Clear one pixel beyond how far the strokes reach.
-             const QRectF reach = s.style.drawingBounds(kContent, GX3StyleUnit2D::kBoundsStrokes);
-             ASSERT_GT(reach.y(), 1.0);
-             EXPECT_TRUE(isClear(pixels, 30, int(reach.y()) - 1));
-             EXPECT_TRUE(isClear(pixels, int(reach.x()) - 1, 20));
+             // Whole rings, clear one pixel beyond how far they reach.
+             const int reach = int(std::ceil(GXStrokeFilter::ringReach(4.0)));
+             ASSERT_GT(kContent.y() - reach, 1.0);
+             EXPECT_FALSE(isClear(pixels, 30, int(kContent.y()) - reach + 1));
+             EXPECT_TRUE(isClear(pixels, 30, int(kContent.y()) - reach - 1));
+             EXPECT_TRUE(isClear(pixels, int(kContent.x()) - reach - 1, 20));
          }},
         {"colour fill, left half masked",
          [](GX3Layer& l) { maskWithHalfBlackPicture(*l.styleUnit2D()); },
