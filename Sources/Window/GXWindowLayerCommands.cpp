@@ -19,6 +19,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QFileDialog>
 #include <QLoggingCategory>
 
@@ -62,6 +63,12 @@ bool stateOf(const QObject* sender)
     if (const auto* item = qobject_cast<const QAction*>(sender))
         return item->isChecked();
     return sender && sender->property("state").toInt() != 0;
+}
+
+// The cursor under the pointer follows the layers that changed under it.
+void invalidateCursorRects(GXView& view)
+{
+    view.resetCursorRects(view.documentPointForWidgetPoint(view.mapFromGlobal(QCursor::pos())));
 }
 
 QString pictureNameFilter()
@@ -206,6 +213,7 @@ void GXWindowController::addBackgroundLayer()
     }
     editView()->setSelectedLayerIndexes(IndexSet());
     editView()->setCurrentLayerIndex(index);
+    invalidateCursorRects(*editView());
 }
 
 void GXWindowController::addCustomShapeLayer(QObject* sender)
@@ -364,6 +372,7 @@ void GXWindowController::convertLayer2D3D()
     controller->setSelectionIndexes(selection);
     editView()->drawingLayersCheck();
     editView()->update();
+    invalidateCursorRects(*editView());
 }
 
 void GXWindowController::showBorders()

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -332,6 +333,26 @@ TEST_F(GXWindowLayerCommandsTest, MirroringFlipsAndMirrorsTheArrangement)
             EXPECT_DOUBLE_EQ(document->layerAtIndex(i)->angle(), c.angles[i]);
         }
     }
+}
+
+// A toggle button's own state is the new value: released, it mirrors back.
+TEST_F(GXWindowLayerCommandsTest, MirrorToggleWritesItsState)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(numbered(1));
+    document->layerAtIndex(0)->setFlipY(true);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.editView()->setSelectedLayerIndexes(IndexSet{0});
+    QToolButton toggle;
+    toggle.setCheckable(true);
+    toggle.setChecked(false);
+    toggle.setProperty(GXCommandsRouter::tagPropertyName, 1);
+    window.performCommand("flipButton:", &toggle);
+    EXPECT_FALSE(document->layerAtIndex(0)->flipY());
+    toggle.setChecked(true);
+    window.performCommand("flipButton:", &toggle);
+    EXPECT_TRUE(document->layerAtIndex(0)->flipY());
+    EXPECT_FALSE(document->layerAtIndex(0)->flipX());
 }
 
 // Grouping 1, 3 and 5 gathers them at 3, 4 and 5 under the topmost, selected
