@@ -12,6 +12,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolStarter.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
@@ -511,4 +512,40 @@ TEST_F(GXWindowLayerCommandsTest, ObjectHandlesToggleAndEmptyWindowHasNoBounds)
     EXPECT_EQ(empty.totalLayersBoundsWithGap(10), QRectF());
     EXPECT_FALSE(run(empty, "add2DLayer"));
     EXPECT_FALSE(run(empty, "addBackgroundLayer"));
+}
+
+// The menu bar's items reach the commands: the handles' title follows the
+// canvas, Group gathers the selection, Add Picture opens the panel.
+TEST_F(GXWindowLayerCommandsTest, MenuBarItemsReachTheCommands)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(numbered(3));
+    GXWindowController window;
+    window.setDocument(document.get());
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+
+    QAction* handles = GXMainMenu::findItem(window.menuBar(), "showBorders:");
+    ASSERT_NE(handles, nullptr);
+    const bool shown = window.editView()->isShowBorders();
+    router->validateItem(handles);
+    EXPECT_EQ(handles->text(), shown ? QStringLiteral("Hide Object Handles") : QStringLiteral("Show Object Handles"));
+    handles->trigger();
+    EXPECT_EQ(window.editView()->isShowBorders(), !shown);
+
+    QAction* group = GXMainMenu::findItem(window.menuBar(), "groupUngroupSelection:");
+    ASSERT_NE(group, nullptr);
+    window.editView()->setSelectedLayerIndexes(IndexSet{0, 2});
+    router->validateItem(group);
+    ASSERT_TRUE(group->isEnabled());
+    group->trigger();
+    EXPECT_EQ(titlesOf(*document), (QStringList{"L1", "L0", "L2"}));
+    EXPECT_EQ(document->groupSelections().size(), 1);
+
+    QAction* picture = GXMainMenu::findItem(window.menuBar(), "addLayerWithImage:");
+    ASSERT_NE(picture, nullptr);
+    router->validateItem(picture);
+    ASSERT_TRUE(picture->isEnabled());
+    picture->trigger();
+    ASSERT_NE(window.picturePanel(), nullptr);
+    window.picturePanel()->reject();
+    EXPECT_EQ(document->layerCount(), 3);
 }
