@@ -184,6 +184,7 @@ QMenu* formatMenu(QWidget* parent)
     addLayer->setParent(menu, addLayer->windowFlags());
     addLayer->setTitle(localized("Add Layer"));
     menu->addMenu(addLayer);
+    addRows(menu, {{"Add Picture...", "addLayerWithImage:"}});
     return menu;
 }
 

@@ -595,6 +595,8 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
         state.enabled = document() != nullptr;
         return true;
     }
+    if (validateWindowLayerCommand(action, state))
+        return true;
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
@@ -628,7 +630,7 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
-    } else {
+    } else if (!performWindowLayerCommand(action, sender)) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }

@@ -16,7 +16,9 @@ class GXContentSourceController;
 class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
+class GXPenToolStarter;
 class QAbstractButton;
+class QFileDialog;
 class QButtonGroup;
 class QMenu;
 class QTabWidget;
@@ -148,6 +150,33 @@ public:
     // The view a container shows: its last child widget.
     static QWidget* lastSubview(QWidget* container);
 
+    // ---- Layer commands: adding, mirroring, grouping, tags, 2D/3D, handles
+    // (GXWindowLayerCommands.cpp). The two hooks answer the commands' names.
+    bool validateWindowLayerCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowLayerCommand(const QByteArray& action, QObject* sender);
+    void add2DLayer();
+    void add3DLayer();
+    void addBackgroundLayer();
+    void addCustomShapeLayer(QObject* sender);
+    // Asks for a picture in a window-modal panel (picturePanel() while it
+    // shows); the answer goes to addLayerWithImageAtPath().
+    void addLayerWithImage();
+    void addLayerWithImageAtPath(const QString& path);
+    QFileDialog* picturePanel() const;
+    // The sender's tag chooses the axis (0 horizontal), its check state the value.
+    void flipButton(QObject* sender);
+    void groupSelection();
+    void ungroupSelection();
+    void groupUngroupSelection();
+    void addGroupSelection();
+    void setLayerTag(qint64 tag);
+    void convertLayer2D3D();
+    void showBorders();
+    QRectF totalLayersBoundsWithGap(double gap) const;
+    // The pen tool "Shape" starts; null: the canvas's own, when it has one.
+    void setPenToolStarter(GXPenToolStarter* starter) { m_penToolStarter = starter; }
+    GXPenToolStarter* penToolStarter() const;
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -204,6 +233,7 @@ private:
     QWidget* m_parking = nullptr;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addLayerMenu = nullptr;
+    GXPenToolStarter* m_penToolStarter = nullptr;
 
 
     bool m_isLeftPanelVisible = true;

@@ -510,7 +510,8 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
         items.insert(item->objectName(), item);
     ASSERT_TRUE(items.contains(QStringLiteral("copyStyle:")));
     EXPECT_TRUE(items.value(QStringLiteral("copyStyle:"))->isEnabled());
-    EXPECT_FALSE(items.value(QStringLiteral("convertLayer2D3D:"))->isEnabled());
+    // A text layer converts to 3D; the window answers that command itself.
+    EXPECT_TRUE(items.value(QStringLiteral("convertLayer2D3D:"))->isEnabled());
     items.value(QStringLiteral("copyStyle:"))->trigger();
     items.value(QStringLiteral("removeLayerFromMenu:"))->trigger();
 
@@ -520,10 +521,12 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     const QList<QAction*> rows = addLayer->actions();
     ASSERT_EQ(rows.size(), 4);
     EXPECT_TRUE(rows[0]->isEnabled());
-    EXPECT_FALSE(rows[1]->isEnabled());
+    EXPECT_TRUE(rows[1]->isEnabled());
+    // The window answers the add-layer rows before the application.
     rows[0]->trigger();
     router->setApplicationTarget(nullptr);
-    EXPECT_EQ(ran, (QList<int>{1, -1, 2}));
+    EXPECT_EQ(ran, (QList<int>{1, -1}));
+    EXPECT_EQ(document->layers().size(), 3u);
 }
 
 // A palette switch re-tints the toolbar's icons.
