@@ -55,22 +55,33 @@ CIColorKernel makeLinearKernel()
         const float dy = pt1[1] - pt0[1];
         const float length = std::sqrt(dx * dx + dy * dy);
         const float y = float(s.y) + 0.5f - pt0[1];
+        const F4 start = decoded(c0);
+        const F4 end = decoded(c1);
         // A pass without an axis paints nothing of its own (the unit gives
         // two stops at one location a tiny axis, so that they make a step).
         if (!(length > 0.0f)) {
             for (int i = 0; i < s.count; ++i)
-                s.out[i] = firstCall ? decoded(c0) : s.in[0][i];
+                s.out[i] = firstCall ? start : s.in[0][i];
             return;
         }
+        // Decoding is the costly part; along a row that runs across the
+        // axis's normal (a vertical axis) the position repeats.
+        float lastT = -1.0f;
+        F4 last = start;
         for (int i = 0; i < s.count; ++i) {
             const float x = float(s.x + i) + 0.5f - pt0[0];
             const float t = (x * dx + y * dy) / length;
-            if (t < 0.0f)
-                s.out[i] = firstCall ? decoded(c0) : s.in[0][i];
-            else if (t >= length)
-                s.out[i] = decoded(c1);
-            else
-                s.out[i] = decoded(mix(c0, c1, t / length));
+            if (t < 0.0f) {
+                s.out[i] = firstCall ? start : s.in[0][i];
+            } else if (t >= length) {
+                s.out[i] = end;
+            } else {
+                if (t != lastT) {
+                    last = decoded(mix(c0, c1, t / length));
+                    lastT = t;
+                }
+                s.out[i] = last;
+            }
         }
     });
 }
@@ -89,6 +100,8 @@ CIColorKernel makeRadialKernel()
         const F4 m = s.values[5];
         const bool firstCall = s.values[6][0] > 0.5f;
         const float dy = (float(s.y) + 0.5f - cp[1]) / m[1];
+        const F4 inner = decoded(c1);
+        const F4 outer = decoded(c2);
         for (int i = 0; i < s.count; ++i) {
             const float dx = (float(s.x + i) + 0.5f - cp[0]) / m[0];
             const float rho = std::sqrt(dx * dx + dy * dy);
@@ -96,9 +109,9 @@ CIColorKernel makeRadialKernel()
             if (rho > l1 && rho < l2)
                 s.out[i] = decoded(mix(c1, c2, (rho - l1) / (l2 - l1)));
             else if (rho >= l2)
-                s.out[i] = decoded(c2);
+                s.out[i] = outer;
             else
-                s.out[i] = firstCall ? decoded(c1) : s.in[0][i];
+                s.out[i] = firstCall ? inner : s.in[0][i];
         }
     });
 }

@@ -3,6 +3,9 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/CoreImage/Engine/CISampling.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 bool nearInteger(double v)
@@ -31,6 +34,10 @@ CITransformNode::CITransformNode(CINodeRef input, const QTransform& transform)
     if (integral) {
         const QPointF centre = m.map(QPointF(0.5, 0.5));
         m_exact = nearInteger(centre.x() - 0.5) && nearInteger(centre.y() - 0.5);
+        m_shift = m_exact && std::round(m.m11()) == 1.0 && std::round(m.m22()) == 1.0
+                  && std::round(m.m12()) == 0.0 && std::round(m.m21()) == 0.0;
+        m_shiftX = m_shift ? int(std::round(m.dx())) : 0;
+        m_shiftY = m_shift ? int(std::round(m.dy())) : 0;
     }
 }
 
@@ -45,6 +52,22 @@ CIPixelRect CITransformNode::regionOfInterest(int, const CIPixelRect& d) const
 void CITransformNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const
 {
     const CIPixelView& in = inputs[0];
+    if (m_shift && !in.rect.isEmpty()) {
+        // What nearest sampling gives for a whole shift, a row at a time:
+        // the source row clamped into the input, its ends repeated outside.
+        const CIPixelRect& r = in.rect;
+        for (int y = d.y; y < d.top(); ++y) {
+            const CIFloat4* row = in.row(std::clamp(y + m_shiftY, r.y, r.top() - 1));
+            CIFloat4* o = out.at(d.x, y);
+            const int first = d.x + m_shiftX;
+            const int left = std::clamp(r.x - first, 0, d.w);
+            const int right = std::clamp(first + d.w - r.right(), 0, d.w - left);
+            std::fill(o, o + left, row[0]);
+            std::copy(row + (first + left - r.x), row + (first + d.w - right - r.x), o + left);
+            std::fill(o + d.w - right, o + d.w, row[r.w - 1]);
+        }
+        return;
+    }
     const double a = m_inverse.m11(), b = m_inverse.m12(), c = m_inverse.m21(), e = m_inverse.m22();
     for (int y = d.y; y < d.top(); ++y) {
         const double py = y + 0.5;

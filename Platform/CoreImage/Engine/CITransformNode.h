@@ -24,4 +24,8 @@ private:
     QTransform m_transform;
     QTransform m_inverse;
     bool m_exact = false;
+    // A whole shift (no turn, mirror or scale): rows are copied as spans.
+    bool m_shift = false;
+    int m_shiftX = 0;
+    int m_shiftY = 0;
 };

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -358,4 +360,32 @@ TEST(CIEngineFastPaths, AConstantBackgroundIsTheSameOnEveryRow)
                 const double expected = i.at(x, y)[size_t(k)] + b.at(x, y)[size_t(k)] * (1.0 - i.at(x, y)[3]);
                 EXPECT_NEAR(o.at(x, y)[size_t(k)], expected, 1e-6);
             }
+}
+
+TEST(CIEngineFastPaths, WholeShiftsMoveEveryPixelAndRepeatTheEdgesOfAClampedImage)
+{
+    const QPoint origin(2, -1);
+    const int w = 9, h = 6;
+    // Values a float holds exactly, so a copied pixel compares equal.
+    auto source = [](int x, int y) { return Pixel{(x + 16) / 64.0, (y + 16) / 64.0, 0.5, 1.0}; };
+    const CIImage image = citest::makeImage(w, h, source, origin);
+    const QPoint shifts[] = {{3, -2}, {-7, 5}, {0, 0}, {40, 0}};
+    for (const QPoint& s : shifts) {
+        SCOPED_TRACE(testing::Message() << s.x() << "," << s.y());
+        const QTransform shift = QTransform::fromTranslate(s.x(), s.y());
+        const QRect area(-12, -9, 70, 24);
+        const citest::Rendered plain = citest::render(image.imageByApplyingTransform(shift), area);
+        const citest::Rendered clamped =
+            citest::render(image.imageByClampingToExtent().imageByApplyingTransform(shift), area);
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x) {
+                const int sx = x - s.x(), sy = y - s.y();
+                const bool inside = sx >= origin.x() && sx < origin.x() + w && sy >= origin.y() && sy < origin.y() + h;
+                const Pixel expected = inside ? source(sx, sy) : Pixel{0, 0, 0, 0};
+                ASSERT_EQ(plain.at(x, y), expected) << x << "," << y;
+                ASSERT_EQ(clamped.at(x, y), source(std::clamp(sx, origin.x(), origin.x() + w - 1),
+                                                   std::clamp(sy, origin.y(), origin.y() + h - 1)))
+                    << x << "," << y;
+            }
+    }
 }
