@@ -167,7 +167,7 @@ void GXWindowController::deleteBackward()
 void GXWindowController::deleteCurrentLayers()
 {
     GX3Document* doc = document();
-    if (!doc || doc->layerCount() == 0)
+    if (!doc || doc->layerCount() == 0 || editView()->selectedLayersCount() == 0)
         return;
     {
         ArrangeStep step(*doc, GX3LayerArranging::deleteActionName);

@@ -2,6 +2,7 @@
 // placement's result on a layer and one undo giving its archive back.
 #include "Sources/Core3/GX3LayerPlacing.h"
 
+#include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXSplines.h"
@@ -114,16 +115,20 @@ TEST_F(GX3LayerPlacingTest, StretchingPutsTheExtentOnTheRectangleWithOneUndo)
     expectRectNear(extentOnDocument(*layer), documentRect, 0.5);
 }
 
-// A layer whose extent already fills the rectangle settles at once: the
-// change is still made with undo.
+// Within the tolerance of the empty rectangle the passes start from, the
+// first pass already settles (a tiny target at a far-out zoom): the change is
+// still made with undo, and undo gives the former frame back.
 TEST_F(GX3LayerPlacingTest, AFirstPassThatSettlesStillLeavesAnUndoStep)
 {
-    GX3Layer* layer = add(rectangleLayer(QRectF(0, 0, 540, 300)), QStringLiteral("Full"));
-    ASSERT_TRUE(place(*layer, QRectF(20, 20, 100, 100), Placement::Stretch));
-    expectRectNear(layer->bounds(), QRectF(20, 20, 100, 100), 0.25);
+    GX3Layer* layer = add(rectangleLayer(QRectF(50, 60, 100, 40)), QStringLiteral("Box"));
+    const QRectF tiny(0.05, 0.05, 0.15, 0.15);
+    ASSERT_TRUE(place(*layer, tiny, Placement::Stretch));
+    expectRectNear(layer->bounds(), tiny, 1e-9);
     ASSERT_TRUE(document.undoManager()->canUndo());
     document.undoManager()->undo();
-    expectRectNear(layer->bounds(), QRectF(0, 0, 540, 300), 1e-9);
+    expectRectNear(layer->bounds(), QRectF(50, 60, 100, 40), 1e-9);
+    document.undoManager()->redo();
+    expectRectNear(layer->bounds(), tiny, 1e-9);
 }
 
 TEST_F(GX3LayerPlacingTest, FittingAWideLayerTakesNinetyFivePercentOfTheWidth)
@@ -215,4 +220,11 @@ TEST_F(GX3LayerPlacingTest, ASplineLayerIsScaledByItsEnvelope)
     document.undoManager()->undo();
     EXPECT_FALSE(document.undoManager()->canUndo());
     expectRectNear(layer->bounds(), QRectF(40, 50, 100, 40), 1e-9);
+
+    // Fitting scales both ways alike: the outline keeps its proportions.
+    const QRectF outlineBefore = layer->dataProvider2D()->bezierPathForSize(layer->size())->bounds();
+    ASSERT_TRUE(place(*layer, QRectF(20, 20, 300, 120), Placement::Fit));
+    const QRectF outlineAfter = layer->dataProvider2D()->bezierPathForSize(layer->size())->bounds();
+    EXPECT_NEAR(outlineAfter.width() / outlineAfter.height(), outlineBefore.width() / outlineBefore.height(), 0.05);
+    EXPECT_NEAR(extentOnDocument(*layer).x(), 20.0, 1.0);
 }

@@ -187,6 +187,11 @@ TEST_F(GXWindowArrangeCommandsTest, MenuItemsStackStepAndSelect)
     EXPECT_EQ(canvas->selectedLayerIndexes(), IndexSet{2});
     GXMainMenu::findItem(window.menuBar(), "selectPreviousLayer:")->trigger();
     EXPECT_EQ(canvas->selectedLayerIndexes(), IndexSet{0});
+    // Alt with the brackets on the canvas steps as well.
+    QTest::keyClick(canvas, Qt::Key_BracketRight, Qt::AltModifier);
+    EXPECT_EQ(canvas->selectedLayerIndexes(), IndexSet{2});
+    QTest::keyClick(canvas, Qt::Key_BracketLeft, Qt::AltModifier);
+    EXPECT_EQ(canvas->selectedLayerIndexes(), IndexSet{0});
     GXMainMenu::findItem(window.menuBar(), "selectAll:")->trigger();
     EXPECT_EQ(canvas->selectedLayerIndexes(), (IndexSet{0, 1, 2, 3}));
 }
