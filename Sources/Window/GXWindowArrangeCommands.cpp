@@ -14,6 +14,7 @@
 #include "Sources/Window/GXPenToolSegmentRemover.h"
 
 #include <QLoggingCategory>
+#include <QShortcut>
 
 Q_LOGGING_CATEGORY(lcArrangeCommands, "glyphex.window.arrange")
 
@@ -137,6 +138,13 @@ void GXWindowController::selectAll()
 GXPenToolSegmentRemover* GXWindowController::penToolSegmentRemover() const
 {
     return m_penToolSegmentRemover ? m_penToolSegmentRemover : dynamic_cast<GXPenToolSegmentRemover*>(editView());
+}
+
+void GXWindowController::installArrangeKeys()
+{
+    auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), editView(), nullptr, nullptr, Qt::WidgetShortcut);
+    connect(backspace, &QShortcut::activated, this,
+            [this, backspace] { GXCommandsRouter::shared()->performCommand("deleteBackward:", backspace, this); });
 }
 
 void GXWindowController::deleteBackward()

@@ -93,6 +93,7 @@ GXWindowController::GXWindowController(QWidget* parent)
     buildContentPanel();
     buildInspector();
     buildMenus();
+    installArrangeKeys();
 }
 
 GXWindowController::~GXWindowController()

@@ -200,6 +200,8 @@ public:
     // when it has one.
     void setPenToolSegmentRemover(GXPenToolSegmentRemover* remover) { m_penToolSegmentRemover = remover; }
     GXPenToolSegmentRemover* penToolSegmentRemover() const;
+    // Backspace on the canvas is the Delete key too (Edit > Delete has Del).
+    void installArrangeKeys();
 
     // ---- Placement: centring, stretching and fitting, each selected layer
     // measured and placed on its own in one undo step

@@ -272,10 +272,42 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
         canvas->setPtOperation(c.operation);
         canvas->setPtSelectedDots(dots.mid(0, c.selectedDots));
 
+        // No editing of the layer while the pen tool works on it.
+        GXCommandState edit;
+        window.validateCommand("editSelectedLayer:", edit);
+        EXPECT_EQ(edit.enabled, c.operation == 0);
+
         ASSERT_TRUE(run(window, "delete:"));
         EXPECT_EQ(remover.calls, c.removals);
         EXPECT_EQ(document->layerCount(), c.layersLeft);
     }
+}
+
+// The keys: Del through Edit > Delete, Backspace on the canvas; each one
+// undo step.
+TEST_F(GXWindowArrangeCommandsTest, DeleteAndBackspaceOnTheCanvasDeleteTheSelection)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(3);
+    GXWindowController window;
+    window.setDocument(document.get());
+    ASSERT_TRUE(showActive(window));
+    GXView* canvas = window.editView();
+    canvas->setFocus();
+
+    canvas->setSelectedLayerIndexes(IndexSet{1});
+    QTest::keyClick(canvas, Qt::Key_Delete);
+    EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L2"}));
+    canvas->setSelectedLayerIndexes(IndexSet{0});
+    QTest::keyClick(canvas, Qt::Key_Backspace);
+    EXPECT_EQ(titlesOf(*document), QStringList{"L2"});
+    // Nothing selected: the keys do nothing.
+    QTest::keyClick(canvas, Qt::Key_Backspace);
+    EXPECT_EQ(document->layerCount(), 1);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L2"}));
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L1", "L2"}));
 }
 
 // Fit to Document places each selected layer by its own extent, in one undo
