@@ -64,18 +64,16 @@ bool placeSplineLayer(GX3Document& document, GX3Layer& layer, const QRectF& rect
     const double marginY = extent.height() - outline.height();
     const double sx = (rect.width() - marginX) / outline.width();
     const double sy = (rect.height() - marginY) / outline.height();
-    QTransform scale;
-    if (placement == Placement::Stretch) {
-        scale = QTransform::fromScale(sx, sy);
-    } else {
-        const double k = (sx + sy) * 0.5;
-        scale = QTransform::fromScale(k, k);
-    }
+    // Strokes or shadows wider than the rectangle would turn the envelope
+    // inside out.
     if (!(sx > 0.0) || !(sy > 0.0) || !std::isfinite(sx) || !std::isfinite(sy)) {
         qCWarning(lcDocument) << "place: the style of layer" << layer.title()
                               << "leaves its outline no room in the rectangle, left unchanged";
         return false;
     }
+    const double mean = (sx + sy) * 0.5;
+    const QTransform scale =
+        placement == Placement::Stretch ? QTransform::fromScale(sx, sy) : QTransform::fromScale(mean, mean);
     document.transformAllDotsForLayer(scale, &layer);
     const QRectF moved = layer.extentBoundForFittingToDoc();
     setOrigin(document, layer, QPointF(rect.x() - moved.x(), rect.y() - moved.y()));

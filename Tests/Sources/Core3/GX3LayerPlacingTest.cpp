@@ -175,7 +175,22 @@ TEST_F(GX3LayerPlacingTest, ZeroWidthOrHeightLeavesTheLayerUnchanged)
     line.lineTo(QPointF(100, 0));
     GX3Layer* flat = add(plainLayer(QRectF(20, 40, 100, 0.1), line), QStringLiteral("Line"));
     GX3Layer* box = add(rectangleLayer(QRectF(50, 60, 100, 40)), QStringLiteral("Box"));
+    auto bentLine = plainLayer(QRectF(20, 200, 100, 0.1), line);
+    bentLine->transformUnit2D()->setTransformType(GXSplines::KindHVCurve);
+    bentLine->transformUnit2D()->setSplines(
+        GXSplines::splinesWithTransform(GXSplines::KindHVCurve, bentLine->size(), 2));
+    GX3Layer* bent = add(std::move(bentLine), QStringLiteral("Bent line"));
+    ASSERT_TRUE(bent->transformUnit2D()->isSplineTransform());
+    // A stroke gives the extent a height that the outline has not.
+    auto strokedLine = plainLayer(QRectF(20, 250, 100, 0.1), line);
+    strokedLine->transformUnit2D()->setTransformType(GXSplines::KindHVCurve);
+    strokedLine->transformUnit2D()->setSplines(
+        GXSplines::splinesWithTransform(GXSplines::KindHVCurve, strokedLine->size(), 2));
+    strokedLine->styleUnit2D()->strokeUnit()->setIsStroke(true);
+    GX3Layer* stroked = add(std::move(strokedLine), QStringLiteral("Stroked line"));
+    ASSERT_GT(stroked->extentBoundForFittingToDoc().height(), 0.0);
     ASSERT_EQ(flat->extentBoundForFittingToDoc().height(), 0.0);
+    ASSERT_EQ(bent->extentBoundForFittingToDoc().height(), 0.0);
     const QVariantList before = archives();
 
     struct Case
@@ -188,6 +203,10 @@ TEST_F(GX3LayerPlacingTest, ZeroWidthOrHeightLeavesTheLayerUnchanged)
     const QList<Case> cases{
         {"a line stretched", flat, {0, 0, 540, 300}, Placement::Stretch},
         {"a line fitted", flat, {0, 0, 540, 300}, Placement::Fit},
+        {"a line in an envelope stretched", bent, {0, 0, 540, 300}, Placement::Stretch},
+        {"a line in an envelope fitted", bent, {0, 0, 540, 300}, Placement::Fit},
+        {"a stroked line in an envelope stretched", stroked, {0, 0, 540, 300}, Placement::Stretch},
+        {"a stroked line in an envelope fitted", stroked, {0, 0, 540, 300}, Placement::Fit},
         {"into a rectangle without height", box, {0, 0, 540, 0}, Placement::Stretch},
         {"into a rectangle without width", box, {10, 10, 0, 40}, Placement::Fit},
     };
