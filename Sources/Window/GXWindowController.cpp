@@ -93,6 +93,7 @@ GXWindowController::GXWindowController(QWidget* parent)
     buildContentPanel();
     buildInspector();
     buildMenus();
+    installArrangeKeys();
 }
 
 GXWindowController::~GXWindowController()
@@ -597,6 +598,8 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
     }
     if (validateWindowLayerCommand(action, state))
         return true;
+    if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
+        return true;
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
@@ -630,7 +633,8 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
-    } else if (!performWindowLayerCommand(action, sender)) {
+    } else if (!performWindowLayerCommand(action, sender) && !performWindowArrangeCommand(action, sender)
+               && !performWindowPlacementCommand(action, sender)) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }

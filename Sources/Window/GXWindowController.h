@@ -17,6 +17,7 @@ class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
 class GXPenToolStarter;
+class GXPenToolSegmentRemover;
 class QAbstractButton;
 class QFileDialog;
 class QButtonGroup;
@@ -177,6 +178,45 @@ public:
     void setPenToolStarter(GXPenToolStarter* starter) { m_penToolStarter = starter; }
     GXPenToolStarter* penToolStarter() const;
 
+    // ---- Arranging: stepping the selection, Select All, deleting (with the
+    // pen tool's Delete rule), duplicating with groups, stacking
+    // (GXWindowArrangeCommands.cpp). The two hooks answer the commands' names.
+    bool validateWindowArrangeCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowArrangeCommand(const QByteArray& action, QObject* sender);
+    void selectNextLayer(QObject* sender) override;
+    void selectPreviousLayer(QObject* sender) override;
+    void selectLayerNextToCurrent(bool next);
+    void selectAll();
+    // The Delete key: with the pen tool at work, its selected points go
+    // unless (nearly) all of the path would; otherwise the selected layers.
+    void deleteBackward();
+    void deleteCurrentLayers();
+    void duplicateLayerAtIndexes(const IndexSet& indexes);
+    void editSelectedLayer();
+    // The sender's tag 1: one step; any other: all the way.
+    void bringToFront(QObject* sender);
+    void sendToBack(QObject* sender);
+    // What removes the pen tool's selected points; null: the canvas's own,
+    // when it has one.
+    void setPenToolSegmentRemover(GXPenToolSegmentRemover* remover) { m_penToolSegmentRemover = remover; }
+    GXPenToolSegmentRemover* penToolSegmentRemover() const;
+    // Backspace on the canvas is the Delete key too (Edit > Delete has Del).
+    void installArrangeKeys();
+
+    // ---- Placement: centring, stretching and fitting, each selected layer
+    // measured and placed on its own in one undo step
+    // (GXWindowPlacementCommands.cpp).
+    bool validateWindowPlacementCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowPlacementCommand(const QByteArray& action, QObject* sender);
+    // The sender's tag 0: horizontally; any other: vertically.
+    void moveToCenter(QObject* sender);
+    void stretchToDoc();
+    void stretchToRect(const QRectF& rect);
+    void fitToDoc();
+    void fitToDocLayer(GX3Layer* layer);
+    void fitToRect(const QRectF& rect);
+    void fitLayerToRect(GX3Layer* layer, const QRectF& rect);
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -234,6 +274,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addLayerMenu = nullptr;
     GXPenToolStarter* m_penToolStarter = nullptr;
+    GXPenToolSegmentRemover* m_penToolSegmentRemover = nullptr;
 
 
     bool m_isLeftPanelVisible = true;

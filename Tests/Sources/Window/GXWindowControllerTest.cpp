@@ -498,7 +498,6 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     GXCommandTable application;
     QList<int> ran;
     application.add("copyStyle:", [&](QObject*) { ran << 1; });
-    application.add("removeLayerFromMenu:", [&](QObject* sender) { ran << GXCommandsRouter::tagOf(sender); });
     application.add("add2DLayer", [&](QObject*) { ran << 2; });
     GXCommandsRouter* router = GXCommandsRouter::shared();
     router->setApplicationTarget(&application);
@@ -513,7 +512,9 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     // A text layer converts to 3D; the window answers that command itself.
     EXPECT_TRUE(items.value(QStringLiteral("convertLayer2D3D:"))->isEnabled());
     items.value(QStringLiteral("copyStyle:"))->trigger();
+    // The window removes the selected layer itself.
     items.value(QStringLiteral("removeLayerFromMenu:"))->trigger();
+    EXPECT_EQ(document->layers().size(), 1u);
 
     QMenu* addLayer = window.addLayerMenu();
     ASSERT_NE(addLayer, nullptr);
@@ -525,8 +526,8 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     // The window answers the add-layer rows before the application.
     rows[0]->trigger();
     router->setApplicationTarget(nullptr);
-    EXPECT_EQ(ran, (QList<int>{1, -1}));
-    EXPECT_EQ(document->layers().size(), 3u);
+    EXPECT_EQ(ran, (QList<int>{1}));
+    EXPECT_EQ(document->layers().size(), 2u);
 }
 
 // A palette switch re-tints the toolbar's icons.
