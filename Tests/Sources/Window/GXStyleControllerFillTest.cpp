@@ -25,7 +25,10 @@
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Sources/Canvas/GXView.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QAbstractButton>
@@ -34,6 +37,7 @@
 #include <QImage>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -477,4 +481,64 @@ TEST_F(GXStyleControllerFillPresetTest, PresetPopoverTogglesAtNineTenthsOfTheWin
     EXPECT_TRUE(mode->isChecked());
     inspector.controller.toggleBrowserViewRepresentationMode();
     EXPECT_FALSE(mode->isChecked());
+}
+
+// End to end through a real window: "Radial Gradient" chosen in the kind
+// pop-up for a selected rectangle layer paints the gradient on the canvas,
+// one end colour at the centre and the other at the corners.
+TEST_F(GXStyleControllerFillPresetTest, RadialGradientReachesTheCanvas)
+{
+    GXFilterCatalog::registerAll();
+    auto document = std::make_unique<GX3Document>();
+    document->setWritesPreviews(false);
+    document->setSize(QSizeF(800, 600));
+    auto shared = std::shared_ptr<GX3Layer>(core3test::rectangleLayer(QRectF(250, 200, 300, 200)));
+    GX3Layer* layer = shared.get();
+    const QColor inner(0, 200, 0);
+    const QColor outer(0, 0, 220);
+    layer->styleUnit2D()->gradientUnit()->setGradient(Gradient(inner, outer));
+    document->addLayer(shared);
+
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GXView* canvas = window.editView();
+    canvas->setSelectedLayerIndexes({0});
+    QCoreApplication::processEvents();
+
+    GXPopUpButton* kinds = window.styleController()->gradientPopUp();
+    ASSERT_EQ(kinds->itemData(kinds->currentIndex(), ControlAdditions::TagRole).toInt(), 1);
+    // The next item is "Radial Gradient"; the arrow key chooses it as a user would.
+    QTest::keyClick(kinds, Qt::Key_Down);
+    ASSERT_EQ(kinds->currentText(), localized("Radial Gradient"));
+    EXPECT_EQ(layer->styleUnit2D()->fillType(), GX3StyleUnit2D::FillGradient);
+    EXPECT_EQ(layer->styleUnit2D()->gradientUnit()->type(), GX3GradientUnit::RadialReversed);
+    EXPECT_EQ(document->undoManager()->undoActionName(), localized("CHANGE_FILL_TYPE"));
+    // Without the selection's frame and handles over the corners; the
+    // canvas draws the layer's new image on its next paint.
+    canvas->setSelectedLayerIndexes({});
+    QImage image;
+    auto pixel = [&](const QPointF& documentPoint) {
+        const QPointF at = canvas->documentToWidget().map(documentPoint) * image.devicePixelRatio();
+        return QColor(image.pixel(at.toPoint()));
+    };
+    auto near = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 16 && std::abs(a.green() - b.green()) <= 16
+            && std::abs(a.blue() - b.blue()) <= 16;
+    };
+    auto paint = [&] {
+        image = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        return near(pixel(layer->bounds().center()), outer);
+    };
+    // The canvas draws the layer's new image on one of its next paints.
+    EXPECT_TRUE(QTest::qWaitFor(paint, 5000));
+    const QRectF box = layer->bounds();
+    const QColor centre = pixel(box.center());
+    const QColor corner = pixel(box.topLeft() + QPointF(2, 2));
+    const QColor otherCorner = pixel(box.bottomRight() - QPointF(2, 2));
+    EXPECT_TRUE(near(centre, outer)) << centre.name().toStdString();
+    EXPECT_TRUE(near(corner, inner)) << corner.name().toStdString();
+    EXPECT_TRUE(near(otherCorner, inner)) << otherCorner.name().toStdString();
 }
