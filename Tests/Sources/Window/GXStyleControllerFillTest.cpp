@@ -542,3 +542,25 @@ TEST_F(GXStyleControllerFillPresetTest, RadialGradientReachesTheCanvas)
     EXPECT_TRUE(near(corner, inner)) << corner.name().toStdString();
     EXPECT_TRUE(near(otherCorner, inner)) << otherCorner.name().toStdString();
 }
+
+// The presets the application ships: each is listed, shows its picture and
+// holds a gradient.
+TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
+{
+    Inspector inspector;
+    inspector.controller.loadGradientItems();
+    const QList<GXStyleController::GradientPresetItem>& items = inspector.controller.gradientItems();
+    ASSERT_GE(items.size(), 5);
+    for (const GXStyleController::GradientPresetItem& item : items) {
+        SCOPED_TRACE(item.representedObject.toStdString());
+        const Result<QVariantMap> archive = GXStyleController::gradientArchiveOfPreset(item.representedObject);
+        ASSERT_TRUE(archive);
+        GX3GradientUnit unit;
+        EXPECT_TRUE(unit.deserialize(*archive, GXStyleController::kGradientPresetBuildVersion));
+        EXPECT_NE(unit.type(), 0);
+        EXPECT_GE(unit.gradient().numberOfColorStops(), 2);
+    }
+    EXPECT_EQ(inspector.controller.gradientCollectionView()->model()->rowCount(), items.size());
+    const QIcon icon = inspector.controller.gradientCollectionView()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    EXPECT_FALSE(icon.isNull());
+}
