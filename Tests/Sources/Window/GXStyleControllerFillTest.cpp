@@ -561,6 +561,18 @@ TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
         EXPECT_GE(unit.gradient().numberOfColorStops(), 2);
     }
     EXPECT_EQ(inspector.controller.gradientCollectionView()->model()->rowCount(), items.size());
+
+    // A pick gives the stops in the order its picture shows them: the gold
+    // runs from dark brown at the start.
+    const auto gold = std::find_if(items.cbegin(), items.cend(), [](const auto& item) {
+        return item.representedObject.endsWith(QLatin1String("/Gold.plist"));
+    });
+    ASSERT_NE(gold, items.cend());
+    inspector.controller.selectGradientItem(gold - items.cbegin());
+    for (int i : {0, 1}) {
+        EXPECT_EQ(inspector.gradient(i)->gradient().colorAt(0).name(), QStringLiteral("#7a5a1e"));
+        EXPECT_EQ(inspector.gradient(i)->type(), GX3GradientUnit::Linear);
+    }
     const QIcon icon = inspector.controller.gradientCollectionView()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_FALSE(icon.isNull());
 }
