@@ -471,6 +471,15 @@ TEST_F(GXStyleControllerFillPresetTest, PresetPopoverTogglesAtNineTenthsOfTheWin
     EXPECT_TRUE(popover->isVisible());
     EXPECT_EQ(popover->height(), int(inspector.window->frameGeometry().height() * 0.9));
     EXPECT_EQ(inspector.controller.gradientCollectionView()->model()->rowCount(), 1);
+
+    // A click on the preset's picture applies it.
+    GXCollectionView* presets = inspector.controller.gradientCollectionView();
+    presets->doItemsLayout();
+    const QPoint onItem = presets->visualRect(presets->model()->index(0, 0)).center();
+    QTest::mouseClick(presets->viewport(), Qt::LeftButton, Qt::NoModifier, onItem);
+    EXPECT_EQ(inspector.style(0)->fillType(), GX3StyleUnit2D::FillGradient);
+    EXPECT_EQ(inspector.gradient(1)->type(), 7);
+
     inspector.controller.showGradientBrowserPanel(inspector.controller.gradientPresetButton());
     EXPECT_FALSE(popover->isVisible());
 
