@@ -15,11 +15,13 @@
 #include "Sources/Controls/GXGradientControl.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSharpButton.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/SwitcherMatrix.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
@@ -27,6 +29,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXShaderController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Canvas/GXView.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -584,4 +587,28 @@ TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
     }
     const QIcon icon = inspector.controller.gradientCollectionView()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_FALSE(icon.isNull());
+}
+
+// The shading page: it shows the current layer's depth, and a depth set on
+// it gives every selected layer that depth and the shading fill, one step.
+TEST(GXStyleControllerFillTest, ShadingPageShowsAndWritesTheDepth)
+{
+    Inspector inspector;
+    inspector.style(0)->shaderUnit()->setDepth(35);
+    inspector.style(0)->setFillType(GX3StyleUnit2D::FillShading);
+    inspector.controller.updateControls();
+    GXShaderController* shading = inspector.controller.shaderController();
+    ASSERT_NE(shading, nullptr);
+    EXPECT_EQ(inspector.fillPage(), QStringLiteral("Shading"));
+    EXPECT_DOUBLE_EQ(shading->depthSlider()->doubleValue(), 35);
+
+    shading->depthSlider()->setDoubleValue(60);
+    shading->depthControls();
+    for (int i : {0, 1}) {
+        EXPECT_DOUBLE_EQ(inspector.style(i)->shaderUnit()->depth(), 60);
+        EXPECT_EQ(inspector.style(i)->fillType(), GX3StyleUnit2D::FillShading);
+    }
+    inspector.document.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(inspector.style(0)->shaderUnit()->depth(), 35);
+    EXPECT_EQ(inspector.style(1)->fillType(), GX3StyleUnit2D::FillColor);
 }
