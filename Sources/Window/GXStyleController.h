@@ -31,6 +31,7 @@ class GXTextField;
 class QAbstractButton;
 class QButtonGroup;
 class QImage;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QStandardItemModel;
@@ -296,6 +297,7 @@ public:
     bool isParticlesPageLoaded() const { return m_particlesPageLoaded; }
     GXShaderController* shaderController() const { return m_shaderController; }
     GXPopUpButton* blendModePopUpButton() const { return m_blendModePopUpButton; }
+    QLabel* blendModeTitleTextField() const { return m_blendModeTitleTextField; }
 
     // The fill-kind switcher's action: turns the fill on and opens the page
     // of the chosen kind; the kind itself changes with the page's controls.
@@ -367,5 +369,6 @@ private:
     bool m_particlesPageLoaded = false;
     GXShaderController* m_shaderController = nullptr;
     GXPopUpButton* m_blendModePopUpButton = nullptr;
+    QLabel* m_blendModeTitleTextField = nullptr;
     // ==== End of the fill section ===========================================
 };

@@ -33,7 +33,6 @@
 
 #include <QButtonGroup>
 #include <QDir>
-#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -449,6 +448,8 @@ void GXStyleController::buildGradientBrowserPopover()
 
 void GXStyleController::buildBlendModePopUp()
 {
+    auto* title = new QLabel(StringAdditions::localizedString(QStringLiteral("Blend Mode")), m_miscView);
+    m_blendModeTitleTextField = title;
     m_blendModePopUpButton = new GXPopUpButton(m_miscView);
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
     for (const BlendModeItem& item : blendModeItems(GXWorkspace::compositingFilters())) {
@@ -463,6 +464,7 @@ void GXStyleController::buildBlendModePopUp()
     auto* layout = qobject_cast<QVBoxLayout*>(m_miscView->layout());
     if (!layout)
         layout = new QVBoxLayout(m_miscView);
+    layout->addWidget(title);
     layout->addWidget(m_blendModePopUpButton);
 }
 
@@ -491,6 +493,15 @@ void GXStyleController::applyLanguageAdjustments(const QString& languageCode)
     }
     const int height = m_textureKeyColorWell->sizeHint().height();
     m_textureKeyColorWell->setFixedSize(wellWidth, height);
+    if (languageCode == QLatin1String("es") || languageCode == QLatin1String("fr")) {
+        m_blendModeTitleTextField->setText(StringAdditions::localizedString(QStringLiteral("Blend Mode")));
+        m_blendModeTitleTextField->adjustSize();
+    }
+    if (languageCode == QLatin1String("fr")) {
+        // The French titles need the plain/gradient cells 104 points wide.
+        for (QAbstractButton* cell : m_plainOrGradientFillMatrix->buttons())
+            cell->setFixedWidth(104 / 2);
+    }
 }
 
 // ---- Actions ----------------------------------------------------------------------------

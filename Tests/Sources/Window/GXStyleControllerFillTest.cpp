@@ -38,6 +38,7 @@
 #include <QButtonGroup>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -372,6 +373,13 @@ TEST(GXStyleControllerFillTest, KeyColourWellWidthFollowsTheLanguage)
         inspector.controller.applyLanguageAdjustments(QLatin1String(c.language));
         EXPECT_EQ(inspector.controller.textureKeyColorWell()->width(), c.width) << c.language;
     }
+    // French also narrows the plain/gradient cells to 104 points together.
+    inspector.controller.applyLanguageAdjustments(QStringLiteral("fr"));
+    int cells = 0;
+    for (QAbstractButton* cell : inspector.controller.plainOrGradientFillMatrix()->buttons())
+        cells += cell->width();
+    EXPECT_EQ(cells, 104);
+    EXPECT_EQ(inspector.controller.blendModeTitleTextField()->text(), localized("Blend Mode"));
 }
 
 TEST(GXStyleControllerFillTest, TextureAndSprayPagesLoadWhenFirstShown)
