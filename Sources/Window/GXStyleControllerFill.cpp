@@ -687,7 +687,9 @@ void GXStyleController::loadGradientItems()
 {
     m_gradientItems.clear();
     const QString folder = GXWorkspace::pathForContentElement(QStringLiteral("ClipArt/Gradients"));
-    QStringList names = folder.isEmpty() ? QStringList() : QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList names;
+    if (!folder.isEmpty())
+        names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
         return a.compare(b, Qt::CaseInsensitive) < 0;
     });
@@ -698,8 +700,7 @@ void GXStyleController::loadGradientItems()
         const QString extension = PathNames::pathExtension(name);
         GradientPresetItem item;
         if (extension.compare(QLatin1String("gyxstyle"), Qt::CaseInsensitive) == 0)
-            item.path = PathNames::appendingPathComponent(PathNames::appendingPathComponent(path, QStringLiteral("Preview")),
-                                                          QStringLiteral("preview.png"));
+            item.path = PathNames::appendingPathComponent(path, QStringLiteral("Preview/preview.png"));
         else if (extension.compare(QLatin1String("plist"), Qt::CaseInsensitive) == 0)
             item.path = path;
         else

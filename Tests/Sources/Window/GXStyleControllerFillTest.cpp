@@ -399,10 +399,9 @@ TEST_F(GXStyleControllerFillPresetTest, PresetFolderListsPackagesAndPropertyList
 {
     writePreset(QStringLiteral("b_radial.plist"), redToBlue(7));
     ASSERT_TRUE(QDir(presets).mkpath(QStringLiteral("A_style.gyxstyle/Preview")));
-    writePreset(QStringLiteral("A_style.gyxstyle/doc.thread"),
-                QVariantMap{{QStringLiteral("layers"),
-                             QVariantList{QVariantMap{{QStringLiteral("style unit"),
-                                                       QVariantMap{{QStringLiteral("gradient unit"), redToBlue(8)}}}}}}});
+    const QVariantMap style{{QStringLiteral("gradient unit"), redToBlue(8)}};
+    const QVariantList layers{QVariantMap{{QStringLiteral("style unit"), style}}};
+    writePreset(QStringLiteral("A_style.gyxstyle/doc.thread"), QVariantMap{{QStringLiteral("layers"), layers}});
     writeFile(QStringLiteral("readme.txt"), "not a preset");
     writeFile(QStringLiteral(".hidden.plist"), "hidden");
 
@@ -593,7 +592,8 @@ TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
         EXPECT_EQ(inspector.gradient(i)->gradient().colorAt(0).name(), QStringLiteral("#7a5a1e"));
         EXPECT_EQ(inspector.gradient(i)->type(), GX3GradientUnit::Linear);
     }
-    const QIcon icon = inspector.controller.gradientCollectionView()->model()->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
+    const QAbstractItemModel* model = inspector.controller.gradientCollectionView()->model();
+    const QIcon icon = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_FALSE(icon.isNull());
 }
 
