@@ -193,10 +193,9 @@ void GXEffectTableView::dropEvent(QDropEvent* event)
 GXStyleController::GXStyleController(QObject* parent)
     : QObject(parent)
 {
-    m_fillView = new QWidget();
-    m_fillView->setObjectName(QStringLiteral("fillView"));
     m_miscView = new QWidget();
     m_miscView->setObjectName(QStringLiteral("miscView"));
+    buildFillPane();
     buildEffectsPane();
     buildMaskPane();
 }
@@ -390,6 +389,7 @@ void GXStyleController::updateControls()
     GX3Layer* layer = currentLayer();
     if (!layer)
         return;
+    updateFillSection(layer);
     GX3StyleUnit2D* style = layer->styleUnit2D();
     m_strokeSwitch->setState(style->strokeUnit()->isStroke() ? 1 : 0);
 

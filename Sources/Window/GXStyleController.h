@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/Result.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 
 #include <QList>
@@ -14,13 +15,26 @@
 class GX3Document;
 class GX3Layer;
 class GX3StrokeUnit;
+class GXCircularSlider;
+class GXCollectionView;
 class GXColorWell;
+class GXGradientControl;
+class GXPopUpButton;
+class GXShaderController;
+class GXSharpButton;
+class GXSlider;
+class SwitcherMatrix;
 class GXInspectorSections;
 class GXStereoSlider;
 class GXSwitchButton;
 class GXTextField;
 class QAbstractButton;
+class QButtonGroup;
+class QImage;
+class QLabel;
 class QMenu;
+class QStackedWidget;
+class QStandardItemModel;
 class QTabWidget;
 
 // The stroke list of the style inspector: one row per stroke of the current
@@ -211,4 +225,150 @@ private:
     GXTextField* m_glowBlurTextField = nullptr;
     GXTextField* m_glowWidthTextField = nullptr;
     QList<QWidget*> m_maskControls;
+    // ==== Fill section (GXStyleControllerFill.cpp) ==========================
+    // The fill kind, plain colour and gradient of the FILL pane, the gradient
+    // preset pop-over, the lazily filled texture, shading and spray pages,
+    // and the MISC pane's blend-mode list.
+public:
+    // The preset pop-over is this share of the window's height tall.
+    static constexpr double kGradientPresetHeightFraction = 0.9;
+    // A preset is a small property list; a bigger file is not one.
+    static constexpr qsizetype kMaxGradientPresetBytes = 16 * 1024 * 1024;
+    // The build number preset archives are read as.
+    static constexpr double kGradientPresetBuildVersion = 162;
+
+    // One entry of the preset list: the picture shown, the preset file it
+    // stands for and its title.
+    struct GradientPresetItem
+    {
+        QString path;
+        QString representedObject;
+        QString title;
+    };
+    // One entry of the blend-mode pop-up; a separator has no filter name.
+    struct BlendModeItem
+    {
+        QString title;
+        QString filterName;
+        qsizetype tag = 0;
+        bool isSeparator = false;
+    };
+
+    // Switcher column and page of a fill type; -1 and empty above 4.
+    static int switcherColumnForFillType(qint32 fillType);
+    static QString fillPageForFillType(qint32 fillType);
+    // The kind pop-up's tag that shows a stored gradient kind; 0 for none.
+    static int gradientPopUpTagForKind(qint32 kind);
+    // The blend-mode pop-up's entries for a table of filter names.
+    static QList<BlendModeItem> blendModeItems(const QStringList& filterNames);
+    // Our display name of an imaging filter, as the pop-up shows it.
+    static QString blendModeTitle(const QString& filterName, qsizetype index);
+    // The gradient archive a preset file holds; an error when it cannot be
+    // read or holds none.
+    static Result<QVariantMap> gradientArchiveOfPreset(const QString& presetPath);
+
+    SwitcherMatrix* fillTypeSwitcherMatrix() const { return m_fillTypeSwitcherMatrix; }
+    QStackedWidget* fillTabView() const { return m_fillTabView; }
+    GXColorWell* fillColorWell() const { return m_fillColorWell; }
+    QButtonGroup* plainOrGradientFillMatrix() const { return m_plainOrGradientFillMatrix; }
+    GXPopUpButton* gradientPopUp() const { return m_gradientPopUp; }
+    QStackedWidget* gradientTabView() const { return m_gradientTabView; }
+    GXGradientControl* gradientControl() const { return m_gradientControl; }
+    GXCircularSlider* gradientAngleSlider() const { return m_gradientAngleSlider; }
+    GXStereoSlider* gradientCenterSlider() const { return m_gradientCenterSlider; }
+    GXPopUpButton* gradientCompositeMode() const { return m_gradientCompositeMode; }
+    GXSharpButton* gradientPresetButton() const { return m_gradientPresetButton; }
+    QWidget* gradientBrowserPopover() const { return m_gradientBrowserPopover; }
+    GXCollectionView* gradientCollectionView() const { return m_gradientCollectionView; }
+    QAbstractButton* gradientImageBrowserRepresentationButton() const { return m_gradientRepresentationButton; }
+    GXPopUpButton* textureFitPositionPopUpButton() const { return m_textureFitPositionPopUpButton; }
+    GXColorWell* textureKeyColorWell() const { return m_textureKeyColorWell; }
+    QAbstractButton* textureKeyColorResetButton() const { return m_textureKeyColorResetButton; }
+    GXCircularSlider* textureAngleSlider() const { return m_textureAngleSlider; }
+    GXStereoSlider* textureSlider() const { return m_textureSlider; }
+    // The seven controls a texture placement enables: the offset pad, the
+    // scale slider, its fields and title, the angle field and the angle pad.
+    QList<QWidget*> textureTransformControls() const;
+    // The hosts of the texture browser and the spray browser: empty until
+    // their page first shows.
+    QWidget* textureBrowserHost() const { return m_textureBrowserHost; }
+    QWidget* particlesBrowserHost() const { return m_particlesBrowserHost; }
+    bool isTexturePageLoaded() const { return m_texturePageLoaded; }
+    bool isParticlesPageLoaded() const { return m_particlesPageLoaded; }
+    GXShaderController* shaderController() const { return m_shaderController; }
+    GXPopUpButton* blendModePopUpButton() const { return m_blendModePopUpButton; }
+    QLabel* blendModeTitleTextField() const { return m_blendModeTitleTextField; }
+
+    // The fill-kind switcher's action: turns the fill on and opens the page
+    // of the chosen kind; the kind itself changes with the page's controls.
+    void fillMode(QObject* sender);
+    // The action of the plain-colour well, the plain/gradient matrix, the
+    // gradient editor, the kind and composite pop-ups and the two pads.
+    void fillControls(QObject* sender);
+    // Opens the page of a fill type and shows the current layer on it.
+    void updateFillControlsWithType(qint32 fillType);
+    void updateTextureTransformControlsWithType(qint32 placement, bool textureFill);
+
+    // Opens the preset pop-over beside `sender`, or closes it when shown.
+    void showGradientBrowserPanel(QWidget* sender);
+    void toggleBrowserViewRepresentationMode();
+    // Lists the preset folder again.
+    void loadGradientItems();
+    const QList<GradientPresetItem>& gradientItems() const { return m_gradientItems; }
+    // Applies the preset at `index` of the list (a pick in the pop-over).
+    void selectGradientItem(qsizetype index);
+    // Gives each selected 2D layer the preset's gradient, keeping the
+    // layer's angle. An unreadable preset changes nothing; false then.
+    bool applyGradientPreset(const QString& presetPath);
+
+    // The widths and fonts that the interface language needs.
+    void applyLanguageAdjustments(const QString& languageCode);
+
+private:
+    void buildFillPane();
+    void buildGradientPage(QWidget* page);
+    void buildTexturePage(QWidget* page);
+    void buildGradientBrowserPopover();
+    void buildBlendModePopUp();
+    // The fill part of the refresh: the switcher's column and the page.
+    void updateFillSection(GX3Layer* layer);
+    void fillPageWillShow(int index);
+    // Writes one value to every selected layer as one undoable change.
+    void setValueForSelection(const QVariant& value, const QString& keyPath);
+    QImage gradientPresetImage(const GradientPresetItem& item) const;
+
+    SwitcherMatrix* m_fillTypeSwitcherMatrix = nullptr;
+    QStackedWidget* m_fillTabView = nullptr;
+    GXColorWell* m_fillColorWell = nullptr;
+    QButtonGroup* m_plainOrGradientFillMatrix = nullptr;
+    GXPopUpButton* m_gradientPopUp = nullptr;
+    QStackedWidget* m_gradientTabView = nullptr;
+    GXGradientControl* m_gradientControl = nullptr;
+    GXCircularSlider* m_gradientAngleSlider = nullptr;
+    GXStereoSlider* m_gradientCenterSlider = nullptr;
+    GXPopUpButton* m_gradientCompositeMode = nullptr;
+    GXSharpButton* m_gradientPresetButton = nullptr;
+    QPointer<QWidget> m_gradientBrowserPopover;
+    GXCollectionView* m_gradientCollectionView = nullptr;
+    QStandardItemModel* m_gradientModel = nullptr;
+    QAbstractButton* m_gradientRepresentationButton = nullptr;
+    QList<GradientPresetItem> m_gradientItems;
+    GXPopUpButton* m_textureFitPositionPopUpButton = nullptr;
+    GXColorWell* m_textureKeyColorWell = nullptr;
+    QAbstractButton* m_textureKeyColorResetButton = nullptr;
+    GXCircularSlider* m_textureAngleSlider = nullptr;
+    GXStereoSlider* m_textureSlider = nullptr;
+    GXSlider* m_scaleTextureSlider = nullptr;
+    GXTextField* m_scaleTextureTextField = nullptr;
+    QWidget* m_scaleTextureTitleTextField = nullptr;
+    GXTextField* m_textureScaleTextField = nullptr;
+    GXTextField* m_textureAngleTextField = nullptr;
+    QWidget* m_textureBrowserHost = nullptr;
+    QWidget* m_particlesBrowserHost = nullptr;
+    bool m_texturePageLoaded = false;
+    bool m_particlesPageLoaded = false;
+    GXShaderController* m_shaderController = nullptr;
+    GXPopUpButton* m_blendModePopUpButton = nullptr;
+    QLabel* m_blendModeTitleTextField = nullptr;
+    // ==== End of the fill section ===========================================
 };

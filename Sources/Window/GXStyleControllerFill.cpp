@@ -1,0 +1,830 @@
+// The FILL section of the 2D style inspector: the fill-kind switcher and its
+// pages, the plain-colour and gradient actions, the gradient preset pop-over,
+// and the MISC section's blend-mode list. Member functions of
+// GXStyleController, kept apart from the EFFECTS and MASK code.
+#include "Sources/Window/GXStyleController.h"
+
+#include "Platform/Foundation/PathNames.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXCollectionView.h"
+#include "Sources/Controls/GXFlatButton.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXGradientControl.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXPopoverContentView.h"
+#include "Sources/Controls/GXSharpButton.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStereoSlider.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Controls/SwitcherMatrix.h"
+#include "Sources/Core3/GX3DataSource.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXShaderController.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLoggingCategory>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+Q_DECLARE_LOGGING_CATEGORY(lcStyleInspector)
+
+namespace {
+
+const QString kIsFillPath = QStringLiteral("styleUnit2D.isFill");
+const QString kFillTypePath = QStringLiteral("styleUnit2D.fillType");
+const QString kGradientTypePath = QStringLiteral("styleUnit2D.gradientUnit.type");
+const QString kIsGradientPath = QStringLiteral("styleUnit2D.gradientUnit.isGradient");
+
+const QString kPageGradient = QStringLiteral("Gradient");
+const QString kPageTexture = QStringLiteral("Texture");
+const QString kPageShading = QStringLiteral("Shading");
+const QString kPageParticles = QStringLiteral("Particles");
+
+// The switcher's cells by column: picture, page, fill type, tool tip.
+struct SwitcherCell
+{
+    const char* imageName;
+    const char* page;
+    qint32 fillType;
+    const char* toolTip;
+};
+constexpr SwitcherCell kSwitcherCells[] = {
+    {"fill_color", "Gradient", GX3StyleUnit2D::FillGradient, "Color"},
+    {"fill_texture", "Texture", GX3StyleUnit2D::FillTexture, "Texture"},
+    {"fill_shader", "Shading", GX3StyleUnit2D::FillShading, "Shading"},
+    {"fill_spray", "Particles", GX3StyleUnit2D::FillPictureSpray, "Spray"},
+};
+
+// Our display names of the imaging engine's compositing filters, in the
+// words the desktop's own filter browser would use.
+const QHash<QString, QString>& filterDisplayNames()
+{
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("CISourceAtopCompositing"), QStringLiteral("Source Atop")},
+        {QStringLiteral("CIAdditionCompositing"), QStringLiteral("Addition")},
+        {QStringLiteral("CIColorBlendMode"), QStringLiteral("Color Blend Mode")},
+        {QStringLiteral("CIColorBurnBlendMode"), QStringLiteral("Color Burn Blend Mode")},
+        {QStringLiteral("CIColorDodgeBlendMode"), QStringLiteral("Color Dodge Blend Mode")},
+        {QStringLiteral("CIDarkenBlendMode"), QStringLiteral("Darken Blend Mode")},
+        {QStringLiteral("CIDifferenceBlendMode"), QStringLiteral("Difference Blend Mode")},
+        {QStringLiteral("CIDivideBlendMode"), QStringLiteral("Divide Blend Mode")},
+        {QStringLiteral("CIExclusionBlendMode"), QStringLiteral("Exclusion Blend Mode")},
+        {QStringLiteral("CIHardLightBlendMode"), QStringLiteral("Hard Light Blend Mode")},
+        {QStringLiteral("CIHueBlendMode"), QStringLiteral("Hue Blend Mode")},
+        {QStringLiteral("CILightenBlendMode"), QStringLiteral("Lighten Blend Mode")},
+        {QStringLiteral("CILinearBurnBlendMode"), QStringLiteral("Linear Burn Blend Mode")},
+        {QStringLiteral("CILinearDodgeBlendMode"), QStringLiteral("Linear Dodge Blend Mode")},
+        {QStringLiteral("CILuminosityBlendMode"), QStringLiteral("Luminosity Blend Mode")},
+        {QStringLiteral("CIMaximumCompositing"), QStringLiteral("Maximum")},
+        {QStringLiteral("CIMinimumCompositing"), QStringLiteral("Minimum")},
+        {QStringLiteral("CIMultiplyBlendMode"), QStringLiteral("Multiply Blend Mode")},
+        {QStringLiteral("CIMultiplyCompositing"), QStringLiteral("Multiply")},
+        {QStringLiteral("CIOverlayBlendMode"), QStringLiteral("Overlay Blend Mode")},
+        {QStringLiteral("CIPinLightBlendMode"), QStringLiteral("Pin Light Blend Mode")},
+        {QStringLiteral("CISaturationBlendMode"), QStringLiteral("Saturation Blend Mode")},
+        {QStringLiteral("CIScreenBlendMode"), QStringLiteral("Screen Blend Mode")},
+        {QStringLiteral("CISoftLightBlendMode"), QStringLiteral("Soft Light Blend Mode")},
+        {QStringLiteral("CISubtractBlendMode"), QStringLiteral("Subtract Blend Mode")},
+    };
+    return names;
+}
+
+QString trimmedOfPunctuation(QString text)
+{
+    auto isTrimmed = [](QChar c) { return c.isPunct() || c.isSpace(); };
+    while (!text.isEmpty() && isTrimmed(text.front()))
+        text.remove(0, 1);
+    while (!text.isEmpty() && isTrimmed(text.back()))
+        text.chop(1);
+    return text;
+}
+
+int tagOf(const QComboBox& popUp, int index)
+{
+    return popUp.itemData(index, ControlAdditions::TagRole).toInt();
+}
+
+int selectedTag(const QComboBox& popUp)
+{
+    return popUp.currentIndex() < 0 ? 0 : tagOf(popUp, popUp.currentIndex());
+}
+
+void selectItemWithTag(QComboBox& popUp, int tag)
+{
+    for (int i = 0; i < popUp.count(); ++i)
+        if (tagOf(popUp, i) == tag && !popUp.itemData(i, ControlAdditions::TagRole).isNull()) {
+            popUp.setCurrentIndex(i);
+            return;
+        }
+}
+
+void addTaggedItem(QComboBox& popUp, const QString& title, int tag)
+{
+    popUp.addItem(title);
+    popUp.setItemData(popUp.count() - 1, tag, ControlAdditions::TagRole);
+}
+
+void selectPage(QStackedWidget* tabs, const QString& name)
+{
+    if (!tabs)
+        return;
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->widget(i)->objectName() == name) {
+            if (tabs->currentIndex() != i)
+                tabs->setCurrentIndex(i);
+            return;
+        }
+}
+
+QWidget* page(QStackedWidget* tabs, const QString& name)
+{
+    auto* widget = new QWidget();
+    widget->setObjectName(name);
+    tabs->addWidget(widget);
+    return widget;
+}
+
+// The preset pop-over's picks reach the inspector through this.
+class GradientPresetPicker : public QObject, public GXCollectionViewDelegate
+{
+public:
+    GradientPresetPicker(GXStyleController* owner)
+        : QObject(owner), m_owner(owner)
+    {
+    }
+    int implementedCalls() const override { return DidSelectItems; }
+    void collectionViewDidSelectItems(GXCollectionView* view, bool same, const QModelIndex& pressed) override
+    {
+        if (!same || !pressed.isValid())
+            return;
+        view->setCurrentIndex(pressed);
+        m_owner->selectGradientItem(pressed.row());
+    }
+
+private:
+    GXStyleController* m_owner;
+};
+
+} // namespace
+
+// ---- Tables ----------------------------------------------------------------------------
+
+int GXStyleController::switcherColumnForFillType(qint32 fillType)
+{
+    switch (fillType) {
+    case GX3StyleUnit2D::FillColor:
+    case GX3StyleUnit2D::FillGradient:
+        return 0;
+    case GX3StyleUnit2D::FillTexture:
+        return 1;
+    case GX3StyleUnit2D::FillShading:
+        return 2;
+    case GX3StyleUnit2D::FillPictureSpray:
+        return 3;
+    default:
+        return -1;
+    }
+}
+
+QString GXStyleController::fillPageForFillType(qint32 fillType)
+{
+    const int column = switcherColumnForFillType(fillType);
+    return column < 0 ? QString() : QLatin1String(kSwitcherCells[column].page);
+}
+
+int GXStyleController::gradientPopUpTagForKind(qint32 kind)
+{
+    // The pop-up offers linear, radial and oval; the other stored kinds show
+    // as the nearest of them.
+    switch (kind) {
+    case GX3GradientUnit::Radial:
+    case GX3GradientUnit::Oval:
+        return GX3GradientUnit::RadialReversed;
+    case GX3GradientUnit::LinearReversed:
+        return GX3GradientUnit::Linear;
+    default:
+        return kind;
+    }
+}
+
+QString GXStyleController::blendModeTitle(const QString& filterName, qsizetype index)
+{
+    if (index == 0)
+        return StringAdditions::localizedString(QStringLiteral("Default"));
+    QString title = filterDisplayNames().value(filterName, filterName);
+    if (filterName == QLatin1String("CIMultiplyCompositing") && title == QLatin1String("Multiply"))
+        title = QStringLiteral("Multiply Compositing");
+    static const QString suffix = QStringLiteral(" Blend Mode");
+    const QString prefix = StringAdditions::localizedString(QStringLiteral("Blend Mode"));
+    if (title.endsWith(suffix))
+        title.chop(suffix.size());
+    else if (!prefix.isEmpty() && title.startsWith(prefix))
+        title = trimmedOfPunctuation(title.mid(prefix.size() + 1));
+    return title;
+}
+
+QList<GXStyleController::BlendModeItem> GXStyleController::blendModeItems(const QStringList& filterNames)
+{
+    QList<BlendModeItem> items;
+    for (qsizetype i = 0; i < filterNames.size(); ++i) {
+        const QString& name = filterNames.at(i);
+        // Stored blend modes are indexes into the table: a left-out entry
+        // still counts, so every later item keeps its index as its tag.
+        if (name == QLatin1String("CISourceAtopCompositing"))
+            continue;
+        BlendModeItem item;
+        item.tag = i;
+        if (name.isEmpty()) {
+            item.isSeparator = true;
+        } else {
+            item.title = blendModeTitle(name, i);
+            item.filterName = name;
+        }
+        items << item;
+    }
+    return items;
+}
+
+// ---- Building ----------------------------------------------------------------------------
+
+void GXStyleController::buildFillPane()
+{
+    m_fillView = new QWidget();
+    m_fillView->setObjectName(QStringLiteral("fillView"));
+    auto* layout = new QVBoxLayout(m_fillView);
+
+    m_fillTabView = new QStackedWidget(m_fillView);
+    m_fillTypeSwitcherMatrix = new SwitcherMatrix(4, m_fillView);
+    for (int column = 0; column < 4; ++column) {
+        const SwitcherCell& cell = kSwitcherCells[column];
+        GXFlatButton* button = m_fillTypeSwitcherMatrix->cellAt(column);
+        button->setImageName(QLatin1String(cell.imageName));
+        ControlAdditions::setRepresentedObject(button, QString(QLatin1String(cell.page)));
+        ControlAdditions::setTag(button, cell.fillType);
+        button->setToolTip(StringAdditions::localizedString(QLatin1String(cell.toolTip)));
+    }
+    m_fillTypeSwitcherMatrix->setTabView(m_fillTabView);
+    connect(m_fillTypeSwitcherMatrix->group(), &QButtonGroup::idClicked, this,
+            [this] { fillMode(m_fillTypeSwitcherMatrix); });
+    layout->addWidget(m_fillTypeSwitcherMatrix);
+    layout->addWidget(m_fillTabView);
+
+    buildGradientPage(page(m_fillTabView, kPageGradient));
+    buildTexturePage(page(m_fillTabView, kPageTexture));
+    QWidget* shading = page(m_fillTabView, kPageShading);
+    m_shaderController = new GXShaderController(this);
+    (new QVBoxLayout(shading))->addWidget(m_shaderController->view());
+    QWidget* particles = page(m_fillTabView, kPageParticles);
+    m_particlesBrowserHost = new QWidget(particles);
+    m_particlesBrowserHost->setObjectName(QStringLiteral("particlesBrowserHost"));
+    (new QVBoxLayout(particles))->addWidget(m_particlesBrowserHost);
+    selectPage(m_fillTabView, kPageGradient);
+    connect(m_fillTabView, &QStackedWidget::currentChanged, this, &GXStyleController::fillPageWillShow);
+
+    buildGradientBrowserPopover();
+    buildBlendModePopUp();
+    applyLanguageAdjustments(GXEnvironment::languageCode());
+}
+
+void GXStyleController::buildGradientPage(QWidget* gradientPage)
+{
+    auto* layout = new QVBoxLayout(gradientPage);
+    auto* colorRow = new QHBoxLayout();
+    m_fillColorWell = new GXColorWell(gradientPage);
+    m_fillColorWell->setObjectName(QStringLiteral("fillColorWell"));
+    connect(m_fillColorWell, &GXColorWell::action, this, [this] { fillControls(m_fillColorWell); });
+    colorRow->addWidget(m_fillColorWell);
+
+    // Plain colour (tag 0) or gradient (tag 1).
+    m_plainOrGradientFillMatrix = new QButtonGroup(gradientPage);
+    m_plainOrGradientFillMatrix->setExclusive(true);
+    const char* titles[] = {"Plain", "Gradient"};
+    for (int tag = 0; tag < 2; ++tag) {
+        auto* cell = new QToolButton(gradientPage);
+        cell->setCheckable(true);
+        cell->setText(StringAdditions::localizedString(QLatin1String(titles[tag])));
+        ControlAdditions::setTag(cell, tag);
+        m_plainOrGradientFillMatrix->addButton(cell, tag);
+        colorRow->addWidget(cell);
+    }
+    m_plainOrGradientFillMatrix->button(0)->setChecked(true);
+    connect(m_plainOrGradientFillMatrix, &QButtonGroup::idClicked, this,
+            [this] { fillControls(m_plainOrGradientFillMatrix); });
+    layout->addLayout(colorRow);
+
+    m_gradientControl = new GXGradientControl(gradientPage);
+    connect(m_gradientControl, &GXGradientControl::action, this, [this] { fillControls(m_gradientControl); });
+    layout->addWidget(m_gradientControl);
+
+    auto* kindRow = new QHBoxLayout();
+    m_gradientPopUp = new GXPopUpButton(gradientPage);
+    m_gradientPopUp->setObjectName(QStringLiteral("gradientPopUp"));
+    addTaggedItem(*m_gradientPopUp, StringAdditions::localizedString(QStringLiteral("Linear Gradient")),
+                  GX3GradientUnit::Linear);
+    addTaggedItem(*m_gradientPopUp, StringAdditions::localizedString(QStringLiteral("Radial Gradient")),
+                  GX3GradientUnit::RadialReversed);
+    addTaggedItem(*m_gradientPopUp, StringAdditions::localizedString(QStringLiteral("Oval Gradient")),
+                  GX3GradientUnit::OvalReversed);
+    selectItemWithTag(*m_gradientPopUp, GX3GradientUnit::Linear);
+    connect(m_gradientPopUp, &QComboBox::activated, this, [this] { fillControls(m_gradientPopUp); });
+    kindRow->addWidget(m_gradientPopUp);
+
+    m_gradientPresetButton = new GXSharpButton(gradientPage);
+    m_gradientPresetButton->setText(StringAdditions::localizedString(QStringLiteral("Preset")));
+    // The title decides the width, within what the row can give.
+    const int titleWidth = m_gradientPresetButton->fontMetrics().horizontalAdvance(m_gradientPresetButton->text());
+    m_gradientPresetButton->adjustWidth(0, std::max(88, std::min(146, titleWidth + 24 + 16)));
+    connect(m_gradientPresetButton, &QAbstractButton::clicked, this,
+            [this] { showGradientBrowserPanel(m_gradientPresetButton); });
+    kindRow->addWidget(m_gradientPresetButton);
+    layout->addLayout(kindRow);
+
+    m_gradientCompositeMode = new GXPopUpButton(gradientPage);
+    const QStringList composites = GXWorkspace::gradientCompositingFilters();
+    for (qsizetype i = 0; i < composites.size(); ++i)
+        addTaggedItem(*m_gradientCompositeMode, blendModeTitle(composites.at(i), i), int(i));
+    connect(m_gradientCompositeMode, &QComboBox::activated, this, [this] { fillControls(m_gradientCompositeMode); });
+    m_gradientCompositeMode->hide();
+    layout->addWidget(m_gradientCompositeMode);
+
+    m_gradientTabView = new QStackedWidget(gradientPage);
+    QWidget* anglePage = page(m_gradientTabView, QStringLiteral("ANGLE"));
+    m_gradientAngleSlider = new GXCircularSlider(anglePage);
+    (new QVBoxLayout(anglePage))->addWidget(m_gradientAngleSlider);
+    QWidget* positionPage = page(m_gradientTabView, QStringLiteral("POSITION"));
+    m_gradientCenterSlider = new GXStereoSlider(positionPage);
+    m_gradientCenterSlider->setStereoSliderStyle(0);
+    m_gradientCenterSlider->setMaxRadius(100);
+    (new QVBoxLayout(positionPage))->addWidget(m_gradientCenterSlider);
+    selectPage(m_gradientTabView, QStringLiteral("ANGLE"));
+    connect(m_gradientAngleSlider, &GXCircularSlider::action, this, [this] { fillControls(m_gradientAngleSlider); });
+    connect(m_gradientCenterSlider, &GXStereoSlider::action, this, [this] { fillControls(m_gradientCenterSlider); });
+    layout->addWidget(m_gradientTabView);
+}
+
+void GXStyleController::buildTexturePage(QWidget* texturePage)
+{
+    auto* layout = new QVBoxLayout(texturePage);
+    // The browser fills its host when the page first shows.
+    m_textureBrowserHost = new QWidget(texturePage);
+    m_textureBrowserHost->setObjectName(QStringLiteral("textureBrowserHost"));
+    layout->addWidget(m_textureBrowserHost);
+
+    m_textureFitPositionPopUpButton = new GXPopUpButton(texturePage);
+    addTaggedItem(*m_textureFitPositionPopUpButton, StringAdditions::localizedString(QStringLiteral("Fit")),
+                  GX3TextureUnit::TypeCover);
+    addTaggedItem(*m_textureFitPositionPopUpButton, StringAdditions::localizedString(QStringLiteral("Stretch")),
+                  GX3TextureUnit::TypeStretch);
+    addTaggedItem(*m_textureFitPositionPopUpButton, StringAdditions::localizedString(QStringLiteral("Tile")),
+                  GX3TextureUnit::TypeTile);
+    layout->addWidget(m_textureFitPositionPopUpButton);
+
+    auto* keyRow = new QHBoxLayout();
+    m_textureKeyColorWell = new GXColorWell(texturePage);
+    m_textureKeyColorResetButton = new QToolButton(texturePage);
+    m_textureKeyColorResetButton->setText(StringAdditions::localizedString(QStringLiteral("Reset")));
+    keyRow->addWidget(m_textureKeyColorWell);
+    keyRow->addWidget(m_textureKeyColorResetButton);
+    layout->addLayout(keyRow);
+
+    m_textureSlider = new GXStereoSlider(texturePage);
+    m_textureSlider->setStereoSliderStyle(0);
+    m_textureSlider->setMaxRadius(1);
+    m_textureAngleSlider = new GXCircularSlider(texturePage);
+    m_scaleTextureSlider = new GXSlider(texturePage);
+    m_scaleTextureTextField = new GXTextField(texturePage);
+    m_scaleTextureTextField->setNumeric(true);
+    auto* scaleTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Scale")), texturePage);
+    m_scaleTextureTitleTextField = scaleTitle;
+    m_textureScaleTextField = new GXTextField(texturePage);
+    m_textureScaleTextField->setNumeric(true);
+    m_textureAngleTextField = new GXTextField(texturePage);
+    m_textureAngleTextField->setNumeric(true);
+    for (QWidget* control : textureTransformControls())
+        layout->addWidget(control);
+}
+
+void GXStyleController::buildGradientBrowserPopover()
+{
+    // A window of its own that closes on a click outside; the pane owns it.
+    auto* popover = new GXPopoverContentView(m_fillView);
+    popover->setWindowFlags(Qt::Popup);
+    popover->setObjectName(QStringLiteral("gradientBrowserPopover"));
+    auto* layout = new QVBoxLayout(popover);
+    m_gradientRepresentationButton = new QToolButton(popover);
+    m_gradientRepresentationButton->setCheckable(true);
+    connect(m_gradientRepresentationButton, &QAbstractButton::clicked, this,
+            &GXStyleController::toggleBrowserViewRepresentationMode);
+    layout->addWidget(m_gradientRepresentationButton, 0, Qt::AlignRight);
+    m_gradientCollectionView = new GXCollectionView(popover);
+    m_gradientCollectionView->setupLayout();
+    m_gradientCollectionView->setItemSize(QSizeF(96, 115));
+    m_gradientCollectionView->setMargin(QSizeF(8, 8));
+    m_gradientModel = new QStandardItemModel(m_gradientCollectionView);
+    m_gradientCollectionView->setModel(m_gradientModel);
+    m_gradientCollectionView->setDelegate(new GradientPresetPicker(this));
+    layout->addWidget(m_gradientCollectionView);
+    popover->resize(260, 400);
+    m_gradientBrowserPopover = popover;
+}
+
+void GXStyleController::buildBlendModePopUp()
+{
+    auto* title = new QLabel(StringAdditions::localizedString(QStringLiteral("Blend Mode")), m_miscView);
+    m_blendModeTitleTextField = title;
+    m_blendModePopUpButton = new GXPopUpButton(m_miscView);
+    m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
+    for (const BlendModeItem& item : blendModeItems(GXWorkspace::compositingFilters())) {
+        if (item.isSeparator) {
+            m_blendModePopUpButton->insertSeparator(m_blendModePopUpButton->count());
+            continue;
+        }
+        m_blendModePopUpButton->addItem(item.title, item.filterName);
+        m_blendModePopUpButton->setItemData(m_blendModePopUpButton->count() - 1, qint64(item.tag),
+                                            ControlAdditions::TagRole);
+    }
+    auto* layout = qobject_cast<QVBoxLayout*>(m_miscView->layout());
+    if (!layout)
+        layout = new QVBoxLayout(m_miscView);
+    layout->addWidget(title);
+    layout->addWidget(m_blendModePopUpButton);
+}
+
+QList<QWidget*> GXStyleController::textureTransformControls() const
+{
+    return {m_textureSlider,          m_scaleTextureSlider,    m_scaleTextureTextField, m_scaleTextureTitleTextField,
+            m_textureScaleTextField, m_textureAngleTextField, m_textureAngleSlider};
+}
+
+void GXStyleController::applyLanguageAdjustments(const QString& languageCode)
+{
+    // Longer words of some languages leave the key-colour well less room.
+    int wellWidth = 51;
+    if (languageCode == QLatin1String("de"))
+        wellWidth = 28;
+    else if (languageCode == QLatin1String("es"))
+        wellWidth = 46;
+    else if (languageCode == QLatin1String("fr"))
+        wellWidth = 36;
+    const bool smallFont = wellWidth != 51;
+    if (smallFont) {
+        QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        font.setPointSizeF(11);
+        m_textureKeyColorResetButton->setFont(font);
+        m_textureKeyColorResetButton->adjustSize();
+    }
+    const int height = m_textureKeyColorWell->sizeHint().height();
+    m_textureKeyColorWell->setFixedSize(wellWidth, height);
+    if (languageCode == QLatin1String("es") || languageCode == QLatin1String("fr")) {
+        m_blendModeTitleTextField->setText(StringAdditions::localizedString(QStringLiteral("Blend Mode")));
+        m_blendModeTitleTextField->adjustSize();
+    }
+    if (languageCode == QLatin1String("fr")) {
+        // The French titles need the plain/gradient cells 104 points wide.
+        for (QAbstractButton* cell : m_plainOrGradientFillMatrix->buttons())
+            cell->setFixedWidth(104 / 2);
+    }
+}
+
+// ---- Actions ----------------------------------------------------------------------------
+
+void GXStyleController::setValueForSelection(const QVariant& value, const QString& keyPath)
+{
+    if (GX3Document* doc = document())
+        doc->setValueWithKeyPathForLayersArray(value, keyPath, selectedLayers());
+}
+
+void GXStyleController::fillMode(QObject* sender)
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return;
+    if (sender != m_fillTypeSwitcherMatrix)
+        return;
+    const int column = m_fillTypeSwitcherMatrix->selectedColumn();
+    if (column < 0)
+        return;
+    beginChange();
+    setValueForSelection(true, kIsFillPath);
+    updateFillControlsWithType(qint32(ControlAdditions::tag(m_fillTypeSwitcherMatrix->cellAt(column))));
+    doc->validateViewAndControlsWithUndo();
+    doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_FILL_TYPE")));
+}
+
+void GXStyleController::fillControls(QObject* sender)
+{
+    GX3Document* doc = document();
+    const QList<QObject*> senders = {m_plainOrGradientFillMatrix, m_fillColorWell,       m_gradientControl,
+                                     m_gradientPopUp,             m_gradientCompositeMode, m_gradientAngleSlider,
+                                     m_gradientCenterSlider};
+    if (!doc || !sender || !senders.contains(sender))
+        return;
+    beginChange();
+    if (!qobject_cast<QLineEdit*>(sender))
+        setValueForSelection(true, kIsFillPath);
+    const int kindTag = selectedTag(*m_gradientPopUp);
+    const char* name = nullptr;
+    if (sender == m_plainOrGradientFillMatrix) {
+        const bool gradient = m_plainOrGradientFillMatrix->checkedId() != 0;
+        setValueForSelection(gradient ? GX3StyleUnit2D::FillGradient : GX3StyleUnit2D::FillColor, kFillTypePath);
+        setValueForSelection(gradient ? kindTag : 0, kGradientTypePath);
+    } else if (sender == m_fillColorWell) {
+        setValueForSelection(GX3StyleUnit2D::FillColor, kFillTypePath);
+        setValueForSelection(false, kIsGradientPath);
+        setValueForSelection(0, kGradientTypePath);
+        name = "CHANGE_FILL_COLOR";
+    } else if (sender == m_gradientControl) {
+        setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
+        setValueForSelection(kindTag, kGradientTypePath);
+    } else if (sender == m_gradientPopUp || sender == m_gradientCompositeMode) {
+        setValueForSelection(true, kIsGradientPath);
+        setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
+        setValueForSelection(kindTag, kGradientTypePath);
+        if (sender == m_gradientPopUp) {
+            name = "CHANGE_FILL_TYPE";
+        } else {
+            QList<QObject*> units;
+            for (GX3Layer* layer : selectedLayers())
+                units << layer->styleUnit2D()->gradientUnit();
+            doc->setOneValueWithKeyForTargets(selectedTag(*m_gradientCompositeMode), QStringLiteral("compositeMode"),
+                                              units);
+        }
+    } else if (sender == m_gradientAngleSlider || sender == m_gradientCenterSlider) {
+        // The pads move a gradient: after a plain colour the current kind is
+        // 0, which would leave a gradient fill without a gradient, so the
+        // kind chosen in the pop-up (linear when none) is written instead.
+        GX3Layer* first = currentLayer();
+        qint32 kind = first ? first->styleUnit2D()->gradientUnit()->type() : 0;
+        if (kind == GX3GradientUnit::Solid)
+            kind = kindTag > 0 ? kindTag : GX3GradientUnit::Linear;
+        setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
+        setValueForSelection(true, kIsGradientPath);
+        setValueForSelection(kind, kGradientTypePath);
+    }
+    endChange(name);
+}
+
+// ---- Refresh ------------------------------------------------------------------------------
+
+void GXStyleController::updateFillSection(GX3Layer* layer)
+{
+    if (!layer || layer->is3D() || !layer->styleUnit2D())
+        return;
+    const qint32 type = layer->styleUnit2D()->fillType();
+    const int column = switcherColumnForFillType(type);
+    if (column < 0) {
+        qCWarning(lcStyleInspector) << "bad fillType" << type;
+    } else if (GXFlatButton* cell = m_fillTypeSwitcherMatrix->cellAt(column)) {
+        // Shown, not clicked: the switcher's action is the user's.
+        const QSignalBlocker blocker(m_fillTypeSwitcherMatrix->group());
+        cell->setChecked(true);
+        m_fillTypeSwitcherMatrix->update();
+    }
+    updateFillControlsWithType(type);
+}
+
+void GXStyleController::updateFillControlsWithType(qint32 fillType)
+{
+    GX3Layer* layer = currentLayer();
+    GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
+    switch (fillType) {
+    case GX3StyleUnit2D::FillColor:
+        selectPage(m_fillTabView, kPageGradient);
+        break;
+    case GX3StyleUnit2D::FillTexture: {
+        selectPage(m_fillTabView, kPageTexture);
+        if (!style)
+            break;
+        GX3TextureUnit* texture = style->textureUnit();
+        const QColor key = texture->keyColor();
+        m_textureKeyColorWell->setEnabled(key.isValid());
+        if (key.isValid())
+            m_textureKeyColorWell->setColor(key);
+        updateTextureTransformControlsWithType(texture->type(), style->isTextureFill());
+        const QSignalBlocker blocker(m_textureSlider);
+        m_textureSlider->setOffset(texture->phase());
+        break;
+    }
+    case GX3StyleUnit2D::FillShading:
+        selectPage(m_fillTabView, kPageShading);
+        m_shaderController->updateControls(false);
+        break;
+    case GX3StyleUnit2D::FillGradient: {
+        selectPage(m_fillTabView, kPageGradient);
+        if (!style)
+            break;
+        const qint32 kind = style->gradientUnit()->type();
+        if (kind != GX3GradientUnit::Solid) {
+            selectItemWithTag(*m_gradientPopUp, gradientPopUpTagForKind(kind));
+            selectPage(m_gradientTabView,
+                       kind == GX3GradientUnit::Linear ? QStringLiteral("ANGLE") : QStringLiteral("POSITION"));
+        }
+        const GX3DataSource* source = layer->dataSource();
+        m_gradientCompositeMode->setVisible(source && source->isImageSource());
+        break;
+    }
+    case GX3StyleUnit2D::FillPictureSpray:
+        selectPage(m_fillTabView, kPageParticles);
+        break;
+    default:
+        break;
+    }
+}
+
+void GXStyleController::updateTextureTransformControlsWithType(qint32 placement, bool textureFill)
+{
+    selectItemWithTag(*m_textureFitPositionPopUpButton, placement);
+    const bool allows = placement == GX3TextureUnit::TypeCover || placement == GX3TextureUnit::TypeTile;
+    // Placements 2 and 3 take no scale, angle or offset.
+    const bool forbids = placement == 2 || placement == GX3TextureUnit::TypeStretch;
+    if (textureFill && allows) {
+        for (QWidget* control : textureTransformControls())
+            control->setEnabled(true);
+        m_textureAngleSlider->setEnabled(placement == GX3TextureUnit::TypeTile);
+    } else if (!textureFill || forbids) {
+        for (QWidget* control : textureTransformControls())
+            control->setEnabled(false);
+    }
+}
+
+void GXStyleController::fillPageWillShow(int index)
+{
+    QWidget* shown = m_fillTabView->widget(index);
+    if (!shown)
+        return;
+    // The browsers are heavy: each is made when its page first shows. Their
+    // content arrives with the texture and spray browsers.
+    if (shown->objectName() == kPageTexture && !m_texturePageLoaded) {
+        m_texturePageLoaded = true;
+        m_textureBrowserHost->setProperty("loaded", true);
+    } else if (shown->objectName() == kPageParticles && !m_particlesPageLoaded) {
+        m_particlesPageLoaded = true;
+        m_particlesBrowserHost->setProperty("loaded", true);
+    }
+}
+
+// ---- Gradient presets ----------------------------------------------------------------------
+
+void GXStyleController::loadGradientItems()
+{
+    m_gradientItems.clear();
+    const QString folder = GXWorkspace::pathForContentElement(QStringLiteral("ClipArt/Gradients"));
+    QStringList names;
+    if (!folder.isEmpty())
+        names = QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseInsensitive) < 0;
+    });
+    for (const QString& name : std::as_const(names)) {
+        if (name.startsWith(QLatin1Char('.')))
+            continue;
+        const QString path = PathNames::appendingPathComponent(folder, name);
+        const QString extension = PathNames::pathExtension(name);
+        GradientPresetItem item;
+        if (extension.compare(QLatin1String("gyxstyle"), Qt::CaseInsensitive) == 0)
+            item.path = PathNames::appendingPathComponent(path, QStringLiteral("Preview/preview.png"));
+        else if (extension.compare(QLatin1String("plist"), Qt::CaseInsensitive) == 0)
+            item.path = path;
+        else
+            continue;
+        item.representedObject = path;
+        item.title = StringAdditions::humanReadableTitle(PathNames::deletingPathExtension(name));
+        m_gradientItems << item;
+    }
+
+    m_gradientModel->clear();
+    for (const GradientPresetItem& item : std::as_const(m_gradientItems)) {
+        auto* row = new QStandardItem(QIcon(QPixmap::fromImage(gradientPresetImage(item))), QString());
+        // Image only: the title shows as the tool tip.
+        row->setToolTip(item.title);
+        row->setEditable(false);
+        m_gradientModel->appendRow(row);
+    }
+}
+
+QImage GXStyleController::gradientPresetImage(const GradientPresetItem& item) const
+{
+    if (PathNames::pathExtension(item.path).compare(QLatin1String("plist"), Qt::CaseInsensitive) != 0)
+        return QImage(item.path);
+    // A style sample carries its own picture; without one it shows empty.
+    PropertyListLimits limits;
+    limits.maxBytes = kMaxGradientPresetBytes;
+    const Result<QVariant> sample = PropertyList::readFile(item.path, limits);
+    if (!sample)
+        return QImage();
+    QImage image = QImage::fromData(sample->toMap().value(QStringLiteral("layer preview image")).toByteArray());
+    return image.mirrored(false, true);
+}
+
+void GXStyleController::showGradientBrowserPanel(QWidget* sender)
+{
+    if (m_gradientItems.isEmpty())
+        loadGradientItems();
+    QWidget* popover = m_gradientBrowserPopover;
+    if (!popover)
+        return;
+    if (popover->isVisible()) {
+        popover->close();
+    } else {
+        if (auto* content = qobject_cast<GXPopoverContentView*>(popover))
+            content->setOpaqueView(true);
+        const auto* window = qobject_cast<QWidget*>(windowControllerObject());
+        const int height = window ? int(window->frameGeometry().height() * kGradientPresetHeightFraction) : 0;
+        popover->resize(popover->width(), height);
+        // Beside the sender, to its right.
+        const QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
+        popover->move(at);
+        popover->show();
+    }
+    m_gradientRepresentationButton->setChecked(m_gradientCollectionView->representationMode() != 1);
+}
+
+void GXStyleController::toggleBrowserViewRepresentationMode()
+{
+    m_gradientCollectionView->setRepresentationMode(m_gradientCollectionView->representationMode() == 1 ? 2 : 1);
+    m_gradientCollectionView->doItemsLayout();
+    m_gradientRepresentationButton->setChecked(m_gradientCollectionView->representationMode() != 1);
+}
+
+void GXStyleController::selectGradientItem(qsizetype index)
+{
+    if (index < 0 || index >= m_gradientItems.size())
+        return;
+    const GradientPresetItem item = m_gradientItems.at(index);
+    if (!item.path.isEmpty())
+        applyGradientPreset(item.representedObject);
+    if (m_gradientCollectionView)
+        m_gradientCollectionView->scrollTo(m_gradientModel->index(int(index), 0));
+}
+
+Result<QVariantMap> GXStyleController::gradientArchiveOfPreset(const QString& presetPath)
+{
+    QString file = presetPath;
+    if (PathNames::pathExtension(presetPath).compare(QLatin1String("gyxstyle"), Qt::CaseInsensitive) == 0)
+        file = PathNames::appendingPathComponent(presetPath, QStringLiteral("doc.thread"));
+    PropertyListLimits limits;
+    limits.maxBytes = kMaxGradientPresetBytes;
+    const Result<QVariant> read = PropertyList::readFile(file, limits);
+    if (!read)
+        return Result<QVariantMap>::failure(read.error());
+    if (read->typeId() != QMetaType::QVariantMap)
+        return Result<QVariantMap>::failure(QStringLiteral("%1 holds no dictionary").arg(file));
+    QVariantMap archive = read->toMap();
+    if (archive.contains(QStringLiteral("layers"))) {
+        const QVariantMap layer = archive.value(QStringLiteral("layers")).toList().value(0).toMap();
+        archive = layer.value(QStringLiteral("style unit")).toMap().value(GX3StyleUnit2D::key_gradientUnit).toMap();
+    }
+    if (archive.isEmpty())
+        return Result<QVariantMap>::failure(QStringLiteral("%1 holds no gradient").arg(file));
+    return archive;
+}
+
+bool GXStyleController::applyGradientPreset(const QString& presetPath)
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return false;
+    // A preset that cannot be read would put a default gradient on the
+    // layers in place of the one the user picked: nothing changes instead.
+    const Result<QVariantMap> archive = gradientArchiveOfPreset(presetPath);
+    if (!archive) {
+        qCWarning(lcStyleInspector).noquote() << "Gradient preset not applied:" << archive.error();
+        return false;
+    }
+    GX3GradientUnit preset;
+    if (!preset.deserialize(*archive, kGradientPresetBuildVersion)) {
+        qCWarning(lcStyleInspector).noquote() << "Gradient preset not applied: unreadable gradient in" << presetPath;
+        return false;
+    }
+    for (GX3Layer* layer : selectedLayers()) {
+        if (layer->is3D())
+            continue;
+        // The preset brings its stops and kind; the layer keeps its direction.
+        GX3GradientUnit unit;
+        unit.deserialize(*archive, kGradientPresetBuildVersion);
+        unit.setAngle(layer->styleUnit2D()->gradientUnit()->angle());
+        unit.setColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 1.0f));
+        doc->setValueWithKeyPathForLayer(GX3StyleUnit2D::FillGradient, kFillTypePath, layer);
+        doc->setUnitForLayers(&unit, {layer});
+        updateControls();
+    }
+    return true;
+}
