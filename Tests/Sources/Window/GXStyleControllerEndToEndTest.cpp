@@ -1,0 +1,183 @@
+// The style inspector in a real document window: a click selects a layer,
+// the inspector's bound controls show it, a width typed into its stroke row
+// reaches the canvas pixels, and Ctrl+Z gives the canvas back exactly.
+#include "Sources/Window/GXStyleController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXStereoSlider.h"
+#include "Sources/Controls/GXSwitchButton.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GlowUnit.h"
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const QColor kStrokeColour(20, 170, 40);
+const QColor kFillColour(40, 60, 220);
+
+// A shown document window over an 800 × 600 document with two 2D rectangle
+// layers (the first with one stroke) and one 3D layer, with settings of its
+// own.
+class GXStyleControllerEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXFilterCatalog::registerAll();
+        GXValueTransformers::registerNamedValueTransformers();
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.homeFolder = folder.filePath(QStringLiteral("home"));
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+
+        document = std::make_unique<GX3Document>();
+        document->setWritesPreviews(false);
+        document->setSize(QSizeF(800, 600));
+        for (int i = 0; i < 2; ++i) {
+            std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(150 + 300 * i, 250, 200, 100));
+            GX3StyleUnit2D* style = layer->styleUnit2D();
+            style->gradientUnit()->setColor(kFillColour);
+            if (i == 0) {
+                style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(kStrokeColour, 2.0)});
+                style->strokeUnit()->setIsStroke(true);
+            }
+            document->addLayer(layer);
+        }
+        document->addLayer(GX3Layer::defaultLayer3D(true, document->size()));
+        window = std::make_unique<GXWindowController>();
+        window->setDocument(document.get());
+        window->resize(1200, 800);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        style = window->styleController();
+        canvas = window->editView();
+    }
+    void TearDown() override
+    {
+        window.reset();
+        document.reset();
+        GXWorkspace::setLocations({});
+    }
+
+    // Clicks a point on the ink of layer `index`, as a user selects it.
+    bool clickLayer(int index)
+    {
+        GX3Layer* layer = document->layerAtIndex(index);
+        const QRectF box = layer->bounds();
+        QPointF onInk = box.center();
+        for (double y = box.top(); y < box.bottom() && canvas->pickLayer(onInk) != index; y += 4)
+            for (double x = box.left(); x < box.right() && canvas->pickLayer(onInk) != index; x += 4)
+                onInk = QPointF(x, y);
+        if (canvas->pickLayer(onInk) != index)
+            return false;
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->documentToWidget().map(onInk).toPoint());
+        return canvas->selectedLayer() == layer;
+    }
+
+    // The canvas with every layer picture in place.
+    QImage shot()
+    {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    }
+
+    QColor pixelAt(const QImage& shot, const QPointF& documentPoint) const
+    {
+        const QPointF at = canvas->documentToWidget().map(documentPoint) * shot.devicePixelRatio();
+        return shot.pixelColor(int(std::floor(at.x())), int(std::floor(at.y())));
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<GX3Document> document;
+    std::unique_ptr<GXWindowController> window;
+    GXStyleController* style = nullptr;
+    GXView* canvas = nullptr;
+};
+
+bool near(const QColor& a, const QColor& b, int tolerance = 12)
+{
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
+           && std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+TEST_F(GXStyleControllerEndToEndTest, TypedStrokeWidthReachesTheCanvasAndUndoRestoresIt)
+{
+    ASSERT_TRUE(clickLayer(0));
+    GXStrokeTableView* table = style->strokeTableView();
+    ASSERT_EQ(table->rowCount(), 1);
+    auto* row = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(0, 0));
+    ASSERT_NE(row, nullptr);
+    GX3Layer* layer = document->layerAtIndex(0);
+    ASSERT_DOUBLE_EQ(layer->styleUnit2D()->strokeUnit()->scaleFactor(), 1.0);
+
+    // A line out of the right edge, clear of the selection handles.
+    const QRectF box = layer->bounds();
+    const double y = box.top() + box.height() * 0.3;
+    auto outside = [&](const QImage& image, double distance) {
+        return pixelAt(image, QPointF(box.right() + distance, y));
+    };
+    const QVariantList otherStrokes = document->layerAtIndex(1)->styleUnit2D()->strokeUnit()->strokeList();
+    const QImage before = shot();
+    EXPECT_TRUE(near(outside(before, -2), kFillColour));
+    EXPECT_TRUE(near(outside(before, 1), kStrokeColour));
+    for (double d : {10.0, 11.0})
+        EXPECT_FALSE(near(outside(before, d), kStrokeColour)) << d;
+
+    GXTextField* field = row->widthTextField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("12"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_NEAR(layer->styleUnit2D()->strokeUnit()->widthStrokeForIndex(0), 12.0, 1e-6);
+    EXPECT_EQ(document->undoManager()->undoActionName(),
+              StringAdditions::localizedString(QStringLiteral("CHANGE_STROKE_WIDTH")));
+
+    // The stroke colour now reaches out to the new width (the band's soft
+    // edge takes its last pixel), and no further.
+    const QImage after = shot();
+    EXPECT_TRUE(near(outside(after, -2), kFillColour));
+    for (double d = 1.0; d <= 10.0; d += 1.0)
+        EXPECT_TRUE(near(outside(after, d), kStrokeColour)) << d;
+    for (double d : {14.0, 16.0})
+        EXPECT_FALSE(near(outside(after, d), kStrokeColour)) << d;
+    // The layer that was not selected keeps its own list.
+    EXPECT_EQ(document->layerAtIndex(1)->styleUnit2D()->strokeUnit()->strokeList(), otherStrokes);
+
+    canvas->setFocus();
+    QTest::keySequence(window.get(), QKeySequence::Undo);
+    EXPECT_NEAR(layer->styleUnit2D()->strokeUnit()->widthStrokeForIndex(0), 2.0, 1e-6);
+    EXPECT_EQ(shot(), before);
+}
+
+} // namespace
