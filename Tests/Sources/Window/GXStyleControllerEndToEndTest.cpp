@@ -18,6 +18,9 @@
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GXUndoManager.h"
@@ -178,6 +181,99 @@ TEST_F(GXStyleControllerEndToEndTest, TypedStrokeWidthReachesTheCanvasAndUndoRes
     QTest::keySequence(window.get(), QKeySequence::Undo);
     EXPECT_NEAR(layer->styleUnit2D()->strokeUnit()->widthStrokeForIndex(0), 2.0, 1e-6);
     EXPECT_EQ(shot(), before);
+}
+
+// The bound controls show the clicked layer and write every selected layer
+// through the document, one undo step each.
+TEST_F(GXStyleControllerEndToEndTest, BoundControlsShowAndWriteTheSelection)
+{
+    GX3Layer* first = document->layerAtIndex(0);
+    GX3Layer* second = document->layerAtIndex(1);
+    first->setAngle(90.0);
+    first->setOpacity(0.5);
+    first->setCompositeOperation(9);
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_NEAR(style->angleCircularSlider()->doubleValue(), -3.14159265358979323846, 1e-9);
+    EXPECT_NEAR(style->opacityTextField()->value().toDouble(), 0.5, 1e-9);
+    EXPECT_EQ(style->blendModePopUpButton()->selectedTag(), 9);
+    EXPECT_EQ(style->strokeSwitch()->state(), 1);
+    for (QWidget* control : style->maskControls())
+        EXPECT_FALSE(control->isEnabled()) << control->metaObject()->className();
+
+    // Both layers selected: a blend mode chosen goes to both as one step.
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{0, 1});
+    style->blendModePopUpButton()->setSelectedTag(12);
+    EXPECT_EQ(first->compositeOperation(), 12);
+    EXPECT_EQ(second->compositeOperation(), 12);
+    document->undoManager()->undo();
+    EXPECT_EQ(first->compositeOperation(), 9);
+    EXPECT_EQ(second->compositeOperation(), 0);
+
+    // The mask switched on through the selection enables the mask controls.
+    window->selectedLayersController()->setValueForKeyPath(true, QStringLiteral("selection.styleUnit2D.maskUnit.isMask"));
+    for (QWidget* control : style->maskControls())
+        EXPECT_TRUE(control->isEnabled()) << control->metaObject()->className();
+    // The mask scale shows the power of 3 and stores 3 to the shown power.
+    GXSlider* scale = style->maskScaleGroupControlView()->slider();
+    ASSERT_NE(scale, nullptr);
+    first->styleUnit2D()->maskUnit()->setTextureScale(9.0);
+    EXPECT_NEAR(scale->doubleValue(), 2.0, 1e-6);
+
+    // The angle dial writes the compass angle back.
+    ASSERT_TRUE(clickLayer(0));
+    style->angleCircularSlider()->setDoubleValue(0.0);
+    EXPECT_NEAR(first->angle(), 270.0, 1e-6);
+    document->undoManager()->undo();
+    EXPECT_NEAR(first->angle(), 90.0, 1e-6);
+}
+
+// A selection in which a layer lacks a bound key (a 3D style has no stroke
+// unit) shows the control not applicable, disabled, and raises nothing; a
+// selection that has the key again brings the control back.
+TEST_F(GXStyleControllerEndToEndTest, KeysALayerLacksShowNotApplicable)
+{
+    GXCheckBox check;
+    check.setEnabled(true);
+    Binding* binding = style->bindControl(&check, "value",
+                                          QStringLiteral("self.selectedLayersController.selection.styleUnit.strokeUnit.isStroke"));
+    ASSERT_NE(binding, nullptr);
+    EXPECT_TRUE(style->bindings().contains(binding));
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(binding->marker(), Binding::Marker::None);
+    EXPECT_TRUE(check.isChecked());
+    EXPECT_TRUE(check.isEnabled());
+
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{0, 2});
+    EXPECT_EQ(binding->marker(), Binding::Marker::NotApplicable);
+    EXPECT_FALSE(check.isEnabled());
+    // The controls bound to keys every layer has stay usable.
+    EXPECT_TRUE(style->blendModePopUpButton()->isEnabled());
+
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{1});
+    EXPECT_EQ(binding->marker(), Binding::Marker::None);
+    EXPECT_TRUE(check.isEnabled());
+    EXPECT_FALSE(check.isChecked());
+}
+
+// Every selection change refreshes what the bindings cannot show: the stroke
+// rows and the shadow pads follow the layer clicked.
+TEST_F(GXStyleControllerEndToEndTest, SelectionChangesRefreshTheInspector)
+{
+    GX3StyleUnit2D* second = document->layerAtIndex(1)->styleUnit2D();
+    second->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(Qt::red, 1.0),
+                                         GX3StrokeUnit::strokeWithColor(Qt::blue, 2.0)});
+    second->shadowUnit()->setAzimuth(0.25);
+    second->shadowUnit()->setOffset(3.0);
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(style->strokeTableView()->rowCount(), 1);
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(style->strokeTableView()->rowCount(), 2);
+    EXPECT_NEAR(style->shadowSlider()->angleDegree(), 90.0, 1e-6);
+    EXPECT_NEAR(style->shadowSlider()->radius(), 3.0, 1e-6);
+    EXPECT_EQ(style->strokeSwitch()->state(), 0);
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(style->strokeTableView()->rowCount(), 1);
+    EXPECT_EQ(style->strokeSwitch()->state(), 1);
 }
 
 } // namespace
