@@ -273,7 +273,8 @@ TEST_F(GXStyleControllerEndToEndTest, SelectionChangesRefreshTheInspector)
     EXPECT_EQ(style->strokeSwitch()->state(), 0);
     ASSERT_TRUE(clickLayer(0));
     EXPECT_EQ(style->strokeTableView()->rowCount(), 1);
-    EXPECT_EQ(style->strokeSwitch()->state(), 1);
+    EXPECT_EQ(style->strokeSwitch()->state(), 1);    // Showing a layer is no edit: the bound controls wrote nothing.
+    EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
 } // namespace
