@@ -258,10 +258,13 @@ void GXStyleController::makeBindings()
     // The effect switches and the shadow pads that follow them.
     bindControl(m_strokeSwitch, "value", layerPath(QStringLiteral("styleUnit2D.strokeUnit.isStroke")));
     bindControl(m_dropShadowCheck, "value", layerPath(QStringLiteral("styleUnit2D.isShadow")));
-    bindControl(m_innerShadowCheck, "value", layerPath(QStringLiteral("styleUnit2D.isInnerShadow")));
+    // The inner shadow's flag is read from its unit, which announces changes
+    // (the style's own accessor does not), so undo shows too.
+    const QString isInnerShadow = layerPath(QStringLiteral("styleUnit2D.innerShadowUnit.isInnerShadow"));
+    bindControl(m_innerShadowCheck, "value", isInnerShadow);
     bindControl(m_glowCheck, "value", layerPath(QStringLiteral("styleUnit2D.isGlow")));
     bindControl(m_shadowSlider, "enabled", layerPath(QStringLiteral("styleUnit2D.isShadow")));
-    bindControl(m_innerShadowSlider, "enabled", layerPath(QStringLiteral("styleUnit2D.isInnerShadow")));
+    bindControl(m_innerShadowSlider, "enabled", isInnerShadow);
 
     // The mask controls follow the mask switch.
     bindControl(m_maskOffsetSlider, "value", layerPath(mask + QStringLiteral("phase")));

@@ -219,6 +219,19 @@ TEST_F(GXStyleControllerEndToEndTest, BoundControlsShowAndWriteTheSelection)
     first->styleUnit2D()->maskUnit()->setTextureScale(9.0);
     EXPECT_NEAR(scale->doubleValue(), 2.0, 1e-6);
 
+    // The inner-shadow switch writes the flag; undo shows in the switch and
+    // the pad that follows it.
+    ASSERT_TRUE(clickLayer(0));
+    ASSERT_FALSE(style->innerShadowCheck()->isChecked());
+    EXPECT_FALSE(style->innerShadowSlider()->isEnabled());
+    style->innerShadowCheck()->click();
+    EXPECT_TRUE(first->styleUnit2D()->isInnerShadow());
+    EXPECT_TRUE(style->innerShadowSlider()->isEnabled());
+    document->undoManager()->undo();
+    EXPECT_FALSE(first->styleUnit2D()->isInnerShadow());
+    EXPECT_FALSE(style->innerShadowCheck()->isChecked());
+    EXPECT_FALSE(style->innerShadowSlider()->isEnabled());
+
     // The angle dial writes the compass angle back.
     ASSERT_TRUE(clickLayer(0));
     style->angleCircularSlider()->setDoubleValue(0.0);
