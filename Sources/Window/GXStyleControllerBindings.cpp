@@ -4,6 +4,7 @@
 #include "Sources/Window/GXStyleController.h"
 
 #include "Platform/CoreImage/CIFilter.h"
+#include "Platform/Foundation/ValueTransformer.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
@@ -26,6 +27,43 @@ const char* const kNotApplicable = "gxNotApplicable";
 QString layerPath(const QString& rest)
 {
     return kSelectionPath + rest;
+}
+
+// Shows what another transformer (or none) shows and never writes back: an
+// enabled state is the model's to tell, and the inspector's own enabling of
+// a control must not reach the layers.
+class ShowOnlyTransformer : public ValueTransformer
+{
+public:
+    explicit ShowOnlyTransformer(std::shared_ptr<ValueTransformer> shown) : m_shown(std::move(shown)) {}
+    QMetaType transformedValueType() const override
+    {
+        return m_shown ? m_shown->transformedValueType() : QMetaType();
+    }
+    bool allowsReverseTransformation() const override { return false; }
+    QVariant transformedValue(const QVariant& value) const override
+    {
+        return m_shown ? m_shown->transformedValue(value) : value;
+    }
+
+private:
+    std::shared_ptr<ValueTransformer> m_shown;
+};
+
+// The registered name of the show-only form of `name` (empty: no transformer).
+QString showOnlyTransformerName(const QString& name)
+{
+    const QString showOnly = QStringLiteral("GXStyleControllerShowOnly:") + name;
+    if (!ValueTransformer::valueTransformerNames().contains(showOnly)) {
+        std::shared_ptr<ValueTransformer> shown;
+        if (!name.isEmpty()) {
+            shown = ValueTransformer::valueTransformerForName(name);
+            if (!shown)
+                return name; // The binding stays idle, as with the name alone.
+        }
+        ValueTransformer::setValueTransformer(showOnly, std::make_shared<ShowOnlyTransformer>(shown));
+    }
+    return showOnly;
 }
 
 bool isPunctuationOrSpace(QChar c)
@@ -209,6 +247,8 @@ Binding* GXStyleController::bindControl(QObject* control, const QByteArray& prop
         path = path.mid(5);
     Binding::Options options;
     options.valueTransformerName = transformerNameForOptionSet(set);
+    if (property == "enabled")
+        options.valueTransformerName = showOnlyTransformerName(options.valueTransformerName);
     auto* binding = new Binding(control, property, root, path, options);
     followNotApplicable(binding);
     m_bindings << binding;

@@ -290,4 +290,47 @@ TEST_F(GXStyleControllerEndToEndTest, SelectionChangesRefreshTheInspector)
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
+// The stroke switch turned on for a layer without strokes: the binding sets
+// the flag and the action gives the first stroke through the document's
+// stroke-list setter; one undo takes both back.
+TEST_F(GXStyleControllerEndToEndTest, StrokeSwitchOnIsOneUndoStep)
+{
+    GX3StrokeUnit* unit = document->layerAtIndex(1)->styleUnit2D()->strokeUnit();
+    unit->setStrokeList({});
+    unit->setIsStroke(false);
+    ASSERT_TRUE(clickLayer(1));
+    GXSwitchButton* strokeSwitch = style->strokeSwitch();
+    ASSERT_EQ(strokeSwitch->state(), 0);
+    QTest::mouseClick(strokeSwitch, Qt::LeftButton);
+    EXPECT_EQ(strokeSwitch->state(), 1);
+    EXPECT_TRUE(unit->isStroke());
+    ASSERT_EQ(unit->countStroke(), 1);
+    EXPECT_EQ(unit->strokeColorForIndex(0), QColor(Qt::black));
+    EXPECT_EQ(style->strokeTableView()->rowCount(), 1);
+    document->undoManager()->undo();
+    EXPECT_EQ(unit->countStroke(), 0);
+    EXPECT_FALSE(unit->isStroke());
+    EXPECT_EQ(strokeSwitch->state(), 0);
+}
+
+// The inspector enabling or disabling a control bound to a flag (the mask
+// switch's own action, a key not applicable) shows a state; it writes no
+// flag to the layers.
+TEST_F(GXStyleControllerEndToEndTest, EnablingAControlWritesNothing)
+{
+    document->layerAtIndex(0)->styleUnit2D()->maskUnit()->setIsMask(true);
+    ASSERT_TRUE(clickLayer(0));
+    for (QWidget* control : style->maskControls())
+        ASSERT_TRUE(control->isEnabled());
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{0, 1});
+    // Several layers enable the mask controls only when all are masked.
+    style->toggleMask();
+    for (QWidget* control : style->maskControls())
+        EXPECT_FALSE(control->isEnabled());
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{0, 2});
+    EXPECT_TRUE(document->layerAtIndex(0)->styleUnit2D()->maskUnit()->isMask());
+    EXPECT_FALSE(document->layerAtIndex(1)->styleUnit2D()->maskUnit()->isMask());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
 } // namespace
