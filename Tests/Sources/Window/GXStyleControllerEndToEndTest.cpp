@@ -9,11 +9,13 @@
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -45,8 +47,8 @@ const QColor kStrokeColour(20, 170, 40);
 const QColor kFillColour(40, 60, 220);
 
 // A shown document window over an 800 × 600 document with two 2D rectangle
-// layers (the first with one stroke) and one 3D layer, with settings of its
-// own.
+// layers (the first with one stroke), one 3D layer and a picture layer, with
+// settings of its own.
 class GXStyleControllerEndToEndTest : public ::testing::Test
 {
 protected:
@@ -75,6 +77,14 @@ protected:
             document->addLayer(layer);
         }
         document->addLayer(GX3Layer::defaultLayer3D(true, document->size()));
+        // A picture layer below the rest of the page.
+        QImage picture(8, 8, QImage::Format_ARGB32_Premultiplied);
+        picture.fill(kFillColour);
+        auto source = std::make_shared<GX3ImageDataSource>();
+        source->setSourceImage(Image::imageWithQImage(picture));
+        std::shared_ptr<GX3Layer> pictureLayer = GX3Layer::defaultLayer3D(false, document->size(), source);
+        pictureLayer->setBoundsWithoutBinding(QRectF(150, 450, 80, 80));
+        document->addLayer(pictureLayer);
         window = std::make_unique<GXWindowController>();
         window->setDocument(document.get());
         window->resize(1200, 800);
@@ -330,6 +340,30 @@ TEST_F(GXStyleControllerEndToEndTest, EnablingAControlWritesNothing)
     window->selectedLayersController()->setSelectionIndexes(IndexSet{0, 2});
     EXPECT_TRUE(document->layerAtIndex(0)->styleUnit2D()->maskUnit()->isMask());
     EXPECT_FALSE(document->layerAtIndex(1)->styleUnit2D()->maskUnit()->isMask());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+// What no binding shows follows the clicked layer too: the flip buttons show
+// its flips, and a picture layer shows the envelope picture disabled.
+TEST_F(GXStyleControllerEndToEndTest, FlipsAndTransformPictureFollowTheLayer)
+{
+    document->layerAtIndex(1)->setFlipX(true);
+    struct Case
+    {
+        int layer;
+        bool flipX, flipY;
+        bool transformEnabled;
+    };
+    for (const Case& c : {Case{1, true, false, true}, Case{3, false, false, false}}) {
+        SCOPED_TRACE(c.layer);
+        GX3Layer* layer = document->layerAtIndex(c.layer);
+        // Whether the content offers the envelope at all is the content's say.
+        const bool offered = layer->dataSource()->allowTranformation();
+        ASSERT_TRUE(clickLayer(c.layer));
+        EXPECT_EQ(style->flipXButton()->isChecked(), c.flipX);
+        EXPECT_EQ(style->flipYButton()->isChecked(), c.flipY);
+        EXPECT_EQ(style->transformImageView()->isEnabled(), c.transformEnabled && offered);
+    }
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
