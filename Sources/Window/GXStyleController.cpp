@@ -16,7 +16,6 @@
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataSource.h"
-#include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
