@@ -4,7 +4,10 @@
 // the per-layer time, with the empty document's opening taken off, is the
 // counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
-// rebuilt and painted.
+// rebuilt and painted, its bindings following the new selection; and a
+// stroke width typed into the inspector's stroke row until the model and the
+// row hold it (the canvas picture follows when the canvas next paints, outside
+// the timed part).
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -13,7 +16,13 @@
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -21,6 +30,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <memory>
 
@@ -29,6 +39,8 @@ namespace {
 std::unique_ptr<GX3Document> styledDocument(int count)
 {
     GXFilterCatalog::registerAll();
+    // The inspector's bindings convert through the named transformers.
+    GXValueTransformers::registerNamedValueTransformers();
     auto document = std::make_unique<GX3Document>();
     document->setSize(QSizeF(1600, 1200));
     for (int i = 0; i < count; ++i) {
@@ -41,6 +53,7 @@ std::unique_ptr<GX3Document> styledDocument(int count)
         GX3StyleUnit2D* style = layer->styleUnit2D();
         style->gradientUnit()->setType(1);
         style->gradientUnit()->setColor(QColor::fromHsv((i * 17) % 360, 200, 220));
+        style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(Qt::black, 1.0)});
         style->strokeUnit()->setIsStroke(true);
         style->shadowUnit()->setIsShadow(true);
         document->addLayer(layer);
@@ -144,7 +157,83 @@ void switchSelection(benchmark::State& state)
     }
 }
 
+// The inspector's share of a selection switch: the selection set through the
+// selected-layers controller, its notification refreshing the inspector and
+// every binding, without the canvas painting.
+void switchSelectionInspector(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    QCoreApplication::processEvents();
+    GXLayersController* controller = window.selectedLayersController();
+    GXStrokeTableView* table = window.styleController()->strokeTableView();
+    qsizetype next = 1;
+    for (auto _ : state) {
+        controller->setSelectionIndexes(IndexSet{next});
+        benchmark::DoNotOptimize(table->rowCount());
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        next = 1 - next;
+    }
+    if (table->rowCount() != 1)
+        state.SkipWithError("the inspector did not show the selected layer's stroke");
+}
+
+void strokeWidthEntry(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    GXView* canvas = window.editView();
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, inkPoint(canvas, 0));
+    QCoreApplication::processEvents();
+    GX3StrokeUnit* unit = document->layers()[0]->styleUnit2D()->strokeUnit();
+    GXStrokeTableView* table = window.styleController()->strokeTableView();
+    auto* row = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(0, 0));
+    if (canvas->selectedLayer() != document->layers()[0].get() || !row) {
+        state.SkipWithError("the click did not bring the layer's stroke row");
+        return;
+    }
+    const QString widths[2] = {QStringLiteral("4"), QStringLiteral("7")};
+    int next = 0;
+    bool reached = true;
+    for (auto _ : state) {
+        // The inspector may have made the row anew since the last entry.
+        auto* cell = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(0, 0));
+        if (!cell) {
+            reached = false;
+            break;
+        }
+        GXTextField* field = cell->widthTextField();
+        field->setText(widths[next]);
+        QTest::keyClick(field, Qt::Key_Return);
+        const double expected = widths[next].toDouble();
+        auto* shown = qobject_cast<GXStrokeTableCellView*>(table->cellWidget(0, 0));
+        reached &= std::abs(unit->widthStrokeForIndex(0) - expected) < 1e-6 && shown
+                   && std::abs(shown->widthSlider()->doubleValue() - expected) < 1e-6;
+        state.PauseTiming();
+        // The canvas renders the new picture; not part of the entry.
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        next = 1 - next;
+    }
+    if (!reached)
+        state.SkipWithError("a typed width did not reach the model and the stroke row");
+}
+
 } // namespace
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchSelectionInspector)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);

@@ -11,8 +11,21 @@ namespace {
 
 // Registration happens at start-up on the main thread, but look-ups may come
 // from any thread that builds a binding, so the tables are locked.
+// The platform's own transformer that turns a boolean over both ways; a
+// missing value reads as false, so it shows as true.
+class NegateBooleanValueTransformer : public ValueTransformer
+{
+public:
+    QMetaType transformedValueType() const override { return QMetaType::fromType<bool>(); }
+    QVariant transformedValue(const QVariant& value) const override { return !value.toBool(); }
+};
+
 struct Registry
 {
+    Registry()
+    {
+        classes.insert(QStringLiteral("NSNegateBoolean"), [] { return std::make_shared<NegateBooleanValueTransformer>(); });
+    }
     QMutex mutex;
     QHash<QString, std::shared_ptr<ValueTransformer>> byName;
     QHash<QString, ValueTransformer::Factory> classes;

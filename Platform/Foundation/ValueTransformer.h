@@ -32,6 +32,8 @@ public:
     // Control value -> model value; the base runs the forward transformation.
     virtual QVariant reverseTransformedValue(const QVariant& value) const;
 
+    // Known to every registry without registration: "NSNegateBoolean", which
+    // turns a boolean over both ways.
     // The process-wide registry. Setting a null transformer removes the name.
     static void setValueTransformer(const QString& name, std::shared_ptr<ValueTransformer> transformer);
     // The transformer registered under `name`; when none is, but a class of

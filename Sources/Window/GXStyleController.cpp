@@ -15,6 +15,7 @@
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3InnerShadowUnit.h"
@@ -198,6 +199,7 @@ GXStyleController::GXStyleController(QObject* parent)
     buildFillPane();
     buildEffectsPane();
     buildMaskPane();
+    buildMiscPane();
 }
 
 GXStyleController::~GXStyleController()
@@ -243,6 +245,10 @@ void GXStyleController::buildEffectsPane()
     m_shadowTabView = new QTabWidget(m_effectsView);
     auto* shadowPage = new QWidget();
     auto* shadowLayout = new QVBoxLayout(shadowPage);
+    auto* dropShadowCheck = new GXCheckBox(shadowPage);
+    dropShadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Drop Shadow")));
+    m_dropShadowCheck = dropShadowCheck;
+    shadowLayout->addWidget(dropShadowCheck);
     m_shadowColorWell = new GXColorWell(shadowPage);
     m_shadowSlider = new GXStereoSlider(shadowPage);
     shadowLayout->addWidget(m_shadowColorWell);
@@ -265,6 +271,10 @@ void GXStyleController::buildEffectsPane()
     tintCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Tint")));
     m_glowTintCheckButton = tintCheck;
     m_glowTintColorWell = new GXColorWell(glowPage);
+    auto* glowCheck = new GXCheckBox(glowPage);
+    glowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Glow")));
+    m_glowCheck = glowCheck;
+    glowLayout->addWidget(glowCheck);
     glowLayout->addWidget(m_glowColorWell);
     glowLayout->addWidget(tintCheck);
     glowLayout->addWidget(m_glowTintColorWell);
@@ -272,6 +282,10 @@ void GXStyleController::buildEffectsPane()
     m_glowWidthTextField = numberField(glowPage, glowLayout);
     m_shadowTabView->addTab(glowPage, QStringLiteral("glow"));
     layout->addWidget(m_shadowTabView);
+    auto* innerShadowCheck = new GXCheckBox(m_effectsView);
+    innerShadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Inner Shadow")));
+    m_innerShadowCheck = innerShadowCheck;
+    layout->addWidget(innerShadowCheck);
     m_innerShadowSlider = new GXStereoSlider(m_effectsView);
     layout->addWidget(m_innerShadowSlider);
     auto* innerShadowPage = new QWidget(m_effectsView);
@@ -300,16 +314,23 @@ void GXStyleController::buildMaskPane()
     m_maskView = new QWidget();
     m_maskView->setObjectName(QStringLiteral("maskView"));
     auto* layout = new QVBoxLayout(m_maskView);
-    auto* image = new GXSharpImageView(m_maskView);
-    auto* angle = new GXCircularSlider(m_maskView);
-    auto* offset = new GXStereoSlider(m_maskView);
-    offset->setStereoSliderStyle(0);
-    m_maskControls = {image, angle, offset};
-    m_maskControls << new GXGroupControlView(m_maskView); // position
+    m_maskImageView = new GXSharpImageView(m_maskView);
+    m_maskAngleSlider = new GXCircularSlider(m_maskView);
+    m_maskOffsetSlider = new GXStereoSlider(m_maskView);
+    m_maskOffsetSlider->setStereoSliderStyle(0);
+    m_maskControls = {m_maskImageView, m_maskAngleSlider, m_maskOffsetSlider};
+    // Position: the offset's X and Y and the rotation as typed numbers.
+    m_maskPositionGroupControlView = new GXGroupControlView(m_maskView);
+    m_maskPositionGroupControlView->resize(200, 27);
+    GXTextField* x = m_maskPositionGroupControlView->addTextFieldLabeled(QStringLiteral("X"), QString(), nullptr);
+    GXTextField* y = m_maskPositionGroupControlView->addTextFieldLabeled(QStringLiteral("Y"), QString(), x);
+    m_maskPositionGroupControlView->addTextFieldLabeled(QString(), QStringLiteral("angle_icon"), y);
     // Scale (shown as the power of 3), brightness and contrast.
-    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), -2, 2, true, m_maskView);
-    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), -4, 4, true, m_maskView);
-    m_maskControls << GXGroupControlView::groupControlsView(QSizeF(200, 27), 0.25, 20, true, m_maskView);
+    m_maskScaleGroupControlView = GXGroupControlView::groupControlsView(QSizeF(200, 27), -2, 2, true, m_maskView);
+    m_maskBrightnessGroupControlView = GXGroupControlView::groupControlsView(QSizeF(200, 27), -4, 4, true, m_maskView);
+    m_maskContrastGroupControlView = GXGroupControlView::groupControlsView(QSizeF(200, 27), 0.25, 20, true, m_maskView);
+    m_maskControls << m_maskPositionGroupControlView << m_maskScaleGroupControlView << m_maskBrightnessGroupControlView
+                   << m_maskContrastGroupControlView;
     for (QWidget* control : std::as_const(m_maskControls))
         layout->addWidget(control);
 }
@@ -391,7 +412,7 @@ void GXStyleController::updateControls()
         return;
     updateFillSection(layer);
     GX3StyleUnit2D* style = layer->styleUnit2D();
-    m_strokeSwitch->setState(style->strokeUnit()->isStroke() ? 1 : 0);
+    // The stroke switch shows the stroke flag through its binding.
 
     const QSignalBlocker shadowPad(m_shadowSlider);
     const QSignalBlocker innerPad(m_innerShadowSlider);
@@ -425,6 +446,15 @@ void GXStyleController::updateControls()
         if (glow->isTint())
             m_glowTintColorWell->setColor(glow->tintColor());
     }
+
+    // The flips are commands, not bound values: they show the layer's state.
+    for (auto [button, on] : {std::pair{m_flipXButton, layer->isFlipX()}, std::pair{m_flipYButton, layer->isFlipY()}}) {
+        const QSignalBlocker blocker(button);
+        button->setChecked(on);
+    }
+    GX3DataProvider2D* provider = style->dataProvider();
+    GX3DataSource* source = provider ? provider->dataSource() : layer->dataSource();
+    m_transformImageView->setEnabled(source && source->allowTranformation() && !source->isImageSource());
 }
 
 void GXStyleController::reloadStrokeTable()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "Platform/Foundation/Binding.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/Result.h"
+#include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 
 #include <QList>
@@ -19,9 +21,10 @@ class GXCircularSlider;
 class GXCollectionView;
 class GXColorWell;
 class GXGradientControl;
-class GXPopUpButton;
+class GXGroupControlView;
 class GXShaderController;
 class GXSharpButton;
+class GXSharpImageView;
 class GXSlider;
 class SwitcherMatrix;
 class GXInspectorSections;
@@ -78,6 +81,25 @@ protected:
     void dropEvent(QDropEvent* event) override;
 };
 
+// The blend-mode pop-up: its items carry the index into the workspace's
+// compositing-filter list as tag (a layer stores that index), so the shown
+// item and the stored number differ wherever names are skipped or separated.
+class GXBlendModePopUpButton : public GXPopUpButton
+{
+    Q_OBJECT
+    Q_PROPERTY(qint64 selectedTag READ selectedTag WRITE setSelectedTag NOTIFY selectedTagChanged)
+public:
+    explicit GXBlendModePopUpButton(QWidget* parent = nullptr);
+    // -1 when no item is chosen.
+    qint64 selectedTag() const;
+    // A tag without an item chooses none.
+    void setSelectedTag(qint64 tag);
+    int indexOfTag(qint64 tag) const;
+    qint64 tagAt(int index) const;
+signals:
+    void selectedTagChanged(qint64 tag);
+};
+
 // The 2D style inspector of a document window: the panes of the sections
 // FILL, EFFECTS, MASK and MISC, and the actions of the EFFECTS section's
 // strokes, shadows and glow and of the mask switch. It keeps no style data:
@@ -100,6 +122,13 @@ public:
         // controller); the inspector itself while none is given.
         std::function<QObject*()> windowController;
     };
+
+    // How a control's binding converts: each set names the value transformer
+    // its bindings use (none for Plain).
+    enum class BindingOptionSet { Plain, Compass, Direct, Negated, Cube };
+    static QString transformerNameForOptionSet(BindingOptionSet set);
+    // The transformer that turns a stored boolean over for display.
+    static inline const QString negateBooleanTransformerName = QStringLiteral("NSNegateBoolean");
 
     // Shadow pads: the radius that reaches their edge.
     static constexpr double kShadowPadMaxRadius = 5.0;
@@ -148,6 +177,43 @@ public:
     GXTextField* glowWidthTextField() const { return m_glowWidthTextField; }
     // Every control of the MASK section that follows the mask switch.
     QList<QWidget*> maskControls() const { return m_maskControls; }
+    GXSharpImageView* maskImageView() const { return m_maskImageView; }
+    GXCircularSlider* maskAngleSlider() const { return m_maskAngleSlider; }
+    GXStereoSlider* maskOffsetSlider() const { return m_maskOffsetSlider; }
+    GXGroupControlView* maskPositionGroupControlView() const { return m_maskPositionGroupControlView; }
+    GXGroupControlView* maskScaleGroupControlView() const { return m_maskScaleGroupControlView; }
+    GXGroupControlView* maskBrightnessGroupControlView() const { return m_maskBrightnessGroupControlView; }
+    GXGroupControlView* maskContrastGroupControlView() const { return m_maskContrastGroupControlView; }
+    // The switches of the drop shadow, inner shadow and glow (bound); the
+    // shadow check above shows whether either of shadow and glow is on.
+    QAbstractButton* dropShadowCheck() const { return m_dropShadowCheck; }
+    QAbstractButton* innerShadowCheck() const { return m_innerShadowCheck; }
+    QAbstractButton* glowCheck() const { return m_glowCheck; }
+    // MISC: the layer's angle, flips, opacity, blend mode and envelope kind.
+    GXCircularSlider* angleCircularSlider() const { return m_angleCircularSlider; }
+    GXSharpButton* flipXButton() const { return m_flipXButton; }
+    GXSharpButton* flipYButton() const { return m_flipYButton; }
+    GXTextField* opacityTextField() const { return m_opacityTextField; }
+    GXBlendModePopUpButton* blendModePopUpButton() const { return m_blendModePopUpButton; }
+    GXSharpImageView* transformImageView() const { return m_transformImageView; }
+
+    // ---- Bindings
+    // Ties `property` of `control` to `keyPath` on the window controller
+    // ("selectedLayersController.selection…", a leading "self." allowed)
+    // through the set's transformer. Never throws: while a selected layer
+    // lacks a key of the path the control shows the not-applicable state
+    // (disabled) and writes nothing. Null without a window controller.
+    Binding* bindControl(QObject* control, const QByteArray& property, const QString& keyPath,
+                         BindingOptionSet set = BindingOptionSet::Plain);
+    // Makes the inspector's bindings once the window controller is known.
+    void makeBindings();
+    QList<Binding*> bindings() const;
+    // Unbinds every control (the window controller is going away).
+    void removeBindings();
+    // Fills the blend-mode pop-up from the workspace's compositing filters.
+    static void fillBlendModePopUp(GXBlendModePopUpButton* popUp);
+    // Our own title of a compositing filter for the blend-mode list.
+    static QString blendModeTitle(const QString& filterName, qsizetype index);
 
     // ---- Refresh
     // Shows the current layer: the stroke and effect rows, the shadow pads,
@@ -191,6 +257,8 @@ public:
 private:
     void buildEffectsPane();
     void buildMaskPane();
+    void buildMiscPane();
+    void followNotApplicable(Binding* binding);
     void strokeSelectionDidChange();
     qsizetype rowOfView(const QWidget* view, const QAbstractItemView* table) const;
     // The refresh bracket around an action's writes.
@@ -225,6 +293,24 @@ private:
     GXTextField* m_glowBlurTextField = nullptr;
     GXTextField* m_glowWidthTextField = nullptr;
     QList<QWidget*> m_maskControls;
+    GXSharpImageView* m_maskImageView = nullptr;
+    GXCircularSlider* m_maskAngleSlider = nullptr;
+    GXStereoSlider* m_maskOffsetSlider = nullptr;
+    GXGroupControlView* m_maskPositionGroupControlView = nullptr;
+    GXGroupControlView* m_maskScaleGroupControlView = nullptr;
+    GXGroupControlView* m_maskBrightnessGroupControlView = nullptr;
+    GXGroupControlView* m_maskContrastGroupControlView = nullptr;
+    QAbstractButton* m_dropShadowCheck = nullptr;
+    QAbstractButton* m_innerShadowCheck = nullptr;
+    QAbstractButton* m_glowCheck = nullptr;
+    GXCircularSlider* m_angleCircularSlider = nullptr;
+    GXSharpButton* m_flipXButton = nullptr;
+    GXSharpButton* m_flipYButton = nullptr;
+    GXTextField* m_opacityTextField = nullptr;
+    GXBlendModePopUpButton* m_blendModePopUpButton = nullptr;
+    GXSharpImageView* m_transformImageView = nullptr;
+    QList<QPointer<Binding>> m_bindings;
+    bool m_bindingsMade = false;
     // ==== Fill section (GXStyleControllerFill.cpp) ==========================
     // The fill kind, plain colour and gradient of the FILL pane, the gradient
     // preset pop-over, the lazily filled texture, shading and spray pages,
@@ -262,7 +348,6 @@ public:
     // The blend-mode pop-up's entries for a table of filter names.
     static QList<BlendModeItem> blendModeItems(const QStringList& filterNames);
     // Our display name of an imaging filter, as the pop-up shows it.
-    static QString blendModeTitle(const QString& filterName, qsizetype index);
     // The gradient archive a preset file holds; an error when it cannot be
     // read or holds none.
     static Result<QVariantMap> gradientArchiveOfPreset(const QString& presetPath);
@@ -296,7 +381,6 @@ public:
     bool isTexturePageLoaded() const { return m_texturePageLoaded; }
     bool isParticlesPageLoaded() const { return m_particlesPageLoaded; }
     GXShaderController* shaderController() const { return m_shaderController; }
-    GXPopUpButton* blendModePopUpButton() const { return m_blendModePopUpButton; }
     QLabel* blendModeTitleTextField() const { return m_blendModeTitleTextField; }
 
     // The fill-kind switcher's action: turns the fill on and opens the page
@@ -368,7 +452,6 @@ private:
     bool m_texturePageLoaded = false;
     bool m_particlesPageLoaded = false;
     GXShaderController* m_shaderController = nullptr;
-    GXPopUpButton* m_blendModePopUpButton = nullptr;
     QLabel* m_blendModeTitleTextField = nullptr;
     // ==== End of the fill section ===========================================
 };

@@ -448,24 +448,14 @@ void GXStyleController::buildGradientBrowserPopover()
 
 void GXStyleController::buildBlendModePopUp()
 {
+    // The pop-up itself is the MISC pane's (buildMiscPane), placed under
+    // this title.
     auto* title = new QLabel(StringAdditions::localizedString(QStringLiteral("Blend Mode")), m_miscView);
     m_blendModeTitleTextField = title;
-    m_blendModePopUpButton = new GXPopUpButton(m_miscView);
-    m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
-    for (const BlendModeItem& item : blendModeItems(GXWorkspace::compositingFilters())) {
-        if (item.isSeparator) {
-            m_blendModePopUpButton->insertSeparator(m_blendModePopUpButton->count());
-            continue;
-        }
-        m_blendModePopUpButton->addItem(item.title, item.filterName);
-        m_blendModePopUpButton->setItemData(m_blendModePopUpButton->count() - 1, qint64(item.tag),
-                                            ControlAdditions::TagRole);
-    }
     auto* layout = qobject_cast<QVBoxLayout*>(m_miscView->layout());
     if (!layout)
         layout = new QVBoxLayout(m_miscView);
     layout->addWidget(title);
-    layout->addWidget(m_blendModePopUpButton);
 }
 
 QList<QWidget*> GXStyleController::textureTransformControls() const

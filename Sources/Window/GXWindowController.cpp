@@ -99,6 +99,10 @@ GXWindowController::GXWindowController(QWidget* parent)
 GXWindowController::~GXWindowController()
 {
     NotificationCenter::defaultCenter().removeObservers(this);
+    // The inspector's bindings read through this controller: they go before
+    // the parts they read do.
+    if (m_styleController)
+        m_styleController->removeBindings();
     openWindows().removeAll(this);
     openWindows().removeAll(nullptr);
 }
@@ -438,6 +442,7 @@ void GXWindowController::installSectionPanes()
                                      [this] { return selectedLayersController()->selectionIndexes(); },
                                      [this]() -> QObject* { return this; }});
     m_styleController->installInSections(*m_sections);
+    m_styleController->makeBindings();
     // The geometry section lives beside the layers panel: its page stands in.
     m_sections->setLayersPanelController(m_layersView);
 }

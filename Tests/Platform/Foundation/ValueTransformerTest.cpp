@@ -63,3 +63,27 @@ TEST(ValueTransformerTest, RegistryByNameAndByClassName)
     ValueTransformer::setValueTransformer(QStringLiteral("VtTestCounted"), nullptr);
     ValueTransformer::registerTransformerClass(QStringLiteral("VtTestCounted"), nullptr);
 }
+
+namespace {
+
+// The negating transformer is known without registration and turns a
+// boolean over both ways; a missing value shows as true.
+TEST(ValueTransformerTest, NegateBooleanIsBuiltIn)
+{
+    const std::shared_ptr<ValueTransformer> negate = ValueTransformer::valueTransformerForName(QStringLiteral("NSNegateBoolean"));
+    ASSERT_NE(negate, nullptr);
+    EXPECT_TRUE(negate->allowsReverseTransformation());
+    EXPECT_EQ(negate->transformedValueType(), QMetaType::fromType<bool>());
+    struct Case
+    {
+        QVariant stored;
+        bool shown;
+    };
+    for (const Case& c : {Case{true, false}, Case{false, true}, Case{QVariant(), true}, Case{0, true}, Case{2, false}}) {
+        SCOPED_TRACE(c.stored.toString().toStdString());
+        EXPECT_EQ(negate->transformedValue(c.stored), QVariant(c.shown));
+        EXPECT_EQ(negate->reverseTransformedValue(c.shown), QVariant(!c.shown));
+    }
+}
+
+} // namespace

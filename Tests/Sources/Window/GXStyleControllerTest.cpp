@@ -3,6 +3,7 @@
 // shadow and glow page, the post-effect reorder and the refused drops, the
 // mask switch.
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Controls/ControlAdditions.h"
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
@@ -22,6 +23,8 @@
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -437,6 +440,99 @@ TEST(GXStyleControllerTest, ForeignAndMalformedEffectDropsAreRefused)
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_EQ(effectIds(inspector.layer(0)), before);
     EXPECT_FALSE(inspector.document.undoManager()->canUndo());
+}
+
+} // namespace
+
+namespace {
+
+// Each option set of the inspector's bindings names its transformer, and the
+// transformer brings a stored value back unchanged.
+TEST(GXStyleControllerTest, OptionSetTransformersRoundTrip)
+{
+    GXValueTransformers::registerNamedValueTransformers();
+    using Set = GXStyleController::BindingOptionSet;
+    EXPECT_TRUE(GXStyleController::transformerNameForOptionSet(Set::Plain).isEmpty());
+    struct Case
+    {
+        Set set;
+        QVariant stored;
+        QVariant shown;
+    };
+    const double pi = 3.14159265358979323846;
+    const Case cases[] = {
+        {Set::Compass, 270.0, 0.0},
+        {Set::Compass, 90.0, -pi},
+        {Set::Compass, 0.0, -1.5 * pi},
+        {Set::Direct, 180.0, pi},
+        {Set::Direct, 45.0, pi / 4},
+        {Set::Cube, 9.0, 2.0},
+        {Set::Cube, 1.0 / 9.0, -2.0},
+        {Set::Cube, 1.0, 0.0},
+        {Set::Negated, true, false},
+        {Set::Negated, false, true},
+    };
+    for (const Case& c : cases) {
+        const QString name = GXStyleController::transformerNameForOptionSet(c.set);
+        SCOPED_TRACE(name.toStdString() + " " + c.stored.toString().toStdString());
+        const std::shared_ptr<ValueTransformer> transformer = ValueTransformer::valueTransformerForName(name);
+        ASSERT_NE(transformer, nullptr);
+        const QVariant shown = transformer->transformedValue(c.stored);
+        const QVariant back = transformer->reverseTransformedValue(shown);
+        if (c.stored.typeId() == QMetaType::Bool) {
+            EXPECT_EQ(shown.toBool(), c.shown.toBool());
+            EXPECT_EQ(back.toBool(), c.stored.toBool());
+        } else {
+            EXPECT_NEAR(shown.toDouble(), c.shown.toDouble(), 1e-9);
+            EXPECT_NEAR(back.toDouble(), c.stored.toDouble(), 1e-9);
+        }
+    }
+}
+
+// The blend-mode list leaves out "CISourceAtopCompositing" yet keeps every
+// later item at its index in the workspace's list, which layers store.
+TEST(GXStyleControllerTest, BlendModeListSkipsSourceAtopAndKeepsIndexes)
+{
+    GXStyleController controller;
+    GXBlendModePopUpButton* popUp = controller.blendModePopUpButton();
+    const QStringList filters = GXWorkspace::compositingFilters();
+    const qsizetype atop = filters.indexOf(QStringLiteral("CISourceAtopCompositing"));
+    ASSERT_GE(atop, 0);
+    ASSERT_LT(atop + 1, filters.size());
+    EXPECT_LT(popUp->indexOfTag(atop), 0);
+    const int next = popUp->indexOfTag(atop + 1);
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(popUp->itemData(next, ControlAdditions::RepresentedObjectRole).toString(), filters.at(atop + 1));
+    for (int i = 0; i < popUp->count(); ++i) {
+        const qint64 tag = popUp->tagAt(i);
+        if (tag >= 0)
+            EXPECT_EQ(popUp->itemData(i, ControlAdditions::RepresentedObjectRole).toString(), filters.at(tag)) << i;
+    }
+    EXPECT_EQ(popUp->itemText(popUp->indexOfTag(0)), localized("Default"));
+    // Separators stand where the list has an empty name.
+    EXPECT_EQ(popUp->count(), filters.size() - 1);
+    popUp->setSelectedTag(atop);
+    EXPECT_EQ(popUp->selectedTag(), -1);
+}
+
+TEST(GXStyleControllerTest, BlendModeTitlesAreOurOwnShortNames)
+{
+    struct Case
+    {
+        const char* filter;
+        qsizetype index;
+        QString title;
+    };
+    const Case cases[] = {
+        {"Default", 0, localized("Default")},
+        {"CIMultiplyCompositing", 7, QStringLiteral("Multiply Compositing")},
+        {"CIMultiplyBlendMode", 8, QStringLiteral("Multiply")},
+        {"CIScreenBlendMode", 9, QStringLiteral("Screen")},
+        {"CISourceOverCompositing", 2, QStringLiteral("Source Over")},
+        {"NoSuchFilter", 4, QStringLiteral("NoSuchFilter")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GXStyleController::blendModeTitle(QLatin1String(c.filter), c.index), c.title) << c.filter;
 }
 
 } // namespace
