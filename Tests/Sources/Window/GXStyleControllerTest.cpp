@@ -3,11 +3,11 @@
 // shadow and glow page, the post-effect reorder and the refused drops, the
 // mask switch.
 #include "Sources/Window/GXStyleController.h"
-#include "Sources/Controls/ControlAdditions.h"
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXStereoSlider.h"
