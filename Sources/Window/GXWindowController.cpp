@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TextDataSource.h"
@@ -21,6 +22,7 @@
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
@@ -74,8 +76,6 @@ GXWindowController::GXWindowController(QWidget* parent)
 
     m_parking = new QWidget(this);
     m_parking->hide();
-    m_textSourceController = new QObject(this);
-    m_textSourceController->setObjectName(QStringLiteral("textSourceController"));
 
     m_mainView = new QWidget(this);
     m_mainView->installEventFilter(this);
@@ -218,6 +218,12 @@ void GXWindowController::buildInspector()
     hooks.showSectionInFloatingPanel = [this](const QString& identifier) {
         setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
     };
+    hooks.focusTextInspector = [this] {
+        if (GXTextInspectorController* inspector = textInspector()) {
+            inspector->textView()->selectAll();
+            inspector->textView()->setFocus();
+        }
+    };
     m_sections->setHooks(std::move(hooks));
     installSectionPanes();
 
@@ -315,6 +321,8 @@ void GXWindowController::registerObservers()
                        [this](const Notification&) { selectionDidChange(); });
     center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
                        [this](const Notification& notification) { sourceDidChange(notification); });
+    if (GXTextInspectorController* inspector = textInspector())
+        inspector->setWindowController(this);
 }
 
 void GXWindowController::setTextSourceController(QObject* controller)
@@ -426,12 +434,13 @@ QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3L
 
 void GXWindowController::installSectionPanes()
 {
-    // The style inspector brings the FILL, EFFECTS, MASK and MISC panes; the
-    // text inspector's pane stands in until it comes, and the 3D sections
-    // stay absent until their panes exist.
-    QWidget* textPane = makeSectionView(QStringLiteral("TEXT"));
-    textPane->setParent(m_parking);
-    m_sections->setContentView(QStringLiteral("textView"), textPane);
+    // The text inspector is the TEXT pane; the style inspector brings the
+    // FILL, EFFECTS, MASK and MISC panes, and the 3D sections stay absent
+    // until their panes exist.
+    auto* textInspector = new GXTextInspectorController(m_parking);
+    textInspector->setObjectName(QStringLiteral("textSourceController"));
+    m_textSourceController = textInspector;
+    m_sections->setContentView(QStringLiteral("textView"), textInspector);
     m_styleController = new GXStyleController(this);
     m_styleController->setSelection({[this] { return document(); },
                                      [this] { return selectedLayersController()->selectionIndexes(); },
@@ -595,7 +604,7 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
         state.enabled = document() != nullptr;
         return true;
     }
-    if (validateWindowLayerCommand(action, state))
+    if (validateWindowLayerCommand(action, state) || validateWindowTextCommand(action, state))
         return true;
     return GXGeneralWindowController::validateCommand(action, state);
 }
@@ -630,7 +639,7 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
-    } else if (!performWindowLayerCommand(action, sender)) {
+    } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }
