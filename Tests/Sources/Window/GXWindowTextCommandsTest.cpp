@@ -76,6 +76,8 @@ protected:
 
     void open(const QList<AttributedString>& texts, int pictures = 0)
     {
+        // The old window goes before its document.
+        window.reset();
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(800, 600));
         for (const AttributedString& text : texts) {
