@@ -4,7 +4,7 @@
 // the per-layer time, with the empty document's opening taken off, is the
 // counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
-// rebuilt and painted.
+// rebuilt and painted; and one keystroke in the text inspector.
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -14,6 +14,8 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Controls/GXTextView.h"
+#include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -144,7 +146,45 @@ void switchSelection(benchmark::State& state)
     }
 }
 
+// One keystroke in the text inspector on a 30-character layer of the styled
+// document: typed at the end of the text (a Backspace every other time, so
+// the text keeps its length), to the layer's new outline and the inspector
+// refreshed, the event queue idle.
+void typeInTextInspector(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    const qsizetype index = count / 2;
+    GX3Layer* layer = document->layers()[size_t(index)].get();
+    auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
+    source->setText(GX3Layer::defaultAttributedString(QStringLiteral("Thirty characters of text here"), 40.0));
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    window.editView()->setCurrentLayerIndex(index);
+    QCoreApplication::processEvents();
+    GXTextInspectorController* inspector = window.textInspector();
+    GXTextView* view = inspector->textView();
+    view->moveCursor(QTextCursor::End);
+    bool typed = false;
+    for (auto _ : state) {
+        if (typed)
+            QTest::keyClick(view, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(view, QStringLiteral("x"));
+        typed = !typed;
+        benchmark::DoNotOptimize(source->bezierPathArrayForSize(layer->bounds().size()));
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(inspector->grab());
+    }
+    if (source->text().length() < 30 || source->text().length() > 31 || inspector->attributedString() != source->text())
+        state.SkipWithError("the keystrokes did not reach the layer");
+}
+
 } // namespace
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond);
