@@ -170,6 +170,9 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
     m_fontsButton->setMinimumWidth(m_fontsButton->fontMetrics().horizontalAdvance(m_fontsButton->text()) + 24);
     controls->addWidget(m_fontsButton, 3, 1, 1, 2, Qt::AlignLeft);
 
+    if (const int width = titleColumnWidthForLanguage(GXEnvironment::languageCode()))
+        controls->setColumnMinimumWidth(0, width);
+
     m_kerningConvertor = GXKerningConvertor(m_kerningField);
     m_linespacingConvertor = GXLinespacingConvertor(m_linespacingField);
     reflectEffectiveAppearance();
@@ -187,6 +190,15 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
     connect(m_linespacingStepper, &GXStepper::action, this,
             [this] { linespacingChange(m_linespacingStepper->doubleValue()); });
     connect(m_fontsButton, &QPushButton::clicked, this, &GXTextInspectorController::fontButton);
+}
+
+int GXTextInspectorController::titleColumnWidthForLanguage(const QString& languageCode)
+{
+    if (languageCode == QLatin1String("de"))
+        return 92;
+    if (languageCode == QLatin1String("es"))
+        return 110;
+    return 0;
 }
 
 GXTextInspectorController::~GXTextInspectorController()
@@ -484,18 +496,19 @@ void GXTextInspectorController::fontButton()
     GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     if (!panel)
         return;
-    UserDefaults& defaults = GXWorkspace::userDefaults();
-    if (!defaults.objectForKey(GXFontsDialogFirstShown).isValid()) {
-        // The first opening: beside the button, 20 points right of it and
-        // above it; later openings leave the panel where the user put it.
-        const QPoint corner = m_fontsButton->mapToGlobal(QPoint(m_fontsButton->width() + 20, -20));
-        panel->move(corner.x(), corner.y() - panel->height());
-        defaults.setBool(true, GXFontsDialogFirstShown);
-    }
     if (m_windowController)
         m_windowController->showFontPanel();
     else
         panel->show();
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    if (!defaults.objectForKey(GXFontsDialogFirstShown).isValid()) {
+        // The first opening: the panel's lower left corner 20 points right
+        // of the button and 20 above it (placed once it is shown, at its
+        // shown height); later openings leave it where the user put it.
+        const QPoint corner = m_fontsButton->mapToGlobal(QPoint(m_fontsButton->width() + 20, -20));
+        panel->move(corner.x(), corner.y() - panel->height());
+        defaults.setBool(true, GXFontsDialogFirstShown);
+    }
 }
 
 void GXTextInspectorController::changeFont(QObject* sender)

@@ -63,6 +63,10 @@ public:
     static inline const QString GXFontsDialogFirstShown = QStringLiteral("GXFontsDialogFirstShown");
 
     explicit GXTextInspectorController(QWidget* parent = nullptr);
+
+    // The width of the controls' title column for a language code: wider
+    // for German (92) and Spanish (110) titles; 0 keeps the layout's own.
+    static int titleColumnWidthForLanguage(const QString& languageCode);
     ~GXTextInspectorController() override;
 
     // The window it serves; observes its canvas's selection and its
@@ -109,6 +113,8 @@ public:
 
     // ---- Actions
     void alignChange(int tag);
+    // The window's align command: the same as choosing the cell.
+    void setTextAlignment(qint64 code) { alignChange(int(code)); }
     void kerningChange(double value, bool fromStepper);
     void linespacingChange(double value);
     void fontButton();

@@ -289,6 +289,9 @@ void GXWindowController::setDocument(GX3Document* document)
     NotificationCenter::defaultCenter().removeObservers(this);
     releaseSelection();
     attachDocument(document);
+    // The text inspector follows the window's canvas and document.
+    if (GXTextInspectorController* inspector = textInspector())
+        inspector->setWindowController(this);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -321,8 +324,6 @@ void GXWindowController::registerObservers()
                        [this](const Notification&) { selectionDidChange(); });
     center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
                        [this](const Notification& notification) { sourceDidChange(notification); });
-    if (GXTextInspectorController* inspector = textInspector())
-        inspector->setWindowController(this);
 }
 
 void GXWindowController::setTextSourceController(QObject* controller)

@@ -14,6 +14,9 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Application/GXApplication.h"
+#include "Sources/Environment/GXFontManager.h"
+#include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXWindowController.h"
 
@@ -284,4 +287,39 @@ TEST_F(GXTextInspectorControllerTest, EditingControlsFollowTheFlag)
     inspector.setEditingControlsEnabled(true);
     EXPECT_FALSE(inspector.textView()->isReadOnly());
     EXPECT_TRUE(inspector.fontsButton()->isEnabled());
+}
+
+// The first click on Font places the panel beside the button, 20 points to
+// the right and above it; the second leaves it where it is.
+TEST_F(GXTextInspectorControllerTest, FontButtonPlacesThePanelOnlyTheFirstTime)
+{
+    GXApplication::installFontClasses();
+    GXFontManager* manager = GXFontManager::sharedFontManager();
+    ASSERT_NE(manager, nullptr);
+    manager->awakeFromNib();
+    GXTextInspectorController& inspector = open({textOf({{"ab", 0}})});
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    ASSERT_NE(panel, nullptr);
+    panel->hide();
+
+    inspector.fontsButton()->click();
+    EXPECT_TRUE(panel->isVisible());
+    const QPoint corner = inspector.fontsButton()->mapToGlobal(QPoint(inspector.fontsButton()->width() + 20, -20));
+    EXPECT_EQ(panel->pos(), QPoint(corner.x(), corner.y() - panel->height()));
+    EXPECT_TRUE(defaults->boolForKey(GXTextInspectorController::GXFontsDialogFirstShown));
+    // An empty selection becomes the whole text.
+    EXPECT_EQ(inspector.textSelectionRange(), std::make_pair(qsizetype(0), qsizetype(2)));
+
+    panel->move(panel->pos() + QPoint(35, 45));
+    const QPoint moved = panel->pos();
+    inspector.fontsButton()->click();
+    EXPECT_EQ(panel->pos(), moved);
+    panel->hide();
+}
+
+TEST(GXTextInspectorController, TitleColumnWidensForGermanAndSpanish)
+{
+    const std::pair<const char*, int> cases[] = {{"de", 92}, {"es", 110}, {"en", 0}, {"fr", 0}};
+    for (const auto& [language, width] : cases)
+        EXPECT_EQ(GXTextInspectorController::titleColumnWidthForLanguage(QString::fromLatin1(language)), width) << language;
 }
