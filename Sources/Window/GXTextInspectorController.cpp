@@ -181,12 +181,21 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
     connect(m_textView, &QTextEdit::cursorPositionChanged, this, &GXTextInspectorController::textViewDidChangeSelection);
     connect(m_textView, &QTextEdit::selectionChanged, this, &GXTextInspectorController::textViewDidChangeSelection);
     connect(m_alignMatrix, &QButtonGroup::idClicked, this, &GXTextInspectorController::alignChange);
-    connect(m_kerningField, &QLineEdit::editingFinished, this,
-            [this] { kerningChange(m_kerningField->text().toDouble(), false); });
+    // A field acts on a value the user entered, not on leaving it untouched.
+    connect(m_kerningField, &QLineEdit::editingFinished, this, [this] {
+        if (!m_kerningField->isModified())
+            return;
+        m_kerningField->setModified(false);
+        kerningChange(m_kerningField->text().toDouble(), false);
+    });
     connect(m_kerningStepper, &GXStepper::action, this,
             [this] { kerningChange(m_kerningStepper->doubleValue(), true); });
-    connect(m_linespacingField, &QLineEdit::editingFinished, this,
-            [this] { linespacingChange(m_linespacingField->text().toDouble()); });
+    connect(m_linespacingField, &QLineEdit::editingFinished, this, [this] {
+        if (!m_linespacingField->isModified())
+            return;
+        m_linespacingField->setModified(false);
+        linespacingChange(m_linespacingField->text().toDouble());
+    });
     connect(m_linespacingStepper, &GXStepper::action, this,
             [this] { linespacingChange(m_linespacingStepper->doubleValue()); });
     connect(m_fontsButton, &QPushButton::clicked, this, &GXTextInspectorController::fontButton);

@@ -323,3 +323,21 @@ TEST(GXTextInspectorController, TitleColumnWidensForGermanAndSpanish)
     for (const auto& [language, width] : cases)
         EXPECT_EQ(GXTextInspectorController::titleColumnWidthForLanguage(QString::fromLatin1(language)), width) << language;
 }
+
+// A value typed in the kerning field reaches the layers when entered; a
+// field left untouched changes nothing.
+TEST_F(GXTextInspectorControllerTest, FieldsActOnEnteredValuesOnly)
+{
+    const AttributedString second = textOf({{"x", 1}, {"y", 3}});
+    GXTextInspectorController& inspector = open({textOf({{"ab", 0}}), second});
+    inspector.setTextSelectionRange(0, 0);
+    emit inspector.kerningField()->editingFinished();
+    EXPECT_EQ(layerText(1), second);
+
+    inspector.kerningField()->selectAll();
+    QTest::keyClicks(inspector.kerningField(), QStringLiteral("2"));
+    QTest::keyClick(inspector.kerningField(), Qt::Key_Return);
+    EXPECT_NEAR(layerText(0).attribute(kKern, 1).toDouble(), 2.0, 1e-6);
+    EXPECT_NEAR(layerText(1).attribute(kKern, 0).toDouble(), 2.0, 1e-6);
+    EXPECT_NEAR(layerText(1).attribute(kKern, 1).toDouble(), 2.0, 1e-6);
+}
