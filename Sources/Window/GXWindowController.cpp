@@ -523,6 +523,8 @@ void GXWindowController::setTextForLayer(const AttributedString& text, GX3Layer*
 void GXWindowController::reflectEffectiveAppearance()
 {
     GXGeneralWindowController::reflectEffectiveAppearance();
+    if (GXTextInspectorController* inspector = textInspector())
+        inspector->reflectEffectiveAppearance();
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
     m_toolbarView->update();

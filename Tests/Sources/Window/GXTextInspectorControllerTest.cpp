@@ -341,3 +341,18 @@ TEST_F(GXTextInspectorControllerTest, FieldsActOnEnteredValuesOnly)
     EXPECT_NEAR(layerText(1).attribute(kKern, 0).toDouble(), 2.0, 1e-6);
     EXPECT_NEAR(layerText(1).attribute(kKern, 1).toDouble(), 2.0, 1e-6);
 }
+
+// A "Text" element becomes the view's text and is announced, so that it
+// reaches the shown layer; other headers are ignored.
+TEST_F(GXTextInspectorControllerTest, SelectingATextElementAnnouncesIt)
+{
+    GXTextInspectorController& inspector = open({textOf({{"ab", 0}})});
+    const AttributedString chosen = textOf({{"Chosen", 1.5}});
+    inspector.selectElement(GXSourceElement(GXSourceElement::headerBasicShapes, QStringLiteral("Star")));
+    EXPECT_EQ(layerText(0).string(), QStringLiteral("ab"));
+    inspector.selectElement(GXSourceElement(GXSourceElement::headerText, QVariant::fromValue(chosen)));
+    EXPECT_EQ(inspector.attributedString(), chosen);
+    EXPECT_EQ(layerText(0), chosen);
+    EXPECT_EQ(inspector.selectedElement().header(), GXSourceElement::headerText);
+    EXPECT_EQ(inspector.selectedElement().object().value<AttributedString>(), chosen);
+}
