@@ -95,6 +95,36 @@ QVariantMap withAlignment(QVariantMap attributes, qint64 code)
     return attributes;
 }
 
+enum class Scope { WholeText, Selection };
+
+// The common frame: each selected text layer's text, changed, goes back
+// through setTextForLayer; line spacing and kerning show their selection
+// again afterwards. The step is named once, after the last layer.
+void changeTextOfLayers(GXWindowController& window, const QList<GX3Layer*>& layers, Scope scope,
+                        const RunChange& change, bool restoresSelection, const QString& actionName)
+{
+    GX3Document* document = window.document();
+    if (!document)
+        return;
+    GXUndoManager* undo = document->undoManager();
+    undo->beginUndoGrouping();
+    for (GX3Layer* layer : layers) {
+        const auto* source = qobject_cast<const GX3TextDataSource*>(layer->dataSource());
+        if (!source)
+            continue;
+        const AttributedString text = source->text();
+        const auto [location, length] = window.textSelectionRange();
+        const AttributedString changed = scope == Scope::Selection && length > 0
+                                             ? changedSelection(text, location, length, change)
+                                             : changedRuns(text, change);
+        window.setTextForLayer(changed, layer);
+        if (restoresSelection && length > 0)
+            window.setTextSelectionRange(location, length);
+    }
+    undo->setActionName(actionName);
+    undo->endUndoGrouping();
+}
+
 } // namespace
 
 QList<GX3Layer*> GXWindowController::selectedTextLayers() const
@@ -122,40 +152,6 @@ void GXWindowController::setTextSelectionRange(qsizetype location, qsizetype len
 {
     if (GXTextInspectorController* inspector = textInspector())
         inspector->setTextSelectionRange(location, length);
-}
-
-namespace {
-
-enum class Scope { WholeText, Selection };
-
-} // namespace
-
-// The common frame: each selected text layer's text, changed, goes back
-// through setTextForLayer; line spacing and kerning show their selection
-// again afterwards. The step is named once, after the last layer.
-static void changeTextOfLayers(GXWindowController& window, const QList<GX3Layer*>& layers, Scope scope,
-                               const RunChange& change, bool restoresSelection, const QString& actionName)
-{
-    GX3Document* document = window.document();
-    if (!document)
-        return;
-    GXUndoManager* undo = document->undoManager();
-    undo->beginUndoGrouping();
-    for (GX3Layer* layer : layers) {
-        const auto* source = qobject_cast<const GX3TextDataSource*>(layer->dataSource());
-        if (!source)
-            continue;
-        const AttributedString text = source->text();
-        const auto [location, length] = window.textSelectionRange();
-        const AttributedString changed = scope == Scope::Selection && length > 0
-                                             ? changedSelection(text, location, length, change)
-                                             : changedRuns(text, change);
-        window.setTextForLayer(changed, layer);
-        if (restoresSelection && length > 0)
-            window.setTextSelectionRange(location, length);
-    }
-    undo->setActionName(actionName);
-    undo->endUndoGrouping();
 }
 
 void GXWindowController::changeAlignment(qint64 code)
