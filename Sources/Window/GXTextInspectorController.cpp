@@ -23,7 +23,10 @@
 #include <QDoubleValidator>
 #include <QGridLayout>
 #include <QLabel>
+#include <QIcon>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTextBlock>
 #include <QToolButton>
@@ -37,13 +40,27 @@ struct AlignCell
 {
     int tag;
     const char* toolTip;
-    const char* title;
 };
 constexpr AlignCell kAlignCells[] = {
-    {0, "Align Left", "⯇"},
-    {2, "Align Center", "☰"},
-    {1, "Align Right", "⯈"},
+    {0, "Align Left"},
+    {2, "Align Center"},
+    {1, "Align Right"},
 };
+
+// A cell's picture: lines of text set as the alignment sets them.
+QIcon alignmentIcon(qint64 code, const QColor& color)
+{
+    QPixmap picture(16, 14);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    const int lengths[] = {16, 10, 16, 8};
+    for (int line = 0; line < 4; ++line) {
+        const int length = lengths[line];
+        const int x = code == 0 ? 0 : code == 1 ? 16 - length : (16 - length) / 2;
+        painter.fillRect(x, 1 + line * 4, length, 2, color);
+    }
+    return QIcon(picture);
+}
 
 // The field shows a number without trailing zeros.
 QString numberText(double value)
@@ -131,7 +148,7 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
         auto* button = new QToolButton(this);
         button->setCheckable(true);
         button->setAutoRaise(true);
-        button->setText(QString::fromUtf8(cell.title));
+        button->setIconSize(QSize(16, 14));
         button->setToolTip(StringAdditions::localizedString(QString::fromLatin1(cell.toolTip)));
         m_alignMatrix->addButton(button, cell.tag);
         alignRow->addWidget(button);
@@ -240,6 +257,8 @@ void GXTextInspectorController::reflectEffectiveAppearance()
     palette.setColor(QPalette::Base, ColorAdditions::sharpBackgroundViewColor());
     palette.setColor(QPalette::Text, ColorAdditions::sharpTextColor());
     m_textView->setPalette(palette);
+    for (QAbstractButton* cell : m_alignMatrix->buttons())
+        cell->setIcon(alignmentIcon(m_alignMatrix->id(cell), ColorAdditions::sharpTextColor()));
 }
 
 // ---- Loading --------------------------------------------------------------------------
