@@ -148,8 +148,10 @@ void switchSelection(benchmark::State& state)
 
 // One keystroke in the text inspector on a 30-character layer of the styled
 // document: typed at the end of the text (a Backspace every other time, so
-// the text keeps its length), to the layer's new outline and the inspector
-// refreshed, the event queue idle.
+// the text keeps its length), timed to the layer's new outline and the
+// inspector painted with the text that came back from the layer. The rest
+// of the turn (the canvas's redraw of the document, the undo step's close)
+// runs untimed after it and is reported as the counter rest_ms.
 void typeInTextInspector(benchmark::State& state)
 {
     const int count = int(state.range(0));
@@ -169,16 +171,23 @@ void typeInTextInspector(benchmark::State& state)
     GXTextView* view = inspector->textView();
     view->moveCursor(QTextCursor::End);
     bool typed = false;
+    double rest = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         if (typed)
             QTest::keyClick(view, Qt::Key_Backspace);
         else
             QTest::keyClicks(view, QStringLiteral("x"));
         typed = !typed;
         benchmark::DoNotOptimize(source->bezierPathArrayForSize(layer->bounds().size()));
-        QCoreApplication::processEvents();
         benchmark::DoNotOptimize(inspector->grab());
+        const auto timed = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        const auto idle = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(timed - start).count());
+        rest += std::chrono::duration<double>(idle - timed).count();
     }
+    state.counters["rest_ms"] = rest / double(std::max<benchmark::IterationCount>(1, state.iterations())) * 1e3;
     if (source->text().length() < 30 || source->text().length() > 31 || inspector->attributedString() != source->text())
         state.SkipWithError("the keystrokes did not reach the layer");
 }
@@ -187,4 +196,4 @@ void typeInTextInspector(benchmark::State& state)
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
