@@ -14,6 +14,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Platform/Text/FontManager.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXFontPanel.h"
@@ -355,4 +356,34 @@ TEST_F(GXTextInspectorControllerTest, SelectingATextElementAnnouncesIt)
     EXPECT_EQ(layerText(0), chosen);
     EXPECT_EQ(inspector.selectedElement().header(), GXSourceElement::headerText);
     EXPECT_EQ(inspector.selectedElement().object().value<AttributedString>(), chosen);
+}
+
+namespace {
+
+// A font panel's answer: every font italic, the rest of it its own.
+class ItalicFontManager : public FontManager
+{
+public:
+    QFont convertFont(const QFont& font) override
+    {
+        QFont italic = font;
+        italic.setItalic(true);
+        return italic;
+    }
+};
+
+} // namespace
+
+// The text view hands the font panel's change to the inspector, which hands
+// it to the window: each selected text layer's runs keep their own fonts,
+// converted.
+TEST_F(GXTextInspectorControllerTest, FontChangesGoThroughTheWindow)
+{
+    GXTextInspectorController& inspector = open({textOf({{"ab", 0}}), textOf({{"cd", 1}})});
+    ItalicFontManager manager;
+    ASSERT_GE(inspector.metaObject()->indexOfMethod("changeFont(QObject*)"), 0);
+    QMetaObject::invokeMethod(&inspector, "changeFont", Qt::DirectConnection, Q_ARG(QObject*, &manager));
+    EXPECT_TRUE(layerText(0).fontAt(1)->italic());
+    EXPECT_TRUE(layerText(1).fontAt(0)->italic());
+    EXPECT_EQ(layerText(1).fontAt(0)->pointSizeF(), 20.0);
 }
