@@ -8,6 +8,7 @@
 // stroke width typed into the inspector's stroke row until the model and the
 // row hold it (the canvas picture follows when the canvas next paints, outside
 // the timed part).
+// rebuilt and painted; and one keystroke in the text inspector.
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -23,6 +24,8 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Controls/GXTextView.h"
+#include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -188,6 +191,20 @@ void strokeWidthEntry(benchmark::State& state)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
+// One keystroke in the text inspector on a 30-character layer of the styled
+// document: typed at the end of the text (a Backspace every other time, so
+// the text keeps its length), timed to the layer's new outline and the
+// inspector painted with the text that came back from the layer. The rest
+// of the turn (the canvas's redraw of the document, the undo step's close)
+// runs untimed after it and is reported as the counter rest_ms.
+void typeInTextInspector(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    const qsizetype index = count / 2;
+    GX3Layer* layer = document->layers()[size_t(index)].get();
+    auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
+    source->setText(GX3Layer::defaultAttributedString(QStringLiteral("Thirty characters of text here"), 40.0));
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -229,6 +246,31 @@ void strokeWidthEntry(benchmark::State& state)
     }
     if (!reached)
         state.SkipWithError("a typed width did not reach the model and the stroke row");
+    window.editView()->setCurrentLayerIndex(index);
+    QCoreApplication::processEvents();
+    GXTextInspectorController* inspector = window.textInspector();
+    GXTextView* view = inspector->textView();
+    view->moveCursor(QTextCursor::End);
+    bool typed = false;
+    double rest = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (typed)
+            QTest::keyClick(view, Qt::Key_Backspace);
+        else
+            QTest::keyClicks(view, QStringLiteral("x"));
+        typed = !typed;
+        benchmark::DoNotOptimize(source->bezierPathArrayForSize(layer->bounds().size()));
+        benchmark::DoNotOptimize(inspector->grab());
+        const auto timed = std::chrono::steady_clock::now();
+        QCoreApplication::processEvents();
+        const auto idle = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(timed - start).count());
+        rest += std::chrono::duration<double>(idle - timed).count();
+    }
+    state.counters["rest_ms"] = rest / double(std::max<benchmark::IterationCount>(1, state.iterations())) * 1e3;
+    if (source->text().length() < 30 || source->text().length() > 31 || inspector->attributedString() != source->text())
+        state.SkipWithError("the keystrokes did not reach the layer");
 }
 
 } // namespace
@@ -237,3 +279,4 @@ BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)-
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchSelectionInspector)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();

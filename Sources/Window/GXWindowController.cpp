@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TextDataSource.h"
@@ -21,6 +22,7 @@
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
@@ -74,8 +76,6 @@ GXWindowController::GXWindowController(QWidget* parent)
 
     m_parking = new QWidget(this);
     m_parking->hide();
-    m_textSourceController = new QObject(this);
-    m_textSourceController->setObjectName(QStringLiteral("textSourceController"));
 
     m_mainView = new QWidget(this);
     m_mainView->installEventFilter(this);
@@ -223,6 +223,12 @@ void GXWindowController::buildInspector()
     hooks.showSectionInFloatingPanel = [this](const QString& identifier) {
         setInspectorHUDPanelDisplayViewWithIdentifier(identifier);
     };
+    hooks.focusTextInspector = [this] {
+        if (GXTextInspectorController* inspector = textInspector()) {
+            inspector->textView()->selectAll();
+            inspector->textView()->setFocus();
+        }
+    };
     m_sections->setHooks(std::move(hooks));
     installSectionPanes();
 
@@ -288,6 +294,9 @@ void GXWindowController::setDocument(GX3Document* document)
     NotificationCenter::defaultCenter().removeObservers(this);
     releaseSelection();
     attachDocument(document);
+    // The text inspector follows the window's canvas and document.
+    if (GXTextInspectorController* inspector = textInspector())
+        inspector->setWindowController(this);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -431,12 +440,13 @@ QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3L
 
 void GXWindowController::installSectionPanes()
 {
-    // The style inspector brings the FILL, EFFECTS, MASK and MISC panes; the
-    // text inspector's pane stands in until it comes, and the 3D sections
-    // stay absent until their panes exist.
-    QWidget* textPane = makeSectionView(QStringLiteral("TEXT"));
-    textPane->setParent(m_parking);
-    m_sections->setContentView(QStringLiteral("textView"), textPane);
+    // The text inspector is the TEXT pane; the style inspector brings the
+    // FILL, EFFECTS, MASK and MISC panes, and the 3D sections stay absent
+    // until their panes exist.
+    auto* textInspector = new GXTextInspectorController(m_parking);
+    textInspector->setObjectName(QStringLiteral("textSourceController"));
+    m_textSourceController = textInspector;
+    m_sections->setContentView(QStringLiteral("textView"), textInspector);
     m_styleController = new GXStyleController(this);
     m_styleController->setSelection({[this] { return document(); },
                                      [this] { return selectedLayersController()->selectionIndexes(); },
@@ -519,6 +529,8 @@ void GXWindowController::setTextForLayer(const AttributedString& text, GX3Layer*
 void GXWindowController::reflectEffectiveAppearance()
 {
     GXGeneralWindowController::reflectEffectiveAppearance();
+    if (GXTextInspectorController* inspector = textInspector())
+        inspector->reflectEffectiveAppearance();
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
     m_toolbarView->update();
@@ -601,7 +613,7 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
         state.enabled = document() != nullptr;
         return true;
     }
-    if (validateWindowLayerCommand(action, state))
+    if (validateWindowLayerCommand(action, state) || validateWindowTextCommand(action, state))
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
         return true;
@@ -638,8 +650,8 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
-    } else if (!performWindowLayerCommand(action, sender) && !performWindowArrangeCommand(action, sender)
-               && !performWindowPlacementCommand(action, sender)) {
+    } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
+               && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }

@@ -18,6 +18,8 @@ class GXStyleController;
 class GXIconButton;
 class GXPenToolStarter;
 class GXPenToolSegmentRemover;
+class GXTextInspectorController;
+class FontManager;
 class QAbstractButton;
 class QFileDialog;
 class QButtonGroup;
@@ -110,6 +112,31 @@ public:
     // The text inspector whose "GXSourceElementDidChanged" this window takes.
     void setTextSourceController(QObject* controller);
     void setTextForLayer(const AttributedString& text, GX3Layer* layer);
+    // The text inspector of the TEXT section (null when another object
+    // stands in).
+    GXTextInspectorController* textInspector() const;
+    // The range selected in the text inspector (location, length); empty
+    // without one.
+    std::pair<qsizetype, qsizetype> textSelectionRange() const;
+    void setTextSelectionRange(qsizetype location, qsizetype length);
+
+    // ---- Text commands (GXWindowTextCommands.cpp): every selected text
+    // layer, each over its own text; one undo step each.
+    bool validateWindowTextCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowTextCommand(const QByteArray& action, QObject* sender);
+    QList<GX3Layer*> selectedTextLayers() const;
+    // Alignment codes: 0 left, 1 right, 2 centre; another code rewrites the
+    // text with its alignments as they are.
+    void changeAlignment(qint64 code);
+    void changeLineSpacing(double multiple);
+    // With increment 0 the kerning becomes the value, else each run's own
+    // kerning moves by increment / 10 points.
+    void changeKerningForLayers(const QList<GX3Layer*>& layers, int increment, double value,
+                                const QString& actionName);
+    void tightenKerning();
+    void loosenKerning();
+    void changeKerning(double value);
+    void changeFont(FontManager* sender);
 
     // ---- Panels and layout (GXWindowControllerLayout.cpp)
     bool isLeftPanelVisible() const override { return m_isLeftPanelVisible; }
