@@ -5,7 +5,9 @@
 // counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
 // rebuilt and painted.
+#include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -22,6 +24,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -148,3 +151,52 @@ void switchSelection(benchmark::State& state)
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// One zoom step of the document window: Zoom In from actual size (and Zoom
+// Out back on the next iteration), to the canvas repainted. The reported time
+// is the step to the repainted canvas, whose layers show their old pictures
+// scaled at once; the counter sharp_ms adds the layers' pictures rendered
+// again at the new zoom and shown.
+void zoomStep(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    QCoreApplication::processEvents();
+    window.actualSize(nullptr);
+    GXView* canvas = window.editView();
+    // What the user sees: the canvas within the scroll view's viewport.
+    QWidget* visible = window.editScrollView()->viewport();
+    benchmark::DoNotOptimize(visible->grab());
+    GXCALayer::finishPendingRenders();
+    bool in = true;
+    double sharp = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (in)
+            window.zoomIn(nullptr);
+        else
+            window.zoomOut(nullptr);
+        benchmark::DoNotOptimize(visible->grab());
+        const auto shown = std::chrono::steady_clock::now();
+        GXCALayer::finishPendingRenders();
+        benchmark::DoNotOptimize(visible->grab());
+        const auto done = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        sharp += std::chrono::duration<double>(done - start).count();
+        in = !in;
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["sharp_ms"] = sharp / iterations * 1e3;
+    if (std::abs(1.0 / canvas->currentScale() - (in ? 1.0 : window.zoomInFactor)) > 1e-9)
+        state.SkipWithError("the zoom did not step");
+}
+
+} // namespace
+
+BENCHMARK(zoomStep)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
