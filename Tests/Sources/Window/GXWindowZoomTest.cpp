@@ -7,6 +7,8 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QAction>
@@ -16,6 +18,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -315,4 +318,57 @@ TEST_F(GXWindowZoomTest, DocumentWindowZoomsFromItsSliderAndCommands)
     window.performCommand("zoomToFit:", nullptr);
     EXPECT_NEAR(1.0 / window.editView()->currentScale(), std::min(window.zoomToFitValue(), window.maximumZoomValue),
                 1e-9);
+}
+
+// The View menu's zoom items reach the window through the commands router,
+// enabled with a document; the toolbar's + and − buttons step the zoom.
+TEST_F(GXWindowZoomTest, ViewMenuAndToolbarButtonsZoom)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(QSizeF(540, 300));
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+    auto item = [&window](const char* action) { return GXMainMenu::findItem(window.menuBar(), action); };
+    for (const char* action : {"zoomIn:", "zoomOut:", "actualSize:", "zoomToFit:"}) {
+        ASSERT_NE(item(action), nullptr) << action;
+        EXPECT_TRUE(router->validateItem(item(action)).enabled) << action;
+    }
+    auto zoom = [&window] { return 1.0 / window.editView()->currentScale(); };
+
+    item("actualSize:")->trigger();
+    EXPECT_DOUBLE_EQ(zoom(), 1.0);
+    item("zoomIn:")->trigger();
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    item("zoomOut:")->trigger();
+    item("zoomOut:")->trigger();
+    EXPECT_DOUBLE_EQ(zoom(), 0.8);
+    item("zoomToFit:")->trigger();
+    EXPECT_NEAR(zoom(), std::min(window.zoomToFitValue(), window.maximumZoomValue), 1e-9);
+
+    window.actualSize();
+    QToolButton* plus = nullptr;
+    QToolButton* minus = nullptr;
+    for (QToolButton* button : window.findChildren<QToolButton*>()) {
+        if (button->toolTip() == QStringLiteral("Zoom In"))
+            plus = button;
+        else if (button->toolTip() == QStringLiteral("Zoom Out"))
+            minus = button;
+    }
+    ASSERT_NE(plus, nullptr);
+    ASSERT_NE(minus, nullptr);
+    plus->click();
+    EXPECT_DOUBLE_EQ(zoom(), 1.25);
+    EXPECT_NEAR(window.zoomSlider()->doubleValue(), 3.25 / 3.0, 1e-9);
+    minus->click();
+    minus->click();
+    EXPECT_DOUBLE_EQ(zoom(), 0.8);
+
+    // Without a document nothing zooms.
+    GXWindowController empty;
+    GXCommandState state;
+    ASSERT_TRUE(empty.validateCommand("zoomIn:", state));
+    EXPECT_FALSE(state.enabled);
 }
