@@ -125,7 +125,12 @@ void GXWindowController::layoutViewContainersWithAnimation(bool animate)
 bool GXWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mainView && event->type() == QEvent::Resize) {
+        // Resizing the window keeps the zoom factor, also one that Zoom In or
+        // Out took past the slider's ends.
+        const double zoom = 1.0 / editView()->currentScale();
         layoutViewContainersWithAnimation(true);
+        if (editView()->document() && 1.0 / editView()->currentScale() != zoom)
+            zoomToLimitedValue(zoom);
     } else if (watched == editScrollView()->viewport() && event->type() == QEvent::Resize) {
         // A new document opens fitted to the canvas area; later the area's
         // changes keep the zoom factor.

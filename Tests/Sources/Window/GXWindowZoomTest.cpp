@@ -315,6 +315,15 @@ TEST_F(GXWindowZoomTest, DocumentWindowZoomsFromItsSliderAndCommands)
     QApplication::processEvents();
     EXPECT_NEAR(1.0 / window.editView()->currentScale(), zoom, 1e-9);
 
+    // Also a zoom that Zoom In took past the slider's end.
+    for (int i = 0; i < 12; ++i)
+        window.zoomIn();
+    const double far = 1.0 / window.editView()->currentScale();
+    ASSERT_GT(far, window.maximumZoomValue);
+    window.resize(window.size() - QSize(60, 40));
+    QApplication::processEvents();
+    EXPECT_NEAR(1.0 / window.editView()->currentScale(), far, 1e-9);
+
     window.performCommand("zoomToFit:", nullptr);
     EXPECT_NEAR(1.0 / window.editView()->currentScale(), std::min(window.zoomToFitValue(), window.maximumZoomValue),
                 1e-9);
