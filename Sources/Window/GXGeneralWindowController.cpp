@@ -169,7 +169,7 @@ void GXGeneralWindowController::performCommand(const QByteArray& action, QObject
         m_editView->cut();
     else if (action == "paste:")
         m_editView->paste();
-    else if (performZoomCommand(action, sender))
+    else if (m_document && performZoomCommand(action, sender))
         return;
     else if (m_document)
         performLayerCommand(action, sender);
