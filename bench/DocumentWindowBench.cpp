@@ -7,9 +7,10 @@
 // rebuilt and painted, its bindings following the new selection; and a
 // stroke width typed into the inspector's stroke row until the model and the
 // row hold it (the canvas picture follows when the canvas next paints, outside
-// the timed part).
-// rebuilt and painted; and one keystroke in the text inspector.
+// the timed part); one keystroke in the text inspector; and one zoom step.
+#include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -21,10 +22,10 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 #include "Sources/Controls/GXTextField.h"
+#include "Sources/Controls/GXTextView.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Window/GXStyleController.h"
-#include "Sources/Controls/GXTextView.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 
@@ -33,8 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -280,3 +281,52 @@ BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchSelectionInspector)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+namespace {
+
+// One zoom step of the document window: Zoom In from actual size (and Zoom
+// Out back on the next iteration), to the canvas repainted. The reported time
+// is the step to the repainted canvas, whose layers show their old pictures
+// scaled at once; the counter sharp_ms adds the layers' pictures rendered
+// again at the new zoom and shown.
+void zoomStep(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    QCoreApplication::processEvents();
+    window.actualSize(nullptr);
+    GXView* canvas = window.editView();
+    // What the user sees: the canvas within the scroll view's viewport.
+    QWidget* visible = window.editScrollView()->viewport();
+    benchmark::DoNotOptimize(visible->grab());
+    GXCALayer::finishPendingRenders();
+    bool in = true;
+    double sharp = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (in)
+            window.zoomIn(nullptr);
+        else
+            window.zoomOut(nullptr);
+        benchmark::DoNotOptimize(visible->grab());
+        const auto shown = std::chrono::steady_clock::now();
+        GXCALayer::finishPendingRenders();
+        benchmark::DoNotOptimize(visible->grab());
+        const auto done = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(shown - start).count());
+        sharp += std::chrono::duration<double>(done - start).count();
+        in = !in;
+    }
+    const double iterations = double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    state.counters["sharp_ms"] = sharp / iterations * 1e3;
+    if (std::abs(1.0 / canvas->currentScale() - (in ? 1.0 : window.zoomInFactor)) > 1e-9)
+        state.SkipWithError("the zoom did not step");
+}
+
+} // namespace
+
+BENCHMARK(zoomStep)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -37,9 +37,8 @@ GXGeneralWindowController::GXGeneralWindowController(QWidget* parent)
             &GXView::updateServiceLayer);
 
     m_zoomSlider = new GXSlider(this);
-    m_zoomSlider->setMinValue(0.0);
-    m_zoomSlider->setMaxValue(1.0);
     m_zoomSliderTickMarkImageView = new QLabel(this);
+    setUpZoom();
 }
 
 GXGeneralWindowController::~GXGeneralWindowController()
@@ -119,6 +118,8 @@ void GXGeneralWindowController::windowDidLoad()
 
 bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
 {
+    if (validateZoomCommand(action, state))
+        return true;
     GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
     if (action == "undo:") {
         state.enabled = manager && manager->canUndo();
@@ -168,6 +169,8 @@ void GXGeneralWindowController::performCommand(const QByteArray& action, QObject
         m_editView->cut();
     else if (action == "paste:")
         m_editView->paste();
+    else if (m_document && performZoomCommand(action, sender))
+        return;
     else if (m_document)
         performLayerCommand(action, sender);
 }

@@ -8,6 +8,7 @@
 
 class GX3Document;
 class GXSharpScrollView;
+class QNativeGestureEvent;
 class GXSlider;
 class GXView;
 class QLabel;
@@ -60,6 +61,54 @@ public:
     void undo();
     void redo();
 
+    // ---- Zoom (GXGeneralWindowZoom.cpp) ------------------------------------------
+    // The zoom factor is screen points per document unit (1 is actual size);
+    // the canvas keeps it, the slider mirrors it. Above 1 the slider holds the
+    // compressed position (2 + z) / 3, so magnifications take a third of the
+    // track.
+    static constexpr double minimumZoomValue = 0.1;
+    static constexpr double maximumZoomValue = 7.5;
+    static constexpr double zoomInFactor = 1.25;
+    static constexpr double zoomOutFactor = 0.8;
+    // Zoom In and Out stop before the document's longer side passes these
+    // lengths on screen.
+    static constexpr double maximumZoomedSide = 20000.0;
+    static constexpr double minimumZoomedSide = 32.0;
+    // Zoom to Fit fits the document as if it were this much larger.
+    static constexpr double zoomToFitMargin = 1.1;
+
+    static double sliderPositionForZoom(double zoom) { return zoom <= 1.0 ? zoom : (2.0 + zoom) / 3.0; }
+    static double zoomForSliderPosition(double position) { return position <= 1.0 ? position : 3.0 * position - 2.0; }
+
+    void zoomIn(QObject* sender = nullptr);
+    void zoomOut(QObject* sender = nullptr);
+    // Zooms to the sender's value: the zoom slider's position read as a
+    // factor, another control's value or the "value" property; a sender
+    // without a value changes nothing. Values within 5 % of 1 snap to 1.
+    void zoom(QObject* sender);
+    void zoom(double factor);
+    void zoomToFit(QObject* sender = nullptr);
+    void actualSize(QObject* sender = nullptr);
+    // The largest zoom at which the document with its margin fits the
+    // scroll view.
+    double zoomToFitValue() const;
+    // Ignores factors outside minimumZoomValue … maximumZoomValue.
+    void zoomToValue(double factor);
+    // Applies the factor, keeping the point in the middle of the visible
+    // area where it is.
+    void zoomToLimitedValue(double factor);
+    void setZoomValue(double factor);
+    double zoomValue() const;
+
+    // Trackpad gestures: pinching zooms through the slider, a swipe steps the
+    // selection. The canvas and its scroll view hand them over.
+    void magnifyWithEvent(const QNativeGestureEvent* event);
+    void beginGestureWithEvent(const QNativeGestureEvent* event);
+    void endGestureWithEvent(const QNativeGestureEvent* event);
+    void swipeWithEvent(const QNativeGestureEvent* event);
+    // 0 idle, 2 magnifying.
+    qint32 gestureState() const { return m_gestureState; }
+
 protected:
     // Gives the canvas and the selection their document; null empties both.
     void attachDocument(GX3Document* document);
@@ -68,6 +117,8 @@ protected:
     virtual void windowDidLoad();
     // Ends the selection when the window goes.
     void releaseSelection();
+    // Hands the canvas's trackpad gestures to the zoom.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     QWidget* m_canvasArea = nullptr;
 
@@ -75,6 +126,13 @@ private:
     // Combining, splitting into letters, enabling transformations and
     // converting to a shape, on the canvas's selection.
     void performLayerCommand(const QByteArray& action, QObject* sender);
+    void setUpZoom();
+    bool validateZoomCommand(const QByteArray& action, GXCommandState& state) const;
+    bool performZoomCommand(const QByteArray& action, QObject* sender);
+    // The factor `zoom:` goes to (snapped, at least the minimum); whether
+    // the slider sent it.
+    void zoomFromSender(double value, bool fromSlider);
+    qint32 m_gestureState = 0;
     QPointer<GX3Document> m_document;
     GXLayersController* m_selectedLayersController = nullptr;
     GXView* m_editView = nullptr;

@@ -137,10 +137,8 @@ void GXWindowController::buildToolbar()
     zoomIn->setText(QStringLiteral("+"));
     zoomIn->setToolTip(tr("Zoom In"));
     zoomIn->setAutoRaise(true);
-    // The zoom commands come with the canvas navigation; until then the
-    // zoom buttons fit the document.
-    connect(zoomIn, &QToolButton::clicked, this, [this] { centerView(); });
-    connect(zoomOut, &QToolButton::clicked, this, [this] { editView()->setCurrentScale(editView()->zoomToFit()); });
+    connect(zoomIn, &QToolButton::clicked, this, [this, zoomIn] { GXGeneralWindowController::zoomIn(zoomIn); });
+    connect(zoomOut, &QToolButton::clicked, this, [this, zoomOut] { GXGeneralWindowController::zoomOut(zoomOut); });
     zoomSlider()->setParent(m_toolbarView);
     zoomSlider()->setFixedWidth(140);
     zoomSliderTickMarkImageView()->setParent(m_toolbarView);
@@ -308,6 +306,11 @@ void GXWindowController::setDocument(GX3Document* document)
         }
     }
     synchronizeTitle();
+    m_fitOnFirstLayout = document != nullptr;
+    if (document && editScrollView()->viewport()->isVisible()) {
+        m_fitOnFirstLayout = false;
+        zoomToFit(nullptr);
+    }
     if (!m_loaded) {
         m_loaded = true;
         reflectEffectiveAppearance();
@@ -609,10 +612,6 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
         m_sections->validateInspectorMenuItem(GXCommandsRouter::tagOf(GXCommandsRouter::validatingSender()), state);
         return true;
     }
-    if (action == "zoomToFit:") {
-        state.enabled = document() != nullptr;
-        return true;
-    }
     if (validateWindowLayerCommand(action, state) || validateWindowTextCommand(action, state))
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
@@ -648,8 +647,6 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         switchContentPanel(GXCommandsRouter::tagOf(sender));
     } else if (action == "inspectorComboViewIndexMenuItem:") {
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
-    } else if (action == "zoomToFit:") {
-        editView()->setCurrentScale(editView()->zoomToFit());
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
                && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)) {
         GXGeneralWindowController::performCommand(action, sender);

@@ -276,6 +276,8 @@ private:
     Commands m_commands;
     QString m_displayNameOverride;
     bool m_loaded = false;
+    // A new document is fitted once the canvas area has its size.
+    bool m_fitOnFirstLayout = true;
     QObject* m_textSourceController = nullptr;
 
     QWidget* m_mainView = nullptr;

@@ -79,7 +79,6 @@ void GXWindowController::attach(QWidget* container, QWidget* view)
 
 void GXWindowController::layoutViewContainersWithAnimation(bool animate)
 {
-    const double zoom = 1.0 / editView()->currentScale();
     const QRect area = m_mainView->rect();
     m_toolbarView->setGeometry(0, 0, area.width(), toolbarHeight);
     const int height = std::max(0, area.height() - toolbarHeight);
@@ -113,25 +112,36 @@ void GXWindowController::layoutViewContainersWithAnimation(bool animate)
     editScrollView()->setGeometry(m_rightSplitView->rect());
 
     // Without animation the canvas fits the new area; an animated change
-    // keeps the zoom factor.
+    // re-applies the zoom the slider shows.
     if (!editView()->document())
         return;
     if (animate)
-        editView()->setCurrentScale(zoom);
+        zoomToValue(zoomValue());
     else
-        editView()->setCurrentScale(editView()->zoomToFit());
+        zoomToFit(nullptr);
     editView()->update();
 }
 
 bool GXWindowController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_mainView && event->type() == QEvent::Resize) {
+        // Resizing the window keeps the zoom factor, also one that Zoom In or
+        // Out took past the slider's ends.
+        const double zoom = 1.0 / editView()->currentScale();
         layoutViewContainersWithAnimation(true);
+        if (editView()->document() && 1.0 / editView()->currentScale() != zoom)
+            zoomToLimitedValue(zoom);
     } else if (watched == editScrollView()->viewport() && event->type() == QEvent::Resize) {
-        // Until the zoom commands land the canvas keeps the design fitted to
-        // its area, whatever changed the area's size.
-        if (editView()->document())
-            editView()->setCurrentScale(editView()->zoomToFit());
+        // A new document opens fitted to the canvas area; later the area's
+        // changes keep the zoom factor.
+        if (editView()->document()) {
+            if (m_fitOnFirstLayout && !editScrollView()->viewport()->size().isEmpty()) {
+                m_fitOnFirstLayout = false;
+                zoomToFit(nullptr);
+            } else {
+                zoomToValue(1.0 / editView()->currentScale());
+            }
+        }
     } else if (watched == m_inspectorHUDPanel && event->type() == QEvent::Resize) {
         m_inspectorHUDContainerView->setGeometry(0, floatingTitleHeight, m_inspectorHUDPanel->width(),
                                                  std::max(0, m_inspectorHUDPanel->height() - floatingTitleHeight));
@@ -195,8 +205,12 @@ void GXWindowController::setInspectorVisible(bool visible)
 
 void GXWindowController::setWideViewMode(bool wide, bool animate, bool resetView)
 {
-    if (resetView)
-        editView()->setCurrentScale(1.0 / editView()->currentScale());
+    if (resetView) {
+        // The zoom factor survives the change of the canvas area.
+        const double zoom = 1.0 / editView()->currentScale();
+        setZoomValue(zoom);
+        zoomToValue(zoom);
+    }
     m_isLeftPanelVisible = !wide;
     m_isRightPanelVisible = !wide;
     layoutViewContainersWithAnimation(animate);

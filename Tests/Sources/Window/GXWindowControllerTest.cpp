@@ -233,7 +233,7 @@ TEST_F(GXWindowControllerTest, WideViewFitsTheCanvasToTheWiderArea)
     EXPECT_FALSE(window.isRightPanelVisible());
     const double wide = 1.0 / window.editView()->currentScale();
     EXPECT_GT(wide, before);
-    EXPECT_DOUBLE_EQ(wide, window.editView()->zoomToFit());
+    EXPECT_DOUBLE_EQ(wide, window.zoomToFitValue());
     QTest::keyClick(window.editView(), Qt::Key_Tab);
     EXPECT_FALSE(window.isWideViewMode());
     EXPECT_TRUE(window.isRightPanelVisible());
@@ -608,7 +608,7 @@ TEST_F(GXWindowControllerTest, ClickNudgeUndoAndWideView)
     QTest::keyClick(canvas, Qt::Key_Tab);
     EXPECT_TRUE(window.isWideViewMode());
     EXPECT_EQ(window.rightSplitView()->width(), window.centralWidget()->width());
-    EXPECT_DOUBLE_EQ(1.0 / canvas->currentScale(), canvas->zoomToFit());
+    EXPECT_DOUBLE_EQ(1.0 / canvas->currentScale(), window.zoomToFitValue());
 }
 
 // The window's commands through the shared menu bar: the items take their

@@ -1,0 +1,125 @@
+// The add-layer menu's "3D Text" in a document window, to the pixels the
+// engine draws on the canvas (a real X server, xvfb-run), and back with undo.
+
+#include "Sources/Window/GXWindowController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+class GXAddLayer3DEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        registerCore3ArchiveCoders();
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.homeFolder = folder.filePath(QStringLiteral("home"));
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+        ASSERT_TRUE(RendererTest::startedRenderer());
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    // The canvas with every picture in place and nothing selected.
+    static QImage shot(GXWindowController& window)
+    {
+        GXView* canvas = window.editView();
+        canvas->setSelectedLayerIndexes(IndexSet());
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+// Pixels of `after` that differ from `before` by more than a trace, inside
+// and outside a rectangle of the document.
+struct Changes
+{
+    int inside = 0;
+    int outside = 0;
+};
+
+Changes changes(GXView* canvas, const QImage& before, const QImage& after, const QRectF& documentRect)
+{
+    Changes result;
+    const QRect area = canvas->documentToWidget().mapRect(documentRect).toAlignedRect();
+    for (int y = 0; y < after.height(); ++y) {
+        for (int x = 0; x < after.width(); ++x) {
+            const QRgb a = after.pixel(x, y);
+            const QRgb b = before.pixel(x, y);
+            const int difference = std::max(
+                {std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)), std::abs(qBlue(a) - qBlue(b))});
+            if (difference > 8)
+                ++(area.contains(x, y) ? result.inside : result.outside);
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+// "3D Text" of the add-layer menu: the engine's picture shows where the
+// layer is and nowhere else; undo brings the canvas back to its pixels.
+TEST_F(GXAddLayer3DEndToEndTest, A3DTextLayerFromTheMenuShowsWhereItIsAndUndoes)
+{
+    GX3Document document;
+    document.setSize(QSizeF(400, 300));
+    GXWindowController window;
+    window.setDocument(&document);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.performCommand("actualSize:", nullptr);
+    const QImage before = shot(window);
+
+    QMenu* menu = window.addLayerMenu();
+    ASSERT_NE(menu, nullptr);
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    QAction* row = nullptr;
+    for (QAction* item : menu->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == "add3DLayer")
+            row = item;
+    ASSERT_NE(row, nullptr);
+    ASSERT_TRUE(row->isEnabled());
+    row->trigger();
+    ASSERT_EQ(document.layerCount(), 1);
+    GX3Layer* added = document.layers().back().get();
+    ASSERT_TRUE(added->is3D());
+
+    const QImage after = shot(window);
+    const QRectF place = added->bounds();
+    const Changes shown = changes(window.editView(), before, after, place);
+    // The text covers a good part of its box, which is a quarter of the
+    // document; nothing shows beyond the box (its edge pixels aside).
+    EXPECT_GT(shown.inside, int(place.width() * place.height() / 20));
+    EXPECT_LT(shown.outside, int(2 * (place.width() + place.height()) + 8));
+
+    window.performCommand("undo:", nullptr);
+    EXPECT_EQ(document.layerCount(), 0);
+    const Changes undone = changes(window.editView(), before, shot(window), place);
+    EXPECT_EQ(undone.inside + undone.outside, 0);
+}
