@@ -16,6 +16,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXMenuValidation.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
@@ -67,6 +68,7 @@ bool isTextLayer(const GX3Layer* layer)
 
 GXWindowController::GXWindowController(QWidget* parent)
     : GXGeneralWindowController(parent)
+    , m_menuValidation(std::make_unique<GXMenuValidation>(*this))
 {
     setWindowTitle(tr("Untitled"));
     resize(1280, 800);
@@ -562,6 +564,20 @@ const QHash<QByteArray, DocumentCommand>& documentCommands()
 
 bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
 {
+    // With the post-effect table focused, the clipboard commands are the
+    // effects' and follow their own rules.
+    if ((action == "copy:" || action == "paste:" || action == "duplicate:" || action == "delete:")
+        && isEffectTableFocused())
+        return validateClipboardCommand(action, state);
+    // A command this window runs follows the menus' rules.
+    if (!validateClipboardCommand(action, state) && !validateWindowCommand(action, state))
+        return false;
+    m_menuValidation->validate(action, state, GXCommandsRouter::validatingSender());
+    return true;
+}
+
+bool GXWindowController::validateWindowCommand(const QByteArray& action, GXCommandState& state)
+{
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         state.enabled = document() && m_commands.*found.value();
         if (action == "revertDocumentToSaved:")
@@ -602,6 +618,8 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
 
 void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
 {
+    if (performClipboardCommand(action, sender))
+        return;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         if (document() && m_commands.*found.value())
             (m_commands.*found.value())(document());

@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class GX3Layer;
 class GXBackgroundView;
@@ -16,6 +17,7 @@ class GXContentSourceController;
 class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
+class GXMenuValidation;
 class GXPenToolStarter;
 class QAbstractButton;
 class QFileDialog;
@@ -177,6 +179,37 @@ public:
     void setPenToolStarter(GXPenToolStarter* starter) { m_penToolStarter = starter; }
     GXPenToolStarter* penToolStarter() const;
 
+    // ---- Clipboard and style commands, menu validation, texture parameters
+    // (GXWindowClipboardCommands.cpp). Copy, Paste, Duplicate and Delete act
+    // on the post effects while the post-effect table has the focus, on the
+    // canvas's layers otherwise.
+    // The post-effect table's forms of the four commands; an empty one does
+    // nothing (the post-effect commands set them).
+    struct EffectClipboardCommands
+    {
+        std::function<void(QObject* sender)> copyEffect;
+        std::function<void(QObject* sender)> pasteEffect;
+        std::function<void(QObject* sender)> duplicateEffect;
+        std::function<void(QObject* sender)> deleteEffect;
+    };
+    void setEffectClipboardCommands(EffectClipboardCommands commands) { m_effectClipboardCommands = std::move(commands); }
+    bool isEffectTableFocused() const;
+    bool validateClipboardCommand(const QByteArray& action, GXCommandState& state);
+    bool performClipboardCommand(const QByteArray& action, QObject* sender);
+    GXMenuValidation& menuValidation() const { return *m_menuValidation; }
+    // Copy Style: the selected layer's archive as layer-style data.
+    void copyStyle();
+    // Paste Style onto the selected layers of the clipboard's kind, one undo
+    // step "Paste Style" (style units, post effects and their parameters);
+    // false, nothing changed, when the clipboard holds no usable style.
+    bool applyStyle();
+    void selectAll();
+    // Texture parameters between texture wells: the source or target is the
+    // sender's menu's delegate (see GXTextureParameters). A paste is one
+    // undo step.
+    void copyTextureParamInfo(QObject* sender);
+    void pasteTextureParamInfo(QObject* sender);
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -187,6 +220,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The commands this window runs, before the menus' rules refine them.
+    bool validateWindowCommand(const QByteArray& action, GXCommandState& state);
     // Hands a section pane back to the window, which keeps it hidden.
     void parkPane(QWidget* pane);
     void buildToolbar();
@@ -234,6 +269,8 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addLayerMenu = nullptr;
     GXPenToolStarter* m_penToolStarter = nullptr;
+    std::unique_ptr<GXMenuValidation> m_menuValidation;
+    EffectClipboardCommands m_effectClipboardCommands;
 
 
     bool m_isLeftPanelVisible = true;

@@ -1,0 +1,287 @@
+// The document window's clipboard and style commands: Copy, Paste,
+// Duplicate and Delete for the canvas's layers or the style inspector's post
+// effects, Select All, Copy Style and Paste Style.
+#include "Sources/Window/GXWindowController.h"
+
+#include "Sources/Canvas/GXPasteboardTypes.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3DataProvider3D.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ObjectUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GX3Unit.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXMenuValidation.h"
+#include "Sources/Window/GXStyleController.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLoggingCategory>
+#include <QMimeData>
+#include <QPointer>
+
+#include <functional>
+
+Q_LOGGING_CATEGORY(lcClipboardCommands, "glyphex.window.clipboard")
+
+namespace {
+
+using namespace GXPasteboardTypes;
+
+// The effect form of each clipboard command.
+QByteArray effectActionFor(const QByteArray& action)
+{
+    if (action == "copy:")
+        return "copyEffect:";
+    if (action == "paste:")
+        return "pasteEffect:";
+    if (action == "duplicate:")
+        return "duplicateEffect:";
+    if (action == "delete:")
+        return "deleteEffect:";
+    return {};
+}
+
+// Writes a whole archive ("properties") of `target` as one undoable edit:
+// the inverse writes the old archive back the same way, so that redo works
+// too.
+void setPropertiesWithUndo(UndoManager* undo, QObject* target, const std::function<QVariantMap()>& read,
+                           const std::function<void(const QVariantMap&)>& write, const QVariantMap& value)
+{
+    if (!target)
+        return;
+    const QVariantMap old = read();
+    QPointer<QObject> guarded(target);
+    if (undo)
+        undo->registerUndoWithTarget(target, [undo, guarded, read, write, old] {
+            if (guarded)
+                setPropertiesWithUndo(undo, guarded.data(), read, write, old);
+        });
+    write(value);
+}
+
+// The post-effect list of a 2D data provider with its parameters, as the
+// list's archived entries ("composition effects param" holding the
+// parameters as they are).
+QVariantList archivedPostEffects(const GX3DataProvider2D& provider)
+{
+    QVariantList entries;
+    for (const QVariant& entry : provider.postEffects()) {
+        const QString identifier = entry.toMap().value(GX3DataProvider2D::key_postEffectId).toString();
+        const QVariantMap archived = provider.dictionaryForPostEffectWithIdentifier(identifier);
+        entries.append(archived.isEmpty() ? entry : QVariant(archived));
+    }
+    return entries;
+}
+
+// Replaces the target's post effects by `entries` through the list's
+// undoable edits, so that undo brings back the old list with its
+// parameters. Each entry passes the list's archive checks; a refused one is
+// left out (logged by the list).
+void replacePostEffectsWithUndo(UndoManager* undo, GX3DataProvider2D& provider, const QVariantList& entries)
+{
+    GX3PostEffectList& list = provider.postEffectListObject();
+    for (const QVariant& entry : provider.postEffects()) {
+        const QString identifier = entry.toMap().value(GX3DataProvider2D::key_postEffectId).toString();
+        list.removePostEffect(undo, identifier);
+    }
+    qsizetype index = 0;
+    for (const QVariant& entry : entries) {
+        QVariantMap descriptor = entry.toMap();
+        // A descriptor without parameters still gets its (empty) dictionary.
+        if (!descriptor.contains(GX3DataProvider2D::key_compositionEffectsParam))
+            descriptor.insert(GX3DataProvider2D::key_compositionEffectsParam, QVariantMap());
+        if (list.insertPostEffect(undo, descriptor, index))
+            ++index;
+    }
+}
+
+} // namespace
+
+bool GXWindowController::isEffectTableFocused() const
+{
+    const GXEffectTableView* table = m_styleController ? m_styleController->effectsDistortionTableView() : nullptr;
+    return table && QApplication::focusWidget() == table;
+}
+
+bool GXWindowController::validateClipboardCommand(const QByteArray& action, GXCommandState& state)
+{
+    const QByteArray effectAction = effectActionFor(action);
+    if (!effectAction.isEmpty() && isEffectTableFocused())
+        return m_menuValidation->validate(effectAction, state, GXCommandsRouter::validatingSender());
+    if (action == "selectAll:") {
+        state.enabled = document() != nullptr;
+        return true;
+    }
+    // The commands of this file that the menus' rules decide.
+    if (action == "copyStyle:" || action == "applyStyle:" || action == "copyTextureParamInfo:"
+        || action == "pasteTextureParamInfo:" || action == "copyEffect:" || action == "pasteEffect:"
+        || action == "duplicateEffect:" || action == "deleteEffect:") {
+        state.enabled = document() != nullptr;
+        return true;
+    }
+    return false;
+}
+
+bool GXWindowController::performClipboardCommand(const QByteArray& action, QObject* sender)
+{
+    const QByteArray effectAction = effectActionFor(action);
+    if (!effectAction.isEmpty() && isEffectTableFocused()) {
+        performClipboardCommand(effectAction, sender);
+        return true;
+    }
+    const EffectClipboardCommands& effects = m_effectClipboardCommands;
+    const auto run = [sender](const std::function<void(QObject*)>& command) {
+        if (command)
+            command(sender);
+        else
+            qCInfo(lcClipboardCommands, "No post-effect command is installed");
+    };
+    if (action == "copyEffect:")
+        run(effects.copyEffect);
+    else if (action == "pasteEffect:")
+        run(effects.pasteEffect);
+    else if (action == "duplicateEffect:")
+        run(effects.duplicateEffect);
+    else if (action == "deleteEffect:")
+        run(effects.deleteEffect);
+    else if (action == "selectAll:")
+        selectAll();
+    else if (action == "copyStyle:")
+        copyStyle();
+    else if (action == "applyStyle:")
+        applyStyle();
+    else if (action == "copyTextureParamInfo:")
+        copyTextureParamInfo(sender);
+    else if (action == "pasteTextureParamInfo:")
+        pasteTextureParamInfo(sender);
+    else
+        return false;
+    return true;
+}
+
+void GXWindowController::selectAll()
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return;
+    IndexSet all;
+    for (qsizetype index = 0; index < doc->layerCount(); ++index)
+        all.insert(index);
+    editView()->setSelectedLayerIndexes(all);
+}
+
+void GXWindowController::copyStyle()
+{
+    if (document() && editView()->selectedLayersCount() > 0)
+        editView()->copyWithPBoardTypes({GlyphexLayerStylePBoardType});
+}
+
+bool GXWindowController::applyStyle()
+{
+    GX3Document* doc = document();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!doc || !data)
+        return false;
+    // The bounded reader of the canvas's paste: no keyed archive, no payload
+    // beyond the paste limits.
+    QString error;
+    const std::optional<QVariant> root = GXView::pastePropertyList(*data, {GlyphexLayerStylePBoardType}, &error);
+    if (!root || root->typeId() != QMetaType::QVariantList) {
+        qCWarning(lcClipboardCommands) << "Paste Style: no layer style on the clipboard" << error;
+        return false;
+    }
+    const QVariantList archives = root->toList();
+    if (archives.isEmpty() || archives.first().typeId() != QMetaType::QVariantMap) {
+        qCWarning(lcClipboardCommands) << "Paste Style: the style data holds no layer archive";
+        return false;
+    }
+    // The copied layer only carries the style; it never joins the document.
+    auto copied = std::make_unique<GX3Layer>();
+    if (!copied->deserialize(archives.first().toMap(), GXEnvironment::buildVersion())) {
+        qCWarning(lcClipboardCommands) << "Paste Style: the layer archive does not read";
+        return false;
+    }
+    const bool copied3D = copied->is3D();
+    GX3StyleUnit2D* copiedStyle2D = copied3D ? nullptr : copied->styleUnit2D();
+    GX3DataProvider2D* copiedProvider2D = copied3D ? nullptr : copied->dataProvider2D();
+    GX3StyleUnit3D* copiedStyle3D = copied3D ? copied->styleUnit3D() : nullptr;
+    if (copied3D ? !copiedStyle3D : !copiedStyle2D) {
+        qCWarning(lcClipboardCommands) << "Paste Style: the layer archive carries no style";
+        return false;
+    }
+
+    GXUndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
+    for (GX3Layer* target : editView()->selectedLayers()) {
+        if (target->is3D() != copied3D)
+            continue;
+        if (copied3D) {
+            GX3StyleUnit3D* style = target->styleUnit3D();
+            if (!style)
+                continue;
+            const auto setUnit = [undo](GX3Unit* unit, const GX3Unit* source) {
+                if (!unit || !source)
+                    return;
+                setPropertiesWithUndo(
+                    undo, unit, [unit] { return unit->properties(); },
+                    [unit](const QVariantMap& value) { unit->setProperties(value); }, source->properties());
+            };
+            const GX3ObjectUnit3D* copiedObject = copiedStyle3D->objectUnit();
+            GX3ObjectUnit3D* object = style->objectUnit();
+            if (copiedObject && copiedObject->dataProvider() && object && object->dataProvider()) {
+                GX3DataProvider3D* provider = object->dataProvider();
+                setPropertiesWithUndo(
+                    undo, provider, [provider] { return provider->properties(); },
+                    [provider](const QVariantMap& value) { provider->setProperties(value); },
+                    copiedObject->dataProvider()->properties());
+            }
+            for (const std::shared_ptr<GX3Unit>& unit : copiedStyle3D->copyEssentialUnits()) {
+                GX3Unit* own = unit->name() == QLatin1String("materialUnit")
+                                   ? static_cast<GX3Unit*>(style->materialUnit())
+                                   : style->unitNamed(unit->name()).get();
+                setUnit(own, unit.get());
+            }
+            setUnit(style->shadowUnit(), copiedStyle3D->shadowUnit());
+            setUnit(style->glowUnit(), copiedStyle3D->glowUnit());
+        } else {
+            GX3StyleUnit2D* style = target->styleUnit2D();
+            GX3DataProvider2D* provider = target->dataProvider2D();
+            if (!style || !provider)
+                continue;
+            QVariantMap properties = copiedStyle2D->properties();
+            // A layer made from a pasted picture keeps its picture.
+            if (target->tag() == GX3Layer::kTagConvertedPictureLayer)
+                properties.remove(GX3StyleUnit2D::key_textureUnit);
+            doc->setOneValueWithKeyPathForTarget(properties, QStringLiteral("properties"), style);
+            // The effects and their parameters are part of the step, so that
+            // undo gives the whole old style back.
+            replacePostEffectsWithUndo(undo, *provider,
+                                       copiedProvider2D ? archivedPostEffects(*copiedProvider2D) : QVariantList());
+            style->updateScaleFactor();
+        }
+    }
+    doc->validateLayers();
+    doc->validateSelection();
+    undo->setActionName(StringAdditions::localizedString(QStringLiteral("Paste Style")));
+    undo->endUndoGrouping();
+    editView()->drawingLayersCheck();
+    editView()->update();
+    return true;
+}
+
+void GXWindowController::copyTextureParamInfo(QObject* sender)
+{
+    Q_UNUSED(sender);
+}
+
+void GXWindowController::pasteTextureParamInfo(QObject* sender)
+{
+    Q_UNUSED(sender);
+}
