@@ -70,7 +70,8 @@ private:
         if (!root || root->typeId() != QMetaType::QVariantList)
             return GXMenuValidation::StyleKind::None;
         const QVariantList archives = root->toList();
-        if (archives.isEmpty() || archives.first().typeId() != QMetaType::QVariantMap)
+        if (archives.isEmpty() || archives.size() > GXView::kMaxPasteItems
+            || archives.first().typeId() != QMetaType::QVariantMap)
             return GXMenuValidation::StyleKind::None;
         const QVariant is3D = archives.first().toMap().value(GX3Layer::key_is3D);
         return is3D.toBool() ? GXMenuValidation::StyleKind::Style3D : GXMenuValidation::StyleKind::Style2D;

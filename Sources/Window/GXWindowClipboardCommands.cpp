@@ -19,7 +19,10 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMenuValidation.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextureParameters.h"
+#include "Sources/Filters/GXPropertyDict.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLoggingCategory>
@@ -198,6 +201,10 @@ bool GXWindowController::applyStyle()
         return false;
     }
     const QVariantList archives = root->toList();
+    if (archives.size() > GXView::kMaxPasteItems) {
+        qCWarning(lcClipboardCommands) << "Paste Style refused: more than" << GXView::kMaxPasteItems << "layers";
+        return false;
+    }
     if (archives.isEmpty() || archives.first().typeId() != QMetaType::QVariantMap) {
         qCWarning(lcClipboardCommands) << "Paste Style: the style data holds no layer archive";
         return false;
@@ -276,12 +283,102 @@ bool GXWindowController::applyStyle()
     return true;
 }
 
+// ---- Texture parameters ------------------------------------------------------------
+
+namespace {
+
+// The well a texture-parameter command came from: the sender itself, or the
+// delegate of the menu it was chosen in.
+const GXTextureParameters::BindingSource* bindingSourceOf(QObject* sender)
+{
+    if (const auto* source = dynamic_cast<const GXTextureParameters::BindingSource*>(sender))
+        return source;
+    if (const auto* item = qobject_cast<QAction*>(sender)) {
+        for (QObject* associated : item->associatedObjects()) {
+            QObject* delegate = associated->property(GXTextureParameters::menuDelegateProperty).value<QObject*>();
+            if (const auto* source = dynamic_cast<const GXTextureParameters::BindingSource*>(delegate))
+                return source;
+        }
+    }
+    return nullptr;
+}
+
+// One parameter of an effect written with its inverse registered, so that
+// undo and redo both go through here.
+void setEffectParameterWithUndo(UndoManager* undo, GXPropertyDict* dict, const QString& key, const QVariant& value)
+{
+    const QVariant old = dict->value(key);
+    QPointer<GXPropertyDict> guarded(dict);
+    undo->registerUndoWithTarget(dict, [undo, guarded, key, old] {
+        if (!guarded)
+            return;
+        if (old.isValid())
+            setEffectParameterWithUndo(undo, guarded.data(), key, old);
+        else {
+            const QVariant now = guarded->value(key);
+            guarded->removeObjectForKey(key);
+            undo->registerUndoWithTarget(guarded.data(), [undo, guarded, key, now] {
+                if (guarded)
+                    setEffectParameterWithUndo(undo, guarded.data(), key, now);
+            });
+            guarded->setUpdateTrigger(!guarded->updateTrigger());
+        }
+    });
+    dict->setValue(key, value);
+}
+
+} // namespace
+
 void GXWindowController::copyTextureParamInfo(QObject* sender)
 {
-    Q_UNUSED(sender);
+    if (const GXTextureParameters::BindingSource* source = bindingSourceOf(sender))
+        copyTextureParameters(source->infoForBinding(QStringLiteral("dataRef")));
 }
 
 void GXWindowController::pasteTextureParamInfo(QObject* sender)
 {
-    Q_UNUSED(sender);
+    if (const GXTextureParameters::BindingSource* source = bindingSourceOf(sender))
+        pasteTextureParameters(source->infoForBinding(QStringLiteral("dataRef")));
+}
+
+bool GXWindowController::copyTextureParameters(const GXTextureParameters::BindingInfo& info)
+{
+    QObject* source = GXTextureParameters::copySource(info);
+    if (!source)
+        return false;
+    auto* data = new QMimeData;
+    data->setData(GXTextureParameters::pasteboardType,
+                  GXTextureParameters::encode(GXTextureParameters::copiedParameters(source, info.keyPath)));
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}
+
+bool GXWindowController::pasteTextureParameters(const GXTextureParameters::BindingInfo& info)
+{
+    GX3Document* doc = document();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!doc || !data || !data->hasFormat(GXTextureParameters::pasteboardType))
+        return false;
+    const Result<QVariantMap> parameters = GXTextureParameters::decode(data->data(GXTextureParameters::pasteboardType));
+    if (!parameters) {
+        qCWarning(lcClipboardCommands).noquote() << "Paste texture parameters refused:" << parameters.error();
+        return false;
+    }
+    QObject* target = GXTextureParameters::pasteTarget(info);
+    const QList<QPair<QString, QVariant>> changes = GXTextureParameters::pasteChanges(*parameters, target, info.keyPath);
+    if (changes.isEmpty())
+        return false;
+    // One undo step, which marks the document changed.
+    GXUndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
+    auto* dict = qobject_cast<GXPropertyDict*>(target);
+    for (const auto& [key, value] : changes) {
+        if (dict)
+            setEffectParameterWithUndo(undo, dict, key, value);
+        else
+            doc->setOneValueWithKeyForTarget(value, key, target);
+    }
+    undo->endUndoGrouping();
+    editView()->update();
+    return true;
 }

@@ -562,8 +562,22 @@ const QHash<QByteArray, DocumentCommand>& documentCommands()
 
 } // namespace
 
-bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
+namespace {
+
+// The picture wells' menus name the texture-parameter commands without the
+// colon.
+QByteArray normalizedAction(const QByteArray& action)
 {
+    if (action == "copyTextureParamInfo" || action == "pasteTextureParamInfo")
+        return action + ':';
+    return action;
+}
+
+} // namespace
+
+bool GXWindowController::validateCommand(const QByteArray& givenAction, GXCommandState& state)
+{
+    const QByteArray action = normalizedAction(givenAction);
     // With the post-effect table focused, the clipboard commands are the
     // effects' and follow their own rules.
     if ((action == "copy:" || action == "paste:" || action == "duplicate:" || action == "delete:")
@@ -616,8 +630,9 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
-void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
+void GXWindowController::performCommand(const QByteArray& givenAction, QObject* sender)
 {
+    const QByteArray action = normalizedAction(givenAction);
     if (performClipboardCommand(action, sender))
         return;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Window/GXGeneralWindowController.h"
+#include "Sources/Window/GXTextureParameters.h"
 
 #include <QHash>
 #include <QStringList>
@@ -209,6 +210,10 @@ public:
     // undo step.
     void copyTextureParamInfo(QObject* sender);
     void pasteTextureParamInfo(QObject* sender);
+    // The same for a well's binding information; false when nothing was
+    // copied or pasted.
+    bool copyTextureParameters(const GXTextureParameters::BindingInfo& info);
+    bool pasteTextureParameters(const GXTextureParameters::BindingInfo& info);
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
