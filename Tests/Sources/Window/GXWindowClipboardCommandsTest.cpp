@@ -13,6 +13,7 @@
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -26,9 +27,11 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -439,4 +442,98 @@ TEST_F(GXWindowClipboardCommandsTest, HostileTextureParametersAreRefused)
         EXPECT_EQ(layer->styleUnit2D()->maskUnit()->serialize(), before);
         EXPECT_FALSE(document->undoManager()->canUndo());
     }
+}
+
+namespace {
+
+// A widget point on the ink of the layer at `index`: the canvas picks layers
+// by their pixels.
+QPoint inkPoint(GXView& canvas, qsizetype index)
+{
+    const QRectF box = canvas.document()->layers()[size_t(index)]->bounds();
+    for (double y = box.top(); y < box.bottom(); y += 2)
+        for (double x = box.left(); x < box.right(); x += 2) {
+            const QPoint widget = canvas.documentToWidget().map(QPointF(x, y)).toPoint();
+            if (canvas.pickLayer(canvas.documentToWidget().inverted().map(QPointF(widget))) == index)
+                return widget;
+        }
+    return canvas.documentToWidget().map(box.center()).toPoint();
+}
+
+// How many of the canvas's pixels inside the layer's frame are of the
+// colour: near it in each channel.
+int pixelsNear(const QImage& image, GXView& canvas, qsizetype index, const QColor& colour)
+{
+    const qreal ratio = image.devicePixelRatio();
+    const QRectF frame = canvas.documentToWidget().mapRect(canvas.document()->layers()[size_t(index)]->bounds());
+    const QRect area = QRectF(frame.topLeft() * ratio, frame.size() * ratio).toAlignedRect().intersected(image.rect());
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (std::abs(pixel.red() - colour.red()) < 40 && std::abs(pixel.green() - colour.green()) < 40
+                && std::abs(pixel.blue() - colour.blue()) < 40)
+                ++count;
+        }
+    return count;
+}
+
+} // namespace
+
+// From the keyboard, as a user would: Copy Style on a blue layer, a click on
+// a red one, Paste Style: the red layer's pixels turn blue; Undo gives the
+// canvas back as it was.
+TEST_F(GXWindowClipboardCommandsTest, CopyAndPasteStyleFromTheKeyboardRepaintTheCanvas)
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(800, 600));
+    const QColor colours[] = {QColor(20, 40, 220), QColor(220, 30, 20)};
+    for (int i = 0; i < 2; ++i) {
+        auto layer = std::make_shared<GX3Layer>();
+        layer->init2D();
+        layer->setDataSource(std::make_shared<GX3TextDataSource>(
+            GX3Layer::defaultAttributedString(QStringLiteral("Glyphex %1").arg(i), 60.0)));
+        layer->setBoundsWithoutBinding(QRectF(QPointF(60 + 360 * i, 240), QSizeF(300, 110)));
+        layer->styleUnit2D()->setFillType(GX3StyleUnit2D::FillColor);
+        layer->styleUnit2D()->gradientUnit()->setColor(colours[i]);
+        document->addLayer(layer);
+    }
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXView* canvas = window.editView();
+
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, inkPoint(*canvas, 0));
+    ASSERT_EQ(canvas->selectedLayerIndexes(), IndexSet{0});
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Alt+C")));
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GXPasteboardTypes::GlyphexLayerStylePBoardType));
+    QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, inkPoint(*canvas, 1));
+    ASSERT_EQ(canvas->selectedLayerIndexes(), IndexSet{1});
+    // Layers may be drawn after a render in the background: wait for them.
+    const auto grabbed = [canvas] { return canvas->grab().toImage(); };
+    const auto bothShown = [&] {
+        const QImage image = grabbed();
+        return pixelsNear(image, *canvas, 0, colours[0]) > 200 && pixelsNear(image, *canvas, 1, colours[1]) > 200;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(bothShown, 5000));
+    const QImage before = grabbed();
+    const int blueSource = pixelsNear(before, *canvas, 0, colours[0]);
+    EXPECT_EQ(pixelsNear(before, *canvas, 1, colours[0]), 0);
+
+    QTest::keySequence(&window, QKeySequence(QStringLiteral("Ctrl+Alt+V")));
+    EXPECT_EQ(document->layerAtIndex(1)->styleUnit2D()->gradientUnit()->color(), colours[0]);
+    // The pasted layer is drawn in the source's colour, as much of it as the
+    // source shows of its own.
+    const auto blueShown = [&] {
+        const QImage image = grabbed();
+        return pixelsNear(image, *canvas, 1, colours[1]) == 0
+               && std::abs(pixelsNear(image, *canvas, 1, colours[0]) - blueSource) <= blueSource / 10;
+    };
+    EXPECT_TRUE(QTest::qWaitFor(blueShown, 5000));
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return grabbed() == before; }, 5000));
 }
