@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3LayerAdding.h"
@@ -211,6 +212,8 @@ TEST_F(GXMenuValidationTest, RulesFollowTheSelectionAndTheClipboard)
         {"copyStyle:", Empty, "011100000"},
         {"convertLayer2D3D:", Empty, "010111111", QStringLiteral("Convert 2D|Convert 3D"), "000100000"},
         {"combineLayersAction:", Empty, "000001111"},
+        {"splitIntoLetters:", Empty, "010011111"},
+        {"enableTransformations:", Empty, "000000000"},
         {"convertToShape:", Empty, "010011111"},
         {"groupSelection:", Empty, "000011110"},
         {"ungroupSelection:", Empty, "000000001"},
@@ -345,4 +348,21 @@ TEST_F(GXMenuValidationTest, StyleOnTheClipboardIsReadOncePerChange)
     window.menuValidation().validate("applyStyle:", state, nullptr);
     EXPECT_FALSE(state.enabled);
     EXPECT_EQ(GXMenuValidation::clipboardStyleReadCount(), reads + 1);
+}
+
+// Geometry transformations are offered for a content that has them off, and
+// only while a 2D layer is among the selected.
+TEST_F(GXMenuValidationTest, TransformationsAreOfferedForContentWithoutThem)
+{
+    for (const auto& [selection, expected] : {std::pair{One2DText, true}, std::pair{Picture3D, false},
+                                              std::pair{TwoDWith3D, true}}) {
+        SCOPED_TRACE(selectionNames[selection]);
+        std::unique_ptr<GX3Document> document = makeDocument(selection);
+        GXWindowController window;
+        selectAll(window, *document, selection);
+        document->layerAtIndex(0)->dataSource()->setAllowTranformation(false);
+        GXCommandState state;
+        ASSERT_TRUE(window.validateCommand("enableTransformations:", state));
+        EXPECT_EQ(state.enabled, expected);
+    }
 }
