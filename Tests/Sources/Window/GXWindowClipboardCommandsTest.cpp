@@ -19,12 +19,14 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXPropertyDict.h"
+#include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureParameters.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -536,4 +538,39 @@ TEST_F(GXWindowClipboardCommandsTest, CopyAndPasteStyleFromTheKeyboardRepaintThe
 
     QTest::keySequence(&window, QKeySequence::Undo);
     EXPECT_TRUE(QTest::qWaitFor([&] { return grabbed() == before; }, 5000));
+}
+
+// A picture well's menu reaches the commands through the router: its items
+// name them without the colon and the menu's delegate is the well.
+TEST_F(GXWindowClipboardCommandsTest, WellMenusReachTheTextureCommands)
+{
+    std::unique_ptr<GX3Document> document = makeDocument({false});
+    GX3Layer* layer = document->layerAtIndex(0);
+    GXWindowController window;
+    window.setDocument(document.get());
+    GX3MaskUnit* mask = layer->styleUnit2D()->maskUnit();
+    mask->setTextureScale(1.75);
+    Well well;
+    well.info = {QStringLiteral("styleUnit2D.maskUnit.dataRef"), nullptr, layer};
+    QMenu menu(&window);
+    menu.setProperty(GXTextureParameters::menuDelegateProperty, QVariant::fromValue<QObject*>(&well));
+    QAction* copy = menu.addAction(QStringLiteral("Copy"));
+    copy->setProperty("action", QByteArray("copyTextureParamInfo"));
+    QAction* paste = menu.addAction(QStringLiteral("Paste"));
+    paste->setProperty("action", QByteArray("pasteTextureParamInfo"));
+    GXCommandsRouter* router = GXCommandsRouter::shared();
+    router->attachMenu(&menu);
+
+    QMetaObject::invokeMethod(&menu, "aboutToShow");
+    EXPECT_TRUE(copy->isEnabled());
+    EXPECT_FALSE(paste->isEnabled());
+    copy->trigger();
+    ASSERT_TRUE(QApplication::clipboard()->mimeData()->hasFormat(GXTextureParameters::pasteboardType));
+    mask->setTextureScale(0.5);
+    QMetaObject::invokeMethod(&menu, "aboutToShow");
+    ASSERT_TRUE(paste->isEnabled());
+    paste->trigger();
+    EXPECT_DOUBLE_EQ(mask->textureScale(), 1.75);
+    document->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(mask->textureScale(), 0.5);
 }
