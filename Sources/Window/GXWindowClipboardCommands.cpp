@@ -15,12 +15,12 @@
 #include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Filters/GXPropertyDict.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMenuValidation.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureParameters.h"
-#include "Sources/Filters/GXPropertyDict.h"
 
 #include <QAction>
 #include <QApplication>
