@@ -105,6 +105,80 @@ void replacePostEffectsWithUndo(UndoManager* undo, GX3DataProvider2D& provider, 
     }
 }
 
+enum class ValueKind
+{
+    Number,
+    Text,
+    Bytes,
+    Date,
+    List,
+    Dictionary,
+    Other,
+};
+
+ValueKind kindOf(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return ValueKind::Number;
+    case QMetaType::QString:
+        return ValueKind::Text;
+    case QMetaType::QByteArray:
+        return ValueKind::Bytes;
+    case QMetaType::QDateTime:
+        return ValueKind::Date;
+    case QMetaType::QVariantList:
+        return ValueKind::List;
+    case QMetaType::QVariantMap:
+        return ValueKind::Dictionary;
+    default:
+        return ValueKind::Other;
+    }
+}
+
+// The first entry of a pasted archive whose value is of another kind than
+// the restored object writes under the same key (a number where a colour
+// belongs): the reader skipped it and kept its default, which a paste must
+// not hand on as if it had been copied. Empty when every shared entry agrees.
+QString firstKindMismatch(const QVariant& pasted, const QVariant& restored, const QString& path = QString())
+{
+    // A value with no property-list form of its own is written in some
+    // other form: nothing to compare.
+    if (kindOf(pasted) == ValueKind::Other || kindOf(restored) == ValueKind::Other)
+        return QString();
+    if (kindOf(pasted) != kindOf(restored))
+        return path.isEmpty() ? QStringLiteral("(root)") : path;
+    if (kindOf(pasted) == ValueKind::Dictionary) {
+        const QVariantMap given = pasted.toMap();
+        const QVariantMap written = restored.toMap();
+        for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+            const auto found = written.constFind(it.key());
+            if (found == written.constEnd())
+                continue;
+            const QString mismatch =
+                firstKindMismatch(it.value(), found.value(), path.isEmpty() ? it.key() : path + QLatin1Char('/') + it.key());
+            if (!mismatch.isEmpty())
+                return mismatch;
+        }
+    } else if (kindOf(pasted) == ValueKind::List) {
+        const QVariantList given = pasted.toList();
+        const QVariantList written = restored.toList();
+        if (given.size() == written.size())
+            for (qsizetype i = 0; i < given.size(); ++i) {
+                const QString mismatch = firstKindMismatch(given[i], written[i], path + QStringLiteral("/%1").arg(i));
+                if (!mismatch.isEmpty())
+                    return mismatch;
+            }
+    }
+    return QString();
+}
+
 } // namespace
 
 bool GXWindowController::isEffectTableFocused() const
@@ -214,6 +288,18 @@ bool GXWindowController::applyStyle()
     if (!copied->deserialize(archives.first().toMap(), GXEnvironment::buildVersion())) {
         qCWarning(lcClipboardCommands) << "Paste Style: the layer archive does not read";
         return false;
+    }
+    // Every style entry the archive gives must be of the kind the style
+    // writes back: a style the reader had to patch up is no copied style.
+    const QVariantMap archive = archives.first().toMap();
+    const QVariantMap restored = copied->serialize();
+    for (const QString& key : {GX3Layer::key_styleUnit, GX3Layer::key_styleUnit3D, GX3Layer::key_dataProvider2D}) {
+        if (!archive.contains(key) || !restored.contains(key))
+            continue;
+        if (const QString mismatch = firstKindMismatch(archive.value(key), restored.value(key), key); !mismatch.isEmpty()) {
+            qCWarning(lcClipboardCommands).noquote() << "Paste Style refused: the entry" << mismatch << "is of the wrong kind";
+            return false;
+        }
     }
     const bool copied3D = copied->is3D();
     GX3StyleUnit2D* copiedStyle2D = copied3D ? nullptr : copied->styleUnit2D();

@@ -11,6 +11,8 @@
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
+#include "Sources/Core3/GX3ShadowUnit.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
@@ -182,6 +184,9 @@ TEST_F(GXWindowClipboardCommandsTest, PasteStyleOnto2DLayersIsUndoneWhole)
     GX3Layer* target = document->layerAtIndex(1);
     GX3Layer* other3D = document->layerAtIndex(2);
     source->styleUnit2D()->gradientUnit()->setColor(QColor(0, 0, 255));
+    source->styleUnit2D()->strokeUnit()->setIsStroke(true);
+    source->styleUnit2D()->shadowUnit()->setIsShadow(true);
+    source->styleUnit2D()->maskUnit()->setIsMask(true);
     source->dataProvider2D()->addPostEffect(nullptr, QStringLiteral("GXBlurFilter"), QStringLiteral("Blur"), 0);
     source->dataProvider2D()->addPostEffect(nullptr, QStringLiteral("GXMaskFilter"), QStringLiteral("Mask"), 1);
     const QStringList sourceEffects = effectIds(*source);
@@ -204,6 +209,8 @@ TEST_F(GXWindowClipboardCommandsTest, PasteStyleOnto2DLayersIsUndoneWhole)
     ASSERT_TRUE(run(window, "applyStyle:"));
 
     EXPECT_EQ(target->styleUnit2D()->gradientUnit()->color(), QColor(0, 0, 255));
+    EXPECT_TRUE(target->styleUnit2D()->strokeUnit()->isStroke());
+    EXPECT_TRUE(target->styleUnit2D()->shadowUnit()->isShadow());
     EXPECT_EQ(effectIds(*target), sourceEffects);
     GXPropertyDict* pasted = target->dataProvider2D()->parametersForPostEffect(sourceEffects[0]);
     ASSERT_NE(pasted, nullptr);
@@ -289,6 +296,17 @@ TEST_F(GXWindowClipboardCommandsTest, HostileStylePayloadsAreRefused)
         {"empty list", GXWorkspace::XMLData(QVariantList{})},
         {"not a property list", QByteArray("<plist><array><dict><key>x")},
         {"huge count", GXWorkspace::XMLData(many)},
+        {"fill colour given as a number", [] {
+             const std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, QSizeF(800, 600));
+             QVariantMap archive = layer->serialize();
+             QVariantMap style = archive.value(QStringLiteral("style unit")).toMap();
+             QVariantMap gradient = style.value(QStringLiteral("gradient unit")).toMap();
+             EXPECT_TRUE(gradient.contains(QStringLiteral("fill color")));
+             gradient.insert(QStringLiteral("fill color"), 12);
+             style.insert(QStringLiteral("gradient unit"), gradient);
+             archive.insert(QStringLiteral("style unit"), style);
+             return GXWorkspace::XMLData(QVariantList{archive});
+         }()},
         {"colour given as a number",
          GXWorkspace::XMLData(QVariantList{QVariantMap{{QStringLiteral("layer is3D"), false},
                                                        {QStringLiteral("style unit"), 12}}})},
