@@ -276,6 +276,11 @@ public:
     void pasteImage(const Image& image, qint32 texturePlacement);
     // What a drag of that content is offered: an action, or IgnoreAction.
     static Qt::DropAction dragOperation(const QMimeData& pasteboard, Qt::DropActions allowed);
+    // The first present type of `types` read as a plain property list within
+    // the paste limits; nothing (logged, `error` set) when it is too large,
+    // unreadable or a keyed archive. For readers of the clipboard elsewhere.
+    static std::optional<QVariant> pastePropertyList(const QMimeData& pasteboard, const QStringList& types,
+                                                     QString* error = nullptr);
 
 signals:
     void zoomChanged(double zoom);

@@ -1099,3 +1099,8 @@ void GXView::dropEvent(QDropEvent* event)
         event->ignore();
     }
 }
+
+std::optional<QVariant> GXView::pastePropertyList(const QMimeData& pasteboard, const QStringList& types, QString* error)
+{
+    return propertyListPayload(pasteboard, types, error);
+}

@@ -20,6 +20,7 @@
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/GXMenuValidation.h"
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
@@ -69,6 +70,7 @@ bool isTextLayer(const GX3Layer* layer)
 
 GXWindowController::GXWindowController(QWidget* parent)
     : GXGeneralWindowController(parent)
+    , m_menuValidation(std::make_unique<GXMenuValidation>(*this))
 {
     setWindowTitle(tr("Untitled"));
     resize(1280, 800);
@@ -581,7 +583,35 @@ const QHash<QByteArray, DocumentCommand>& documentCommands()
 
 } // namespace
 
-bool GXWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
+namespace {
+
+// The picture wells' menus name the texture-parameter commands without the
+// colon.
+QByteArray normalizedAction(const QByteArray& action)
+{
+    if (action == "copyTextureParamInfo" || action == "pasteTextureParamInfo")
+        return action + ':';
+    return action;
+}
+
+} // namespace
+
+bool GXWindowController::validateCommand(const QByteArray& givenAction, GXCommandState& state)
+{
+    const QByteArray action = normalizedAction(givenAction);
+    // With the post-effect table focused, the clipboard commands are the
+    // effects' and follow their own rules.
+    if ((action == "copy:" || action == "paste:" || action == "duplicate:" || action == "delete:")
+        && isEffectTableFocused())
+        return validateClipboardCommand(action, state);
+    // A command this window runs follows the menus' rules.
+    if (!validateClipboardCommand(action, state) && !validateWindowCommand(action, state))
+        return false;
+    m_menuValidation->validate(action, state, GXCommandsRouter::validatingSender());
+    return true;
+}
+
+bool GXWindowController::validateWindowCommand(const QByteArray& action, GXCommandState& state)
 {
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         state.enabled = document() && m_commands.*found.value();
@@ -619,8 +649,11 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
-void GXWindowController::performCommand(const QByteArray& action, QObject* sender)
+void GXWindowController::performCommand(const QByteArray& givenAction, QObject* sender)
 {
+    const QByteArray action = normalizedAction(givenAction);
+    if (performClipboardCommand(action, sender))
+        return;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         if (document() && m_commands.*found.value())
             (m_commands.*found.value())(document());

@@ -3,11 +3,13 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Window/GXGeneralWindowController.h"
+#include "Sources/Window/GXTextureParameters.h"
 
 #include <QHash>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class GX3Layer;
 class GXBackgroundView;
@@ -16,6 +18,7 @@ class GXContentSourceController;
 class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
+class GXMenuValidation;
 class GXPenToolStarter;
 class GXPenToolSegmentRemover;
 class GXTextInspectorController;
@@ -243,6 +246,39 @@ public:
     void fitToDocLayer(GX3Layer* layer);
     void fitToRect(const QRectF& rect);
     void fitLayerToRect(GX3Layer* layer, const QRectF& rect);
+    // ---- Clipboard and style commands, menu validation, texture parameters
+    // (GXWindowClipboardCommands.cpp). Copy, Paste, Duplicate and Delete act
+    // on the post effects while the post-effect table has the focus, on the
+    // canvas's layers otherwise.
+    // The post-effect table's forms of the four commands; an empty one does
+    // nothing (the post-effect commands set them).
+    struct EffectClipboardCommands
+    {
+        std::function<void(QObject* sender)> copyEffect;
+        std::function<void(QObject* sender)> pasteEffect;
+        std::function<void(QObject* sender)> duplicateEffect;
+        std::function<void(QObject* sender)> deleteEffect;
+    };
+    void setEffectClipboardCommands(EffectClipboardCommands commands) { m_effectClipboardCommands = std::move(commands); }
+    bool isEffectTableFocused() const;
+    bool validateClipboardCommand(const QByteArray& action, GXCommandState& state);
+    bool performClipboardCommand(const QByteArray& action, QObject* sender);
+    GXMenuValidation& menuValidation() const { return *m_menuValidation; }
+    // Copy Style: the selected layer's archive as layer-style data.
+    void copyStyle();
+    // Paste Style onto the selected layers of the clipboard's kind, one undo
+    // step "Paste Style" (style units, post effects and their parameters);
+    // false, nothing changed, when the clipboard holds no usable style.
+    bool applyStyle();
+    // Texture parameters between texture wells: the source or target is the
+    // sender's menu's delegate (see GXTextureParameters). A paste is one
+    // undo step.
+    void copyTextureParamInfo(QObject* sender);
+    void pasteTextureParamInfo(QObject* sender);
+    // The same for a well's binding information; false when nothing was
+    // copied or pasted.
+    bool copyTextureParameters(const GXTextureParameters::BindingInfo& info);
+    bool pasteTextureParameters(const GXTextureParameters::BindingInfo& info);
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
@@ -254,6 +290,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The commands this window runs, before the menus' rules refine them.
+    bool validateWindowCommand(const QByteArray& action, GXCommandState& state);
     // Hands a section pane back to the window, which keeps it hidden.
     void parkPane(QWidget* pane);
     void buildToolbar();
@@ -304,6 +342,8 @@ private:
     QMenu* m_addLayerMenu = nullptr;
     GXPenToolStarter* m_penToolStarter = nullptr;
     GXPenToolSegmentRemover* m_penToolSegmentRemover = nullptr;
+    std::unique_ptr<GXMenuValidation> m_menuValidation;
+    EffectClipboardCommands m_effectClipboardCommands;
 
 
     bool m_isLeftPanelVisible = true;

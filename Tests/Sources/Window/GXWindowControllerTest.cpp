@@ -511,7 +511,12 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     EXPECT_TRUE(items.value(QStringLiteral("copyStyle:"))->isEnabled());
     // A text layer converts to 3D; the window answers that command itself.
     EXPECT_TRUE(items.value(QStringLiteral("convertLayer2D3D:"))->isEnabled());
+    // Copy Style is the window's own: the style goes to the clipboard.
+    QGuiApplication::clipboard()->clear();
     items.value(QStringLiteral("copyStyle:"))->trigger();
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_TRUE(copied->hasFormat(QStringLiteral("com.morvanelabs.glyphex.layerStylePboardType")));
     // The window removes the selected layer itself.
     items.value(QStringLiteral("removeLayerFromMenu:"))->trigger();
     EXPECT_EQ(document->layers().size(), 1u);
@@ -526,7 +531,8 @@ TEST_F(GXWindowControllerTest, ContextAndAddLayerMenusRunThroughTheRouter)
     // The window answers the add-layer rows before the application.
     rows[0]->trigger();
     router->setApplicationTarget(nullptr);
-    EXPECT_EQ(ran, (QList<int>{1}));
+    // Copy Style and Remove are the window's own; the application never ran.
+    EXPECT_TRUE(ran.isEmpty());
     EXPECT_EQ(document->layers().size(), 2u);
 }
 
