@@ -13,6 +13,9 @@
 
 class GX3Document;
 class GX3Layer;
+class GXEffectsInspectorController;
+class GXPostEffectCommands;
+class GXTextureBrowser;
 class GX3StrokeUnit;
 class GXColorWell;
 class GXInspectorSections;
@@ -22,6 +25,7 @@ class GXTextField;
 class QAbstractButton;
 class QMenu;
 class QTabWidget;
+class QVBoxLayout;
 
 // The stroke list of the style inspector: one row per stroke of the current
 // layer. Every table tagged 300 is treated as one, wherever it lives.
@@ -168,6 +172,32 @@ public:
     // ---- Post effects
     // A reorder dropped on the effect table, with undo.
     void moveEffect(int from, int to);
+    // Adding, removing, copying, pasting and duplicating effects of the
+    // selected layers (the window's commands call these).
+    GXPostEffectCommands* postEffectCommands() const { return m_postEffectCommands; }
+    // The add-effect button and its menu of the built-in effects.
+    QAbstractButton* addDistortionEffectButton() const { return m_addDistortionEffectButton; }
+    QAbstractButton* deleteDistortionEffectButton() const { return m_deleteDistortionEffectButton; }
+    QMenu* distortionEffectsMenu() const { return m_distortionEffectsMenu; }
+    // The shared effects pop-over.
+    GXEffectsInspectorController* effectsInspectorController() const;
+    // An effect row's settings button: opens the effect's settings next to
+    // it, or closes them when they are shown for that row.
+    Q_INVOKABLE void settingsDistortionEffectButton(QObject* sender);
+    // A picture group's expand button: flips the remembered state and
+    // resizes an open settings pop-over.
+    Q_INVOKABLE void toggleExpandControls(QObject* sender);
+    // A picture group's texture well: asks the texture browser.
+    Q_INVOKABLE void distortionEffectTextureImageView(QObject* sender);
+    // The section's delete button: removes the selected effect rows.
+    void deleteDistortionEffectButtonAction();
+    // The effect buttons of the shadow, glow, inner-shadow and stroke
+    // sections (tags 1 to 4, unchecking 101 to 104).
+    Q_INVOKABLE void popoverEffectsInspectorButton(QObject* sender);
+    // Where the texture wells of the settings send their requests; none: the
+    // requests are logged and dropped.
+    void setTextureBrowser(GXTextureBrowser* browser) { m_textureBrowser = browser; }
+    GXTextureBrowser* textureBrowser() const { return m_textureBrowser; }
 
     // ---- Mask
     // The MASK header switch's action (sent by name): the mask controls
@@ -177,6 +207,7 @@ public:
 private:
     void buildEffectsPane();
     void buildMaskPane();
+    void buildEffectsFooter(QVBoxLayout* layout);
     void strokeSelectionDidChange();
     qsizetype rowOfView(const QWidget* view, const QAbstractItemView* table) const;
     // The refresh bracket around an action's writes.
@@ -211,4 +242,10 @@ private:
     GXTextField* m_glowBlurTextField = nullptr;
     GXTextField* m_glowWidthTextField = nullptr;
     QList<QWidget*> m_maskControls;
+
+    GXPostEffectCommands* m_postEffectCommands = nullptr;
+    QAbstractButton* m_addDistortionEffectButton = nullptr;
+    QAbstractButton* m_deleteDistortionEffectButton = nullptr;
+    QMenu* m_distortionEffectsMenu = nullptr;
+    GXTextureBrowser* m_textureBrowser = nullptr;
 };

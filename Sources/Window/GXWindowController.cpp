@@ -20,6 +20,7 @@
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
@@ -597,6 +598,8 @@ bool GXWindowController::validateCommand(const QByteArray& action, GXCommandStat
     }
     if (validateWindowLayerCommand(action, state))
         return true;
+    if (m_styleController && m_styleController->postEffectCommands()->validateCommand(action, state))
+        return true;
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
@@ -630,7 +633,8 @@ void GXWindowController::performCommand(const QByteArray& action, QObject* sende
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (action == "zoomToFit:") {
         editView()->setCurrentScale(editView()->zoomToFit());
-    } else if (!performWindowLayerCommand(action, sender)) {
+    } else if (!performWindowLayerCommand(action, sender)
+               && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }
