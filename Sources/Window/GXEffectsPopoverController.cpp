@@ -107,6 +107,14 @@ void GXEffectsInspectorController::close()
         m_popover->hide();
 }
 
+void GXEffectsInspectorController::windowControllerWillClose(QObject* windowController)
+{
+    if (!m_content || m_content->windowController() != windowController)
+        return;
+    close();
+    delete m_content.data();
+}
+
 QSize GXEffectsInspectorController::contentSize() const
 {
     return m_popover ? m_popover->size() : QSize();

@@ -70,6 +70,9 @@ public:
     // a pane yet, so nothing opens.
     void showPopoverWithIdentifier(const QString& identifier, QWidget* sender);
     void close();
+    // A window controller that goes takes its pane along (its bindings
+    // start from the controller).
+    void windowControllerWillClose(QObject* windowController);
 
     // The size of the pop-over's content.
     QSize contentSize() const;

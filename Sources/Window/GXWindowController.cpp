@@ -20,6 +20,7 @@
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXMainMenu.h"
@@ -98,6 +99,7 @@ GXWindowController::GXWindowController(QWidget* parent)
 
 GXWindowController::~GXWindowController()
 {
+    GXEffectsInspectorController::shared()->windowControllerWillClose(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     openWindows().removeAll(this);
     openWindows().removeAll(nullptr);
