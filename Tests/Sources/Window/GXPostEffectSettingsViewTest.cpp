@@ -400,3 +400,99 @@ TEST_F(GXPostEffectSettingsViewTest, TextureWellsAskTheTextureBrowser)
 }
 
 } // namespace
+
+namespace {
+
+// The largest difference of any channel (premultiplied), and how many
+// pixels of `expected` are more than faintly covered.
+std::pair<int, int> compare(const QImage& actual, const QImage& expected)
+{
+    const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage b = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int worst = 0;
+    int covered = 0;
+    for (int y = 0; y < b.height(); ++y) {
+        for (int x = 0; x < b.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+            covered += qAlpha(q) > 40;
+        }
+    }
+    return {worst, covered};
+}
+
+// Blur added to a text layer from the add-effect menu and raised in its
+// settings: the canvas shows what the layer exports.
+TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTheCanvasAsExported)
+{
+    Window w;
+    w.window.show();
+    // Actual size, so that the layer's pixels lie on whole output pixels.
+    w.window.editView()->setCurrentScale(1.0);
+    QAction* blur = nullptr;
+    for (QAction* item : w.style()->distortionEffectsMenu()->actions())
+        if (item->data().toMap().value("id") == QStringLiteral("GXBlurFilter"))
+            blur = item;
+    ASSERT_NE(blur, nullptr);
+    blur->trigger();
+    ASSERT_EQ(w.provider()->postEffectCount(), 1);
+    EXPECT_EQ(w.document.undoManager()->undoActionName(), QStringLiteral("Add Effect"));
+
+    GXPopoverContentView* view = w.openSettings(0);
+    ASSERT_NE(view, nullptr);
+    auto* amount = view->findChild<GXGroupControlView*>(QStringLiteral("inputAmount"));
+    ASSERT_NE(amount, nullptr);
+    GXTextField* field = amount->textField();
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("90"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(w.parameters(0)->value("inputAmount").toDouble(), 90.0);
+
+    GXView* canvas = w.window.editView();
+    auto* display = qobject_cast<GXCALayer*>(canvas->findDrawingLayerForGXLayer(w.layer()));
+    ASSERT_NE(display, nullptr);
+    // The effect's margin lies around the layer: moved so that the display
+    // layer starts on a whole pixel, the two pictures share their grid.
+    const QPointF start = display->position();
+    w.layer()->setOriginPoint(w.layer()->originPoint() + QPointF(std::round(start.x()) - start.x(),
+                                                                 std::round(start.y()) - start.y()));
+    EXPECT_LT(display->position().x(), 60.0);
+    display->displayIfNeeded();
+    GXCALayer::finishPendingRenders();
+    const QImage shown = display->contents();
+    ASSERT_FALSE(shown.isNull());
+    const double scale = display->contentsScale();
+    // The export in output pixels, where the display layer's picture lies.
+    const QRectF output(QPointF(0, 0), w.document.size() * scale);
+    const CIImage exported = w.layer()->exportImageWithRect(
+        QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const QRectF place(display->position() * scale, QSizeF(shown.size()));
+    ASSERT_EQ(place.x(), std::round(place.x()));
+    ASSERT_EQ(place.y(), std::round(place.y()));
+    const QImage expected = CIContext().createImage(exported, place);
+    ASSERT_EQ(expected.size(), shown.size());
+    const auto [worst, covered] = compare(shown, expected);
+    EXPECT_LE(worst, 2);
+    EXPECT_GT(covered, 500);
+
+    // The blur shows: the same layer without it exports other pixels.
+    w.parameters(0)->setValue(QStringLiteral("Visible"), false);
+    const CIImage plain = w.layer()->exportImageWithRect(
+        QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    EXPECT_GT(compare(CIContext().createImage(plain, place), expected).first, 40);
+    w.parameters(0)->setValue(QStringLiteral("Visible"), true);
+
+    // Undone, the amount and then the effect go; the display layer shrinks
+    // back to the layer without the effect's margin.
+    const double grown = display->bounds().width();
+    w.document.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(w.parameters(0)->value("inputAmount").toDouble(), 23.0);
+    w.document.undoManager()->undo();
+    EXPECT_EQ(w.provider()->postEffectCount(), 0);
+    EXPECT_LT(display->bounds().width(), grown - 20);
+}
+
+} // namespace
