@@ -43,6 +43,7 @@
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -303,6 +304,7 @@ void GXStyleController::buildEffectsPane()
 
     m_effectTableView = new GXEffectTableView(m_effectsView);
     connect(m_effectTableView, &GXEffectTableView::rowMoved, this, &GXStyleController::moveEffect);
+    connect(m_effectTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::effectSelectionDidChange);
     layout->addWidget(m_effectTableView);
     buildEffectsFooter(layout);
 }
@@ -528,6 +530,14 @@ void GXStyleController::reloadEffectTable()
     GX3Layer* layer = currentLayer();
     GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
     const QVariantList effects = provider ? provider->postEffects() : QVariantList();
+    // Rebuilding the rows is no choice of the user's: an open settings
+    // pop-over stays.
+    const QScopedValueRollback<bool> reloading(m_reloadingEffectTable, true);
+    QList<int> selectedRows;
+    if (m_effectTableView->selectionModel() && m_effectTableView->rowCount() == effects.size()) {
+        for (const QModelIndex& index : m_effectTableView->selectionModel()->selectedRows())
+            selectedRows << index.row();
+    }
     m_effectTableView->clearContents();
     m_effectTableView->setRowCount(int(effects.size()));
     for (int row = 0; row < effects.size(); ++row) {
@@ -565,6 +575,12 @@ void GXStyleController::reloadEffectTable()
         // The row carries an item so that the table can drag it.
         m_effectTableView->setItem(row, 0, new QTableWidgetItem());
         m_effectTableView->setCellWidget(row, 0, cell);
+    }
+    // A refresh of the same rows keeps the rows chosen.
+    for (int row : std::as_const(selectedRows)) {
+        if (row < m_effectTableView->rowCount())
+            m_effectTableView->selectionModel()->select(m_effectTableView->model()->index(row, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -870,8 +886,39 @@ void GXStyleController::settingsDistortionEffectButton(QObject* sender)
     QWidget* view = GXPostEffectSettingsView::settingsViewForInputKeys(inputs.keys, inputs.attributes, identifier,
                                                                       windowControllerObject(), this);
     popover->togglePopoverWithViewController(new GXInspectorViewController(view), button, windowControllerObject());
-    m_effectTableView->clearSelection();
-    m_effectTableView->selectRow(int(index));
+    // The effect's row alone, in one change of the selection.
+    m_effectTableView->selectionModel()->setCurrentIndex(m_effectTableView->model()->index(int(index), 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GXStyleController::effectSelectionDidChange()
+{
+    if (m_reloadingEffectTable)
+        return;
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    const QModelIndexList rows =
+        m_effectTableView->selectionModel() ? m_effectTableView->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty()) {
+        popover->close();
+        return;
+    }
+    const int row = rows.first().row();
+    auto* cell = qobject_cast<GXEffectTableCellView*>(m_effectTableView->cellWidget(row, 0));
+    GX3Layer* layer = currentLayer();
+    GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
+    if (!cell || !provider)
+        return;
+    const QString identifier = provider->postEffectAtIndex(row).value(GX3PostEffectList::key_postEffectId).toString();
+    const GXPropertyDict* parameters = provider->parametersForPostEffect(identifier);
+    const bool on = parameters && parameters->value(QStringLiteral("Visible")).toBool();
+    QAbstractButton* button = cell->settingsButton();
+    // An open settings pop-over follows the selection; a closed one stays closed.
+    if (identifier.isEmpty() || !on || !popover->isShown() || !popover->shouldShowPopoverForSender(button))
+        return;
+    const GXPostEffectSettingsView::Inputs inputs = GXPostEffectSettingsView::inputsOfEffect(provider, row);
+    QWidget* view = GXPostEffectSettingsView::settingsViewForInputKeys(inputs.keys, inputs.attributes, identifier,
+                                                                      windowControllerObject(), this);
+    popover->togglePopoverWithViewController(new GXInspectorViewController(view), button, windowControllerObject());
 }
 
 void GXStyleController::toggleExpandControls(QObject* sender)

@@ -191,6 +191,9 @@ public:
     Q_INVOKABLE void distortionEffectTextureImageView(QObject* sender);
     // The section's delete button: removes the selected effect rows.
     void deleteDistortionEffectButtonAction();
+    // The effect selection: none closes the effects pop-over; another row
+    // moves an open settings pop-over to that row's effect.
+    void effectSelectionDidChange();
     // The effect buttons of the shadow, glow, inner-shadow and stroke
     // sections (tags 1 to 4, unchecking 101 to 104).
     Q_INVOKABLE void popoverEffectsInspectorButton(QObject* sender);
@@ -248,4 +251,5 @@ private:
     QAbstractButton* m_deleteDistortionEffectButton = nullptr;
     QMenu* m_distortionEffectsMenu = nullptr;
     GXTextureBrowser* m_textureBrowser = nullptr;
+    bool m_reloadingEffectTable = false;
 };

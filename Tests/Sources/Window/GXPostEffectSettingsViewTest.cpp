@@ -37,6 +37,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -196,6 +197,37 @@ TEST_F(GXPostEffectSettingsViewTest, HeightsFollowTheRowsAndTheExpandedState)
         setExpanded(c.expanded);
         EXPECT_DOUBLE_EQ(GXPostEffectSettingsView::settingsViewHeightForInputKeys(c.keys, c.attributes), c.height);
     }
+}
+
+TEST_F(GXPostEffectSettingsViewTest, AnOpenSettingsPopoverFollowsTheSelectedEffect)
+{
+    Window w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
+    GXEffectTableView* table = w.style()->effectsDistortionTableView();
+    GXEffectsInspectorController* popover = GXEffectsInspectorController::shared();
+    auto select = [table](int row) {
+        table->selectionModel()->select(table->model()->index(row, 0),
+                                        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    };
+    // Closed, it stays closed.
+    select(1);
+    EXPECT_FALSE(popover->isShown());
+    ASSERT_NE(w.openSettings(0), nullptr);
+    EXPECT_EQ(popover->visibleTag(), 0);
+    select(1);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->visibleTag(), 1);
+    GXInspectorViewController* pane = popover->contentViewController();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_NE(pane->view()->findChild<GXGroupControlView*>(QStringLiteral("inputDetails")), nullptr);
+    // An effect that is off is not followed.
+    w.parameters(2)->setValue(QStringLiteral("Visible"), false);
+    select(2);
+    EXPECT_EQ(popover->visibleTag(), 1);
+    // Rows rebuilt keep it open; no selection closes it.
+    w.style()->updateControls();
+    EXPECT_TRUE(popover->isShown());
+    table->clearSelection();
+    EXPECT_FALSE(popover->isShown());
 }
 
 // ---- Views ---------------------------------------------------------------------------
