@@ -550,6 +550,11 @@ void GXStyleController::reloadEffectTable()
         const QString visiblePath = QStringLiteral("dataProvider2D.postEffect.%1.Visible").arg(identifier);
         const Result<QVariant> visible = KeyValue::valueForKeyPath(layer, visiblePath);
         cell->visibleCheckButton()->setChecked(visible && visible->toBool());
+        // A composition cannot run here: its row says so and has no settings.
+        if (!provider->isPostEffectAvailableAtIndex(row)) {
+            cell->titleTextField()->setEnabled(false);
+            cell->setToolTip(StringAdditions::localizedString(QStringLiteral("This effect is not available")));
+        }
         // Effects with inputs to set get a settings button, usable while on.
         const GXPostEffectSettingsView::Inputs inputs = GXPostEffectSettingsView::inputsOfEffect(provider, row);
         QAbstractButton* settings = cell->settingsButton();

@@ -7,6 +7,8 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
+#include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -22,6 +24,7 @@
 #include "Sources/Window/GXWorkspaceWidgets.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -373,6 +376,12 @@ TEST_F(GXPostEffectCommandsTest, CompositionEffectsArePastedUnderTheirNameAndKep
     EXPECT_EQ(entry.value("title").toString(), QStringLiteral("Ripple"));
     EXPECT_EQ(entry.value("data").toByteArray(), data);
     EXPECT_FALSE(provider(0)->isPostEffectAvailableAtIndex(0));
+    // Its row shows it unavailable, without settings.
+    auto* row = qobject_cast<GXEffectTableCellView*>(table()->cellWidget(0, 0));
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->titleTextField()->isEnabled());
+    EXPECT_TRUE(row->settingsButton()->isHidden());
+    EXPECT_FALSE(row->toolTip().isEmpty());
     EXPECT_DOUBLE_EQ(parameters(0, 0).value("inputLevel").toDouble(), 2.5);
     // Copied again, it is the same composition.
     table()->setProperty(GXPostEffectCommands::clickedRowProperty, 0);
