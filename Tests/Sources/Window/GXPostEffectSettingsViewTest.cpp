@@ -28,6 +28,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXPropertyDict.h"
+#include "Sources/Window/GXCommandTarget.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
@@ -228,6 +229,42 @@ TEST_F(GXPostEffectSettingsViewTest, AnOpenSettingsPopoverFollowsTheSelectedEffe
     EXPECT_TRUE(popover->isShown());
     table->clearSelection();
     EXPECT_FALSE(popover->isShown());
+}
+
+// The effect table's context menu aims the window's effect commands at the
+// row it was opened on.
+TEST_F(GXPostEffectSettingsViewTest, TheTablesContextMenuRunsTheWindowsEffectCommandsOnItsRow)
+{
+    Window w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
+    w.window.show();
+    GXEffectTableView* table = w.style()->effectsDistortionTableView();
+    auto* menu = table->findChild<QMenu*>(QStringLiteral("effectsContextMenu"));
+    ASSERT_NE(menu, nullptr);
+    QStringList actions;
+    for (QAction* item : menu->actions())
+        actions << QString::fromLatin1(item->property("action").toByteArray());
+    EXPECT_EQ(actions, (QStringList{"copyEffect:", "pasteEffect:", "duplicateEffect:", "deleteEffect:"}));
+
+    auto enabled = [&w](const char* action) {
+        GXCommandState state;
+        return w.window.validateCommand(action, state) && state.enabled;
+    };
+    EXPECT_FALSE(enabled("deleteEffect:"));
+    const int y = table->rowViewportPosition(1) + table->rowHeight(1) / 2;
+    emit table->customContextMenuRequested(QPoint(4, y));
+    EXPECT_EQ(table->property(GXPostEffectCommands::clickedRowProperty).toInt(), 1);
+    menu->hide();
+    EXPECT_TRUE(enabled("deleteEffect:"));
+    const QString blur = w.id(1);
+    w.window.performCommand("deleteEffect:", nullptr);
+    ASSERT_EQ(w.provider()->postEffectCount(), 2);
+    EXPECT_NE(w.id(0), blur);
+    EXPECT_NE(w.id(1), blur);
+    // The row is forgotten once the menu's command has run.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table->property(GXPostEffectCommands::clickedRowProperty).toInt(), -1);
+    EXPECT_FALSE(enabled("copyEffect:"));
+    EXPECT_TRUE(enabled(GXPostEffectCommands::addEffectAction.constData()));
 }
 
 // ---- Views ---------------------------------------------------------------------------
