@@ -73,7 +73,8 @@ Status checkParameterTypes(const QVariantMap& parameters, const QVariantMap& att
         const QString& key = it.key();
         const QVariant& value = it.value();
         auto refuse = [&](const char* what) {
-            return Status::failure(QStringLiteral("effect %1: \"%2\" is not %3").arg(index).arg(key, QLatin1String(what)));
+            return Status::failure(
+                QStringLiteral("effect %1: \"%2\" is not %3").arg(index).arg(key, QLatin1String(what)));
         };
         if (!isNumber(value) && !isString(value))
             return refuse("a number or text");
@@ -359,7 +360,8 @@ Status GXPostEffectCommands::checkPastedArchive(const QVariant& value, qsizetype
     } else {
         // A composition is found again by its name alone.
         if (!isPlainCompositionName(archive.value(GX3PostEffectList::key_postEffectName).toString()))
-            return Status::failure(QStringLiteral("effect %1: the composition name is not a plain file name").arg(index));
+            return Status::failure(
+                QStringLiteral("effect %1: the composition name is not a plain file name").arg(index));
     }
     for (const QString& key :
          {GX3PostEffectList::key_compositionEffectsParam, GX3PostEffectList::key_compositionEffectsParamExt}) {

@@ -20,11 +20,18 @@
 #include <QAbstractButton>
 #include <QMetaObject>
 
+#include <algorithm>
+#include <initializer_list>
+
 namespace {
 
 const QString kClass = kCIAttributeClass;
 const QString kNumberClass = QStringLiteral("NSNumber");
 const QString kImageClass = QStringLiteral("CIImage");
+// Pan and scale are set while the texture is fitted or tiled, rotation while
+// it is tiled.
+const QString kFitOrTile = QStringLiteral("BooleanMatchPositionValueTransformer");
+const QString kTiled = QStringLiteral("GXBooleanPref1ValueTransformer");
 
 const QStringList& pipelineKeys()
 {
@@ -36,8 +43,9 @@ const QStringList& pipelineKeys()
 // Keys that never get a row of their own: the picture row controls them.
 const QStringList& textureGroupKeys()
 {
-    static const QStringList keys{QStringLiteral("X_Pan"),      QStringLiteral("Y_Pan"),      QStringLiteral("Rotation"),
-                                  QStringLiteral("Invert"),     QStringLiteral("inputX_Pan"), QStringLiteral("inputY_Pan"),
+    static const QStringList keys{QStringLiteral("X_Pan"),         QStringLiteral("Y_Pan"),
+                                  QStringLiteral("Rotation"),      QStringLiteral("Invert"),
+                                  QStringLiteral("inputX_Pan"),    QStringLiteral("inputY_Pan"),
                                   QStringLiteral("inputRotation"), QStringLiteral("inputInvert"),
                                   QStringLiteral("inputPlacement")};
     return keys;
@@ -242,9 +250,9 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
             y -= 48;
             if (key == QLatin1String("inputScale")) {
                 const QString placement = inputPath(identifier, QStringLiteral("inputPlacement"));
-                group->bind("enabled", windowController, placement, options(QStringLiteral("BooleanMatchPositionValueTransformer")));
+                group->bind("enabled", windowController, placement, options(kFitOrTile));
                 bindTo(label, "enabled", windowController, placement,
-                       QStringLiteral("BooleanMatchPositionValueTransformer"));
+                       kFitOrTile);
                 auto* separator = new GXBackgroundView(view);
                 separator->setColorName(QStringLiteral("contentPanelBackgroundColor"));
                 separator->setDrawTopLine(true);
@@ -257,9 +265,12 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
         }
 
         if (isImageInput(attribute)) {
-            const bool pan = keys.contains(QStringLiteral("X_Pan")) || keys.contains(QStringLiteral("Y_Pan"))
-                             || keys.contains(QStringLiteral("inputX_Pan")) || keys.contains(QStringLiteral("inputY_Pan"));
-            const bool rotation = keys.contains(QStringLiteral("Rotation")) || keys.contains(QStringLiteral("inputRotation"));
+            auto hasAny = [&keys](std::initializer_list<const char*> names) {
+                return std::any_of(names.begin(), names.end(),
+                                   [&keys](const char* name) { return keys.contains(QLatin1String(name)); });
+            };
+            const bool pan = hasAny({"X_Pan", "Y_Pan", "inputX_Pan", "inputY_Pan"});
+            const bool rotation = hasAny({"Rotation", "inputRotation"});
             const bool expanded = pan && GXWorkspace::userDefaults().boolForKey(expandControlsKey);
             GXGroupControlView* group = GXGroupControlView::groupImageControlsView(
                 expanded, pan ? expandAction : QByteArray(), pan, rotation, view);
@@ -292,7 +303,7 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
                 if (GXStereoSlider* stereo = group->stereoSlider()) {
                     bindTo(stereo, "value", windowController, inputPath(identifier, QStringLiteral("Pan")));
                     bindTo(stereo, "enabled", windowController, placement,
-                           QStringLiteral("BooleanMatchPositionValueTransformer"));
+                           kFitOrTile);
                 }
                 if (GXCircularSlider* dial = group->circularSlider()) {
                     const QString degrees = filterName == QLatin1String("GXBrushFilter")
@@ -301,7 +312,7 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
                     bindTo(dial, "value", windowController, inputPath(identifier, rotationKey), degrees);
                     if (pan)
                         bindTo(dial, "enabled", windowController, placement,
-                               QStringLiteral("GXBooleanPref1ValueTransformer"));
+                               kTiled);
                 }
             }
             if (GXCheckBox* invert = group->checkBoxButton()) {
@@ -318,16 +329,16 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
                 const QString fieldRotation = rotation ? rotationKey : QStringLiteral("Rotation");
                 if (GXTextField* x = group->xPanTextField()) {
                     bindTo(x, "value", windowController, inputPath(identifier, xKey));
-                    bindTo(x, "enabled", windowController, placement, QStringLiteral("BooleanMatchPositionValueTransformer"));
+                    bindTo(x, "enabled", windowController, placement, kFitOrTile);
                 }
                 if (GXTextField* yField = group->yPanTextField()) {
                     bindTo(yField, "value", windowController, inputPath(identifier, yKey));
                     bindTo(yField, "enabled", windowController, placement,
-                           QStringLiteral("BooleanMatchPositionValueTransformer"));
+                           kFitOrTile);
                 }
                 if (GXTextField* r = group->rotationTextField()) {
                     bindTo(r, "value", windowController, inputPath(identifier, fieldRotation));
-                    bindTo(r, "enabled", windowController, placement, QStringLiteral("GXBooleanPref1ValueTransformer"));
+                    bindTo(r, "enabled", windowController, placement, kTiled);
                 }
             }
             y -= h + 28;
