@@ -417,6 +417,11 @@ TEST_F(GXPostEffectCommandsTest, HostilePayloadsAreRefusedAndChangeNothing)
     QVariantList many;
     for (int i = 0; i < 300; ++i)
         many << good;
+    QVariantMap manyParameters = good;
+    QVariantMap hugeParameters;
+    for (int i = 0; i < 5000; ++i)
+        hugeParameters.insert(QStringLiteral("input%1").arg(i), 1.0);
+    manyParameters.insert("composition effects param", hugeParameters);
     const QVariantMap keyed{{"$archiver", "NSKeyedArchiver"}, {"$version", 100000}, {"$objects", QVariantList{}}};
 
     struct Case
@@ -432,6 +437,7 @@ TEST_F(GXPostEffectCommandsTest, HostilePayloadsAreRefusedAndChangeNothing)
         {"a keyed archive in binary form", *PropertyList::writeBinary(keyed)},
         {"an empty list", plist(QVariantList{})},
         {"more effects than a layer holds", plist(many)},
+        {"more parameters than an effect holds", plist(QVariantList{manyParameters})},
         {"not a property list", QByteArray("<plist><array><dict>")},
         {"a composition outside its folder", plist(QVariantList{[&] {
              QVariantMap c = composition;
@@ -470,6 +476,13 @@ TEST_F(GXPostEffectCommandsTest, HostilePayloadsAreRefusedAndChangeNothing)
         EXPECT_EQ(ids(0), before);
         EXPECT_FALSE(undo()->canUndo());
     }
+    // A paste that would take the layer past its effect limit.
+    QVariantList nearlyMany;
+    for (int i = 0; i < 256; ++i)
+        nearlyMany << good;
+    setClipboard(plist(nearlyMany));
+    EXPECT_FALSE(commands().pasteEffects());
+    EXPECT_EQ(ids(0), before);
     // The good one alone goes in.
     setClipboard(plist(QVariantList{good}));
     EXPECT_TRUE(commands().pasteEffects());
