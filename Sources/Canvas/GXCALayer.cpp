@@ -291,6 +291,10 @@ void GXCALayer::setupObservers(GX3StyleUnit2D* style)
         observe(stroke, "fullWidth");
     if (QObject* provider = style->dataProvider()) {
         observe(provider, "postEffectPath");
+        // The effects' margin grows the display layer: a changed list or
+        // switch changes its size.
+        observe(provider, "postEffects");
+        observe(provider, "postEffectChangeTrigger");
         observe(provider, "cacheValid");
     }
     initializeWithLayer(style->layer());
@@ -455,7 +459,8 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
         applyDependentCompositeOperation(observed);
     } else if (keyPath == QLatin1String("width") || keyPath == QLatin1String("blur")
                || keyPath == QLatin1String("offset") || keyPath == QLatin1String("azimuth")
-               || keyPath == QLatin1String("fullWidth") || keyPath == QLatin1String("postEffectPath")) {
+               || keyPath == QLatin1String("fullWidth") || keyPath == QLatin1String("postEffectPath")
+               || keyPath == QLatin1String("postEffects") || keyPath == QLatin1String("postEffectChangeTrigger")) {
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("isGlow") || keyPath == QLatin1String("isInnerShadow")) {

@@ -497,14 +497,19 @@ QVariantMap GX3PostEffectList::defaultParametersForFilter(const QString& filterN
         if (pipelineKeys.contains(key))
             continue;
         const QVariantMap input = attributes.value(key).toMap();
-        if (input.value(kCIAttributeClass).toString() != QLatin1String("NSNumber"))
+        const QString inputClass = input.value(kCIAttributeClass).toString();
+        // The texture input is set from a file reference; so is any input
+        // a filter describes as an image.
+        if (key == GXFilter::inputTextureKey || inputClass == QLatin1String("CIImage")) {
+            parameters.insert(key + kDataRefSuffix,
+                              defaultTextures.value(filterName, QStringLiteral("Masks/clouds.jpg")));
+            continue;
+        }
+        if (inputClass != QLatin1String("NSNumber"))
             continue;
         const QVariant defaultValue = input.value(kCIAttributeDefault);
         parameters.insert(key, isNumber(defaultValue) ? defaultValue : QVariant(0.0));
     }
-    if (keys.contains(GXFilter::inputTextureKey))
-        parameters.insert(GXFilter::inputTextureKey + kDataRefSuffix,
-                          defaultTextures.value(filterName, QStringLiteral("Masks/clouds.jpg")));
     if (keys.contains(GXFilter::inputXPanKey) && keys.contains(GXFilter::inputYPanKey))
         parameters.insert(kPan, QPointF(0.0, 0.0));
     return parameters;

@@ -151,8 +151,8 @@ public:
     // The parameters the add-effect command gives a new filter effect:
     // "Visible" true, the registered default of every number input the user
     // sets (0 when it has none; the pipeline's own inputs are left out), the
-    // effect's default texture under "inputTexture_dataRef" when it takes a
-    // texture, and "Pan" at the zero point when the filter has both pan
+    // effect's default texture under "<input>_dataRef" for its texture input
+    // and every input of the image class, and "Pan" at the zero point when the filter has both pan
     // inputs. Empty for a name that is not registered.
     static QVariantMap defaultParametersForFilter(const QString& filterName);
     // Inserts a filter effect (or, without a filter name, the composition

@@ -1,6 +1,7 @@
 #include "Sources/Window/GXStyleController.h"
 
 #include "Platform/Foundation/KeyValue.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Controls/GXCheckBox.h"
@@ -8,6 +9,7 @@
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSlider.h"
@@ -25,19 +27,28 @@
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXPostEffectSettingsView.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QDrag>
 #include <QDragMoveEvent>
 #include <QDropEvent>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
+#include <QScopedValueRollback>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <numbers>
@@ -306,7 +317,63 @@ void GXStyleController::buildEffectsPane()
 
     m_effectTableView = new GXEffectTableView(m_effectsView);
     connect(m_effectTableView, &GXEffectTableView::rowMoved, this, &GXStyleController::moveEffect);
+    connect(m_effectTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::effectSelectionDidChange);
     layout->addWidget(m_effectTableView);
+    buildEffectsFooter(layout);
+}
+
+void GXStyleController::buildEffectsFooter(QVBoxLayout* layout)
+{
+    m_postEffectCommands = new GXPostEffectCommands(this);
+    m_postEffectCommands->setContext({[this] { return document(); }, [this] { return selectedLayers(); },
+                                      [this] { return m_effectTableView; }, [this] { reloadEffectTable(); }});
+
+    auto* footer = new QWidget(m_effectsView);
+    auto* footerLayout = new QHBoxLayout(footer);
+    footerLayout->setContentsMargins(0, 0, 0, 0);
+    auto* add = new QToolButton(footer);
+    add->setObjectName(QStringLiteral("addDistortionEffectButton"));
+    add->setText(QStringLiteral("+"));
+    add->setAccessibleName(StringAdditions::localizedString(QStringLiteral("Add Effect")));
+    m_addDistortionEffectButton = add;
+    m_distortionEffectsMenu = GXPostEffectCommands::distortionEffectsMenu(add);
+    m_distortionEffectsMenu->setParent(add, m_distortionEffectsMenu->windowFlags());
+    GXCommandsRouter::shared()->attachMenu(m_distortionEffectsMenu);
+    connect(add, &QAbstractButton::clicked, this, [this, add] {
+        m_distortionEffectsMenu->popup(add->mapToGlobal(QPoint(0, add->height())));
+    });
+    auto* remove = new QToolButton(footer);
+    remove->setObjectName(QStringLiteral("deleteDistortionEffectButton"));
+    remove->setText(QStringLiteral("\u2212"));
+    remove->setAccessibleName(StringAdditions::localizedString(QStringLiteral("Delete Effect")));
+    m_deleteDistortionEffectButton = remove;
+    connect(remove, &QAbstractButton::clicked, this, &GXStyleController::deleteDistortionEffectButtonAction);
+    footerLayout->addWidget(add);
+    footerLayout->addWidget(remove);
+    footerLayout->addStretch(1);
+    layout->addWidget(footer);
+
+    // The table's context menu: the effect commands, aimed at the row it
+    // was opened on.
+    auto* context = new QMenu(m_effectTableView);
+    context->setObjectName(QStringLiteral("effectsContextMenu"));
+    for (const auto& [title, action] : {std::pair{"Copy", "copyEffect:"}, std::pair{"Paste", "pasteEffect:"},
+                                        std::pair{"Duplicate", "duplicateEffect:"}, std::pair{"Delete", "deleteEffect:"}}) {
+        QAction* item = context->addAction(StringAdditions::localizedString(QLatin1String(title)));
+        item->setProperty(GXWorkspaceWidgets::actionPropertyName, QByteArray(action));
+    }
+    GXCommandsRouter::shared()->attachMenu(context);
+    m_effectTableView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_effectTableView, &QWidget::customContextMenuRequested, this, [this, context](const QPoint& at) {
+        m_effectTableView->setProperty(GXPostEffectCommands::clickedRowProperty, m_effectTableView->rowAt(at.y()));
+        context->popup(m_effectTableView->viewport()->mapToGlobal(at));
+    });
+    connect(context, &QMenu::aboutToHide, this, [this] {
+        // The item's command runs after the menu hides.
+        QMetaObject::invokeMethod(
+            this, [this] { m_effectTableView->setProperty(GXPostEffectCommands::clickedRowProperty, -1); },
+            Qt::QueuedConnection);
+    });
 }
 
 void GXStyleController::buildMaskPane()
@@ -493,6 +560,14 @@ void GXStyleController::reloadEffectTable()
     GX3Layer* layer = currentLayer();
     GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
     const QVariantList effects = provider ? provider->postEffects() : QVariantList();
+    // Rebuilding the rows is no choice of the user's: an open settings
+    // pop-over stays.
+    const QScopedValueRollback<bool> reloading(m_reloadingEffectTable, true);
+    QList<int> selectedRows;
+    if (m_effectTableView->selectionModel() && m_effectTableView->rowCount() == effects.size()) {
+        for (const QModelIndex& index : m_effectTableView->selectionModel()->selectedRows())
+            selectedRows << index.row();
+    }
     m_effectTableView->clearContents();
     m_effectTableView->setRowCount(int(effects.size()));
     for (int row = 0; row < effects.size(); ++row) {
@@ -505,8 +580,23 @@ void GXStyleController::reloadEffectTable()
         const QString visiblePath = QStringLiteral("dataProvider2D.postEffect.%1.Visible").arg(identifier);
         const Result<QVariant> visible = KeyValue::valueForKeyPath(layer, visiblePath);
         cell->visibleCheckButton()->setChecked(visible && visible->toBool());
-        // The settings view of an effect comes with the post-effect settings.
-        cell->settingsButton()->hide();
+        // A composition cannot run here: its row says so and has no settings.
+        if (!provider->isPostEffectAvailableAtIndex(row)) {
+            cell->titleTextField()->setEnabled(false);
+            cell->setToolTip(StringAdditions::localizedString(QStringLiteral("This effect is not available")));
+        }
+        // Effects with inputs to set get a settings button, usable while on.
+        const GXPostEffectSettingsView::Inputs inputs = GXPostEffectSettingsView::inputsOfEffect(provider, row);
+        QAbstractButton* settings = cell->settingsButton();
+        if (GXPostEffectSettingsView::settingsViewHeightForInputKeys(inputs.keys, inputs.attributes) <= 0) {
+            settings->hide();
+        } else {
+            settings->setProperty("representedObject", identifier);
+            settings->setProperty(GXCommandsRouter::tagPropertyName, row);
+            settings->setEnabled(visible && visible->toBool());
+            connect(settings, &QAbstractButton::clicked, this, [this, settings] { settingsDistortionEffectButton(settings); });
+            connect(cell->visibleCheckButton(), &QAbstractButton::toggled, settings, &QWidget::setEnabled);
+        }
         connect(cell->visibleCheckButton(), &QAbstractButton::clicked, this, [this, visiblePath](bool on) {
             GX3Document* doc = document();
             if (!doc)
@@ -520,6 +610,12 @@ void GXStyleController::reloadEffectTable()
         // The row carries an item so that the table can drag it.
         m_effectTableView->setItem(row, 0, new QTableWidgetItem());
         m_effectTableView->setCellWidget(row, 0, cell);
+    }
+    // A refresh of the same rows keeps the rows chosen.
+    for (int row : std::as_const(selectedRows)) {
+        if (row < m_effectTableView->rowCount())
+            m_effectTableView->selectionModel()->select(m_effectTableView->model()->index(row, 0),
+                                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     }
 }
 
@@ -796,6 +892,125 @@ void GXStyleController::moveEffect(int from, int to)
         return;
     doc->undoMovePostEffectAtIndex(from, to, layer);
     reloadEffectTable();
+}
+
+GXEffectsInspectorController* GXStyleController::effectsInspectorController() const
+{
+    return GXEffectsInspectorController::shared();
+}
+
+void GXStyleController::settingsDistortionEffectButton(QObject* sender)
+{
+    auto* button = qobject_cast<QWidget*>(sender);
+    GX3Layer* layer = currentLayer();
+    GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
+    if (!button || !provider)
+        return;
+    const QString identifier = button->property("representedObject").toString();
+    const qint64 index = provider->indexOfPostEffectWithIdentifier(identifier);
+    if (index == GX3DataProvider2D::notFound)
+        return;
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    if (!popover->shouldShowPopoverForSender(button)) {
+        popover->close();
+        return;
+    }
+    if (provider->postEffectAtIndex(index).isEmpty())
+        return;
+    const GXPostEffectSettingsView::Inputs inputs = GXPostEffectSettingsView::inputsOfEffect(provider, index);
+    QWidget* view = GXPostEffectSettingsView::settingsViewForInputKeys(inputs.keys, inputs.attributes, identifier,
+                                                                      windowControllerObject(), this);
+    popover->togglePopoverWithViewController(new GXInspectorViewController(view), button, windowControllerObject());
+    // The effect's row alone, in one change of the selection.
+    m_effectTableView->selectionModel()->setCurrentIndex(m_effectTableView->model()->index(int(index), 0),
+                                                         QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+void GXStyleController::effectSelectionDidChange()
+{
+    if (m_reloadingEffectTable)
+        return;
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    const QModelIndexList rows =
+        m_effectTableView->selectionModel() ? m_effectTableView->selectionModel()->selectedRows() : QModelIndexList();
+    if (rows.isEmpty()) {
+        popover->close();
+        return;
+    }
+    const int row = rows.first().row();
+    auto* cell = qobject_cast<GXEffectTableCellView*>(m_effectTableView->cellWidget(row, 0));
+    GX3Layer* layer = currentLayer();
+    GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
+    if (!cell || !provider)
+        return;
+    const QString identifier = provider->postEffectAtIndex(row).value(GX3PostEffectList::key_postEffectId).toString();
+    const GXPropertyDict* parameters = provider->parametersForPostEffect(identifier);
+    const bool on = parameters && parameters->value(QStringLiteral("Visible")).toBool();
+    QAbstractButton* button = cell->settingsButton();
+    // An open settings pop-over follows the selection; a closed one stays closed.
+    if (identifier.isEmpty() || !on || !popover->isShown() || !popover->shouldShowPopoverForSender(button))
+        return;
+    const GXPostEffectSettingsView::Inputs inputs = GXPostEffectSettingsView::inputsOfEffect(provider, row);
+    QWidget* view = GXPostEffectSettingsView::settingsViewForInputKeys(inputs.keys, inputs.attributes, identifier,
+                                                                      windowControllerObject(), this);
+    popover->togglePopoverWithViewController(new GXInspectorViewController(view), button, windowControllerObject());
+}
+
+void GXStyleController::toggleExpandControls(QObject* sender)
+{
+    Q_UNUSED(sender);
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    const bool expand = !defaults.boolForKey(GXPostEffectSettingsView::expandControlsKey);
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    GXInspectorViewController* pane = popover->contentViewController();
+    if (auto* content = qobject_cast<GXPopoverContentView*>(pane ? pane->view() : nullptr)) {
+        const int change = int(GXGroupControlView::kExtraHeight) * (expand ? 1 : -1);
+        const QSize size(content->width(), content->height() + change);
+        if (GXGroupControlView* group = content->expandGroupControlView())
+            group->layoutWithShowExpandControls(expand);
+        popover->setContentSize(size);
+    }
+    defaults.setBool(expand, GXPostEffectSettingsView::expandControlsKey);
+}
+
+void GXStyleController::distortionEffectTextureImageView(QObject* sender)
+{
+    auto* well = qobject_cast<QWidget*>(sender);
+    if (!well)
+        return;
+    if (!m_textureBrowser) {
+        qCInfo(lcStyleInspector) << "No texture browser to choose an effect texture with";
+        return;
+    }
+    // The right end of the well, a little up and to the left.
+    const QPoint at = well->mapToGlobal(QPoint(well->width(), 0)) + QPoint(-20, -10);
+    m_textureBrowser->showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, at, windowControllerObject(),
+                                         well);
+}
+
+void GXStyleController::deleteDistortionEffectButtonAction()
+{
+    if (m_effectTableView->selectionModel() && m_effectTableView->selectionModel()->hasSelection())
+        m_postEffectCommands->removeEffects();
+}
+
+void GXStyleController::popoverEffectsInspectorButton(QObject* sender)
+{
+    auto* button = qobject_cast<QWidget*>(sender);
+    const int tag = GXCommandsRouter::tagOf(sender);
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    static const QString identifiers[] = {GXEffectsInspectorController::shadowIdentifier,
+                                          GXEffectsInspectorController::glowIdentifier,
+                                          GXEffectsInspectorController::innerShadowIdentifier,
+                                          GXEffectsInspectorController::strokeIdentifier};
+    if (tag >= 1 && tag <= 4) {
+        popover->showPopoverWithIdentifier(identifiers[tag - 1], button);
+    } else if (tag >= 101) {
+        auto* check = qobject_cast<QAbstractButton*>(sender);
+        const bool off = check ? !check->isChecked() : sender->property("state").toInt() == 0;
+        if (off && tag - 100 == popover->visibleTag())
+            popover->close();
+    }
 }
 
 // ---- Mask

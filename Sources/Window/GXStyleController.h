@@ -16,6 +16,9 @@
 
 class GX3Document;
 class GX3Layer;
+class GXEffectsInspectorController;
+class GXPostEffectCommands;
+class GXTextureBrowser;
 class GX3StrokeUnit;
 class GXCircularSlider;
 class GXCollectionView;
@@ -39,6 +42,7 @@ class QMenu;
 class QStackedWidget;
 class QStandardItemModel;
 class QTabWidget;
+class QVBoxLayout;
 
 // The stroke list of the style inspector: one row per stroke of the current
 // layer. Every table tagged 300 is treated as one, wherever it lives.
@@ -248,6 +252,35 @@ public:
     // ---- Post effects
     // A reorder dropped on the effect table, with undo.
     void moveEffect(int from, int to);
+    // Adding, removing, copying, pasting and duplicating effects of the
+    // selected layers (the window's commands call these).
+    GXPostEffectCommands* postEffectCommands() const { return m_postEffectCommands; }
+    // The add-effect button and its menu of the built-in effects.
+    QAbstractButton* addDistortionEffectButton() const { return m_addDistortionEffectButton; }
+    QAbstractButton* deleteDistortionEffectButton() const { return m_deleteDistortionEffectButton; }
+    QMenu* distortionEffectsMenu() const { return m_distortionEffectsMenu; }
+    // The shared effects pop-over.
+    GXEffectsInspectorController* effectsInspectorController() const;
+    // An effect row's settings button: opens the effect's settings next to
+    // it, or closes them when they are shown for that row.
+    Q_INVOKABLE void settingsDistortionEffectButton(QObject* sender);
+    // A picture group's expand button: flips the remembered state and
+    // resizes an open settings pop-over.
+    Q_INVOKABLE void toggleExpandControls(QObject* sender);
+    // A picture group's texture well: asks the texture browser.
+    Q_INVOKABLE void distortionEffectTextureImageView(QObject* sender);
+    // The section's delete button: removes the selected effect rows.
+    void deleteDistortionEffectButtonAction();
+    // The effect selection: none closes the effects pop-over; another row
+    // moves an open settings pop-over to that row's effect.
+    void effectSelectionDidChange();
+    // The effect buttons of the shadow, glow, inner-shadow and stroke
+    // sections (tags 1 to 4, unchecking 101 to 104).
+    Q_INVOKABLE void popoverEffectsInspectorButton(QObject* sender);
+    // Where the texture wells of the settings send their requests; none: the
+    // requests are logged and dropped.
+    void setTextureBrowser(GXTextureBrowser* browser) { m_textureBrowser = browser; }
+    GXTextureBrowser* textureBrowser() const { return m_textureBrowser; }
 
     // ---- Mask
     // The MASK header switch's action (sent by name): the mask controls
@@ -259,6 +292,7 @@ private:
     void buildMaskPane();
     void buildMiscPane();
     void followNotApplicable(Binding* binding);
+    void buildEffectsFooter(QVBoxLayout* layout);
     void strokeSelectionDidChange();
     qsizetype rowOfView(const QWidget* view, const QAbstractItemView* table) const;
     // The refresh bracket around an action's writes.
@@ -347,7 +381,6 @@ public:
     static int gradientPopUpTagForKind(qint32 kind);
     // The blend-mode pop-up's entries for a table of filter names.
     static QList<BlendModeItem> blendModeItems(const QStringList& filterNames);
-    // Our display name of an imaging filter, as the pop-up shows it.
     // The gradient archive a preset file holds; an error when it cannot be
     // read or holds none.
     static Result<QVariantMap> gradientArchiveOfPreset(const QString& presetPath);
@@ -454,4 +487,11 @@ private:
     GXShaderController* m_shaderController = nullptr;
     QLabel* m_blendModeTitleTextField = nullptr;
     // ==== End of the fill section ===========================================
+
+    GXPostEffectCommands* m_postEffectCommands = nullptr;
+    QAbstractButton* m_addDistortionEffectButton = nullptr;
+    QAbstractButton* m_deleteDistortionEffectButton = nullptr;
+    QMenu* m_distortionEffectsMenu = nullptr;
+    GXTextureBrowser* m_textureBrowser = nullptr;
+    bool m_reloadingEffectTable = false;
 };

@@ -22,6 +22,8 @@
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXMenuValidation.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXEffectsPopoverController.h"
+#include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXMainMenu.h"
@@ -100,6 +102,7 @@ GXWindowController::GXWindowController(QWidget* parent)
 
 GXWindowController::~GXWindowController()
 {
+    GXEffectsInspectorController::shared()->windowControllerWillClose(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     // The inspector's bindings read through this controller: they go before
     // the parts they read do.
@@ -458,6 +461,13 @@ void GXWindowController::installSectionPanes()
                                      [this]() -> QObject* { return this; }});
     m_styleController->installInSections(*m_sections);
     m_styleController->makeBindings();
+    // Copy, Paste, Duplicate and Delete with the post-effect table focused
+    // are the post-effect commands'.
+    const auto effectCommand = [this](const QByteArray& action) {
+        return [this, action](QObject* sender) { m_styleController->postEffectCommands()->performCommand(action, sender); };
+    };
+    setEffectClipboardCommands({effectCommand("copyEffect:"), effectCommand("pasteEffect:"),
+                                effectCommand("duplicateEffect:"), effectCommand("deleteEffect:")});
     // The geometry section lives beside the layers panel: its page stands in.
     m_sections->setLayersPanelController(m_layersView);
 }
@@ -646,6 +656,8 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
         return true;
+    if (m_styleController && m_styleController->postEffectCommands()->validateCommand(action, state))
+        return true;
     return GXGeneralWindowController::validateCommand(action, state);
 }
 
@@ -681,7 +693,8 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
     } else if (action == "inspectorComboViewIndexMenuItem:") {
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
-               && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)) {
+               && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)
+               && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }
 }
