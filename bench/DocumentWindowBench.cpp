@@ -10,7 +10,6 @@
 // the timed part); one keystroke in the text inspector; and one zoom step.
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -19,6 +18,7 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GXLayersController.h"
+#include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 #include "Sources/Controls/GXTextField.h"
@@ -34,8 +34,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -192,20 +192,6 @@ void strokeWidthEntry(benchmark::State& state)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
-// One keystroke in the text inspector on a 30-character layer of the styled
-// document: typed at the end of the text (a Backspace every other time, so
-// the text keeps its length), timed to the layer's new outline and the
-// inspector painted with the text that came back from the layer. The rest
-// of the turn (the canvas's redraw of the document, the undo step's close)
-// runs untimed after it and is reported as the counter rest_ms.
-void typeInTextInspector(benchmark::State& state)
-{
-    const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
-    const qsizetype index = count / 2;
-    GX3Layer* layer = document->layers()[size_t(index)].get();
-    auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
-    source->setText(GX3Layer::defaultAttributedString(QStringLiteral("Thirty characters of text here"), 40.0));
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -247,6 +233,27 @@ void typeInTextInspector(benchmark::State& state)
     }
     if (!reached)
         state.SkipWithError("a typed width did not reach the model and the stroke row");
+}
+
+// One keystroke in the text inspector on a 30-character layer of the styled
+// document: typed at the end of the text (a Backspace every other time, so
+// the text keeps its length), timed to the layer's new outline and the
+// inspector painted with the text that came back from the layer. The rest
+// of the turn (the canvas's redraw of the document, the undo step's close)
+// runs untimed after it and is reported as the counter rest_ms.
+void typeInTextInspector(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledDocument(count);
+    const qsizetype index = count / 2;
+    GX3Layer* layer = document->layers()[size_t(index)].get();
+    auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
+    source->setText(GX3Layer::defaultAttributedString(QStringLiteral("Thirty characters of text here"), 40.0));
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
     window.editView()->setCurrentLayerIndex(index);
     QCoreApplication::processEvents();
     GXTextInspectorController* inspector = window.textInspector();

@@ -18,6 +18,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXWindowController.h"
 
+#include <QLabel>
 #include <QVBoxLayout>
 
 namespace {
