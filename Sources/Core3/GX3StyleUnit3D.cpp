@@ -540,6 +540,22 @@ Ogre::TexturePtr glowTexture(Ogre::Viewport* viewport)
     return glow->getTextureInstance("rt01", 0);
 }
 
+// The whole of a glow texture read back, premultiplied RGBA with the first
+// row on top; null without a texture. Under the engine lock.
+QImage glowPicture(const Ogre::TexturePtr& texture)
+{
+    if (!texture)
+        return {};
+    const int w = int(texture->getWidth());
+    const int h = int(texture->getHeight());
+    QImage picture(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull() || picture.bytesPerLine() != qsizetype(w) * 4)
+        return {};
+    const Ogre::PixelBox box(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, picture.bits());
+    texture->getBuffer()->blitToMemory(box);
+    return picture;
+}
+
 // The shared compositor listeners hold for whichever render runs next: each
 // render sets them for itself.
 void setUpListeners(float scale, bool exporting, bool focusBlur)
@@ -802,10 +818,16 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
         } else {
             picture = QImage();
         }
+        // The halo is the glow compositor's own picture, the size of the
+        // viewport; its canvas layer shows it beside the object's.
+        const Ogre::TexturePtr glow =
+            !picture.isNull() && m_glowUnit->showGlowEffect() ? glowTexture(viewport) : Ogre::TexturePtr();
+        m_glowUnit->setRenderTexture(glow, glowPicture(glow));
     } catch (const Ogre::Exception& error) {
         camera->setCustomProjectionMatrix(false);
         qCWarning(lcEngine3D) << "3D screen render failed:" << error.getFullDescription().c_str();
         picture = QImage();
+        m_glowUnit->setRenderTexture({});
     }
 
     endUpdateViewport(viewport);
@@ -827,7 +849,29 @@ QImage GX3StyleUnit3D::renderThroughExport(const QRectF& rect, float scale)
     // The export path reads back with a row pitch of exactly the width.
     if (picture.bytesPerLine() != qsizetype(w) * 4)
         return {};
-    return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
+    // The glow, when on, comes from the same tiles.
+    QImage glow;
+    if (m_glowUnit->showGlowEffect()) {
+        glow = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+        if (!glow.isNull() && glow.bytesPerLine() == qsizetype(w) * 4)
+            glow.fill(Qt::transparent);
+        else
+            glow = QImage();
+    }
+    if (!renderToTextureInRect(rect, scale, picture.bits(), glow.isNull() ? nullptr : glow.bits())) {
+        m_glowUnit->setRenderTexture({});
+        return {};
+    }
+    if (!glow.isNull()) {
+        ZNOgreLock::Locker engineLock;
+        Ogre::RenderTarget* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
+        m_glowUnit->setRenderTexture(target && target->getNumViewports() > 0 ? glowTexture(target->getViewport(0))
+                                                                              : Ogre::TexturePtr(),
+                                     glow);
+    } else {
+        m_glowUnit->setRenderTexture({});
+    }
+    return picture;
 }
 
 QImage GX3StyleUnit3D::renderForCALayer(const QRectF& frame, double scale)
