@@ -625,6 +625,16 @@ QSize screenPixelSize()
     return QSize(int(size.width()), int(size.height()));
 }
 
+// Gives the viewport a new relative extent from the target's top-left
+// corner. Unchanged, it is left alone: the engine makes every compositor
+// texture of the viewport again on each change of size.
+void setViewportExtent(Ogre::Viewport& viewport, Ogre::Real width, Ogre::Real height)
+{
+    if (viewport.getLeft() != 0 || viewport.getTop() != 0 || viewport.getWidth() != width
+        || viewport.getHeight() != height)
+        viewport.setDimensions(0, 0, width, height);
+}
+
 // The viewport's relative extent that covers exactly `pixels` of `edge`
 // (the engine truncates the relative size times the edge).
 Ogre::Real coveringFraction(int pixels, int edge)
@@ -683,7 +693,8 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
     if (!viewport)
         return false;
-    viewport->setCamera(camera);
+    if (viewport->getCamera() != camera)
+        viewport->setCamera(camera);
 
     beginUpdateViewport(viewport);
     Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
@@ -703,7 +714,7 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
                                     Ogre::uint32(taken.right() + 1), Ogre::uint32(taken.bottom() + 1));
         try {
             camera->setCustomProjectionMatrix(true, tile.projectionAdjustment() * Q);
-            viewport->setDimensions(0, 0, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
+            setViewportExtent(*viewport, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
             const auto [maskX, maskY] = tile.maskOrigin(P);
             preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
@@ -756,8 +767,8 @@ Ogre::Viewport* GX3StyleUnit3D::screenViewport(Ogre::Camera* camera, int w, int 
     // the canvas layer stretches the picture over its frame meanwhile.
     if (std::abs(viewport->getActualWidth() - w) > kScreenViewportSlack
         || std::abs(viewport->getActualHeight() - h) > kScreenViewportSlack)
-        viewport->setDimensions(0, 0, coveringFraction(w, int(m_screenTexture->getWidth())),
-                                coveringFraction(h, int(m_screenTexture->getHeight())));
+        setViewportExtent(*viewport, coveringFraction(w, int(m_screenTexture->getWidth())),
+                          coveringFraction(h, int(m_screenTexture->getHeight())));
     return viewport;
 }
 
@@ -790,7 +801,8 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
     Ogre::Viewport* viewport = screenViewport(camera, w, h);
     if (!viewport)
         return {};
-    viewport->setCamera(camera);
+    if (viewport->getCamera() != camera)
+        viewport->setCamera(camera);
 
     beginUpdateViewport(viewport);
     Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
