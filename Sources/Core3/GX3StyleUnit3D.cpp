@@ -80,6 +80,8 @@ GX3StyleUnit3D::~GX3StyleUnit3D()
         m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
         m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
     }
+    // The glow's picture came from this style's compositors.
+    m_glowUnit->setRenderTexture({});
     removeRenderTexture(m_exportTexture);
     removeRenderTexture(m_screenTexture);
     if (m_sceneManager) {
@@ -271,6 +273,12 @@ void GX3StyleUnit3D::setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit)
 {
     if (!unit)
         return;
+    if (unit != m_glowUnit && m_glowUnit->renderTexture()) {
+        // The unit put aside (kept for undo, say) lets go of this style's
+        // glow picture; the new one gets its own from the next render.
+        ZNOgreLock::Locker engineLock;
+        m_glowUnit->setRenderTexture({});
+    }
     m_glowUnit = std::move(unit);
     // The glow's switch is the style's isGlow, whoever flips it.
     disconnect(m_glowSwitch);

@@ -117,4 +117,33 @@ TEST_F(GXOpenGLLayerGlowTest, GlowShowsAroundTheGlyphsOnlyWhileItIsOn)
     EXPECT_EQ(changedPixels(without, off), 0) << "no glow left on the canvas";
 }
 
+// A glow unit put in place whole (undo, a style applied) draws the glow
+// from the next render; the one put aside lets go of its picture.
+TEST_F(GXOpenGLLayerGlowTest, ReplacedGlowUnitDrawsTheGlow)
+{
+    EngineCanvas canvas;
+    GXOpenGLLayer* display = canvas.display();
+    ASSERT_NE(display, nullptr);
+    canvas.glow()->setShowGlowEffect(true);
+    canvas.glow()->setGlowEffectBrightness(0.8f);
+    canvas.paint();
+    const std::shared_ptr<GX3GlowUnit3D> before =
+        std::static_pointer_cast<GX3GlowUnit3D>(canvas.layer()->styleUnit3D()->unitNamed(GX3GlowUnit3D::unitName));
+    ASSERT_TRUE(before && before->renderTexture());
+
+    auto replacement = std::make_shared<GX3GlowUnit3D>();
+    replacement->setShowGlowEffect(true);
+    replacement->setGlowEffectBrightness(0.8f);
+    replacement->setGlowEffectOpacity(0.5f);
+    canvas.layer()->styleUnit3D()->setGlowUnit(replacement);
+    EXPECT_FALSE(before->renderTexture());
+    canvas.paint();
+    GXOpenGLLayer* glowLayer = display->dependentLayer();
+    EXPECT_EQ(glowLayer->delegate(), replacement.get());
+    EXPECT_FALSE(glowLayer->isHidden());
+    EXPECT_NEAR(glowLayer->opacity(), canvas.layer()->opacity() * 0.5, 1e-6);
+    ASSERT_FALSE(glowLayer->contents().isNull());
+    EXPECT_GT(haloPixels(display->contents(), glowLayer->contents()), 200);
+}
+
 } // namespace
