@@ -5,7 +5,8 @@
 // RGBA. The scene is built once; each iteration renders and reads back a
 // whole frame. Needs an X server (`xvfb-run -a`); the engine draws on
 // whatever OpenGL the server offers (llvmpipe under Xvfb), so the time is
-// wall-clock time, not this thread's.
+// wall-clock time, not this thread's; the CPU column counts every thread of
+// the process (llvmpipe's too), which a busy machine disturbs less.
 #include "Sources/Core3/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
@@ -122,7 +123,7 @@ void BM_Render3DFrameExport(benchmark::State& state)
     }
     reportFrame(state, shownPixels(pixels.data(), std::size_t(kWidth) * kHeight));
 }
-BENCHMARK(BM_Render3DFrameExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render3DFrameExport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The canvas's path: the frame rendered for the screen and handed over as a
 // picture.
@@ -143,6 +144,6 @@ void BM_Render3DFrameScreen(benchmark::State& state)
     }
     reportFrame(state, shownPixels(picture.constBits(), std::size_t(kWidth) * kHeight));
 }
-BENCHMARK(BM_Render3DFrameScreen)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Render3DFrameScreen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 } // namespace

@@ -92,6 +92,8 @@ void GXOpenGLLayer::observe(QObject* object, const char* keyPath)
 void GXOpenGLLayer::setupObservers()
 {
     observe(m_style, "cacheValid");
+    // The glow unit may be replaced whole.
+    observe(m_style, "isGlow");
     if (GX3Layer* layer = model()) {
         m_origin = layer->originPoint();
         m_size = layer->size();
@@ -280,6 +282,10 @@ void GXOpenGLLayer::updateLayer(const QString& keyPath)
     } else if (keyPath == QLatin1String("showGlowEffect")) {
         setNeedsDisplay();
         updateDependentVisibility();
+    } else if (keyPath == QLatin1String("isGlow")) {
+        setNeedsDisplay();
+        updateDependentVisibility();
+        updateOpacity(false);
     } else if (keyPath == QLatin1String("opacity")) {
         updateOpacity(true);
     } else if (keyPath == QLatin1String("glowEffectOpacity")) {
@@ -303,6 +309,11 @@ void GXOpenGLLayer::display()
     }
     setContents(picture);
     setContentsRect(QRectF(0, 0, 1, 1));
-    if (m_dependentLayer)
+    if (m_dependentLayer) {
+        // The glow is drawn by whichever glow unit the style holds now (a
+        // replaced unit, after an undo, has no picture of this render).
+        updateDependentVisibility();
+        updateOpacity(false);
         m_dependentLayer->setNeedsDisplay();
+    }
 }

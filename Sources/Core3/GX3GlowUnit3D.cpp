@@ -53,6 +53,19 @@ void GX3GlowUnit3D::setGlowEffectBrightness(const float& brightness)
     setCacheInvalidate();
 }
 
+void GX3GlowUnit3D::setRenderTexture(const Ogre::TexturePtr& texture, const QImage& picture)
+{
+    m_renderTexture = texture;
+    m_renderPicture = texture ? picture : QImage();
+}
+
+QImage GX3GlowUnit3D::renderForCALayer(const QRectF&, double)
+{
+    if (!m_showGlowEffect || !m_renderTexture)
+        return {};
+    return m_renderPicture;
+}
+
 void GX3GlowUnit3D::setupGlow(Ogre::SceneManager*, Ogre::Viewport* viewport)
 {
     if (viewport == m_viewport)

@@ -2,8 +2,11 @@
 
 #include "Platform/Foundation/ModelProperty.h"
 #include "Sources/Core3/GX3Unit.h"
+#include "Sources/Core3/GXOpenGLLayerDelegate.h"
 
 #include <OgreTexture.h>
+
+#include <QImage>
 
 namespace Ogre {
 class SceneManager;
@@ -14,7 +17,10 @@ class Viewport;
 // around the object, shown over the canvas with screen blending at its own
 // opacity. Width and brightness run from 0 to 1; the compositor's width
 // grows with the layer's 3D scale.
-class GX3GlowUnit3D : public GX3Unit
+//
+// The style's on-screen render leaves the halo here, read back with the
+// object's picture; the glow's own canvas layer shows it.
+class GX3GlowUnit3D : public GX3Unit, public GXOpenGLLayerDelegate
 {
     Q_OBJECT
     GX_MODEL_OBJECT(GX3GlowUnit3D)
@@ -52,9 +58,17 @@ public:
 
     void initMembers();
 
-    // The glow compositor's output of the last on-screen render; null clears.
-    void setRenderTexture(const Ogre::TexturePtr& texture) { m_renderTexture = texture; }
+    // The glow compositor's output of the last on-screen render and its
+    // pixels read back (premultiplied RGBA, first row on top, the size of
+    // the render's viewport); null for both clears them.
+    void setRenderTexture(const Ogre::TexturePtr& texture, const QImage& picture = QImage());
     const Ogre::TexturePtr& renderTexture() const { return m_renderTexture; }
+    const QImage& renderPicture() const { return m_renderPicture; }
+
+    // The halo of the last on-screen render while the glow is on; a null
+    // picture with the glow off or before a render left one. The canvas
+    // layer stretches it over its frame, as it does the object's picture.
+    QImage renderForCALayer(const QRectF& frame, double scale) override;
 
     Ogre::Viewport* viewport() const { return m_viewport; }
     void setupGlow(Ogre::SceneManager* scene, Ogre::Viewport* viewport);
@@ -73,4 +87,5 @@ public:
 private:
     Ogre::Viewport* m_viewport = nullptr;
     Ogre::TexturePtr m_renderTexture;
+    QImage m_renderPicture;
 };

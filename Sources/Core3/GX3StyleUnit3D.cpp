@@ -80,6 +80,8 @@ GX3StyleUnit3D::~GX3StyleUnit3D()
         m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
         m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
     }
+    // The glow's picture came from this style's compositors.
+    m_glowUnit->setRenderTexture({});
     removeRenderTexture(m_exportTexture);
     removeRenderTexture(m_screenTexture);
     if (m_sceneManager) {
@@ -271,6 +273,12 @@ void GX3StyleUnit3D::setGlowUnit(std::shared_ptr<GX3GlowUnit3D> unit)
 {
     if (!unit)
         return;
+    if (unit != m_glowUnit && m_glowUnit->renderTexture()) {
+        // The unit put aside (kept for undo, say) lets go of this style's
+        // glow picture; the new one gets its own from the next render.
+        ZNOgreLock::Locker engineLock;
+        m_glowUnit->setRenderTexture({});
+    }
     m_glowUnit = std::move(unit);
     // The glow's switch is the style's isGlow, whoever flips it.
     disconnect(m_glowSwitch);
@@ -540,6 +548,22 @@ Ogre::TexturePtr glowTexture(Ogre::Viewport* viewport)
     return glow->getTextureInstance("rt01", 0);
 }
 
+// The whole of a glow texture read back, premultiplied RGBA with the first
+// row on top; null without a texture. Under the engine lock.
+QImage glowPicture(const Ogre::TexturePtr& texture)
+{
+    if (!texture)
+        return {};
+    const int w = int(texture->getWidth());
+    const int h = int(texture->getHeight());
+    QImage picture(w, h, QImage::Format_RGBA8888_Premultiplied);
+    if (picture.isNull() || picture.bytesPerLine() != qsizetype(w) * 4)
+        return {};
+    const Ogre::PixelBox box(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, picture.bits());
+    texture->getBuffer()->blitToMemory(box);
+    return picture;
+}
+
 // The shared compositor listeners hold for whichever render runs next: each
 // render sets them for itself.
 void setUpListeners(float scale, bool exporting, bool focusBlur)
@@ -609,6 +633,16 @@ QSize screenPixelSize()
     return QSize(int(size.width()), int(size.height()));
 }
 
+// Gives the viewport a new relative extent from the target's top-left
+// corner. Unchanged, it is left alone: the engine makes every compositor
+// texture of the viewport again on each change of size.
+void setViewportExtent(Ogre::Viewport& viewport, Ogre::Real width, Ogre::Real height)
+{
+    if (viewport.getLeft() != 0 || viewport.getTop() != 0 || viewport.getWidth() != width
+        || viewport.getHeight() != height)
+        viewport.setDimensions(0, 0, width, height);
+}
+
 // The viewport's relative extent that covers exactly `pixels` of `edge`
 // (the engine truncates the relative size times the edge).
 Ogre::Real coveringFraction(int pixels, int edge)
@@ -667,7 +701,8 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     Ogre::Viewport* viewport = target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
     if (!viewport)
         return false;
-    viewport->setCamera(camera);
+    if (viewport->getCamera() != camera)
+        viewport->setCamera(camera);
 
     beginUpdateViewport(viewport);
     Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
@@ -687,7 +722,7 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
                                     Ogre::uint32(taken.right() + 1), Ogre::uint32(taken.bottom() + 1));
         try {
             camera->setCustomProjectionMatrix(true, tile.projectionAdjustment() * Q);
-            viewport->setDimensions(0, 0, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
+            setViewportExtent(*viewport, Ogre::Real(tile.viewportWidth(tw)), Ogre::Real(tile.viewportHeight(th)));
             const auto [maskX, maskY] = tile.maskOrigin(P);
             preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
@@ -740,8 +775,8 @@ Ogre::Viewport* GX3StyleUnit3D::screenViewport(Ogre::Camera* camera, int w, int 
     // the canvas layer stretches the picture over its frame meanwhile.
     if (std::abs(viewport->getActualWidth() - w) > kScreenViewportSlack
         || std::abs(viewport->getActualHeight() - h) > kScreenViewportSlack)
-        viewport->setDimensions(0, 0, coveringFraction(w, int(m_screenTexture->getWidth())),
-                                coveringFraction(h, int(m_screenTexture->getHeight())));
+        setViewportExtent(*viewport, coveringFraction(w, int(m_screenTexture->getWidth())),
+                          coveringFraction(h, int(m_screenTexture->getHeight())));
     return viewport;
 }
 
@@ -774,7 +809,8 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
     Ogre::Viewport* viewport = screenViewport(camera, w, h);
     if (!viewport)
         return {};
-    viewport->setCamera(camera);
+    if (viewport->getCamera() != camera)
+        viewport->setCamera(camera);
 
     beginUpdateViewport(viewport);
     Ogre::RenderSystem* renderSystem = Ogre::Root::getSingleton().getRenderSystem();
@@ -802,10 +838,16 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
         } else {
             picture = QImage();
         }
+        // The halo is the glow compositor's own picture, the size of the
+        // viewport; its canvas layer shows it beside the object's.
+        const Ogre::TexturePtr glow =
+            !picture.isNull() && m_glowUnit->showGlowEffect() ? glowTexture(viewport) : Ogre::TexturePtr();
+        m_glowUnit->setRenderTexture(glow, glowPicture(glow));
     } catch (const Ogre::Exception& error) {
         camera->setCustomProjectionMatrix(false);
         qCWarning(lcEngine3D) << "3D screen render failed:" << error.getFullDescription().c_str();
         picture = QImage();
+        m_glowUnit->setRenderTexture({});
     }
 
     endUpdateViewport(viewport);
@@ -827,7 +869,29 @@ QImage GX3StyleUnit3D::renderThroughExport(const QRectF& rect, float scale)
     // The export path reads back with a row pitch of exactly the width.
     if (picture.bytesPerLine() != qsizetype(w) * 4)
         return {};
-    return renderToTextureInRect(rect, scale, picture.bits(), nullptr) ? picture : QImage();
+    // The glow, when on, comes from the same tiles.
+    QImage glow;
+    if (m_glowUnit->showGlowEffect()) {
+        glow = QImage(w, h, QImage::Format_RGBA8888_Premultiplied);
+        if (!glow.isNull() && glow.bytesPerLine() == qsizetype(w) * 4)
+            glow.fill(Qt::transparent);
+        else
+            glow = QImage();
+    }
+    if (!renderToTextureInRect(rect, scale, picture.bits(), glow.isNull() ? nullptr : glow.bits())) {
+        m_glowUnit->setRenderTexture({});
+        return {};
+    }
+    if (!glow.isNull()) {
+        ZNOgreLock::Locker engineLock;
+        Ogre::RenderTarget* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
+        m_glowUnit->setRenderTexture(target && target->getNumViewports() > 0 ? glowTexture(target->getViewport(0))
+                                                                              : Ogre::TexturePtr(),
+                                     glow);
+    } else {
+        m_glowUnit->setRenderTexture({});
+    }
+    return picture;
 }
 
 QImage GX3StyleUnit3D::renderForCALayer(const QRectF& frame, double scale)

@@ -15,6 +15,7 @@
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/Foundation/GXPdfParser.h"
 #include "Sources/Foundation/XMLReader.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/SVG/HBSVGDocument.h"
 
 #include <QFile>
@@ -242,6 +243,18 @@ void setUp()
     std::call_once(once, [] {
         registerFoundationArchiveCoders();
         registerCore3ArchiveCoders();
+        // Archives are read as a document open reads them, but with no 3D
+        // engine: a 3D layer keeps the box it was stored with, and fuzzing
+        // never starts a GL driver, whatever display the process finds.
+        GX3Renderer3D::setApplicationRendererHook([] {
+            static GX3Renderer3D* withoutEngine = [] {
+                const QString nowhere = QStringLiteral("/nonexistent-glyphex");
+                auto* renderer = new GX3Renderer3D(GX3Renderer3D::Folders{nowhere, nowhere, QString(), QString()});
+                renderer->awakeFromNib();
+                return renderer;
+            }();
+            return withoutEngine;
+        });
         QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     });
 }

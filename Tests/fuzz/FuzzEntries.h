@@ -24,7 +24,8 @@ const std::vector<Entry>& all();
 const Entry* find(std::string_view name);
 
 // Once per process: registers what the readers need (archive coders, image
-// kinds) and silences their warnings so fuzzing is not slowed by logging.
+// kinds), puts a 3D engine that did not start in place of the real one, and
+// silences their warnings so fuzzing is not slowed by logging.
 void setUp();
 
 } // namespace FuzzEntries

@@ -5,11 +5,13 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
 
+#include <OgreCompositorInstance.h>
 #include <OgreMeshManager.h>
 #include <OgreTextureManager.h>
 
@@ -232,6 +234,30 @@ TEST_F(GX3StyleUnit3DRenderTest, CameraDistanceTurnsParallelBeyondTenWithoutMovi
     EXPECT_FALSE(style->cameraUnit()->parallelProjection());
     EXPECT_NEAR(style->cameraDistance(), 2.0f, 1e-3f);
     EXPECT_NEAR(style->cameraUnit()->position().length(), position.length() / 5.0f, 1e-2f);
+}
+
+// Frames of one size keep the effects' pictures: the engine makes a
+// compositor's textures again only when the viewport's size changes (a
+// narrower last tile), never for a frame like the one before.
+TEST_F(GX3StyleUnit3DRenderTest, FramesOfOneSizeKeepTheCompositorTextures)
+{
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(300, 200));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    style->glowUnit()->setShowGlowEffect(true);
+    std::vector<uchar> pixels(std::size_t(300) * 200 * 4);
+    const auto glowPicture = [&] {
+        Ogre::CompositorInstance* glow = compositorOf(style->glowUnit()->viewport(), "Glow");
+        return glow ? glow->getTextureInstance("rt01", 0) : Ogre::TexturePtr();
+    };
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, 300, 200), 1.0f, pixels.data(), nullptr));
+    const Ogre::TexturePtr first = glowPicture();
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, 300, 200), 1.0f, pixels.data(), nullptr));
+    EXPECT_EQ(glowPicture(), first);
+    // Two tiles of different widths: the second tile's viewport is narrower.
+    style->setExportTileSize(256);
+    ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, 300, 200), 1.0f, pixels.data(), nullptr));
+    EXPECT_GT(opaqueCount(pixels), 0);
 }
 
 } // namespace
