@@ -4,6 +4,7 @@
 // GXStyleController, kept apart from the EFFECTS and MASK code.
 #include "Sources/Window/GXStyleController.h"
 
+#include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Controls/ControlAdditions.h"
@@ -229,7 +230,12 @@ QString GXStyleController::blendModeTitle(const QString& filterName, qsizetype i
 {
     if (index == 0)
         return StringAdditions::localizedString(QStringLiteral("Default"));
-    QString title = filterDisplayNames().value(filterName, filterName);
+    // Our own names first, then the imaging engine's, then the bare name.
+    QString title = filterDisplayNames().value(filterName);
+    if (title.isEmpty())
+        title = CIFilter::localizedNameForFilterName(filterName);
+    if (title.isEmpty())
+        title = filterName;
     if (filterName == QLatin1String("CIMultiplyCompositing") && title == QLatin1String("Multiply"))
         title = QStringLiteral("Multiply Compositing");
     static const QString suffix = QStringLiteral(" Blend Mode");
