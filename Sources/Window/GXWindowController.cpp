@@ -15,11 +15,13 @@
 #include "Sources/Core3/GXSourceElement.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
@@ -165,10 +167,12 @@ void GXWindowController::buildContentPanel()
     layout->setSpacing(0);
     m_contentTabView = GXContentSourceController::makeContentTabView(m_leftPanel2DView);
     m_contentSourceController = new GXContentSourceController(this, m_contentTabView, &GXWorkspace::userDefaults(), this);
-    // The layers list arrives with its own work; its page holds an empty
-    // view until then.
     auto* layersView = new GXBackgroundView;
     layersView->setObjectName(QStringLiteral("LAYERS"));
+    auto* layersLayout = new QVBoxLayout(layersView);
+    layersLayout->setContentsMargins(0, 0, 0, 0);
+    m_layersPanelController = new GXLayersPanelController(this, layersView);
+    layersLayout->addWidget(m_layersPanelController);
     m_layersView = layersView;
     m_contentSourceController->setLayersView(layersView);
     m_contentSourceController->addContentView(layersView, QStringLiteral("LAYERS"));
@@ -283,6 +287,8 @@ void GXWindowController::setDocument(GX3Document* document)
     NotificationCenter::defaultCenter().removeObservers(this);
     releaseSelection();
     attachDocument(document);
+    if (m_layersPanelController)
+        m_layersPanelController->updateControls();
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -516,6 +522,8 @@ void GXWindowController::reflectEffectiveAppearance()
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
     m_toolbarView->update();
+    if (m_layersPanelController)
+        m_layersPanelController->reflectEffectiveAppearance();
 }
 
 void GXWindowController::changeEvent(QEvent* event)
@@ -668,4 +676,29 @@ void GXWindowController::showFontPanel()
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+// ---- Deleting the selected layers -----------------------------------------------------
+
+void GXWindowController::deleteCurrentLayers()
+{
+    GX3Document* doc = document();
+    if (!doc || doc->layerCount() == 0)
+        return;
+    const IndexSet selected = editView()->selectedLayerIndexes();
+    const QList<GX3Layer*> layers = doc->layersAtIndexSet(QList<qsizetype>(selected.begin(), selected.end()));
+    const QSet<QStringList> groups = doc->groupSelectionSetForLayers(layers);
+    GXUndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
+    // From the highest index down, so that every index is still valid.
+    for (auto index = selected.rbegin(); index != selected.rend(); ++index)
+        doc->removeLayerAtIndexWithUndo(*index);
+    for (const QStringList& group : groups) {
+        const qsizetype position = doc->groupSelections().indexOf(group);
+        if (position >= 0)
+            doc->removeGroupSelectionAtIndex(position);
+    }
+    editView()->setSelectedLayerIndexes(IndexSet());
+    undo->setActionName(StringAdditions::localizedString(QStringLiteral("Delete Layer")));
+    undo->endUndoGrouping();
 }

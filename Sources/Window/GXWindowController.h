@@ -14,6 +14,7 @@ class GXBackgroundView;
 class GXComboView;
 class GXContentSourceController;
 class GXInspectorSections;
+class GXLayersPanelController;
 class GXStyleController;
 class GXIconButton;
 class GXPenToolStarter;
@@ -145,6 +146,7 @@ public:
     QTabWidget* contentTabView() const { return m_contentTabView; }
     GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
     QWidget* layersView() const { return m_layersView; }
+    GXLayersPanelController* layersPanelController() const { return m_layersPanelController; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
     QMenu* addLayerMenu() const { return m_addLayerMenu; }
     // The view a container shows: its last child widget.
@@ -155,6 +157,9 @@ public:
     bool validateWindowLayerCommand(const QByteArray& action, GXCommandState& state);
     bool performWindowLayerCommand(const QByteArray& action, QObject* sender);
     void add2DLayer();
+    // Deletes every selected layer and the groups they were in, as one
+    // "Delete Layer" step; the canvas is left without a selection.
+    void deleteCurrentLayers();
     void add3DLayer();
     void addBackgroundLayer();
     void addCustomShapeLayer(QObject* sender);
@@ -220,6 +225,7 @@ private:
     QTabWidget* m_contentTabView = nullptr;
     GXContentSourceController* m_contentSourceController = nullptr;
     QWidget* m_layersView = nullptr;
+    GXLayersPanelController* m_layersPanelController = nullptr;
     QButtonGroup* m_contentSwitchMatrix = nullptr;
     QWidget* m_rightSplitView = nullptr;
     QWidget* m_rightPanelView = nullptr;
