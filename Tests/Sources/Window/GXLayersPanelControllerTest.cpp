@@ -453,3 +453,96 @@ TEST_F(GXLayersPanelControllerTest, DropsFromElsewhereAreRefused)
     }
     EXPECT_EQ(titlesOf(*document), titles);
 }
+
+// End to end: two overlapping text layers, blue over red. A click on the
+// red layer's row selects it on the canvas; its rows dragged above the blue
+// one put red on top where the two overlap; Ctrl+Z typed in the panel gives
+// the first pixels back.
+TEST_F(GXLayersPanelControllerTest, SelectDragAndUndoShowOnTheCanvas)
+{
+    GXFilterCatalog::registerAll();
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(800, 600));
+    const QColor colours[2] = {QColor(220, 20, 20), QColor(20, 20, 220)};
+    for (int i = 0; i < 2; ++i) {
+        auto layer = std::make_shared<GX3Layer>();
+        layer->init2D();
+        layer->setTitle(QStringLiteral("L%1").arg(i));
+        layer->setDataSource(std::make_shared<GX3TextDataSource>(
+            GX3Layer::defaultAttributedString(QStringLiteral("MMMM"), 80.0)));
+        layer->setBoundsWithoutBinding(QRectF(QPointF(200 + 12 * i, 240 + 6 * i), QSizeF(360, 120)));
+        layer->styleUnit2D()->gradientUnit()->setType(0);
+        layer->styleUnit2D()->gradientUnit()->setColor(colours[i]);
+        document->addLayer(layer);
+    }
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.switchContentPanel(3);
+    GXLayersPanelController& panel = *window.layersPanelController();
+    ASSERT_TRUE(panel.isVisible());
+    GXLayersTableView* table = panel.tableView();
+    GXView* canvas = window.editView();
+    GX3Layer* red = document->layerAtIndex(0);
+
+    // Row 1 is the bottom layer, the red one.
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(panel.model()->index(1, 0)).center());
+    ASSERT_EQ(canvas->selectedLayer(), red);
+    EXPECT_EQ(tableRows(panel), QList<int>{1});
+
+    // What the table's drag carries and its drop into the gap above row 0
+    // hands to the model.
+    std::unique_ptr<QMimeData> dragged(panel.model()->mimeData(table->selectionModel()->selectedIndexes()));
+    ASSERT_TRUE(dragged);
+    // The pixels are compared without the selection's handles.
+    const auto pixels = [canvas] {
+        const IndexSet selection = canvas->selectedLayerIndexes();
+        canvas->setSelectedLayerIndexes({});
+        // Layer contents may arrive a turn later: wait for a steady frame.
+        QImage image = canvas->grab().toImage();
+        for (int turn = 0; turn < 50; ++turn) {
+            QTest::qWait(10);
+            const QImage next = canvas->grab().toImage();
+            if (next == image)
+                break;
+            image = next;
+        }
+        canvas->setSelectedLayerIndexes(selection);
+        return image;
+    };
+    const QImage before = pixels();
+    ASSERT_TRUE(panel.model()->canDropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {}));
+    ASSERT_TRUE(panel.model()->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, {}));
+    EXPECT_EQ(document->layerAtIndex(1), red);
+    EXPECT_EQ(cell(panel, 0, 0, Qt::DisplayRole).toString(), QStringLiteral("L0"));
+    EXPECT_EQ(tableRows(panel), QList<int>{0});
+    const QImage after = pixels();
+
+    // Where the pixels changed the two overlap: red is on top there now
+    // (the rest are the letters' soft edges, mixed either way).
+    qsizetype changed = 0;
+    qsizetype redder = 0;
+    for (int y = 0; y < after.height(); y += 2) {
+        for (int x = 0; x < after.width(); x += 2) {
+            const QColor now = after.pixelColor(x, y);
+            if (now == before.pixelColor(x, y))
+                continue;
+            ++changed;
+            if (now.red() > now.blue())
+                ++redder;
+        }
+    }
+    ASSERT_GT(changed, 20);
+    EXPECT_GT(redder, changed * 3 / 4);
+
+    // Undo typed with the panel's bar in focus acts on the document.
+    panel.addLayerButton()->setFocusPolicy(Qt::StrongFocus);
+    panel.addLayerButton()->setFocus();
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_EQ(document->layerAtIndex(0), red);
+    EXPECT_EQ(pixels(), before);
+}
