@@ -4,7 +4,7 @@
 // the per-layer time, with the empty document's opening taken off, is the
 // counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
-// rebuilt and painted.
+// rebuilt and painted, also with the layers panel shown.
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -115,7 +116,9 @@ void openDocumentWindow(benchmark::State& state)
     state.counters["per_layer_ms"] = count > 0 ? (styled - fixed) / iterations / count * 1e3 : 0.0;
 }
 
-void switchSelection(benchmark::State& state)
+// The selection switch; with `layersPanel` the content panel shows the
+// layers panel, whose rows follow the selection (painted with the window).
+void switchSelectionWith(benchmark::State& state, bool layersPanel)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
@@ -124,6 +127,8 @@ void switchSelection(benchmark::State& state)
     window.setDocument(document.get());
     window.show();
     window.activateWindow();
+    if (layersPanel)
+        window.switchContentPanel(3);
     QCoreApplication::processEvents();
     GXView* canvas = window.editView();
     const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
@@ -132,6 +137,8 @@ void switchSelection(benchmark::State& state)
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.rightPanelView()->grab());
+        if (layersPanel)
+            benchmark::DoNotOptimize(window.layersPanelController()->grab());
         next = 1 - next;
     }
     if (canvas->selectedLayer() != document->layers()[size_t(1 - next)].get())
@@ -142,9 +149,22 @@ void switchSelection(benchmark::State& state)
             + std::to_string(at.y());
         state.SkipWithError(why.c_str());
     }
+    if (layersPanel && !window.layersPanelController()->isVisible())
+        state.SkipWithError("the layers panel is not shown");
+}
+
+void switchSelection(benchmark::State& state)
+{
+    switchSelectionWith(state, false);
+}
+
+void switchSelectionWithLayersPanel(benchmark::State& state)
+{
+    switchSelectionWith(state, true);
 }
 
 } // namespace
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchSelectionWithLayersPanel)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
