@@ -418,8 +418,12 @@ void GXLayersPanelController::updateControlsWithReloadData(bool reload)
     m_removeLayerButton->setEnabled(!selected.empty());
     m_groupButton->setEnabled(layers.size() > 1);
     const bool grouped = doc && !doc->groupSelectionSetForLayers(layers).isEmpty();
-    m_groupButton->setImageName(grouped ? QStringLiteral("Ungroup-01") : QStringLiteral("Group-01"));
-    m_groupButton->setToolTip(grouped ? localized("Ungroup") : localized("Group"));
+    // A selection switch repaints no button that stays as it was.
+    const QString groupImage = grouped ? QStringLiteral("Ungroup-01") : QStringLiteral("Group-01");
+    if (m_groupButton->imageName() != groupImage) {
+        m_groupButton->setImageName(groupImage);
+        m_groupButton->setToolTip(grouped ? localized("Ungroup") : localized("Group"));
+    }
     m_addLayerButton->setEnabled(doc != nullptr);
     m_updating = updating;
 }
