@@ -16,7 +16,9 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Window/GXWindowController.h"
 
+#include <QApplication>
 #include <QDropEvent>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QTemporaryDir>
 #include <QTest>
@@ -380,7 +382,47 @@ TEST_F(GXLayersPanelControllerTest, DraggedRowsMoveAsOneStep)
         EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("LAYER_MOVE"));
         document->undoManager()->undo();
         EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L1", "L2", "L3", "L4"}));
+        // After a move the table asks its model to remove the dragged rows;
+        // the layers were moved already, so it removes nothing.
+        EXPECT_FALSE(panel.model()->removeRows(0, 1));
+        EXPECT_EQ(document->layerCount(), 5);
     }
+}
+
+// Clicks in the shown table: a check cell toggles through the panel, a
+// double click on a title opens its editor and the typed name is one step.
+TEST_F(GXLayersPanelControllerTest, ClicksInTheTableEditTheLayers)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(3);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.switchContentPanel(3);
+    GXLayersPanelController& panel = *window.layersPanelController();
+    GXLayersTableView* table = panel.tableView();
+
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->frameOfCell(2, 0).center());
+    EXPECT_FALSE(document->layerAtIndex(2)->isVisible());
+    EXPECT_TRUE(document->layerAtIndex(1)->isVisible());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->frameOfCell(3, 1).center());
+    EXPECT_TRUE(document->layerAtIndex(1)->isLocked());
+
+    table->selectRow(2);
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->frameOfCell(0, 2).center());
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* child : table->viewport()->findChildren<QLineEdit*>())
+        if (child->isVisible())
+            editor = child;
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("Bottom"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    // The editor hands its text over a turn later.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(document->layerAtIndex(0)->title(), QStringLiteral("Bottom"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("CHANGE_TITLE"));
 }
 
 // Hostile or unfit drops change nothing: a foreign "LayerDataStorage"
