@@ -100,6 +100,10 @@ GXWindowController::GXWindowController(QWidget* parent)
 GXWindowController::~GXWindowController()
 {
     NotificationCenter::defaultCenter().removeObservers(this);
+    // The layers panel reads this window's document and canvas: it goes
+    // before they do.
+    delete m_layersPanelController;
+    m_layersPanelController = nullptr;
     openWindows().removeAll(this);
     openWindows().removeAll(nullptr);
 }

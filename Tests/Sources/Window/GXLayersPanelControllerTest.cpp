@@ -343,6 +343,13 @@ TEST_F(GXLayersPanelControllerTest, ButtonsFollowTheSelection)
         EXPECT_EQ(panel.groupSelectionLayersButton()->isEnabled(), c.group);
         EXPECT_EQ(panel.removeLayerButton()->isEnabled(), c.remove);
     }
+    // The display mode is the tag of the last mode button pressed.
+    EXPECT_EQ(panel.contentDisplayMode(), 0u);
+    for (QAbstractButton* button : panel.findChildren<GXIconButton*>())
+        if (button->toolTip() == QStringLiteral("Thumbnails"))
+            button->click();
+    EXPECT_EQ(panel.contentDisplayMode(), 1u);
+
     panel.groupSelectionLayersButton()->click();
     EXPECT_EQ(document->groupSelections().size(), 1);
     EXPECT_EQ(panel.groupSelectionLayersButton()->toolTip(), QStringLiteral("Ungroup"));
@@ -587,4 +594,22 @@ TEST_F(GXLayersPanelControllerTest, SelectDragAndUndoShowOnTheCanvas)
     QTest::keySequence(&window, QKeySequence::Undo);
     EXPECT_EQ(document->layerAtIndex(0), red);
     EXPECT_EQ(pixels(), before);
+}
+
+// The union button combines the two selected 2D layers into one, as one step.
+TEST_F(GXLayersPanelControllerTest, CombineButtonCombinesTheSelection)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(3);
+    GXWindowController window;
+    window.setDocument(document.get());
+    GXLayersPanelController& panel = *window.layersPanelController();
+    window.editView()->setSelectedLayerIndexes(IndexSet{0, 1});
+    ASSERT_TRUE(panel.combineButtons().first()->isEnabled());
+    EXPECT_EQ(panel.combineButtons().first()->toolTip(), QStringLiteral("Union"));
+
+    panel.combineButtons().first()->click();
+    EXPECT_EQ(document->layerCount(), 2);
+    EXPECT_EQ(panel.model()->rowCount(), 2);
+    document->undoManager()->undo();
+    EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L1", "L2"}));
 }
