@@ -352,6 +352,7 @@ TEST_F(GXLayersPanelControllerTest, ButtonsFollowTheSelection)
 
     panel.groupSelectionLayersButton()->click();
     EXPECT_EQ(document->groupSelections().size(), 1);
+    EXPECT_EQ(panel.groupColorForLayer(*document->layerAtIndex(0)), GXWorkspace::predefinedColorWithIndex(0));
     EXPECT_EQ(panel.groupSelectionLayersButton()->toolTip(), QStringLiteral("Ungroup"));
     EXPECT_EQ(panel.groupSelectionLayersButton()->imageName(), QStringLiteral("Ungroup-01"));
 }
