@@ -614,3 +614,30 @@ TEST_F(GXLayersPanelControllerTest, CombineButtonCombinesTheSelection)
     document->undoManager()->undo();
     EXPECT_EQ(titlesOf(*document), (QStringList{"L0", "L1", "L2"}));
 }
+
+// With the panel shown, selection switches reload no rows and scale no
+// preview again: the pictures come from the layers' caches.
+TEST_F(GXLayersPanelControllerTest, SelectionSwitchesReuseThePreviews)
+{
+    std::unique_ptr<GX3Document> document = makeDocument(30);
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1200, 800);
+    window.show();
+    window.switchContentPanel(3);
+    GXLayersPanelController& panel = *window.layersPanelController();
+    auto* previews = qobject_cast<GXImageCell*>(panel.tableView()->itemDelegateForColumn(1));
+    ASSERT_TRUE(previews);
+    panel.grab();
+    const int scaled = previews->scaleCount();
+    EXPECT_GT(scaled, 0);
+    int resets = 0;
+    QObject::connect(panel.model(), &QAbstractItemModel::modelReset, [&resets] { ++resets; });
+    for (qsizetype index : {29, 28, 5, 29}) {
+        window.editView()->setSelectedLayerIndexes(IndexSet{index});
+        panel.grab();
+    }
+    EXPECT_EQ(previews->scaleCount(), scaled);
+    EXPECT_EQ(resets, 0);
+    EXPECT_EQ(tableRows(panel), QList<int>{0});
+}
