@@ -498,8 +498,9 @@ TEST_F(GXLayersPanelControllerTest, DropsFromElsewhereAreRefused)
         // No drag of this table is under way: the event's source is not it.
         QDropEvent event(QPointF(between), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier, type);
         QCoreApplication::sendEvent(viewport, &event);
-        if (type == QEvent::DragEnter)
+        if (type == QEvent::DragEnter) {
             EXPECT_FALSE(event.isAccepted());
+        }
     }
     EXPECT_EQ(titlesOf(*document), titles);
 }
