@@ -4,7 +4,8 @@
 // the per-layer time, with the empty document's opening taken off, is the
 // counter per_layer_ms); and a selection switch, a
 // click on another layer until the event queue is idle, with the inspector
-// rebuilt and painted, its bindings following the new selection; and a
+// rebuilt and painted, its bindings following the new selection (also with
+// the layers panel shown); a
 // stroke width typed into the inspector's stroke row until the model and the
 // row hold it (the canvas picture follows when the canvas next paints, outside
 // the timed part); one keystroke in the text inspector; and one zoom step.
@@ -25,6 +26,7 @@
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
@@ -132,7 +134,9 @@ void openDocumentWindow(benchmark::State& state)
     state.counters["per_layer_ms"] = count > 0 ? (styled - fixed) / iterations / count * 1e3 : 0.0;
 }
 
-void switchSelection(benchmark::State& state)
+// The selection switch; with `layersPanel` the content panel shows the
+// layers panel, whose rows follow the selection (painted with the window).
+void switchSelectionWith(benchmark::State& state, bool layersPanel)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledDocument(count);
@@ -141,6 +145,8 @@ void switchSelection(benchmark::State& state)
     window.setDocument(document.get());
     window.show();
     window.activateWindow();
+    if (layersPanel)
+        window.switchContentPanel(3);
     QCoreApplication::processEvents();
     GXView* canvas = window.editView();
     const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
@@ -149,6 +155,8 @@ void switchSelection(benchmark::State& state)
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
         QCoreApplication::processEvents();
         benchmark::DoNotOptimize(window.rightPanelView()->grab());
+        if (layersPanel)
+            benchmark::DoNotOptimize(window.layersPanelController()->grab());
         next = 1 - next;
     }
     if (canvas->selectedLayer() != document->layers()[size_t(1 - next)].get())
@@ -159,6 +167,18 @@ void switchSelection(benchmark::State& state)
             + std::to_string(at.y());
         state.SkipWithError(why.c_str());
     }
+    if (layersPanel && !window.layersPanelController()->isVisible())
+        state.SkipWithError("the layers panel is not shown");
+}
+
+void switchSelection(benchmark::State& state)
+{
+    switchSelectionWith(state, false);
+}
+
+void switchSelectionWithLayersPanel(benchmark::State& state)
+{
+    switchSelectionWith(state, true);
 }
 
 // The inspector's share of a selection switch: the selection set through the
@@ -337,3 +357,4 @@ void zoomStep(benchmark::State& state)
 } // namespace
 
 BENCHMARK(zoomStep)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(switchSelectionWithLayersPanel)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);

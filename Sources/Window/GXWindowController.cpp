@@ -16,6 +16,7 @@
 #include "Sources/Core3/GXSourceElement.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
@@ -24,6 +25,7 @@
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXMainMenu.h"
@@ -108,6 +110,10 @@ GXWindowController::~GXWindowController()
     // the parts they read do.
     if (m_styleController)
         m_styleController->removeBindings();
+    // The layers panel reads this window's document and canvas: it goes
+    // before they do.
+    delete m_layersPanelController;
+    m_layersPanelController = nullptr;
     openWindows().removeAll(this);
     openWindows().removeAll(nullptr);
 }
@@ -173,10 +179,12 @@ void GXWindowController::buildContentPanel()
     layout->setSpacing(0);
     m_contentTabView = GXContentSourceController::makeContentTabView(m_leftPanel2DView);
     m_contentSourceController = new GXContentSourceController(this, m_contentTabView, &GXWorkspace::userDefaults(), this);
-    // The layers list arrives with its own work; its page holds an empty
-    // view until then.
     auto* layersView = new GXBackgroundView;
     layersView->setObjectName(QStringLiteral("LAYERS"));
+    auto* layersLayout = new QVBoxLayout(layersView);
+    layersLayout->setContentsMargins(0, 0, 0, 0);
+    m_layersPanelController = new GXLayersPanelController(this, layersView);
+    layersLayout->addWidget(m_layersPanelController);
     m_layersView = layersView;
     m_contentSourceController->setLayersView(layersView);
     m_contentSourceController->addContentView(layersView, QStringLiteral("LAYERS"));
@@ -300,6 +308,8 @@ void GXWindowController::setDocument(GX3Document* document)
     // The text inspector follows the window's canvas and document.
     if (GXTextInspectorController* inspector = textInspector())
         inspector->setWindowController(this);
+    if (m_layersPanelController)
+        m_layersPanelController->updateControls();
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -549,6 +559,8 @@ void GXWindowController::reflectEffectiveAppearance()
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
     m_toolbarView->update();
+    if (m_layersPanelController)
+        m_layersPanelController->reflectEffectiveAppearance();
 }
 
 void GXWindowController::changeEvent(QEvent* event)

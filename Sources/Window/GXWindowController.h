@@ -16,6 +16,7 @@ class GXBackgroundView;
 class GXComboView;
 class GXContentSourceController;
 class GXInspectorSections;
+class GXLayersPanelController;
 class GXStyleController;
 class GXIconButton;
 class GXMenuValidation;
@@ -176,6 +177,7 @@ public:
     QTabWidget* contentTabView() const { return m_contentTabView; }
     GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
     QWidget* layersView() const { return m_layersView; }
+    GXLayersPanelController* layersPanelController() const { return m_layersPanelController; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
     QMenu* addLayerMenu() const { return m_addLayerMenu; }
     // The view a container shows: its last child widget.
@@ -327,6 +329,7 @@ private:
     QTabWidget* m_contentTabView = nullptr;
     GXContentSourceController* m_contentSourceController = nullptr;
     QWidget* m_layersView = nullptr;
+    GXLayersPanelController* m_layersPanelController = nullptr;
     QButtonGroup* m_contentSwitchMatrix = nullptr;
     QWidget* m_rightSplitView = nullptr;
     QWidget* m_rightPanelView = nullptr;
