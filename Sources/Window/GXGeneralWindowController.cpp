@@ -119,6 +119,8 @@ void GXGeneralWindowController::windowDidLoad()
 
 bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
 {
+    if (validateFrameCommand(action, state))
+        return true;
     GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
     if (action == "undo:") {
         state.enabled = manager && manager->canUndo();
@@ -158,6 +160,8 @@ bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXComm
 void GXGeneralWindowController::performCommand(const QByteArray& action, QObject* sender)
 {
     Q_UNUSED(sender);
+    if (performFrameCommand(action))
+        return;
     if (action == "undo:")
         undo();
     else if (action == "redo:")
