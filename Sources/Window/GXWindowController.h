@@ -8,11 +8,13 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 
 class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
 class GXContentSourceController;
+class GXExportProgress;
 class GXInspectorSections;
 class GXStyleController;
 class GXIconButton;
@@ -176,6 +178,12 @@ public:
     // The pen tool "Shape" starts; null: the canvas's own, when it has one.
     void setPenToolStarter(GXPenToolStarter* starter) { m_penToolStarter = starter; }
     GXPenToolStarter* penToolStarter() const;
+
+    // ---- Export progress (GXExportProgress)
+    // The progress of one movie export of this window's document: its sheet
+    // shows over this window, an animated preview's data goes to the
+    // document. Released on the main thread whichever thread lets it go.
+    std::shared_ptr<GXExportProgress> makeExportProgress();
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
