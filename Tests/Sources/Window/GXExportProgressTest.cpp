@@ -1,15 +1,9 @@
 #include "Sources/Window/GXExportProgress.h"
 
-#include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GXWindowController.h"
-
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
-#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
 #include <QWidget>
@@ -231,41 +225,3 @@ TEST(GXExportProgressTest, PreviewDataAndLateUpdates)
     QCoreApplication::processEvents();
 }
 
-// The window's progress object shows its sheet over the window and stores
-// an animated preview's data in the window's document.
-TEST(GXExportProgressTest, WindowProgressBelongsToItsWindowAndDocument)
-{
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.conf")));
-    GXWorkspace::Locations locations;
-    locations.container = folder.filePath(QStringLiteral("container"));
-    locations.homeFolder = folder.filePath(QStringLiteral("home"));
-    locations.defaults = &defaults;
-    GXWorkspace::setLocations(locations);
-    {
-        GX3Document document;
-        document.setSize(QSizeF(800, 600));
-        GXWindowController window;
-        window.setDocument(&document);
-        std::shared_ptr<GXExportProgress> progress = window.makeExportProgress();
-        std::shared_ptr<GXExportProgress> other = window.makeExportProgress();
-        EXPECT_NE(progress, other);
-
-        reportFromThread(*progress, {0.0});
-        QCoreApplication::processEvents();
-        ASSERT_NE(progress->exportVideoWindow(), nullptr);
-        EXPECT_EQ(progress->exportVideoWindow()->parentWidget(), &window);
-
-        progress->previewAnimationDataUpdated(QByteArrayLiteral("GIF89a"));
-        EXPECT_EQ(document.previewAnimationData(), QByteArrayLiteral("GIF89a"));
-
-        // Let go on the export's thread: deleted later on the main thread.
-        QPointer<GXExportProgress> watched = progress.get();
-        std::thread([held = std::move(progress)]() mutable { held.reset(); }).join();
-        EXPECT_FALSE(watched.isNull());
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_TRUE(watched.isNull());
-        window.setDocument(nullptr);
-    }
-    GXWorkspace::setLocations({});
-}

@@ -4,7 +4,10 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXExportProgress.h"
 
+#include <QCoreApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -13,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -178,4 +182,33 @@ TEST_F(GXWindowFrameTest, FloatingPanelIsNeverTheMainWindow)
     EXPECT_TRUE(GXCommandsRouter::shared()->performCommand("performZoom:", nullptr, panel));
     EXPECT_FALSE(window.isZoomed());
     EXPECT_EQ(window.frame().size(), before.size());
+}
+
+// The window's progress object shows its sheet over the window and stores
+// an animated preview's data in the window's document.
+TEST_F(GXWindowFrameTest, ExportProgressBelongsToItsWindowAndDocument)
+{
+    GX3Document document;
+    document.setSize(QSizeF(800, 600));
+    GXWindowController window;
+    window.setDocument(&document);
+    std::shared_ptr<GXExportProgress> progress = window.makeExportProgress();
+    std::shared_ptr<GXExportProgress> other = window.makeExportProgress();
+    EXPECT_NE(progress, other);
+
+    std::thread([&] { progress->shouldCancelForProgressIndication(0.0); }).join();
+    QCoreApplication::processEvents();
+    ASSERT_NE(progress->exportVideoWindow(), nullptr);
+    EXPECT_EQ(progress->exportVideoWindow()->parentWidget(), &window);
+
+    progress->previewAnimationDataUpdated(QByteArrayLiteral("GIF89a"));
+    EXPECT_EQ(document.previewAnimationData(), QByteArrayLiteral("GIF89a"));
+
+    // Let go on the export's thread: deleted later on the main thread.
+    QPointer<GXExportProgress> watched = progress.get();
+    std::thread([held = std::move(progress)]() mutable { held.reset(); }).join();
+    EXPECT_FALSE(watched.isNull());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(watched.isNull());
+    window.setDocument(nullptr);
 }
