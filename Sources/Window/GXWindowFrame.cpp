@@ -32,6 +32,13 @@ void GXGeneralWindowController::setFrame(const QRect& frame)
 
 void GXGeneralWindowController::zoom()
 {
+    // Maximised from the title bar: the window manager holds the frame, and
+    // Zoom gives the window its own frame back.
+    if (isMaximized()) {
+        showNormal();
+        m_zoomed = false;
+        return;
+    }
     if (!m_zoomed) {
         m_originalFrame = frame();
         QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();

@@ -115,6 +115,28 @@ TEST_F(GXWindowFrameTest, ZoomTwiceGivesBackTheSameFrame)
     }
 }
 
+// Maximised from the title bar, Zoom gives the window its own frame back
+// and the next Zoom toggles as before.
+TEST_F(GXWindowFrameTest, ZoomOfAMaximisedWindowRestoresIt)
+{
+    const QRect area = available();
+    GXGeneralWindowController window;
+    window.setFrame(QRect(area.left() + 30, area.top() + 20, 420, 310));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.frame();
+    window.showMaximized();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }));
+    window.zoom();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }));
+    EXPECT_FALSE(window.isZoomed());
+    QTest::qWaitFor([&] { return window.frame() == before; });
+    EXPECT_EQ(window.frame(), before);
+    window.zoom();
+    EXPECT_TRUE(window.isZoomed());
+    EXPECT_EQ(window.frame(), area);
+}
+
 // Minimize and Zoom are enabled by the window's own flags, whatever else
 // the title bar has.
 TEST_F(GXWindowFrameTest, MinimizeAndZoomFollowTheWindowFlags)
