@@ -157,6 +157,10 @@ public:
             state.title = state.enabled && !name.isEmpty() ? verb + QLatin1Char(' ') + name : verb;
             return true;
         }
+        // A window that is a command target keeps its own frame and answers
+        // minimise and zoom itself.
+        if ((action == "performMiniaturize:" || action == "performZoom:") && dynamic_cast<GXCommandTarget*>(m_window))
+            return false;
         if (action == "performClose:" || action == "performMiniaturize:" || action == "performZoom:") {
             state.enabled = m_window != nullptr;
             return m_window != nullptr;

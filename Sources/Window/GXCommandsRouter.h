@@ -24,7 +24,9 @@ class UndoManager;
 //      undo:, redo:, delete:; any widget that is a GXCommandTarget answers
 //      what it validates);
 //   2. the document window itself: undo: and redo: through the window's undo
-//      manager, performClose:, performMiniaturize:, performZoom:;
+//      manager, performClose:, performMiniaturize:, performZoom: (a window
+//      that is a command target keeps its own frame and answers the last
+//      two itself, by its flags);
 //   3. the window controller registered for the window;
 //   4. the window's document;
 //   5. the application target.

@@ -118,7 +118,7 @@ void GXGeneralWindowController::windowDidLoad()
 
 bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXCommandState& state)
 {
-    if (validateZoomCommand(action, state))
+    if (validateZoomCommand(action, state) || validateFrameCommand(action, state))
         return true;
     GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
     if (action == "undo:") {
@@ -159,6 +159,8 @@ bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXComm
 void GXGeneralWindowController::performCommand(const QByteArray& action, QObject* sender)
 {
     Q_UNUSED(sender);
+    if (performFrameCommand(action))
+        return;
     if (action == "undo:")
         undo();
     else if (action == "redo:")

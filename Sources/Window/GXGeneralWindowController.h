@@ -108,6 +108,26 @@ public:
     void swipeWithEvent(const QNativeGestureEvent* event);
     // 0 idle, 2 magnifying.
     qint32 gestureState() const { return m_gestureState; }
+    // ---- Window frame (GXWindowFrame.cpp) ----------------------------------
+    // The window keeps the native title bar (the edited mark is the title's)
+    // and its top below the top of the available screen area; its zoom is a
+    // toggle between that area and the frame it had before.
+
+    // `frame` (the outer frame, title bar included) moved down, its height
+    // kept, so that its top is not above the top of `available`.
+    static QRect frameKeptBelowTop(const QRect& frame, const QRect& available);
+    // Sets the outer frame, kept below the top of the screen's available
+    // area; the zoom toggle goes through it as well.
+    void setFrame(const QRect& frame);
+    QRect frame() const { return frameGeometry(); }
+    // The zoom toggle: to the available area of the window's screen and back
+    // to the frame the window had before.
+    void zoom();
+    bool isZoomed() const { return m_zoomed; }
+    QRect originalFrame() const { return m_originalFrame; }
+    // A document window may be the main window (the one the menus' commands
+    // go to); a floating panel (a tool window) never is.
+    static bool canBecomeMainWindow(const QWidget* window);
 
 protected:
     // Gives the canvas and the selection their document; null empties both.
@@ -119,6 +139,10 @@ protected:
     void releaseSelection();
     // Hands the canvas's trackpad gestures to the zoom.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Window frame: Minimize and Zoom follow the window's flags.
+    bool validateFrameCommand(const QByteArray& action, GXCommandState& state) const;
+    bool performFrameCommand(const QByteArray& action);
+    void showEvent(QShowEvent* event) override;
 
     QWidget* m_canvasArea = nullptr;
 
@@ -139,4 +163,8 @@ private:
     GXSharpScrollView* m_editScrollView = nullptr;
     GXSlider* m_zoomSlider = nullptr;
     QLabel* m_zoomSliderTickMarkImageView = nullptr;
+    // Window frame.
+    QRect m_originalFrame;
+    bool m_zoomed = false;
+    bool m_frameShown = false;
 };

@@ -19,6 +19,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXMenuValidation.h"
@@ -709,6 +710,17 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
                && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }
+}
+
+std::shared_ptr<GXExportProgress> GXWindowController::makeExportProgress()
+{
+    auto* progress = new GXExportProgress(this);
+    progress->setPreviewDataHandler([document = QPointer<GX3Document>(document())](const QByteArray& data) {
+        if (document)
+            document->setPreviewAnimationData(data);
+    });
+    // The export may hold the last reference on its own thread.
+    return std::shared_ptr<GXExportProgress>(progress, [](GXExportProgress* object) { object->deleteLater(); });
 }
 
 void GXWindowController::closeEvent(QCloseEvent* event)

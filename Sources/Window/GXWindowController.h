@@ -15,6 +15,7 @@ class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
 class GXContentSourceController;
+class GXExportProgress;
 class GXInspectorSections;
 class GXLayersPanelController;
 class GXStyleController;
@@ -281,6 +282,11 @@ public:
     // copied or pasted.
     bool copyTextureParameters(const GXTextureParameters::BindingInfo& info);
     bool pasteTextureParameters(const GXTextureParameters::BindingInfo& info);
+    // ---- Export progress (GXExportProgress)
+    // The progress of one movie export of this window's document: its sheet
+    // shows over this window, an animated preview's data goes to the
+    // document. Released on the main thread whichever thread lets it go.
+    std::shared_ptr<GXExportProgress> makeExportProgress();
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
