@@ -276,6 +276,17 @@ public:
     void pasteImage(const Image& image, qint32 texturePlacement);
     // What a drag of that content is offered: an action, or IgnoreAction.
     static Qt::DropAction dragOperation(const QMimeData& pasteboard, Qt::DropActions allowed);
+    // The canonical path of a regular local file within the paste bounds
+    // whose header is a PDF's; empty otherwise (nothing else reaches the
+    // PDF reader).
+    static QString boundedPDFFile(const QString& path);
+    // False (logged) for a picture file larger than a paste takes a side.
+    static bool isPictureFileSideAllowed(const QString& path);
+
+    // The point around which the next template is placed: the document's
+    // centre until one is stored.
+    QPointF layerInsertPoint() const;
+    void setLayerInsertPoint(const QPointF& point) { m_layerInsertPoint = point; }
 
 signals:
     void zoomChanged(double zoom);
@@ -353,6 +364,7 @@ private:
     bool nudgeForKey(const QKeyEvent* event);
 
     QPointer<GX3Document> m_document;
+    std::optional<QPointF> m_layerInsertPoint;
     GXCanvasWindowController* m_windowController = nullptr;
     GXLayersController* m_ownController = nullptr;
     std::unique_ptr<CALayer> m_layer;

@@ -12,6 +12,7 @@
 class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
+class GXContentReplacement;
 class GXContentSourceController;
 class GXInspectorSections;
 class GXStyleController;
@@ -144,6 +145,9 @@ public:
     QWidget* inspectorHUDContainerView() const { return m_inspectorHUDContainerView; }
     QTabWidget* contentTabView() const { return m_contentTabView; }
     GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
+    // Applies the content browsers' "GXReplaceContentDataNotification"
+    // posted by this window or one of its own objects.
+    GXContentReplacement* contentReplacement() const { return m_contentReplacement; }
     QWidget* layersView() const { return m_layersView; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
     QMenu* addLayerMenu() const { return m_addLayerMenu; }
@@ -234,6 +238,7 @@ private:
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addLayerMenu = nullptr;
     GXPenToolStarter* m_penToolStarter = nullptr;
+    GXContentReplacement* m_contentReplacement = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
