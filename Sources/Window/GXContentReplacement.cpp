@@ -439,6 +439,10 @@ void GXContentReplacement::replaceWithShape(const Element& element)
     if (!content && element.shapeType == 0 && !element.file.isEmpty()) {
         if (QFileInfo(element.file).suffix().compare(QLatin1String("pdf"), Qt::CaseInsensitive) == 0) {
             std::optional<GXBezierPathArray> outline;
+            if (element.files.size() > GXView::kMaxPasteItems) {
+                qCWarning(lcReplace) << "Shape refused: more than" << GXView::kMaxPasteItems << "files";
+                return postSelectionDidChange();
+            }
             for (const QString& file : element.files) {
                 const QString path = GXView::boundedPDFFile(file);
                 if (path.isEmpty())

@@ -10,6 +10,7 @@
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3ShapeDataSource.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXLayersController.h"
@@ -18,6 +19,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Platform/Graphics/PdfFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -528,4 +530,48 @@ TEST_F(GXContentReplacementTest, HostileTemplates)
     QString error;
     EXPECT_TRUE(document->resolveResource(document->layerAtIndex(1)->styleUnit2D()->textureUnit()->dataRef(), &name, &error)
                     .isEmpty());
+}
+
+// PDF shapes: every file is read, the last readable outline wins and gives
+// the proportions; without any readable outline nothing changes.
+TEST_F(GXContentReplacementTest, PdfShapesTakeTheLastReadableOutline)
+{
+    const QString wide = folder.filePath(QStringLiteral("wide.pdf"));
+    const QString tall = folder.filePath(QStringLiteral("tall.pdf"));
+    const QString garbage = folder.filePath(QStringLiteral("garbage.pdf"));
+    PdfFixture::write(wide, {"0 0 m 100 0 l 100 50 l 0 50 l h f"});
+    PdfFixture::write(tall, {"0 0 m 40 0 l 40 80 l 0 80 l h f"});
+    QFile file(garbage);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4 nothing else");
+    file.close();
+    struct Case
+    {
+        QStringList files;
+        double ratio; // 0: nothing changes
+    };
+    const Case cases[] = {
+        {{wide, garbage}, 2.0},
+        {{wide, tall}, 0.5},
+        {{garbage}, 0.0},
+    };
+    GX3Layer* plain = addRectangle(0, QRectF(100, 100, 200, 200));
+    openWindow();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.files.join(QLatin1Char(' ')).toStdString());
+        window->editView()->setCurrentLayerIndex(0);
+        document->undoManager()->removeAllActions();
+        replace(QStringLiteral("Shape"), c.files);
+        ASSERT_EQ(document->layerCount(), 1);
+        if (c.ratio == 0.0) {
+            EXPECT_FALSE(document->undoManager()->canUndo());
+            continue;
+        }
+        EXPECT_EQ(plain->dataSource()->sourceType(), GX3SourceTypePath);
+        EXPECT_NEAR(plain->bounds().width() / plain->bounds().height(), c.ratio, 1e-6);
+        EXPECT_NEAR(area(plain->bounds()), 40000.0, 1e-3);
+        document->undoManager()->undo();
+        EXPECT_EQ(plain->bounds(), QRectF(100, 100, 200, 200));
+        EXPECT_EQ(plain->dataSource()->sourceType(), GX3SourceTypeShape);
+    }
 }
