@@ -26,6 +26,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QLoggingCategory>
 
 #include <algorithm>
@@ -217,6 +218,7 @@ void GXContentReplacement::replaceWithTemplate(const Element& element)
 
     std::vector<std::shared_ptr<GX3Layer>> kept;
     QList<GX3Layer*> keptPointers;
+    QHash<QString, QString> newIdentifiers;
     for (const QVariant& entry : archive->value(GX3Document::key_layers).toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
             continue;
@@ -227,6 +229,11 @@ void GXContentReplacement::replaceWithTemplate(const Element& element)
             layer->setTag(0);
         if (!ownTemplate && !layer->isVisible())
             continue;
+        // A template applied twice must not bring the same identifiers
+        // twice: its groups would then gather layers of both.
+        const QString oldIdentifier = layer->identifier();
+        layer->generateIdentifier();
+        newIdentifiers.insert(oldIdentifier, layer->identifier());
         keptPointers.append(layer.get());
         kept.push_back(std::move(layer));
     }
@@ -234,7 +241,10 @@ void GXContentReplacement::replaceWithTemplate(const Element& element)
     for (const QVariant& entry : archive->value(GX3Document::key_groupSelection).toList()) {
         QStringList group;
         if (version >= GX3Document::kGroupsByIdentifierVersion) {
-            group = entry.toStringList();
+            for (const QString& identifier : entry.toStringList()) {
+                if (const auto found = newIdentifiers.constFind(identifier); found != newIdentifiers.cend())
+                    group.append(*found);
+            }
         } else {
             for (const QVariant& title : entry.toList()) {
                 const auto found = std::find_if(keptPointers.cbegin(), keptPointers.cend(),

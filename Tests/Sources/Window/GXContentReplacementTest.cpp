@@ -575,3 +575,51 @@ TEST_F(GXContentReplacementTest, PdfShapesTakeTheLastReadableOutline)
         EXPECT_EQ(plain->dataSource()->sourceType(), GX3SourceTypeShape);
     }
 }
+
+// A template's groups: by identifier from version 821, by title before;
+// each application of the template forms groups of its own layers.
+TEST_F(GXContentReplacementTest, TemplateGroupsFollowTheirLayers)
+{
+    struct Case
+    {
+        double version;
+        bool byTitle;
+    };
+    const Case cases[] = {{900.0, false}, {800.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        document = std::make_unique<GX3Document>();
+        document->setSize(QSizeF(800, 600));
+        GX3Document source;
+        source.setSize(QSizeF(400, 200));
+        QList<GX3Layer*> layers;
+        for (const QString& title : {QStringLiteral("One"), QStringLiteral("Two")}) {
+            std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, source.size());
+            layer->setTitle(title);
+            layer->setBoundsWithoutBinding(QRectF(0, 0, 100, 50));
+            source.addLayer(layer);
+            layers.append(layer.get());
+        }
+        QVariantMap archive = source.documentDictionaryWithLayers(layers, GX3Document::kArchiveVersion, false);
+        archive.insert(GX3Document::key_version, c.version);
+        const QStringList group = c.byTitle ? QStringList{QStringLiteral("One"), QStringLiteral("Two")}
+                                            : QStringList{layers[0]->identifier(), layers[1]->identifier()};
+        archive.insert(GX3Document::key_groupSelection, QVariantList{QVariant(group)});
+        const QString package = folder.filePath(QStringLiteral("Grouped%1.gyxtemplate").arg(int(c.version)));
+        QDir().mkpath(package);
+        ASSERT_TRUE(PropertyList::writeFile(QDir(package).filePath(GX3Document::archiveFileName), archive,
+                                            PropertyList::Format::Binary));
+        openWindow();
+        replace(QStringLiteral("Template"), {package});
+        replace(QStringLiteral("Template"), {package});
+        ASSERT_EQ(document->layerCount(), 4);
+        ASSERT_EQ(document->groupSelections().size(), 2);
+        for (qsizetype first : {0, 2}) {
+            const std::optional<QStringList> found = document->groupSelectionForLayer(*document->layerAtIndex(first));
+            ASSERT_TRUE(found.has_value());
+            EXPECT_EQ(*found, (QStringList{document->layerAtIndex(first)->identifier(),
+                                           document->layerAtIndex(first + 1)->identifier()}));
+        }
+        window.reset();
+    }
+}
