@@ -126,7 +126,10 @@ void GXContentReplacement::replaceContent(const QVariantMap& userInfo)
     const QVariant dimensions = userInfo.value(key_contentDimensions);
     if (dimensions.typeId() == QMetaType::QString)
         element.dimensions = GeometryStrings::sizeFromString(dimensions.toString());
-    if (!(element.dimensions.width() > 0 && element.dimensions.height() > 0))
+    else if (dimensions.typeId() == QMetaType::QSizeF || dimensions.typeId() == QMetaType::QSize)
+        element.dimensions = dimensions.toSizeF();
+    if (!(element.dimensions.width() > 0 && element.dimensions.height() > 0)
+        || !std::isfinite(element.dimensions.width()) || !std::isfinite(element.dimensions.height()))
         element.dimensions = QSizeF();
     element.shapeType = qint32(userInfo.value(key_shapeType).toLongLong());
 
