@@ -623,3 +623,20 @@ TEST_F(GXContentReplacementTest, TemplateGroupsFollowTheirLayers)
         window.reset();
     }
 }
+
+// A style file always yields a background layer: a selected light-effect
+// layer is retagged, and undo gives its tag and fill back.
+TEST_F(GXContentReplacementTest, StyleFileRetagsWithUndo)
+{
+    GX3Layer* light = addRectangle(GX3Layer::kTagScreenLayer, QRectF(0, 0, 300, 200), "Light");
+    openWindow();
+    window->editView()->setCurrentLayerIndex(0);
+    replace(QStringLiteral("Light_effects"), {writeStyleFile(GX3GradientUnit::unitName)});
+    ASSERT_EQ(document->layerCount(), 1);
+    EXPECT_EQ(light->tag(), GX3Layer::kTagBackgroundLayer);
+    EXPECT_EQ(light->styleUnit2D()->fillType(), GX3StyleUnit2D::FillGradient);
+    EXPECT_EQ(light->bounds(), QRectF(0, 0, 300, 200));
+    document->undoManager()->undo();
+    EXPECT_EQ(light->tag(), GX3Layer::kTagScreenLayer);
+    EXPECT_EQ(light->styleUnit2D()->fillType(), GX3StyleUnit2D::FillColor);
+}
