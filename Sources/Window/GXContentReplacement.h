@@ -3,10 +3,13 @@
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QObject>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
+
+#include <optional>
 
 class GX3Document;
 class GX3Layer;
