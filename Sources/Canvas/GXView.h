@@ -281,6 +281,17 @@ public:
     // unreadable or a keyed archive. For readers of the clipboard elsewhere.
     static std::optional<QVariant> pastePropertyList(const QMimeData& pasteboard, const QStringList& types,
                                                      QString* error = nullptr);
+    // The canonical path of a regular local file within the paste bounds
+    // whose header is a PDF's; empty otherwise (nothing else reaches the
+    // PDF reader).
+    static QString boundedPDFFile(const QString& path);
+    // False (logged) for a picture file larger than a paste takes a side.
+    static bool isPictureFileSideAllowed(const QString& path);
+
+    // The point around which the next template is placed: the document's
+    // centre until one is stored.
+    QPointF layerInsertPoint() const;
+    void setLayerInsertPoint(const QPointF& point) { m_layerInsertPoint = point; }
 
 signals:
     void zoomChanged(double zoom);
@@ -358,6 +369,7 @@ private:
     bool nudgeForKey(const QKeyEvent* event);
 
     QPointer<GX3Document> m_document;
+    std::optional<QPointF> m_layerInsertPoint;
     GXCanvasWindowController* m_windowController = nullptr;
     GXLayersController* m_ownController = nullptr;
     std::unique_ptr<CALayer> m_layer;

@@ -128,8 +128,7 @@ QString canonicalFile(const QString& path)
 }
 
 // The first URL's file when it is a regular local PDF file within the size a
-// paste takes; empty otherwise. Its header is checked first, so no other
-// kind of file (a large picture, say) reaches the PDF reader.
+// paste takes; empty otherwise.
 QString localPDFFile(const QMimeData& pasteboard)
 {
     if (!pasteboard.hasUrls())
@@ -137,14 +136,7 @@ QString localPDFFile(const QMimeData& pasteboard)
     const QList<QUrl> urls = pasteboard.urls();
     if (urls.isEmpty() || !urls.first().isLocalFile())
         return QString();
-    const QString path = canonicalFile(urls.first().toLocalFile());
-    if (path.isEmpty() || QFileInfo(path).size() > GXView::kMaxPastePayloadBytes)
-        return QString();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QString();
-    // A PDF's header may follow up to 1024 bytes of other data.
-    return file.read(1024 + 8).contains("%PDF-") ? path : QString();
+    return GXView::boundedPDFFile(urls.first().toLocalFile());
 }
 
 bool isInsideFolder(const QString& folder, const QString& canonicalPath)
@@ -170,12 +162,6 @@ bool isPictureSideAllowed(QImageReader& reader, const QString& name)
         return false;
     }
     return true;
-}
-
-bool isPictureFileSideAllowed(const QString& path)
-{
-    QImageReader reader(path);
-    return isPictureSideAllowed(reader, QFileInfo(path).fileName());
 }
 
 // The bitmap the picture reader takes (PDF and SVG have no pixels to
@@ -750,7 +736,7 @@ Step Paster::files(const QStringList& files)
         const QString path = canonicalFile(file);
         if (path.isEmpty() || !StringAdditions::isImageFileType(path))
             continue;
-        if (!isPictureFileSideAllowed(path))
+        if (!GXView::isPictureFileSideAllowed(path))
             continue;
         // The stored reference: relative inside the content library, else a
         // copy in the container under a fresh name.
@@ -955,6 +941,31 @@ bool Paster::insertPending()
 }
 
 } // namespace
+
+QString GXView::boundedPDFFile(const QString& file)
+{
+    const QString path = canonicalFile(file);
+    if (path.isEmpty() || QFileInfo(path).size() > kMaxPastePayloadBytes)
+        return QString();
+    QFile pdf(path);
+    if (!pdf.open(QIODevice::ReadOnly))
+        return QString();
+    // A PDF's header may follow up to 1024 bytes of other data.
+    return pdf.read(1024 + 8).contains("%PDF-") ? path : QString();
+}
+
+bool GXView::isPictureFileSideAllowed(const QString& path)
+{
+    QImageReader reader(path);
+    return isPictureSideAllowed(reader, QFileInfo(path).fileName());
+}
+
+QPointF GXView::layerInsertPoint() const
+{
+    if (m_layerInsertPoint)
+        return *m_layerInsertPoint;
+    return m_document ? m_document->center() : QPointF();
+}
 
 void GXView::paste()
 {

@@ -469,6 +469,10 @@ public:
     // unit (logged, nothing changed).
     qsizetype addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag);
     static constexpr qint64 kMaxStyleUnitFileBytes = 16 * 1024 * 1024;
+    // A saved style unit's dictionary, read within kMaxStyleUnitFileBytes;
+    // the reason when the file is missing, too large or no dictionary
+    // (`isPropertyList` then tells whether it read as a property list).
+    static Result<QVariantMap> readStyleUnitFile(const QString& path, bool* isPropertyList = nullptr);
     // A rectangle layer whose style takes the unit archive (a gradient or
     // texture unit by its "unit name"; any other name leaves the style as
     // it is); null with the reason when the unit does not read.

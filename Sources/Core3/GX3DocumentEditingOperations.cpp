@@ -572,28 +572,44 @@ std::shared_ptr<GX3Layer> GX3Document::layerWithStyleUnitDictionary(const QVaria
     return layer;
 }
 
-qsizetype GX3Document::addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag)
+Result<QVariantMap> GX3Document::readStyleUnitFile(const QString& path, bool* isPropertyList)
 {
-    // The file comes from outside: read within bounds, then through the
-    // unit's own checked reader, before anything changes.
+    if (isPropertyList)
+        *isPropertyList = false;
+    // The file comes from outside: read within bounds, before anything
+    // changes; the unit's own checked reader comes next.
     const QFileInfo file(path);
     if (!file.isFile() || !file.isReadable())
-        return -1;
+        return Result<QVariantMap>::failure(QStringLiteral("The style file \"%1\" cannot be read.").arg(file.fileName()));
     PropertyList::Limits limits;
     limits.maxBytes = kMaxStyleUnitFileBytes;
     const Result<QVariant> read = PropertyList::readFile(path, limits);
+    if (!read)
+        return Result<QVariantMap>::failure(read.error());
+    if (isPropertyList)
+        *isPropertyList = true;
+    if (read->typeId() != QMetaType::QVariantMap)
+        return Result<QVariantMap>::failure(
+            QStringLiteral("The style file holds %1, not a dictionary.").arg(QString::fromLatin1(read->typeName())));
+    return read->toMap();
+}
+
+qsizetype GX3Document::addLayerWithStyleUnitAtPath(const QString& path, const QString& title, qint64 tag)
+{
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        return -1;
+    bool isPropertyList = false;
+    const Result<QVariantMap> read = readStyleUnitFile(path, &isPropertyList);
     if (!read) {
-        qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data:" << read.error();
+        qCWarning(lcDocument).noquote() << (isPropertyList ? "Failed to recognize StyleUnitPBoardType data:"
+                                                           : "Failed to load StyleUnitPBoardType data:")
+                                        << read.error();
         return -1;
     }
-    if (read->typeId() != QMetaType::QVariantMap) {
-        qCWarning(lcDocument).noquote() << "Failed to recognize StyleUnitPBoardType data" << read->typeName();
-        return -1;
-    }
-    const QVariantMap dictionary = read->toMap();
 
     QString error;
-    std::shared_ptr<GX3Layer> layer = layerWithStyleUnitDictionary(read->toMap(), &error);
+    std::shared_ptr<GX3Layer> layer = layerWithStyleUnitDictionary(*read, &error);
     if (!layer) {
         qCWarning(lcDocument).noquote() << "Failed to load StyleUnitPBoardType data:" << error;
         return -1;

@@ -18,6 +18,7 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXFontAccessoryController.h"
@@ -348,6 +349,18 @@ void GXWindowController::registerObservers()
                        [this](const Notification&) { selectionDidChange(); });
     center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
                        [this](const Notification& notification) { sourceDidChange(notification); });
+    if (!m_contentReplacement)
+        m_contentReplacement = new GXContentReplacement(this);
+    center.addObserver(GXContentReplacement::GXReplaceContentDataNotification, nullptr, this,
+                       [this](const Notification& notification) {
+                           // Only this window's own browsers change its document.
+                           for (const QObject* object = notification.sender; object; object = object->parent()) {
+                               if (object == this) {
+                                   m_contentReplacement->replaceContentDataNotification(notification);
+                                   return;
+                               }
+                           }
+                       });
 }
 
 void GXWindowController::setTextSourceController(QObject* controller)

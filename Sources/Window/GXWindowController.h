@@ -14,6 +14,7 @@
 class GX3Layer;
 class GXBackgroundView;
 class GXComboView;
+class GXContentReplacement;
 class GXContentSourceController;
 class GXExportProgress;
 class GXInspectorSections;
@@ -177,6 +178,9 @@ public:
     QWidget* inspectorHUDContainerView() const { return m_inspectorHUDContainerView; }
     QTabWidget* contentTabView() const { return m_contentTabView; }
     GXContentSourceController* contentSourceController() const { return m_contentSourceController; }
+    // Applies the content browsers' "GXReplaceContentDataNotification"
+    // posted by this window or one of its own objects.
+    GXContentReplacement* contentReplacement() const { return m_contentReplacement; }
     QWidget* layersView() const { return m_layersView; }
     GXLayersPanelController* layersPanelController() const { return m_layersPanelController; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
@@ -353,6 +357,7 @@ private:
     GXPenToolSegmentRemover* m_penToolSegmentRemover = nullptr;
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
+    GXContentReplacement* m_contentReplacement = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
