@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QMenu>
@@ -33,11 +34,7 @@ class GXAddLayerEndToEndTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }

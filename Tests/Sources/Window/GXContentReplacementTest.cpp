@@ -20,6 +20,7 @@
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Platform/Graphics/PdfFixture.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QDir>
 #include <QFile>
@@ -42,12 +43,8 @@ class GXContentReplacementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
         QDir().mkpath(locations.bundleResources + QStringLiteral("/Content/Backgrounds"));
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();

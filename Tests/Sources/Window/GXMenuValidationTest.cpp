@@ -12,6 +12,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -63,11 +64,7 @@ class GXMenuValidationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
         picture = folder.filePath(QStringLiteral("picture.png"));
         QImage image(64, 48, QImage::Format_ARGB32);

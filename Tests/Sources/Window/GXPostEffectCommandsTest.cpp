@@ -23,6 +23,7 @@
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -50,11 +51,7 @@ protected:
     void SetUp() override
     {
         GXFilterCatalog::registerAll();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
 
         document = std::make_unique<GX3Document>();

@@ -34,6 +34,7 @@
 #include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -73,11 +74,7 @@ protected:
     {
         GXFilterCatalog::registerAll();
         GXValueTransformers::registerNamedValueTransformers();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override

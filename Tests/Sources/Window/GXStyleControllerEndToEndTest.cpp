@@ -32,6 +32,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -56,11 +57,7 @@ protected:
     {
         GXFilterCatalog::registerAll();
         GXValueTransformers::registerNamedValueTransformers();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
 
         document = std::make_unique<GX3Document>();

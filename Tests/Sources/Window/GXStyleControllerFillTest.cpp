@@ -33,6 +33,7 @@
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Canvas/GXView.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -100,12 +101,8 @@ class GXStyleControllerFillPresetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
         GXWorkspace::setLocations(locations);
         presets = folder.filePath(QStringLiteral("bundle/Content/ClipArt/Gradients"));
         ASSERT_TRUE(QDir().mkpath(presets));

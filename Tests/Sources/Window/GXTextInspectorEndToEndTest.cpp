@@ -16,6 +16,7 @@
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QMenu>
@@ -35,11 +36,7 @@ protected:
     void SetUp() override
     {
         GXFilterCatalog::registerAll();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }

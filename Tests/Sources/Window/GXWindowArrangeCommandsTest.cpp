@@ -19,6 +19,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolSegmentRemover.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QImage>
@@ -38,11 +39,7 @@ class GXWindowArrangeCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }

@@ -24,6 +24,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureParameters.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -48,11 +49,7 @@ protected:
     void SetUp() override
     {
         GXFilterCatalog::registerAll();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
         QApplication::clipboard()->clear();
     }

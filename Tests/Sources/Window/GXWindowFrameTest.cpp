@@ -5,6 +5,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXExportProgress.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QCoreApplication>
 #include <QDialog>
@@ -25,11 +26,7 @@ class GXWindowFrameTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }

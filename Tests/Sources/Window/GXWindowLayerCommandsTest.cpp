@@ -15,6 +15,7 @@
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolStarter.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QFile>
@@ -36,11 +37,7 @@ class GXWindowLayerCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }

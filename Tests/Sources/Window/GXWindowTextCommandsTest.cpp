@@ -13,6 +13,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXTextInspectorController.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QTemporaryDir>
@@ -60,11 +61,7 @@ class GXWindowTextCommandsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
     }
     void TearDown() override

@@ -9,6 +9,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QTemporaryDir>
 
@@ -24,11 +25,7 @@ protected:
     void SetUp() override
     {
         registerCore3ArchiveCoders();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
         ASSERT_TRUE(RendererTest::startedRenderer());
     }
