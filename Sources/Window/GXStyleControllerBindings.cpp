@@ -7,6 +7,7 @@
 #include "Platform/Foundation/ValueTransformer.h"
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
@@ -266,6 +267,10 @@ void GXStyleController::makeBindings()
     bindControl(m_transformImageView, "enabled", layerPath(QStringLiteral("dataSource.isImageSource")), Set::Negated);
     bindControl(m_opacityTextField, "value", layerPath(QStringLiteral("opacity")));
     bindControl(m_blendModePopUpButton, "selectedTag", layerPath(QStringLiteral("compositeOperation")));
+
+    // The plain fill colour: the well shows the layer's colour and writes
+    // the picked one; its action then makes the fill a plain colour.
+    bindControl(m_fillColorWell, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.color")));
 
     // The effect switches and the shadow pads that follow them.
     bindControl(m_strokeSwitch, "value", layerPath(QStringLiteral("styleUnit2D.strokeUnit.isStroke")));

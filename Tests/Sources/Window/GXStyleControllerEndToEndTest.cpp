@@ -8,6 +8,8 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXColorPanel.h"
+#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
@@ -34,6 +36,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QColorDialog>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -361,6 +364,46 @@ TEST_F(GXStyleControllerEndToEndTest, FlipsAndTransformPictureFollowTheLayer)
         EXPECT_EQ(style->flipYButton()->isChecked(), c.flipY);
         EXPECT_EQ(style->transformImageView()->isEnabled(), c.transformEnabled && offered);
     }
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+} // namespace
+
+namespace {
+
+// The plain-colour well shows the clicked layer's fill colour; a colour
+// picked in the shared panel while the well holds it fills the selected
+// layer, as one undo step with the fill made a plain colour.
+TEST_F(GXStyleControllerEndToEndTest, FillColourWellShowsAndWritesTheLayersColour)
+{
+    GX3StyleUnit2D* first = document->layerAtIndex(0)->styleUnit2D();
+    GX3StyleUnit2D* second = document->layerAtIndex(1)->styleUnit2D();
+    second->gradientUnit()->setColor(QColor(200, 200, 20));
+    second->setFillType(GX3StyleUnit2D::FillGradient);
+    GXColorWell* well = style->fillColorWell();
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(well->color(), kFillColour);
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(well->color(), QColor(200, 200, 20));
+    EXPECT_FALSE(document->undoManager()->canUndo());
+
+    const QColor picked(200, 30, 120);
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_EQ(GXColorPanel::client(), well);
+    GXColorPanel::sharedColorPanel()->setCurrentColor(picked);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->gradientUnit()->color(), picked);
+    EXPECT_EQ(second->fillType(), GX3StyleUnit2D::FillColor);
+    EXPECT_EQ(first->gradientUnit()->color(), kFillColour);
+    EXPECT_EQ(document->undoManager()->undoActionName(),
+              StringAdditions::localizedString(QStringLiteral("CHANGE_FILL_COLOR")));
+    QTest::mouseClick(well, Qt::LeftButton);
+    GXColorPanel::sharedColorPanel()->hide();
+
+    document->undoManager()->undo();
+    EXPECT_EQ(second->gradientUnit()->color(), QColor(200, 200, 20));
+    EXPECT_EQ(second->fillType(), GX3StyleUnit2D::FillGradient);
+    EXPECT_EQ(well->color(), QColor(200, 200, 20));
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
