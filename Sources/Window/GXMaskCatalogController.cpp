@@ -111,9 +111,11 @@ GXMaskCatalogController::~GXMaskCatalogController()
 {
     // Thumbnails still being read find the catalogue gone (see reloadCollection).
     ++m_generation;
-    if (m_collectionView)
+    // The view may already have gone with the section that holds it.
+    if (m_view) {
         m_collectionView->setDelegate(nullptr);
-    delete m_view;
+        delete m_view;
+    }
 }
 
 void GXMaskCatalogController::setHooks(Hooks hooks)
@@ -452,9 +454,18 @@ void GXMaskCatalogController::updateControls()
             }
         }
         if (!found) {
-            // A picture of the container alone: no category shows it.
-            m_maskItems.clear();
-            reloadCollection();
+            // A copy in the container of a picture the catalogue shows: the
+            // category stays and its entry is selected (none when no entry
+            // has that name).
+            const qsizetype cut = dataRef.indexOf(QLatin1String("_img"));
+            const QString key = cut >= 0 ? dataRef.left(cut) : dataRef;
+            for (const auto& item : m_maskItems) {
+                const QFileInfo info(item->path());
+                if (info.fileName() == dataRef || info.fileName() == key || info.completeBaseName() == key) {
+                    dataRef = item->path();
+                    break;
+                }
+            }
         }
     } else if (!dataRef.isEmpty()) {
         const QString folder = QFileInfo(dataRef).path();

@@ -12,9 +12,16 @@
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextureParameters.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -222,6 +229,48 @@ TEST_F(GXMaskCatalogControllerTest, HostilePathsLoadNothingFromOutside)
     EXPECT_FALSE(catalog->maskPaths().join(QLatin1Char('\n')).contains(QStringLiteral("link.png")));
     catalog->changeMaskCategoryWithPath(QStringLiteral("../../../outside"));
     EXPECT_TRUE(catalog->maskPaths().isEmpty());
+}
+
+TEST_F(GXMaskCatalogControllerTest, ThumbnailsArriveFromTheWorkerThread)
+{
+    catalog->fillMasksPopupMenu(true);
+    QAbstractItemModel* model = catalog->collectionView()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QImage>().isNull());
+}
+
+TEST_F(GXMaskCatalogControllerTest, CopyPutsTheMasksTextureParametersOnTheClipboard)
+{
+    mask(0)->setIsMask(true);
+    ASSERT_TRUE(catalog->copyTextureParameters());
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const auto decoded = GXTextureParameters::decode(data->data(GXTextureParameters::pasteboardType));
+    ASSERT_TRUE(decoded.isOk());
+    EXPECT_FALSE(decoded.value().isEmpty());
+}
+
+TEST_F(GXMaskCatalogControllerTest, TheStyleInspectorsMaskSectionHoldsTheCatalogue)
+{
+    GXStyleController controller;
+    GXStyleController::Selection selection;
+    selection.document = [this] { return &document; };
+    selection.selectedLayerIndexes = [] { return IndexSet{0, 1}; };
+    controller.setSelection(selection);
+    ASSERT_NE(controller.maskCatalog(), nullptr);
+    controller.maskCatalog()->setUserDefaults(defaults.get());
+    EXPECT_TRUE(controller.maskView()->isAncestorOf(controller.maskCatalog()->collectionView()));
+    // The window refills the pop-up by name when the section opens.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&controller, "fillMasksPopupMenu", Q_ARG(bool, false)));
+    ASSERT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
+    ASSERT_TRUE(controller.maskCatalog()->chooseMaskAtRow(0));
+    EXPECT_EQ(mask(1)->dataRef(), QStringLiteral("a.png"));
+    controller.updateControls();
+    // The container's copy is shown as the entry it was made from.
+    EXPECT_EQ(controller.maskCatalog()->selectedRow(), 0);
+    EXPECT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
 }
 
 } // namespace
