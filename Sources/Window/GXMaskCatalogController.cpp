@@ -110,7 +110,7 @@ GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(pare
 GXMaskCatalogController::~GXMaskCatalogController()
 {
     // Thumbnails still being read find the catalogue gone (see reloadCollection).
-    ++m_generation;
+    m_currentGeneration->store(++m_generation);
     // The view may already have gone with the section that holds it.
     if (m_view) {
         m_collectionView->setDelegate(nullptr);
@@ -202,8 +202,6 @@ void GXMaskCatalogController::changeMaskCategory()
     if (tag < 0)
         return;
     if (tag == TagChooseCustom) {
-        if (m_filling)
-            return;
         QStringList paths;
         if (m_hooks.chooseCustomPaths) {
             paths = m_hooks.chooseCustomPaths();
@@ -349,18 +347,29 @@ QStringList GXMaskCatalogController::maskPaths() const
 void GXMaskCatalogController::reloadCollection()
 {
     const quint64 generation = ++m_generation;
+    m_currentGeneration->store(generation);
     m_model->clear();
     m_pendingThumbnails = 0;
-    const QPointer<GXMaskCatalogController> self(this);
+    // The rows go in at once, so the view lays them out once.
+    QList<QStandardItem*> rows;
+    rows.reserve(qsizetype(m_maskItems.size()));
     for (const auto& item : m_maskItems) {
         auto* row = new QStandardItem(QFileInfo(item->path()).completeBaseName());
         row->setData(item->path(), kPathRole);
         row->setEditable(false);
-        m_model->appendRow(row);
-        const int index = m_model->rowCount() - 1;
-        const QString path = item->path();
+        rows << row;
+    }
+    if (!rows.isEmpty())
+        m_model->appendColumn(rows);
+
+    const QPointer<GXMaskCatalogController> self(this);
+    for (int index = 0; index < int(m_maskItems.size()); ++index) {
+        const QString path = m_maskItems[size_t(index)]->path();
         ++m_pendingThumbnails;
-        QThreadPool::globalInstance()->start([self, generation, index, path] {
+        QThreadPool::globalInstance()->start([self, current = m_currentGeneration, generation, index, path] {
+            // A catalogue that has moved on reads no more of the old pictures.
+            if (current->load() != generation)
+                return;
             const QImage image = readThumbnail(path);
             // Back on the main thread; a catalogue that has moved on (or
             // gone) drops the picture.

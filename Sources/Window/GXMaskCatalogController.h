@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -138,6 +139,7 @@ private:
     QStandardItemModel* m_model = nullptr;
     std::vector<std::shared_ptr<TextureMaterialItem>> m_maskItems;
     quint64 m_generation = 0;
+    // The generation the worker threads compare with before reading.
+    std::shared_ptr<std::atomic<quint64>> m_currentGeneration = std::make_shared<std::atomic<quint64>>(0);
     int m_pendingThumbnails = 0;
-    bool m_filling = false;
 };
