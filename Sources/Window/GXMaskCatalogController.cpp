@@ -477,8 +477,27 @@ void GXMaskCatalogController::updateControls()
             }
         }
     } else if (!dataRef.isEmpty()) {
-        const QString folder = QFileInfo(dataRef).path();
-        changeMaskCategoryWithPath(QDir::isAbsolutePath(dataRef) ? folder : QFileInfo(folder).fileName());
+        // The reference comes from the document: only a folder the catalogue
+        // offers (a category, the user's folder, a folder inside the textures
+        // folder) is listed. A relative reference keeps its whole folder
+        // path, so that a nested category is found as well.
+        const QString textures = GXWorkspace::texturesFolder();
+        const QString folder = QDir::cleanPath(
+            QDir::isAbsolutePath(dataRef) ? QFileInfo(dataRef).path() : QDir(textures).filePath(QFileInfo(dataRef).path()));
+        bool offered = ApplicationFolders::isInside(textures, folder);
+        for (int i = 0; i < m_popUp->count() && !offered; ++i) {
+            const QVariantList data = m_popUp->itemData(i).toList();
+            const int tag = data.value(0).toInt();
+            if ((tag == TagCategory || tag == TagCustomFolder) && !data.value(1).toString().isEmpty())
+                offered = ApplicationFolders::isInside(data.value(1).toString(), folder);
+        }
+        if (offered) {
+            changeMaskCategoryWithPath(folder);
+        } else {
+            qCWarning(lcMaskCatalog).noquote() << "The mask lies in no folder the catalogue offers:" << dataRef;
+            m_maskItems.clear();
+            reloadCollection();
+        }
     }
 
     m_collectionView->clearSelection();

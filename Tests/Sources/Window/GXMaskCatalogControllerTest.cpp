@@ -203,6 +203,7 @@ TEST_F(GXMaskCatalogControllerTest, TheCollectionFollowsTheCurrentLayersMask)
         {"a category picture", QStringLiteral("Masks/b.png"), true, GXMaskCatalogController::TagCategory, 1},
         {"a mask that is off", QStringLiteral("Masks/b.png"), false, GXMaskCatalogController::TagCategory, -1},
         {"a path out of the textures folder", QStringLiteral("../../x/b.png"), true, GXMaskCatalogController::TagCategory, -1},
+        {"a nested category", QStringLiteral("Mask_2/Soft/s.png"), true, GXMaskCatalogController::TagCategory, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -229,6 +230,17 @@ TEST_F(GXMaskCatalogControllerTest, HostilePathsLoadNothingFromOutside)
     EXPECT_FALSE(catalog->maskPaths().join(QLatin1Char('\n')).contains(QStringLiteral("link.png")));
     catalog->changeMaskCategoryWithPath(QStringLiteral("../../../outside"));
     EXPECT_TRUE(catalog->maskPaths().isEmpty());
+
+    // A document whose mask names a folder the catalogue does not offer.
+    catalog->fillMasksPopupMenu(true);
+    mask(0)->setIsMask(true);
+    for (const QString& dataRef : {outside + QStringLiteral("/secret.png"), QStringLiteral("../../../outside/secret.png")}) {
+        SCOPED_TRACE(dataRef.toStdString());
+        mask(0)->setDataRef(dataRef);
+        catalog->updateControls();
+        EXPECT_TRUE(catalog->maskPaths().isEmpty());
+        EXPECT_EQ(catalog->selectedRow(), -1);
+    }
 }
 
 TEST_F(GXMaskCatalogControllerTest, ThumbnailsArriveFromTheWorkerThread)
