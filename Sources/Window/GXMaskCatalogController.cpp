@@ -215,10 +215,10 @@ void GXMaskCatalogController::changeMaskCategory()
             // Folders are chosen too: a folder is accepted as it stands.
             dialog.setOption(QFileDialog::ShowDirsOnly, false);
             connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString& path) {
-                if (QFileInfo(path).isDir())
-                    dialog.setFileMode(QFileDialog::Directory);
-                else
-                    dialog.setFileMode(QFileDialog::ExistingFiles);
+                const QFileDialog::FileMode mode =
+                    QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles;
+                if (dialog.fileMode() != mode)
+                    dialog.setFileMode(mode);
             });
             if (dialog.exec() == QDialog::Accepted)
                 paths = dialog.selectedFiles();
