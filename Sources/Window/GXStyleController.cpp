@@ -32,6 +32,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXMaskCatalogController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXPostEffectSettingsView.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
@@ -400,6 +401,21 @@ void GXStyleController::buildMaskPane()
                    << m_maskContrastGroupControlView;
     for (QWidget* control : std::as_const(m_maskControls))
         layout->addWidget(control);
+
+    m_maskCatalog = new GXMaskCatalogController(this);
+    GXMaskCatalogController::Hooks hooks;
+    hooks.document = [this] { return document(); };
+    hooks.selectedLayers = [this] { return selectedLayers(); };
+    hooks.currentLayer = [this] { return currentLayer(); };
+    hooks.window = [this] { return m_maskView ? m_maskView->window() : nullptr; };
+    m_maskCatalog->setHooks(std::move(hooks));
+    layout->addWidget(m_maskCatalog->view(), 1);
+}
+
+void GXStyleController::fillMasksPopupMenu(bool force)
+{
+    if (m_maskCatalog)
+        m_maskCatalog->fillMasksPopupMenu(force);
 }
 
 void GXStyleController::installInSections(GXInspectorSections& sections)
@@ -474,6 +490,8 @@ void GXStyleController::updateControls()
     reloadStrokeTable();
     reloadEffectTable();
     toggleMask();
+    if (m_maskCatalog && m_maskCatalog->categoryPopUp()->count() > 0)
+        m_maskCatalog->updateControls();
     GX3Layer* layer = currentLayer();
     if (!layer)
         return;

@@ -31,6 +31,7 @@ class GXSharpImageView;
 class GXSlider;
 class SwitcherMatrix;
 class GXInspectorSections;
+class GXMaskCatalogController;
 class GXStereoSlider;
 class GXSwitchButton;
 class GXTextField;
@@ -286,6 +287,10 @@ public:
     // The MASK header switch's action (sent by name): the mask controls
     // follow the selected layers' mask flag.
     Q_INVOKABLE void toggleMask();
+    // The mask catalogue below the mask controls; the window refills its
+    // pop-up (sent by name) when the MASK section opens.
+    GXMaskCatalogController* maskCatalog() const { return m_maskCatalog; }
+    Q_INVOKABLE void fillMasksPopupMenu(bool force);
 
 private:
     void buildEffectsPane();
@@ -334,6 +339,7 @@ private:
     GXGroupControlView* m_maskScaleGroupControlView = nullptr;
     GXGroupControlView* m_maskBrightnessGroupControlView = nullptr;
     GXGroupControlView* m_maskContrastGroupControlView = nullptr;
+    GXMaskCatalogController* m_maskCatalog = nullptr;
     QAbstractButton* m_dropShadowCheck = nullptr;
     QAbstractButton* m_innerShadowCheck = nullptr;
     QAbstractButton* m_glowCheck = nullptr;

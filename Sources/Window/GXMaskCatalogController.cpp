@@ -1,0 +1,561 @@
+#include "Sources/Window/GXMaskCatalogController.h"
+
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/TextureMaterialItem.h"
+#include "Sources/Foundation/CollectionAdditions.h"
+#include "Sources/Foundation/ImageAdditions.h"
+#include "Sources/Foundation/StringAdditions.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QLoggingCategory>
+#include <QMenu>
+#include <QMimeData>
+#include <QStandardItemModel>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcMaskCatalog, "glyphex.maskcatalog")
+
+constexpr int kThumbnailSide = 96;
+constexpr int kPathRole = Qt::UserRole + 1;
+
+// A thumbnail of the picture, read on a worker thread (QImage only).
+QImage readThumbnail(const QString& path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (size.isValid() && (size.width() > kThumbnailSide || size.height() > kThumbnailSide))
+        reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+// The existing absolute paths of a stored list, in order.
+QStringList existingPaths(const QVariantList& stored)
+{
+    QStringList paths;
+    for (const QVariant& value : stored) {
+        const QString path = value.toString();
+        if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
+            paths << path;
+    }
+    return paths;
+}
+
+} // namespace
+
+QStringList GXMaskCatalogController::maskCategoryIgnoreList()
+{
+    return {QStringLiteral("Masks"),    QStringLiteral("Mask_2"),  QStringLiteral("3DEnvironment"),
+            QStringLiteral("3DPanoramas"), QStringLiteral("ReflectionMaps"), QStringLiteral("Normals"),
+            QStringLiteral("Particles")};
+}
+
+QList<GXMaskCatalogController::Category> GXMaskCatalogController::maskCategories(const QString& texturesFolder)
+{
+    QList<Category> categories;
+    if (texturesFolder.isEmpty())
+        return categories;
+    const QStringList ignored = maskCategoryIgnoreList();
+    for (const QString& name : {QStringLiteral("Masks"), QStringLiteral("Mask_2")}) {
+        const QString folder = QDir(texturesFolder).filePath(name);
+        if (!QFileInfo(folder).isDir())
+            continue;
+        categories << Category{name, folder};
+        const QFileInfoList children =
+            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+        for (const QFileInfo& child : children) {
+            // A linked folder that leads out of the content folder is no category.
+            if (ignored.contains(child.fileName()) || !ApplicationFolders::isInside(folder, child.absoluteFilePath()))
+                continue;
+            categories << Category{child.fileName(), child.absoluteFilePath()};
+        }
+    }
+    return categories;
+}
+
+GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(parent)
+{
+    m_view = new QWidget;
+    auto* layout = new QVBoxLayout(m_view);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_popUp = new QComboBox(m_view);
+    m_popUp->setObjectName(QStringLiteral("maskCategoryPopUpButton"));
+    m_collectionView = new GXCollectionView(m_view);
+    m_collectionView->setObjectName(QStringLiteral("maskCollectionView"));
+    m_model = new QStandardItemModel(this);
+    m_collectionView->setModel(m_model);
+    m_collectionView->setDelegate(this);
+    layout->addWidget(m_popUp);
+    layout->addWidget(m_collectionView, 1);
+    connect(m_popUp, &QComboBox::activated, this, [this] { changeMaskCategory(); });
+}
+
+GXMaskCatalogController::~GXMaskCatalogController()
+{
+    // Thumbnails still being read find the catalogue gone (see reloadCollection).
+    m_currentGeneration->store(++m_generation);
+    // The view may already have gone with the section that holds it.
+    if (m_view) {
+        m_collectionView->setDelegate(nullptr);
+        delete m_view;
+    }
+}
+
+void GXMaskCatalogController::setHooks(Hooks hooks)
+{
+    m_hooks = std::move(hooks);
+}
+
+UserDefaults& GXMaskCatalogController::userDefaults() const
+{
+    return m_defaults ? *m_defaults : GXWorkspace::userDefaults();
+}
+
+QString GXMaskCatalogController::customFolder() const
+{
+    const QString path = userDefaults().stringForKey(customFolderKey);
+    if (path.isEmpty())
+        return QString();
+    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
+        qCWarning(lcMaskCatalog).noquote()
+            << QStringLiteral("Import custom folder path with identifier '%1' failed - %2").arg(customFolderKey, path);
+        return QString();
+    }
+    return QDir::cleanPath(path);
+}
+
+QStringList GXMaskCatalogController::customFiles() const
+{
+    return existingPaths(userDefaults().arrayForKey(customFilesKey));
+}
+
+void GXMaskCatalogController::importMaskPopupMenu()
+{
+    const QSignalBlocker blocker(m_popUp);
+    m_popUp->clear();
+    for (const Category& category : maskCategories(GXWorkspace::texturesFolder()))
+        m_popUp->addItem(StringAdditions::localizedString(category.title), QVariantList{TagCategory, category.folder});
+    const QString folder = customFolder();
+    if (!folder.isEmpty())
+        m_popUp->addItem(QFileInfo(folder).fileName(), QVariantList{TagCustomFolder, folder});
+    const QStringList files = customFiles();
+    if (!files.isEmpty())
+        m_popUp->addItem(StringAdditions::localizedString(QStringLiteral("Custom Folder")),
+                         QVariantList{TagCustomFiles, files});
+    m_popUp->addItem(StringAdditions::localizedString(QStringLiteral("Custom Folder...")), QVariantList{TagChooseCustom});
+}
+
+void GXMaskCatalogController::fillMasksPopupMenu(bool force)
+{
+    if (!force && m_popUp->count() > 0)
+        return;
+    importMaskPopupMenu();
+    const int stored = int(userDefaults().integerForKey(selectedIndexKey));
+    const int index = stored >= 0 && stored < m_popUp->count() && indexOfTag(TagChooseCustom) != stored ? stored : 0;
+    m_popUp->setCurrentIndex(index);
+    changeMaskCategory();
+}
+
+int GXMaskCatalogController::selectedTag() const
+{
+    const QVariantList data = m_popUp->currentData().toList();
+    return data.isEmpty() ? -1 : data.first().toInt();
+}
+
+int GXMaskCatalogController::indexOfTag(int tag) const
+{
+    for (int i = 0; i < m_popUp->count(); ++i) {
+        const QVariantList data = m_popUp->itemData(i).toList();
+        if (!data.isEmpty() && data.first().toInt() == tag)
+            return i;
+    }
+    return -1;
+}
+
+void GXMaskCatalogController::selectTag(int tag)
+{
+    const int index = indexOfTag(tag);
+    if (index >= 0)
+        m_popUp->setCurrentIndex(index);
+}
+
+void GXMaskCatalogController::changeMaskCategory()
+{
+    const int tag = selectedTag();
+    if (tag < 0)
+        return;
+    if (tag == TagChooseCustom) {
+        QStringList paths;
+        if (m_hooks.chooseCustomPaths) {
+            paths = m_hooks.chooseCustomPaths();
+        } else {
+            QWidget* window = m_hooks.window ? m_hooks.window() : nullptr;
+            QFileDialog dialog(window);
+            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            dialog.setWindowModality(Qt::WindowModal);
+            dialog.setFileMode(QFileDialog::ExistingFiles);
+            dialog.setAcceptMode(QFileDialog::AcceptOpen);
+            // Folders are chosen too: a folder is accepted as it stands.
+            dialog.setOption(QFileDialog::ShowDirsOnly, false);
+            connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString& path) {
+                const QFileDialog::FileMode mode =
+                    QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles;
+                if (dialog.fileMode() != mode)
+                    dialog.setFileMode(mode);
+            });
+            if (dialog.exec() == QDialog::Accepted)
+                paths = dialog.selectedFiles();
+        }
+        applyCustomChoice(paths);
+        return;
+    }
+    const QVariantList data = m_popUp->currentData().toList();
+    if (tag == TagCustomFiles) {
+        const QStringList files = existingPaths(data.value(1).toList());
+        m_maskItems.clear();
+        GXWorkspace::addImagesWithPathList(
+            CollectionAdditions::listFilesWithExtensions(files, ImageAdditions::imageFileTypesEx(), false), m_maskItems);
+        reloadCollection();
+    } else {
+        QString path = data.value(1).toString();
+        if (path.isEmpty())
+            path = QDir(GXWorkspace::texturesFolder()).filePath(m_popUp->currentText());
+        changeMaskCategoryWithPath(path);
+    }
+    userDefaults().setInteger(m_popUp->currentIndex(), selectedIndexKey);
+}
+
+void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
+{
+    UserDefaults& defaults = userDefaults();
+    QStringList paths;
+    for (const QString& path : chosen) {
+        if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
+            paths << QDir::cleanPath(path);
+    }
+    if (paths.isEmpty()) {
+        // Cancelled, or nothing usable chosen: back to the category before.
+        const int stored = int(defaults.integerForKey(selectedIndexKey));
+        const QSignalBlocker blocker(m_popUp);
+        m_popUp->setCurrentIndex(stored >= 0 && stored < m_popUp->count() && stored != indexOfTag(TagChooseCustom)
+                                     ? stored
+                                     : 0);
+    } else {
+        int tag = TagCustomFiles;
+        if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
+            defaults.removeObjectForKey(customFilesKey);
+            defaults.setObject(paths.first(), customFolderKey);
+            tag = TagCustomFolder;
+        } else {
+            QVariantList files;
+            for (const QString& path : std::as_const(paths)) {
+                if (QFileInfo(path).isFile())
+                    files << path;
+            }
+            defaults.removeObjectForKey(customFolderKey);
+            defaults.setObject(files, customFilesKey);
+        }
+        importMaskPopupMenu();
+        const QSignalBlocker blocker(m_popUp);
+        selectTag(tag);
+    }
+    if (selectedTag() != TagChooseCustom)
+        changeMaskCategory();
+}
+
+void GXMaskCatalogController::changeMaskCategoryWithPath(const QString& path)
+{
+    if (path.isEmpty())
+        return;
+    if (m_popUp->count() == 0)
+        importMaskPopupMenu();
+    const int folderIndex = indexOfTag(TagCustomFolder);
+    const QString customFolderPath = folderIndex >= 0 ? m_popUp->itemData(folderIndex).toList().value(1).toString() : QString();
+    m_maskItems.clear();
+
+    int match = -1;
+    for (int i = 0; i < m_popUp->count(); ++i) {
+        const QVariantList data = m_popUp->itemData(i).toList();
+        if (data.value(1).typeId() == QMetaType::QString && data.value(1).toString() == path) {
+            match = i;
+            break;
+        }
+    }
+    {
+        const QSignalBlocker blocker(m_popUp);
+        if (match >= 0)
+            m_popUp->setCurrentIndex(match);
+        else if (!QDir::isAbsolutePath(path))
+            m_popUp->setCurrentIndex(0);
+    }
+
+    QString folder = path;
+    if (!customFolderPath.isEmpty() && ApplicationFolders::isInside(customFolderPath, path))
+        folder = customFolderPath;
+    if (!QDir::isAbsolutePath(folder)) {
+        // A relative category stays inside the textures folder.
+        const QString textures = GXWorkspace::texturesFolder();
+        folder = QDir(textures).filePath(folder);
+        if (!ApplicationFolders::isInside(textures, folder)) {
+            qCWarning(lcMaskCatalog).noquote() << "Mask category outside the textures folder refused:" << path;
+            reloadCollection();
+            return;
+        }
+    }
+    loadMasksAtPath(folder);
+}
+
+void GXMaskCatalogController::loadMasksAtPath(const QString& folder)
+{
+    if (QFileInfo(folder).isDir()) {
+        GXWorkspace::TextureMaterialItems found;
+        GXWorkspace::addImagesWithPath(folder, false, found);
+        // A link that leads out of the folder is no picture of it.
+        for (auto& item : found) {
+            if (item && ApplicationFolders::isInside(folder, item->path()))
+                m_maskItems.push_back(std::move(item));
+        }
+    }
+    reloadCollection();
+}
+
+QStringList GXMaskCatalogController::maskPaths() const
+{
+    QStringList paths;
+    for (const auto& item : m_maskItems)
+        paths << item->path();
+    return paths;
+}
+
+void GXMaskCatalogController::reloadCollection()
+{
+    const quint64 generation = ++m_generation;
+    m_currentGeneration->store(generation);
+    m_model->clear();
+    m_pendingThumbnails = 0;
+    // The rows go in at once, so the view lays them out once.
+    QList<QStandardItem*> rows;
+    rows.reserve(qsizetype(m_maskItems.size()));
+    for (const auto& item : m_maskItems) {
+        auto* row = new QStandardItem(QFileInfo(item->path()).completeBaseName());
+        row->setData(item->path(), kPathRole);
+        row->setEditable(false);
+        rows << row;
+    }
+    if (!rows.isEmpty())
+        m_model->appendColumn(rows);
+
+    const QPointer<GXMaskCatalogController> self(this);
+    for (int index = 0; index < int(m_maskItems.size()); ++index) {
+        const QString path = m_maskItems[size_t(index)]->path();
+        ++m_pendingThumbnails;
+        QThreadPool::globalInstance()->start([self, current = m_currentGeneration, generation, index, path] {
+            // A catalogue that has moved on reads no more of the old pictures.
+            if (current->load() != generation)
+                return;
+            const QImage image = readThumbnail(path);
+            // Back on the main thread; a catalogue that has moved on (or
+            // gone) drops the picture.
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, generation, index, image] {
+                    if (!self || self->m_generation != generation)
+                        return;
+                    --self->m_pendingThumbnails;
+                    if (QStandardItem* row = self->m_model->item(index); row && !image.isNull())
+                        row->setData(image, Qt::DecorationRole);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+}
+
+int GXMaskCatalogController::selectedRow() const
+{
+    const QModelIndexList rows = m_collectionView->selectionModel()->selectedIndexes();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+bool GXMaskCatalogController::chooseMaskAtRow(int row)
+{
+    if (row < 0 || row >= int(m_maskItems.size()))
+        return false;
+    const QString entryPath = m_maskItems[size_t(row)]->path();
+    const int tag = selectedTag();
+    QString path = entryPath;
+    if (tag != TagCustomFiles && tag != TagCustomFolder) {
+        const QString folder = m_popUp->currentData().toList().value(1).toString();
+        if (!folder.isEmpty())
+            path = QDir(folder).filePath(QFileInfo(entryPath).fileName());
+    }
+    return chooseMask(path);
+}
+
+bool GXMaskCatalogController::chooseMask(const QString& path)
+{
+    GX3Document* document = m_hooks.document ? m_hooks.document() : nullptr;
+    const QList<GX3Layer*> layers = m_hooks.selectedLayers ? m_hooks.selectedLayers() : QList<GX3Layer*>();
+    if (!document || layers.isEmpty() || path.isEmpty())
+        return false;
+    QString name = path;
+    if (QDir::isAbsolutePath(path)) {
+        // The document refers to its own copy in the container.
+        name = QFileInfo(path).isFile() && QFileInfo(path).isReadable() ? GXWorkspace::sandboxFile(path) : QString();
+        if (name.isEmpty()) {
+            qCWarning(lcMaskCatalog).noquote() << "The mask picture could not be copied; nothing changed:" << path;
+            return false;
+        }
+    }
+    document->prepareValidateViewAndControlsWithUndo();
+    document->setValueWithKeyPathForLayersArray(true, isMaskPath, layers);
+    document->setValueWithKeyPathForLayersArray(name, dataRefPath, layers);
+    document->validateViewAndControlsWithUndo();
+    if (document->undoManager())
+        document->undoManager()->setActionName(GXLayersController::undoActionNameForKeyPath(dataRefPath));
+    return true;
+}
+
+void GXMaskCatalogController::updateControls()
+{
+    GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
+    GX3MaskUnit* mask = layer && layer->styleUnit2D() ? layer->styleUnit2D()->maskUnit() : nullptr;
+    QString dataRef = mask ? mask->dataRef() : QString();
+    if (!dataRef.isEmpty() && !dataRef.contains(QLatin1Char('/'))) {
+        bool found = false;
+        const int folderIndex = indexOfTag(TagCustomFolder);
+        if (folderIndex >= 0) {
+            const QString folder = m_popUp->itemData(folderIndex).toList().value(1).toString();
+            GXWorkspace::TextureMaterialItems scratch;
+            GXWorkspace::addImagesWithPath(folder, true, scratch);
+            const qsizetype cut = dataRef.indexOf(QLatin1String("_img"));
+            const QString key = cut >= 0 ? dataRef.left(cut) : dataRef;
+            for (const auto& item : scratch) {
+                const QFileInfo info(item->path());
+                // A copy in the container is named "<base>_img<n>-<m>.<ext>".
+                if ((info.fileName() == key || info.fileName() == dataRef || info.completeBaseName() == key)
+                    && ApplicationFolders::isInside(folder, item->path())) {
+                    {
+                        const QSignalBlocker blocker(m_popUp);
+                        m_popUp->setCurrentIndex(folderIndex);
+                    }
+                    changeMaskCategoryWithPath(folder);
+                    dataRef = item->path();
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found) {
+            // A copy in the container of a picture the catalogue shows: the
+            // category stays and its entry is selected (none when no entry
+            // has that name).
+            const qsizetype cut = dataRef.indexOf(QLatin1String("_img"));
+            const QString key = cut >= 0 ? dataRef.left(cut) : dataRef;
+            for (const auto& item : m_maskItems) {
+                const QFileInfo info(item->path());
+                if (info.fileName() == dataRef || info.fileName() == key || info.completeBaseName() == key) {
+                    dataRef = item->path();
+                    break;
+                }
+            }
+        }
+    } else if (!dataRef.isEmpty()) {
+        // The reference comes from the document: only a folder the catalogue
+        // offers (a category, the user's folder, a folder inside the textures
+        // folder) is listed. A relative reference keeps its whole folder
+        // path, so that a nested category is found as well.
+        const QString textures = GXWorkspace::texturesFolder();
+        const QString folder = QDir::cleanPath(
+            QDir::isAbsolutePath(dataRef) ? QFileInfo(dataRef).path() : QDir(textures).filePath(QFileInfo(dataRef).path()));
+        bool offered = ApplicationFolders::isInside(textures, folder);
+        for (int i = 0; i < m_popUp->count() && !offered; ++i) {
+            const QVariantList data = m_popUp->itemData(i).toList();
+            const int tag = data.value(0).toInt();
+            if ((tag == TagCategory || tag == TagCustomFolder) && !data.value(1).toString().isEmpty())
+                offered = ApplicationFolders::isInside(data.value(1).toString(), folder);
+        }
+        if (offered) {
+            changeMaskCategoryWithPath(folder);
+        } else {
+            qCWarning(lcMaskCatalog).noquote() << "The mask lies in no folder the catalogue offers:" << dataRef;
+            m_maskItems.clear();
+            reloadCollection();
+        }
+    }
+
+    m_collectionView->clearSelection();
+    if (dataRef.isEmpty() || !mask || !mask->isMask())
+        return;
+    const QString absolute =
+        QDir::isAbsolutePath(dataRef) ? dataRef : QDir(GXWorkspace::texturesFolder()).filePath(dataRef);
+    const QStringList paths = maskPaths();
+    const qsizetype row = paths.indexOf(QDir::cleanPath(absolute));
+    if (row < 0)
+        return;
+    const QModelIndex index = m_model->index(int(row), 0);
+    m_collectionView->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect);
+    m_collectionView->scrollTo(index);
+}
+
+int GXMaskCatalogController::implementedCalls() const
+{
+    return DidSelectItems | RightMouseDown;
+}
+
+void GXMaskCatalogController::collectionViewDidSelectItems(GXCollectionView*, bool same, const QModelIndex& pressed)
+{
+    if (same && pressed.isValid() && chooseMaskAtRow(pressed.row()))
+        m_collectionView->selectionModel()->select(pressed, QItemSelectionModel::ClearAndSelect);
+}
+
+void GXMaskCatalogController::collectionViewRightMouseDown(GXCollectionView*, const QModelIndex&, const QPoint& globalPosition)
+{
+    QMenu menu;
+    menu.setProperty(GXTextureParameters::menuDelegateProperty,
+                     QVariant::fromValue(static_cast<QObject*>(this)));
+    QAction* copy = menu.addAction(StringAdditions::localizedString(QStringLiteral("Copy")));
+    connect(copy, &QAction::triggered, this, [this] { copyTextureParameters(); });
+    menu.exec(globalPosition);
+}
+
+GXTextureParameters::BindingInfo GXMaskCatalogController::infoForBinding(const QString&) const
+{
+    GXTextureParameters::BindingInfo info;
+    info.keyPath = QStringLiteral("selection.") + dataRefPath;
+    GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
+    if (layer && layer->styleUnit2D())
+        info.unitObject = layer->styleUnit2D()->maskUnit();
+    return info;
+}
+
+bool GXMaskCatalogController::copyTextureParameters()
+{
+    GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
+    if (!layer || !layer->styleUnit2D())
+        return false;
+    const std::optional<QVariantMap> parameters =
+        GXTextureParameters::copiedParameters(layer->styleUnit2D()->maskUnit(), QStringLiteral("selection.") + dataRefPath);
+    if (!parameters)
+        return false;
+    auto* data = new QMimeData;
+    data->setData(GXTextureParameters::pasteboardType, GXTextureParameters::encode(parameters));
+    QApplication::clipboard()->setMimeData(data);
+    return true;
+}

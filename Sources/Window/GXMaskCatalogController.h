@@ -1,0 +1,145 @@
+#pragma once
+
+#include "Sources/Controls/GXCollectionView.h"
+#include "Sources/Window/GXTextureParameters.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class GX3Document;
+class GX3Layer;
+class QComboBox;
+class QStandardItemModel;
+class QWidget;
+class TextureMaterialItem;
+class UserDefaults;
+
+// The mask catalogue of the style inspector's MASK section: a category
+// pop-up (the content library's mask folders, the user's own folder or
+// files, "Custom Folder...") above a collection of the category's pictures.
+// A click on a picture makes it the mask of the selected layers (one undo
+// step); the refresh makes the pop-up and the collection follow the mask of
+// the current layer. Thumbnails are read on a worker thread as QImage only
+// and handed back to the main thread.
+//
+// The user's own folder and files are stored as plain absolute paths and
+// checked to exist when read back; a path that has gone is dropped.
+class GXMaskCatalogController : public QObject, public GXCollectionViewDelegate, public GXTextureParameters::BindingSource
+{
+    Q_OBJECT
+
+public:
+    enum Tag {
+        TagCategory = 100,
+        TagCustomFolder = 110,
+        TagChooseCustom = 111,
+        TagCustomFiles = 112,
+    };
+
+    // Where the catalogue reads and writes.
+    struct Hooks
+    {
+        std::function<GX3Document*()> document;
+        std::function<QList<GX3Layer*>()> selectedLayers;
+        // The layer whose mask the catalogue follows (the canvas's current).
+        std::function<GX3Layer*()> currentLayer;
+        // The window the file dialog is modal to.
+        std::function<QWidget*()> window;
+        // Replaces the file dialog (tests): the chosen paths, empty on cancel.
+        std::function<QStringList()> chooseCustomPaths;
+    };
+
+    // A built-in category: its title and folder.
+    struct Category
+    {
+        QString title;
+        QString folder;
+        bool operator==(const Category&) const = default;
+    };
+
+    static inline const QString selectedIndexKey = QStringLiteral("RecentMasksSelectedIndex");
+    static inline const QString customFolderKey = QStringLiteral("RecentMasksCustomFolderURL");
+    static inline const QString customFilesKey = QStringLiteral("RecentMasksCustomFileURLList");
+    static inline const QString isMaskPath = QStringLiteral("styleUnit2D.maskUnit.isMask");
+    static inline const QString dataRefPath = QStringLiteral("styleUnit2D.maskUnit.dataRef");
+
+    // The content folders that are never offered as mask categories.
+    static QStringList maskCategoryIgnoreList();
+    // The categories of the content folders "Masks" and "Mask_2" inside
+    // `texturesFolder`: each folder that exists, then its sub-folders whose
+    // names are not in the ignore list (hidden ones left out), by name.
+    static QList<Category> maskCategories(const QString& texturesFolder);
+
+    explicit GXMaskCatalogController(QObject* parent = nullptr);
+    ~GXMaskCatalogController() override;
+
+    void setHooks(Hooks hooks);
+    void setUserDefaults(UserDefaults* defaults) { m_defaults = defaults; }
+    UserDefaults& userDefaults() const;
+
+    QComboBox* categoryPopUp() const { return m_popUp; }
+    GXCollectionView* collectionView() const { return m_collectionView; }
+    // The pop-up and the collection in one view, for the MASK section.
+    QWidget* view() const { return m_view; }
+
+    // Fills the pop-up (when `force` or still empty) and loads its selection.
+    void fillMasksPopupMenu(bool force);
+    // Action of the pop-up: a category is loaded; "Custom Folder..." asks
+    // for a folder or files.
+    void changeMaskCategory();
+    // Shows the category of a folder path (nothing for an empty path).
+    void changeMaskCategoryWithPath(const QString& path);
+    // Appends the folder's pictures (not its sub-folders) and reloads.
+    void loadMasksAtPath(const QString& folder);
+    // Makes the picture the mask of the selected layers. An absolute path
+    // is first brought into the container; false (nothing changed, a log
+    // line) when that fails or there is no document or selection.
+    bool chooseMask(const QString& path);
+    // Chooses the entry at `row` of the collection.
+    bool chooseMaskAtRow(int row);
+    // The collection follows the mask of the current layer.
+    void updateControls();
+
+    QStringList maskPaths() const;
+    // The selected row of the collection, -1 for none.
+    int selectedRow() const;
+    int selectedTag() const;
+    // The thumbnails still being read.
+    int pendingThumbnails() const { return m_pendingThumbnails; }
+
+    // GXCollectionViewDelegate
+    int implementedCalls() const override;
+    void collectionViewDidSelectItems(GXCollectionView*, bool same, const QModelIndex& pressed) override;
+    void collectionViewRightMouseDown(GXCollectionView*, const QModelIndex& item, const QPoint& globalPosition) override;
+
+    // BindingSource: the mask's texture parameters, for "Copy".
+    GXTextureParameters::BindingInfo infoForBinding(const QString& binding) const override;
+    // Puts the current layer's mask parameters on the clipboard.
+    bool copyTextureParameters();
+
+private:
+    void importMaskPopupMenu();
+    void applyCustomChoice(const QStringList& paths);
+    void reloadCollection();
+    void selectTag(int tag);
+    int indexOfTag(int tag) const;
+    QStringList customFiles() const;
+    QString customFolder() const;
+
+    Hooks m_hooks;
+    UserDefaults* m_defaults = nullptr;
+    QPointer<QWidget> m_view;
+    QComboBox* m_popUp = nullptr;
+    GXCollectionView* m_collectionView = nullptr;
+    QStandardItemModel* m_model = nullptr;
+    std::vector<std::shared_ptr<TextureMaterialItem>> m_maskItems;
+    quint64 m_generation = 0;
+    // The generation the worker threads compare with before reading.
+    std::shared_ptr<std::atomic<quint64>> m_currentGeneration = std::make_shared<std::atomic<quint64>>(0);
+    int m_pendingThumbnails = 0;
+};

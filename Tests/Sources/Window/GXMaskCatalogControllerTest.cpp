@@ -1,0 +1,288 @@
+// The mask catalogue of the MASK section against a content library, a
+// container and settings of its own: the categories, the user's own folder
+// or files, the chosen mask with its undo step, the refusal of paths that
+// lead out of their folder.
+
+#include "Sources/Window/GXMaskCatalogController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextureParameters.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QComboBox>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QTest>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+void writePicture(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QImage image(8, 8, QImage::Format_Grayscale8);
+    image.fill(128);
+    ASSERT_TRUE(image.save(path, "PNG"));
+}
+
+class GXMaskCatalogControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.homeFolder = folder.filePath(QStringLiteral("home"));
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+        textures = GXWorkspace::texturesFolder();
+        writePicture(textures + QStringLiteral("/Masks/a.png"));
+        writePicture(textures + QStringLiteral("/Masks/b.png"));
+        writePicture(textures + QStringLiteral("/Mask_2/Soft/s.png"));
+        for (const char* ignored : {"Normals", "Particles", "3DEnvironment"})
+            writePicture(textures + QStringLiteral("/Mask_2/") + QLatin1String(ignored) + QStringLiteral("/n.png"));
+        user = folder.filePath(QStringLiteral("user"));
+        writePicture(user + QStringLiteral("/mine.png"));
+        writePicture(user + QStringLiteral("/other.png"));
+
+        document.setWritesPreviews(false);
+        for (int i = 0; i < 2; ++i)
+            document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+        GXMaskCatalogController::Hooks hooks;
+        hooks.document = [this] { return &document; };
+        hooks.selectedLayers = [this] { return QList<GX3Layer*>{document.layerAtIndex(0), document.layerAtIndex(1)}; };
+        hooks.currentLayer = [this] { return document.layerAtIndex(0); };
+        hooks.chooseCustomPaths = [this] { return chosen; };
+        catalog = std::make_unique<GXMaskCatalogController>();
+        catalog->setUserDefaults(defaults.get());
+        catalog->setHooks(hooks);
+    }
+    void TearDown() override
+    {
+        catalog.reset();
+        GXWorkspace::setLocations({});
+    }
+    GX3MaskUnit* mask(int i) { return document.layerAtIndex(i)->styleUnit2D()->maskUnit(); }
+    void pickCustom(const QStringList& paths)
+    {
+        chosen = paths;
+        QComboBox* popUp = catalog->categoryPopUp();
+        popUp->setCurrentIndex(popUp->count() - 1);
+        catalog->changeMaskCategory();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    QString textures;
+    QString user;
+    QStringList chosen;
+    GX3Document document;
+    std::unique_ptr<GXMaskCatalogController> catalog;
+};
+
+TEST_F(GXMaskCatalogControllerTest, CategoriesLeaveOutTheIgnoredFolders)
+{
+    const QList<GXMaskCatalogController::Category> categories = GXMaskCatalogController::maskCategories(textures);
+    QStringList titles;
+    for (const auto& category : categories)
+        titles << category.title;
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QStringLiteral("Soft")}));
+    EXPECT_TRUE(GXMaskCatalogController::maskCategories(QString()).isEmpty());
+
+    catalog->fillMasksPopupMenu(true);
+    EXPECT_EQ(catalog->categoryPopUp()->count(), 4); // three categories and "Custom Folder..."
+    EXPECT_EQ(catalog->maskPaths(), (QStringList{textures + QStringLiteral("/Masks/a.png"),
+                                                 textures + QStringLiteral("/Masks/b.png")}));
+}
+
+TEST_F(GXMaskCatalogControllerTest, CustomChoiceStoresOneKindOfEntryOrNothingOnCancel)
+{
+    struct Case
+    {
+        const char* name;
+        QStringList paths;
+        bool folderStored;
+        bool filesStored;
+        int tag;
+        int items;
+    };
+    const QString mine = user + QStringLiteral("/mine.png");
+    const QString other = user + QStringLiteral("/other.png");
+    const QList<Case> cases = {
+        {"one folder", {user}, true, false, GXMaskCatalogController::TagCustomFolder, 2},
+        {"two files", {mine, other}, false, true, GXMaskCatalogController::TagCustomFiles, 2},
+        {"one file", {mine}, false, true, GXMaskCatalogController::TagCustomFiles, 1},
+        {"cancel", {}, false, false, GXMaskCatalogController::TagCategory, 2},
+        {"a path that has gone", {user + QStringLiteral("/gone")}, false, false, GXMaskCatalogController::TagCategory, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->removeObjectForKey(GXMaskCatalogController::customFolderKey);
+        defaults->removeObjectForKey(GXMaskCatalogController::customFilesKey);
+        defaults->setInteger(0, GXMaskCatalogController::selectedIndexKey);
+        catalog->fillMasksPopupMenu(true);
+        pickCustom(c.paths);
+        EXPECT_EQ(!defaults->objectForKey(GXMaskCatalogController::customFolderKey).isNull(), c.folderStored);
+        EXPECT_EQ(!defaults->objectForKey(GXMaskCatalogController::customFilesKey).isNull(), c.filesStored);
+        EXPECT_EQ(catalog->selectedTag(), c.tag);
+        EXPECT_EQ(catalog->maskPaths().size(), c.items);
+        if (c.folderStored)
+            EXPECT_EQ(defaults->stringForKey(GXMaskCatalogController::customFolderKey), user);
+    }
+}
+
+TEST_F(GXMaskCatalogControllerTest, StoredCustomFolderThatHasGoneIsNotOffered)
+{
+    defaults->setObject(folder.filePath(QStringLiteral("gone")), GXMaskCatalogController::customFolderKey);
+    catalog->fillMasksPopupMenu(true);
+    QComboBox* popUp = catalog->categoryPopUp();
+    for (int i = 0; i < popUp->count(); ++i)
+        EXPECT_NE(popUp->itemData(i).toList().value(0).toInt(), GXMaskCatalogController::TagCustomFolder);
+}
+
+TEST_F(GXMaskCatalogControllerTest, ChoosingAMaskWritesEveryLayerAsOneUndoStep)
+{
+    catalog->fillMasksPopupMenu(true);
+    ASSERT_TRUE(catalog->chooseMaskAtRow(1));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(mask(i)->isMask());
+        EXPECT_EQ(mask(i)->dataRef(), QStringLiteral("b.png"));
+    }
+    EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QStringLiteral("/b.png")));
+    document.undoManager()->undo();
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_FALSE(mask(i)->isMask());
+        EXPECT_NE(mask(i)->dataRef(), QStringLiteral("b.png"));
+    }
+}
+
+TEST_F(GXMaskCatalogControllerTest, AMaskThatCannotBeCopiedChangesNothing)
+{
+    const QString before = mask(0)->dataRef();
+    for (const QString& path : {folder.filePath(QStringLiteral("missing.png")), user}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_FALSE(catalog->chooseMask(path));
+        EXPECT_FALSE(mask(0)->isMask());
+        EXPECT_EQ(mask(0)->dataRef(), before);
+        EXPECT_FALSE(document.undoManager()->canUndo());
+    }
+}
+
+TEST_F(GXMaskCatalogControllerTest, TheCollectionFollowsTheCurrentLayersMask)
+{
+    catalog->fillMasksPopupMenu(true);
+    pickCustom({user});
+    struct Case
+    {
+        const char* name;
+        QString dataRef;
+        bool on;
+        int tag;
+        int row;
+    };
+    const QList<Case> cases = {
+        {"a bare name in the custom folder", QStringLiteral("other.png"), true, GXMaskCatalogController::TagCustomFolder, 1},
+        {"a copy's name cut before _img", QStringLiteral("mine_img12-1.png"), true,
+         GXMaskCatalogController::TagCustomFolder, 0},
+        {"a category picture", QStringLiteral("Masks/b.png"), true, GXMaskCatalogController::TagCategory, 1},
+        {"a mask that is off", QStringLiteral("Masks/b.png"), false, GXMaskCatalogController::TagCategory, -1},
+        {"a path out of the textures folder", QStringLiteral("../../x/b.png"), true, GXMaskCatalogController::TagCategory, -1},
+        {"a nested category", QStringLiteral("Mask_2/Soft/s.png"), true, GXMaskCatalogController::TagCategory, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mask(0)->setDataRef(c.dataRef);
+        mask(0)->setIsMask(c.on);
+        catalog->updateControls();
+        EXPECT_EQ(catalog->selectedTag(), c.tag);
+        EXPECT_EQ(catalog->selectedRow(), c.row);
+    }
+}
+
+TEST_F(GXMaskCatalogControllerTest, HostilePathsLoadNothingFromOutside)
+{
+    const QString outside = folder.filePath(QStringLiteral("outside"));
+    writePicture(outside + QStringLiteral("/secret.png"));
+    ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.png"), textures + QStringLiteral("/Masks/link.png")));
+    ASSERT_TRUE(QFile::link(outside, textures + QStringLiteral("/Mask_2/Linked")));
+    QStringList titles;
+    for (const auto& category : GXMaskCatalogController::maskCategories(textures))
+        titles << category.title;
+    EXPECT_FALSE(titles.contains(QStringLiteral("Linked")));
+
+    catalog->fillMasksPopupMenu(true);
+    EXPECT_FALSE(catalog->maskPaths().join(QLatin1Char('\n')).contains(QStringLiteral("link.png")));
+    catalog->changeMaskCategoryWithPath(QStringLiteral("../../../outside"));
+    EXPECT_TRUE(catalog->maskPaths().isEmpty());
+
+    // A document whose mask names a folder the catalogue does not offer.
+    catalog->fillMasksPopupMenu(true);
+    mask(0)->setIsMask(true);
+    for (const QString& dataRef : {outside + QStringLiteral("/secret.png"), QStringLiteral("../../../outside/secret.png")}) {
+        SCOPED_TRACE(dataRef.toStdString());
+        mask(0)->setDataRef(dataRef);
+        catalog->updateControls();
+        EXPECT_TRUE(catalog->maskPaths().isEmpty());
+        EXPECT_EQ(catalog->selectedRow(), -1);
+    }
+}
+
+TEST_F(GXMaskCatalogControllerTest, ThumbnailsArriveFromTheWorkerThread)
+{
+    catalog->fillMasksPopupMenu(true);
+    QAbstractItemModel* model = catalog->collectionView()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
+    for (int row = 0; row < 2; ++row)
+        EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QImage>().isNull());
+}
+
+TEST_F(GXMaskCatalogControllerTest, CopyPutsTheMasksTextureParametersOnTheClipboard)
+{
+    mask(0)->setIsMask(true);
+    ASSERT_TRUE(catalog->copyTextureParameters());
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ASSERT_NE(data, nullptr);
+    const auto decoded = GXTextureParameters::decode(data->data(GXTextureParameters::pasteboardType));
+    ASSERT_TRUE(decoded.isOk());
+    EXPECT_FALSE(decoded.value().isEmpty());
+}
+
+TEST_F(GXMaskCatalogControllerTest, TheStyleInspectorsMaskSectionHoldsTheCatalogue)
+{
+    GXStyleController controller;
+    GXStyleController::Selection selection;
+    selection.document = [this] { return &document; };
+    selection.selectedLayerIndexes = [] { return IndexSet{0, 1}; };
+    controller.setSelection(selection);
+    ASSERT_NE(controller.maskCatalog(), nullptr);
+    controller.maskCatalog()->setUserDefaults(defaults.get());
+    EXPECT_TRUE(controller.maskView()->isAncestorOf(controller.maskCatalog()->collectionView()));
+    // The window refills the pop-up by name when the section opens.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&controller, "fillMasksPopupMenu", Q_ARG(bool, false)));
+    ASSERT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
+    ASSERT_TRUE(controller.maskCatalog()->chooseMaskAtRow(0));
+    EXPECT_EQ(mask(1)->dataRef(), QStringLiteral("a.png"));
+    controller.updateControls();
+    // The container's copy is shown as the entry it was made from.
+    EXPECT_EQ(controller.maskCatalog()->selectedRow(), 0);
+    EXPECT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
+}
+
+} // namespace
