@@ -17,6 +17,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXBackgroundReplacement.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
@@ -769,4 +770,20 @@ void GXWindowController::showFontPanel()
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+// ---- Background replacement ------------------------------------------------------
+
+bool GXWindowController::replaceBackground(bool replace, const QString& path)
+{
+    GX3Document* doc = document();
+    if (!doc || !editView())
+        return false;
+    GXUndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
+    const bool done = GXBackgroundReplacement(*doc, *editView()).replaceBackground(replace, path);
+    undo->endUndoGrouping();
+    if (done)
+        doc->validateView();
+    return done;
 }

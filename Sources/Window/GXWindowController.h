@@ -195,6 +195,9 @@ public:
     void add2DLayer();
     void add3DLayer();
     void addBackgroundLayer();
+    // A picture file as the texture fill of the background (see
+    // GXBackgroundReplacement), one undo step without a name of its own.
+    bool replaceBackground(bool replace, const QString& path);
     void addCustomShapeLayer(QObject* sender);
     // Asks for a picture in a window-modal panel (picturePanel() while it
     // shows); the answer goes to addLayerWithImageAtPath().
