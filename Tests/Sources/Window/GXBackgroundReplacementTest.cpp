@@ -1,5 +1,7 @@
 #include "Sources/Window/GXBackgroundReplacement.h"
 
+#include "Sources/Application/GXDocumentSetupController.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -16,7 +18,10 @@
 #include "Sources/Filters/GXPropertyDict.h"
 #include "Sources/Window/GXWindowController.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -261,6 +266,47 @@ TEST_F(GXBackgroundReplacementTest, UnreadableFileChangesNothing)
     EXPECT_FALSE(replace(true, folder.filePath(QStringLiteral("missing.png"))));
     EXPECT_EQ(document->layerCount(), 1);
     EXPECT_EQ(background->styleUnit2D()->fillType(), fill);
+}
+
+// Enlarging the page with resampling: the design grows by the smaller ratio
+// and is centred, the backgrounds fill the new page, and one undo takes it
+// all back.
+TEST_F(GXBackgroundReplacementTest, EnlargingThePageStretchesBackgroundsAndUndoes)
+{
+    fresh();
+    document->setSizeUnits(QSizeF(800, 600), GXDocumentSetupController::kUnitPixels);
+    GX3Layer* background = addRectangle(GX3Layer::kTagBackgroundLayer, QRectF(0, 0, 800, 600));
+    GX3Layer* shape = addRectangle(0, QRectF(100, 100, 200, 100));
+    const QRectF shapeBefore = shape->bounds();
+
+    GXDocumentSetupController sheet;
+    sheet.updateDocument(document.get());
+    sheet.fixAspectRatioButton()->setChecked(false);
+    for (auto [field, text] : {std::pair{sheet.widthTextField(), QStringLiteral("1600 px")},
+                               std::pair{sheet.heightTextField(), QStringLiteral("900 px")}}) {
+        field->setText(text);
+        sheet.controlTextDidChange(field);
+    }
+    sheet.resampleLayersCheckButton()->setChecked(true);
+    ASSERT_EQ(sheet.proposedDocumentSize(), QSizeF(1600, 900));
+    documentSetupSheetDidEnd(*document, sheet, 1);
+
+    EXPECT_EQ(document->size(), QSizeF(1600, 900));
+    const QRectF stretched = background->bounds();
+    EXPECT_NEAR(stretched.x(), 0, 1e-3);
+    EXPECT_NEAR(stretched.y(), 0, 1e-3);
+    EXPECT_NEAR(stretched.width(), 1600, 1e-3);
+    EXPECT_NEAR(stretched.height(), 900, 1e-3);
+    // Scaled by 1.5 and moved right by (1600 - 1200) / 2.
+    EXPECT_NEAR(shape->bounds().width(), 300, 1e-3);
+    EXPECT_NEAR(shape->bounds().height(), 150, 1e-3);
+    EXPECT_NEAR(shape->bounds().x(), 350, 1e-3);
+    EXPECT_NEAR(shape->bounds().y(), 150, 1e-3);
+
+    document->undoManager()->undo();
+    EXPECT_EQ(document->size(), QSizeF(800, 600));
+    EXPECT_EQ(background->bounds(), QRectF(0, 0, 800, 600));
+    EXPECT_EQ(shape->bounds(), shapeBefore);
 }
 
 } // namespace
