@@ -11,6 +11,7 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,17 @@ TEST_F(GXColorizeControllerTest, ExtraColorsEnableOrZeroTheColorSliders)
     EXPECT_FALSE(inspector()->colorBrightnessSlider()->isEnabled());
     EXPECT_DOUBLE_EQ(inspector()->colorSaturationSlider()->doubleValue(), 0.0);
     EXPECT_DOUBLE_EQ(inspector()->colorBrightnessSlider()->doubleValue(), 0.0);
+}
+
+TEST_F(GXColorizeControllerTest, TheWindowsToolbarButtonTogglesThePanel)
+{
+    QToolButton* toolbarButton = window->colorizeButton();
+    ASSERT_TRUE(toolbarButton && window->colorizeController());
+    toolbarButton->click();
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->colorizeDocument(), document.get());
+    toolbarButton->click();
+    EXPECT_FALSE(inspector()->isVisible());
 }
 
 } // namespace
