@@ -68,6 +68,9 @@ void GXFreeInspectorController::buildPopover()
     // A pop-up closes when the user clicks outside it, as a pop-over does.
     m_popover = new QFrame(nullptr, Qt::Popup);
     m_popover->setObjectName(QStringLiteral("inspectorPopover"));
+    // A click on the button that opened it only closes it: the press is not
+    // handed on, so the button does not open it again at once.
+    m_popover->setAttribute(Qt::WA_NoMouseReplay);
     m_popover->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(m_popover);
     layout->setContentsMargins(0, 0, 0, 0);
