@@ -17,6 +17,8 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXBackgroundReplacement.h"
+#include "Sources/Window/GXColorizeController.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
@@ -163,6 +165,14 @@ void GXWindowController::buildToolbar()
     layout->addLayout(zoomBox);
     layout->addWidget(zoomIn);
     layout->addStretch(1);
+    m_colorizeController = new GXColorizeController(this);
+    m_colorizeButton = new QToolButton(m_toolbarView);
+    m_colorizeButton->setText(tr("Colorize"));
+    m_colorizeButton->setToolTip(tr("Colorize"));
+    m_colorizeButton->setAutoRaise(true);
+    connect(m_colorizeButton, &QToolButton::clicked, this,
+            [this] { m_colorizeController->toggleColorizePanel(m_colorizeButton); });
+    layout->addWidget(m_colorizeButton);
     auto* inspector = new GXIconButton(m_toolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
     inspector->setTag(100);
@@ -769,4 +779,20 @@ void GXWindowController::showFontPanel()
     panel->show();
     panel->raise();
     panel->activateWindow();
+}
+
+// ---- Background replacement ------------------------------------------------------
+
+bool GXWindowController::replaceBackground(bool replace, const QString& path)
+{
+    GX3Document* doc = document();
+    if (!doc || !editView())
+        return false;
+    GXUndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
+    const bool done = GXBackgroundReplacement(*doc, *editView()).replaceBackground(replace, path);
+    undo->endUndoGrouping();
+    if (done)
+        doc->validateView();
+    return done;
 }

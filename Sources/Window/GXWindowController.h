@@ -13,6 +13,7 @@
 
 class GX3Layer;
 class GXBackgroundView;
+class GXColorizeController;
 class GXComboView;
 class GXContentReplacement;
 class GXContentSourceController;
@@ -31,6 +32,7 @@ class QFileDialog;
 class QButtonGroup;
 class QMenu;
 class QTabWidget;
+class QToolButton;
 class QVBoxLayout;
 
 // The document window: toolbar, the left content panel (content browsers and
@@ -184,6 +186,9 @@ public:
     QWidget* layersView() const { return m_layersView; }
     GXLayersPanelController* layersPanelController() const { return m_layersPanelController; }
     QList<GXIconButton*> toolbarButtons() const { return m_toolbarButtons; }
+    // The toolbar's colourise button opens and closes the colourise panel.
+    QToolButton* colorizeButton() const { return m_colorizeButton; }
+    GXColorizeController* colorizeController() const { return m_colorizeController; }
     QMenu* addLayerMenu() const { return m_addLayerMenu; }
     // The view a container shows: its last child widget.
     static QWidget* lastSubview(QWidget* container);
@@ -195,6 +200,9 @@ public:
     void add2DLayer();
     void add3DLayer();
     void addBackgroundLayer();
+    // A picture file as the texture fill of the background (see
+    // GXBackgroundReplacement), one undo step without a name of its own.
+    bool replaceBackground(bool replace, const QString& path);
     void addCustomShapeLayer(QObject* sender);
     // Asks for a picture in a window-modal panel (picturePanel() while it
     // shows); the answer goes to addLayerWithImageAtPath().
@@ -333,6 +341,8 @@ private:
     QWidget* m_mainView = nullptr;
     QWidget* m_toolbarView = nullptr;
     QList<GXIconButton*> m_toolbarButtons;
+    QToolButton* m_colorizeButton = nullptr;
+    GXColorizeController* m_colorizeController = nullptr;
     QWidget* m_containerSplitView = nullptr;
     QWidget* m_leftPanelView = nullptr;
     QWidget* m_leftPanel2DView = nullptr;
