@@ -19,6 +19,7 @@ class GX3Layer;
 class GXEffectsInspectorController;
 class GXPostEffectCommands;
 class GXTextureBrowser;
+class GXTextureBrowserView;
 class GX3StrokeUnit;
 class GXCircularSlider;
 class GXCollectionView;
@@ -426,6 +427,24 @@ public:
     void updateFillControlsWithType(qint32 fillType);
     void updateTextureTransformControlsWithType(qint32 placement, bool textureFill);
 
+    // ---- Texture and spray fill ----
+    // The action of the placement pop-up, the offset pad, the key-colour
+    // well and its reset button: a texture fill with that setting.
+    void textureControls(QObject* sender);
+    // The stored reference of a texture file: its path below `textureRoot`
+    // (compared by canonical components), else the name of its copy in the
+    // container's resources; an error when the copy failed.
+    static Result<QString> textureReferenceForPath(const QString& path, const QString& textureRoot);
+    // A picture as the texture fill of the selected layers; nothing for an
+    // empty path or a file that cannot be copied (then false).
+    bool changeTextureWithPath(const QString& path);
+    // The spray pictures chosen in the spray browser.
+    void sprayFillChange(const QStringList& dataRefs);
+    // A spray preset's parameters.
+    void setParticlesForSelectedLayerWithDict(const QVariantMap& properties);
+    // The texture page's browser; made when the page first shows.
+    GXTextureBrowserView* textureBrowserView() const { return m_textureBrowserView; }
+
     // Opens the preset pop-over beside `sender`, or closes it when shown.
     void showGradientBrowserPanel(QWidget* sender);
     void toggleBrowserViewRepresentationMode();
@@ -484,6 +503,7 @@ private:
     QWidget* m_particlesBrowserHost = nullptr;
     bool m_texturePageLoaded = false;
     bool m_particlesPageLoaded = false;
+    GXTextureBrowserView* m_textureBrowserView = nullptr;
     GXShaderController* m_shaderController = nullptr;
     QLabel* m_blendModeTitleTextField = nullptr;
     // ==== End of the fill section ===========================================
