@@ -28,6 +28,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
@@ -677,7 +678,12 @@ void GXStyleController::setParticlesForSelectedLayerWithDict(const QVariantMap& 
     QVariantMap copy = properties;
     for (const QString& key : {QStringLiteral("shadowOffset"), QStringLiteral("shadowBlur")})
         copy.insert(key, float(properties.value(key, 0.0).toFloat()));
-    setValueForSelection(copy, QStringLiteral("styleUnit2D.pictureSprayUnit.properties"));
+    // The spray unit keeps its parameters as properties of its own: each
+    // entry it knows is written by name, the others are not stored.
+    const QMetaObject* unitClass = &GX3PictureSprayUnit::staticMetaObject;
+    for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+        if (unitClass->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            setValueForSelection(it.value(), QStringLiteral("styleUnit2D.pictureSprayUnit.") + it.key());
     for (GX3Layer* layer : selectedLayers())
         if (layer->styleUnit2D())
             layer->styleUnit2D()->updateScaleFactor();

@@ -501,15 +501,16 @@ QString GXTextureBrowserView::selectedPath() const
     return rows.first().data(PathRole).toString();
 }
 
-void GXTextureBrowserView::selectItemWithTag(int tag)
+bool GXTextureBrowserView::selectItemWithTag(int tag)
 {
     const QSignalBlocker blocker(m_categoryPopUp);
     for (int i = 0; i < m_categoryPopUp->count(); ++i)
         if (!m_categoryPopUp->itemData(i, ControlAdditions::TagRole).isNull() &&
             m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == tag) {
             m_categoryPopUp->setCurrentIndex(i);
-            return;
+            return true;
         }
+    return false;
 }
 
 bool GXTextureBrowserView::selectItemWithTitle(const QString& title)
@@ -637,7 +638,12 @@ bool GXTextureBrowserView::dropMimeData(const QMimeData* data)
         if (first.isEmpty() || !StringAdditions::hasImageExtention(first) || !QFileInfo(first).isFile())
             return false;
         showDroppedFile(first);
-        selectItemWithTag(TagDroppedFiles);
+        // No category stands for dropped files: with none selected the
+        // collection shows the remembered location, the file's folder.
+        if (!selectItemWithTag(TagDroppedFiles)) {
+            const QSignalBlocker blocker(m_categoryPopUp);
+            m_categoryPopUp->setCurrentIndex(-1);
+        }
         categoryPopUp();
         return true;
     }

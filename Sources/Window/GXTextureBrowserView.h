@@ -165,7 +165,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void selectItemWithTag(int tag);
+    bool selectItemWithTag(int tag);
     bool selectItemWithTitle(const QString& title);
     void selectCollectionPath(const QString& path);
     void requestThumbnails();

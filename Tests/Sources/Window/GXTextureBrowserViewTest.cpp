@@ -10,9 +10,11 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Sources/Window/GXStyleController.h"
@@ -22,6 +24,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -327,6 +332,106 @@ TEST_F(GXTextureFillTest, KeyColourResetGivesEachLayerItsOwnDominantColour)
         EXPECT_NEAR(key.blueF(), expected.blueF(), 0.02) << i;
     }
     EXPECT_NE(texture(0)->keyColor(), texture(1)->keyColor());
+}
+
+TEST_F(GXTextureFillTest, SprayPresetStoresItsShadowAsNumbersAndAMissingBlurAsZero)
+{
+    const struct
+    {
+        QVariantMap preset;
+        double blur;
+        double offset;
+    } cases[] = {
+        {{{QStringLiteral("shadowOffset"), QStringLiteral("3")}, {QStringLiteral("cellSize"), 0.3}}, 0.0, 3.0},
+        {{{QStringLiteral("shadowBlur"), 2.5}, {QStringLiteral("shadowOffset"), 1}}, 2.5, 1.0},
+    };
+    for (const auto& c : cases) {
+        controller.setParticlesForSelectedLayerWithDict(c.preset);
+        for (int i = 0; i < 2; ++i) {
+            GX3StyleUnit2D* style = document.layerAtIndex(i)->styleUnit2D();
+            EXPECT_EQ(style->fillType(), GX3StyleUnit2D::FillPictureSpray);
+            EXPECT_DOUBLE_EQ(style->pictureSprayUnit()->shadowBlur(), c.blur);
+        }
+    }
+    EXPECT_DOUBLE_EQ(document.layerAtIndex(0)->styleUnit2D()->pictureSprayUnit()->cellSize(), 0.3);
+}
+
+TEST_F(GXTextureFillTest, SprayPicturesBecomeTheSprayFill)
+{
+    const QStringList refs{QStringLiteral("Particles/a.png"), QStringLiteral("Particles/b.png")};
+    controller.sprayFillChange(refs);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->fillType(), GX3StyleUnit2D::FillPictureSpray);
+        EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->pictureSprayUnit()->dataRefArray(), refs);
+    }
+    EXPECT_EQ(document.undoManager()->undoActionName(), QStringLiteral("CHANGE_SPRAY_FILL"));
+}
+
+TEST_F(GXTextureFillTest, CopyIsOfferedOnlyForATextureFill)
+{
+    GXTextureBrowserView view(&controller, nullptr, folders, defaults.get());
+    EXPECT_FALSE(view.canCopyTexture());
+    ASSERT_TRUE(controller.changeTextureWithPath(custom + QStringLiteral("/a.png")));
+    EXPECT_TRUE(view.canCopyTexture());
+    const GXTextureParameters::BindingInfo info = view.infoForBinding(QStringLiteral("dataRef"));
+    EXPECT_EQ(info.keyPath, QStringLiteral("selected.styleUnit2D.textureUnit.dataRef"));
+    EXPECT_EQ(info.unitObject.data(), texture(0));
+    EXPECT_TRUE(view.infoForBinding(QStringLiteral("other")).keyPath.isEmpty());
+}
+
+TEST_F(GXTextureBrowserViewTest, DropsOfPictureFilesAreRememberedAndOthersRefused)
+{
+    auto view = makeView();
+    const QString picture = custom + QStringLiteral("/a.png");
+    const struct
+    {
+        const char* name;
+        QString file;
+        bool accepted;
+    } cases[] = {
+        {"picture file", picture, true},
+        {"text file", custom + QStringLiteral("/notes.txt"), false},
+        {"missing picture", custom + QStringLiteral("/gone.png"), false},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(c.file)});
+        EXPECT_EQ(view->dropMimeData(&data), c.accepted) << c.name;
+    }
+    EXPECT_EQ(GXPreferencesController::recentTextureDictionary().value(QStringLiteral("category")).toString(), custom);
+    EXPECT_TRUE(view->imagePaths().contains(picture));
+}
+
+TEST_F(GXTextureBrowserViewTest, VectorTileKeyColourRecoloursTheSelectedTile)
+{
+    const QString tile = folders.vectorTiles + QStringLiteral("/red.svg");
+    QFile file(tile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" viewBox=\"0 0 20 20\">"
+               "<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#ff0000\"/></svg>");
+    file.close();
+    auto view = makeView();
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), tile}});
+    ASSERT_EQ(view->selectedPath(), tile);
+    view->setKeyColor(QColor(0, 0, 255));
+    const QImage blue = view->selectedTilePicture();
+    ASSERT_FALSE(blue.isNull());
+    const QColor centre = blue.pixelColor(blue.width() / 2, blue.height() / 2);
+    EXPECT_GT(centre.blue(), centre.red());
+    // Without a layer the refresh shows the default tile; pick ours again.
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), tile}});
+    view->setKeyColor(QColor());
+    const QImage reset = view->selectedTilePicture();
+    ASSERT_FALSE(reset.isNull());
+    const QColor original = reset.pixelColor(reset.width() / 2, reset.height() / 2);
+    EXPECT_GT(original.red(), original.blue());
+    // A raster picture has no drawing to recolour.
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), folders.vectorTiles + QStringLiteral("/tile.png")}});
+    view->setKeyColor(Qt::blue);
+    EXPECT_TRUE(view->selectedTilePicture().isNull());
 }
 
 } // namespace
