@@ -438,6 +438,10 @@ public:
     // A picture as the texture fill of the selected layers; nothing for an
     // empty path or a file that cannot be copied (then false).
     bool changeTextureWithPath(const QString& path);
+    // A texture for a post effect's picture input: `inputPath` is
+    // "<effect id>.<input>_dataRef". A path inside the textures folder is
+    // stored relative to it. The well `imageView` shows the picture.
+    void changeTextureWithTextureMaterialItem(const QString& path, const QString& inputPath, QWidget* imageView);
     // The spray pictures chosen in the spray browser.
     void sprayFillChange(const QStringList& dataRefs);
     // A spray preset's parameters.

@@ -4,6 +4,9 @@
 // GXStyleController, kept apart from the EFFECTS and MASK code.
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureBrowserView.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -656,6 +659,34 @@ bool GXStyleController::changeTextureWithPath(const QString& path)
         updateTextureTransformControlsWithType(first->styleUnit2D()->textureUnit()->type(), true);
     doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_TEXTURE_IMAGE")));
     return true;
+}
+
+void GXStyleController::changeTextureWithTextureMaterialItem(const QString& path, const QString& inputPath,
+                                                             QWidget* imageView)
+{
+    QObject* window = windowControllerObject();
+    if (path.isEmpty() || inputPath.isEmpty() || !window)
+        return;
+    const QString folder = GXWorkspace::texturesFolder();
+    QString reference = path;
+    if (!folder.isEmpty() && ApplicationFolders::isInside(folder, path)) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!root.isEmpty() && !file.isEmpty())
+            reference = QDir(root).relativeFilePath(file);
+    }
+    const Status status = KeyValue::setValueForKeyPath(
+        window, QStringLiteral("selectedLayersController.selection.dataProvider2D.postEffect.") + inputPath,
+        reference);
+    if (!status)
+        qCWarning(lcStyleInspector) << "effect texture not set" << inputPath << status.error();
+    if (auto* well = qobject_cast<GXSharpImageView*>(imageView)) {
+        const QString file = QDir::isAbsolutePath(reference) ? reference
+                                                             : PathNames::appendingPathComponent(folder, reference);
+        // A picture no thumbnail can be made from leaves the well empty.
+        const QImage thumbnail = GXTextureBrowserView::loadThumbnail(file, well->size().expandedTo(QSize(1, 1)));
+        well->setImage(thumbnail.isNull() ? Image() : Image::imageWithQImage(thumbnail));
+    }
 }
 
 void GXStyleController::sprayFillChange(const QStringList& dataRefs)

@@ -18,6 +18,11 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Platform/Foundation/KeyValue.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QAbstractButton>
@@ -432,6 +437,40 @@ TEST_F(GXTextureBrowserViewTest, VectorTileKeyColourRecoloursTheSelectedTile)
                                  {QStringLiteral("selectedPath"), folders.vectorTiles + QStringLiteral("/tile.png")}});
     view->setKeyColor(Qt::blue);
     EXPECT_TRUE(view->selectedTilePicture().isNull());
+}
+
+TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolderOrAsItsPath)
+{
+    GXFilterCatalog::registerAll();
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GXWindowController window;
+    window.setDocument(&document);
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GX3DataProvider2D* provider = document.layerAtIndex(0)->dataProvider2D();
+    const GXPostEffectCommands::BuiltInEffect& effect = GXPostEffectCommands::builtInEffects().first();
+    provider->addPostEffect(nullptr, effect.filterID, effect.name, 0);
+    const QString id = provider->postEffects().at(0).toMap().value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(id.isEmpty());
+    const QString textures = GXWorkspace::texturesFolder();
+    writePicture(textures + QStringLiteral("/Wood/oak.png"));
+    const struct
+    {
+        QString path;
+        QString stored;
+    } cases[] = {
+        {textures + QStringLiteral("/Wood/oak.png"), QStringLiteral("Wood/oak.png")},
+        {custom + QStringLiteral("/a.png"), custom + QStringLiteral("/a.png")},
+    };
+    const QString input = id + QStringLiteral(".inputTexture_dataRef");
+    for (const auto& c : cases) {
+        window.styleController()->changeTextureWithTextureMaterialItem(c.path, input, nullptr);
+        const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
+                                                      QStringLiteral("dataProvider2D.postEffect.") + input);
+        ASSERT_TRUE(stored) << c.path.toStdString();
+        EXPECT_EQ(stored->toString(), c.stored);
+    }
 }
 
 } // namespace
