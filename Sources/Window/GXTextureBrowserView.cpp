@@ -700,3 +700,47 @@ GXTextureParameters::BindingInfo GXTextureBrowserView::infoForBinding(const QStr
         info.unitObject = layer->styleUnit2D()->textureUnit();
     return info;
 }
+
+// ---- The effect wells' pop-over ------------------------------------------------------------------
+
+GXTextureBrowserPopover::GXTextureBrowserPopover(GXStyleController* styleController,
+                                                 GXTextureBrowserView::Folders folders, UserDefaults* defaults)
+    : m_styleController(styleController)
+{
+    m_window = new QWidget(nullptr, Qt::Popup);
+    m_window->setObjectName(QStringLiteral("textureBrowserPopover"));
+    auto* layout = new QVBoxLayout(m_window);
+    // No style controller of its own: a pick is an effect input, not a fill.
+    m_view = new GXTextureBrowserView(nullptr, m_window, std::move(folders), defaults);
+    layout->addWidget(m_view);
+    m_window->resize(260, 400);
+    connect(m_view, &GXTextureBrowserView::texturePicked, this, &GXTextureBrowserPopover::picked);
+}
+
+GXTextureBrowserPopover::~GXTextureBrowserPopover()
+{
+    delete m_window;
+}
+
+void GXTextureBrowserPopover::showTexturesOfKind(const QString& itemKind, const QPoint& at, QObject* delegate,
+                                                 QWidget* sender)
+{
+    (void)delegate;
+    if (itemKind != distortionEffectTextureMaps || !sender)
+        return;
+    m_sender = sender;
+    if (!m_view->isLoaded()) {
+        m_view->loadData();
+        m_view->loadDefaultIKBrowserData();
+    }
+    m_window->move(at);
+    m_window->show();
+}
+
+void GXTextureBrowserPopover::picked(const QString& path)
+{
+    if (!m_sender || !m_styleController)
+        return;
+    const QString input = m_sender->property("representedObject").toString();
+    m_styleController->changeTextureWithTextureMaterialItem(path, input, m_sender);
+}

@@ -471,6 +471,23 @@ TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolde
         ASSERT_TRUE(stored) << c.path.toStdString();
         EXPECT_EQ(stored->toString(), c.stored);
     }
+
+    // Through the wells' pop-over: a click on a picture sets the input the
+    // well names and leaves the layer's fill alone.
+    const qint32 fillType = document.layerAtIndex(0)->styleUnit2D()->fillType();
+    GXTextureBrowserPopover popover(window.styleController(), folders, defaults.get());
+    QWidget well;
+    well.setProperty("representedObject", input);
+    popover.showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, QPoint(0, 0), &window, &well);
+    EXPECT_TRUE(popover.window()->isVisible());
+    GXTextureBrowserView* view = popover.browserView();
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
+    view->collectionViewDidSelectItems(view->collectionView(), true, view->collectionView()->model()->index(1, 0));
+    const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
+                                                  QStringLiteral("dataProvider2D.postEffect.") + input);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->toString(), custom + QStringLiteral("/b.png"));
+    EXPECT_EQ(document.layerAtIndex(0)->styleUnit2D()->fillType(), fillType);
 }
 
 } // namespace
