@@ -1,4 +1,5 @@
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextureBrowserView.h"
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -997,8 +998,10 @@ void GXStyleController::distortionEffectTextureImageView(QObject* sender)
     if (!well)
         return;
     if (!m_textureBrowser) {
-        qCInfo(lcStyleInspector) << "No texture browser to choose an effect texture with";
-        return;
+        // The wells' own pop-over, made on first use.
+        auto* popover = new GXTextureBrowserPopover(this);
+        popover->setParent(this);
+        m_textureBrowser = popover;
     }
     // The right end of the well, a little up and to the left.
     const QPoint at = well->mapToGlobal(QPoint(well->width(), 0)) + QPoint(-20, -10);

@@ -19,6 +19,7 @@ class GX3Layer;
 class GXEffectsInspectorController;
 class GXPostEffectCommands;
 class GXTextureBrowser;
+class GXTextureBrowserView;
 class GX3StrokeUnit;
 class GXCircularSlider;
 class GXCollectionView;
@@ -432,6 +433,28 @@ public:
     void updateFillControlsWithType(qint32 fillType);
     void updateTextureTransformControlsWithType(qint32 placement, bool textureFill);
 
+    // ---- Texture and spray fill ----
+    // The action of the placement pop-up, the offset pad, the key-colour
+    // well and its reset button: a texture fill with that setting.
+    void textureControls(QObject* sender);
+    // The stored reference of a texture file: its path below `textureRoot`
+    // (compared by canonical components), else the name of its copy in the
+    // container's resources; an error when the copy failed.
+    static Result<QString> textureReferenceForPath(const QString& path, const QString& textureRoot);
+    // A picture as the texture fill of the selected layers; nothing for an
+    // empty path or a file that cannot be copied (then false).
+    bool changeTextureWithPath(const QString& path);
+    // A texture for a post effect's picture input: `inputPath` is
+    // "<effect id>.<input>_dataRef". A path inside the textures folder is
+    // stored relative to it. The well `imageView` shows the picture.
+    void changeTextureWithTextureMaterialItem(const QString& path, const QString& inputPath, QWidget* imageView);
+    // The spray pictures chosen in the spray browser.
+    void sprayFillChange(const QStringList& dataRefs);
+    // A spray preset's parameters.
+    void setParticlesForSelectedLayerWithDict(const QVariantMap& properties);
+    // The texture page's browser; made when the page first shows.
+    GXTextureBrowserView* textureBrowserView() const { return m_textureBrowserView; }
+
     // Opens the preset pop-over beside `sender`, or closes it when shown.
     void showGradientBrowserPanel(QWidget* sender);
     void toggleBrowserViewRepresentationMode();
@@ -490,6 +513,7 @@ private:
     QWidget* m_particlesBrowserHost = nullptr;
     bool m_texturePageLoaded = false;
     bool m_particlesPageLoaded = false;
+    GXTextureBrowserView* m_textureBrowserView = nullptr;
     GXShaderController* m_shaderController = nullptr;
     QLabel* m_blendModeTitleTextField = nullptr;
     // ==== End of the fill section ===========================================

@@ -3,6 +3,13 @@
 // and the MISC section's blend-mode list. Member functions of
 // GXStyleController, kept apart from the EFFECTS and MASK code.
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTextureBrowserView.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Platform/Foundation/KeyValue.h"
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Foundation/ImageAppropriateColor.h"
+#include "Sources/Environment/GXWorkspace.h"
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/PathNames.h"
@@ -24,6 +31,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
@@ -426,6 +434,13 @@ void GXStyleController::buildTexturePage(QWidget* texturePage)
     m_textureAngleTextField->setNumeric(true);
     for (QWidget* control : textureTransformControls())
         layout->addWidget(control);
+
+    connect(m_textureFitPositionPopUpButton, &QComboBox::activated, this,
+            [this] { textureControls(m_textureFitPositionPopUpButton); });
+    connect(m_textureSlider, &GXStereoSlider::action, this, [this] { textureControls(m_textureSlider); });
+    connect(m_textureKeyColorWell, &GXColorWell::action, this, [this] { textureControls(m_textureKeyColorWell); });
+    connect(m_textureKeyColorResetButton, &QAbstractButton::clicked, this,
+            [this] { textureControls(m_textureKeyColorResetButton); });
 }
 
 void GXStyleController::buildGradientBrowserPopover()
@@ -578,6 +593,133 @@ void GXStyleController::fillControls(QObject* sender)
     endChange(name);
 }
 
+// ---- Texture and spray fill ------------------------------------------------------------------
+
+void GXStyleController::textureControls(QObject* sender)
+{
+    GX3Document* doc = document();
+    if (!doc || !sender)
+        return;
+    setValueForSelection(true, kIsFillPath);
+    setValueForSelection(GX3StyleUnit2D::FillTexture, kFillTypePath);
+    if (sender == m_textureFitPositionPopUpButton) {
+        const int tag = selectedTag(*m_textureFitPositionPopUpButton);
+        const int placement = tag >= 1 && tag <= 4 ? tag : GX3TextureUnit::TypeTile;
+        setValueForSelection(placement, QStringLiteral("styleUnit2D.textureUnit.type"));
+    } else if (sender == m_textureSlider) {
+        setValueForSelection(m_textureSlider->offset(), QStringLiteral("styleUnit2D.textureUnit.phase"));
+    } else if (sender == m_textureKeyColorWell) {
+        beginChange();
+        setValueForSelection(m_textureKeyColorWell->color(), QStringLiteral("styleUnit2D.textureUnit.keyColor"));
+        doc->validateViewAndControlsWithUndo();
+    } else if (sender == m_textureKeyColorResetButton) {
+        // Each layer goes back to the dominant colour of its own picture.
+        beginChange();
+        for (GX3Layer* layer : selectedLayers()) {
+            if (!layer->styleUnit2D())
+                continue;
+            const QColor dominant =
+                ImageAppropriateColor::appropriateColor(layer->styleUnit2D()->textureUnit()->texture());
+            doc->setValueWithKeyPathForLayer(dominant, QStringLiteral("styleUnit2D.textureUnit.keyColor"), layer);
+        }
+        doc->validateViewAndControlsWithUndo();
+    }
+    updateControls();
+}
+
+Result<QString> GXStyleController::textureReferenceForPath(const QString& path, const QString& textureRoot)
+{
+    if (!textureRoot.isEmpty() && ApplicationFolders::isInside(textureRoot, path)) {
+        const QString root = QFileInfo(textureRoot).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!root.isEmpty() && !file.isEmpty())
+            return QDir(root).relativeFilePath(file);
+    }
+    const QString name = GXWorkspace::sandboxFile(path);
+    if (name.isEmpty())
+        return Result<QString>::failure(QStringLiteral("cannot copy the texture \"%1\"").arg(path));
+    return name;
+}
+
+bool GXStyleController::changeTextureWithPath(const QString& path)
+{
+    GX3Document* doc = document();
+    if (path.isEmpty() || !doc)
+        return false;
+    const Result<QString> reference = textureReferenceForPath(path, texturePath());
+    if (!reference) {
+        // Nothing is stored: the layers keep their fill and texture.
+        qCWarning(lcStyleInspector) << reference.error();
+        return false;
+    }
+    setValueForSelection(true, kIsFillPath);
+    setValueForSelection(GX3StyleUnit2D::FillTexture, kFillTypePath);
+    setValueForSelection(reference.value(), QStringLiteral("styleUnit2D.textureUnit.dataRef"));
+    if (GX3Layer* first = currentLayer(); first && first->styleUnit2D())
+        updateTextureTransformControlsWithType(first->styleUnit2D()->textureUnit()->type(), true);
+    doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_TEXTURE_IMAGE")));
+    return true;
+}
+
+void GXStyleController::changeTextureWithTextureMaterialItem(const QString& path, const QString& inputPath,
+                                                             QWidget* imageView)
+{
+    QObject* window = windowControllerObject();
+    if (path.isEmpty() || inputPath.isEmpty() || !window)
+        return;
+    const QString folder = GXWorkspace::texturesFolder();
+    QString reference = path;
+    if (!folder.isEmpty() && ApplicationFolders::isInside(folder, path)) {
+        const QString root = QFileInfo(folder).canonicalFilePath();
+        const QString file = QFileInfo(path).canonicalFilePath();
+        if (!root.isEmpty() && !file.isEmpty())
+            reference = QDir(root).relativeFilePath(file);
+    }
+    const Status status = KeyValue::setValueForKeyPath(
+        window, QStringLiteral("selectedLayersController.selection.dataProvider2D.postEffect.") + inputPath,
+        reference);
+    if (!status)
+        qCWarning(lcStyleInspector) << "effect texture not set" << inputPath << status.error();
+    if (auto* well = qobject_cast<GXSharpImageView*>(imageView)) {
+        const QString file = QDir::isAbsolutePath(reference) ? reference
+                                                             : PathNames::appendingPathComponent(folder, reference);
+        // A picture no thumbnail can be made from leaves the well empty.
+        const QImage thumbnail = GXTextureBrowserView::loadThumbnail(file, well->size().expandedTo(QSize(1, 1)));
+        well->setImage(thumbnail.isNull() ? Image() : Image::imageWithQImage(thumbnail));
+    }
+}
+
+void GXStyleController::sprayFillChange(const QStringList& dataRefs)
+{
+    GX3Document* doc = document();
+    if (!doc)
+        return;
+    setValueForSelection(true, kIsFillPath);
+    setValueForSelection(GX3StyleUnit2D::FillPictureSpray, kFillTypePath);
+    setValueForSelection(dataRefs, QStringLiteral("styleUnit2D.pictureSprayUnit.dataRefArray"));
+    doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_SPRAY_FILL")));
+}
+
+void GXStyleController::setParticlesForSelectedLayerWithDict(const QVariantMap& properties)
+{
+    if (!document())
+        return;
+    setValueForSelection(true, kIsFillPath);
+    setValueForSelection(GX3StyleUnit2D::FillPictureSpray, kFillTypePath);
+    QVariantMap copy = properties;
+    for (const QString& key : {QStringLiteral("shadowOffset"), QStringLiteral("shadowBlur")})
+        copy.insert(key, float(properties.value(key, 0.0).toFloat()));
+    // The spray unit keeps its parameters as properties of its own: each
+    // entry it knows is written by name, the others are not stored.
+    const QMetaObject* unitClass = &GX3PictureSprayUnit::staticMetaObject;
+    for (auto it = copy.cbegin(); it != copy.cend(); ++it)
+        if (unitClass->indexOfProperty(it.key().toUtf8().constData()) >= 0)
+            setValueForSelection(it.value(), QStringLiteral("styleUnit2D.pictureSprayUnit.") + it.key());
+    for (GX3Layer* layer : selectedLayers())
+        if (layer->styleUnit2D())
+            layer->styleUnit2D()->updateScaleFactor();
+}
+
 // ---- Refresh ------------------------------------------------------------------------------
 
 void GXStyleController::updateFillSection(GX3Layer* layer)
@@ -671,6 +813,15 @@ void GXStyleController::fillPageWillShow(int index)
     if (shown->objectName() == kPageTexture && !m_texturePageLoaded) {
         m_texturePageLoaded = true;
         m_textureBrowserHost->setProperty("loaded", true);
+        if (!m_textureBrowserView) {
+            auto* hostLayout = m_textureBrowserHost->layout() ? m_textureBrowserHost->layout()
+                                                              : new QVBoxLayout(m_textureBrowserHost);
+            m_textureBrowserView = new GXTextureBrowserView(this, m_textureBrowserHost);
+            hostLayout->addWidget(m_textureBrowserView);
+        }
+        m_textureBrowserView->loadData();
+        if (!m_textureBrowserView->isLoaded())
+            m_textureBrowserView->loadDefaultIKBrowserData();
     } else if (shown->objectName() == kPageParticles && !m_particlesPageLoaded) {
         m_particlesPageLoaded = true;
         m_particlesBrowserHost->setProperty("loaded", true);

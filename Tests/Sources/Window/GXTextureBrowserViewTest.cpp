@@ -1,0 +1,493 @@
+// The texture page: its category list, where a layer's texture reference
+// shows, the open panel's stored keys, the thumbnails, and the texture fill
+// actions of the style inspector (references, placement, key colour).
+#include "Sources/Window/GXTextureBrowserView.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXPreferencesController.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ImageAppropriateColor.h"
+#include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Platform/Foundation/KeyValue.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QUrl>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void writePicture(const QString& path, const QColor& color = Qt::red)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+// A content library of textures, a container and a user's folder of its own.
+class GXTextureBrowserViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(dir.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.bundleResources = dir.filePath(QStringLiteral("bundle"));
+        locations.container = dir.filePath(QStringLiteral("container"));
+        locations.homeFolder = dir.filePath(QStringLiteral("home"));
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+
+        folders.textures = dir.filePath(QStringLiteral("Textures"));
+        folders.textureRoot = folders.textures;
+        folders.vectorTiles = folders.textures + QStringLiteral("/Vector_tile");
+        folders.resources = dir.filePath(QStringLiteral("resources"));
+        folders.pictures = dir.filePath(QStringLiteral("Pictures"));
+        for (const char* name : {"Wood/oak.png", "Wood/pine.png", "Stone/granite.png", "Masks/m.png",
+                                 "Vector_tile/tile.png", "Normals/n.png"})
+            writePicture(folders.textures + QLatin1Char('/') + QLatin1String(name));
+        custom = dir.filePath(QStringLiteral("mine"));
+        writePicture(custom + QStringLiteral("/a.png"));
+        writePicture(custom + QStringLiteral("/b.png"));
+        QFile(custom + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    std::unique_ptr<GXTextureBrowserView> makeView()
+    {
+        auto view = std::make_unique<GXTextureBrowserView>(nullptr, nullptr, folders, defaults.get());
+        view->loadData();
+        return view;
+    }
+    static int currentTag(const GXTextureBrowserView& view)
+    {
+        const GXPopUpButton* popUp = view.categoryPopUpButton();
+        return popUp->itemData(popUp->currentIndex(), ControlAdditions::TagRole).toInt();
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<UserDefaults> defaults;
+    GXTextureBrowserView::Folders folders;
+    QString custom;
+};
+
+TEST_F(GXTextureBrowserViewTest, CategoriesLeaveOutIgnoredFoldersAndShowOnlyAnExistingCustomFolder)
+{
+    using C = GXTextureBrowserView::Category;
+    const struct
+    {
+        QString customFolder;
+        bool listed;
+    } cases[] = {{QString(), false}, {custom, true}, {dir.filePath(QStringLiteral("gone")), false}};
+    for (const auto& c : cases) {
+        QList<C> expected{C{QStringLiteral("Stone"), 0, folders.textures + QStringLiteral("/Stone")},
+                          C{QStringLiteral("Wood"), 0, folders.textures + QStringLiteral("/Wood")},
+                          C{QStringLiteral("Vector_tile"), 500, {}}, C{}};
+        if (c.listed)
+            expected << C{QStringLiteral("mine"), 110, custom};
+        expected << C{QStringLiteral("Custom Folder..."), 111, {}};
+        EXPECT_EQ(GXTextureBrowserView::categoriesFor(folders, c.customFolder), expected)
+            << c.customFolder.toStdString();
+    }
+}
+
+TEST_F(GXTextureBrowserViewTest, ReferencesShowTheirCategoryTheUsersFolderOrTheContainer)
+{
+    const QString oak = folders.textures + QStringLiteral("/Wood/oak.png");
+    const QString copy = folders.resources + QStringLiteral("/other.png");
+    using R = GXTextureBrowserView::Resolution;
+    const struct
+    {
+        const char* name;
+        QString customFolder;
+        QString dataRef;
+        bool hasTexture;
+        R expected;
+    } cases[] = {
+        {"category file", custom, QStringLiteral("Wood/oak.png"), true,
+         R{-1, QStringLiteral("Wood"), {folders.textures + QStringLiteral("/Wood")}, oak}},
+        {"bare name in the user's folder", custom, QStringLiteral("b.png"), true,
+         R{110, {}, {custom}, custom + QStringLiteral("/b.png")}},
+        {"bare name in the container", custom, QStringLiteral("other.png"), true, R{111, {}, {copy}, copy}},
+        {"bare name without a user's folder", QString(), QStringLiteral("other.png"), true, R{111, {}, {copy}, copy}},
+        {"fill that is no texture", custom, QStringLiteral("Wood/oak.png"), false,
+         R{500, {}, {folders.textures + QStringLiteral("/Wood")}, {}}},
+        {"no reference", custom, QString(), false, R{500, {}, {folders.vectorTiles}, {}}},
+        {"vector tile", custom, QStringLiteral("Vector_tile/tile.png"), true,
+         R{500, {}, {folders.vectorTiles}, folders.vectorTiles + QStringLiteral("/tile.png")}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GXTextureBrowserView::resolveReference(folders, c.customFolder, c.dataRef, c.hasTexture, QString()),
+                  c.expected)
+            << c.name;
+}
+
+TEST_F(GXTextureBrowserViewTest, ShowingAReferenceSelectsItsPictureWithoutPickingIt)
+{
+    auto view = makeView();
+    int picked = 0;
+    QObject::connect(view.get(), &GXTextureBrowserView::texturePicked, [&picked] { ++picked; });
+    view->updateControlsForReference(QStringLiteral("Wood/pine.png"), true);
+    EXPECT_EQ(view->categoryPopUpButton()->currentText(), QStringLiteral("Wood"));
+    EXPECT_EQ(view->imagePaths().size(), 2);
+    EXPECT_EQ(view->selectedPath(), folders.textures + QStringLiteral("/Wood/pine.png"));
+    EXPECT_EQ(picked, 0);
+}
+
+TEST_F(GXTextureBrowserViewTest, OpenPanelStoresAFolderButNotFilesAndCancelRestoresTheCategory)
+{
+    // One folder: remembered and listed with tag 110.
+    {
+        auto view = makeView();
+        view->openPanelDidEnd(true, {custom});
+        EXPECT_EQ(defaults->stringForKey(GXTextureBrowserView::recentCustomFolderKey), custom);
+        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagCustomFolder);
+        EXPECT_EQ(defaults->integerForKey(GXTextureBrowserView::recentCategoryIndexKey),
+                  view->categoryPopUpButton()->currentIndex());
+        EXPECT_EQ(view->imagePaths(), (QStringList{custom + QStringLiteral("/a.png"), custom + QStringLiteral("/b.png")}));
+    }
+    defaults->setObject(QVariant(), GXTextureBrowserView::recentCustomFolderKey);
+    defaults->setObject(QVariant(), GXTextureBrowserView::recentCategoryIndexKey);
+    // Files: exactly those, nothing stored.
+    {
+        auto view = makeView();
+        const QStringList files{custom + QStringLiteral("/b.png"), folders.textures + QStringLiteral("/Wood/oak.png")};
+        view->openPanelDidEnd(true, files);
+        EXPECT_EQ(view->imagePaths(), files);
+        EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCustomFolderKey).isValid());
+        EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCategoryIndexKey).isValid());
+    }
+    // Cancel: back to the stored index, else the first item.
+    const struct
+    {
+        QVariant stored;
+        int index;
+    } cancels[] = {{QVariant(), 0}, {1, 1}, {99, 0}};
+    for (const auto& c : cancels) {
+        defaults->setObject(c.stored, GXTextureBrowserView::recentCategoryIndexKey);
+        auto view = makeView();
+        view->categoryPopUpButton()->setCurrentIndex(3);
+        view->openPanelDidEnd(false, {});
+        EXPECT_EQ(view->categoryPopUpButton()->currentIndex(), c.index);
+    }
+}
+
+TEST_F(GXTextureBrowserViewTest, RecentIndexOutOfRangeSelectsTheFirstCategory)
+{
+    const struct
+    {
+        qint64 stored;
+        int index;
+    } cases[] = {{1, 1}, {50, 0}, {-3, 0}};
+    for (const auto& c : cases) {
+        defaults->setInteger(c.stored, GXTextureBrowserView::recentTextureIndexKey);
+        EXPECT_EQ(makeView()->categoryPopUpButton()->currentIndex(), c.index) << c.stored;
+    }
+}
+
+TEST_F(GXTextureBrowserViewTest, ThumbnailsArriveForEveryPicture)
+{
+    auto view = makeView();
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
+    view->waitForThumbnails();
+    EXPECT_EQ(view->loadedThumbnailCount(), 2);
+    const QModelIndex first = view->collectionView()->model()->index(0, 0);
+    EXPECT_FALSE(first.data(Qt::DecorationRole).isNull());
+}
+
+// ---- The style inspector's texture actions ------------------------------------------------
+
+class GXTextureFillTest : public GXTextureBrowserViewTest
+{
+protected:
+    void SetUp() override
+    {
+        GXTextureBrowserViewTest::SetUp();
+        document.setWritesPreviews(false);
+        for (int i = 0; i < 2; ++i)
+            document.addLayer(core3test::rectangleLayer(QRectF(10 + 120 * i, 10, 100, 50)));
+        GXStyleController::Selection selection;
+        selection.document = [this] { return &document; };
+        selection.selectedLayerIndexes = [] { return IndexSet{0, 1}; };
+        controller.setSelection(selection);
+        controller.updateControls();
+    }
+    GX3TextureUnit* texture(int i) { return document.layerAtIndex(i)->styleUnit2D()->textureUnit(); }
+
+    GX3Document document;
+    GXStyleController controller;
+};
+
+TEST_F(GXTextureFillTest, TextureReferenceIsRelativeInsideTheRootElseACopy)
+{
+    const QString root = folders.textures;
+    const struct
+    {
+        const char* name;
+        QString path;
+        bool ok;
+        QString reference; // empty: a copy's name, checked to exist
+    } cases[] = {
+        {"category file", root + QStringLiteral("/Wood/oak.png"), true, QStringLiteral("Wood/oak.png")},
+        {"through ..", root + QStringLiteral("/Stone/../Wood/oak.png"), true, QStringLiteral("Wood/oak.png")},
+        {"user's folder", custom + QStringLiteral("/a.png"), true, QString()},
+        {"missing file", custom + QStringLiteral("/gone.png"), false, QString()},
+    };
+    // A sibling whose name only begins like the root is no category file.
+    writePicture(root + QStringLiteral("X/c.png"));
+    const auto sibling = GXStyleController::textureReferenceForPath(root + QStringLiteral("X/c.png"), root);
+    ASSERT_TRUE(sibling);
+    EXPECT_EQ(sibling.value(), QStringLiteral("c.png"));
+    for (const auto& c : cases) {
+        const auto reference = GXStyleController::textureReferenceForPath(c.path, root);
+        ASSERT_EQ(bool(reference), c.ok) << c.name;
+        if (!c.ok)
+            continue;
+        if (!c.reference.isEmpty())
+            EXPECT_EQ(reference.value(), c.reference) << c.name;
+        else
+            EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QLatin1Char('/') + reference.value()))
+                << c.name;
+    }
+}
+
+TEST_F(GXTextureFillTest, AFileThatCannotBeCopiedChangesNothing)
+{
+    const qint32 fillType = document.layerAtIndex(0)->styleUnit2D()->fillType();
+    const QString dataRef = texture(0)->dataRef();
+    EXPECT_FALSE(controller.changeTextureWithPath(custom + QStringLiteral("/gone.png")));
+    EXPECT_EQ(document.layerAtIndex(0)->styleUnit2D()->fillType(), fillType);
+    EXPECT_EQ(texture(0)->dataRef(), dataRef);
+    EXPECT_FALSE(document.undoManager()->canUndo());
+}
+
+TEST_F(GXTextureFillTest, ChosenPictureBecomesTheTextureFillWithItsUndoName)
+{
+    ASSERT_TRUE(controller.changeTextureWithPath(custom + QStringLiteral("/a.png")));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->fillType(), GX3StyleUnit2D::FillTexture);
+        EXPECT_FALSE(texture(i)->dataRef().isEmpty());
+    }
+    EXPECT_EQ(document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TEXTURE_IMAGE"));
+}
+
+TEST_F(GXTextureFillTest, PlacementStoresOneThreeOrFourAndAnyOtherTagAsFour)
+{
+    GXPopUpButton* popUp = controller.textureFitPositionPopUpButton();
+    for (int tag : {2, 7, 0}) {
+        popUp->addItem(QString::number(tag));
+        popUp->setItemData(popUp->count() - 1, tag, ControlAdditions::TagRole);
+    }
+    const struct
+    {
+        int tag;
+        qint32 stored;
+    } cases[] = {{1, 1}, {3, 3}, {4, 4}, {2, 2}, {7, 4}, {0, 4}};
+    for (const auto& c : cases) {
+        for (int i = 0; i < popUp->count(); ++i)
+            if (popUp->itemData(i, ControlAdditions::TagRole).toInt() == c.tag)
+                popUp->setCurrentIndex(i);
+        controller.textureControls(popUp);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(texture(i)->type(), c.stored) << c.tag;
+            EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->fillType(), GX3StyleUnit2D::FillTexture);
+        }
+    }
+}
+
+TEST_F(GXTextureFillTest, KeyColourResetGivesEachLayerItsOwnDominantColour)
+{
+    const QColor colours[] = {QColor(200, 30, 30), QColor(30, 40, 210)};
+    for (int i = 0; i < 2; ++i) {
+        QImage pixels(16, 16, QImage::Format_ARGB32);
+        pixels.fill(colours[i]);
+        texture(i)->setTexture(Image::imageWithQImage(pixels));
+        texture(i)->setKeyColor(Qt::green);
+    }
+    controller.textureControls(controller.textureKeyColorResetButton());
+    for (int i = 0; i < 2; ++i) {
+        const QColor expected = ImageAppropriateColor::appropriateColor(texture(i)->texture());
+        const QColor key = texture(i)->keyColor();
+        EXPECT_NEAR(key.redF(), expected.redF(), 0.02) << i;
+        EXPECT_NEAR(key.greenF(), expected.greenF(), 0.02) << i;
+        EXPECT_NEAR(key.blueF(), expected.blueF(), 0.02) << i;
+    }
+    EXPECT_NE(texture(0)->keyColor(), texture(1)->keyColor());
+}
+
+TEST_F(GXTextureFillTest, SprayPresetStoresItsShadowAsNumbersAndAMissingBlurAsZero)
+{
+    const struct
+    {
+        QVariantMap preset;
+        double blur;
+        double offset;
+    } cases[] = {
+        {{{QStringLiteral("shadowOffset"), QStringLiteral("3")}, {QStringLiteral("cellSize"), 0.3}}, 0.0, 3.0},
+        {{{QStringLiteral("shadowBlur"), 2.5}, {QStringLiteral("shadowOffset"), 1}}, 2.5, 1.0},
+    };
+    for (const auto& c : cases) {
+        controller.setParticlesForSelectedLayerWithDict(c.preset);
+        for (int i = 0; i < 2; ++i) {
+            GX3StyleUnit2D* style = document.layerAtIndex(i)->styleUnit2D();
+            EXPECT_EQ(style->fillType(), GX3StyleUnit2D::FillPictureSpray);
+            EXPECT_DOUBLE_EQ(style->pictureSprayUnit()->shadowBlur(), c.blur);
+        }
+    }
+    EXPECT_DOUBLE_EQ(document.layerAtIndex(0)->styleUnit2D()->pictureSprayUnit()->cellSize(), 0.3);
+}
+
+TEST_F(GXTextureFillTest, SprayPicturesBecomeTheSprayFill)
+{
+    const QStringList refs{QStringLiteral("Particles/a.png"), QStringLiteral("Particles/b.png")};
+    controller.sprayFillChange(refs);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->fillType(), GX3StyleUnit2D::FillPictureSpray);
+        EXPECT_EQ(document.layerAtIndex(i)->styleUnit2D()->pictureSprayUnit()->dataRefArray(), refs);
+    }
+    EXPECT_EQ(document.undoManager()->undoActionName(), QStringLiteral("CHANGE_SPRAY_FILL"));
+}
+
+TEST_F(GXTextureFillTest, CopyIsOfferedOnlyForATextureFill)
+{
+    GXTextureBrowserView view(&controller, nullptr, folders, defaults.get());
+    EXPECT_FALSE(view.canCopyTexture());
+    ASSERT_TRUE(controller.changeTextureWithPath(custom + QStringLiteral("/a.png")));
+    EXPECT_TRUE(view.canCopyTexture());
+    const GXTextureParameters::BindingInfo info = view.infoForBinding(QStringLiteral("dataRef"));
+    EXPECT_EQ(info.keyPath, QStringLiteral("selected.styleUnit2D.textureUnit.dataRef"));
+    EXPECT_EQ(info.unitObject.data(), texture(0));
+    EXPECT_TRUE(view.infoForBinding(QStringLiteral("other")).keyPath.isEmpty());
+}
+
+TEST_F(GXTextureBrowserViewTest, DropsOfPictureFilesAreRememberedAndOthersRefused)
+{
+    auto view = makeView();
+    const QString picture = custom + QStringLiteral("/a.png");
+    const struct
+    {
+        const char* name;
+        QString file;
+        bool accepted;
+    } cases[] = {
+        {"picture file", picture, true},
+        {"text file", custom + QStringLiteral("/notes.txt"), false},
+        {"missing picture", custom + QStringLiteral("/gone.png"), false},
+    };
+    for (const auto& c : cases) {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(c.file)});
+        EXPECT_EQ(view->dropMimeData(&data), c.accepted) << c.name;
+    }
+    EXPECT_EQ(GXPreferencesController::recentTextureDictionary().value(QStringLiteral("category")).toString(), custom);
+    EXPECT_TRUE(view->imagePaths().contains(picture));
+}
+
+TEST_F(GXTextureBrowserViewTest, VectorTileKeyColourRecoloursTheSelectedTile)
+{
+    const QString tile = folders.vectorTiles + QStringLiteral("/red.svg");
+    QFile file(tile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\" viewBox=\"0 0 20 20\">"
+               "<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#ff0000\"/></svg>");
+    file.close();
+    auto view = makeView();
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), tile}});
+    ASSERT_EQ(view->selectedPath(), tile);
+    view->setKeyColor(QColor(0, 0, 255));
+    const QImage blue = view->selectedTilePicture();
+    ASSERT_FALSE(blue.isNull());
+    const QColor centre = blue.pixelColor(blue.width() / 2, blue.height() / 2);
+    EXPECT_GT(centre.blue(), centre.red());
+    // Without a layer the refresh shows the default tile; pick ours again.
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), tile}});
+    view->setKeyColor(QColor());
+    const QImage reset = view->selectedTilePicture();
+    ASSERT_FALSE(reset.isNull());
+    const QColor original = reset.pixelColor(reset.width() / 2, reset.height() / 2);
+    EXPECT_GT(original.red(), original.blue());
+    // A raster picture has no drawing to recolour.
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folders.vectorTiles}},
+                                 {QStringLiteral("selectedPath"), folders.vectorTiles + QStringLiteral("/tile.png")}});
+    view->setKeyColor(Qt::blue);
+    EXPECT_TRUE(view->selectedTilePicture().isNull());
+}
+
+TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolderOrAsItsPath)
+{
+    GXFilterCatalog::registerAll();
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GXWindowController window;
+    window.setDocument(&document);
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GX3DataProvider2D* provider = document.layerAtIndex(0)->dataProvider2D();
+    const GXPostEffectCommands::BuiltInEffect& effect = GXPostEffectCommands::builtInEffects().first();
+    provider->addPostEffect(nullptr, effect.filterID, effect.name, 0);
+    const QString id = provider->postEffects().at(0).toMap().value(QStringLiteral("id")).toString();
+    ASSERT_FALSE(id.isEmpty());
+    const QString textures = GXWorkspace::texturesFolder();
+    writePicture(textures + QStringLiteral("/Wood/oak.png"));
+    const struct
+    {
+        QString path;
+        QString stored;
+    } cases[] = {
+        {textures + QStringLiteral("/Wood/oak.png"), QStringLiteral("Wood/oak.png")},
+        {custom + QStringLiteral("/a.png"), custom + QStringLiteral("/a.png")},
+    };
+    const QString input = id + QStringLiteral(".inputTexture_dataRef");
+    for (const auto& c : cases) {
+        window.styleController()->changeTextureWithTextureMaterialItem(c.path, input, nullptr);
+        const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
+                                                      QStringLiteral("dataProvider2D.postEffect.") + input);
+        ASSERT_TRUE(stored) << c.path.toStdString();
+        EXPECT_EQ(stored->toString(), c.stored);
+    }
+
+    // Through the wells' pop-over: a click on a picture sets the input the
+    // well names and leaves the layer's fill alone.
+    const qint32 fillType = document.layerAtIndex(0)->styleUnit2D()->fillType();
+    GXTextureBrowserPopover popover(window.styleController(), folders, defaults.get());
+    QWidget well;
+    well.setProperty("representedObject", input);
+    popover.showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, QPoint(0, 0), &window, &well);
+    EXPECT_TRUE(popover.window()->isVisible());
+    GXTextureBrowserView* view = popover.browserView();
+    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
+    view->collectionViewDidSelectItems(view->collectionView(), true, view->collectionView()->model()->index(1, 0));
+    const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
+                                                  QStringLiteral("dataProvider2D.postEffect.") + input);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->toString(), custom + QStringLiteral("/b.png"));
+    EXPECT_EQ(document.layerAtIndex(0)->styleUnit2D()->fillType(), fillType);
+}
+
+} // namespace
