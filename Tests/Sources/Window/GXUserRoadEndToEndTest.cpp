@@ -31,6 +31,7 @@
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -60,11 +61,7 @@ protected:
     {
         GXFilterCatalog::registerAll();
         GXValueTransformers::registerNamedValueTransformers();
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
         QApplication::setQuitOnLastWindowClosed(false);
     }
