@@ -8,6 +8,7 @@
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXGradientControl.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
@@ -271,6 +272,16 @@ void GXStyleController::makeBindings()
     // The plain fill colour: the well shows the layer's colour and writes
     // the picked one; its action then makes the fill a plain colour.
     bindControl(m_fillColorWell, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.color")));
+    // The gradient's angle, stops and centre; the pads' action then makes
+    // the fill a gradient of the kind chosen.
+    bindControl(m_gradientAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.angle")), Set::Compass);
+    bindControl(m_gradientControl, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.gradient")));
+    bindControl(m_gradientCenterSlider, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.offset")));
+    // The texture's angle, and the placement controls a texture allows.
+    const QString textureTransform = layerPath(QStringLiteral("styleUnit2D.textureUnit.isTransformAvailable"));
+    bindControl(m_textureAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.textureUnit.textureAngle")), Set::Compass);
+    bindControl(m_textureAngleSlider, "enabled", textureTransform);
+    bindControl(m_textureSlider, "enabled", textureTransform);
 
     // The effect switches and the shadow pads that follow them.
     bindControl(m_strokeSwitch, "value", layerPath(QStringLiteral("styleUnit2D.strokeUnit.isStroke")));

@@ -407,4 +407,26 @@ TEST_F(GXStyleControllerEndToEndTest, FillColourWellShowsAndWritesTheLayersColou
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
+// The gradient's centre pad shows the layer's centre and writes a moved one
+// to the selected layer, which undo takes back.
+TEST_F(GXStyleControllerEndToEndTest, GradientCentrePadShowsAndWritesTheLayersCentre)
+{
+    GX3StyleUnit2D* second = document->layerAtIndex(1)->styleUnit2D();
+    second->gradientUnit()->setOffset(QPointF(0.25, -0.5));
+    GXStereoSlider* pad = style->gradientCenterSlider();
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(pad->offset(), QPointF(0.25, -0.5));
+    EXPECT_FALSE(document->undoManager()->canUndo());
+
+    pad->setOffset(QPointF(0.5, 0.5));
+    emit pad->valueChanged(pad->offset());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->gradientUnit()->offset(), QPointF(0.5, 0.5));
+    EXPECT_EQ(document->layerAtIndex(0)->styleUnit2D()->gradientUnit()->offset(), QPointF());
+    ASSERT_TRUE(document->undoManager()->canUndo());
+    document->undoManager()->undo();
+    EXPECT_EQ(second->gradientUnit()->offset(), QPointF(0.25, -0.5));
+    EXPECT_EQ(pad->offset(), QPointF(0.25, -0.5));
+}
+
 } // namespace
