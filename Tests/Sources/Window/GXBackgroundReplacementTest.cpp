@@ -17,6 +17,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXPropertyDict.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -37,12 +38,8 @@ class GXBackgroundReplacementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
         QDir().mkpath(locations.bundleResources);
         GXWorkspace::setLocations(locations);
         fresh();

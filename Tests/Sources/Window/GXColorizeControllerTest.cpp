@@ -9,6 +9,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QPushButton>
 #include <QToolButton>
@@ -25,12 +26,8 @@ class GXColorizeControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(540, 300));

@@ -15,6 +15,7 @@
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureParameters.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -44,12 +45,8 @@ class GXMaskCatalogControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
         GXWorkspace::setLocations(locations);
         textures = GXWorkspace::texturesFolder();
         writePicture(textures + QStringLiteral("/Masks/a.png"));
