@@ -49,6 +49,32 @@ bool isOneStep(const QObject* sender)
     return GXCommandsRouter::tagOf(sender) == 1;
 }
 
+// Moves the selection up (`forward`) or down the stacking order by one step
+// or all the way, as one named undo step, and keeps the moved layers
+// selected.
+void restackSelection(GXWindowController& window, QObject* sender, bool forward)
+{
+    GX3Document* doc = window.document();
+    GXView* view = window.editView();
+    const IndexSet selection = view->selectedLayerIndexes();
+    if (!doc || selection.empty())
+        return;
+    const bool oneStep = isOneStep(sender);
+    const char* name = forward ? (oneStep ? GX3LayerArranging::bringForwardActionName
+                                          : GX3LayerArranging::bringToFrontActionName)
+                               : (oneStep ? GX3LayerArranging::sendBackwardActionName
+                                          : GX3LayerArranging::sendToBackActionName);
+    IndexSet moved;
+    {
+        ArrangeStep step(*doc, name);
+        moved = forward ? GX3LayerArranging::bringToFront(*doc, selection, oneStep)
+                        : GX3LayerArranging::sendToBack(*doc, selection, oneStep);
+    }
+    view->setSelectedLayerIndexes(moved);
+    view->drawingLayersCheck();
+    view->update();
+}
+
 } // namespace
 
 bool GXWindowController::validateWindowArrangeCommand(const QByteArray& action, GXCommandState& state)
@@ -215,36 +241,10 @@ void GXWindowController::editSelectedLayer()
 
 void GXWindowController::bringToFront(QObject* sender)
 {
-    GX3Document* doc = document();
-    const IndexSet selection = editView()->selectedLayerIndexes();
-    if (!doc || selection.empty())
-        return;
-    const bool oneStep = isOneStep(sender);
-    IndexSet moved;
-    {
-        ArrangeStep step(*doc, oneStep ? GX3LayerArranging::bringForwardActionName
-                                       : GX3LayerArranging::bringToFrontActionName);
-        moved = GX3LayerArranging::bringToFront(*doc, selection, oneStep);
-    }
-    editView()->setSelectedLayerIndexes(moved);
-    editView()->drawingLayersCheck();
-    editView()->update();
+    restackSelection(*this, sender, true);
 }
 
 void GXWindowController::sendToBack(QObject* sender)
 {
-    GX3Document* doc = document();
-    const IndexSet selection = editView()->selectedLayerIndexes();
-    if (!doc || selection.empty())
-        return;
-    const bool oneStep = isOneStep(sender);
-    IndexSet moved;
-    {
-        ArrangeStep step(*doc, oneStep ? GX3LayerArranging::sendBackwardActionName
-                                       : GX3LayerArranging::sendToBackActionName);
-        moved = GX3LayerArranging::sendToBack(*doc, selection, oneStep);
-    }
-    editView()->setSelectedLayerIndexes(moved);
-    editView()->drawingLayersCheck();
-    editView()->update();
+    restackSelection(*this, sender, false);
 }
