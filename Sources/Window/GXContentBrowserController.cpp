@@ -22,7 +22,7 @@ void GXContentBrowserPlaceholder::loadView()
         return;
     auto* page = new GXBackgroundView();
     page->setColorName(QStringLiteral("contentPanelBackgroundColor"));
-    page->setLabel(m_nibName);
+    page->setLabel(tr("Nothing to browse here yet"));
     page->setPlaceholderLabel(true);
     m_view = page;
 }

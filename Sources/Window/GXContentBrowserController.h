@@ -31,7 +31,7 @@ public:
     virtual void updateControls() = 0;
 };
 
-// The stand-in browser: an empty page titled after its interface file.
+// The stand-in browser: an empty page that says so.
 class GXContentBrowserPlaceholder : public GXContentBrowserController
 {
     Q_OBJECT

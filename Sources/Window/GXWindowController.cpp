@@ -41,6 +41,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -181,6 +182,10 @@ void GXWindowController::buildToolbar()
     connect(inspector, &QAbstractButton::clicked, this, &GXWindowController::toggleInspectorPanel);
     m_toolbarButtons.append(inspector);
     layout->addWidget(inspector);
+    // The toolbar sits on the content colour, not on a dark title bar: its
+    // icons take the context colour, which reads on it in either appearance.
+    for (GXIconButton* button : std::as_const(m_toolbarButtons))
+        button->setTag(101);
 }
 
 void GXWindowController::buildContentPanel()
@@ -389,8 +394,12 @@ void GXWindowController::applyRememberedSize()
         size = first->size();
     } else {
         const QRectF stored = GeometryStrings::rectFromString(GXWorkspace::userDefaults().stringForKey(RecentMainWindowFrame));
-        if (stored.width() >= 1 && stored.height() >= 1)
+        if (stored.width() >= 1 && stored.height() >= 1) {
             size = stored.size().toSize();
+        } else if (const QScreen* screen = this->screen()) {
+            // The first window ever: most of the screen, so every panel has room.
+            size = (QSizeF(screen->availableGeometry().size()) * 0.9).toSize();
+        }
     }
     // The position is the window manager's.
     resize(size.expandedTo(QSize(640, 480)));

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPainterPathStroker>
+#include <QRadialGradient>
 #include <QString>
 #include <QTransform>
 
@@ -741,6 +742,43 @@ QImage fillKind(double scale, int kind, bool on)
     return image;
 }
 
+// The FILL section's kind switcher, white templates of 22 x 18 points:
+// 0 plain colour (a round swatch), 1 texture (a checker), 2 shading (a lit
+// ball), 3 spray (scattered dots).
+QImage fillSwitcherIcon(double scale, int kind)
+{
+    QImage image = skinCanvas(22, 18, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::white);
+    const QPointF c(11, 9);
+    if (kind == 0) {
+        p.painter.drawEllipse(c, 7, 7);
+    } else if (kind == 1) {
+        for (int row = 0; row < 4; ++row)
+            for (int column = 0; column < 4; ++column)
+                if ((row + column) % 2 == 0)
+                    p.painter.drawRect(QRectF(5 + column * 3.5, 2 + row * 3.5, 3.5, 3.5));
+        p.painter.setPen(QPen(Qt::white, 1.0));
+        p.painter.setBrush(Qt::NoBrush);
+        p.painter.drawRect(QRectF(5, 2, 14, 14));
+    } else if (kind == 2) {
+        QRadialGradient light(c + QPointF(-2.5, -2.5), 9.5);
+        light.setColorAt(0, QColor(255, 255, 255, 255));
+        light.setColorAt(1, QColor(255, 255, 255, 70));
+        p.painter.setBrush(light);
+        p.painter.drawEllipse(c, 7, 7);
+    } else {
+        const QPointF dots[] = {{5, 5}, {10, 3}, {16, 5}, {7, 10}, {13, 9}, {18, 11}, {4, 15}, {10, 15}, {15, 15}};
+        double radius = 1.6;
+        for (const QPointF& dot : dots) {
+            p.painter.drawEllipse(dot, radius, radius);
+            radius = radius > 1.2 ? 1.1 : 1.7;
+        }
+    }
+    return image;
+}
+
 // The canvas's 3D rotate button, 54 x 54 points, a white template drawn over
 // a round backdrop: a small cube in the middle and an orbit around it with
 // an arrowhead, the turn a drag on the button gives.
@@ -889,6 +927,10 @@ bool saveSkin(const QString& images)
     ok &= saveBoth(addLayerMark, images, QStringLiteral("addLayerTableItem"));
     ok &= saveBoth(recorderArrow, images, QStringLiteral("recorder_arrow_right"));
     ok &= saveBoth(recorderDelete, images, QStringLiteral("recorder_delete_keyframe"));
+    const char* const switcherNames[] = {"fill_color", "fill_texture", "fill_shader", "fill_spray"};
+    for (int kind = 0; kind < 4; ++kind)
+        ok &= saveBoth([=](double s) { return fillSwitcherIcon(s, kind); }, images,
+                       QString::fromLatin1(switcherNames[kind]));
     for (int kind = 1; kind <= 3; ++kind) {
         const QString name = QStringLiteral("GX_fill_") + QString::number(kind);
         ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);
