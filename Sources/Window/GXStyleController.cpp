@@ -43,6 +43,7 @@
 #include <QDropEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
@@ -266,17 +267,21 @@ void GXStyleController::buildEffectsPane()
     m_shadowSlider = new GXStereoSlider(shadowPage);
     shadowLayout->addWidget(m_shadowColorWell);
     shadowLayout->addWidget(m_shadowSlider);
-    auto numberField = [this](QWidget* page, QVBoxLayout* pageLayout) {
+    // A numeric field on its own row, its caption to the left.
+    auto numberField = [this](QWidget* page, QVBoxLayout* pageLayout, const char* caption) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(StringAdditions::localizedString(QLatin1String(caption)), page), 1);
         auto* field = new GXTextField(page);
         field->setNumeric(true);
-        pageLayout->addWidget(field);
+        row->addWidget(field, 1);
+        pageLayout->addLayout(row);
         connect(field, &QLineEdit::editingFinished, this, [this, field] { shadowControls(field); });
         return field;
     };
-    m_blurShadowTextField = numberField(shadowPage, shadowLayout);
-    m_offSetShadowTextField = numberField(shadowPage, shadowLayout);
-    m_azimuthShadowTextField = numberField(shadowPage, shadowLayout);
-    m_shadowTabView->addTab(shadowPage, QStringLiteral("shadow"));
+    m_blurShadowTextField = numberField(shadowPage, shadowLayout, "Blur");
+    m_offSetShadowTextField = numberField(shadowPage, shadowLayout, "Distance");
+    m_azimuthShadowTextField = numberField(shadowPage, shadowLayout, "Angle");
+    m_shadowTabView->addTab(shadowPage, StringAdditions::localizedString(QStringLiteral("Shadow")));
     auto* glowPage = new QWidget();
     auto* glowLayout = new QVBoxLayout(glowPage);
     m_glowColorWell = new GXColorWell(glowPage);
@@ -291,9 +296,9 @@ void GXStyleController::buildEffectsPane()
     glowLayout->addWidget(m_glowColorWell);
     glowLayout->addWidget(tintCheck);
     glowLayout->addWidget(m_glowTintColorWell);
-    m_glowBlurTextField = numberField(glowPage, glowLayout);
-    m_glowWidthTextField = numberField(glowPage, glowLayout);
-    m_shadowTabView->addTab(glowPage, QStringLiteral("glow"));
+    m_glowBlurTextField = numberField(glowPage, glowLayout, "Blur");
+    m_glowWidthTextField = numberField(glowPage, glowLayout, "Width");
+    m_shadowTabView->addTab(glowPage, StringAdditions::localizedString(QStringLiteral("Glow")));
     layout->addWidget(m_shadowTabView);
     auto* innerShadowCheck = new GXCheckBox(m_effectsView);
     innerShadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Inner Shadow")));
@@ -303,8 +308,8 @@ void GXStyleController::buildEffectsPane()
     layout->addWidget(m_innerShadowSlider);
     auto* innerShadowPage = new QWidget(m_effectsView);
     auto* innerShadowLayout = new QVBoxLayout(innerShadowPage);
-    m_offSetInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
-    m_azimuthInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout);
+    m_offSetInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout, "Distance");
+    m_azimuthInnerShadowTextField = numberField(innerShadowPage, innerShadowLayout, "Angle");
     layout->addWidget(innerShadowPage);
 
     for (GXStereoSlider* pad : {m_shadowSlider, m_innerShadowSlider}) {
