@@ -365,3 +365,24 @@ TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesTheP
     EXPECT_EQ(penTool.moved.size(), 1);
     EXPECT_EQ(editor.prepareCount, 0);
 }
+
+// The editor starts from the data provider's outline at the layer's size
+// for a 2D layer, from the union of the content's own outlines for a 3D one.
+TEST_F(GXWindowSheetCommandsTest, TheEditorStartsFromTheLayersOutline)
+{
+    for (const bool is3D : {false, true}) {
+        SCOPED_TRACE(is3D ? "3D" : "2D");
+        fresh();
+        GX3Layer* layer = addRectangle(0, QRectF(100, 100, 300, 150));
+        if (is3D)
+            layer->init3D();
+        window->editView()->setCurrentLayerIndex(0);
+        window->editIcons(nullptr);
+        ASSERT_EQ(editor.prepareCount, 1);
+        ASSERT_TRUE(editor.prepared.has_value());
+        const QSizeF expected = is3D ? QSizeF(128, 128) : QSizeF(300, 150);
+        EXPECT_NEAR(editor.prepared->bounds().width(), expected.width(), 1e-3);
+        EXPECT_NEAR(editor.prepared->bounds().height(), expected.height(), 1e-3);
+        editor.end(0);
+    }
+}
