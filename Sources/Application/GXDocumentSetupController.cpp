@@ -19,11 +19,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QToolButton>
-#include <QLoggingCategory>
 #include <QVBoxLayout>
 
 #include <cmath>
