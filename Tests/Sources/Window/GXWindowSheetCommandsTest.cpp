@@ -11,6 +11,7 @@
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEditIconsController.h"
+#include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolStarter.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -248,7 +249,7 @@ TEST_F(GXWindowSheetCommandsTest, ACancelledSizeSheetChangesNothing)
     EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
-// The toolbar's button and the menu item open the same sheet, made once
+// The toolbar's button and the File menu's item open the same sheet, made once
 // for the window.
 TEST_F(GXWindowSheetCommandsTest, TheToolbarButtonOpensTheWindowsSizeSheet)
 {
@@ -261,8 +262,12 @@ TEST_F(GXWindowSheetCommandsTest, TheToolbarButtonOpensTheWindowsSizeSheet)
     EXPECT_TRUE(sheet->window()->isVisible());
     EXPECT_EQ(sheet->widthTextField()->text(), QStringLiteral("800 px"));
     sheet->cancelButton();
-    ASSERT_TRUE(run("documentSetup:"));
+    // File > Document Setup... reaches this window's sheet.
+    QAction* item = GXMainMenu::findItem(window->menuBar(), "documentSetup:");
+    ASSERT_NE(item, nullptr);
+    item->trigger();
     EXPECT_EQ(window->documentSetupController(), sheet);
+    EXPECT_TRUE(sheet->window()->isVisible());
     sheet->cancelButton();
 
     GXWindowController empty;
