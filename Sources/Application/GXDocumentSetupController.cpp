@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QLoggingCategory>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSpinBox>
@@ -26,6 +27,8 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+
+Q_LOGGING_CATEGORY(lcDocumentSetup, "glyphex.application.documentsetup")
 
 namespace {
 
@@ -544,24 +547,47 @@ void documentSetupSheetDidEnd(GX3Document& document, const GXDocumentSetupContro
     const auto usable = [](const QSizeF& s) {
         return std::isfinite(s.width()) && std::isfinite(s.height()) && s.width() > 0 && s.height() > 0;
     };
-    if (!usable(newSize) || !usable(oldSize))
-        return;
-    const QList<GX3Layer*> layers = document.layerPointers();
-    GXUndoManager& undo = *document.undoManager();
-    undo.beginUndoGrouping();
-    if (controller.proposedResampleLayers()) {
-        QVariantMap info;
-        info.insert(GX3Layer::key_scale,
-                    std::min(newSize.width() / oldSize.width(), newSize.height() / oldSize.height()));
-        info.insert(GX3Layer::key_oldDocSize, GeometryStrings::stringFromSize(oldSize));
-        info.insert(GX3Layer::key_newDocSize, GeometryStrings::stringFromSize(newSize));
-        document.allParametresScaleWithInfoForLayers(info, layers);
+    if (!usable(newSize)) {
+        qCWarning(lcDocumentSetup) << "Document size" << newSize << "refused; nothing changed";
     } else {
-        const QPointF offset((newSize.width() - oldSize.width()) / 2, (newSize.height() - oldSize.height()) / 2);
-        document.moveByPointForLayers(offset, layers);
+        GXUndoManager& undo = *document.undoManager();
+        undo.beginUndoGrouping();
+        // Half a point is what the sheet's rounding may leave of an
+        // unchanged side: a change of units alone moves nothing.
+        const bool resized = std::abs(newSize.width() - oldSize.width()) > 0.5
+                             || std::abs(newSize.height() - oldSize.height()) > 0.5;
+        if (resized) {
+            const QList<GX3Layer*> layers = document.layerPointers();
+            // The ratio divides by the old size: a page without one is
+            // resized without resampling.
+            if (controller.proposedResampleLayers() && usable(oldSize)) {
+                QVariantMap info;
+                info.insert(GX3Layer::key_scale,
+                            std::min(newSize.width() / oldSize.width(), newSize.height() / oldSize.height()));
+                info.insert(GX3Layer::key_oldDocSize, GeometryStrings::stringFromSize(oldSize));
+                info.insert(GX3Layer::key_newDocSize, GeometryStrings::stringFromSize(newSize));
+                document.allParametresScaleWithInfoForLayers(info, layers);
+            }
+            // The design centred in the new page; without a visible layer
+            // there is nothing to centre.
+            const QRectF design = document.totalLayersBoundsWithGap(0);
+            if (!layers.isEmpty() && !design.isNull()) {
+                const QPointF offset(newSize.width() / 2 - design.center().x(),
+                                     newSize.height() / 2 - design.center().y());
+                document.moveByPointForLayers(offset, layers);
+            }
+            QList<QObject*> backgrounds;
+            for (GX3Layer* layer : layers)
+                if (layer->tag() == GX3Layer::kTagBackgroundLayer)
+                    backgrounds.append(layer);
+            if (!backgrounds.isEmpty())
+                document.setOneValueWithKeyForTargets(QRectF(QPointF(0, 0), newSize), QStringLiteral("bounds"),
+                                                      backgrounds);
+        }
+        // Last, so that the step carries the size change's name.
+        document.setDocumentSizeWithUndo(newSize, controller.units());
+        undo.endUndoGrouping();
     }
-    document.setDocumentSizeWithUndo(newSize, controller.units());
-    undo.endUndoGrouping();
-    NotificationCenter::defaultCenter().post(QStringLiteral("GXDocumentMeasurementDidChange"),
-                                                             &document);
+    // Observers re-read the size and units after every OK.
+    NotificationCenter::defaultCenter().post(QStringLiteral("GXDocumentMeasurementDidChange"), &document);
 }

@@ -128,8 +128,10 @@ private:
     GXBackgroundView* m_background = nullptr;
 };
 
-// The document window's step when the sheet ends: on OK, the document takes
-// the proposed size with undo as one step, its layers scaled (when
-// resampling) or moved to keep their place about the centre, and
-// "GXDocumentMeasurementDidChange" is posted.
+// The document window's step when the sheet ends. On 1 (OK) with a usable
+// size, as one undo step: when a side changed by more than half a point, the
+// layers are scaled by the smaller ratio (when resampling), the design is
+// centred in the new page and every background layer covers it; then the
+// document takes the size and units. "GXDocumentMeasurementDidChange" is
+// posted after every OK. Any other code changes nothing.
 void documentSetupSheetDidEnd(GX3Document& document, const GXDocumentSetupController& controller, int returnCode);

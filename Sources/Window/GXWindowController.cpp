@@ -144,6 +144,7 @@ void GXWindowController::buildToolbar()
     });
     m_toolbarButtons.append(addLayer);
     layout->addWidget(addLayer);
+    layout->addWidget(makeDocumentSizeButton(m_toolbarView));
     layout->addStretch(1);
     auto* zoomOut = new QToolButton(m_toolbarView);
     zoomOut->setText(QStringLiteral("−"));
@@ -701,6 +702,8 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
         return true;
+    if (validateWindowSheetCommand(action, state))
+        return true;
     if (m_styleController && m_styleController->postEffectCommands()->validateCommand(action, state))
         return true;
     return GXGeneralWindowController::validateCommand(action, state);
@@ -739,6 +742,7 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
                && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)
+               && !performWindowSheetCommand(action, sender)
                && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }

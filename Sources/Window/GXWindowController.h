@@ -17,6 +17,8 @@ class GXColorizeController;
 class GXComboView;
 class GXContentReplacement;
 class GXContentSourceController;
+class GXDocumentSetupController;
+class GXEditIconsController;
 class GXExportProgress;
 class GXInspectorSections;
 class GXLayersPanelController;
@@ -294,6 +296,31 @@ public:
     // copied or pasted.
     bool copyTextureParameters(const GXTextureParameters::BindingInfo& info);
     bool pasteTextureParameters(const GXTextureParameters::BindingInfo& info);
+    // ---- Sheets of the window: the document size sheet and the shape
+    // editor (GXWindowSheetCommands.cpp). The two hooks answer the
+    // commands' names.
+    bool validateWindowSheetCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowSheetCommand(const QByteArray& action, QObject* sender);
+    // The toolbar's "Document Size": the recorder strip closes, then the
+    // size sheet opens.
+    void documentSizeButton(QObject* sender);
+    QToolButton* documentSizeButtonWidget() const { return m_documentSizeButton; }
+    // The size sheet over this window, its controller made on first use.
+    void documentSetup(QObject* sender);
+    GXDocumentSetupController* documentSetupController() const { return m_documentSetupController; }
+    // On 1 (OK): the document's new size and units as one undo step (see
+    // documentSetupSheetDidEnd() of the sheet), new layers placed at the
+    // centre of the new page. Any other code changes nothing.
+    void documentSetupSheetDidEnd(GXDocumentSetupController& sheet, int returnCode);
+    // The shape editor for the selected layer, or the pen tool's move
+    // operation for a layer whose source takes no transformation.
+    void editIcons(QObject* sender) override;
+    void showEditIcons();
+    void setEditIconsController(GXEditIconsController* editor) { m_editIconsController = editor; }
+    GXEditIconsController* editIconsController() const { return m_editIconsController; }
+    // Closes the recorder strip.
+    void closeRecording(QObject* sender);
+
     // ---- Export progress (GXExportProgress)
     // The progress of one movie export of this window's document: its sheet
     // shows over this window, an animated preview's data goes to the
@@ -315,6 +342,8 @@ private:
     // Hands a section pane back to the window, which keeps it hidden.
     void parkPane(QWidget* pane);
     void buildToolbar();
+    QToolButton* makeDocumentSizeButton(QWidget* toolbar);
+    void shapeEditorDidEnd(int returnCode);
     void buildContentPanel();
     void buildInspector();
     void buildMenus();
@@ -368,6 +397,9 @@ private:
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
     GXContentReplacement* m_contentReplacement = nullptr;
+    QToolButton* m_documentSizeButton = nullptr;
+    GXDocumentSetupController* m_documentSetupController = nullptr;
+    GXEditIconsController* m_editIconsController = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
