@@ -299,6 +299,12 @@ public:
     // shows over this window, an animated preview's data goes to the
     // document. Released on the main thread whichever thread lets it go.
     std::shared_ptr<GXExportProgress> makeExportProgress();
+    // ---- Spray presets
+    // What the spray browser's add button runs: stores the selected layer's
+    // picture spray as a custom preset (the window's preset code installs
+    // saveCustomParticlesForSelectedLayer here); empty until then.
+    void setCustomParticlesSaver(std::function<bool()> saver) { m_customParticlesSaver = std::move(saver); }
+    const std::function<bool()>& customParticlesSaver() const { return m_customParticlesSaver; }
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
@@ -368,6 +374,7 @@ private:
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
     GXContentReplacement* m_contentReplacement = nullptr;
+    std::function<bool()> m_customParticlesSaver;
 
 
     bool m_isLeftPanelVisible = true;
