@@ -37,7 +37,9 @@ public:
     GXSprayPresetsBrowser(const GXSprayPresetsBrowser&) = delete;
     GXSprayPresetsBrowser& operator=(const GXSprayPresetsBrowser&) = delete;
 
-    // The page's view; null while the browser has none.
+    // The page's view; null while the browser has none. The page takes it
+    // into its layout: whichever goes first, the page or the browser,
+    // deletes it, so a browser keeps it behind a QPointer.
     virtual QWidget* browserView() const = 0;
     // Shows the selected layer's spray.
     virtual void updateControls() = 0;

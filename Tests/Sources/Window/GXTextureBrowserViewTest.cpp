@@ -388,8 +388,9 @@ TEST_F(GXTextureFillTest, CopyIsOfferedOnlyForATextureFill)
     EXPECT_TRUE(view.infoForBinding(QStringLiteral("other")).keyPath.isEmpty());
 }
 
-// The refresh shows the selected layer's own picture on the texture page:
-// A's, then B's; a layer whose fill is no texture leaves nothing selected.
+// The refresh shows the selected layer's own picture on the texture page,
+// with its placement and key colour: A's, then B's, then A's again; a layer
+// whose fill is no texture leaves nothing selected.
 // Showing is never picking: the layers keep their textures.
 TEST_F(GXTextureFillTest, TexturePageFollowsTheSelectedLayer)
 {
@@ -401,6 +402,10 @@ TEST_F(GXTextureFillTest, TexturePageFollowsTheSelectedLayer)
     }
     const QString references[] = {texture(0)->dataRef(), texture(1)->dataRef()};
     ASSERT_NE(references[0], references[1]);
+    const qint32 placements[] = {GX3TextureUnit::TypeCover, GX3TextureUnit::TypeTile};
+    for (int i = 0; i < 2; ++i)
+        texture(i)->setType(placements[i]);
+    texture(1)->setKeyColor(QColor(30, 200, 40));
     const QString resources = GXWorkspace::getSandboxResourcesPath();
     const quint64 steps = document.undoManager()->changeCount();
 
@@ -412,7 +417,11 @@ TEST_F(GXTextureFillTest, TexturePageFollowsTheSelectedLayer)
         EXPECT_EQ(view->selectedPath(), resources + QLatin1Char('/') + references[i]) << i;
         // A picture of the document's own shows under "Custom Folder...".
         EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagChooseFolder) << i;
+        const GXPopUpButton* placement = controller.textureFitPositionPopUpButton();
+        EXPECT_EQ(placement->itemData(placement->currentIndex(), ControlAdditions::TagRole).toInt(), placements[i]);
+        EXPECT_EQ(controller.textureKeyColorWell()->color().rgb(), texture(i)->keyColor().rgb()) << i;
     }
+    EXPECT_NE(texture(0)->keyColor().rgb(), texture(1)->keyColor().rgb());
 
     // The plain layer, as the switcher opens its texture page.
     selected = IndexSet{2};
