@@ -5,6 +5,7 @@
 #include "Platform/Foundation/Result.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Window/GXSprayPresetsBrowser.h"
 
 #include <QList>
 #include <QObject>
@@ -13,6 +14,7 @@
 #include <QTableWidget>
 
 #include <functional>
+#include <memory>
 
 class GX3Document;
 class GX3Layer;
@@ -420,6 +422,13 @@ public:
     QWidget* particlesBrowserHost() const { return m_particlesBrowserHost; }
     bool isTexturePageLoaded() const { return m_texturePageLoaded; }
     bool isParticlesPageLoaded() const { return m_particlesPageLoaded; }
+    // The texture controls below the browser: "TEXTURE" (a picture's
+    // placement) or "SMART_TEXTURE" (a vector tile's key colour).
+    QStackedWidget* textureControlsTabView() const { return m_textureControlsTabView; }
+    void selectTextureControlsTabWithIdentifier(const QString& identifier);
+    // The spray page's preset browser; made when the page first shows, null
+    // while no browser factory is installed.
+    GXSprayPresetsBrowser* particlesBrowserController() const { return m_particlesBrowserController.get(); }
     GXShaderController* shaderController() const { return m_shaderController; }
     QLabel* blendModeTitleTextField() const { return m_blendModeTitleTextField; }
 
@@ -511,6 +520,8 @@ private:
     GXTextField* m_textureAngleTextField = nullptr;
     QWidget* m_textureBrowserHost = nullptr;
     QWidget* m_particlesBrowserHost = nullptr;
+    QStackedWidget* m_textureControlsTabView = nullptr;
+    std::unique_ptr<GXSprayPresetsBrowser> m_particlesBrowserController;
     bool m_texturePageLoaded = false;
     bool m_particlesPageLoaded = false;
     GXTextureBrowserView* m_textureBrowserView = nullptr;

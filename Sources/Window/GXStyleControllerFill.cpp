@@ -39,6 +39,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXShaderController.h"
+#include "Sources/Window/GXWindowController.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -66,6 +67,8 @@ const QString kPageGradient = QStringLiteral("Gradient");
 const QString kPageTexture = QStringLiteral("Texture");
 const QString kPageShading = QStringLiteral("Shading");
 const QString kPageParticles = QStringLiteral("Particles");
+const QString kTextureControlsPicture = QStringLiteral("TEXTURE");
+const QString kTextureControlsVectorTile = QStringLiteral("SMART_TEXTURE");
 
 // The switcher's cells by column: picture, page, fill type, tool tip.
 struct SwitcherCell
@@ -409,15 +412,22 @@ void GXStyleController::buildTexturePage(QWidget* texturePage)
                   GX3TextureUnit::TypeStretch);
     addTaggedItem(*m_textureFitPositionPopUpButton, StringAdditions::localizedString(QStringLiteral("Tile")),
                   GX3TextureUnit::TypeTile);
-    layout->addWidget(m_textureFitPositionPopUpButton);
 
-    auto* keyRow = new QHBoxLayout();
-    m_textureKeyColorWell = new GXColorWell(texturePage);
-    m_textureKeyColorResetButton = new QToolButton(texturePage);
+    // The category chosen in the browser picks the controls below it: a
+    // picture's placement, or a vector tile's key colour.
+    m_textureControlsTabView = new QStackedWidget(texturePage);
+    m_textureControlsTabView->setObjectName(QStringLiteral("textureControlsTabView"));
+    QWidget* picturePage = page(m_textureControlsTabView, kTextureControlsPicture);
+    (new QVBoxLayout(picturePage))->addWidget(m_textureFitPositionPopUpButton);
+    QWidget* tilePage = page(m_textureControlsTabView, kTextureControlsVectorTile);
+    auto* keyRow = new QHBoxLayout(tilePage);
+    m_textureKeyColorWell = new GXColorWell(tilePage);
+    m_textureKeyColorResetButton = new QToolButton(tilePage);
     m_textureKeyColorResetButton->setText(StringAdditions::localizedString(QStringLiteral("Reset")));
     keyRow->addWidget(m_textureKeyColorWell);
     keyRow->addWidget(m_textureKeyColorResetButton);
-    layout->addLayout(keyRow);
+    selectPage(m_textureControlsTabView, kTextureControlsPicture);
+    layout->addWidget(m_textureControlsTabView);
 
     m_textureSlider = new GXStereoSlider(texturePage);
     m_textureSlider->setStereoSliderStyle(0);
@@ -752,6 +762,11 @@ void GXStyleController::updateFillControlsWithType(qint32 fillType)
         if (!style)
             break;
         GX3TextureUnit* texture = style->textureUnit();
+        // The browser follows the layer: its picture selected in its
+        // category, or nothing selected when the fill is no texture.
+        if (m_textureBrowserView)
+            m_textureBrowserView->updateControlsWithImage(
+                style->fillType() == GX3StyleUnit2D::FillTexture ? texture->texture() : Image());
         const QColor key = texture->keyColor();
         m_textureKeyColorWell->setEnabled(key.isValid());
         if (key.isValid())
@@ -781,6 +796,8 @@ void GXStyleController::updateFillControlsWithType(qint32 fillType)
     }
     case GX3StyleUnit2D::FillPictureSpray:
         selectPage(m_fillTabView, kPageParticles);
+        if (m_particlesBrowserController)
+            m_particlesBrowserController->updateControls();
         break;
     default:
         break;
@@ -818,6 +835,8 @@ void GXStyleController::fillPageWillShow(int index)
                                                               : new QVBoxLayout(m_textureBrowserHost);
             m_textureBrowserView = new GXTextureBrowserView(this, m_textureBrowserHost);
             hostLayout->addWidget(m_textureBrowserView);
+            connect(m_textureBrowserView, &GXTextureBrowserView::textureControlsPageRequested, this,
+                    &GXStyleController::selectTextureControlsTabWithIdentifier);
         }
         m_textureBrowserView->loadData();
         if (!m_textureBrowserView->isLoaded())
@@ -825,7 +844,34 @@ void GXStyleController::fillPageWillShow(int index)
     } else if (shown->objectName() == kPageParticles && !m_particlesPageLoaded) {
         m_particlesPageLoaded = true;
         m_particlesBrowserHost->setProperty("loaded", true);
+        const GXSprayPresetsBrowser::Factory& make = GXSprayPresetsBrowser::factory();
+        if (!m_particlesBrowserController && make) {
+            GXSprayPresetsBrowser::Host host;
+            host.sprayFillChange = [this](const QStringList& dataRefs) { sprayFillChange(dataRefs); };
+            host.setParticlesForSelectedLayerWithDict = [this](const QVariantMap& properties) {
+                setParticlesForSelectedLayerWithDict(properties);
+            };
+            host.saveCustomParticlesForSelectedLayer = [this] {
+                auto* window = qobject_cast<GXWindowController*>(windowControllerObject());
+                return window && window->customParticlesSaver() && window->customParticlesSaver()();
+            };
+            m_particlesBrowserController = make(windowControllerObject(), std::move(host));
+        }
+        // The page takes the browser's view over.
+        if (m_particlesBrowserController) {
+            if (QWidget* view = m_particlesBrowserController->browserView()) {
+                auto* hostLayout = m_particlesBrowserHost->layout() ? m_particlesBrowserHost->layout()
+                                                                    : new QVBoxLayout(m_particlesBrowserHost);
+                view->setParent(m_particlesBrowserHost);
+                hostLayout->addWidget(view);
+            }
+        }
     }
+}
+
+void GXStyleController::selectTextureControlsTabWithIdentifier(const QString& identifier)
+{
+    selectPage(m_textureControlsTabView, identifier);
 }
 
 // ---- Gradient presets ----------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/SVG/GXSVGImageRep.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -257,7 +258,8 @@ GXTextureBrowserView::~GXTextureBrowserView() = default;
 
 UserDefaults& GXTextureBrowserView::defaults() const
 {
-    return m_defaults ? *m_defaults : UserDefaults::standard();
+    // The workspace's settings, like every other remembered choice.
+    return m_defaults ? *m_defaults : GXWorkspace::userDefaults();
 }
 
 QString GXTextureBrowserView::customFolder() const
@@ -523,13 +525,21 @@ bool GXTextureBrowserView::selectItemWithTitle(const QString& title)
     return true;
 }
 
-void GXTextureBrowserView::updateControlsWithImage(const QImage& texture)
+QString GXTextureBrowserView::currentTextureReference() const
 {
     GX3Layer* layer = m_styleController ? m_styleController->currentLayer() : nullptr;
-    QString dataRef;
-    if (layer && layer->styleUnit2D())
-        dataRef = layer->styleUnit2D()->textureUnit()->dataRef();
-    updateControlsForReference(dataRef, !texture.isNull());
+    return layer && layer->styleUnit2D() ? layer->styleUnit2D()->textureUnit()->dataRef() : QString();
+}
+
+void GXTextureBrowserView::updateControlsWithImage(const QImage& texture)
+{
+    updateControlsForReference(currentTextureReference(), !texture.isNull());
+}
+
+// Only whether there is a picture matters: the layer's own is not drawn.
+void GXTextureBrowserView::updateControlsWithImage(const Image& texture)
+{
+    updateControlsForReference(currentTextureReference(), !texture.isNull());
 }
 
 void GXTextureBrowserView::updateControlsForReference(const QString& dataRef, bool hasTexture)

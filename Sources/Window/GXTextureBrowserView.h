@@ -15,6 +15,7 @@
 #include <functional>
 
 class GXPopUpButton;
+class Image;
 class GXStyleController;
 class QLabel;
 class QMenu;
@@ -116,6 +117,7 @@ public:
     // Shows the current layer's texture (`texture` null when its fill is no
     // texture or nothing loaded).
     void updateControlsWithImage(const QImage& texture);
+    void updateControlsWithImage(const Image& texture);
     void updateControlsForReference(const QString& dataRef, bool hasTexture);
 
     QString selectedPath() const;
@@ -167,6 +169,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The current layer's texture reference; empty without one.
+    QString currentTextureReference() const;
     bool selectItemWithTag(int tag);
     bool selectItemWithTitle(const QString& title);
     void selectCollectionPath(const QString& path);

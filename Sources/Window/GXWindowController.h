@@ -326,6 +326,12 @@ public:
     // shows over this window, an animated preview's data goes to the
     // document. Released on the main thread whichever thread lets it go.
     std::shared_ptr<GXExportProgress> makeExportProgress();
+    // ---- Spray presets
+    // What the spray browser's add button runs: stores the selected layer's
+    // picture spray as a custom preset (the window's preset code installs
+    // saveCustomParticlesForSelectedLayer here); empty until then.
+    void setCustomParticlesSaver(std::function<bool()> saver) { m_customParticlesSaver = std::move(saver); }
+    const std::function<bool()>& customParticlesSaver() const { return m_customParticlesSaver; }
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
@@ -400,6 +406,7 @@ private:
     QToolButton* m_documentSizeButton = nullptr;
     GXDocumentSetupController* m_documentSetupController = nullptr;
     GXEditIconsController* m_editIconsController = nullptr;
+    std::function<bool()> m_customParticlesSaver;
 
 
     bool m_isLeftPanelVisible = true;

@@ -17,6 +17,7 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ImageAppropriateColor.h"
+#include "Sources/Window/GXSprayPresetsBrowser.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
 #include "Sources/Window/GXWindowController.h"
@@ -31,6 +32,8 @@
 #include <QImage>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
+#include <QStackedWidget>
 #include <QUrl>
 #include <QTemporaryDir>
 
@@ -232,13 +235,14 @@ protected:
             document.addLayer(core3test::rectangleLayer(QRectF(10 + 120 * i, 10, 100, 50)));
         GXStyleController::Selection selection;
         selection.document = [this] { return &document; };
-        selection.selectedLayerIndexes = [] { return IndexSet{0, 1}; };
+        selection.selectedLayerIndexes = [this] { return selected; };
         controller.setSelection(selection);
         controller.updateControls();
     }
     GX3TextureUnit* texture(int i) { return document.layerAtIndex(i)->styleUnit2D()->textureUnit(); }
 
     GX3Document document;
+    IndexSet selected{0, 1};
     GXStyleController controller;
 };
 
@@ -382,6 +386,176 @@ TEST_F(GXTextureFillTest, CopyIsOfferedOnlyForATextureFill)
     EXPECT_EQ(info.keyPath, QStringLiteral("selected.styleUnit2D.textureUnit.dataRef"));
     EXPECT_EQ(info.unitObject.data(), texture(0));
     EXPECT_TRUE(view.infoForBinding(QStringLiteral("other")).keyPath.isEmpty());
+}
+
+// The refresh shows the selected layer's own picture on the texture page,
+// with its placement and key colour: A's, then B's, then A's again; a layer
+// whose fill is no texture leaves nothing selected.
+// Showing is never picking: the layers keep their textures.
+TEST_F(GXTextureFillTest, TexturePageFollowsTheSelectedLayer)
+{
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 100, 100, 50)));
+    const QString pictures[] = {custom + QStringLiteral("/a.png"), custom + QStringLiteral("/b.png")};
+    for (int i = 0; i < 2; ++i) {
+        selected = IndexSet{i};
+        ASSERT_TRUE(controller.changeTextureWithPath(pictures[i]));
+    }
+    const QString references[] = {texture(0)->dataRef(), texture(1)->dataRef()};
+    ASSERT_NE(references[0], references[1]);
+    const qint32 placements[] = {GX3TextureUnit::TypeCover, GX3TextureUnit::TypeTile};
+    for (int i = 0; i < 2; ++i)
+        texture(i)->setType(placements[i]);
+    texture(1)->setKeyColor(QColor(30, 200, 40));
+    const QString resources = GXWorkspace::getSandboxResourcesPath();
+    const quint64 steps = document.undoManager()->changeCount();
+
+    for (int i : {0, 1, 0}) {
+        selected = IndexSet{i};
+        controller.updateControls();
+        GXTextureBrowserView* view = controller.textureBrowserView();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->selectedPath(), resources + QLatin1Char('/') + references[i]) << i;
+        // A picture of the document's own shows under "Custom Folder...".
+        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagChooseFolder) << i;
+        const GXPopUpButton* placement = controller.textureFitPositionPopUpButton();
+        EXPECT_EQ(placement->itemData(placement->currentIndex(), ControlAdditions::TagRole).toInt(), placements[i]);
+        EXPECT_EQ(controller.textureKeyColorWell()->color().rgb(), texture(i)->keyColor().rgb()) << i;
+    }
+    EXPECT_NE(texture(0)->keyColor().rgb(), texture(1)->keyColor().rgb());
+
+    // The plain layer, as the switcher opens its texture page.
+    selected = IndexSet{2};
+    controller.updateControls();
+    controller.updateFillControlsWithType(GX3StyleUnit2D::FillTexture);
+    GXTextureBrowserView* view = controller.textureBrowserView();
+    EXPECT_TRUE(view->selectedPath().isEmpty());
+    EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagVectorTiles);
+
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(texture(i)->dataRef(), references[i]);
+    EXPECT_EQ(document.undoManager()->changeCount(), steps);
+}
+
+// The category picks the controls below the browser: the vector tiles
+// their key colour, any other category a picture's placement.
+TEST_F(GXTextureFillTest, CategoryChoosesTheTextureControlsPage)
+{
+    writePicture(GXWorkspace::texturesFolder() + QStringLiteral("/Wood/oak.png"));
+    controller.updateFillControlsWithType(GX3StyleUnit2D::FillTexture);
+    GXTextureBrowserView* view = controller.textureBrowserView();
+    ASSERT_NE(view, nullptr);
+    QStackedWidget* pages = controller.textureControlsTabView();
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("TEXTURE"));
+    const struct
+    {
+        int tag;
+        const char* page;
+    } cases[] = {{GXTextureBrowserView::TagVectorTiles, "SMART_TEXTURE"},
+                 {GXTextureBrowserView::TagCategory, "TEXTURE"},
+                 {GXTextureBrowserView::TagVectorTiles, "SMART_TEXTURE"}};
+    GXPopUpButton* popUp = view->categoryPopUpButton();
+    for (const auto& c : cases) {
+        int index = -1;
+        for (int i = 0; i < popUp->count() && index < 0; ++i)
+            if (!popUp->itemData(i, ControlAdditions::TagRole).isNull()
+                && popUp->itemData(i, ControlAdditions::TagRole).toInt() == c.tag)
+                index = i;
+        ASSERT_GE(index, 0) << c.tag;
+        popUp->setCurrentIndex(index);
+        emit popUp->activated(index);
+        EXPECT_EQ(pages->currentWidget()->objectName(), QLatin1String(c.page)) << c.tag;
+        EXPECT_TRUE(pages->currentWidget()->isAncestorOf(c.tag == GXTextureBrowserView::TagVectorTiles
+                                                             ? static_cast<QWidget*>(controller.textureKeyColorWell())
+                                                             : controller.textureFitPositionPopUpButton()));
+    }
+}
+
+// A spray browser that counts what the inspector and its add button ask.
+class CountingSprayBrowser : public GXSprayPresetsBrowser
+{
+public:
+    CountingSprayBrowser(QObject* window, Host host) : GXSprayPresetsBrowser(std::move(host)), window(window)
+    {
+        view = new QWidget();
+        view->setObjectName(QStringLiteral("countingSprayView"));
+    }
+    ~CountingSprayBrowser() override { delete view.data(); }
+    QWidget* browserView() const override { return view; }
+    void updateControls() override { ++updates; }
+    QStringList selectedDataRefs() const override { return {QStringLiteral("Particles/leaf.png")}; }
+    void reloadCatalogFromSelectedFolder() override { ++reloads; }
+
+    QObject* window;
+    QPointer<QWidget> view;
+    int updates = 0;
+    int reloads = 0;
+};
+
+// The spray page makes its browser once through the installed factory, with
+// the document window; the browser's calls reach the inspector and the
+// window's preset saver, and the add button lists the catalogue again.
+TEST_F(GXTextureBrowserViewTest, SprayPageMakesItsBrowserOnceAndItsCallsReachTheWindow)
+{
+    GXFilterCatalog::registerAll();
+    int made = 0;
+    CountingSprayBrowser* browser = nullptr;
+    GXSprayPresetsBrowser::setFactory([&](QObject* window, GXSprayPresetsBrowser::Host host) {
+        ++made;
+        auto made = std::make_unique<CountingSprayBrowser>(window, std::move(host));
+        browser = made.get();
+        return std::unique_ptr<GXSprayPresetsBrowser>(std::move(made));
+    });
+    struct ClearFactory
+    {
+        ~ClearFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } clearFactory;
+
+    GX3Document document;
+    document.setWritesPreviews(false);
+    for (int i = 0; i < 2; ++i)
+        document.addLayer(core3test::rectangleLayer(QRectF(10 + 120 * i, 10, 100, 50)));
+    document.layerAtIndex(1)->styleUnit2D()->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GXWindowController window;
+    window.setDocument(&document);
+    int saved = 0;
+    window.setCustomParticlesSaver([&saved] {
+        ++saved;
+        return true;
+    });
+    GXStyleController* style = window.styleController();
+    EXPECT_EQ(style->particlesBrowserController(), nullptr);
+
+    for (int turn = 0; turn < 2; ++turn) {
+        window.selectedLayersController()->setSelectionIndexes(IndexSet{1});
+        style->updateControls();
+    }
+    ASSERT_EQ(made, 1);
+    ASSERT_EQ(style->particlesBrowserController(), browser);
+    EXPECT_EQ(browser->window, &window);
+    EXPECT_GE(browser->updates, 2);
+    EXPECT_EQ(browser->view->parentWidget(), style->particlesBrowserHost());
+
+    browser->addCatalogItemButton();
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(browser->reloads, 1);
+
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    browser->host().sprayFillChange(browser->selectedDataRefs());
+    GX3StyleUnit2D* first = document.layerAtIndex(0)->styleUnit2D();
+    EXPECT_EQ(first->fillType(), GX3StyleUnit2D::FillPictureSpray);
+    EXPECT_EQ(first->pictureSprayUnit()->dataRefArray(), QStringList{QStringLiteral("Particles/leaf.png")});
+    browser->host().setParticlesForSelectedLayerWithDict({{QStringLiteral("shadowBlur"), 2.0}});
+    EXPECT_DOUBLE_EQ(first->pictureSprayUnit()->shadowBlur(), 2.0);
+}
+
+// Without a preset saver installed the add button stores nothing and still
+// lists the catalogue again.
+TEST_F(GXTextureBrowserViewTest, SprayAddButtonWithoutASaverOnlyReloads)
+{
+    CountingSprayBrowser browser(nullptr, {});
+    browser.addCatalogItemButton();
+    EXPECT_EQ(browser.reloads, 1);
 }
 
 TEST_F(GXTextureBrowserViewTest, DropsOfPictureFilesAreRememberedAndOthersRefused)

@@ -31,7 +31,7 @@
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/TestWorkspace.h"
+#include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -54,23 +54,9 @@ namespace {
 const QColor kFills[] = {QColor(40, 60, 220), QColor(220, 120, 30), QColor(30, 160, 90)};
 const QColor kStrokeColour(20, 20, 20);
 
-class GXUserRoadEndToEndTest : public ::testing::Test
+class GXUserRoadEndToEndTest : public WindowRoadTest
 {
 protected:
-    void SetUp() override
-    {
-        GXFilterCatalog::registerAll();
-        GXValueTransformers::registerNamedValueTransformers();
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        GXWorkspace::setLocations(locations);
-        QApplication::setQuitOnLastWindowClosed(false);
-    }
-    void TearDown() override
-    {
-        QApplication::setQuitOnLastWindowClosed(true);
-        GXWorkspace::setLocations({});
-    }
-
     // A design of 600 × 400 with three rectangles, each with a fill, a
     // stroke and a drop shadow, written as a package into the folder.
     QString writeSample()
@@ -88,74 +74,8 @@ protected:
             style->setIsShadow(i != 1);
             design.addLayer(layer);
         }
-        const QString path = folder.filePath(QStringLiteral("Road.gyx4"));
-        const Status saved = design.saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs);
-        return saved ? path : QString();
+        return save(design, QStringLiteral("Road.gyx4"));
     }
-
-    // The window the application opened for the file, shown active at a
-    // fixed size and one canvas pixel per document point.
-    GXWindowController* open(GXApplicationUI& ui, const QString& path)
-    {
-        if (!QFileInfo::exists(path) || !ui.openFile(path))
-            return nullptr;
-        Document* opened = ui.controller().documentForURL(path);
-        GXWindowController* window = opened ? ui.windowForDocument(opened) : nullptr;
-        if (!window)
-            return nullptr;
-        window->resize(1300, 850);
-        window->show();
-        window->activateWindow();
-        if (!QTest::qWaitForWindowActive(window))
-            return nullptr;
-        window->performCommand("actualSize:", nullptr);
-        return window;
-    }
-
-    // The document's pixels as the canvas shows them, with nothing selected
-    // so that no handles cover the layers (the selection comes back after).
-    // A freshly opened design redraws its effect layers once more after the
-    // first pictures arrive, so the canvas is read until it stays the same.
-    static QImage shot(GXWindowController* window)
-    {
-        GXView* canvas = window->editView();
-        const IndexSet selection = canvas->selectedLayerIndexes();
-        canvas->setSelectedLayerIndexes(IndexSet());
-        QImage previous = grabDocument(window);
-        for (int i = 0; i < 20; ++i) {
-            QTest::qWait(50);
-            const QImage next = grabDocument(window);
-            if (next == previous)
-                break;
-            previous = next;
-        }
-        canvas->setSelectedLayerIndexes(selection);
-        return previous;
-    }
-
-    // The canvas mapped back to document pixels (first row at the top).
-    static QImage grabDocument(GXWindowController* window)
-    {
-        GXView* canvas = window->editView();
-        canvas->grab();
-        GXCALayer::finishPendingRenders();
-        const QImage shown = canvas->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        const auto* document = qobject_cast<GX3Document*>(window->document());
-        const QSize size = document->size().toSize();
-        QImage result(size, QImage::Format_RGB32);
-        const QTransform toWidget = canvas->documentToWidget();
-        const double ratio = shown.devicePixelRatio();
-        for (int y = 0; y < size.height(); ++y)
-            for (int x = 0; x < size.width(); ++x) {
-                const QPointF at = toWidget.map(QPointF(x + 0.5, size.height() - y - 0.5)) * ratio;
-                result.setPixel(x, y, shown.pixel(int(std::floor(at.x())), int(std::floor(at.y()))));
-            }
-        return result;
-    }
-
-    // One turn of the event loop, as after each thing a person does: it
-    // closes the undo step the gesture opened.
-    static void settle() { QCoreApplication::processEvents(); }
 
     // Clicks a point on the ink of layer `index`, as a person selects it.
     static bool clickLayer(GXWindowController* window, int index)
@@ -171,26 +91,7 @@ protected:
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, canvas->documentToWidget().map(onInk).toPoint());
         return canvas->selectedLayerIndexes() == IndexSet{index};
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
 };
-
-// The largest channel difference between two pictures of one size.
-int worstDifference(const QImage& a, const QImage& b)
-{
-    if (a.size() != b.size())
-        return 256;
-    int worst = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                              std::abs(qBlue(p) - qBlue(q))});
-        }
-    return worst;
-}
 
 } // namespace
 
