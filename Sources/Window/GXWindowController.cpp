@@ -692,6 +692,8 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
         return true;
+    if (validateWindowBrowserCommand(action, state))
+        return true;
     if (m_styleController && m_styleController->postEffectCommands()->validateCommand(action, state))
         return true;
     return GXGeneralWindowController::validateCommand(action, state);
@@ -730,6 +732,7 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
                && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)
+               && !performWindowBrowserCommand(action, sender)
                && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }
