@@ -142,6 +142,21 @@ TEST_F(GXGradientPanelControllerTest, AStopChangeWritesEverySelectedLayerAsOneUn
     EXPECT_EQ(panel()->gradientControl()->gradient(), before);
 }
 
+TEST_F(GXGradientPanelControllerTest, TheEditorFollowsAReplacedGradientUnitOfTheFirstSelectedLayer)
+{
+    Window& window = windows[0];
+    open(window);
+    // A pasted 3D style brings its own unit: the editor shows the new one.
+    auto unit = std::make_shared<GX3GradientUnit3D>();
+    const Gradient pasted(QColor(10, 200, 30), QColor(240, 20, 90));
+    unit->setGradient(pasted);
+    window.document->layerAtIndex(0)->styleUnit3D()->setGradientUnit3D(unit);
+    EXPECT_EQ(panel()->gradientControl()->gradient(), pasted);
+    // And writes reach it.
+    panel()->gradientControl()->addStopAtLocation(0.5);
+    EXPECT_EQ(unit->gradient().numberOfColorStops(), pasted.numberOfColorStops() + 1);
+}
+
 TEST_F(GXGradientPanelControllerTest, AClosingWindowTakesTheBindingAlong)
 {
     open(windows[1]);
