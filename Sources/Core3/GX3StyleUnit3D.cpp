@@ -206,7 +206,10 @@ void GX3StyleUnit3D::setFocusUnit(std::shared_ptr<GX3FocusUnit3D> unit)
 
 void GX3StyleUnit3D::setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit)
 {
+    const GX3GradientUnit3D* before = m_gradientUnit3D.get();
     replaceObservedUnit(m_gradientUnit3D, std::move(unit));
+    if (m_gradientUnit3D.get() != before)
+        emit gradientUnit3DChanged();
 }
 
 void GX3StyleUnit3D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)

@@ -53,6 +53,8 @@ class GX3StyleUnit3D : public QObject, public GXOpenGLLayerDelegate
     Q_PROPERTY(GX3CameraUnit3D* cameraUnit READ cameraUnit CONSTANT)
     Q_PROPERTY(float cameraDistance READ cameraDistance WRITE setCameraDistance NOTIFY cameraDistanceChanged)
     Q_PROPERTY(GX3DataProvider3D* dataProvider READ dataProvider NOTIFY dataProviderChanged)
+    // The inspectors' gradient pop-over binds through it.
+    Q_PROPERTY(GX3GradientUnit3D* gradientUnit3D READ gradientUnit3D NOTIFY gradientUnit3DChanged)
 
 public:
     // A null bounds box, a new material unit, no layer, no provider, cache
@@ -218,6 +220,7 @@ signals:
     void isGlowChanged();
     void dataProviderChanged();
     void cameraDistanceChanged();
+    void gradientUnit3DChanged();
 
 private:
     void announcePendingInvalidation();

@@ -702,7 +702,7 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         return true;
     if (validateWindowArrangeCommand(action, state) || validateWindowPlacementCommand(action, state))
         return true;
-    if (validateWindowSheetCommand(action, state))
+    if (validateWindowSheetCommand(action, state) || validateWindowBrowserCommand(action, state))
         return true;
     if (m_styleController && m_styleController->postEffectCommands()->validateCommand(action, state))
         return true;
@@ -743,6 +743,7 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)
                && !performWindowArrangeCommand(action, sender) && !performWindowPlacementCommand(action, sender)
                && !performWindowSheetCommand(action, sender)
+               && !performWindowBrowserCommand(action, sender)
                && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }

@@ -6,6 +6,7 @@
 #include "Sources/Window/GXTextureParameters.h"
 
 #include <QHash>
+#include <QPoint>
 #include <QStringList>
 
 #include <functional>
@@ -23,6 +24,7 @@ class GXExportProgress;
 class GXInspectorSections;
 class GXLayersPanelController;
 class GXStyleController;
+class GXTextureBrowser;
 class GXIconButton;
 class GXMenuValidation;
 class GXPenToolStarter;
@@ -36,6 +38,15 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+
+// What the window asks of the 3D material pane.
+class GXMaterialPane
+{
+public:
+    virtual ~GXMaterialPane() = default;
+    // Saves the edited material as a template of the custom category.
+    virtual void saveMaterialTemplate() = 0;
+};
 
 // The document window: toolbar, the left content panel (content browsers and
 // layers), the canvas, the right inspector (the accordion of sections, or the
@@ -320,6 +331,52 @@ public:
     GXEditIconsController* editIconsController() const { return m_editIconsController; }
     // Closes the recorder strip.
     void closeRecording(QObject* sender);
+    // ---- Browsers and pop-overs of the material and effect panes
+    // (GXWindowBrowserCommands.cpp): the shared texture browser for the
+    // material's maps, the gradient presets, the environment and bump-map
+    // effect pop-overs, closing the advanced material page, and the text
+    // editor. The two hooks answer the commands' names.
+    // The texture browser's kinds.
+    static inline const QString TextureItemsIdentifier = QStringLiteral("TEXTURES");
+    static inline const QString EnvironmentMapItemsIdentifier = QStringLiteral("ENVIRONMENT_MAPS");
+    static inline const QString NormalMapItemsIdentifier = QStringLiteral("NORMAL_MAPS");
+    static inline const QString ReflectionMapItemsIdentifier = QStringLiteral("REFLECTION_MAPS");
+    // The effect pop-overs the material pane opens.
+    static inline const QString environmentPopoverIdentifier = QStringLiteral("ENVIRONMENT_ID");
+    static inline const QString bumpMapPopoverIdentifier = QStringLiteral("BUMPMAP_ID");
+    bool validateWindowBrowserCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowBrowserCommand(const QByteArray& action, QObject* sender);
+    // Where the pop-over of a browser action ("toggleTextureBrowserPanel:",
+    // "toggleEnvTextureBrowserPanel:", "toggleNormalMapBrowserPanel:",
+    // "toggleReflectionMapBrowserPanel:", "toggleGradientBrowserPanel:",
+    // "toggleTransformPanelAction:") is anchored, in global coordinates, for
+    // the control `sender`; (0, 0) for another action or no sender.
+    static QPoint browserAnchorPoint(const QByteArray& action, const QWidget* sender);
+    // The process's texture browser for the material's maps, re-targeted
+    // to `window` at each use; null until one is installed (the material's
+    // browser comes with the content browsers).
+    static GXTextureBrowser* sharedTextureBrowserForWindowController(GXWindowController* window);
+    static void setSharedTextureBrowser(GXTextureBrowser* browser);
+    // Each shows the shared texture browser with its kind next to the
+    // sender; a second press closes it (the browser toggles).
+    void toggleTextureBrowserPanel(QObject* sender);
+    void toggleEnvTextureBrowserPanel(QObject* sender);
+    void toggleNormalMapBrowserPanel(QObject* sender);
+    void toggleReflectionMapBrowserPanel(QObject* sender);
+    // Opens or closes the style inspector's gradient presets.
+    void toggleGradientBrowserPanel(QObject* sender);
+    // The shared effect pop-overs "ENVIRONMENT_ID" and "BUMPMAP_ID".
+    void toggleEnvMapChoosePanel(QObject* sender);
+    void toggleBumpMapChoosePanel(QObject* sender);
+    // Closes the advanced material page (back to the inspector's page);
+    // with the sender's tag 1 the material pane then saves the edited
+    // material as a template.
+    void advancedMaterialSaveButton(QObject* sender);
+    // The 3D material pane, for saving templates; null while there is none.
+    void setMaterialPane(GXMaterialPane* pane) { m_materialPane = pane; }
+    GXMaterialPane* materialPane() const { return m_materialPane; }
+    // Shows the inspector (when hidden) open at its "TEXT" section.
+    void editText(QObject* sender) override;
 
     // ---- Export progress (GXExportProgress)
     // The progress of one movie export of this window's document: its sheet
@@ -407,6 +464,7 @@ private:
     GXDocumentSetupController* m_documentSetupController = nullptr;
     GXEditIconsController* m_editIconsController = nullptr;
     std::function<bool()> m_customParticlesSaver;
+    GXMaterialPane* m_materialPane = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
