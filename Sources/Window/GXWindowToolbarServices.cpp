@@ -131,6 +131,9 @@ void GXWindowController::buildEditorToolbar()
     m_editorToolbarDoneButton = new GXSolidButton(tr("Done"), editor);
     m_editorToolbarDoneButton->setBackgroundColor(ColorAdditions::accentColor());
     m_editorToolbarDoneButton->setTextColor(ColorAdditions::sharpToolbarTextColor());
+    QFont doneFont = m_editorToolbarDoneButton->font();
+    doneFont.setPointSizeF(13.0);
+    m_editorToolbarDoneButton->setFont(doneFont);
     m_editorToolbarDoneButton->setFixedSize(72, 26);
     for (QAbstractButton* button : {m_editorToolbarPenToolButton, m_editorToolbarMoveButton,
                                     m_editorToolbarConvertButton, m_editorToolbarReverseButton}) {
