@@ -84,16 +84,24 @@ QAction* shareItem(const QString& title, const char* action, int tag = -1)
     return item;
 }
 
-// A running cross-fade in the container ends at once, so that the next one
-// starts from what is really shown.
-void finishCrossFade(QWidget* container)
+QList<QVariantAnimation*> runningCrossFades(QWidget* container)
 {
+    QList<QVariantAnimation*> running;
     const auto fades = container->findChildren<QVariantAnimation*>(
         QString::fromLatin1(GXWorkspaceWidgets::crossFadeAnimationName), Qt::FindDirectChildrenOnly);
     for (QVariantAnimation* fade : fades) {
         if (fade->state() == QAbstractAnimation::Running)
-            fade->setCurrentTime(fade->duration());
+            running << fade;
     }
+    return running;
+}
+
+// A running cross-fade in the container ends at once, so that the next one
+// starts from what is really shown.
+void finishCrossFades(QWidget* container)
+{
+    for (QVariantAnimation* fade : runningCrossFades(container))
+        fade->setCurrentTime(fade->duration());
 }
 
 // The wizard layout the stored value names; anything else is the normal one.
@@ -205,12 +213,17 @@ void GXWindowController::ptOperationDidChangeNotification()
     m_zoomInButton->setProperty(GXCommandsRouter::tagPropertyName, zoomTag);
     m_zoomOutButton->setProperty(GXCommandsRouter::tagPropertyName, zoomTag);
 
+    // A fade under way goes to the toolbar chosen when it started: towards
+    // the same one it runs on, towards the other one it ends first.
+    const bool underWay = !runningCrossFades(m_toolbarView).isEmpty() && m_chosenToolbarView == chosen;
     m_chosenToolbarView = chosen;
-    finishCrossFade(m_toolbarView);
-    QWidget* other = chosen == m_mainToolbarView ? m_editorToolbarView : m_mainToolbarView;
-    if (other->parentWidget() == m_toolbarView) {
-        GXWorkspaceWidgets::animateViews(m_toolbarView, other, chosen);
-        m_zoomView->raise();
+    if (!underWay) {
+        finishCrossFades(m_toolbarView);
+        QWidget* other = chosen == m_mainToolbarView ? m_editorToolbarView : m_mainToolbarView;
+        if (other->parentWidget() == m_toolbarView) {
+            GXWorkspaceWidgets::animateViews(m_toolbarView, other, chosen);
+            m_zoomView->raise();
+        }
     }
 
     const QPoint pointer = editView()->mapFromGlobal(QCursor::pos());

@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,12 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
         EXPECT_EQ(window.editorToolbarConvertButton()->isChecked(), step.operation == 5);
         EXPECT_EQ(window.chosenToolbarView(),
                   step.operation ? window.editorToolbarView() : window.mainToolbarView());
+        if (step.operation == 3 && step.canMove) {
+            // The press and the pen tool's announcement make one fade.
+            const QList<QVariantAnimation*> fades = window.toolbarView()->findChildren<QVariantAnimation*>();
+            ASSERT_EQ(fades.size(), 1);
+            EXPECT_EQ(fades.first()->state(), QAbstractAnimation::Running);
+        }
     }
     EXPECT_TRUE(showsOnly(window, window.mainToolbarView()));
 
