@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -16,6 +17,7 @@
 #include "Sources/Core3/GXSourceElement.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXBackgroundReplacement.h"
@@ -618,6 +620,11 @@ void GXWindowController::reflectEffectiveAppearance()
         inspector->reflectEffectiveAppearance();
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
+    // The pen tool's Done button takes the accent of the appearance.
+    if (m_editorToolbarDoneButton) {
+        m_editorToolbarDoneButton->setBackgroundColor(ColorAdditions::accentColor());
+        m_editorToolbarDoneButton->setTextColor(ColorAdditions::sharpToolbarTextColor());
+    }
     m_toolbarView->update();
     if (m_layersPanelController)
         m_layersPanelController->reflectEffectiveAppearance();

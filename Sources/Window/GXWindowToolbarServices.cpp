@@ -15,7 +15,6 @@
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -137,8 +136,6 @@ void GXWindowController::buildEditorToolbar()
     m_editorToolbarReverseButton = editorToolButton(tr("Reverse"), tr("Reverse Path"), false, editor);
     m_editorToolbarReverseButton->setEnabled(false);
     m_editorToolbarDoneButton = new GXSolidButton(tr("Done"), editor);
-    m_editorToolbarDoneButton->setBackgroundColor(ColorAdditions::accentColor());
-    m_editorToolbarDoneButton->setTextColor(ColorAdditions::sharpToolbarTextColor());
     QFont doneFont = m_editorToolbarDoneButton->font();
     doneFont.setPointSizeF(13.0);
     m_editorToolbarDoneButton->setFont(doneFont);
