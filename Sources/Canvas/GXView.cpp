@@ -266,6 +266,14 @@ void GXView::setPtOperation(qint32 operation)
     NotificationCenter::defaultCenter().post(GXptOperationDidChangeNotification, this);
 }
 
+void GXView::setPtSelectedPaths(const QList<qsizetype>& paths)
+{
+    if (paths == m_ptSelectedPaths)
+        return;
+    m_ptSelectedPaths = paths;
+    NotificationCenter::defaultCenter().post(GXptSelectionDidChangeNotification, this);
+}
+
 // ---- Drawing -------------------------------------------------------------------------
 
 void GXView::paintEvent(QPaintEvent* event)

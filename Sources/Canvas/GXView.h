@@ -45,6 +45,10 @@ class GXView : public QWidget, public CALayerDelegate, public GXLayersController
 public:
     static inline const QString GXptOperationDidChangeNotification =
         QStringLiteral("GXptOperationDidChangeNotification");
+    // Posted with the canvas as object when the pen tool's path selection
+    // changes.
+    static inline const QString GXptSelectionDidChangeNotification =
+        QStringLiteral("GXptSelectionDidChangeNotification");
     // User-defaults key of the veil's look.
     static inline const QString GXSharpViewGlassOverlay = QStringLiteral("GXSharpViewGlassOverlay");
 
@@ -154,7 +158,7 @@ public:
     const QList<std::shared_ptr<GXDot_pt>>& ptSelectedDots() const { return m_ptSelectedDots; }
     void setPtSelectedDots(const QList<std::shared_ptr<GXDot_pt>>& dots) { m_ptSelectedDots = dots; }
     const QList<qsizetype>& ptSelectedPaths() const { return m_ptSelectedPaths; }
-    void setPtSelectedPaths(const QList<qsizetype>& paths) { m_ptSelectedPaths = paths; }
+    void setPtSelectedPaths(const QList<qsizetype>& paths);
 
     // GXSelectionDidChange names the canvas.
     QObject* selectionNotificationObject() override { return this; }

@@ -693,6 +693,7 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     Ogre::Camera* camera = m_cameraUnit->camera();
     if (!camera)
         return false;
+    camera->setPolygonMode(Ogre::PM_SOLID);
 
     const int tw = plan.textureWidth;
     const int th = plan.textureHeight;
@@ -809,6 +810,11 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
     Ogre::Camera* camera = m_cameraUnit->camera();
     if (!camera)
         return {};
+    // The renderer's wireframe switch draws the canvas's 3D layers as the
+    // edges of their meshes (the effects' picture passes stay filled);
+    // exported pictures stay solid.
+    const GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
+    camera->setPolygonMode(renderer && renderer->wireframeMode() ? Ogre::PM_WIREFRAME : Ogre::PM_SOLID);
     Ogre::Viewport* viewport = screenViewport(camera, w, h);
     if (!viewport)
         return {};

@@ -113,6 +113,7 @@ QMenu* viewMenu(QWidget* parent)
                       {"Zoom to Fit", "zoomToFit:"},
                       {},
                       {"Show Object Handles", "showBorders:"},
+                      {"Wireframe Mode", "toggleWireframeMode:"},
                       {},
                   });
     // The panel's toggle is titled "Show" or "Hide" by its target: the

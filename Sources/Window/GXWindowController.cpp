@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -16,7 +17,9 @@
 #include "Sources/Core3/GXSourceElement.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXBackgroundReplacement.h"
 #include "Sources/Window/GXColorizeController.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -39,6 +42,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QScreen>
@@ -121,6 +125,11 @@ GXWindowController::~GXWindowController()
     m_layersPanelController = nullptr;
     openWindows().removeAll(this);
     openWindows().removeAll(nullptr);
+    // The toolbar waiting out of the container is the window's alone.
+    for (QWidget* toolbar : {m_mainToolbarView, m_editorToolbarView}) {
+        if (toolbar && !toolbar->parentWidget())
+            delete toolbar;
+    }
 }
 
 void GXWindowController::buildToolbar()
@@ -128,9 +137,12 @@ void GXWindowController::buildToolbar()
     auto* toolbar = new GXBackgroundView(m_mainView);
     toolbar->setColorName(QStringLiteral("sharpContentViewColor"));
     m_toolbarView = toolbar;
-    auto* layout = new QHBoxLayout(m_toolbarView);
+    // The main toolbar and the pen tool's editor toolbar take turns in the
+    // container; the zoom controls stay over both, in the middle.
+    m_mainToolbarView = new QWidget(m_toolbarView);
+    auto* layout = new QHBoxLayout(m_mainToolbarView);
     layout->setContentsMargins(12, 4, 12, 4);
-    auto* addLayer = new GXIconButton(m_toolbarView);
+    auto* addLayer = new GXIconButton(m_mainToolbarView);
     addLayer->setImageName(QString::fromLatin1(GXIconButton::defaultImageName));
     addLayer->setTag(100);
     addLayer->setToolTip(tr("Add Layer..."));
@@ -144,38 +156,56 @@ void GXWindowController::buildToolbar()
     });
     m_toolbarButtons.append(addLayer);
     layout->addWidget(addLayer);
-    layout->addWidget(makeDocumentSizeButton(m_toolbarView));
+    layout->addWidget(makeDocumentSizeButton(m_mainToolbarView));
     layout->addStretch(1);
-    auto* zoomOut = new QToolButton(m_toolbarView);
+    m_zoomView = new QWidget(m_toolbarView);
+    auto* zoomLayout = new QHBoxLayout(m_zoomView);
+    zoomLayout->setContentsMargins(0, 0, 0, 0);
+    auto* zoomOut = new QToolButton(m_zoomView);
     zoomOut->setText(QStringLiteral("−"));
     zoomOut->setToolTip(tr("Zoom Out"));
     zoomOut->setAutoRaise(true);
-    auto* zoomIn = new QToolButton(m_toolbarView);
+    auto* zoomIn = new QToolButton(m_zoomView);
     zoomIn->setText(QStringLiteral("+"));
     zoomIn->setToolTip(tr("Zoom In"));
     zoomIn->setAutoRaise(true);
+    m_zoomInButton = zoomIn;
+    m_zoomOutButton = zoomOut;
     connect(zoomIn, &QToolButton::clicked, this, [this, zoomIn] { GXGeneralWindowController::zoomIn(zoomIn); });
     connect(zoomOut, &QToolButton::clicked, this, [this, zoomOut] { GXGeneralWindowController::zoomOut(zoomOut); });
-    zoomSlider()->setParent(m_toolbarView);
+    zoomSlider()->setParent(m_zoomView);
     zoomSlider()->setFixedWidth(140);
-    zoomSliderTickMarkImageView()->setParent(m_toolbarView);
-    layout->addWidget(zoomOut);
+    zoomSliderTickMarkImageView()->setParent(m_zoomView);
+    zoomLayout->addWidget(zoomOut);
     auto* zoomBox = new QVBoxLayout;
     zoomBox->setSpacing(0);
     zoomBox->addWidget(zoomSlider());
     zoomBox->addWidget(zoomSliderTickMarkImageView(), 0, Qt::AlignHCenter);
-    layout->addLayout(zoomBox);
-    layout->addWidget(zoomIn);
+    zoomLayout->addLayout(zoomBox);
+    zoomLayout->addWidget(zoomIn);
     layout->addStretch(1);
+    m_toolbarAiButton = new QToolButton(m_mainToolbarView);
+    m_toolbarAiButton->setText(tr("AI"));
+    m_toolbarAiButton->setToolTip(tr("AI Wizard"));
+    m_toolbarAiButton->setAutoRaise(true);
+    connect(m_toolbarAiButton, &QToolButton::clicked, this,
+            [this] { aiWizardButton(QGuiApplication::keyboardModifiers()); });
+    layout->addWidget(m_toolbarAiButton);
+    m_shareServiceButton = new QToolButton(m_mainToolbarView);
+    m_shareServiceButton->setText(tr("Export"));
+    m_shareServiceButton->setToolTip(tr("Export..."));
+    m_shareServiceButton->setAutoRaise(true);
+    connect(m_shareServiceButton, &QToolButton::clicked, this, [this] { shareServiceButton(m_shareServiceButton); });
+    layout->addWidget(m_shareServiceButton);
     m_colorizeController = new GXColorizeController(this);
-    m_colorizeButton = new QToolButton(m_toolbarView);
+    m_colorizeButton = new QToolButton(m_mainToolbarView);
     m_colorizeButton->setText(tr("Colorize"));
     m_colorizeButton->setToolTip(tr("Colorize"));
     m_colorizeButton->setAutoRaise(true);
     connect(m_colorizeButton, &QToolButton::clicked, this,
             [this] { m_colorizeController->toggleColorizePanel(m_colorizeButton); });
     layout->addWidget(m_colorizeButton);
-    auto* inspector = new GXIconButton(m_toolbarView);
+    auto* inspector = new GXIconButton(m_mainToolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
     inspector->setTag(100);
     inspector->setToolTip(tr("Inspector"));
@@ -187,6 +217,9 @@ void GXWindowController::buildToolbar()
     // icons take the context colour, which reads on it in either appearance.
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->setTag(101);
+    m_zoomView->raise();
+    m_chosenToolbarView = m_mainToolbarView;
+    buildEditorToolbar();
 }
 
 void GXWindowController::buildContentPanel()
@@ -339,6 +372,7 @@ void GXWindowController::setDocument(GX3Document* document)
         }
     }
     synchronizeTitle();
+    updateShareServiceButton();
     m_fitOnFirstLayout = document != nullptr;
     if (document && editScrollView()->viewport()->isVisible()) {
         m_fitOnFirstLayout = false;
@@ -363,6 +397,10 @@ void GXWindowController::registerObservers()
     center.addObserver(GX3Document::GXValidateSelection, doc, this, [this](const Notification&) { validateSelection(); });
     center.addObserver(GXLayersController::GXSelectionDidChange, editView(), this,
                        [this](const Notification&) { selectionDidChange(); });
+    center.addObserver(GXView::GXptOperationDidChangeNotification, editView(), this,
+                       [this](const Notification&) { ptOperationDidChangeNotification(); });
+    center.addObserver(GXView::GXptSelectionDidChangeNotification, editView(), this,
+                       [this](const Notification&) { ptSelectionDidChangeNotification(); });
     center.addObserver(GXSourceElementDidChanged, m_textSourceController, this,
                        [this](const Notification& notification) { sourceDidChange(notification); });
     if (!m_contentReplacement)
@@ -592,6 +630,11 @@ void GXWindowController::reflectEffectiveAppearance()
         inspector->reflectEffectiveAppearance();
     for (GXIconButton* button : std::as_const(m_toolbarButtons))
         button->update();
+    // The pen tool's Done button takes the accent of the appearance.
+    if (m_editorToolbarDoneButton) {
+        m_editorToolbarDoneButton->setBackgroundColor(ColorAdditions::accentColor());
+        m_editorToolbarDoneButton->setTextColor(ColorAdditions::sharpToolbarTextColor());
+    }
     m_toolbarView->update();
     if (m_layersPanelController)
         m_layersPanelController->reflectEffectiveAppearance();
@@ -669,6 +712,8 @@ bool GXWindowController::validateCommand(const QByteArray& givenAction, GXComman
 
 bool GXWindowController::validateWindowCommand(const QByteArray& action, GXCommandState& state)
 {
+    if (validateWindowToolbarCommand(action, state))
+        return true;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         state.enabled = document() && m_commands.*found.value();
         if (action == "revertDocumentToSaved:")
@@ -712,7 +757,7 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
 void GXWindowController::performCommand(const QByteArray& givenAction, QObject* sender)
 {
     const QByteArray action = normalizedAction(givenAction);
-    if (performClipboardCommand(action, sender))
+    if (performClipboardCommand(action, sender) || performWindowToolbarCommand(action, sender))
         return;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         if (document() && m_commands.*found.value())

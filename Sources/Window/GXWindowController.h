@@ -13,6 +13,7 @@
 #include <memory>
 
 class GX3Layer;
+class GXAIWizardWindowController;
 class GXBackgroundView;
 class GXColorizeController;
 class GXComboView;
@@ -27,7 +28,9 @@ class GXStyleController;
 class GXTextureBrowser;
 class GXIconButton;
 class GXMenuValidation;
+class GXPenToolEditor;
 class GXPenToolStarter;
+class GXSolidButton;
 class GXPenToolSegmentRemover;
 class GXTextInspectorController;
 class FontManager;
@@ -390,6 +393,54 @@ public:
     void setCustomParticlesSaver(std::function<bool()> saver) { m_customParticlesSaver = std::move(saver); }
     const std::function<bool()>& customParticlesSaver() const { return m_customParticlesSaver; }
 
+    // ---- Toolbar services (GXWindowToolbarServices.cpp): the pen tool's
+    // editor toolbar, the wireframe switch, the AI wizard, saving, the live
+    // link and the share button. The two hooks answer the commands' names.
+    bool validateWindowToolbarCommand(const QByteArray& action, GXCommandState& state);
+    bool performWindowToolbarCommand(const QByteArray& action, QObject* sender);
+    // The editor toolbar's buttons call the pen tool; another sender does
+    // nothing.
+    void editorToolbarButtonAction(QObject* sender);
+    // The toolbar follows the canvas's pen-tool operation and path selection.
+    void ptOperationDidChangeNotification();
+    void ptSelectionDidChangeNotification();
+    // The pen tool the editor toolbar drives; null: the canvas's own, when
+    // it has one.
+    void setPenToolEditor(GXPenToolEditor* editor) { m_penToolEditor = editor; }
+    GXPenToolEditor* penToolEditor() const;
+    // The toolbar the pen tool's state asks for (the cross-fade may still
+    // be running).
+    QWidget* mainToolbarView() const { return m_mainToolbarView; }
+    QWidget* editorToolbarView() const { return m_editorToolbarView; }
+    QWidget* chosenToolbarView() const { return m_chosenToolbarView; }
+    QAbstractButton* editorToolbarPenToolButton() const { return m_editorToolbarPenToolButton; }
+    QAbstractButton* editorToolbarMoveButton() const { return m_editorToolbarMoveButton; }
+    QAbstractButton* editorToolbarConvertButton() const { return m_editorToolbarConvertButton; }
+    QAbstractButton* editorToolbarReverseButton() const { return m_editorToolbarReverseButton; }
+    QAbstractButton* editorToolbarDoneButton() const;
+    QToolButton* zoomInButton() const { return m_zoomInButton; }
+    QToolButton* zoomOutButton() const { return m_zoomOutButton; }
+    // Flips the shared 3D renderer's wireframe drawing and redraws every 3D
+    // layer.
+    void toggleWireframeMode();
+    // Opens the document's AI wizard, made by the factory; `modifiers` are
+    // those of the event that asked.
+    void aiWizardButton(Qt::KeyboardModifiers modifiers);
+    using AIWizardFactory = std::function<std::unique_ptr<GXAIWizardWindowController>(const QString& nibName)>;
+    void setAIWizardFactory(AIWizardFactory factory) { m_aiWizardFactory = std::move(factory); }
+    // Null until the wizard was first opened.
+    GXAIWizardWindowController* aiWizardWindowController() const { return m_aiWizardWindowController.get(); }
+    QToolButton* toolbarAiButton() const { return m_toolbarAiButton; }
+    // Whether the document was opened for a live-link client.
+    bool haveLink() const;
+    void saveDocument(QObject* sender);
+    void linkback(QObject* sender);
+    void shareServiceButton(QObject* sender);
+    QToolButton* shareServiceButtonView() const { return m_shareServiceButton; }
+    // The share button as the document asks: the link-back look with a live
+    // link, else the share menu (made once).
+    void updateShareServiceButton();
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -407,6 +458,8 @@ private:
     void buildToolbar();
     QToolButton* makeDocumentSizeButton(QWidget* toolbar);
     void shapeEditorDidEnd(int returnCode);
+    void buildEditorToolbar();
+    void layoutToolbarViews();
     void buildContentPanel();
     void buildInspector();
     void buildMenus();
@@ -459,6 +512,24 @@ private:
     GXPenToolSegmentRemover* m_penToolSegmentRemover = nullptr;
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
+    // Toolbar services. The toolbar out of the container has no parent
+    // while it waits: the window deletes it.
+    QWidget* m_mainToolbarView = nullptr;
+    QWidget* m_editorToolbarView = nullptr;
+    QWidget* m_chosenToolbarView = nullptr;
+    QWidget* m_zoomView = nullptr;
+    QToolButton* m_zoomInButton = nullptr;
+    QToolButton* m_zoomOutButton = nullptr;
+    QAbstractButton* m_editorToolbarPenToolButton = nullptr;
+    QAbstractButton* m_editorToolbarMoveButton = nullptr;
+    QAbstractButton* m_editorToolbarConvertButton = nullptr;
+    QAbstractButton* m_editorToolbarReverseButton = nullptr;
+    GXSolidButton* m_editorToolbarDoneButton = nullptr;
+    QToolButton* m_shareServiceButton = nullptr;
+    QToolButton* m_toolbarAiButton = nullptr;
+    GXPenToolEditor* m_penToolEditor = nullptr;
+    AIWizardFactory m_aiWizardFactory;
+    std::unique_ptr<GXAIWizardWindowController> m_aiWizardWindowController;
     GXContentReplacement* m_contentReplacement = nullptr;
     QToolButton* m_documentSizeButton = nullptr;
     GXDocumentSetupController* m_documentSetupController = nullptr;
