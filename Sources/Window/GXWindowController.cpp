@@ -17,6 +17,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXBackgroundReplacement.h"
 #include "Sources/Window/GXColorizeController.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -680,6 +681,11 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
         return true;
     }
+    if ((action == "makeShapshotPrevieData:" || action == "makePreviewAnimationImage:")
+        && GXAuthoringPreviews::isAuthoringBuild()) {
+        state.enabled = document() != nullptr;
+        return true;
+    }
     if (action == "toggleInspectorPanel:") {
         state.title = isInspectorVisible() ? tr("Hide") : tr("Show");
         return true;
@@ -726,6 +732,10 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
         showFontPanel();
     } else if (action == "switchContentPanel:") {
         switchContentPanel(GXCommandsRouter::tagOf(sender));
+    } else if (action == "makeShapshotPrevieData:" && GXAuthoringPreviews::isAuthoringBuild()) {
+        makeShapshotPrevieData();
+    } else if (action == "makePreviewAnimationImage:" && GXAuthoringPreviews::isAuthoringBuild()) {
+        makePreviewAnimationImage();
     } else if (action == "inspectorComboViewIndexMenuItem:") {
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)

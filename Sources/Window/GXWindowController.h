@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Result.h"
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 #include "Sources/Window/GXTextureParameters.h"
@@ -299,6 +300,18 @@ public:
     // shows over this window, an animated preview's data goes to the
     // document. Released on the main thread whichever thread lets it go.
     std::shared_ptr<GXExportProgress> makeExportProgress();
+
+    // ---- Spray presets and authoring previews (GXSprayPresets.cpp,
+    // GXAuthoringPreviews.cpp)
+    // The selected layer's spray as a new custom preset: the package's path,
+    // empty when the selection has no spray to keep; a failed write is also
+    // shown over the window.
+    Result<QString> saveCustomParticlesForSelectedLayer();
+    // The document's still preview and thumbnail, rendered now.
+    void makeShapshotPrevieData();
+    // The document's animated preview, rendered from a private copy on a
+    // worker thread; the data reaches the document later.
+    void makePreviewAnimationImage();
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
