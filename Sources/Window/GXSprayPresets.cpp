@@ -182,27 +182,37 @@ Result<QString> saveCustomParticles(GX3Layer* layer, const QString& presetsFolde
     // The scratch folder lies beside the presets folder, on the same disk,
     // so that the finished package arrives by one rename.
     const QString parent = PathNames::deletingLastPathComponent(QDir::cleanPath(presetsFolder));
-    QTemporaryDir scratch(PathNames::appendingPathComponent(
-        parent, QStringLiteral(".%1-XXXXXX").arg(PathNames::lastPathComponent(QDir::cleanPath(presetsFolder)))));
+    const QString scratchPrefix =
+        QStringLiteral(".%1-").arg(PathNames::lastPathComponent(QDir::cleanPath(presetsFolder)));
+    // What a write cut short (the process killed) left; saves run one at a
+    // time on the main thread of the user's one instance.
+    for (const QFileInfo& stale : QDir(parent).entryInfoList({scratchPrefix + QStringLiteral("??????")},
+                                                             QDir::Dirs | QDir::Hidden | QDir::NoSymLinks))
+        QDir(stale.filePath()).removeRecursively();
+    QTemporaryDir scratch(PathNames::appendingPathComponent(parent, scratchPrefix + QStringLiteral("XXXXXX")));
     if (!scratch.isValid())
-        return Result<QString>::failure(
-            QStringLiteral("No scratch folder could be made beside \"%1\": %2").arg(presetsFolder, scratch.errorString()));
+        return Result<QString>::failure(QStringLiteral("No scratch folder could be made beside \"%1\": %2")
+                                            .arg(presetsFolder, scratch.errorString()));
     if (!QDir().mkpath(presetsFolder))
         return Result<QString>::failure(QStringLiteral("The folder \"%1\" could not be made.").arg(presetsFolder));
 
-    const QString name = uniquePackageName(layer->styleUnit2D()->pictureSprayUnit()->dataRefArray().constFirst(),
-                                           presetsFolder);
-    const QString written = scratch.filePath(name);
+    const QString written = scratch.filePath(QStringLiteral("package"));
     if (Status status = package.writeToPath(written, faults); !status)
         return Result<QString>::failure(status.error());
-    const QString target = PathNames::appendingPathComponent(presetsFolder, name);
-    // Never over a package that appeared meanwhile.
-    if (::renameat2(AT_FDCWD, QFile::encodeName(written).constData(), AT_FDCWD,
-                    QFile::encodeName(target).constData(), RENAME_NOREPLACE)
-        != 0)
-        return Result<QString>::failure(
-            QStringLiteral("\"%1\" could not be moved into place: %2").arg(target, QString::fromLocal8Bit(std::strerror(errno))));
-    return target;
+    const QString first = layer->styleUnit2D()->pictureSprayUnit()->dataRefArray().constFirst();
+    // Never over a package that appeared meanwhile: the next free name then.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString target =
+            PathNames::appendingPathComponent(presetsFolder, uniquePackageName(first, presetsFolder));
+        if (::renameat2(AT_FDCWD, QFile::encodeName(written).constData(), AT_FDCWD,
+                        QFile::encodeName(target).constData(), RENAME_NOREPLACE)
+            == 0)
+            return target;
+        if (errno != EEXIST)
+            return Result<QString>::failure(QStringLiteral("\"%1\" could not be moved into place: %2")
+                                                .arg(target, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    return Result<QString>::failure(QStringLiteral("No free name was found in \"%1\".").arg(presetsFolder));
 }
 
 } // namespace GXSprayPresets

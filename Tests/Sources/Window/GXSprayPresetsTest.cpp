@@ -104,6 +104,8 @@ protected:
 
 TEST_F(GXSprayPresetsTest, SavingTwiceMoreNumbersThePackagesAndKeepsPicturesMapsAndHeight)
 {
+    // What a write cut short by a kill left beside the presets folder goes.
+    ASSERT_TRUE(QDir().mkpath(presets + QStringLiteral("/../.Custom Particles-Ab12Cd/package/Resources")));
     select(addSprayLayer({QStringLiteral("Leaf.png"), QStringLiteral("Stone.png")}));
     const QString expectedNames[] = {QStringLiteral("Leaf.gyxstyle"), QStringLiteral("Leaf 1.gyxstyle"),
                                      QStringLiteral("Leaf 2.gyxstyle")};
