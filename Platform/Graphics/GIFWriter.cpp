@@ -5,7 +5,9 @@
 
 #include <gif_lib.h>
 
+#include <algorithm>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace GIFWriter {
@@ -31,27 +33,29 @@ QList<QRgb> colourCube()
     return cube;
 }
 
-} // namespace
-
-Result<QByteArray> encode(const QImage& image)
+// One picture as palette indices: the exact colours of the visible pixels
+// when there are few enough, else the colour cube.
+struct IndexedPicture
 {
-    if (image.isNull() || image.width() > 65535 || image.height() > 65535)
-        return Result<QByteArray>::failure(QStringLiteral("A GIF picture cannot be %1 x %2 pixels.")
-                                               .arg(image.width())
-                                               .arg(image.height()));
+    QList<QRgb> palette; // 256 entries
+    std::vector<GifByteType> pixels;
+    bool transparent = false;
+};
+
+IndexedPicture indexPicture(const QImage& image)
+{
     const QImage straight = image.convertToFormat(QImage::Format_ARGB32);
     const int width = straight.width();
     const int height = straight.height();
 
-    // The colours of the visible pixels: exact when there are few enough.
     QHash<QRgb, int> exact;
     bool tooMany = false;
-    bool transparent = false;
+    IndexedPicture out;
     for (int y = 0; y < height && !tooMany; ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
         for (int x = 0; x < width; ++x) {
             if (qAlpha(row[x]) < 128) {
-                transparent = true;
+                out.transparent = true;
                 continue;
             }
             const QRgb colour = row[x] | 0xff000000u;
@@ -64,18 +68,82 @@ Result<QByteArray> encode(const QImage& image)
             }
         }
     }
-    QList<QRgb> palette;
     QImage indexed;
     if (!tooMany) {
-        palette.resize(exact.size());
+        out.palette.resize(exact.size());
         for (auto it = exact.cbegin(); it != exact.cend(); ++it)
-            palette[it.value()] = it.key();
+            out.palette[it.value()] = it.key();
     } else {
-        palette = colourCube();
+        out.palette = colourCube();
         indexed = straight.convertToFormat(QImage::Format_RGB32)
-                      .convertToFormat(QImage::Format_Indexed8, palette, Qt::DiffuseDither);
+                      .convertToFormat(QImage::Format_Indexed8, out.palette, Qt::DiffuseDither);
     }
-    palette.resize(256, qRgb(0, 0, 0));
+    out.palette.resize(256, qRgb(0, 0, 0));
+    out.pixels.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
+        const uchar* cube = tooMany ? indexed.constScanLine(y) : nullptr;
+        GifByteType* line = out.pixels.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x) {
+            if (qAlpha(row[x]) < 128)
+                line[x] = kTransparentIndex;
+            else
+                line[x] = GifByteType(cube ? cube[x] : exact.value(row[x] | 0xff000000u));
+        }
+    }
+    return out;
+}
+
+using ColourMap = std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)>;
+
+ColourMap colourMap(const QList<QRgb>& palette)
+{
+    ColourMap map(GifMakeMapObject(256, nullptr), GifFreeMapObject);
+    if (map)
+        for (int i = 0; i < 256; ++i)
+            map->Colors[i] = GifColorType{GifByteType(qRed(palette[i])), GifByteType(qGreen(palette[i])),
+                                          GifByteType(qBlue(palette[i]))};
+    return map;
+}
+
+// The control block, the descriptor and the pixels of one picture; the name
+// of the step that failed, or null.
+const char* putPicture(GifFileType* gif, const IndexedPicture& picture, int width, int height, int delay,
+                       int disposal, const ColorMapObject* localMap)
+{
+    GraphicsControlBlock control{};
+    control.DisposalMode = disposal;
+    control.UserInputFlag = false;
+    control.DelayTime = delay;
+    control.TransparentColor = picture.transparent ? kTransparentIndex : NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t extensionLength = EGifGCBToExtension(&control, extension);
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) != GIF_OK)
+        return "transparency";
+    if (EGifPutImageDesc(gif, 0, 0, width, height, false, localMap) != GIF_OK)
+        return "image";
+    for (int y = 0; y < height; ++y) {
+        auto* line = const_cast<GifByteType*>(picture.pixels.data() + size_t(y) * size_t(width));
+        if (EGifPutLine(gif, line, width) != GIF_OK)
+            return "pixels";
+    }
+    return nullptr;
+}
+
+bool isWritableSize(QSize size)
+{
+    return size.width() >= 1 && size.height() >= 1 && size.width() <= 65535 && size.height() <= 65535;
+}
+
+} // namespace
+
+Result<QByteArray> encode(const QImage& image)
+{
+    if (image.isNull() || !isWritableSize(image.size()))
+        return Result<QByteArray>::failure(QStringLiteral("A GIF picture cannot be %1 x %2 pixels.")
+                                               .arg(image.width())
+                                               .arg(image.height()));
+    const IndexedPicture picture = indexPicture(image);
 
     QByteArray out;
     int error = 0;
@@ -87,41 +155,107 @@ Result<QByteArray> encode(const QImage& image)
         return Result<QByteArray>::failure(QStringLiteral("The GIF picture could not be written (%1).")
                                                .arg(QLatin1String(step)));
     };
-    std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> map(GifMakeMapObject(256, nullptr), GifFreeMapObject);
+    ColourMap map = colourMap(picture.palette);
     if (!map)
         return fail("colour map");
-    for (int i = 0; i < 256; ++i)
-        map->Colors[i] = GifColorType{GifByteType(qRed(palette[i])), GifByteType(qGreen(palette[i])),
-                                      GifByteType(qBlue(palette[i]))};
     EGifSetGifVersion(gif, true);
-    if (EGifPutScreenDesc(gif, width, height, 8, 0, map.get()) != GIF_OK)
+    if (EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map.get()) != GIF_OK)
         return fail("screen");
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSAL_UNSPECIFIED;
-    control.UserInputFlag = false;
-    control.DelayTime = 0;
-    control.TransparentColor = transparent ? kTransparentIndex : NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    const size_t extensionLength = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) != GIF_OK)
-        return fail("transparency");
-    if (EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
-        return fail("image");
-    std::vector<GifByteType> line(static_cast<size_t>(width));
-    for (int y = 0; y < height; ++y) {
-        const QRgb* row = reinterpret_cast<const QRgb*>(straight.constScanLine(y));
-        const uchar* cube = tooMany ? indexed.constScanLine(y) : nullptr;
-        for (int x = 0; x < width; ++x) {
-            if (qAlpha(row[x]) < 128)
-                line[size_t(x)] = kTransparentIndex;
-            else
-                line[size_t(x)] = GifByteType(cube ? cube[x] : exact.value(row[x] | 0xff000000u));
-        }
-        if (EGifPutLine(gif, line.data(), width) != GIF_OK)
-            return fail("pixels");
-    }
+    if (const char* step = putPicture(gif, picture, image.width(), image.height(), 0, DISPOSAL_UNSPECIFIED, nullptr))
+        return fail(step);
     if (EGifCloseFile(gif, &error) != GIF_OK)
         return Result<QByteArray>::failure(QStringLiteral("The GIF picture could not be finished (%1).").arg(error));
+    return out;
+}
+
+// ---- Animation -----------------------------------------------------------------------------
+
+struct Animation::Writer
+{
+    QByteArray out;
+    GifFileType* gif = nullptr;
+    ~Writer()
+    {
+        if (gif) {
+            int error = 0;
+            EGifCloseFile(gif, &error);
+        }
+    }
+};
+
+Animation::Animation(QSize size, bool loop)
+    : m_size(size)
+    , m_loop(loop)
+{
+    if (!isWritableSize(size))
+        m_error = QStringLiteral("A GIF animation cannot be %1 x %2 pixels.").arg(size.width()).arg(size.height());
+}
+
+Animation::~Animation() = default;
+
+Status Animation::addFrame(const QImage& frame, int delay)
+{
+    if (!m_error.isEmpty())
+        return Status::failure(m_error);
+    if (frame.isNull())
+        return Status::failure(QStringLiteral("A GIF animation cannot take an empty frame."));
+    const int width = m_size.width();
+    const int height = m_size.height();
+    const IndexedPicture picture = indexPicture(
+        frame.size() == m_size ? frame : frame.scaled(m_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    auto fail = [&](const char* step) {
+        m_error = QStringLiteral("The GIF animation could not be written (%1).").arg(QLatin1String(step));
+        m_writer.reset();
+        return Status::failure(m_error);
+    };
+    ColourMap map = colourMap(picture.palette);
+    if (!map)
+        return fail("colour map");
+    if (!m_writer) {
+        auto writer = std::make_unique<Writer>();
+        int error = 0;
+        writer->gif = EGifOpen(&writer->out, append, &error);
+        if (!writer->gif)
+            return fail("start");
+        m_writer = std::move(writer);
+        EGifSetGifVersion(m_writer->gif, true);
+        // The first frame's colours are the file's; later frames bring their own.
+        if (EGifPutScreenDesc(m_writer->gif, width, height, 8, 0, map.get()) != GIF_OK)
+            return fail("screen");
+        if (m_loop) {
+            static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+            static const GifByteType repeatForever[] = {1, 0, 0};
+            if (EGifPutExtensionLeader(m_writer->gif, APPLICATION_EXT_FUNC_CODE) != GIF_OK
+                || EGifPutExtensionBlock(m_writer->gif, sizeof application, application) != GIF_OK
+                || EGifPutExtensionBlock(m_writer->gif, sizeof repeatForever, repeatForever) != GIF_OK
+                || EGifPutExtensionTrailer(m_writer->gif) != GIF_OK)
+                return fail("loop");
+        }
+    }
+    // Each frame replaces the whole canvas, clear parts included.
+    if (const char* step = putPicture(m_writer->gif, picture, width, height, std::clamp(delay, 0, 65535),
+                                      DISPOSE_BACKGROUND, m_frameCount == 0 ? nullptr : map.get()))
+        return fail(step);
+    ++m_frameCount;
+    return success();
+}
+
+Result<QByteArray> Animation::finish()
+{
+    if (!m_error.isEmpty())
+        return Result<QByteArray>::failure(m_error);
+    if (!m_writer || m_frameCount == 0) {
+        m_error = QStringLiteral("A GIF animation needs at least one frame.");
+        return Result<QByteArray>::failure(m_error);
+    }
+    int error = 0;
+    // Closing writes the trailer into the writer's bytes.
+    const bool closed = EGifCloseFile(std::exchange(m_writer->gif, nullptr), &error) == GIF_OK;
+    QByteArray out = std::move(m_writer->out);
+    m_writer.reset();
+    m_error = QStringLiteral("The GIF animation is finished.");
+    if (!closed)
+        return Result<QByteArray>::failure(QStringLiteral("The GIF animation could not be finished (%1).").arg(error));
     return out;
 }
 

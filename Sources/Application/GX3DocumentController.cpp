@@ -13,6 +13,7 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
@@ -387,7 +388,8 @@ void GX3DocumentController::applicationDidFinishLaunching()
         m_platform->setColorPanelShowsAlpha(true);
     BezierPath::setDefaultLineJoinStyle(LineJoinStyle::Round);
     BezierPath::setDefaultFlatness(0.02);
-    if (GXEnvironment::useTrevikEdition() && m_platform) {
+    // The in-house authoring items exist only in a build that asks for them.
+    if (GXAuthoringPreviews::isAuthoringBuild() && GXEnvironment::useTrevikEdition() && m_platform) {
         m_platform->appendAuthoringMenuItems({
             {QStringLiteral("Make Preview Snapshot"), QStringLiteral("makeShapshotPrevieData:"), 0},
             {QStringLiteral("Animation Preview"), QStringLiteral("makePreviewAnimationImage:"), 0},

@@ -24,6 +24,9 @@ public:
     virtual bool hasZeroFrame() const = 0;
     virtual QVariantMap serialize() const = 0;
     virtual void deserialize(const QVariantMap& archive) = 0;
+    // The animation's length in seconds; none until the animation side
+    // reads its key frames.
+    virtual double duration() const { return 0.0; }
     // Key-frame recording: while it is on, layer changes become samples;
     // otherwise the recorder hears of them to adjust what it recorded.
     virtual bool isRecording() const { return false; }

@@ -20,6 +20,7 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXBackgroundReplacement.h"
 #include "Sources/Window/GXColorizeController.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -735,6 +736,11 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
         return true;
     }
+    if ((action == "makeShapshotPrevieData:" || action == "makePreviewAnimationImage:")
+        && GXAuthoringPreviews::isAuthoringBuild()) {
+        state.enabled = document() != nullptr;
+        return true;
+    }
     if (action == "toggleInspectorPanel:") {
         state.title = isInspectorVisible() ? tr("Hide") : tr("Show");
         return true;
@@ -783,6 +789,10 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
         showFontPanel();
     } else if (action == "switchContentPanel:") {
         switchContentPanel(GXCommandsRouter::tagOf(sender));
+    } else if (action == "makeShapshotPrevieData:" && GXAuthoringPreviews::isAuthoringBuild()) {
+        makeShapshotPrevieData();
+    } else if (action == "makePreviewAnimationImage:" && GXAuthoringPreviews::isAuthoringBuild()) {
+        makePreviewAnimationImage();
     } else if (action == "inspectorComboViewIndexMenuItem:") {
         m_sections->inspectorComboViewIndexMenuItem(GXCommandsRouter::tagOf(sender));
     } else if (!performWindowLayerCommand(action, sender) && !performWindowTextCommand(action, sender)

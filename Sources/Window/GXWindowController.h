@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/Result.h"
 #include "Platform/Text/AttributedString.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 #include "Sources/Window/GXTextureParameters.h"
@@ -440,6 +441,18 @@ public:
     // The share button as the document asks: the link-back look with a live
     // link, else the share menu (made once).
     void updateShareServiceButton();
+
+    // ---- Spray presets and authoring previews (GXSprayPresets.cpp,
+    // GXAuthoringPreviews.cpp)
+    // The selected layer's spray as a new custom preset: the package's path,
+    // empty when the selection has no spray to keep; a failed write is also
+    // shown over the window.
+    Result<QString> saveCustomParticlesForSelectedLayer();
+    // The document's still preview and thumbnail, rendered now.
+    void makeShapshotPrevieData();
+    // The document's animated preview, rendered from a private copy on a
+    // worker thread; the data reaches the document later.
+    void makePreviewAnimationImage();
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;

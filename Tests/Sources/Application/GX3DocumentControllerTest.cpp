@@ -11,6 +11,7 @@
 #include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -166,8 +167,12 @@ TEST_F(GX3DocumentControllerTest, StartsUpInOrder)
     platform.calls.clear();
     platform.delayed.clear();
     controller.applicationDidFinishLaunching();
-    EXPECT_EQ(platform.calls, (QStringList{QStringLiteral("fontAccessory:browser"), QStringLiteral("colorAlpha:1"),
-                                           QStringLiteral("authoringMenu:5"), QStringLiteral("delay:10000")}));
+    // The authoring items come only in a build configured for them.
+    QStringList expected{QStringLiteral("fontAccessory:browser"), QStringLiteral("colorAlpha:1")};
+    if (GXAuthoringPreviews::isAuthoringBuild())
+        expected << QStringLiteral("authoringMenu:5");
+    expected << QStringLiteral("delay:10000");
+    EXPECT_EQ(platform.calls, expected);
     platform.runDelayed();
     EXPECT_EQ(gallery.calls, QStringList{QStringLiteral("check")});
 

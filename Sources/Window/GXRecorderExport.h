@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+
+class GX3Document;
+class IProgressCallback;
+
+// What a movie export of a document's animation is asked for.
+struct GXMovieExportSettings
+{
+    int width = 0;  // pixels
+    int height = 0; // pixels
+    double fps = 25.0;
+    double quality = 1.0;
+    bool transparentBackground = false;
+    bool loopVideo = true;
+    // Seconds; at least one frame is rendered whatever it says.
+    double movieDuration = 0.0;
+    QVariantMap addImageAttributes;
+    // "AVFileType" names the kind of file: "GIF" for an animated GIF.
+    QVariantMap writeToFileAttributes;
+};
+
+// The recorder's movie export: every frame of a document's animation
+// rendered at the given pixel size and frame rate and written as one file.
+//
+// Runs on the calling thread (a worker: it renders the whole animation) on a
+// document that thread owns. Progress goes to the callback's
+// shouldCancelForProgressIndication from that thread (0 at the start, the
+// fraction after each frame, 1.0 at the end; a true answer stops the
+// export, which then writes nothing); progressCompleted and, for a GIF
+// asked for without a file, previewAnimationDataUpdated with the GIF's
+// bytes arrive on the main thread.
+//
+// What is built in is the least the animated preview needs: an animated GIF
+// of the document as it stands, repeated for every frame. The animation side
+// installs the full exporter with setExporter.
+namespace GXRecorderExport {
+
+inline const QString key_AVFileType = QStringLiteral("AVFileType");
+inline const QString fileTypeGIF = QStringLiteral("GIF");
+// One minute at 25 frames per second: a bound on what an archive's duration
+// can make a preview render.
+constexpr int maximumFrameCount = 1500;
+
+using Exporter = std::function<bool(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
+                                    std::shared_ptr<IProgressCallback> progressCallback)>;
+
+// Through the installed exporter; false when nothing was written.
+bool exportAsMovieToFile(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
+                         std::shared_ptr<IProgressCallback> progressCallback);
+// An empty exporter puts the built-in one back.
+void setExporter(Exporter exporter);
+
+// The built-in exporter.
+bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
+                       std::shared_ptr<IProgressCallback> progressCallback);
+// Duration × rate, rounded, at least one and at most maximumFrameCount.
+int frameCountForDuration(double duration, double fps);
+
+} // namespace GXRecorderExport

@@ -1,0 +1,215 @@
+// The authoring previews: the animated preview's size rule, the still
+// preview stored at once, the animated one rendered from a private copy on a
+// worker thread with a progress of its own, and the least movie export
+// behind it.
+#include "Sources/Window/GXAuthoringPreviews.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ShapeDataSource.h"
+#include "Sources/Core3/GXShape.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXCommandTarget.h"
+#include "Sources/Window/GXRecorderExport.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QBuffer>
+#include <QDialog>
+#include <QDir>
+#include <QImageReader>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+
+namespace {
+
+class GXAuthoringPreviewsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
+        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        QDir().mkpath(locations.bundleResources);
+        GXWorkspace::setLocations(locations);
+        document = std::make_unique<GX3Document>();
+        document->setSize(QSizeF(1000, 1000));
+        auto layer = std::make_shared<GX3Layer>();
+        layer->init2D();
+        layer->setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+        layer->setBoundsWithoutBinding(QRectF(100, 100, 600, 400));
+        document->addLayer(layer);
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        GXRecorderExport::setExporter({});
+        document.reset();
+        GXWorkspace::setLocations({});
+    }
+
+    // The worker's end, then what it queued for the main thread.
+    static void finishWork()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        for (int round = 0; round < 5; ++round)
+            QCoreApplication::processEvents();
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    std::unique_ptr<GX3Document> document;
+};
+
+TEST_F(GXAuthoringPreviewsTest, AnimationPreviewSizeFollowsTheDocumentsProportions)
+{
+    struct Case
+    {
+        QSizeF document;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {{1000, 1000}, {600, 600}},
+        {{1000, 2000}, {400, 800}},
+        {{2000, 1000}, {800, 400}},
+        {{750, 1000}, {300, 400}},  // 0.75 exactly: the wide rule
+        {{1250, 1000}, {500, 400}}, // 1.25 exactly
+        {{1000, 3000}, {266, 800}}, // the fraction cut off
+        {{0, 1000}, {}},
+        {{1000, 0}, {}},
+        {{std::numeric_limits<double>::quiet_NaN(), 10}, {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GXAuthoringPreviews::previewAnimationSize(c.document), c.expected)
+            << c.document.width() << " x " << c.document.height();
+}
+
+TEST_F(GXAuthoringPreviewsTest, SnapshotStoresPreviewAndThumbnailAndMarksTheDocumentChanged)
+{
+    ASSERT_FALSE(document->isDocumentEdited());
+    GXAuthoringPreviews::makeSnapshotPreviewData(*document);
+    EXPECT_TRUE(document->isPreviewSnapshotted());
+    EXPECT_TRUE(document->snapshotPreviewData().startsWith("\xff\xd8")) << "JPEG";
+    EXPECT_TRUE(document->snapshotThumbnailData().startsWith("\xff\xd8")) << "JPEG";
+    EXPECT_TRUE(document->isDocumentEdited());
+}
+
+TEST_F(GXAuthoringPreviewsTest, AnimationPreviewArrivesOnTheMainThreadAndOnlyThenMarksTheDocument)
+{
+    auto window = std::make_unique<GXWindowController>();
+    window->setDocument(document.get());
+    const std::shared_ptr<GXAuthoringPreviews::PreviewProgress> progress =
+        GXAuthoringPreviews::makePreviewAnimationImage(*document);
+    ASSERT_NE(progress, nullptr);
+    EXPECT_FALSE(document->isDocumentEdited()) << "not before the data is there";
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_TRUE(document->previewAnimationData().isEmpty()) << "handed over on the main thread only";
+    finishWork();
+
+    const QByteArray data = document->previewAnimationData();
+    ASSERT_TRUE(data.startsWith("GIF89a"));
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(progress->isCompleted());
+    EXPECT_DOUBLE_EQ(progress->lastProgress(), 1.0);
+    QBuffer buffer;
+    buffer.setData(data);
+    QImageReader reader(&buffer, "GIF");
+    EXPECT_EQ(reader.imageCount(), 1) << "an animation of no length is one frame";
+    const QImage frame = reader.read();
+    EXPECT_EQ(frame.size(), QSize(600, 600));
+    EXPECT_EQ(QColor(frame.pixel(5, 5)), QColor(Qt::white)) << "an opaque background";
+    // Neither the movie's sheet nor any other dialog opened over the window.
+    EXPECT_EQ(window->findChild<QDialog*>(), nullptr);
+}
+
+TEST_F(GXAuthoringPreviewsTest, AClosedDocumentOrACancelGetsNoData)
+{
+    // The document goes before the data arrives.
+    GXAuthoringPreviews::makePreviewAnimationImage(*document);
+    QThreadPool::globalInstance()->waitForDone();
+    document.reset();
+    finishWork();
+
+    // A cancel stops the export at its first progress call.
+    document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(400, 300));
+    bool exported = true;
+    GXRecorderExport::setExporter([&exported](const QString& file, GX3Document& copy,
+                                              const GXMovieExportSettings& settings,
+                                              std::shared_ptr<IProgressCallback> callback) {
+        exported = GXRecorderExport::exportAnimatedGIF(file, copy, settings, std::move(callback));
+        return exported;
+    });
+    const auto progress = GXAuthoringPreviews::makePreviewAnimationImage(*document);
+    progress->cancel();
+    finishWork();
+    EXPECT_FALSE(exported);
+    EXPECT_TRUE(document->previewAnimationData().isEmpty());
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
+TEST_F(GXAuthoringPreviewsTest, TheExportIsAskedForAnOpaqueLoopingGIFAndCanBeReplaced)
+{
+    GXMovieExportSettings asked;
+    QString askedFile = QStringLiteral("unset");
+    GXRecorderExport::setExporter([&](const QString& file, GX3Document& copy, const GXMovieExportSettings& settings,
+                                      std::shared_ptr<IProgressCallback>) {
+        askedFile = file;
+        asked = settings;
+        EXPECT_NE(&copy, document.get()) << "a private copy";
+        EXPECT_EQ(copy.layerCount(), 1);
+        return true;
+    });
+    document->setSize(QSizeF(2000, 1000));
+    ASSERT_NE(GXAuthoringPreviews::makePreviewAnimationImage(*document), nullptr);
+    finishWork();
+    EXPECT_TRUE(askedFile.isEmpty());
+    EXPECT_EQ(asked.width, 800);
+    EXPECT_EQ(asked.height, 400);
+    EXPECT_EQ(asked.fps, 25.0);
+    EXPECT_EQ(asked.quality, 1.0);
+    EXPECT_FALSE(asked.transparentBackground);
+    EXPECT_TRUE(asked.loopVideo);
+    EXPECT_EQ(asked.writeToFileAttributes.value(QStringLiteral("AVFileType")).toString(), QStringLiteral("GIF"));
+    EXPECT_TRUE(asked.addImageAttributes.isEmpty());
+}
+
+TEST(GXRecorderExport, FrameCountIsDurationTimesRateWithinBounds)
+{
+    struct Case
+    {
+        double duration;
+        int frames;
+    };
+    const Case cases[] = {
+        {0, 1}, {0.01, 1}, {1, 25}, {2.5, 63}, {1e9, GXRecorderExport::maximumFrameCount},
+        {-3, 1}, {std::numeric_limits<double>::quiet_NaN(), 1}, {std::numeric_limits<double>::infinity(), 1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GXRecorderExport::frameCountForDuration(c.duration, 25), c.frames) << c.duration;
+}
+
+// The two actions and their menu items belong to an authoring build; the
+// window answers them only there.
+TEST_F(GXAuthoringPreviewsTest, TheWindowAnswersTheActionsOnlyInAnAuthoringBuild)
+{
+    GXWindowController window;
+    window.setDocument(document.get());
+    for (const QByteArray action : {QByteArrayLiteral("makeShapshotPrevieData:"),
+                                    QByteArrayLiteral("makePreviewAnimationImage:")}) {
+        GXCommandState state;
+        EXPECT_EQ(window.validateCommand(action, state), GXAuthoringPreviews::isAuthoringBuild()) << action.data();
+    }
+    window.performCommand("makeShapshotPrevieData:", nullptr);
+    EXPECT_EQ(document->isPreviewSnapshotted(), GXAuthoringPreviews::isAuthoringBuild());
+}
+
+} // namespace
