@@ -88,6 +88,7 @@ GXWindowController::GXWindowController(QWidget* parent)
 {
     setWindowTitle(tr("Untitled"));
     resize(1280, 800);
+    m_customParticlesSaver = [this] { return bool(saveCustomParticlesForSelectedLayer()); };
     openWindows().append(this);
 
     m_parking = new QWidget(this);

@@ -389,8 +389,8 @@ public:
     std::shared_ptr<GXExportProgress> makeExportProgress();
     // ---- Spray presets
     // What the spray browser's add button runs: stores the selected layer's
-    // picture spray as a custom preset (the window's preset code installs
-    // saveCustomParticlesForSelectedLayer here); empty until then.
+    // picture spray as a custom preset (saveCustomParticlesForSelectedLayer
+    // unless replaced).
     void setCustomParticlesSaver(std::function<bool()> saver) { m_customParticlesSaver = std::move(saver); }
     const std::function<bool()>& customParticlesSaver() const { return m_customParticlesSaver; }
 
