@@ -10,6 +10,7 @@
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
+#include "Tests/Sources/Core3/WithoutRenderer.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXPenToolEditor.h"
@@ -36,7 +37,8 @@ protected:
     void SetUp() override { GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults)); }
     void TearDown() override
     {
-        GX3Renderer3D::setApplicationRendererHook({});
+        // Back to the interface tests' failed engine (their environment's).
+        GX3Renderer3D::setApplicationRendererHook([] { return &core3test::WithoutRenderer::failedRenderer(); });
         GXWorkspace::setLocations({});
     }
 
