@@ -29,6 +29,8 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -356,8 +358,21 @@ void GXTransformController::buildPopover()
     m_matrixContainerView->setObjectName(QStringLiteral("matrixContainerView"));
     auto* matrixLayout = new QVBoxLayout(m_matrixContainerView);
     matrixLayout->setContentsMargins(4, 4, 4, 4);
-    m_matrixTransform = new GXTransformMatrix(m_matrixContainerView);
-    matrixLayout->addWidget(m_matrixTransform);
+    // The twelve rows are taller than the pop-over: they scroll.
+    auto* scroll = m_matrixScrollView = new QScrollArea(m_matrixContainerView);
+    scroll->setObjectName(QStringLiteral("matrixScrollView"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setAlignment(Qt::AlignHCenter);
+    scroll->viewport()->setAutoFillBackground(false);
+    m_matrixTransform = new GXTransformMatrix;
+    scroll->setWidget(m_matrixTransform);
+    // The container's colour shows through the rows.
+    m_matrixTransform->setAutoFillBackground(false);
+    scroll->setAutoFillBackground(false);
+    scroll->setMinimumWidth(m_matrixTransform->width() + scroll->verticalScrollBar()->sizeHint().width());
+    scroll->setMinimumHeight(int(2 * GXTransformMatrix::kCellHeight));
+    matrixLayout->addWidget(scroll);
     layout->addWidget(m_matrixContainerView, 1);
 
     m_label3 = new QLabel(localized("Factors"), m_transformPopover);
@@ -413,9 +428,9 @@ void GXTransformController::buildPopover()
     buttons->addWidget(m_fixAspectCheck, 2, 0, 1, 2);
     layout->addLayout(buttons);
 
-    connectSlider(m_sliderFactor1);
-    connectSlider(m_sliderFactor2);
-    connect(m_stepperTransform, &GXStepper::action, this, [this] { transformControls(m_stepperTransform); });
+    connectGestures(m_sliderFactor1);
+    connectGestures(m_sliderFactor2);
+    connectGestures(m_stepperTransform);
     connect(m_textFieldTransform, &QLineEdit::editingFinished, this,
             [this] { transformControls(m_textFieldTransform); });
     connect(m_matrixTransform, &GXTransformMatrix::action, this, [this] { transformControls(m_matrixTransform); });
@@ -439,22 +454,24 @@ void GXTransformController::awakeFromNib()
     m_matrixTransform->setAllowsEmptySelection(true);
 }
 
-void GXTransformController::connectSlider(GXSlider* slider)
+template <typename Control>
+void GXTransformController::connectGestures(Control* control)
 {
-    // A drag is one undo step of the document it started on.
-    connect(slider, &GXSlider::gestureStarted, this, [this] {
+    // A drag, or a held stepper, is one undo step of the document it started
+    // on.
+    connect(control, &Control::gestureStarted, this, [this] {
         GX3Document* document = m_windowController->document();
         if (!document || m_gestureDocument)
             return;
         m_gestureDocument = document;
         document->undoManager()->beginUndoGrouping();
     });
-    connect(slider, &GXSlider::gestureEnded, this, [this] {
+    connect(control, &Control::gestureEnded, this, [this] {
         if (m_gestureDocument)
             m_gestureDocument->undoManager()->endUndoGrouping();
         m_gestureDocument = nullptr;
     });
-    connect(slider, &GXSlider::action, this, [this, slider] { transformControls(slider); });
+    connect(control, &Control::action, this, [this, control] { transformControls(control); });
 }
 
 double GXTransformController::initialFactorForType(qint64 type)
@@ -589,6 +606,20 @@ void GXTransformController::showTransformPanelAtPoint(const QPointF&, QObject*, 
     }
     m_transformPopover->move(origin);
     m_transformPopover->show();
+    scrollToSelectedCell();
+}
+
+void GXTransformController::scrollToSelectedCell()
+{
+    const GXTransformCell* selected = m_matrixTransform->selectedCell();
+    const std::vector<GXTransformCell>& cells = m_matrixTransform->cells();
+    if (!selected || cells.empty())
+        return;
+    const int index = int(selected - cells.data());
+    const int margin = int(GXTransformMatrix::kCellHeight / 2);
+    m_matrixScrollView->ensureVisible(int((index % GXTransformMatrix::kColumns + 0.5) * GXTransformMatrix::kCellWidth),
+                                      int((index / GXTransformMatrix::kColumns + 0.5) * GXTransformMatrix::kCellHeight),
+                                      0, margin);
 }
 
 void GXTransformController::updateControls()

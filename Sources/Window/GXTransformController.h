@@ -24,6 +24,7 @@ class QCheckBox;
 class QLabel;
 class QPainter;
 class QPushButton;
+class QScrollArea;
 
 // One preview of an envelope transform: a frame of the transform sprite
 // sheets ("transforms_2D", "transforms_3D", with "_light" in the light
@@ -219,16 +220,20 @@ public:
 private:
     void buildPopover();
     void awakeFromNib();
-    void connectSlider(GXSlider* slider);
+    template <typename Control>
+    void connectGestures(Control* control);
     // Canvas mode 4 for a spline-grid transform of the layer, else 3.
     void setCanvasModeForLayer(const GX3Layer* layer);
     void finishUndoStep(GX3Document* document, const QString& actionName);
+    // Brings the chosen type into view.
+    void scrollToSelectedCell();
 
     GXWindowController* m_windowController;
     QPointer<QFrame> m_transformPopover;
     GXVisualEffectView* m_containerView = nullptr;
     GXBackgroundView* m_matrixContainerView = nullptr;
     GXTransformMatrix* m_matrixTransform = nullptr;
+    QScrollArea* m_matrixScrollView = nullptr;
     GXSlider* m_sliderFactor1 = nullptr;
     GXSlider* m_sliderFactor2 = nullptr;
     QLabel* m_label1 = nullptr;

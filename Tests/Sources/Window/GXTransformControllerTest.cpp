@@ -340,6 +340,17 @@ TEST_F(GXTransformControllerTest, SegmentCountChangesOnlyTheCurrentLayer)
     EXPECT_EQ(first->transformUnit2D()->segmentCount(), quint32(GXTransformController::kSegmentsMax));
     document->undoManager()->undo();
     EXPECT_EQ(first->transformUnit2D()->segmentCount(), 4u);
+    // A held stepper is one step, however often it steps.
+    GXStepper* stepper = controller.stepperTransform();
+    emit stepper->gestureStarted();
+    for (double count : {5.0, 6.0, 7.0}) {
+        stepper->setDoubleValue(count);
+        emit stepper->action();
+    }
+    emit stepper->gestureEnded();
+    EXPECT_EQ(first->transformUnit2D()->segmentCount(), 7u);
+    document->undoManager()->undo();
+    EXPECT_EQ(first->transformUnit2D()->segmentCount(), 4u);
 }
 
 TEST_F(GXTransformControllerTest, SelectionDecidesCellAndSliders)
