@@ -431,7 +431,8 @@ void GXTransformController::buildPopover()
     connectGestures(m_sliderFactor1);
     connectGestures(m_sliderFactor2);
     connectGestures(m_stepperTransform);
-    connect(m_textFieldTransform, &QLineEdit::editingFinished, this,
+    // The field announces numbers only; other text goes back to the last one.
+    connect(m_textFieldTransform, &GXTextField::valueChanged, this,
             [this] { transformControls(m_textFieldTransform); });
     connect(m_matrixTransform, &GXTransformMatrix::action, this, [this] { transformControls(m_matrixTransform); });
     connect(m_resetButton, &QAbstractButton::clicked, this, [this] { transformControls(m_resetButton); });
@@ -444,10 +445,8 @@ void GXTransformController::buildPopover()
 
 void GXTransformController::awakeFromNib()
 {
-    // The stand-in draws the title-bar and sidebar materials alike, in the
-    // appearance's panel colour; the choice is kept for when it tells them
-    // apart.
-    Q_UNUSED(GXWorkspace::isTintedWindowColor());
+    // The backdrop draws the title-bar and sidebar materials alike, in the
+    // appearance's panel colour, so the tinted-window choice changes nothing.
     m_matrixContainerView->setRoundedEdge(5);
     m_matrixContainerView->setColorName(QStringLiteral("sharpBackgroundViewColor"));
     m_fixAspectCheck->setEnabled(true);
@@ -581,7 +580,11 @@ void GXTransformController::showTransformPanelAtPoint(const QPointF&, QObject*, 
     GX3Layer* first = selected.isEmpty() ? nullptr : selected.first();
     m_matrixTransform->fillCellsWith3DContent(first && first->is3D());
     updateControls();
-    setCanvasModeForLayer(first);
+    // The grid shows for the 2D envelope, whichever provider is live.
+    if (GXView* canvas = m_windowController->editView()) {
+        const GX3TransformUnit2D* unit = first ? first->transformUnit2D() : nullptr;
+        canvas->setMode(unit && unit->isSplineTransform() ? kCanvasModeSplineGrid : kCanvasModeTransform);
+    }
     if (isShown()) {
         close();
         return;

@@ -329,6 +329,14 @@ TEST_F(GXTransformControllerTest, SegmentCountChangesOnlyTheCurrentLayer)
     GXTransformController& controller = open({0, 1});
     ASSERT_EQ(window->editView()->currentLayerIndex(), 0u);
     const quint32 before = second->transformUnit2D()->segmentCount();
+    // Text that is no number changes nothing.
+    controller.textFieldTransform()->setText(QStringLiteral("many"));
+    emit controller.textFieldTransform()->editingFinished();
+    EXPECT_EQ(first->transformUnit2D()->segmentCount(), before);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+    controller.textFieldTransform()->setText(QStringLiteral("3"));
+    emit controller.textFieldTransform()->editingFinished();
+    EXPECT_EQ(first->transformUnit2D()->segmentCount(), 3u);
     controller.stepperTransform()->setDoubleValue(4);
     controller.transformControls(controller.stepperTransform());
     EXPECT_EQ(first->transformUnit2D()->segmentCount(), 4u);
