@@ -593,15 +593,22 @@ void GXTransformController::showTransformPanelAtPoint(const QPointF&, QObject*, 
         return;
     // The pop-over follows the application's appearance through its palette.
     m_transformPopover->setPalette(m_windowController->palette());
+    // The controls just shown or hidden count in the size.
+    m_transformPopover->layout()->activate();
     m_transformPopover->adjustSize();
-    const int height = int(std::round(0.8 * m_windowController->frameGeometry().height()));
-    const QSize size(m_transformPopover->sizeHint().width(), std::max(height, m_transformPopover->minimumSizeHint().height()));
+    const QScreen* screen = sender->screen() ? sender->screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect();
+    // Four fifths of the window's height, within the screen.
+    int height = int(std::round(0.8 * m_windowController->frameGeometry().height()));
+    height = std::max(height, m_transformPopover->minimumSizeHint().height());
+    if (!area.isEmpty())
+        height = std::min(height, area.height());
+    const QSize size(m_transformPopover->sizeHint().width(), height);
     m_transformPopover->resize(size);
     // On the sender's right side, its middle in line with the sender's.
     const QPoint anchor = sender->mapToGlobal(QPoint(sender->width(), sender->height() / 2));
     QPoint origin(anchor.x() + 1, anchor.y() - size.height() / 2);
-    if (const QScreen* screen = sender->screen() ? sender->screen() : QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
+    if (!area.isEmpty()) {
         if (origin.x() + size.width() > area.right())
             origin.setX(sender->mapToGlobal(QPoint(0, 0)).x() - size.width() - 1);
         origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));

@@ -24,11 +24,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -538,6 +540,13 @@ TEST_F(GXTransformControllerTest, ToolbarButtonOpensAndClosesThePopover)
     window->performCommand("toggleTransformPanelAction:", button);
     EXPECT_TRUE(controller->isShown());
     EXPECT_EQ(window->editView()->mode(), 4);
+    // Four fifths of the window's height, never taller than the screen.
+    const QWidget* popover = controller->transformPopover();
+    const int expected = std::min(int(std::round(0.8 * window->frameGeometry().height())),
+                                  button->screen()->availableGeometry().height());
+    // (Within the few points the style's polish may add to the controls.)
+    EXPECT_NEAR(popover->height(), expected, 8);
+    EXPECT_TRUE(button->screen()->availableGeometry().contains(popover->geometry()));
     EXPECT_FALSE(controller->stepperTransform()->isHidden());
     window->performCommand("toggleTransformPanelAction:", button);
     EXPECT_FALSE(controller->isShown());
