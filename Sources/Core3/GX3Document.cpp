@@ -406,6 +406,18 @@ void GX3Document::validateViewAndControlsWithUndo()
     validateControls();
 }
 
+void GX3Document::validateViewAndControlsWithUndoWithSender(QObject* sender)
+{
+    QPointer<GX3Document> self(this);
+    QPointer<QObject> guardedSender(sender);
+    m_undoManager->prepareWithInvocationTarget(this, [self, guardedSender] {
+        if (self)
+            self->validateViewAndControlsWithUndoWithSender(guardedSender.data());
+    });
+    validateView();
+    validateControlsWithSender(sender);
+}
+
 void GX3Document::prepareValidateViewAndLayersWithUndo()
 {
     QPointer<GX3Document> self(this);

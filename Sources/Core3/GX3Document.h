@@ -240,6 +240,9 @@ public:
     void updateChangeCount(ChangeType change) override;
     void validateViewAndControlsWithUndo();
     void prepareValidateViewAndControlsWithUndo();
+    // The same refresh on behalf of a control's owner, which it names to
+    // the controls' refresh; undo and redo both end in it.
+    void validateViewAndControlsWithUndoWithSender(QObject* sender);
     void validateViewAndLayersWithUndo();
     void prepareValidateViewAndLayersWithUndo();
 

@@ -36,6 +36,7 @@
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
+#include "Sources/Window/GXTransformController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
@@ -207,6 +208,15 @@ void GXWindowController::buildToolbar()
     connect(m_colorizeButton, &QToolButton::clicked, this,
             [this] { m_colorizeController->toggleColorizePanel(m_colorizeButton); });
     layout->addWidget(m_colorizeButton);
+    m_transformController = new GXTransformController(this);
+    m_toolbarToggleTransformButton = new QToolButton(m_mainToolbarView);
+    m_toolbarToggleTransformButton->setObjectName(QStringLiteral("toolbarToggleTransformButton"));
+    m_toolbarToggleTransformButton->setText(tr("Transform"));
+    m_toolbarToggleTransformButton->setToolTip(tr("Transform"));
+    m_toolbarToggleTransformButton->setAutoRaise(true);
+    connect(m_toolbarToggleTransformButton, &QToolButton::clicked, this,
+            [this] { performCommand("toggleTransformPanelAction:", m_toolbarToggleTransformButton); });
+    layout->addWidget(m_toolbarToggleTransformButton);
     auto* inspector = new GXIconButton(m_mainToolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
     inspector->setTag(100);
@@ -733,6 +743,8 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
             state.title = m_inspectorFloatPanelMode ? tr("Dock") : tr("Float Panel");
         return true;
     }
+    if (action == "toggleTransformPanelAction:")
+        return true;
     if (action == "toggleContentPanel:") {
         state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
         return true;
@@ -778,6 +790,8 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
             m_commands.quit();
         else
             QApplication::quit();
+    } else if (action == "toggleTransformPanelAction:") {
+        toggleTransformPanelAction(sender);
     } else if (action == "toggleContentPanel:") {
         setContentPanelVisible(!m_isLeftPanelVisible);
     } else if (action == "toggleInspectorPanel:") {
@@ -803,6 +817,15 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
                && !(m_styleController && m_styleController->postEffectCommands()->performCommand(action, sender))) {
         GXGeneralWindowController::performCommand(action, sender);
     }
+}
+
+void GXWindowController::toggleTransformPanelAction(QObject* sender)
+{
+    auto* button = qobject_cast<QWidget*>(sender);
+    if (!button || !m_transformController)
+        return;
+    const QPoint anchor = browserAnchorPoint("toggleTransformPanelAction:", button);
+    m_transformController->showTransformPanelAtPoint(QPointF(anchor), this, button);
 }
 
 std::shared_ptr<GXExportProgress> GXWindowController::makeExportProgress()

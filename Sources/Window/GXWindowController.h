@@ -34,6 +34,7 @@ class GXPenToolStarter;
 class GXSolidButton;
 class GXPenToolSegmentRemover;
 class GXTextInspectorController;
+class GXTransformController;
 class FontManager;
 class QAbstractButton;
 class QFileDialog;
@@ -207,6 +208,14 @@ public:
     QToolButton* colorizeButton() const { return m_colorizeButton; }
     GXColorizeController* colorizeController() const { return m_colorizeController; }
     QMenu* addLayerMenu() const { return m_addLayerMenu; }
+    // The transform pop-over and the toolbar button that opens and closes
+    // it ("toggleTransformPanelAction:").
+    GXTransformController* transformController() const { return m_transformController; }
+    QToolButton* toolbarToggleTransformButton() const { return m_toolbarToggleTransformButton; }
+    // Opens the transform pop-over next to the sender (a view), anchored at
+    // its top-right corner moved 30 points left and 10 down; closes it when
+    // it shows.
+    void toggleTransformPanelAction(QObject* sender);
     // The view a container shows: its last child widget.
     static QWidget* lastSubview(QWidget* container);
 
@@ -501,6 +510,8 @@ private:
     QList<GXIconButton*> m_toolbarButtons;
     QToolButton* m_colorizeButton = nullptr;
     GXColorizeController* m_colorizeController = nullptr;
+    GXTransformController* m_transformController = nullptr;
+    QToolButton* m_toolbarToggleTransformButton = nullptr;
     QWidget* m_containerSplitView = nullptr;
     QWidget* m_leftPanelView = nullptr;
     QWidget* m_leftPanel2DView = nullptr;

@@ -819,6 +819,107 @@ QImage rotate3DIcon(double scale)
     return image;
 }
 
+// The transform pop-over's sprite sheet: 24 frames of 90 x 60 points stacked
+// from the top in the order of the type matrix's cells (0-15, 23, 24, 16, 17,
+// then 18-21 in 2D or the bends 100-103 in 3D). Each frame is a 60 x 30
+// grid bent the way its type bends a layer. `light` draws dark lines for
+// the light appearance.
+QImage transformSheet(double scale, bool is3D, bool light)
+{
+    const int types2D[24] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 23, 24, 16, 17, 18, 19, 20, 21};
+    const double frameWidth = 90, frameHeight = 60, w = 30, h = 15;
+    QImage image = skinCanvas(frameWidth, 24 * frameHeight, scale);
+    PointPainter p(image, scale);
+    const QColor line = light ? QColor::fromRgbF(0.22, 0.22, 0.22) : QColor::fromRgbF(0.88, 0.88, 0.88);
+    QColor fill = kAccent;
+    fill.setAlphaF(0.35);
+    // (u, v) over the grid, v from the top, to a point about the frame's
+    // centre.
+    const auto bend = [&](int type, double u, double v) {
+        const double x = (u - 0.5) * 2 * w, y = (v - 0.5) * 2 * h, s = 2 * u - 1;
+        const double hump = 1 - s * s, peak = 1 - std::fabs(s);
+        switch (type) {
+        case 0: return QPointF(x - y * 0.6, y);
+        case 1: return QPointF(x, y - x * 0.3);
+        case 2: return QPointF(x * (0.55 + 0.45 * v), y);
+        case 3: return QPointF(x, y * (0.5 + 0.5 * s * s));
+        case 4: return QPointF(x, y * (1.0 + 0.45 * hump));
+        case 5: return QPointF(x, y + v * 10 * hump);
+        case 6: return QPointF(x, y - (1 - v) * 10 * hump);
+        case 7: return QPointF(x, y - 10 * hump + 5);
+        case 8: return QPointF(x, y * (0.45 + 0.8 * u));
+        case 9: return QPointF(x, y * (1.25 - 0.8 * u));
+        case 10: return QPointF(x, y - (1 - v) * 10 * peak);
+        case 11: return QPointF(x, y + (1 - v) * 10 * peak - 3);
+        case 12: return QPointF(x, y + 10 * peak - 5);
+        case 13: return QPointF(x * (0.4 + 0.6 * v), y * (0.7 + 0.3 * v) + 2);
+        case 14: case 15: case 23: case 24: {
+            const bool full = type == 14 || type == 23, flipped = type >= 23;
+            const double turn = (u - 0.5) * (full ? 2 * kPi * 0.94 : kPi);
+            const double r = flipped ? 13 + 13 * v : 26 - 13 * v;
+            const double shift = full ? 0.0 : 9.0;
+            return flipped ? QPointF(r * std::sin(turn), r * std::cos(turn) - shift)
+                           : QPointF(r * std::sin(turn), -r * std::cos(turn) + shift);
+        }
+        case 16: return QPointF(x, y + 6 * std::sin(u * 2 * kPi));
+        case 17: return QPointF(x * (1 - 0.25 * (2 * v - 1) * (2 * v - 1)), y * (1 - 0.3 * s * s));
+        case 18: return QPointF(x * (1 + 0.15 * (2 * v - 1)), y * (1 + 0.2 * s));
+        case 19: return QPointF(x, y + 8 * std::sin(kPi * s));
+        case 20: return QPointF(x, y - 9 * hump + 4);
+        case 21: return QPointF(x, y * 0.5 + 8 * std::sin(2 * kPi * u) - 3);
+        case 100: return QPointF(w * std::sin(s * kPi / 2), y * (1 + 0.15 * std::cos(s * kPi / 2)));
+        case 101: return QPointF(x * (1 + 0.12 * std::cos((2 * v - 1) * kPi / 2)), h * 1.3 * std::sin((2 * v - 1) * kPi / 2));
+        case 102: {
+            // Each of four letters turned a little further about its centre.
+            const int letter = std::min(3, int(u * 4));
+            const double cx = (letter + 0.5) / 4 * 2 * w - w, turn = (letter - 1.5) * 0.45;
+            return QPointF(cx + (x - cx) * std::cos(turn) * 0.8 - y * std::sin(turn) * 0.5,
+                           (x - cx) * std::sin(turn) * 0.8 + y * std::cos(turn));
+        }
+        case 103: return QPointF(x + y * 0.5, y + x * 0.2);
+        default: return QPointF(x, y);
+        }
+    };
+    for (int frame = 0; frame < 24; ++frame) {
+        const int type = is3D && frame >= 20 ? 100 + frame - 20 : types2D[frame];
+        const QPointF centre(frameWidth / 2, frame * frameHeight + frameHeight / 2);
+        const auto at = [&](double u, double v) { return centre + bend(type, u, v); };
+        const int steps = 32;
+        QPainterPath outline(at(0, 0));
+        for (int k = 1; k <= steps; ++k) outline.lineTo(at(double(k) / steps, 0));
+        for (int k = 1; k <= steps; ++k) outline.lineTo(at(1, double(k) / steps));
+        for (int k = steps - 1; k >= 0; --k) outline.lineTo(at(double(k) / steps, 1));
+        for (int k = steps - 1; k > 0; --k) outline.lineTo(at(0, double(k) / steps));
+        outline.closeSubpath();
+        p.painter.setPen(Qt::NoPen);
+        p.painter.setBrush(fill);
+        p.painter.drawPath(outline);
+        p.painter.setBrush(Qt::NoBrush);
+        p.painter.setPen(QPen(line, 0.6));
+        for (int column = 1; column < 6; ++column) {
+            QPolygonF strip;
+            for (int k = 0; k <= steps; ++k) strip << at(column / 6.0, double(k) / steps);
+            p.painter.drawPolyline(strip);
+        }
+        for (int row = 1; row < 3; ++row) {
+            QPolygonF strip;
+            for (int k = 0; k <= steps; ++k) strip << at(double(k) / steps, row / 3.0);
+            p.painter.drawPolyline(strip);
+        }
+        p.painter.setPen(QPen(line, 1.2));
+        p.painter.drawPath(outline);
+        // The grid-driven kinds show their handles.
+        if (type >= 18 && type <= 21) {
+            p.painter.setPen(Qt::NoPen);
+            p.painter.setBrush(line);
+            for (double u : {0.0, 0.5, 1.0})
+                for (double v : {0.0, 1.0})
+                    p.painter.drawEllipse(at(u, v), 1.8, 1.8);
+        }
+    }
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -936,6 +1037,11 @@ bool saveSkin(const QString& images)
         ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);
         ok &= saveBoth([=](double s) { return fillKind(s, kind, true); }, images, name + QStringLiteral("_on"));
     }
+    for (int light = 0; light < 2; ++light)
+        for (int is3D = 0; is3D < 2; ++is3D)
+            ok &= saveBoth([=](double s) { return transformSheet(s, is3D != 0, light != 0); }, images,
+                           QStringLiteral("transforms_") + (is3D ? QStringLiteral("3D") : QStringLiteral("2D")) +
+                               (light ? QStringLiteral("_light") : QString()));
     return ok;
 }
 
