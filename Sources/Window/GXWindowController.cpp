@@ -29,6 +29,8 @@
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXRecorderAnnotationPanel.h"
+#include "Sources/Window/GXRecorderStrip.h"
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
@@ -173,6 +175,10 @@ void GXWindowController::buildToolbar()
     connect(m_colorizeButton, &QToolButton::clicked, this,
             [this] { m_colorizeController->toggleColorizePanel(m_colorizeButton); });
     layout->addWidget(m_colorizeButton);
+    m_recorderStrip = new GXRecorderStrip(*this);
+    m_recorderStrip->recordingButton()->setParent(m_toolbarView);
+    m_toolbarButtons.append(m_recorderStrip->recordingButton());
+    layout->addWidget(m_recorderStrip->recordingButton());
     auto* inspector = new GXIconButton(m_toolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
     inspector->setTag(100);
@@ -322,6 +328,7 @@ void GXWindowController::setDocument(GX3Document* document)
         inspector->setWindowController(this);
     if (m_layersPanelController)
         m_layersPanelController->updateControls();
+    m_recorderStrip->setDocument(document);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -754,6 +761,8 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     }
     GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
     closeInspectorHUDPanel();
+    if (m_recorderStrip->hasRecorderAnnotationPanel() && m_recorderStrip->recorderAnnotationPanel()->isVisible())
+        m_recorderStrip->recorderAnnotationPanel()->close();
     releaseSelection();
     GXGeneralWindowController::closeEvent(event);
 }
@@ -795,4 +804,31 @@ bool GXWindowController::replaceBackground(bool replace, const QString& path)
     if (done)
         doc->validateView();
     return done;
+}
+
+// ---- Recorder strip ---------------------------------------------------------------
+
+GXIconButton* GXWindowController::recordingButton() const
+{
+    return m_recorderStrip->recordingButton();
+}
+
+bool GXWindowController::isRecorderPanelVisible() const
+{
+    return m_recorderStrip->isRecorderPanelVisible();
+}
+
+void GXWindowController::closeRecording(QObject* sender)
+{
+    m_recorderStrip->closeRecording(sender);
+}
+
+void GXWindowController::stopRecording(QObject* sender)
+{
+    m_recorderStrip->stopRecording(sender);
+}
+
+void GXWindowController::layoutRecorderContentView()
+{
+    m_recorderStrip->layoutRecorderContentView();
 }

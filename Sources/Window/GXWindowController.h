@@ -25,6 +25,7 @@ class GXIconButton;
 class GXMenuValidation;
 class GXPenToolStarter;
 class GXPenToolSegmentRemover;
+class GXRecorderStrip;
 class GXTextInspectorController;
 class FontManager;
 class QAbstractButton;
@@ -300,6 +301,16 @@ public:
     // document. Released on the main thread whichever thread lets it go.
     std::shared_ptr<GXExportProgress> makeExportProgress();
 
+    // ---- The recorder strip (GXRecorderStrip) over the canvas area
+    GXRecorderStrip* recorderStrip() const { return m_recorderStrip; }
+    GXIconButton* recordingButton() const;
+    bool isRecorderPanelVisible() const;
+    // Hides the strip, ending the editing of a key point.
+    void closeRecording(QObject* sender);
+    // Ends the editing of a key point and closes the strip's note.
+    void stopRecording(QObject* sender);
+    void layoutRecorderContentView();
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -368,6 +379,7 @@ private:
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
     GXContentReplacement* m_contentReplacement = nullptr;
+    GXRecorderStrip* m_recorderStrip = nullptr;
 
 
     bool m_isLeftPanelVisible = true;
