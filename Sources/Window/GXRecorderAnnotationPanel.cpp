@@ -21,6 +21,7 @@ Q_LOGGING_CATEGORY(lcRecorderPanel, "glyphex.window.recorder")
 
 constexpr int kPanelWidth = 300;
 constexpr int kHelpButtonHeight = 30;
+constexpr double kHelpButtonTitleSize = 12;
 
 } // namespace
 
@@ -77,11 +78,16 @@ GXRecorderAnnotationPanel::GXRecorderAnnotationPanel(UserDefaults& defaults, QWi
     m_helpButton->setTextColor(Qt::white);
     m_helpButton->setCornerRadius(helpButtonCornerRadius);
     m_helpButton->setFixedHeight(kHelpButtonHeight);
+    QFont buttonFont = m_helpButton->font();
+    buttonFont.setPointSizeF(kHelpButtonTitleSize);
+    m_helpButton->setFont(buttonFont);
     connect(m_helpButton, &GXSolidButton::clicked, this, [this] { recorderAnnotationHelpButton(m_helpButton); });
     layout->addWidget(m_helpButton);
 
+    // The wrapped text decides the height at the panel's width.
     setFixedWidth(kPanelWidth);
-    adjustSize();
+    const int height = outer->totalHeightForWidth(kPanelWidth);
+    setFixedHeight(height > 0 ? height : outer->totalSizeHint().height());
 
     // The note goes away while another application is in front.
     connect(qApp, &QApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {

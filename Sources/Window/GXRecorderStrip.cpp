@@ -96,6 +96,10 @@ GXRecorderStrip::GXRecorderStrip(GXWindowController& window)
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setPreferHorizontalScrolling(true);
+    m_scrollView->setOverlayScrollers(true);
+    // The content panel's grey shows through.
+    m_scrollView->viewport()->setAutoFillBackground(false);
     // The line sits 12 points above the scroller's bottom: centred in its
     // height.
     m_scrollView->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -103,6 +107,7 @@ GXRecorderStrip::GXRecorderStrip(GXWindowController& window)
     m_lineView = new GXKeyframeLineView;
     m_lineView->setRecorderProvider([this] { return recorder(); });
     m_scrollView->setWidget(m_lineView);
+    m_lineView->setAutoFillBackground(false);
     connect(m_lineView, &GXKeyframeLineView::keyframeClickedOn, this, &GXRecorderStrip::keyframeClickedOn);
     connect(m_lineView, &GXKeyframeLineView::removeKeyframeClickedOn, this, &GXRecorderStrip::removeKeyframeClickedOn);
     connect(m_lineView, &GXKeyframeLineView::keyframeLineViewDidChange, this,
@@ -342,6 +347,9 @@ void GXRecorderStrip::layoutRecorderContentView()
     m_containerView->setGeometry(widgetGeometry(frames.container, split->height()));
     m_contentView->setGeometry(widgetGeometry(frames.content, frames.container.height()));
     m_scrollView->setGeometry(widgetGeometry(frames.scrollView, frames.content.height()));
+    // The scroller shows only while the line is wider than its room.
+    const bool scrolls = m_lineView->width() > std::max(0.0, frames.scrollView.width());
+    m_scrollView->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int buttonsLeft = int(frames.content.width()) - kButtonsLeftFromRight;
     const int buttonsTop = int(frames.content.height() - kButtonSize) / 2;
     const QList<GXIconButton*> buttons{m_recordButton, m_loopButton, m_trashButton, m_saveButton};

@@ -336,10 +336,13 @@ TEST_F(GXRecorderStripTest, StripSitsInTheLowerRightOfTheCanvasArea)
 {
     defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
     useFakes();
+    // Shown, so that the window's areas take their sizes.
+    window->show();
     strip->recorderButton(nullptr);
     strip->recorderRecordButton(nullptr);
     strip->recorderRecordButton(nullptr);
     QWidget* split = window->rightSplitView();
+    ASSERT_GT(split->width(), 500);
     const QRect container = strip->recorderContainerView()->geometry();
     EXPECT_EQ(container.right() + 1, split->width() - 10);
     EXPECT_EQ(container.bottom() + 1, split->height() - 26);
@@ -348,6 +351,13 @@ TEST_F(GXRecorderStripTest, StripSitsInTheLowerRightOfTheCanvasArea)
     window->resize(900, 800);
     window->layoutViewContainersWithAnimation(false);
     EXPECT_EQ(strip->recorderContainerView()->geometry().right() + 1, split->width() - 10);
+    EXPECT_EQ(strip->recorderKeyframeLineScrollView()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // More key frames than the area holds: the strip takes the area's width
+    // less 20 and the line scrolls inside it.
+    for (int i = 0; i < 20; ++i)
+        strip->recorderRecordButton(nullptr);
+    EXPECT_EQ(strip->recorderContentView()->width(), split->width() - 20);
+    EXPECT_EQ(strip->recorderKeyframeLineScrollView()->horizontalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 TEST_F(GXRecorderStripTest, AnnotationPanelOptOutRoundTrip)
@@ -423,3 +433,4 @@ TEST_F(GXRecorderStripTest, ClearIsOneUndoStepThatRestoresTheAnimation)
 }
 
 } // namespace
+
