@@ -387,6 +387,17 @@ TEST_F(GXRecorderStripTest, AnnotationPanelOptOutRoundTrip)
     EXPECT_FALSE(panel->isVisible());
 }
 
+TEST_F(GXRecorderStripTest, ClosingTheWindowClosesTheNoteAndRemembersItsBox)
+{
+    strip->recorderButton(nullptr);
+    GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
+    ASSERT_TRUE(panel->isVisible());
+    panel->recorderAnnotationDontShowButton()->setChecked(true);
+    window->close();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
+}
+
 TEST_F(GXRecorderStripTest, HelpButtonOpensTheShippedPage)
 {
     TestPaths::useSourceResources();
