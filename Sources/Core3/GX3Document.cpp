@@ -330,6 +330,33 @@ void GX3Document::setRecorder(std::unique_ptr<GXRecorderInterface> recorder)
         m_recorder = std::move(recorder);
 }
 
+namespace {
+
+// Puts an animation archive in place (an empty one forgets the animation)
+// and registers putting the present one back.
+void replaceAnimation(GX3Document* document, const QVariantMap& archive)
+{
+    GXRecorderInterface* recorder = document->recorder();
+    const QVariantMap present = recorder->serialize();
+    QPointer<GX3Document> self(document);
+    document->undoManager()->prepareWithInvocationTarget(document, [self, present] {
+        if (self)
+            replaceAnimation(self, present);
+    });
+    if (archive.isEmpty())
+        recorder->cleanUp();
+    else
+        recorder->deserialize(archive);
+}
+
+} // namespace
+
+void GX3Document::clearAnimationWithUndo()
+{
+    replaceAnimation(this, {});
+    m_undoManager->setActionName(tr("Clear Animation"));
+}
+
 QString GX3Document::previewDocumentGUID()
 {
     if (m_previewGUID.isEmpty())

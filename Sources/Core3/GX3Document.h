@@ -196,6 +196,12 @@ public:
 
     GXRecorderInterface* recorder() const { return m_recorder.get(); }
     void setRecorder(std::unique_ptr<GXRecorderInterface> recorder);
+    // The animation side's timeline operations; null until it hands them over.
+    GXTimelineInterface* timeline() const { return m_timeline.get(); }
+    void setTimeline(std::unique_ptr<GXTimelineInterface> timeline) { m_timeline = std::move(timeline); }
+    // Forgets the animation as one undo step whose undo gives the recorder
+    // its dictionary back.
+    void clearAnimationWithUndo();
 
     // ---- Plain properties
     bool exportFolderMode() const { return m_exportFolderMode; }
@@ -583,6 +589,7 @@ private:
 
     std::unique_ptr<GXUndoManager> m_undoManager;
     std::unique_ptr<GXRecorderInterface> m_recorder;
+    std::unique_ptr<GXTimelineInterface> m_timeline;
     std::unique_ptr<GXAIPropertyStorageInterface> m_aiProperties;
     GX3DocumentWindowInterface* m_window = nullptr;
     GXAIStoreInterface* m_aiStore = nullptr;

@@ -40,19 +40,72 @@ public:
     {
         Q_UNUSED(target); Q_UNUSED(keyPath); Q_UNUSED(value); Q_UNUSED(oldValue);
     }
+
+    // ---- What the window's recorder strip reads and asks.
+    // The duration a new key point and the loop point are given, in seconds.
+    static constexpr double defaultFrameDuration = 1.0;
+    // The key frames in timeline order (the loop frame last while closed).
+    virtual QVariantList frames() const { return {}; }
+    // Whether the animation is closed into a loop.
+    virtual bool recorderClosed() const { return false; }
+    // The key point being edited: 0 the starting state, k the k-th key
+    // frame, -1 none.
+    virtual int indexOfEditingKeypoint() const { return -1; }
+    // Ends editing (and recording).
+    virtual void stopEditingKeypoint() {}
+    // Removes key frame k >= 1 (opening the loop when it was the loop
+    // frame); 0 and below do nothing.
+    virtual void removeKeypoint(int index) { Q_UNUSED(index); }
+    // Stops editing and forgets the frames, the starting state and the loop.
+    virtual void cleanUp() {}
+    // Whether the recorder was read from a document's archive.
+    virtual bool isLoaded() const { return false; }
 };
 
-// A recorder that keeps the archive it was given.
+// A recorder that keeps the archive it was given. It never edits a key
+// point (that needs the animation side), but it can drop key frames and the
+// whole animation from the archive as the recorder would.
 class GXKeptRecorder final : public GXRecorderInterface
 {
 public:
     qsizetype frameCount() const override;
     bool hasZeroFrame() const override;
     QVariantMap serialize() const override { return m_archive; }
-    void deserialize(const QVariantMap& archive) override { m_archive = archive; }
+    void deserialize(const QVariantMap& archive) override
+    {
+        m_archive = archive;
+        m_isLoaded = true;
+    }
+    QVariantList frames() const override;
+    bool recorderClosed() const override;
+    void removeKeypoint(int index) override;
+    void cleanUp() override { m_archive.clear(); }
+    bool isLoaded() const override { return m_isLoaded; }
 
 private:
     QVariantMap m_archive;
+    bool m_isLoaded = false;
+};
+
+// The document's timeline operations, which move the layers between key
+// points and so belong to the animation side; whoever shows the document
+// hands them over. Without them the window offers no way to add key points.
+class GXTimelineInterface
+{
+public:
+    virtual ~GXTimelineInterface() = default;
+    // Stops editing, moves the layers to the newest key point, adds a key
+    // point after it, edits it and marks the document changed.
+    virtual void addTimelinePoint(double duration) = 0;
+    // Closes the animation into a loop.
+    virtual void addTimelineLoopPoint(double duration) = 0;
+    // Stops editing, moves the layers to that key point (>= 0), edits it and
+    // redraws.
+    virtual void editTimelinePointAtIndex(int index) = 0;
+    // Stops editing the current key point.
+    virtual void stopRecording(QObject* sender) = 0;
+    // Asks for a file and exports the animation as a movie or animated GIF.
+    virtual void createMovie(QObject* sender) = 0;
 };
 
 // The AI generation parameters of a document.

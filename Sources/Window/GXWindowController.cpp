@@ -33,6 +33,8 @@
 #include "Sources/Window/GXInspectorSections.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectCommands.h"
+#include "Sources/Window/GXRecorderAnnotationPanel.h"
+#include "Sources/Window/GXRecorderStrip.h"
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
@@ -217,6 +219,10 @@ void GXWindowController::buildToolbar()
     connect(m_toolbarToggleTransformButton, &QToolButton::clicked, this,
             [this] { performCommand("toggleTransformPanelAction:", m_toolbarToggleTransformButton); });
     layout->addWidget(m_toolbarToggleTransformButton);
+    m_recorderStrip = new GXRecorderStrip(*this);
+    m_recorderStrip->recordingButton()->setParent(m_mainToolbarView);
+    m_toolbarButtons.append(m_recorderStrip->recordingButton());
+    layout->addWidget(m_recorderStrip->recordingButton());
     auto* inspector = new GXIconButton(m_mainToolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
     inspector->setTag(100);
@@ -373,6 +379,7 @@ void GXWindowController::setDocument(GX3Document* document)
         inspector->setWindowController(this);
     if (m_layersPanelController)
         m_layersPanelController->updateControls();
+    m_recorderStrip->setDocument(document);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         registerObservers();
@@ -847,6 +854,8 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     }
     GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
     closeInspectorHUDPanel();
+    if (m_recorderStrip->hasRecorderAnnotationPanel() && m_recorderStrip->recorderAnnotationPanel()->isVisible())
+        m_recorderStrip->recorderAnnotationPanel()->close();
     releaseSelection();
     GXGeneralWindowController::closeEvent(event);
 }
@@ -888,4 +897,31 @@ bool GXWindowController::replaceBackground(bool replace, const QString& path)
     if (done)
         doc->validateView();
     return done;
+}
+
+// ---- Recorder strip ---------------------------------------------------------------
+
+GXIconButton* GXWindowController::recordingButton() const
+{
+    return m_recorderStrip->recordingButton();
+}
+
+bool GXWindowController::isRecorderPanelVisible() const
+{
+    return m_recorderStrip->isRecorderPanelVisible();
+}
+
+void GXWindowController::closeRecording(QObject* sender)
+{
+    m_recorderStrip->closeRecording(sender);
+}
+
+void GXWindowController::stopRecording(QObject* sender)
+{
+    m_recorderStrip->stopRecording(sender);
+}
+
+void GXWindowController::layoutRecorderContentView()
+{
+    m_recorderStrip->layoutRecorderContentView();
 }

@@ -33,6 +33,7 @@ class GXPenToolEditor;
 class GXPenToolStarter;
 class GXSolidButton;
 class GXPenToolSegmentRemover;
+class GXRecorderStrip;
 class GXTextInspectorController;
 class GXTransformController;
 class FontManager;
@@ -342,8 +343,6 @@ public:
     void showEditIcons();
     void setEditIconsController(GXEditIconsController* editor) { m_editIconsController = editor; }
     GXEditIconsController* editIconsController() const { return m_editIconsController; }
-    // Closes the recorder strip.
-    void closeRecording(QObject* sender);
     // ---- Browsers and pop-overs of the material and effect panes
     // (GXWindowBrowserCommands.cpp): the shared texture browser for the
     // material's maps, the gradient presets, the environment and bump-map
@@ -463,6 +462,16 @@ public:
     // worker thread; the data reaches the document later.
     void makePreviewAnimationImage();
 
+    // ---- The recorder strip (GXRecorderStrip) over the canvas area
+    GXRecorderStrip* recorderStrip() const { return m_recorderStrip; }
+    GXIconButton* recordingButton() const;
+    bool isRecorderPanelVisible() const;
+    // Hides the strip, ending the editing of a key point.
+    void closeRecording(QObject* sender);
+    // Ends the editing of a key point and closes the strip's note.
+    void stopRecording(QObject* sender);
+    void layoutRecorderContentView();
+
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
@@ -560,6 +569,7 @@ private:
     GXEditIconsController* m_editIconsController = nullptr;
     std::function<bool()> m_customParticlesSaver;
     GXMaterialPane* m_materialPane = nullptr;
+    GXRecorderStrip* m_recorderStrip = nullptr;
 
 
     bool m_isLeftPanelVisible = true;

@@ -11,6 +11,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXInspectorSections.h"
+#include "Sources/Window/GXRecorderStrip.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
@@ -110,6 +111,9 @@ void GXWindowController::layoutViewContainersWithAnimation(bool animate)
     }
     m_rightSplitView->setGeometry(r);
     editScrollView()->setGeometry(m_rightSplitView->rect());
+    // The recorder strip keeps to the canvas area's lower right.
+    if (m_recorderStrip && m_recorderStrip->isRecorderPanelVisible())
+        layoutRecorderContentView();
 
     // Without animation the canvas fits the new area; an animated change
     // re-applies the zoom the slider shows.

@@ -193,6 +193,3 @@ void GXWindowController::shapeEditorDidEnd(int returnCode)
     undo->endUndoGrouping();
 }
 
-// The recorder strip closes before the size sheet opens; the strip itself
-// comes with the recorder.
-void GXWindowController::closeRecording(QObject*) {}

@@ -692,6 +692,58 @@ QImage recorderDelete(double scale)
     return image;
 }
 
+// The recorder strip's white templates, 16 x 16 points: the toolbar's
+// recording button (a dot in a ring; a square in it while the strip shows),
+// and the strip's add (a plus), loop (a circling arrow), clear (a bin) and
+// export (an arrow out of a tray) buttons.
+enum class RecorderIcon { Recording, RecordingStop, Plus, Loop, Trash, Share };
+
+QImage recorderIcon(double scale, RecorderIcon kind)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::white, 1.4);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(pen);
+    p.painter.setBrush(Qt::NoBrush);
+    switch (kind) {
+    case RecorderIcon::Recording:
+    case RecorderIcon::RecordingStop:
+        p.painter.drawEllipse(QRectF(1.7, 1.7, 12.6, 12.6));
+        p.painter.setPen(Qt::NoPen);
+        p.painter.setBrush(Qt::white);
+        if (kind == RecorderIcon::Recording)
+            p.painter.drawEllipse(QRectF(4.5, 4.5, 7, 7));
+        else
+            p.painter.drawRoundedRect(QRectF(5, 5, 6, 6), 1, 1);
+        break;
+    case RecorderIcon::Plus:
+        p.painter.drawLine(QPointF(8, 2.5), QPointF(8, 13.5));
+        p.painter.drawLine(QPointF(2.5, 8), QPointF(13.5, 8));
+        break;
+    case RecorderIcon::Loop:
+        p.painter.drawArc(QRectF(2.5, 2.5, 11, 11), 60 * 16, 300 * 16);
+        p.painter.setPen(Qt::NoPen);
+        p.painter.setBrush(Qt::white);
+        p.painter.drawPolygon(QPolygonF({QPointF(10.2, 0.8), QPointF(13.6, 3.9), QPointF(9.2, 5.4)}));
+        break;
+    case RecorderIcon::Trash:
+        p.painter.drawLine(QPointF(2.5, 4), QPointF(13.5, 4));
+        p.painter.drawPolyline(QPolygonF({QPointF(6, 4), QPointF(6.5, 2), QPointF(9.5, 2), QPointF(10, 4)}));
+        p.painter.drawPolyline(QPolygonF({QPointF(4, 4), QPointF(5, 14), QPointF(11, 14), QPointF(12, 4)}));
+        p.painter.drawLine(QPointF(8, 6.5), QPointF(8, 11.5));
+        break;
+    case RecorderIcon::Share:
+        p.painter.drawPolyline(QPolygonF({QPointF(5, 6.5), QPointF(3, 6.5), QPointF(3, 14), QPointF(13, 14),
+                                          QPointF(13, 6.5), QPointF(11, 6.5)}));
+        p.painter.drawLine(QPointF(8, 1.5), QPointF(8, 10));
+        p.painter.drawPolyline(QPolygonF({QPointF(5.5, 4), QPointF(8, 1.5), QPointF(10.5, 4)}));
+        break;
+    }
+    return image;
+}
+
 // A cell of the picture-kind chooser, 58 x 28 points: the grey bezel with a
 // light glyph, or the accent with a white one when chosen. `kind` 1: shapes
 // (a disc over a square), 2: icons (a star), 3: files (a folder).
@@ -1032,6 +1084,14 @@ bool saveSkin(const QString& images)
     for (int kind = 0; kind < 4; ++kind)
         ok &= saveBoth([=](double s) { return fillSwitcherIcon(s, kind); }, images,
                        QString::fromLatin1(switcherNames[kind]));
+    const struct { const char* name; RecorderIcon kind; } recorderIcons[] = {
+        {"GX_icon_recording", RecorderIcon::Recording}, {"GX_icon_recording_stop", RecorderIcon::RecordingStop},
+        {"recorder_plus_icon", RecorderIcon::Plus},     {"recorder_loop_icon", RecorderIcon::Loop},
+        {"recorder_trash_icon", RecorderIcon::Trash},   {"GX_icon_share", RecorderIcon::Share}};
+    for (const auto& icon : recorderIcons) {
+        const RecorderIcon kind = icon.kind;
+        ok &= saveBoth([=](double s) { return recorderIcon(s, kind); }, images, QLatin1String(icon.name));
+    }
     for (int kind = 1; kind <= 3; ++kind) {
         const QString name = QStringLiteral("GX_fill_") + QString::number(kind);
         ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);

@@ -1,0 +1,372 @@
+#include "Sources/Window/GXRecorderStrip.h"
+
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/FlippedCoordinates.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXSharpScrollView.h"
+#include "Sources/Controls/GXSmartButton.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3DocumentServices.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXKeyframeLineView.h"
+#include "Sources/Window/GXLayersPanelController.h"
+#include "Sources/Window/GXRecorderAnnotationPanel.h"
+#include "Sources/Window/GXWindowController.h"
+
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+const QColor kIconGrey = QColor::fromRgbF(0.32, 0.32, 0.32, 1.0);
+const QColor kContentGrey = QColor::fromRgbF(0.79, 0.79, 0.79, 1.0);
+constexpr int kButtonSize = 32;
+constexpr int kButtonStep = 38;
+// The four buttons sit in the content panel's right-hand room.
+constexpr int kButtonsLeftFromRight = 155;
+// The annotation panel keeps this distance from the canvas area's right edge
+// and from the strip's top.
+constexpr double kAnnotationMargin = 10;
+
+GXIconButton* stripButton(QWidget* parent, const QString& image, const QString& toolTip)
+{
+    auto* button = new GXIconButton(parent);
+    // Tag 111: the icon takes the button's own colour.
+    button->setTag(111);
+    button->setTextColor(kIconGrey);
+    button->setImageName(image);
+    button->setToolTip(toolTip);
+    button->setFixedSize(kButtonSize, kButtonSize);
+    return button;
+}
+
+// A y-up rectangle in a parent of that height, as a widget's geometry.
+QRect widgetGeometry(const QRectF& frame, double parentHeight)
+{
+    // An empty line leaves the scroller no room at all.
+    QRectF shown = frame;
+    shown.setWidth(std::max(0.0, frame.width()));
+    return FlippedCoordinates::toPainter(shown, parentHeight).toRect();
+}
+
+} // namespace
+
+GXRecorderStrip::Frames GXRecorderStrip::layoutFrames(double lineWidth, qsizetype frameCount, const QRectF& splitBounds)
+{
+    Frames frames;
+    double contentWidth = lineWidth + buttonsRoom + (frameCount != 0 ? framesRoom : 0);
+    // A narrow window keeps the strip inside it; the line scrolls.
+    contentWidth = std::min(contentWidth, splitBounds.width() - 20);
+    frames.scrollView = QRectF(15, 4, contentWidth - (buttonsRoom + framesRoom), scrollViewHeight);
+    frames.content = QRectF(20, 20, contentWidth, contentHeight);
+    const QSizeF containerSize(contentWidth + 20, contentHeight + 20);
+    frames.container = QRectF(QPointF(splitBounds.right() - containerSize.width() - 10, containerY), containerSize);
+    frames.lineY = lineY;
+    return frames;
+}
+
+GXRecorderStrip::GXRecorderStrip(GXWindowController& window)
+    : QObject(&window)
+    , m_window(window)
+{
+    m_recordingButton = new GXIconButton;
+    m_recordingButton->setTag(100);
+    m_recordingButton->setImageName(QStringLiteral("GX_icon_recording"));
+    m_recordingButton->setToolTip(tr("Create Animation"));
+    m_recordingButton->setFixedSize(32, 32);
+    connect(m_recordingButton, &QAbstractButton::clicked, this, [this] { recorderButton(m_recordingButton); });
+
+    // The strip is shown while it is in the canvas area; it floats above the
+    // canvas there.
+    m_containerView = new QWidget(window.rightSplitView());
+    m_containerView->setObjectName(QStringLiteral("recorderContainerView"));
+    m_containerView->hide();
+    m_contentView = new GXBackgroundView(m_containerView);
+    m_contentView->setObjectName(QStringLiteral("recorderContentView"));
+    m_contentView->setBackgroundColor(kContentGrey);
+    m_contentView->setCornerRadius(10);
+    m_contentView->setMouseAction("recorderContentViewMouseAction", this);
+    m_scrollView = new GXSharpScrollView(m_contentView);
+    m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_scrollView->setFrameShape(QFrame::NoFrame);
+    m_scrollView->setPreferHorizontalScrolling(true);
+    m_scrollView->setOverlayScrollers(true);
+    // The content panel's grey shows through.
+    m_scrollView->viewport()->setAutoFillBackground(false);
+    // The line sits 12 points above the scroller's bottom: centred in its
+    // height.
+    m_scrollView->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_scrollView->setWidgetResizable(false);
+    m_lineView = new GXKeyframeLineView;
+    m_lineView->setRecorderProvider([this] { return recorder(); });
+    m_scrollView->setWidget(m_lineView);
+    m_lineView->setAutoFillBackground(false);
+    connect(m_lineView, &GXKeyframeLineView::keyframeClickedOn, this, &GXRecorderStrip::keyframeClickedOn);
+    connect(m_lineView, &GXKeyframeLineView::removeKeyframeClickedOn, this, &GXRecorderStrip::removeKeyframeClickedOn);
+    connect(m_lineView, &GXKeyframeLineView::keyframeLineViewDidChange, this,
+            &GXRecorderStrip::keyframeLineViewDidChange);
+
+    m_recordButton = stripButton(m_contentView, QStringLiteral("recorder_plus_icon"), tr("Add Keyframe"));
+    m_loopButton = stripButton(m_contentView, QStringLiteral("recorder_loop_icon"), tr("Loop"));
+    m_trashButton = stripButton(m_contentView, QStringLiteral("recorder_trash_icon"), tr("Clear"));
+    m_saveButton = stripButton(m_contentView, QStringLiteral("GX_icon_share"), tr("Export Animation"));
+    connect(m_recordButton, &QAbstractButton::clicked, this, [this] { recorderRecordButton(m_recordButton); });
+    connect(m_loopButton, &QAbstractButton::clicked, this, [this] { recorderLoopButton(m_loopButton); });
+    connect(m_trashButton, &QAbstractButton::clicked, this, [this] { recorderTrashButton(m_trashButton); });
+    connect(m_saveButton, &QAbstractButton::clicked, this, [this] { recorderSaveButton(m_saveButton); });
+    updateRecorderButtons();
+}
+
+GXRecorderStrip::~GXRecorderStrip()
+{
+    if (m_annotationPanel)
+        delete m_annotationPanel.data();
+}
+
+void GXRecorderStrip::setDocument(GX3Document* document)
+{
+    if (m_document)
+        disconnect(m_document->undoManager(), nullptr, this, nullptr);
+    m_document = document;
+    if (document) {
+        // Undoing or redoing Clear gives the recorder another animation.
+        connect(document->undoManager(), &UndoManager::didUndoChange, this, &GXRecorderStrip::recorderDidChange);
+        connect(document->undoManager(), &UndoManager::didRedoChange, this, &GXRecorderStrip::recorderDidChange);
+    }
+    // The recording button is marked while the animation came with the file.
+    GXRecorderInterface* source = recorder();
+    m_recordingButton->setMarkColor(source && source->isLoaded() ? QColor(Qt::red) : QColor());
+    recorderDidChange();
+}
+
+GXRecorderInterface* GXRecorderStrip::recorder() const
+{
+    return m_document ? m_document->recorder() : nullptr;
+}
+
+bool GXRecorderStrip::hasRecorderAnnotationPanel() const
+{
+    return m_annotationPanel != nullptr;
+}
+
+bool GXRecorderStrip::isRecorderPanelVisible() const
+{
+    return !m_containerView->isHidden();
+}
+
+bool GXRecorderStrip::isRecording() const
+{
+    GXRecorderInterface* source = recorder();
+    return source && source->isRecording();
+}
+
+GXRecorderAnnotationPanel* GXRecorderStrip::recorderAnnotationPanel()
+{
+    if (!m_annotationPanel)
+        m_annotationPanel = new GXRecorderAnnotationPanel(GXWorkspace::userDefaults(), &m_window);
+    return m_annotationPanel;
+}
+
+// ---- Opening and closing ----------------------------------------------------------
+
+void GXRecorderStrip::recorderButton(QObject* sender)
+{
+    if (isRecorderPanelVisible())
+        closeRecording(sender);
+    else
+        openRecording();
+    updateRecorderButtons();
+}
+
+void GXRecorderStrip::openRecording()
+{
+    m_recordingButton->setImageName(QStringLiteral("GX_icon_recording_stop"));
+    m_containerView->show();
+    m_containerView->raise();
+    layoutRecorderContentView();
+    if (!GXWorkspace::userDefaults().boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject)) {
+        GXRecorderAnnotationPanel* panel = recorderAnnotationPanel();
+        QWidget* split = m_window.rightSplitView();
+        // Its right edge 10 left of the canvas area's, its bottom 10 above
+        // the strip's top.
+        const QPointF corner(split->width() - panel->width() - kAnnotationMargin,
+                             m_containerView->geometry().top() - kAnnotationMargin - panel->height());
+        panel->move(split->mapToGlobal(corner.toPoint()));
+        panel->show();
+        panel->raise();
+    }
+    m_recordingButton->setToolTip(tr("Close"));
+}
+
+void GXRecorderStrip::closeRecording(QObject* sender)
+{
+    stopRecording(sender);
+    m_containerView->hide();
+    m_recordingButton->setImageName(QStringLiteral("GX_icon_recording"));
+    m_recordingButton->setToolTip(tr("Create Animation"));
+}
+
+void GXRecorderStrip::stopRecording(QObject* sender)
+{
+    if (m_annotationPanel && m_annotationPanel->isVisible())
+        m_annotationPanel->close();
+    if (!m_document)
+        return;
+    if (GXTimelineInterface* timeline = m_document->timeline())
+        timeline->stopRecording(sender);
+    else
+        m_document->recorder()->stopEditingKeypoint();
+    m_lineView->updateControls();
+}
+
+// ---- The buttons ------------------------------------------------------------------
+
+void GXRecorderStrip::recorderRecordButton(QObject*)
+{
+    GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr;
+    if (!timeline)
+        return;
+    timeline->addTimelinePoint(GXRecorderInterface::defaultFrameDuration);
+    m_lineView->setAllowEditing(true);
+    m_lineView->arrangeLayout();
+    layoutRecorderContentView();
+    scrollLineToEnd();
+    updateRecorderButtons();
+}
+
+void GXRecorderStrip::recorderLoopButton(QObject*)
+{
+    GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr;
+    if (!timeline)
+        return;
+    scrollLineToEnd();
+    timeline->addTimelineLoopPoint(GXRecorderInterface::defaultFrameDuration);
+    recorderDidChange();
+}
+
+void GXRecorderStrip::recorderTrashButton(QObject* sender)
+{
+    if (!m_document)
+        return;
+    stopRecording(sender);
+    // One undo step, so that a click by mistake loses no key frame.
+    GXUndoManager* undo = m_document->undoManager();
+    undo->beginUndoGrouping();
+    m_document->clearAnimationWithUndo();
+    undo->endUndoGrouping();
+    recorderDidChange();
+}
+
+void GXRecorderStrip::recorderSaveButton(QObject* sender)
+{
+    if (m_annotationPanel && m_annotationPanel->isVisible())
+        m_annotationPanel->close();
+    if (GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr)
+        timeline->createMovie(sender);
+}
+
+void GXRecorderStrip::scrollLineToEnd()
+{
+    QScrollBar* bar = m_scrollView->horizontalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+// ---- Callbacks --------------------------------------------------------------------
+
+void GXRecorderStrip::keyframeClickedOn(GXSmartButton* keyframe)
+{
+    GXRecorderInterface* source = recorder();
+    if (!keyframe || !source)
+        return;
+    if (keyframe->tag() == source->indexOfEditingKeypoint()) {
+        source->stopEditingKeypoint();
+        m_lineView->updateControls();
+        return;
+    }
+    GXTimelineInterface* timeline = m_document->timeline();
+    if (!timeline)
+        return;
+    timeline->editTimelinePointAtIndex(int(keyframe->tag()));
+    m_lineView->updateControls();
+    // The clicked key frame with one and a half of its width on either side.
+    const QRect frame = keyframe->geometry();
+    m_scrollView->ensureVisible(frame.center().x(), frame.center().y(), frame.width() * 2, 0);
+    // The layers moved to the key point: the inspectors and the layers panel
+    // follow.
+    NotificationCenter::defaultCenter().post(GXLayersController::GXSelectionDidChange, m_window.editView());
+    if (GXLayersPanelController* layers = m_window.layersPanelController())
+        layers->updateControlsWithReloadData(true);
+}
+
+void GXRecorderStrip::removeKeyframeClickedOn(GXSmartButton* keyframe)
+{
+    GXRecorderInterface* source = recorder();
+    if (!keyframe || !source || keyframe->tag() <= 0)
+        return;
+    source->removeKeypoint(int(keyframe->tag()));
+    // The animation is part of the file: closing now must ask to save.
+    m_document->updateChangeCount(Document::ChangeType::Done);
+    recorderDidChange();
+}
+
+void GXRecorderStrip::keyframeLineViewDidChange()
+{
+    if (m_document)
+        m_document->updateChangeCount(Document::ChangeType::Done);
+}
+
+void GXRecorderStrip::recorderContentViewMouseAction(QObject*)
+{
+    if (GXRecorderInterface* source = recorder())
+        source->stopEditingKeypoint();
+    m_lineView->updateControls();
+}
+
+// ---- Layout and states ------------------------------------------------------------
+
+void GXRecorderStrip::recorderDidChange()
+{
+    m_lineView->arrangeLayout();
+    if (isRecorderPanelVisible())
+        layoutRecorderContentView();
+    updateRecorderButtons();
+}
+
+void GXRecorderStrip::layoutRecorderContentView()
+{
+    m_lineView->arrangeLayout();
+    QWidget* split = m_window.rightSplitView();
+    const Frames frames = layoutFrames(m_lineView->width(), m_lineView->frameCount(), QRectF(split->rect()));
+    m_containerView->setGeometry(widgetGeometry(frames.container, split->height()));
+    m_contentView->setGeometry(widgetGeometry(frames.content, frames.container.height()));
+    m_scrollView->setGeometry(widgetGeometry(frames.scrollView, frames.content.height()));
+    // The scroller shows only while the line is wider than its room.
+    const bool scrolls = m_lineView->width() > std::max(0.0, frames.scrollView.width());
+    m_scrollView->setHorizontalScrollBarPolicy(scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    const int buttonsLeft = int(frames.content.width()) - kButtonsLeftFromRight;
+    const int buttonsTop = int(frames.content.height() - kButtonSize) / 2;
+    const QList<GXIconButton*> buttons{m_recordButton, m_loopButton, m_trashButton, m_saveButton};
+    for (qsizetype i = 0; i < buttons.size(); ++i)
+        buttons[i]->move(buttonsLeft + int(i) * kButtonStep, buttonsTop);
+}
+
+void GXRecorderStrip::updateRecorderButtons()
+{
+    GXRecorderInterface* source = recorder();
+    const bool closed = source && source->recorderClosed();
+    const bool hasFrames = m_lineView->frameCount() > 0;
+    // Adding, looping and exporting move layers between key points: the
+    // animation side's timeline does that.
+    const bool canAnimate = m_document && m_document->timeline();
+    m_recordButton->setEnabled(canAnimate && !closed);
+    m_saveButton->setEnabled(canAnimate && hasFrames);
+    m_loopButton->setEnabled(canAnimate && hasFrames && !closed);
+    m_trashButton->setEnabled(source && (source->frameCount() > 0 || source->hasZeroFrame()));
+}
