@@ -455,8 +455,9 @@ void GXWindowController::applyRememberedSize()
         if (stored.width() >= 1 && stored.height() >= 1) {
             size = stored.size().toSize();
         } else if (const QScreen* screen = this->screen()) {
-            // The first window ever: most of the screen, so every panel has room.
-            size = (QSizeF(screen->availableGeometry().size()) * 0.9).toSize();
+            // The first window ever: most of a large screen, so every panel
+            // has room.
+            size = (QSizeF(screen->availableGeometry().size()) * 0.9).toSize().expandedTo(size);
         }
     }
     // The position is the window manager's.

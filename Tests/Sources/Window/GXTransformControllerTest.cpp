@@ -331,10 +331,11 @@ TEST_F(GXTransformControllerTest, SegmentCountChangesOnlyTheCurrentLayer)
     GXTransformController& controller = open({0, 1});
     ASSERT_EQ(window->editView()->currentLayerIndex(), 0u);
     const quint32 before = second->transformUnit2D()->segmentCount();
+    const quint32 firstBefore = first->transformUnit2D()->segmentCount();
     // Text that is no number changes nothing.
     controller.textFieldTransform()->setText(QStringLiteral("many"));
     emit controller.textFieldTransform()->editingFinished();
-    EXPECT_EQ(first->transformUnit2D()->segmentCount(), before);
+    EXPECT_EQ(first->transformUnit2D()->segmentCount(), firstBefore);
     EXPECT_FALSE(document->undoManager()->canUndo());
     controller.textFieldTransform()->setText(QStringLiteral("3"));
     emit controller.textFieldTransform()->editingFinished();
