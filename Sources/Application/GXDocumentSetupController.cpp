@@ -72,6 +72,10 @@ Format formatOf(qint32 unit)
         return {0, false, "px"};
     case GXDocumentSetupController::kUnitCentimetres:
         return {2, true, "cm"};
+    case GXDocumentSetupController::kUnitMillimetres:
+        // Millimetres have a format of their own: keeping the one before
+        // would label a millimetre value "pt".
+        return {2, true, "mm"};
     default:
         return {0, false, "pt"};
     }
@@ -135,6 +139,8 @@ double GXDocumentSetupController::minimumForUnit(qint32 unit)
         return 0.01;
     case kUnitCentimetres:
         return 0.03;
+    case kUnitMillimetres:
+        return 0.3;
     case kUnitPixels:
     case kUnitPoints:
         return 1;
@@ -263,8 +269,7 @@ void GXDocumentSetupController::updateDocument(GX3Document* document)
     m_units->setCurrentIndex(m_units->findData(m_unitsValue));
     m_resample->setChecked(true);
     fillRecentDocSizeMenu();
-    if (m_unitsValue != kUnitMillimetres)
-        m_formatUnit = m_unitsValue;
+    m_formatUnit = m_unitsValue;
     setFormattedSize(document->size() * GXWorkspace::convertDotToMeasurementUnits(m_unitsValue));
     updateControls();
 }
@@ -435,8 +440,7 @@ void GXDocumentSetupController::unitsPopUpButton()
     const double width = roundedForUnit(fieldValue(m_width) / from * to, selected);
     const double height = roundedForUnit(fieldValue(m_height) / from * to, selected);
     m_unitsValue = selected;
-    if (selected != kUnitMillimetres)
-        m_formatUnit = selected;
+    m_formatUnit = selected;
     setFormattedWidth(width);
     setFormattedHeight(height);
     validateRecentDocSizeControls();

@@ -101,6 +101,22 @@ TEST_F(GXDocumentSetupControllerTest, UnitsConvertBothWays)
     EXPECT_EQ(sheet.heightTextField()->text(), QStringLiteral("500 px"));
 }
 
+// Millimetres are shown as millimetres, not under the unit shown before,
+// and read back.
+TEST_F(GXDocumentSetupControllerTest, MillimetresCarryTheirOwnSuffix)
+{
+    type(sheet.widthTextField(), QStringLiteral("720 px"));
+    selectUnit(GXDocumentSetupController::kUnitMillimetres);
+    EXPECT_EQ(sheet.widthTextField()->text(), QStringLiteral("254.00 mm"));
+    type(sheet.widthTextField(), QStringLiteral("127 mm"));
+    selectUnit(GXDocumentSetupController::kUnitPixels);
+    EXPECT_EQ(sheet.widthTextField()->text(), QStringLiteral("360 px"));
+
+    document.setSizeUnits(QSizeF(600, 400), GXDocumentSetupController::kUnitMillimetres);
+    sheet.updateDocument(&document);
+    EXPECT_EQ(sheet.widthTextField()->text(), QStringLiteral("211.67 mm"));
+}
+
 TEST_F(GXDocumentSetupControllerTest, SidesAreClampedAndZeroDisablesOK)
 {
     type(sheet.widthTextField(), QStringLiteral("5 px"));
