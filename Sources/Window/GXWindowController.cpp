@@ -193,6 +193,7 @@ void GXWindowController::buildToolbar()
     m_toolbarAiButton->setText(tr("AI"));
     m_toolbarAiButton->setToolTip(tr("AI Wizard"));
     m_toolbarAiButton->setAutoRaise(true);
+    m_toolbarAiButton->setEnabled(false);
     connect(m_toolbarAiButton, &QToolButton::clicked, this,
             [this] { aiWizardButton(QGuiApplication::keyboardModifiers()); });
     layout->addWidget(m_toolbarAiButton);

@@ -436,7 +436,8 @@ public:
     // those of the event that asked.
     void aiWizardButton(Qt::KeyboardModifiers modifiers);
     using AIWizardFactory = std::function<std::unique_ptr<GXAIWizardWindowController>(const QString& nibName)>;
-    void setAIWizardFactory(AIWizardFactory factory) { m_aiWizardFactory = std::move(factory); }
+    // The toolbar's AI button is enabled only while a factory is set.
+    void setAIWizardFactory(AIWizardFactory factory);
     // Null until the wizard was first opened.
     GXAIWizardWindowController* aiWizardWindowController() const { return m_aiWizardWindowController.get(); }
     QToolButton* toolbarAiButton() const { return m_toolbarAiButton; }

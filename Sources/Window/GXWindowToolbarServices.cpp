@@ -251,6 +251,13 @@ void GXWindowController::toggleWireframeMode()
 
 // ---- AI wizard ----------------------------------------------------------------------
 
+void GXWindowController::setAIWizardFactory(AIWizardFactory factory)
+{
+    m_aiWizardFactory = std::move(factory);
+    if (m_toolbarAiButton)
+        m_toolbarAiButton->setEnabled(bool(m_aiWizardFactory));
+}
+
 void GXWindowController::aiWizardButton(Qt::KeyboardModifiers modifiers)
 {
     GX3Document* doc = document();

@@ -372,9 +372,11 @@ TEST_F(GXWindowToolbarServicesTest, AIWizardIsReusedUntilTheShortcut)
     window.setDocument(document.get());
     window.aiWizardButton(Qt::NoModifier);
     EXPECT_EQ(window.aiWizardWindowController(), nullptr);
+    EXPECT_FALSE(window.toolbarAiButton()->isEnabled());
 
     WizardFactory wizards;
     window.setAIWizardFactory(wizards.factory());
+    EXPECT_TRUE(window.toolbarAiButton()->isEnabled());
     window.aiWizardButton(Qt::NoModifier);
     FakeWizard* first = wizards.last;
     window.aiWizardButton(Qt::ShiftModifier);
