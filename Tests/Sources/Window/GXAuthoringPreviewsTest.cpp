@@ -36,9 +36,7 @@ class GXAuthoringPreviewsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        QDir().mkpath(locations.bundleResources);
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(1000, 1000));

@@ -26,8 +26,7 @@ class GXColorizeControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(540, 300));

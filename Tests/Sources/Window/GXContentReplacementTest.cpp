@@ -43,8 +43,7 @@ class GXContentReplacementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         QDir().mkpath(locations.bundleResources + QStringLiteral("/Content/Backgrounds"));
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();

@@ -45,8 +45,7 @@ class GXMaskCatalogControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         GXWorkspace::setLocations(locations);
         textures = GXWorkspace::texturesFolder();
         writePicture(textures + QStringLiteral("/Masks/a.png"));

@@ -34,9 +34,7 @@ class GXSprayPresetsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
-        QDir().mkpath(locations.bundleResources);
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         GXWorkspace::setLocations(locations);
         resources = GXWorkspace::getSandboxResourcesPath();
         presets = GXWorkspace::getSandboxParticlesPath();

@@ -101,8 +101,7 @@ class GXStyleControllerFillPresetTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         GXWorkspace::setLocations(locations);
         presets = folder.filePath(QStringLiteral("bundle/Content/ClipArt/Gradients"));
         ASSERT_TRUE(QDir().mkpath(presets));

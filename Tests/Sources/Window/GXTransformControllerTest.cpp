@@ -58,14 +58,13 @@ class GXTransformControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
         const QString images = folder.filePath(QStringLiteral("bundle/Images"));
         QDir().mkpath(images);
         for (const char* name : {"transforms_2D", "transforms_3D"}) {
             writeSheet(images, QLatin1String(name), false);
             writeSheet(images, QLatin1String(name) + QStringLiteral("_light"), true);
         }
-        locations.bundleResources = folder.filePath(QStringLiteral("bundle"));
         GXWorkspace::setLocations(locations);
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(800, 600));

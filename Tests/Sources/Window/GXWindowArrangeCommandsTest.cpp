@@ -19,6 +19,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolSegmentRemover.h"
+#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -90,14 +91,7 @@ protected:
     // Runs a command as the router would: validated first.
     static bool run(GXWindowController& window, const QByteArray& action, int tag = -1)
     {
-        QAction sender;
-        if (tag >= 0)
-            sender.setProperty(GXCommandsRouter::tagPropertyName, tag);
-        GXCommandState state;
-        if (!window.validateCommand(action, state) || !state.enabled)
-            return false;
-        window.performCommand(action, &sender);
-        return true;
+        return runWindowCommand(window, action, tag);
     }
     static bool showActive(GXWindowController& window)
     {

@@ -13,6 +13,7 @@
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXPostEffectSettingsView.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QPushButton>
@@ -89,11 +90,7 @@ protected:
     // Runs a command as the router would: validated first.
     static bool run(GXWindowController& window, const QByteArray& action, QObject* sender)
     {
-        GXCommandState state;
-        if (!window.validateCommand(action, state) || !state.enabled)
-            return false;
-        window.performCommand(action, sender);
-        return true;
+        return runWindowCommand(window, action, sender);
     }
     QString openSection() const
     {

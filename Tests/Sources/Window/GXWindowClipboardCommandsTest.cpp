@@ -24,6 +24,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureParameters.h"
+#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -76,11 +77,7 @@ protected:
 
     static bool run(GXWindowController& window, const QByteArray& action, QObject* sender = nullptr)
     {
-        GXCommandState state;
-        if (!window.validateCommand(action, state) || !state.enabled)
-            return false;
-        window.performCommand(action, sender);
-        return true;
+        return runWindowCommand(window, action, sender);
     }
 
     static QStringList effectIds(const GX3Layer& layer)

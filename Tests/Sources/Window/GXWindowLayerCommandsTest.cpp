@@ -15,6 +15,7 @@
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolStarter.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -77,16 +78,7 @@ protected:
     // Runs a command as the router would: validated first.
     static bool run(GXWindowController& window, const QByteArray& action, int tag = -1, bool checked = false)
     {
-        QAction sender;
-        sender.setCheckable(true);
-        sender.setChecked(checked);
-        if (tag >= 0)
-            sender.setProperty(GXCommandsRouter::tagPropertyName, tag);
-        GXCommandState state;
-        if (!window.validateCommand(action, state) || !state.enabled)
-            return false;
-        window.performCommand(action, &sender);
-        return true;
+        return runWindowCommand(window, action, tag, checked);
     }
 
     QTemporaryDir folder;

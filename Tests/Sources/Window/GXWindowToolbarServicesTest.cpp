@@ -15,6 +15,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXPenToolEditor.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -53,14 +54,7 @@ protected:
     }
     static bool run(GXWindowController& window, const QByteArray& action, int tag = -1)
     {
-        QAction sender;
-        if (tag >= 0)
-            sender.setProperty(GXCommandsRouter::tagPropertyName, tag);
-        GXCommandState state;
-        if (!window.validateCommand(action, state) || !state.enabled)
-            return false;
-        window.performCommand(action, &sender);
-        return true;
+        return runWindowCommand(window, action, tag);
     }
     // The toolbar the container shows once its cross-fade is over.
     static bool showsOnly(GXWindowController& window, QWidget* toolbar)
