@@ -285,6 +285,9 @@ QList<GXStyleController::BlendModeItem> GXStyleController::blendModeItems(const 
 void GXStyleController::buildFillPane()
 {
     m_fillView = new QWidget();
+    // The section takes the inspector's free height: its texture and spray
+    // pages hold browsers that grow with it.
+    m_fillView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     m_fillView->setObjectName(QStringLiteral("fillView"));
     auto* layout = new QVBoxLayout(m_fillView);
 

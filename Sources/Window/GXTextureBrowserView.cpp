@@ -238,6 +238,9 @@ GXTextureBrowserView::GXTextureBrowserView(GXStyleController* styleController, Q
     m_collectionView->setItemSize(QSizeF(96, 115));
     m_collectionView->setMargin(QSizeF(8, 8));
     m_collectionView->setInteritemSpacing(6);
+    // Two rows of thumbnails at least: the inspector's section gives its
+    // pages only the height they ask for.
+    m_collectionView->setMinimumHeight(2 * 115 + 3 * 8);
     m_model = new QStandardItemModel(m_collectionView);
     m_collectionView->setModel(m_model);
     m_collectionView->setDelegate(this);
