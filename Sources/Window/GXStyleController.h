@@ -403,6 +403,9 @@ public:
     GXGradientControl* gradientControl() const { return m_gradientControl; }
     GXCircularSlider* gradientAngleSlider() const { return m_gradientAngleSlider; }
     GXStereoSlider* gradientCenterSlider() const { return m_gradientCenterSlider; }
+    GXSlider* scaleTextureSlider() const { return m_scaleTextureSlider; }
+    GXTextField* scaleTextureTextField() const { return m_scaleTextureTextField; }
+    GXTextField* textureAngleTextField() const { return m_textureAngleTextField; }
     GXPopUpButton* gradientCompositeMode() const { return m_gradientCompositeMode; }
     GXSharpButton* gradientPresetButton() const { return m_gradientPresetButton; }
     QWidget* gradientBrowserPopover() const { return m_gradientBrowserPopover; }

@@ -12,6 +12,7 @@
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Controls/GXTextField.h"
@@ -282,6 +283,12 @@ void GXStyleController::makeBindings()
     bindControl(m_textureAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.textureUnit.textureAngle")), Set::Compass);
     bindControl(m_textureAngleSlider, "enabled", textureTransform);
     bindControl(m_textureSlider, "enabled", textureTransform);
+    // The picture's scale, by the slider or typed, and its angle typed in
+    // degrees.
+    const QString textureScale = layerPath(QStringLiteral("styleUnit2D.textureUnit.textureScale"));
+    bindControl(m_scaleTextureSlider, "value", textureScale);
+    bindControl(m_scaleTextureTextField, "value", textureScale);
+    bindControl(m_textureAngleTextField, "value", layerPath(QStringLiteral("styleUnit2D.textureUnit.textureAngle")));
 
     // The effect switches and the shadow pads that follow them.
     bindControl(m_strokeSwitch, "value", layerPath(QStringLiteral("styleUnit2D.strokeUnit.isStroke")));

@@ -437,6 +437,8 @@ void GXStyleController::buildTexturePage(QWidget* texturePage)
     m_textureSlider->setMaxRadius(1);
     m_textureAngleSlider = new GXCircularSlider(texturePage);
     m_scaleTextureSlider = new GXSlider(texturePage);
+    m_scaleTextureSlider->setMinValue(0.05);
+    m_scaleTextureSlider->setMaxValue(2.0);
     m_scaleTextureTextField = new GXTextField(texturePage);
     m_scaleTextureTextField->setNumeric(true);
     auto* scaleTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Scale")), texturePage);
@@ -445,8 +447,24 @@ void GXStyleController::buildTexturePage(QWidget* texturePage)
     m_textureScaleTextField->setNumeric(true);
     m_textureAngleTextField = new GXTextField(texturePage);
     m_textureAngleTextField->setNumeric(true);
-    for (QWidget* control : textureTransformControls())
-        layout->addWidget(control);
+    // The offset pad; the scale's caption, slider and field; the angle's
+    // caption, field and dial. The second scale field has no use of its own
+    // here and stays hidden.
+    layout->addWidget(m_textureSlider);
+    auto* scaleRow = new QHBoxLayout;
+    scaleRow->addWidget(scaleTitle);
+    scaleRow->addWidget(m_scaleTextureSlider, 1);
+    scaleRow->addWidget(m_scaleTextureTextField);
+    m_scaleTextureTextField->setMaximumWidth(64);
+    layout->addLayout(scaleRow);
+    m_textureScaleTextField->hide();
+    auto* angleRow = new QHBoxLayout;
+    angleRow->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Angle")), texturePage));
+    angleRow->addWidget(m_textureAngleTextField);
+    m_textureAngleTextField->setMaximumWidth(64);
+    angleRow->addWidget(m_textureAngleSlider);
+    angleRow->addStretch(1);
+    layout->addLayout(angleRow);
 
     connect(m_textureFitPositionPopUpButton, &QComboBox::activated, this,
             [this] { textureControls(m_textureFitPositionPopUpButton); });

@@ -13,6 +13,7 @@
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Controls/GXTextField.h"
@@ -24,9 +25,9 @@
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GXLayersController.h"
-#include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -409,6 +410,43 @@ TEST_F(GXStyleControllerEndToEndTest, FillColourWellShowsAndWritesTheLayersColou
 
 // The gradient's centre pad shows the layer's centre and writes a moved one
 // to the selected layer, which undo takes back.
+// The texture's scale slider and field, and its angle field, show the
+// selected layer's values and write the selection's, one undo step each.
+TEST_F(GXStyleControllerEndToEndTest, TextureScaleAndAngleShowAndWriteTheLayersTexture)
+{
+    GX3TextureUnit* first = document->layerAtIndex(0)->styleUnit2D()->textureUnit();
+    GX3TextureUnit* second = document->layerAtIndex(1)->styleUnit2D()->textureUnit();
+    first->setTextureScale(0.5);
+    second->setTextureScale(0.8);
+    second->setTextureAngle(30.0);
+    GXSlider* slider = style->scaleTextureSlider();
+    GXTextField* field = style->scaleTextureTextField();
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0.8);
+    EXPECT_DOUBLE_EQ(field->value().toDouble(), 0.8);
+    EXPECT_FALSE(document->undoManager()->canUndo());
+
+    slider->setDoubleValue(1.5);
+    emit slider->valueChanged(1.5);
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(second->textureScale(), 1.5);
+    EXPECT_DOUBLE_EQ(first->textureScale(), 0.5);
+    EXPECT_DOUBLE_EQ(field->value().toDouble(), 1.5);
+    ASSERT_TRUE(document->undoManager()->canUndo());
+    document->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(second->textureScale(), 0.8);
+    EXPECT_DOUBLE_EQ(slider->doubleValue(), 0.8);
+
+    GXTextField* angle = style->textureAngleTextField();
+    EXPECT_DOUBLE_EQ(angle->value().toDouble(), 30.0);
+    angle->setValue(40.0);
+    emit angle->valueChanged();
+    QCoreApplication::processEvents();
+    EXPECT_DOUBLE_EQ(second->textureAngle(), 40.0);
+    document->undoManager()->undo();
+    EXPECT_DOUBLE_EQ(second->textureAngle(), 30.0);
+}
+
 TEST_F(GXStyleControllerEndToEndTest, GradientCentrePadShowsAndWritesTheLayersCentre)
 {
     GX3StyleUnit2D* second = document->layerAtIndex(1)->styleUnit2D();
