@@ -432,7 +432,7 @@ void GXView::selectLayersAtIndexSet(const IndexSet& indexes)
         setSelectedLayerIndexes(indexes);
         return;
     }
-    const QList<GX3Layer*> layers = m_document->layersAtIndexSet(QList<qsizetype>(indexes.begin(), indexes.end()));
+    const QList<GX3Layer*> layers = m_document->layersAtIndexes(indexes);
     const QSet<QStringList> groups = m_document->groupSelectionSetForLayers(layers);
     IndexSet extended = indexes;
     for (const QStringList& group : groups) {

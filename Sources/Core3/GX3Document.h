@@ -143,6 +143,10 @@ public:
     QList<GX3Layer*> arrangedLayersWithIdentifiers(const QStringList& identifiers, bool reverseIndexing) const;
     // Indexes past the end are skipped and logged.
     QList<GX3Layer*> layersAtIndexSet(const QList<qsizetype>& indexes) const;
+    QList<GX3Layer*> layersAtIndexes(const IndexSet& indexes) const
+    {
+        return layersAtIndexSet(QList<qsizetype>(indexes.begin(), indexes.end()));
+    }
     qsizetype indexOfLayer(const GX3Layer* layer) const;
     qsizetype indexOfLayerWithTitle(const QString& title) const;
     qsizetype indexOfLayerWithIdentifier(const QString& identifier) const;

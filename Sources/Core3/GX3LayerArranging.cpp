@@ -16,17 +16,6 @@ namespace GX3LayerArranging {
 
 namespace {
 
-// The layers at the indexes, bottom-most first; indexes past the end are left
-// out.
-QList<GX3Layer*> layersAt(const GX3Document& document, const IndexSet& indexes)
-{
-    QList<GX3Layer*> layers;
-    for (qsizetype index : indexes)
-        if (GX3Layer* layer = document.layerAtIndex(index))
-            layers.append(layer);
-    return layers;
-}
-
 QStringList titlesOf(const GX3Document& document)
 {
     QStringList titles;
@@ -90,7 +79,7 @@ void deleteLayers(GX3Document& document, const IndexSet& selection)
 {
     if (document.layerCount() == 0)
         return;
-    const QList<GX3Layer*> layers = layersAt(document, selection);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(selection);
     const QSet<QStringList> groups = document.groupSelectionSetForLayers(layers);
     // The highest first, so that each index still names its layer.
     for (auto it = layers.crbegin(); it != layers.crend(); ++it) {
@@ -107,7 +96,7 @@ void deleteLayers(GX3Document& document, const IndexSet& selection)
 
 IndexSet duplicateLayers(GX3Document& document, const IndexSet& indexes)
 {
-    const QList<GX3Layer*> layers = layersAt(document, indexes);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(indexes);
     if (layers.isEmpty())
         return {};
     const qsizetype insertionPoint = document.indexOfLayer(layers.last()) + 1;
@@ -151,7 +140,7 @@ IndexSet duplicateLayers(GX3Document& document, const IndexSet& indexes)
 IndexSet bringToFront(GX3Document& document, const IndexSet& selection, bool oneStep)
 {
     const qsizetype n = document.layerCount();
-    const QList<GX3Layer*> layers = layersAt(document, selection);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(selection);
     if (layers.isEmpty())
         return {};
     const qsizetype s = layers.size();
@@ -165,7 +154,7 @@ IndexSet bringToFront(GX3Document& document, const IndexSet& selection, bool one
 
 IndexSet sendToBack(GX3Document& document, const IndexSet& selection, bool oneStep)
 {
-    const QList<GX3Layer*> layers = layersAt(document, selection);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(selection);
     if (layers.isEmpty())
         return {};
     const qsizetype s = layers.size();

@@ -13,15 +13,6 @@ namespace GX3LayerGrouping {
 
 namespace {
 
-QList<GX3Layer*> layersAt(const GX3Document& document, const IndexSet& selection)
-{
-    QList<GX3Layer*> layers;
-    for (qsizetype index : selection)
-        if (GX3Layer* layer = document.layerAtIndex(index))
-            layers.append(layer);
-    return layers;
-}
-
 // The layer model has no undoable identifier setter: this one registers its
 // own inverse, so redo gives the new identifier back.
 void setIdentifierWithUndo(GX3Document& document, const QPointer<GX3Layer>& layer, const QString& identifier)
@@ -76,7 +67,7 @@ QStringList groupIdentifiersForLayers(GX3Document& document, const QList<GX3Laye
 
 IndexSet groupLayers(GX3Document& document, const IndexSet& selection)
 {
-    const QList<GX3Layer*> layers = layersAt(document, selection);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(selection);
     if (layers.isEmpty())
         return {};
     GX3Layer* anchor = layers.last();
@@ -96,7 +87,7 @@ IndexSet groupLayers(GX3Document& document, const IndexSet& selection)
 
 std::optional<qsizetype> ungroupLayers(GX3Document& document, const IndexSet& selection)
 {
-    const QList<qsizetype> indexes = groupIndexesFor(document, layersAt(document, selection));
+    const QList<qsizetype> indexes = groupIndexesFor(document, document.layersAtIndexes(selection));
     if (indexes.isEmpty())
         return std::nullopt;
     std::optional<qsizetype> current;
@@ -111,12 +102,12 @@ std::optional<qsizetype> ungroupLayers(GX3Document& document, const IndexSet& se
 
 bool hasGroups(const GX3Document& document, const IndexSet& selection)
 {
-    return !groupIndexesFor(document, layersAt(document, selection)).isEmpty();
+    return !groupIndexesFor(document, document.layersAtIndexes(selection)).isEmpty();
 }
 
 void addGroup(GX3Document& document, const IndexSet& selection)
 {
-    const QList<GX3Layer*> layers = layersAt(document, selection);
+    const QList<GX3Layer*> layers = document.layersAtIndexes(selection);
     if (layers.isEmpty())
         return;
     document.addGroupSelection(groupIdentifiersForLayers(document, layers));
