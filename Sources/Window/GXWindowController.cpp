@@ -149,7 +149,6 @@ void GXWindowController::buildToolbar()
     layout->setContentsMargins(12, 4, 12, 4);
     auto* addLayer = new GXIconButton(m_mainToolbarView);
     addLayer->setImageName(QString::fromLatin1(GXIconButton::defaultImageName));
-    addLayer->setTag(100);
     addLayer->setToolTip(tr("Add Layer..."));
     addLayer->setFixedSize(32, 32);
     // The add-layer rows run through the commands router like the menu bar's.
@@ -226,7 +225,6 @@ void GXWindowController::buildToolbar()
     layout->addWidget(m_recorderStrip->recordingButton());
     auto* inspector = new GXIconButton(m_mainToolbarView);
     inspector->setImageName(QStringLiteral("expand_icon"));
-    inspector->setTag(100);
     inspector->setToolTip(tr("Inspector"));
     inspector->setFixedSize(32, 32);
     connect(inspector, &QAbstractButton::clicked, this, &GXWindowController::toggleInspectorPanel);
