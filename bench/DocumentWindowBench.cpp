@@ -42,7 +42,7 @@
 
 namespace {
 
-std::unique_ptr<GX3Document> styledDocument(int count)
+std::unique_ptr<GX3Document> styledWindowDocument(int count)
 {
     GXFilterCatalog::registerAll();
     // The inspector's bindings convert through the named transformers.
@@ -102,8 +102,8 @@ double openOnce(GX3Document* document)
 void openDocumentWindow(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
-    const std::unique_ptr<GX3Document> empty = styledDocument(0);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
+    const std::unique_ptr<GX3Document> empty = styledWindowDocument(0);
     {
         // Fonts, filters and kernels are loaded once per process, not per
         // window.
@@ -139,7 +139,7 @@ void openDocumentWindow(benchmark::State& state)
 void switchSelectionWith(benchmark::State& state, bool layersPanel)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -187,7 +187,7 @@ void switchSelectionWithLayersPanel(benchmark::State& state)
 void switchSelectionInspector(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -211,7 +211,7 @@ void switchSelectionInspector(benchmark::State& state)
 void strokeWidthEntry(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -264,7 +264,7 @@ void strokeWidthEntry(benchmark::State& state)
 void typeInTextInspector(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
     const qsizetype index = count / 2;
     GX3Layer* layer = document->layers()[size_t(index)].get();
     auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
@@ -319,7 +319,7 @@ namespace {
 void zoomStep(benchmark::State& state)
 {
     const int count = int(state.range(0));
-    std::unique_ptr<GX3Document> document = styledDocument(count);
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());

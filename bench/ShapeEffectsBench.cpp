@@ -39,15 +39,15 @@ const CIImage& cloudTexture()
     return image;
 }
 
-void registerEffects()
+void registerShapeEffects()
 {
     GXFilterCatalog::registerAll();
 }
 
-void runEffect(benchmark::State& state, const char* name, const QVariantMap& parameters,
+void runShapeEffect(benchmark::State& state, const char* name, const QVariantMap& parameters,
                double lineHeight = kLineHeight)
 {
-    registerEffects();
+    registerShapeEffects();
     const std::shared_ptr<CIFilter> f = CIFilter::filterWithName(QString::fromLatin1(name));
     renderLoop(state, [&] { return effectOutput(*f, cloudTexture(), parameters, lineHeight); });
 }
@@ -62,27 +62,27 @@ BENCHMARK(BM_ShapeEffects_GaussianBlur20)->Unit(benchmark::kMillisecond)->Measur
 
 static void BM_ShapeEffects_Mask(benchmark::State& state)
 {
-    runEffect(state, "GXMaskFilter", {});
+    runShapeEffect(state, "GXMaskFilter", {});
 }
 BENCHMARK(BM_ShapeEffects_Mask)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The mask with its texture softened and a hard contrast.
 static void BM_ShapeEffects_MaskSoftened(benchmark::State& state)
 {
-    runEffect(state, "GXMaskFilter", {{"inputBlur", 20.0f}, {"inputContrast", 0.4f}});
+    runShapeEffect(state, "GXMaskFilter", {{"inputBlur", 20.0f}, {"inputContrast", 0.4f}});
 }
 BENCHMARK(BM_ShapeEffects_MaskSoftened)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_ShapeEffects_Blur(benchmark::State& state)
 {
-    runEffect(state, "GXBlurFilter", {});
+    runShapeEffect(state, "GXBlurFilter", {});
 }
 BENCHMARK(BM_ShapeEffects_Blur)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The strongest blur the inspector offers: amount 100.
 static void BM_ShapeEffects_BlurStrongest(benchmark::State& state)
 {
-    runEffect(state, "GXBlurFilter", {{"inputAmount", 100.0f}});
+    runShapeEffect(state, "GXBlurFilter", {{"inputAmount", 100.0f}});
 }
 BENCHMARK(BM_ShapeEffects_BlurStrongest)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -91,19 +91,19 @@ BENCHMARK(BM_ShapeEffects_BlurStrongest)->Unit(benchmark::kMillisecond)->Measure
 // reads around each tile: 128 gives a scale of 32, 512 one of 514.
 static void BM_ShapeEffects_Displacement(benchmark::State& state)
 {
-    runEffect(state, "GXDistortionFilter", {}, double(state.range(0)));
+    runShapeEffect(state, "GXDistortionFilter", {}, double(state.range(0)));
 }
 BENCHMARK(BM_ShapeEffects_Displacement)->Arg(128)->Arg(512)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // Tile scale 5: the work runs on a fifth of the image.
 static void BM_ShapeEffects_DisplacementReduced(benchmark::State& state)
 {
-    runEffect(state, "GXDistortionFilter", {{"inputScale", 5.0f}});
+    runShapeEffect(state, "GXDistortionFilter", {{"inputScale", 5.0f}});
 }
 BENCHMARK(BM_ShapeEffects_DisplacementReduced)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_ShapeEffects_Roundness(benchmark::State& state)
 {
-    runEffect(state, "GXRoundnessFilter", {});
+    runShapeEffect(state, "GXRoundnessFilter", {});
 }
 BENCHMARK(BM_ShapeEffects_Roundness)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -10,7 +10,7 @@
 
 namespace {
 
-QFont benchFont(double pointSize = 48.0)
+QFont outlinesBenchFont(double pointSize = 48.0)
 {
     // The free font the tests ship.
     static const QString family = [] {
@@ -25,13 +25,13 @@ QFont benchFont(double pointSize = 48.0)
 
 // 40 letters with ink on two lines (blanks and the line break have no
 // outline), no ligatures.
-const QString kText = QStringLiteral("Glyphex turns styled text\ninto outline quickly");
+const QString kOutlinesText = QStringLiteral("Glyphex turns styled text\ninto outline quickly");
 
 // The same text again and again, as while its layer is edited: the glyph
 // outlines come from the conversion's cache.
 void BM_TextToOutlines40Glyphs(benchmark::State& state)
 {
-    const AttributedString text(kText, benchFont());
+    const AttributedString text(kOutlinesText, outlinesBenchFont());
     qsizetype glyphs = 0;
     for (auto _ : state) {
         auto outlines = GXToolBox::bezierPathArrayWithAttributedString(text);
@@ -54,7 +54,7 @@ void BM_TextToOutlines40GlyphsNewSize(benchmark::State& state)
     qsizetype glyphs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const AttributedString text(kText, benchFont(20.0 + (iteration++ % 5000) / 64.0));
+        const AttributedString text(kOutlinesText, outlinesBenchFont(20.0 + (iteration++ % 5000) / 64.0));
         state.ResumeTiming();
         auto outlines = GXToolBox::bezierPathArrayWithAttributedString(text);
         glyphs = outlines ? outlines->count() : 0;

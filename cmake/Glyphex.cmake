@@ -116,6 +116,7 @@ function(glyphex_library name)
     target_compile_options(${name} PRIVATE ${GLYPHEX_FLOAT_SAFETY})
   endif()
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
+  glyphex_unity_register(${name})
 endfunction()
 
 # A test executable over the test sources of some folders under Tests/.
@@ -136,23 +137,158 @@ function(glyphex_test name)
   if(NOT files)
     return()
   endif()
-  add_executable(${name} ${CMAKE_SOURCE_DIR}/Tests/TestMain.cpp ${files})
+  add_executable(${name} ${files})
   # Test data is found through GXTestSupport (Tests/Support/TestPaths.h),
   # never through a path on the compile line: that would make every test
   # translation unit differ between clones and miss the compiler cache.
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GXTestSupport GTest::gtest GTest::gmock Qt6::Widgets)
+  # The entry point (Tests/TestMain.cpp) is compiled once, in GXTestMain.
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GXTestMain GXTestSupport GTest::gtest GTest::gmock Qt6::Widgets)
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/Tests)
   # Test code is most of the translation units and does little work of its
   # own: compiling it without optimisation halves the build on small machines.
   target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS} -O0)
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
+  # Every test file includes GoogleTest: it is precompiled with the rest.
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h <gtest/gtest.h>)
   if(ARG_LABEL STREQUAL "gl")
     set(platform xcb)
   else()
     set(platform offscreen)
     set(ARG_LABEL plain)
   endif()
+  glyphex_unity_register(${name})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};GLYPHEX_RESOURCES=${CMAKE_SOURCE_DIR}/Resources")
+endfunction()
+
+# ---- Unity batches -----------------------------------------------------------
+#
+# Most of a clean build is the compiler reading the same headers again for
+# every file. Each library, test executable and the benchmarks compile their
+# files in batches instead: one generated file per GLYPHEX_UNITY_BATCH files,
+# which includes them one after another (CMake's own unity build names the
+# files by absolute path, which would make every clone miss the compiler
+# cache; these name them from the tree's root, which every target has as
+# include root). So file-local names (anonymous namespaces, `static`) must be
+# unique within a target, as if it were one file; a new file is picked up by
+# the folder globs and joins the batches by itself.
+#
+# A file is compiled on its own when it carries options of its own (compile
+# definitions, options, include folders, no precompiled header), when another
+# target compiles it too, or when it is listed in GLYPHEX_UNITY_ALONE.
+# GLYPHEX_UNITY=OFF compiles every file on its own, as before.
+option(GLYPHEX_UNITY "Compile the files of each target in batches (unity build)" ON)
+set(GLYPHEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+# The one file that answers whether the authoring items are built: turning the
+# option rebuilds only it.
+set(GLYPHEX_UNITY_ALONE ${CMAKE_SOURCE_DIR}/Sources/Window/GXAuthoringPreviews.cpp)
+
+function(glyphex_unity_register target)
+  set_property(GLOBAL APPEND PROPERTY GLYPHEX_UNITY_TARGETS ${target})
+endfunction()
+
+function(_glyphex_all_targets dir out)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(sub IN LISTS subdirs)
+    _glyphex_all_targets(${sub} more)
+    list(APPEND targets ${more})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
+# A target's C++ sources as absolute paths.
+function(_glyphex_target_cpp target out)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(result)
+  foreach(src IN LISTS sources)
+    if(src MATCHES "\\$<" OR NOT src MATCHES "\\.(cpp|cxx|cc)$")
+      continue()
+    endif()
+    cmake_path(ABSOLUTE_PATH src BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    list(APPEND result ${path})
+  endforeach()
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# Called once, at the end of the top-level configuration (every target and
+# every source property is known by then).
+function(glyphex_unity_batches)
+  if(NOT GLYPHEX_UNITY)
+    return()
+  endif()
+  _glyphex_all_targets(${CMAKE_SOURCE_DIR} all)
+  # How many targets compile each file.
+  set(seen)
+  set(shared)
+  foreach(target IN LISTS all)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|SHARED_LIBRARY|MODULE_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    _glyphex_target_cpp(${target} files)
+    list(REMOVE_DUPLICATES files)
+    foreach(file IN LISTS files)
+      if(file IN_LIST seen)
+        list(APPEND shared ${file})
+      else()
+        list(APPEND seen ${file})
+      endif()
+    endforeach()
+  endforeach()
+  get_property(targets GLOBAL PROPERTY GLYPHEX_UNITY_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(bindir ${target} BINARY_DIR)
+    _glyphex_target_cpp(${target} files)
+    set(batched)
+    foreach(file IN LISTS files)
+      cmake_path(IS_PREFIX CMAKE_SOURCE_DIR ${file} NORMALIZE in_tree)
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${file} NORMALIZE generated)
+      if(NOT in_tree OR generated OR file IN_LIST shared OR file IN_LIST GLYPHEX_UNITY_ALONE)
+        continue()
+      endif()
+      set(own)
+      foreach(property COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES
+                       SKIP_PRECOMPILE_HEADERS HEADER_FILE_ONLY)
+        get_source_file_property(value ${file} DIRECTORY ${dir} ${property})
+        if(value)
+          set(own TRUE)
+        endif()
+      endforeach()
+      if(NOT own)
+        list(APPEND batched ${file})
+      endif()
+    endforeach()
+    list(SORT batched)
+    list(LENGTH batched count)
+    if(count LESS 2)
+      continue()
+    endif()
+    set(index 0)
+    set(batch 0)
+    set(text "")
+    set(outputs)
+    foreach(file IN LISTS batched)
+      file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
+      string(APPEND text "#include \"${name}\"\n")
+      math(EXPR index "${index} + 1")
+      if(index EQUAL GLYPHEX_UNITY_BATCH)
+        set(output ${bindir}/${target}_unity/batch_${batch}.cpp)
+        file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+        list(APPEND outputs ${output})
+        math(EXPR batch "${batch} + 1")
+        set(index 0)
+        set(text "")
+      endif()
+    endforeach()
+    if(index GREATER 0)
+      set(output ${bindir}/${target}_unity/batch_${batch}.cpp)
+      file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
+      list(APPEND outputs ${output})
+    endif()
+    set_source_files_properties(${batched} DIRECTORY ${dir} PROPERTIES HEADER_FILE_ONLY ON)
+    target_sources(${target} PRIVATE ${outputs})
+  endforeach()
 endfunction()

@@ -19,15 +19,15 @@
 
 namespace {
 
-struct Registry
+struct KernelRegistry
 {
     QMutex mutex;
     QHash<QString, QList<CIKernel>> kernels;
 };
 
-Registry& registry()
+KernelRegistry& registry()
 {
-    static Registry instance;
+    static KernelRegistry instance;
     return instance;
 }
 
@@ -146,14 +146,14 @@ CIImage CIKernel::applyWithExtent(const QRectF& extent, const ROICallback& roi, 
 
 void CIKernel::registerKernels(const QString& sourceName, const QList<CIKernel>& kernels)
 {
-    Registry& r = registry();
+    KernelRegistry& r = registry();
     QMutexLocker lock(&r.mutex);
     r.kernels.insert(sourceName, kernels);
 }
 
 QList<CIKernel> CIKernel::kernelsWithName(const QString& sourceName)
 {
-    Registry& r = registry();
+    KernelRegistry& r = registry();
     QMutexLocker lock(&r.mutex);
     return r.kernels.value(sourceName);
 }

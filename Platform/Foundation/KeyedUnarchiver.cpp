@@ -43,7 +43,7 @@ QVariant normalisedNumber(const QVariant& value)
     return QVariant(value.toLongLong());
 }
 
-QString describe(const QVariant& value)
+QString describeValue(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<PlistUid>())
         return QStringLiteral("an object reference");
@@ -96,7 +96,7 @@ public:
                 return R::failure(name.error());
             className = *name;
         } else {
-            return R::failure(QStringLiteral("object %1 is %2, not an archived object").arg(uid).arg(describe(object)));
+            return R::failure(QStringLiteral("object %1 is %2, not an archived object").arg(uid).arg(describeValue(object)));
         }
         if (!m_allowed.contains(className) && !alsoAllowed.contains(className))
             return R::failure(QStringLiteral("class \"%1\" is not allowed here").arg(className.left(64)));
@@ -147,7 +147,7 @@ public:
                                           const QString& where)
     {
         if (reference.metaType() != QMetaType::fromType<PlistUid>())
-            return Result<QVariant>::failure(where + QStringLiteral(" is %1, not an object reference").arg(describe(reference)));
+            return Result<QVariant>::failure(where + QStringLiteral(" is %1, not an object reference").arg(describeValue(reference)));
         return decodeReference(reference.value<PlistUid>().value, alsoAllowed);
     }
 
@@ -233,7 +233,7 @@ Result<QVariantList> ArchiveDecoder::decodeObjectList(const QString& key, const 
         return QVariantList();
     const QString where = QStringLiteral("%1: \"%2\"").arg(m_className, key.left(64));
     if (it->metaType().id() != QMetaType::QVariantList)
-        return R::failure(where + QStringLiteral(" is %1, not an array").arg(describe(*it)));
+        return R::failure(where + QStringLiteral(" is %1, not an array").arg(describeValue(*it)));
     const QVariantList references = it->toList();
     QVariantList values;
     values.reserve(references.size());

@@ -30,11 +30,11 @@ const QByteArray kValuePrefix = QByteArrayLiteral("gxvalue1:");
 
 // Deep enough for any settings value; a deeper one is a mistake or a hostile
 // file, and refusing it keeps the recursion bounded.
-constexpr int kMaxDepth = 64;
+constexpr int kMaxDefaultsDepth = 64;
 
 std::optional<QVariant> normalized(const QVariant& value, int depth = 0)
 {
-    if (depth > kMaxDepth)
+    if (depth > kMaxDefaultsDepth)
         return std::nullopt;
     switch (value.metaType().id()) {
     case QMetaType::QString:
@@ -134,7 +134,7 @@ QJsonObject encoded(const QVariant& value)
 
 std::optional<QVariant> decoded(const QJsonValue& json, int depth = 0)
 {
-    if (depth > kMaxDepth || !json.isObject())
+    if (depth > kMaxDefaultsDepth || !json.isObject())
         return std::nullopt;
     const QJsonObject object = json.toObject();
     if (object.size() != 1)

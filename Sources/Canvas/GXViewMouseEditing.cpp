@@ -45,7 +45,7 @@ long roundedDegrees(double angle)
     return std::lround(angle);
 }
 
-QString localized(const char* key)
+QString localizedEditingText(const char* key)
 {
     return QCoreApplication::translate("GXView", key);
 }
@@ -433,7 +433,7 @@ void GXView::endDrag()
             commitResize(*drag);
     } else if (drag->rotateDot) {
         if (dragged && undo)
-            undo->setActionName(localized("CHANGE_ANGLE"));
+            undo->setActionName(localizedEditingText("CHANGE_ANGLE"));
     } else if (drag->splineDot) {
         if (dragged && m_document)
             commitSpline(*drag);

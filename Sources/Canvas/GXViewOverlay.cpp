@@ -46,8 +46,8 @@ constexpr double kRotateButtonPoints = 54.0;
 // Half the cross of the rotation centre, in screen points.
 constexpr double kRotateCenterPoints = 6.0;
 
-const QString kType = QStringLiteral("type");
-const QString kStatus = QStringLiteral("status");
+const QString kOverlayType = QStringLiteral("type");
+const QString kOverlayStatus = QStringLiteral("status");
 
 QColor deviceWhite(double white, double alpha = 1.0)
 {
@@ -279,7 +279,7 @@ void GXView::refreshOverlay()
 bool GXView::hasOverlayContent() const
 {
     return !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
-           || !m_dragInfo.value(kType).toString().isEmpty() || !selectedLayerIndexes().empty() || m_placeholderLayer
+           || !m_dragInfo.value(kOverlayType).toString().isEmpty() || !selectedLayerIndexes().empty() || m_placeholderLayer
            || m_ptOperation != 0 || m_operationDot;
 }
 
@@ -465,8 +465,8 @@ void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
 void GXView::drawDragFeedback(QPainter& painter)
 {
     const double s = currentScale();
-    const QString type = m_dragInfo.value(kType).toString();
-    const QString status = m_dragInfo.value(kStatus).toString();
+    const QString type = m_dragInfo.value(kOverlayType).toString();
+    const QString status = m_dragInfo.value(kOverlayStatus).toString();
     const auto snappedRect = [this, s](const QRectF& rect) { return centerScanRect(rect).translated(s / 2, s / 2); };
     const auto snappedPoint = [this, s](const QPointF& point) {
         return centerScanRect(QRectF(point, QSizeF(1, 1))).topLeft() + QPointF(s / 2, s / 2);
@@ -573,7 +573,7 @@ void GXView::drawRotateButton(QPainter& painter, double defaultWidth)
     const bool single = selectedLayersCount() == 1;
     const QRectF box(QPointF(s / 2, s / 2), centerScanRect(current->bounds()).size());
     QPainterPath outline;
-    if (m_dragInfo.value(kStatus).toString() == QLatin1String("continue")) {
+    if (m_dragInfo.value(kOverlayStatus).toString() == QLatin1String("continue")) {
         // While the layer turns: the whole box, no button.
         outline.addRect(box);
     } else {

@@ -60,7 +60,7 @@ constexpr qint32 kTexturePlacementFill = 3;
 // Groups before this archive version name their layers by title.
 constexpr double kGroupsByIdentifierVersion = GX3Document::kGroupsByIdentifierVersion;
 
-QString localized(const char* key)
+QString localizedPaste(const char* key)
 {
     return QCoreApplication::translate("GXView", key);
 }
@@ -417,7 +417,7 @@ Step Paster::documentData()
     for (const auto& layer : source.layers())
         m_document.insertLayerWithUndo(layer, m_document.layerCount());
     m_view.setCurrentLayerIndex(m_document.layerCount() - 1);
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_document.validateLayers();
     m_document.validateView();
     return Step::end(true);
@@ -562,7 +562,7 @@ Step Paster::layerData()
         const GX3DataSource* source = layer->dataSource();
         if (source && source->sourceType() == GX3SourceTypeText && layer->isVisible())
             selection.insert(index);
-        m_document.undoManager()->setActionName(localized("PASTE"));
+        m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     }
     for (const QStringList& group : newGroups) {
         if (!group.isEmpty())
@@ -630,7 +630,7 @@ bool Paster::styleTemplate()
         m_document.insertLayerWithUndo(layers[i], index);
         selection.insert(index);
     }
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_view.setSelectedLayerIndexes(selection);
     return true;
 }
@@ -714,7 +714,7 @@ Step Paster::urlOutline()
     layer->setBoundsWithoutBinding(QRectF(m_location - QPointF(size.width() / 2, size.height() / 2), size));
     const qsizetype index = m_document.layerCount();
     m_document.insertLayerWithUndo(layer, index);
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_view.setCurrentLayerIndex(index);
     return Step::end(true);
 }
@@ -789,7 +789,7 @@ Step Paster::files(const QStringList& files)
         made.append(std::move(layer));
     }
     if (filled) {
-        m_document.undoManager()->setActionName(localized("PASTE"));
+        m_document.undoManager()->setActionName(localizedPaste("PASTE"));
         return Step::end(true);
     }
     if (made.isEmpty())
@@ -797,7 +797,7 @@ Step Paster::files(const QStringList& files)
     const qsizetype index = backgrounds ? indexAboveBackgrounds(m_document) : m_document.layerCount();
     for (const auto& layer : made)
         m_document.insertLayerWithUndo(layer, index);
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_view.setCurrentLayerIndex(index);
     return Step::end(true);
 }
@@ -867,7 +867,7 @@ Step Paster::text()
     const qsizetype index = m_document.layerCount();
     m_document.insertLayerWithUndo(layer, index);
     m_view.setCurrentLayerIndex(index);
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     return Step::end(true);
 }
 
@@ -920,7 +920,7 @@ Step Paster::materialTemplate()
         return Step::end(false);
     }
     m_document.insertLayerWithUndo(layer, m_document.layerCount());
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_view.setCurrentLayerIndex(m_document.layerCount() - 1);
     return Step::next();
 }
@@ -935,7 +935,7 @@ bool Paster::insertPending()
     if (!selection.empty() && *selection.begin() == m_pendingIndex)
         m_view.setSelectedLayerIndexes(IndexSet());
     m_document.insertLayerWithUndo(m_pending, m_pendingIndex);
-    m_document.undoManager()->setActionName(localized("PASTE"));
+    m_document.undoManager()->setActionName(localizedPaste("PASTE"));
     m_view.setCurrentLayerIndex(m_pendingIndex);
     return true;
 }
@@ -1027,7 +1027,7 @@ void GXView::pasteImage(const Image& image, qint32 texturePlacement)
     // Before the selection changes, so the inspector opens there at once.
     openSectionNext(*this, QStringLiteral("EFFECTS"));
     m_document->insertLayerWithUndo(layer, index);
-    m_document->undoManager()->setActionName(localized("PASTE"));
+    m_document->undoManager()->setActionName(localizedPaste("PASTE"));
     selectLayerAtIndex(index);
     m_document->validateViewAndControlsWithUndo();
 }

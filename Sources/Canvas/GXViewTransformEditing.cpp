@@ -19,8 +19,8 @@
 
 namespace {
 
-const QString kStatus = QStringLiteral("status");
-const QString kContinue = QStringLiteral("continue");
+const QString kTransformStatus = QStringLiteral("status");
+const QString kTransformContinue = QStringLiteral("continue");
 constexpr double kMinimumSize = 0.2;
 constexpr double kDegreesPerRadian = 57.29577951308232;
 
@@ -125,7 +125,7 @@ void GXView::resizeStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
     const bool ctrl = modifiers & Qt::ControlModifier;
     const double k = drag.k;
     m_dragInfo[QStringLiteral("type")] = QStringLiteral("resize");
-    m_dragInfo[kStatus] = kContinue;
+    m_dragInfo[kTransformStatus] = kTransformContinue;
     QPointF O = B.topLeft();
     QSizeF S = B.size();
     GXDot h = *drag.startDot;
@@ -377,8 +377,8 @@ void GXView::rotateStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
     if (v.x() < 0)
         a = 180 - a;
     const double phi = v.y() < 0 ? a : 360 - a;
-    if (m_dragInfo.value(kStatus).toString() != kContinue) {
-        m_dragInfo[kStatus] = kContinue;
+    if (m_dragInfo.value(kTransformStatus).toString() != kTransformContinue) {
+        m_dragInfo[kTransformStatus] = kTransformContinue;
         m_dragInfo[QStringLiteral("rotateCenter")] = drag.C;
         m_dragInfo[QStringLiteral("shiftedAngle")] = phi;
     }
@@ -425,7 +425,7 @@ void GXView::splineStep(const QPointF& point)
     GX3Layer* layer = drag.L;
     if (!layer)
         return;
-    m_dragInfo[kStatus] = kContinue;
+    m_dragInfo[kTransformStatus] = kTransformContinue;
     // The layer itself follows the dot; its one undo entry comes at the release.
     layer->placeDot(*drag.splineDot, layer->convertFromDocPoint(point) + drag.mouseToDotVector);
     layer->normalizeBounds();

@@ -13,7 +13,7 @@ QHash<QString, AccessibleMaker>& makers()
     return table;
 }
 
-QAccessibleInterface* factory(const QString& className, QObject* object)
+QAccessibleInterface* partsFactory(const QString& className, QObject* object)
 {
     const AccessibleMaker make = makers().value(className);
     return make && object && object->isWidgetType() ? make(static_cast<QWidget*>(object)) : nullptr;
@@ -24,7 +24,7 @@ QAccessibleInterface* factory(const QString& className, QObject* object)
 void installAccessibleInterface(const QString& className, AccessibleMaker make)
 {
     static const bool installed = [] {
-        QAccessible::installFactory(factory);
+        QAccessible::installFactory(partsFactory);
         return true;
     }();
     (void)installed;

@@ -25,14 +25,14 @@ namespace {
 const QString kPosition = QStringLiteral("position");
 const QString kOppositeSide = QStringLiteral("OppositeSide");
 const QString kSpotlights = QStringLiteral("Spotlights");
-constexpr double kPi = std::numbers::pi;
+constexpr double kLocatorPi = std::numbers::pi;
 
 double validateAngle(double angle)
 {
     while (angle < 0)
-        angle += 2 * kPi;
-    while (angle > 2 * kPi)
-        angle -= 2 * kPi;
+        angle += 2 * kLocatorPi;
+    while (angle > 2 * kLocatorPi)
+        angle -= 2 * kLocatorPi;
     return angle;
 }
 
@@ -295,8 +295,8 @@ CIImage GXSphericalLocatorControl::addMiniSpec(const CIImage& image) const
         m_filter->setValue(QVariant::fromValue(lit), kCIInputImageKey);
         m_filter->setValue(QVariant::fromValue(CIColor::colorWithQColor(item->colorForKey(QStringLiteral("DiffuseColor")))),
                            CustomShaderFilter::inputColorKey);
-        m_filter->setValue(QVariant(float(std::atan2(p.x(), p.y()) - kPi)), GXSpecularFilterNew::azimuthKey);
-        m_filter->setValue(QVariant(float(e * 0.7 * kPi * 0.5 + kPi / 2)), GXSpecularFilterNew::elevationKey);
+        m_filter->setValue(QVariant(float(std::atan2(p.x(), p.y()) - kLocatorPi)), GXSpecularFilterNew::azimuthKey);
+        m_filter->setValue(QVariant(float(e * 0.7 * kLocatorPi * 0.5 + kLocatorPi / 2)), GXSpecularFilterNew::elevationKey);
         m_filter->setValue(QVariant(0.9f), GXSpecularFilterNew::specShineKey);
         m_filter->setValue(QVariant(2.0f), GXSpecularFilterNew::spotKey);
         m_filter->setValue(QVariant(1.0f), GXSpecularFilterNew::borderKey);
@@ -319,7 +319,7 @@ QImage GXSphericalLocatorControl::previewImage(qreal ratio) const
 
 double GXSphericalLocatorControl::angleForPoint(const QPointF& offset)
 {
-    return validateAngle(kPi / 2 - std::atan2(offset.x(), offset.y()));
+    return validateAngle(kLocatorPi / 2 - std::atan2(offset.x(), offset.y()));
 }
 
 void GXSphericalLocatorControl::changed()
@@ -377,7 +377,7 @@ void GXSphericalLocatorControl::trackingWithPoint(const QPointF& point)
             far = true;
             d = rhoMirror * QPointF(std::cos(phi), std::sin(phi));
         }
-        m_pickItem->setPosition(GXPosition(d.x() / R, d.y() / R, std::sin(kPi / 2 + kPi / 2 * along / R)));
+        m_pickItem->setPosition(GXPosition(d.x() / R, d.y() / R, std::sin(kLocatorPi / 2 + kLocatorPi / 2 * along / R)));
         m_pickItem->setObjectForKey(far, kOppositeSide);
     } else {
         const double a = angleForPoint(d);

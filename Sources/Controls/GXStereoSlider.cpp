@@ -16,9 +16,9 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kStereoPi = std::numbers::pi;
 
-QString appearanceName(const char* name)
+QString stereoAppearanceName(const char* name)
 {
     return QLatin1String(name) + (GXEnvironment::isDarkAppearance() ? QString() : QStringLiteral("_light"));
 }
@@ -38,7 +38,7 @@ void GXStereoSlider::setAngleAndRadius(double angle, double radius)
     if (!std::isfinite(angle) || !std::isfinite(radius))
         return;
     if (angle < 0)
-        angle += 2 * kPi;
+        angle += 2 * kStereoPi;
     if (angle == m_angle && radius == m_radius)
         return;
     m_angle = angle;
@@ -50,12 +50,12 @@ void GXStereoSlider::setAngleAndRadius(double angle, double radius)
 
 double GXStereoSlider::angleDegree() const
 {
-    return m_angle * 360.0 / (2 * kPi);
+    return m_angle * 360.0 / (2 * kStereoPi);
 }
 
 void GXStereoSlider::setAngleDegree(double degrees)
 {
-    setAngle(degrees * 2 * kPi / 360.0);
+    setAngle(degrees * 2 * kStereoPi / 360.0);
 }
 
 QPointF GXStereoSlider::offset() const
@@ -97,7 +97,7 @@ void GXStereoSlider::trackAt(const QPointF& point, bool start)
     const double length = std::hypot(d.x(), d.y());
     const double direction = length > 0 ? std::atan2(d.x(), d.y()) : m_angle;
     if (m_pressModifiers.testFlag(Qt::ShiftModifier)) {
-        const double snapped = std::round(direction / (kPi / 4)) * (kPi / 4);
+        const double snapped = std::round(direction / (kStereoPi / 4)) * (kStereoPi / 4);
         setByUser(snapped, length < kDeadZone ? 0.0 : k * length);
     } else if (m_pressModifiers.testFlag(Qt::AltModifier)) {
         setByUser(direction, m_radius);
@@ -241,12 +241,12 @@ void GXStereoSlider::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal ratio = ControlSkin::devicePixelRatio(painter);
-    const QImage ball = ControlSkin::picture(appearanceName("GX_CircularSlider_BigBall"), ratio);
+    const QImage ball = ControlSkin::picture(stereoAppearanceName("GX_CircularSlider_BigBall"), ratio);
     QImage pad;
     if (m_style == SquarePicture)
-        pad = ControlSkin::picture(appearanceName("BackSliderSq"), ratio);
+        pad = ControlSkin::picture(stereoAppearanceName("BackSliderSq"), ratio);
     else if (m_style == RoundPicture)
-        pad = ControlSkin::picture(appearanceName("GX_CircularSlider"), ratio);
+        pad = ControlSkin::picture(stereoAppearanceName("GX_CircularSlider"), ratio);
     const double fraction = isEnabled() ? 1.0 : ColorAdditions::disabledColorFraction();
     const QRectF frame(rect());
     const QPointF c = frame.center();

@@ -25,12 +25,12 @@ constexpr double kMaxRenderPixels = 400.0 * 1000 * 1000;
 // otherwise ask for a preview as long as its ratio times 1600.
 constexpr double kMaxPreviewSide = 8192.0;
 
-bool isUsableSize(const QSizeF& size)
+bool isUsableRenderSize(const QSizeF& size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
 }
 
-QByteArray encoded(const QImage& image, const char* format)
+QByteArray encodedRendering(const QImage& image, const char* format)
 {
     if (image.isNull())
         return {};
@@ -85,7 +85,7 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
 
 QSize GX3Document::previewPixelSize(const QSizeF& documentSize, double fit)
 {
-    if (!isUsableSize(documentSize) || !(fit > 0))
+    if (!isUsableRenderSize(documentSize) || !(fit > 0))
         return {};
     const double w = documentSize.width();
     const double h = documentSize.height();
@@ -96,7 +96,7 @@ QSize GX3Document::previewPixelSize(const QSizeF& documentSize, double fit)
 
 double GX3Document::previewFitScale(const QSizeF& documentSize, bool thumbnail)
 {
-    if (!isUsableSize(documentSize))
+    if (!isUsableRenderSize(documentSize))
         return 0;
     const double ratio = documentSize.width() / documentSize.height();
     const double longer = std::max(1.0, ratio);
@@ -108,7 +108,7 @@ double GX3Document::previewFitScale(const QSizeF& documentSize, bool thumbnail)
 
 QImage GX3Document::previewImageWithFitSize(double fit, double backingScale)
 {
-    if (!isUsableSize(m_size) || !(fit > 0) || !(backingScale > 0))
+    if (!isUsableRenderSize(m_size) || !(fit > 0) || !(backingScale > 0))
         return {};
     const double pixels = fit * backingScale;
     const double scale = pixels / std::max(m_size.width(), m_size.height());
@@ -125,7 +125,7 @@ QImage GX3Document::previewImageWithFitSize(double fit, double backingScale)
 
 QByteArray GX3Document::previewDocumentDataWithFitSize(double fit, const char* format, double backingScale)
 {
-    return encoded(previewImageWithFitSize(fit, backingScale), format);
+    return encodedRendering(previewImageWithFitSize(fit, backingScale), format);
 }
 
 QVariantMap GX3Document::previewDataCollection()

@@ -24,7 +24,7 @@ using F4 = CIFloat4;
 
 // A working-space colour (linear, premultiplied) as the gradient stand-in
 // interpolates it: unpremultiplied, sRGB-encoded.
-F4 encoded(F4 color)
+F4 encodedGradient(F4 color)
 {
     const F4 c = ciUnpremultiply(color);
     return F4{ciLinearToSrgb(c[0]), ciLinearToSrgb(c[1]), ciLinearToSrgb(c[2]), c[3]};
@@ -48,8 +48,8 @@ CIColorKernel makeLinearKernel()
     return CIColorKernel(QStringLiteral("linearGradient"), [](const CIColorKernelSpan& s) {
         const F4 pt0 = s.values[0];
         const F4 pt1 = s.values[1];
-        const F4 c0 = encoded(s.values[2]);
-        const F4 c1 = encoded(s.values[3]);
+        const F4 c0 = encodedGradient(s.values[2]);
+        const F4 c1 = encodedGradient(s.values[3]);
         const bool firstCall = s.values[4][0] > 0.5f;
         const float dx = pt1[0] - pt0[0];
         const float dy = pt1[1] - pt0[1];
@@ -92,8 +92,8 @@ CIColorKernel makeLinearKernel()
 CIColorKernel makeRadialKernel()
 {
     return CIColorKernel(QStringLiteral("radialGradientKernel"), [](const CIColorKernelSpan& s) {
-        const F4 c1 = encoded(s.values[0]);
-        const F4 c2 = encoded(s.values[1]);
+        const F4 c1 = encodedGradient(s.values[0]);
+        const F4 c2 = encodedGradient(s.values[1]);
         const F4 cp = s.values[2];
         const float l1 = s.values[3][0];
         const float l2 = s.values[4][0];

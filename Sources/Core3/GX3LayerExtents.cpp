@@ -30,12 +30,12 @@ constexpr int kFitPasses = 10;
 // How close a spline-driven fit must come to the target, in points.
 constexpr double kSplineFitTolerance = 0.5;
 
-bool isFinite(const QRectF& r)
+bool isFiniteExtent(const QRectF& r)
 {
     return std::isfinite(r.x()) && std::isfinite(r.y()) && std::isfinite(r.width()) && std::isfinite(r.height());
 }
 
-bool isFinite(const QSizeF& s)
+bool isFiniteExtent(const QSizeF& s)
 {
     return std::isfinite(s.width()) && std::isfinite(s.height());
 }
@@ -100,7 +100,7 @@ std::optional<DocSizeChange> docSizeChangeFromInfo(const QVariantMap& info, bool
     if (needsScale)
         change.scale = scale.toDouble(&scaleOk);
     const auto usable = [](const QSizeF& s) {
-        return isFinite(s) && s.width() > 0.0 && s.height() > 0.0;
+        return isFiniteExtent(s) && s.width() > 0.0 && s.height() > 0.0;
     };
     if (!oldOk || !newOk || !scaleOk || !usable(change.oldSize) || !usable(change.newSize)
         || !std::isfinite(change.scale) || !(change.scale > 0.0)) {
@@ -120,7 +120,7 @@ namespace {
 // is none.
 QRectF outlineBounds(GX3DataProvider2D* provider, const QSizeF& size)
 {
-    if (!provider || !isFinite(size))
+    if (!provider || !isFiniteExtent(size))
         return QRectF();
     const std::optional<BezierPath> outline = provider->bezierPathForSize(size);
     return outline && !outline->isEmpty() ? outline->bounds() : QRectF();
@@ -160,7 +160,7 @@ QSizeF GX3Layer::frameSize3D() const
     // its 3D scale is 1. An object without finite bounds covers no
     // definable area.
     const QSizeF displayed = size();
-    return isFinite(displayed) ? displayed : QSizeF(0, 0);
+    return isFiniteExtent(displayed) ? displayed : QSizeF(0, 0);
 }
 
 QRectF GX3Layer::extentBound() const
@@ -207,7 +207,7 @@ QRectF GX3Layer::extentBound(QObject* provider, bool shadowing, bool, double) co
             }
         }
     }
-    return isFinite(r) ? r : QRectF();
+    return isFiniteExtent(r) ? r : QRectF();
 }
 
 QRectF GX3Layer::extentBoundForFittingToDoc() const
@@ -223,7 +223,7 @@ QRectF GX3Layer::extentBoundForFittingToDoc(QObject* provider) const
     QRectF r = baseRectangle(provider, d->size, frameSize3D(), true);
     GX3StyleUnit2D* style = d->styleUnit2D.get();
     if (!style)
-        return isFinite(r) ? r : QRectF();
+        return isFiniteExtent(r) ? r : QRectF();
 
     if (style->strokeUnit()->isStroke()) {
         const double half = style->strokeUnit()->fullWidth() / 2.0;
@@ -244,14 +244,14 @@ QRectF GX3Layer::extentBoundForFittingToDoc(QObject* provider) const
             grown(r.translated(offset * std::sin(theta + M_PI), offset * std::cos(theta + M_PI)), blur, blur);
         r = unionRect(r, second);
     }
-    return isFinite(r) ? r : QRectF();
+    return isFiniteExtent(r) ? r : QRectF();
 }
 
 QRectF GX3Layer::extentBoundForResizingDoc() const
 {
     const QSizeF s = size();
     // A 3D object without finite bounds covers no definable area.
-    if (!isFinite(s))
+    if (!isFiniteExtent(s))
         return QRectF(d->originPoint, QSizeF(0, 0));
 
     std::optional<BezierPath> path;
@@ -288,14 +288,14 @@ QRectF GX3Layer::extentBoundForResizingDoc() const
             r = unionRect(r, style->glowUnit()->extentBound(r));
     }
     r.translate(d->originPoint);
-    return isFinite(r) ? r : QRectF(d->originPoint, QSizeF(0, 0));
+    return isFiniteExtent(r) ? r : QRectF(d->originPoint, QSizeF(0, 0));
 }
 
 // ---- Fitting ------------------------------------------------------------------------
 
 bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
 {
-    if (!isFinite(target)) {
+    if (!isFiniteExtent(target)) {
         qCWarning(lcLayer) << "fit: target rectangle is not finite";
         return true;
     }
@@ -380,7 +380,7 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
 
 void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
 {
-    if (!isFinite(frame)) {
+    if (!isFiniteExtent(frame)) {
         qCWarning(lcLayer) << "resize: frame is not finite";
         return;
     }
@@ -415,13 +415,13 @@ void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
 
 void GX3Layer::setBestImageBoundsForRect(const QRectF& rect)
 {
-    if (!d->dataSource || !isFinite(rect))
+    if (!d->dataSource || !isFiniteExtent(rect))
         return;
     const Image picture = d->dataSource->image();
     if (picture.isNull())
         return;
     const QSizeF own = picture.size();
-    if (!(own.width() > 0.0 && own.height() > 0.0) || !isFinite(own))
+    if (!(own.width() > 0.0 && own.height() > 0.0) || !isFiniteExtent(own))
         return;
 
     QSizeF placed = own;
@@ -447,7 +447,7 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
     const double k = change->scale;
 
     const QSizeF current = size();
-    if (!isFinite(current))
+    if (!isFiniteExtent(current))
         return;
     const QPointF centre(d->originPoint.x() + current.width() / 2.0, d->originPoint.y() + current.height() / 2.0);
     // The centre keeps its place relative to the document centre, scaled.
@@ -508,7 +508,7 @@ void GX3Layer::moveAfterChangeDocSizeWithInfo(const QVariantMap& info)
     if (!change)
         return;
     const QSizeF current = size();
-    if (!isFinite(current))
+    if (!isFiniteExtent(current))
         return;
     const QPointF origin(d->originPoint.x() + (change->newSize.width() - change->oldSize.width()) / 2.0,
                          d->originPoint.y() + (change->newSize.height() - change->oldSize.height()) / 2.0);

@@ -18,7 +18,7 @@
 
 namespace {
 
-bool isFinitePoint(const QPointF& p)
+bool isFiniteGeometryPoint(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -72,7 +72,7 @@ void GX3Layer::setCenterPoint(const QPointF& point)
     // A drag computed from a frame without extent, or a layer whose 3D
     // object is unbounded, would otherwise leave NaN or infinity in the
     // origin, and the layer could then never be placed again.
-    if (!isFinitePoint(origin)) {
+    if (!isFiniteGeometryPoint(origin)) {
         qCWarning(lcLayer) << "ignored a centre that leaves the origin not finite";
         return;
     }

@@ -47,7 +47,7 @@ std::optional<QPointF> rectHandlePoint(qint64 orientation, double w, double h)
     }
 }
 
-bool isFinitePoint(const QPointF& p)
+bool isFiniteHandlePoint(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -190,7 +190,7 @@ bool GX3Layer::setDot(const GXDot& dot)
     if (!unit)
         return false;
     // A dot dragged to nowhere would bend the whole outline to NaN.
-    if (!isFinitePoint(dot.point())) {
+    if (!isFiniteHandlePoint(dot.point())) {
         qCWarning(lcLayer) << "ignored an envelope dot at a position that is not finite";
         return false;
     }
@@ -358,7 +358,7 @@ void GX3Layer::normalizeBounds()
     const QPointF d((b.width() - current.width()) / 2.0, (b.height() - current.height()) / 2.0);
     const QPointF r2 = docDisplacementForLayerVector(d);
     const QPointF origin = o1 - d + r2;
-    if (!isFiniteRect(b) || !isFinitePoint(o1) || !isFinitePoint(origin)) {
+    if (!isFiniteRect(b) || !isFiniteHandlePoint(o1) || !isFiniteHandlePoint(origin)) {
         qCWarning(lcLayer) << "frame not fitted to an outline without finite bounds";
         return;
     }
@@ -399,7 +399,7 @@ void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
     const QPointF v(p.x() + newSize.width() / 2.0 - c.x(), p.y() + newSize.height() / 2.0 - c.y());
     const QPointF r = docDisplacementForLayerVector(v);
     const QPointF origin(c.x() + r.x() - newSize.width() / 2.0, c.y() + r.y() - newSize.height() / 2.0);
-    if (!std::isfinite(newSize.width()) || !std::isfinite(newSize.height()) || !isFinitePoint(origin)) {
+    if (!std::isfinite(newSize.width()) || !std::isfinite(newSize.height()) || !isFiniteHandlePoint(origin)) {
         qCWarning(lcLayer) << "pen-path frame not fitted: the new frame is not finite";
         return;
     }

@@ -47,7 +47,7 @@ double usableScale(double scale)
     return std::isfinite(scale) ? scale : 1.0;
 }
 
-bool isFinite(const Ogre::Vector3& v)
+bool isFinitePlacement(const Ogre::Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -60,14 +60,14 @@ void placementCorners(const Ogre::AxisAlignedBox& box, Ogre::Vector3* minimum, O
 {
     *minimum = Ogre::Vector3::ZERO;
     *centre = Ogre::Vector3::ZERO;
-    if (box.isNull() || !isFinite(box.getMinimum()) || !isFinite(box.getMaximum()))
+    if (box.isNull() || !isFinitePlacement(box.getMinimum()) || !isFinitePlacement(box.getMaximum()))
         return;
     *minimum = box.getMinimum();
     *centre = (box.getMinimum() + box.getMaximum()) * 0.5f;
 }
 
 // A finite rectangle with positive sides.
-bool hasArea(const QRectF& r)
+bool hasPlacementArea(const QRectF& r)
 {
     return r.width() > 0.0 && r.height() > 0.0 && std::isfinite(r.x()) && std::isfinite(r.y())
            && std::isfinite(r.width()) && std::isfinite(r.height());
@@ -137,7 +137,7 @@ Ogre::Vector3 GX3Layer::center2D() const
     Ogre::Vector3 half = Ogre::Vector3::ZERO;
     if (box.isInfinite())
         half = Ogre::Vector3(Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY);
-    else if (box.isFinite() && isFinite(box.getMinimum()) && isFinite(box.getMaximum()))
+    else if (box.isFinite() && isFinitePlacement(box.getMinimum()) && isFinitePlacement(box.getMaximum()))
         half = (box.getMaximum() - box.getMinimum()) * 0.5f;
     return Ogre::Vector3(float(d->originPoint.x()) + half.x, float(d->originPoint.y()) + half.y, half.z);
 }
@@ -148,7 +148,7 @@ Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
     const double h = visibleRect.height();
     // A rectangle without area shows nothing: every point maps to the
     // centre, and nothing can be hit.
-    if (!hasArea(visibleRect))
+    if (!hasPlacementArea(visibleRect))
         return Ogre::Matrix4::ZERO;
     // Document points (in view units) to the rectangle's normalised device
     // coordinates, -1 to 1 across it.
@@ -161,7 +161,7 @@ Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
 
 bool GX3Layer::pickLayer(const QPointF& point, const QRectF& visibleRect) const
 {
-    if (!d->is3D || !d->styleUnit3D || !hasArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (!d->is3D || !d->styleUnit3D || !hasPlacementArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return false;
     const double w = visibleRect.width();
     const double h = visibleRect.height();

@@ -20,7 +20,7 @@ namespace {
 // (strokes and shadows scale with the outline) gives up after these passes.
 constexpr int kPlacementPasses = 10;
 
-bool hasArea(const QRectF& rect)
+bool hasPlacingArea(const QRectF& rect)
 {
     return std::isfinite(rect.width()) && std::isfinite(rect.height()) && rect.width() > 0.0 && rect.height() > 0.0;
 }
@@ -54,7 +54,7 @@ bool placeSplineLayer(GX3Document& document, GX3Layer& layer, const QRectF& rect
 {
     const QRectF extent = layer.extentBoundForFittingToDoc();
     const QRectF outline = outlineRect(layer);
-    if (!hasArea(outline)) {
+    if (!hasPlacingArea(outline)) {
         qCWarning(lcDocument) << "place: layer" << layer.title() << "has an outline without area, left unchanged";
         return false;
     }
@@ -120,7 +120,7 @@ QPointF centeringOffset(const QRectF& bounds, const QSizeF& documentSize, bool h
 
 QRectF fittingRectForExtent(const QRectF& extent, const QSizeF& documentSize)
 {
-    if (!hasArea(extent) || !hasArea(QRectF(QPointF(), documentSize)))
+    if (!hasPlacingArea(extent) || !hasPlacingArea(QRectF(QPointF(), documentSize)))
         return QRectF();
     const double k = std::min(documentSize.width() / extent.width(), documentSize.height() / extent.height());
     const QSizeF s(extent.width() * k, extent.height() * k);
@@ -134,7 +134,7 @@ QRectF fittingRectForExtent(const QRectF& extent, const QSizeF& documentSize)
 bool placeLayerInRect(GX3Document& document, GX3Layer& layer, const QRectF& rect, Placement placement,
                       double tolerance)
 {
-    if (!hasArea(rect)) {
+    if (!hasPlacingArea(rect)) {
         qCWarning(lcDocument) << "place: target rectangle without area, layer" << layer.title() << "left unchanged";
         return false;
     }
@@ -145,7 +145,7 @@ bool placeLayerInRect(GX3Document& document, GX3Layer& layer, const QRectF& rect
         setSize(document, layer, rect.size());
         return true;
     }
-    if (!hasArea(layer.extentBoundForFittingToDoc())) {
+    if (!hasPlacingArea(layer.extentBoundForFittingToDoc())) {
         qCWarning(lcDocument) << "place: layer" << layer.title() << "has an extent without area, left unchanged";
         return false;
     }

@@ -32,7 +32,7 @@ bool hasLength(double side)
     return std::isfinite(side) && side > 0.0;
 }
 
-bool hasArea(const QSizeF& size)
+bool hasPreviewArea(const QSizeF& size)
 {
     return hasLength(size.width()) && hasLength(size.height());
 }
@@ -80,7 +80,7 @@ QImage GX3Layer::previewImage()
     ImageFocus focus = preview.lockFocus();
     // Content without area (an empty text, a lone line) has no proportions
     // to fit: the preview stays empty.
-    if (focus && hasArea(contentSize)) {
+    if (focus && hasPreviewArea(contentSize)) {
         QPainter& painter = *focus.painter();
         const QColor color = ColorAdditions::sharpAlternateTextColor();
         const QRectF fit = fitRect(contentSize);

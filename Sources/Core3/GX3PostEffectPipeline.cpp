@@ -24,16 +24,16 @@
 
 namespace {
 
-const QString kVisible = GXPropertyDict::key_visible;
-const QString kPan = GXPropertyDict::key_pan;
-const QString kDataRefSuffix = QStringLiteral("_dataRef");
-const QString kPackageResources = QStringLiteral("Resources");
+const QString kPipelineVisible = GXPropertyDict::key_visible;
+const QString kPipelinePan = GXPropertyDict::key_pan;
+const QString kPipelineDataRefSuffix = QStringLiteral("_dataRef");
+const QString kPipelinePackageResources = QStringLiteral("Resources");
 constexpr size_t kMaximumCachedTextures = 32;
 
 using PropertyListValues::isNumber;
 using PropertyListValues::isString;
 
-QVariant single(double value)
+QVariant singlePipelineValue(double value)
 {
     return QVariant(GXFilterArguments::toFloat(value));
 }
@@ -42,14 +42,14 @@ QVariant single(double value)
 // "inputMask" standing for the texture input.
 QString dataRefInputName(const QString& key)
 {
-    QString inputName = key.left(key.indexOf(kDataRefSuffix));
+    QString inputName = key.left(key.indexOf(kPipelineDataRefSuffix));
     inputName.replace(QLatin1String("inputMask"), GXFilter::inputTextureKey);
     return inputName;
 }
 
 bool isVisible(const GX3PostEffectPipeline::List::Effect& effect)
 {
-    return effect.parameters && GX3PostEffectPipeline::isSwitchOn(effect.parameters->value(kVisible));
+    return effect.parameters && GX3PostEffectPipeline::isSwitchOn(effect.parameters->value(kPipelineVisible));
 }
 
 } // namespace
@@ -69,7 +69,7 @@ QString GX3PostEffectPipeline::texturePath(const QString& dataRef, const QString
         return QString();
     QStringList folders;
     if (!packageFolder.isEmpty())
-        folders << QDir(packageFolder).filePath(kPackageResources);
+        folders << QDir(packageFolder).filePath(kPipelinePackageResources);
     folders << GXWorkspace::getSandboxResourcesPath() << GXWorkspace::texturesFolder() << GXWorkspace::contentPath();
     for (const QString& folder : folders) {
         if (folder.isEmpty())
@@ -127,7 +127,7 @@ std::map<QString, CIImage> GX3PostEffectPipeline::texturesFor(const List& list)
             continue;
         const QStringList inputKeys = filter->inputKeys();
         for (auto it = effect.parameters->constBegin(); it != effect.parameters->constEnd(); ++it) {
-            if (!it.key().endsWith(kDataRefSuffix) || !isString(it.value())
+            if (!it.key().endsWith(kPipelineDataRefSuffix) || !isString(it.value())
                 || !inputKeys.contains(dataRefInputName(it.key())))
                 continue;
             const QString dataRef = it.value().toString();
@@ -320,12 +320,12 @@ CIImage GX3PostEffectPipeline::applyWithTools(const List& list, const CIImage& i
             for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
                 const QString& key = it.key();
                 QVariant value = it.value();
-                if (key == kVisible)
+                if (key == kPipelineVisible)
                     continue;
                 if (!list.authoringMode && (key == GXFilter::inputXPanKey || key == GXFilter::inputYPanKey))
                     continue;
                 QString inputName = key;
-                if (key.endsWith(kDataRefSuffix)) {
+                if (key.endsWith(kPipelineDataRefSuffix)) {
                     inputName = dataRefInputName(key);
                     if (!inputKeys.contains(inputName))
                         continue;
@@ -337,22 +337,22 @@ CIImage GX3PostEffectPipeline::applyWithTools(const List& list, const CIImage& i
                         continue;
                     }
                     value = QVariant::fromValue(*texture);
-                } else if (key == kPan) {
+                } else if (key == kPipelinePan) {
                     const QPointF pan = isString(value) ? GeometryStrings::pointFromString(value.toString())
                                                         : value.toPointF();
                     if (!std::isfinite(pan.x()) || !std::isfinite(pan.y()))
                         continue;
                     if (inputKeys.contains(GXFilter::inputXPanKey))
-                        filter->setValue(single(pan.x()), GXFilter::inputXPanKey);
+                        filter->setValue(singlePipelineValue(pan.x()), GXFilter::inputXPanKey);
                     if (inputKeys.contains(GXFilter::inputYPanKey))
-                        filter->setValue(single(pan.y()), GXFilter::inputYPanKey);
+                        filter->setValue(singlePipelineValue(pan.y()), GXFilter::inputYPanKey);
                     continue;
                 } else if (key == GXFilter::inputXPanKey || key == GXFilter::inputYPanKey) {
                     // The authoring mode sets the pan fields' text directly.
                     const double number = isString(value) ? GXPropertyDict::floatValue(value) : value.toDouble();
                     if (!(isString(value) || isNumber(value)))
                         continue;
-                    value = single(number);
+                    value = singlePipelineValue(number);
                 } else if (key == kCIInputImageKey || key == GXFilter::inputTextureKey) {
                     // Images come from the pipeline and the texture names only.
                     continue;
@@ -364,9 +364,9 @@ CIImage GX3PostEffectPipeline::applyWithTools(const List& list, const CIImage& i
             }
 
             if (!textureMissing) {
-                filter->setValue(single(inputHeight), GXFilter::inputHeightKey);
-                filter->setValue(single(scale), GXFilter::inputDrawScaleKey);
-                filter->setValue(single(effectsScaleFactor), GXFilter::inputEffectsScaleFactorKey);
+                filter->setValue(singlePipelineValue(inputHeight), GXFilter::inputHeightKey);
+                filter->setValue(singlePipelineValue(scale), GXFilter::inputDrawScaleKey);
+                filter->setValue(singlePipelineValue(effectsScaleFactor), GXFilter::inputEffectsScaleFactorKey);
                 const CIImage output = filter->outputImage();
                 // A filter that gives nothing hands on what it received.
                 if (!output.isEmpty())

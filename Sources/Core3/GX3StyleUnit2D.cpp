@@ -31,14 +31,14 @@ namespace {
 using PropertyListValues::isNumber;
 using PropertyListValues::isString;
 
-bool isDictionary(const QVariant& value)
+bool isUnitDictionary(const QVariant& value)
 {
     return value.typeId() == QMetaType::QVariantMap;
 }
 
 // The first key of the list whose value is there but of the wrong kind;
 // empty when all are readable.
-QString wrongKind(const QVariantMap& dict, const QStringList& keys, bool (*readable)(const QVariant&))
+QString wrongUnitKind(const QVariantMap& dict, const QStringList& keys, bool (*readable)(const QVariant&))
 {
     for (const QString& key : keys) {
         const QVariant value = dict.value(key);
@@ -48,7 +48,7 @@ QString wrongKind(const QVariantMap& dict, const QStringList& keys, bool (*reada
     return {};
 }
 
-bool refuse(const char* what, const QString& key)
+bool refuseUnit(const char* what, const QString& key)
 {
     qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: unreadable \"%2\"").arg(QLatin1String(what), key);
     return false;
@@ -458,15 +458,15 @@ QVariantMap GX3StyleUnit2D::serialize() const
 
 bool GX3StyleUnit2D::deserialize(const QVariantMap& dict, double buildVersion)
 {
-    if (const QString key = wrongKind(dict, {key_fill, key_fillingType, key_fillWithSolidColor}, isNumber);
+    if (const QString key = wrongUnitKind(dict, {key_fill, key_fillingType, key_fillWithSolidColor}, isNumber);
         !key.isEmpty())
-        return refuse("2D style", key);
-    if (const QString key = wrongKind(dict,
+        return refuseUnit("2D style", key);
+    if (const QString key = wrongUnitKind(dict,
                                       {key_maskUnit, key_gradientUnit, key_textureUnit, key_shaderUnit, key_strokeUnit,
                                        key_shadowUnit, key_innerShadowUnit, key_glowUnit, key_pictureSprayUnit},
-                                      isDictionary);
+                                      isUnitDictionary);
         !key.isEmpty())
-        return refuse("2D style", key);
+        return refuseUnit("2D style", key);
 
     // Read straight into the fields: reading an archive is no edit.
     m_isFill = dict.value(key_fill).toBool();

@@ -15,7 +15,7 @@ namespace {
 
 // A styled text from consecutive runs, joined pairwise so that merging
 // neighbours stays n log n for texts with very many runs.
-AttributedString joinRuns(const QString& string, const std::vector<AttributedString::Run>& runs, size_t from, size_t to)
+AttributedString joinTextRuns(const QString& string, const std::vector<AttributedString::Run>& runs, size_t from, size_t to)
 {
     if (from >= to)
         return AttributedString();
@@ -24,14 +24,14 @@ AttributedString joinRuns(const QString& string, const std::vector<AttributedStr
         return AttributedString(string.mid(run.start, run.length), run.attributes);
     }
     const size_t middle = from + (to - from) / 2;
-    AttributedString left = joinRuns(string, runs, from, middle);
-    left.append(joinRuns(string, runs, middle, to));
+    AttributedString left = joinTextRuns(string, runs, from, middle);
+    left.append(joinTextRuns(string, runs, middle, to));
     return left;
 }
 
 AttributedString fromRuns(const QString& string, const std::vector<AttributedString::Run>& runs)
 {
-    return joinRuns(string, runs, 0, runs.size());
+    return joinTextRuns(string, runs, 0, runs.size());
 }
 
 bool isLineBreak(QChar c)

@@ -29,13 +29,13 @@
 
 namespace {
 
-QTransform rotationAbout(double degrees, const QPointF& centre)
+QTransform textureRotationAbout(double degrees, const QPointF& centre)
 {
     return QTransform::fromTranslate(-centre.x(), -centre.y()) * QTransform().rotate(degrees)
            * QTransform::fromTranslate(centre.x(), centre.y());
 }
 
-bool usableSize(const QSizeF& size)
+bool usableTextureSize(const QSizeF& size)
 {
     return size.width() > 0.0 && size.height() > 0.0 && std::isfinite(size.width()) && std::isfinite(size.height());
 }
@@ -271,7 +271,7 @@ std::optional<QTransform> GX3TextureUnit::tileTransform(const QSizeF& content, c
     const QTransform t = QTransform::fromScale(step, step)
                          * QTransform::fromTranslate(m_phase.x() * 1000.0 * step + origin.x() * scale,
                                                      m_phase.y() * 1000.0 * step + origin.y() * scale)
-                         * rotationAbout(-m_textureAngle, centre * scale);
+                         * textureRotationAbout(-m_textureAngle, centre * scale);
     if (!t.isInvertible())
         return std::nullopt;
     return t;
@@ -286,7 +286,7 @@ CIImage GX3TextureUnit::ciImageForRect(const QRectF& rect, double scale, const C
     const QRectF work = QRectF(origin, pixels).adjusted(-gap.width(), -gap.height(), gap.width(), gap.height());
 
     const QSizeF size = textureSize();
-    if (!usableSize(size)) {
+    if (!usableTextureSize(size)) {
         qCWarning(lcStyle2D).noquote() << QStringLiteral("[%1 %2]").arg(QString::fromLatin1(metaObject()->className()),
                                                                         QStringLiteral("ciImageForRect"));
         qCWarning(lcStyle2D).noquote() << "zero size";
@@ -315,7 +315,7 @@ CIImage GX3TextureUnit::ciImageForRect(const QRectF& rect, double scale, const C
         const QRectF target =
             m_type == TypeCover ? coverRect(size, QRectF(origin, pixels), m_textureScale, m_phase) : work;
         const QRectF from = source.extent();
-        if (!usableSize(from.size()) || !usableSize(target.size()))
+        if (!usableTextureSize(from.size()) || !usableTextureSize(target.size()))
             return CIImage();
         placed = source.imageByApplyingTransform(
             QTransform::fromTranslate(-from.x(), -from.y())
@@ -329,8 +329,8 @@ CIImage GX3TextureUnit::ciImageForRect(const QRectF& rect, double scale, const C
 void GX3TextureUnit::draw(QPainter& painter, const QRectF& rect, float scale, const QRectF&)
 {
     const QSizeF size = textureSize();
-    if (!usableSize(size) || !dataProvider()) {
-        if (!usableSize(size))
+    if (!usableTextureSize(size) || !dataProvider()) {
+        if (!usableTextureSize(size))
             qCWarning(lcStyle2D).noquote() << QStringLiteral("[%1 draw] zero size").arg(QString::fromLatin1(metaObject()->className()));
         return;
     }
@@ -378,7 +378,7 @@ void GX3TextureUnit::draw(QPainter& painter, const QRectF& rect, float scale, co
                 QRectF(extent.center() - QPointF(grown.width() / 2.0, grown.height() / 2.0), grown));
         }
     }
-    if (!image.isEmpty() && usableSize(target.size())) {
+    if (!image.isEmpty() && usableTextureSize(target.size())) {
         const QRectF extent = image.extent();
         const QImage pixels = CIContext().createImage(image, extent);
         Image::imageWithQImage(pixels).drawInRect(painter, target, QRectF(), QPainter::CompositionMode_SourceOver, 1.0,

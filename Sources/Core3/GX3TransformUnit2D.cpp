@@ -14,7 +14,7 @@
 namespace {
 
 // Integers and floating numbers; a flag is not a number here.
-bool isNumber(const QVariant& value)
+bool isNumberValue(const QVariant& value)
 {
     return PropertyListValues::isNumber(value) && value.typeId() != QMetaType::Bool;
 }
@@ -311,7 +311,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
     qint32 type = 0;
     if (dict.contains(key_transformType)) {
         const QVariant value = dict.value(key_transformType);
-        bool ok = isNumber(value);
+        bool ok = isNumberValue(value);
         const double number = ok ? value.toDouble() : 0.0;
         ok = ok && std::isfinite(number) && number >= double(std::numeric_limits<qint32>::min())
              && number <= double(std::numeric_limits<qint32>::max());
@@ -330,7 +330,7 @@ bool GX3TransformUnit2D::deserialize(const QVariantMap& dict, double buildVersio
         if (!dict.contains(*factorKeys[i]))
             continue;
         const QVariant value = dict.value(*factorKeys[i]);
-        const double factor = isNumber(value) ? double(float(value.toDouble())) : NAN;
+        const double factor = isNumberValue(value) ? double(float(value.toDouble())) : NAN;
         if (!std::isfinite(factor)) {
             qCWarning(lcEnvelope) << "transform unit archive:" << *factorKeys[i]
                                          << "is not a finite number";

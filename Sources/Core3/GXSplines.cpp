@@ -14,7 +14,7 @@ namespace {
 
 // A point of a list, or (0, 0) beyond it: the warp functions read grids that
 // may lack points of their kind and must not fail on them.
-QPointF pointAt(const std::vector<QPointF>& list, size_t index)
+QPointF splinePointAt(const std::vector<QPointF>& list, size_t index)
 {
     return index < list.size() ? list[index] : QPointF();
 }
@@ -25,9 +25,9 @@ QPointF pointAt(const std::vector<QPointF>& list, size_t index)
 std::array<QPointF, 4> stripPoints(const std::vector<QPointF>& list, size_t k)
 {
     if (k == 0)
-        return {pointAt(list, 0), pointAt(list, 1), pointAt(list, 2), pointAt(list, 3)};
-    const QPointF node = pointAt(list, 2 * k + 1);
-    return {node, 2.0 * node - pointAt(list, 2 * k), pointAt(list, 2 * k + 2), pointAt(list, 2 * k + 3)};
+        return {splinePointAt(list, 0), splinePointAt(list, 1), splinePointAt(list, 2), splinePointAt(list, 3)};
+    const QPointF node = splinePointAt(list, 2 * k + 1);
+    return {node, 2.0 * node - splinePointAt(list, 2 * k), splinePointAt(list, 2 * k + 2), splinePointAt(list, 2 * k + 3)};
 }
 
 // An archived count: a non-negative whole number that fits 32 bits. Texts,
@@ -191,14 +191,14 @@ void GXSplines::setOneSpline(const std::vector<QPointF>& points)
 
 QPointF GXSplines::numPoint(quint32 index) const
 {
-    return pointAt(m_middleSpline, index);
+    return splinePointAt(m_middleSpline, index);
 }
 
 QPointF GXSplines::numPoint(quint32 index, bool up) const
 {
     if (m_upSpline.empty() || m_downSpline.empty())
         return QPointF();
-    return pointAt(up ? m_upSpline : m_downSpline, index);
+    return splinePointAt(up ? m_upSpline : m_downSpline, index);
 }
 
 bool GXSplines::changePoint(const QPointF& point, quint32 num, bool up)
@@ -433,8 +433,8 @@ std::optional<BezierPath> GXSplines::additionalLinesForTransform(qint32 transfor
         }
         appendStripHandleLines(path);
         const size_t last = countPoints() == 0 ? 0 : countPoints() - 1;
-        appendLine(path, pointAt(m_downSpline, 0), pointAt(m_upSpline, 0));
-        appendLine(path, pointAt(m_downSpline, last), pointAt(m_upSpline, last));
+        appendLine(path, splinePointAt(m_downSpline, 0), splinePointAt(m_upSpline, 0));
+        appendLine(path, splinePointAt(m_downSpline, last), splinePointAt(m_upSpline, last));
         break;
     }
     case KindOneLine:
@@ -500,18 +500,18 @@ std::optional<BezierPath> GXSplines::pickedAreaForTransform(qint32 transform) co
     case KindHVCurve: {
         if (m_upSpline.empty() || m_countSpline == 0)
             return std::nullopt;
-        path.moveTo(pointAt(m_upSpline, 0));
+        path.moveTo(splinePointAt(m_upSpline, 0));
         for (quint32 k = 0; k < m_countSpline; ++k) {
             const std::array<QPointF, 4> u = stripPoints(m_upSpline, k);
             path.curveTo(u[3], u[1], u[2]);
         }
         const size_t last = countPoints() - 1;
-        path.lineTo(pointAt(m_downSpline, last));
+        path.lineTo(splinePointAt(m_downSpline, last));
         for (quint32 k = m_countSpline; k-- > 0;) {
             const std::array<QPointF, 4> d = stripPoints(m_downSpline, k);
             path.curveTo(d[0], d[2], d[1]);
         }
-        path.lineTo(pointAt(m_upSpline, 0));
+        path.lineTo(splinePointAt(m_upSpline, 0));
         path.closePath();
         break;
     }

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kConverterPi = std::numbers::pi;
 // The octagon's and bounding path's thirds are taken with the doubles
 // nearest 1/3 and 2/3, so that a point placed at x0 + w · (1.0 / 3) counts
 // as lying on the border, not beside it.
@@ -57,7 +57,7 @@ QPointF thirdsPatch(const QPointF& point, const QRectF& bounds, const std::array
     return GXTransformConverter::newPoint(point, bounds, up, down);
 }
 
-bool isFinite(const QPointF& p)
+bool isFiniteValue(const QPointF& p)
 {
     return std::isfinite(p.x()) && std::isfinite(p.y());
 }
@@ -204,7 +204,7 @@ QPointF GXTransformConverter::fProc(qint32 kind, GXSplines* splines, const QPoin
     }
     // Extreme factors can overflow; such a point stays where it was, which
     // keeps the outline drawable.
-    return isFinite(result) ? result : point;
+    return isFiniteValue(result) ? result : point;
 }
 
 // ---- Factor-driven kinds -------------------------------------------------
@@ -341,7 +341,7 @@ QPointF GXTransformConverter::circle(const QPointF& point, double f1, double f2,
     const Local l = local(point, bounds);
     const double a = (std::max(f1, -0.99) + 1.0) / 2.0;
     const double r = l.dy + (1.0 + f2) * l.w;
-    const double theta = 2.0 * kPi * a * l.u - kPi * a + kPi / 2.0;
+    const double theta = 2.0 * kConverterPi * a * l.u - kConverterPi * a + kConverterPi / 2.0;
     return QPointF(-r * std::cos(theta), r * std::sin(theta));
 }
 
@@ -350,7 +350,7 @@ QPointF GXTransformConverter::semiCircle(const QPointF& point, double f1, double
     const Local l = local(point, bounds);
     // The inner radius is in layer units whatever the outline's size.
     const double r = l.dy + 100.0 * (f1 + 1.0);
-    const double theta = kPi * l.u;
+    const double theta = kConverterPi * l.u;
     return QPointF(-r * std::cos(theta), r * std::sin(theta));
 }
 
@@ -380,7 +380,7 @@ QPointF GXTransformConverter::circleFlipped(const QPointF& point, double f1, dou
     const Local l = local(point, bounds);
     const double a = (std::max(f1, -0.99) + 1.0) / 2.0;
     const double r = (l.h - l.dy) + (1.0 + f2) * l.w;
-    const double theta = 2.0 * kPi * a * l.u - kPi * a + kPi / 2.0;
+    const double theta = 2.0 * kConverterPi * a * l.u - kConverterPi * a + kConverterPi / 2.0;
     return QPointF(-r * std::cos(theta), -r * std::sin(theta));
 }
 
@@ -389,7 +389,7 @@ QPointF GXTransformConverter::semiCircleFlipped(const QPointF& point, double f1,
 {
     const Local l = local(point, bounds);
     const double r = (l.h - l.dy) + 100.0 * (f1 + 1.0);
-    const double theta = kPi * l.u;
+    const double theta = kConverterPi * l.u;
     return QPointF(-r * std::cos(theta), -r * std::sin(theta));
 }
 

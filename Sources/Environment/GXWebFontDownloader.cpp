@@ -36,7 +36,7 @@ private:
 
 // A font that has not arrived within this time is given up; choosing the
 // variant again starts a new download.
-constexpr int kTransferTimeoutMilliseconds = 120 * 1000;
+constexpr int kDownloadTimeoutMilliseconds = 120 * 1000;
 constexpr int kMaximumRedirects = 5;
 // Long enough for every family name the service has, short enough for
 // every file system.
@@ -169,7 +169,7 @@ GXWebFontDownloader::Outcome GXWebFontDownloader::downloadFontWithPath(const QSt
     }
 
     QNetworkRequest request(url);
-    request.setTransferTimeout(kTransferTimeoutMilliseconds);
+    request.setTransferTimeout(kDownloadTimeoutMilliseconds);
     request.setMaximumRedirectsAllowed(kMaximumRedirects);
     // Redirects may not fall back to plain http.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);

@@ -31,7 +31,7 @@ namespace {
 const QString kExportTypesOptionsKey = QStringLiteral("GXExportTypesOptions");
 const QString kExportDocumentSizeKey = QStringLiteral("GXExportDocumentSize");
 const QString kExportUnitsKey = QStringLiteral("GXExportUnits");
-const QString kMakerWebSiteKey = QStringLiteral("GXMakerWebSiteURL");
+const QString kTableMakerWebSiteKey = QStringLiteral("GXMakerWebSiteURL");
 
 const QString kResolutionOption = QStringLiteral("resolution");
 const QString kQualityOption = QStringLiteral("quality");
@@ -605,7 +605,7 @@ QVariant GXWorkspace::dictionaryFromXMLData(const QByteArray& data)
 
 QString GXWorkspace::urlStringToAdVersion(const QString& version)
 {
-    QString site = userDefaults().stringForKey(kMakerWebSiteKey).trimmed();
+    QString site = userDefaults().stringForKey(kTableMakerWebSiteKey).trimmed();
     const QUrl url(site, QUrl::StrictMode);
     if (site.isEmpty() || !url.isValid() || url.host().isEmpty()
         || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))) {

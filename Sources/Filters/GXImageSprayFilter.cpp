@@ -33,7 +33,7 @@ QVariant sampler(const CISampler& s)
 }
 
 // Extents go to the engine as four single-precision numbers.
-QRectF singleRect(double x, double y, double w, double h)
+QRectF singleSprayRect(double x, double y, double w, double h)
 {
     return QRectF(toSingle(x), toSingle(y), toSingle(w), toSingle(h));
 }
@@ -517,8 +517,8 @@ CIImage GXImageSprayFilter::outputImage()
     const double k = shadowScale(blur, forExport);
     const double s = single(inputScaleKey);
     const double cellSize = single(inputCellSizeKey);
-    const QRectF e1 = singleRect(0, 0, w * s, h * s);
-    const QRectF e2 = singleRect(0, 0, w * s / k, h * s / k);
+    const QRectF e1 = singleSprayRect(0, 0, w * s, h * s);
+    const QRectF e2 = singleSprayRect(0, 0, w * s / k, h * s / k);
     const double cellPx = s * cellSize;
     const double cellPxK = cellPx / k;
     const double sk = s / k;

@@ -23,7 +23,7 @@ const QString premultiplyFile = QStringLiteral("GXImageSprayPremultiply");
 constexpr float kPi = 3.14159265358979f;
 constexpr float kTwoPi = 6.28318530717959f;
 
-inline float clamp01(float v)
+inline float sprayClamp01(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
@@ -120,8 +120,8 @@ Grid makeGrid(const RandomTable& random, float cellSize, float passIndex)
         // Each pass lays its grid elsewhere, so its copies fall between
         // those of the passes before.
         const F4 r = random.value(0x7fff, 0x7fff, g.pass, 7);
-        g.gx = double(clamp01(r[0])) * g.cell;
-        g.gy = double(clamp01(r[1])) * g.cell;
+        g.gx = double(sprayClamp01(r[0])) * g.cell;
+        g.gy = double(sprayClamp01(r[1])) * g.cell;
     }
     return g;
 }
@@ -140,13 +140,13 @@ Copy copyOf(const Grid& g, const RandomTable& random, int cx, int cy, float posT
     const F4 a = random.value(cx, cy, g.pass, 0);
     const F4 b = random.value(cx, cy, g.pass, 1);
     // Just short of half a cell either way: the centre stays in its cell.
-    const double jitter = double(clamp01(finiteOr(posTrem, 0.0f))) * 0.998;
+    const double jitter = double(sprayClamp01(finiteOr(posTrem, 0.0f))) * 0.998;
     Copy c;
-    c.cx = g.gx + (double(cx) + 0.5 + (double(clamp01(a[0])) - 0.5) * jitter) * g.cell;
-    c.cy = g.gy + (double(cy) + 0.5 + (double(clamp01(a[1])) - 0.5) * jitter) * g.cell;
-    c.sizeFactor = 1.0f - clamp01(finiteOr(sizeTrem, 0.0f)) * clamp01(a[2]);
-    c.angleNoise = clamp01(b[0]) - 0.5f;
-    c.threshold = clamp01(b[1]);
+    c.cx = g.gx + (double(cx) + 0.5 + (double(sprayClamp01(a[0])) - 0.5) * jitter) * g.cell;
+    c.cy = g.gy + (double(cy) + 0.5 + (double(sprayClamp01(a[1])) - 0.5) * jitter) * g.cell;
+    c.sizeFactor = 1.0f - sprayClamp01(finiteOr(sizeTrem, 0.0f)) * sprayClamp01(a[2]);
+    c.angleNoise = sprayClamp01(b[0]) - 0.5f;
+    c.threshold = sprayClamp01(b[1]);
     return c;
 }
 
@@ -174,7 +174,7 @@ inline void direction(F4 p, float& dx, float& dy)
 
 float copyAngle(float base, float angleTrem, float noise, bool follow, F4 c2)
 {
-    float angle = finiteOr(base, 0.0f) + clamp01(finiteOr(angleTrem, 0.0f)) * noise * kTwoPi;
+    float angle = finiteOr(base, 0.0f) + sprayClamp01(finiteOr(angleTrem, 0.0f)) * noise * kTwoPi;
     if (follow) {
         float dx, dy;
         direction(c2, dx, dy);
@@ -362,7 +362,7 @@ void shadowKernel(const CIKernelContext& k)
             }
             float lx, ly;
             local(p, dx, dy, lx, ly);
-            const float a = clamp01(material.sample(mat.px(lx), mat.py(ly))[3]);
+            const float a = sprayClamp01(material.sample(mat.px(lx), mat.py(ly))[3]);
             out[i] = F4{a, a, a, a};
         }
     }
@@ -408,7 +408,7 @@ Light makeLight(const CIKernelContext& k)
         return l;
     l.on = true;
     // The light factor falls from 1 to 0.001 as the amount rises to 30.
-    l.weight = clamp01((1.0f / factor - 1.0f) * 5.0f);
+    l.weight = sprayClamp01((1.0f / factor - 1.0f) * 5.0f);
     const float elevation = finiteOr(k.number(9), 0.785f);
     const float azimuth = finiteOr(k.number(14), 0.0f);
     l.lx = std::cos(elevation) * std::cos(azimuth);
@@ -445,7 +445,7 @@ void drawKernel(const CIKernelContext& k)
 
     const float cellPx = k.number(0);
     const float scale = k.number(L.scale);
-    const float occlusion = clamp01(finiteOr(k.number(6), 0.0f));
+    const float occlusion = sprayClamp01(finiteOr(k.number(6), 0.0f));
     const bool useNormals = flag(k.number(10));
     const float mode = k.number(7);
     const bool hasNormals = flag(k.number(13));
@@ -515,7 +515,7 @@ void drawKernel(const CIKernelContext& k)
             const bool near = p.drawn && std::fabs(dx) <= 1.5f * p.reach && std::fabs(dy) <= 1.5f * p.reach;
             F4 shadow{0, 0, 0, 0};
             if (shadowOn) {
-                const float sa = clamp01(shadowImage->sample(float(fx - shadowDx) / shadowK,
+                const float sa = sprayClamp01(shadowImage->sample(float(fx - shadowDx) / shadowK,
                                                              float(fy - shadowDy) / shadowK)[3]);
                 shadow = shadowColor * sa;
             }
@@ -532,13 +532,13 @@ void drawKernel(const CIKernelContext& k)
             }
             F4 layer{0, 0, 0, 0};
             if (depthMode) {
-                const float a = clamp01(m[3]);
+                const float a = sprayClamp01(m[3]);
                 layer = F4{depth * a, depth * a, depth * a, a};
             } else {
                 if (near && occlusion > 0.0f) {
                     // Earlier copies darken towards the edge of a later one.
                     const float r = std::sqrt(lx * lx + ly * ly);
-                    const float f = occlusion * clamp01(1.0f - r / 0.75f);
+                    const float f = occlusion * sprayClamp01(1.0f - r / 0.75f);
                     below = F4{below[0] * (1.0f - f), below[1] * (1.0f - f), below[2] * (1.0f - f), below[3]};
                 }
                 below = shadow + below * (1.0f - shadow[3]);
@@ -547,7 +547,7 @@ void drawKernel(const CIKernelContext& k)
                     if (colorize && tint[3] > 0.0f) {
                         const F4 t = ciUnpremultiply(tint);
                         if (colorizeAmount > 0.0f) {
-                            const float g = clamp01(grey(colour));
+                            const float g = sprayClamp01(grey(colour));
                             const F4 over{overlay(g, t[0]), overlay(g, t[1]), overlay(g, t[2]), colour[3]};
                             colour = mix(colour, over, colorizeAmount);
                         } else {
@@ -586,7 +586,7 @@ void drawKernel(const CIKernelContext& k)
                                        + light.specular * specular;
                         colour = mix(colour, lit, light.weight);
                     }
-                    const float a = clamp01(m[3]);
+                    const float a = sprayClamp01(m[3]);
                     layer = F4{colour[0] * a, colour[1] * a, colour[2] * a, a};
                 }
             }
@@ -645,7 +645,7 @@ F4 orientationPixel(const CIColorKernelSpan& s, int i)
     float dx = sx * inv, dy = sy * inv;
     float density = 1.0f;
     if (mode >= 1.5f) {
-        const float g = clamp01(grey(ciUnpremultiply(s.in[1][i])));
+        const float g = sprayClamp01(grey(ciUnpremultiply(s.in[1][i])));
         density = g;
         const float turn = finiteOr(s.values[3][0], 0.0f) + g * finiteOr(s.values[2][0], 0.0f) + 0.5f * kPi;
         dx = std::cos(turn);
@@ -653,7 +653,7 @@ F4 orientationPixel(const CIColorKernelSpan& s, int i)
     } else if (mode >= 0.5f) {
         density = 1.0f - steep * inv;
     }
-    return F4{(0.5f + 0.5f * dx) * a, (0.5f + 0.5f * dy) * a, clamp01(density) * a, a};
+    return F4{(0.5f + 0.5f * dx) * a, (0.5f + 0.5f * dy) * a, sprayClamp01(density) * a, a};
 }
 
 // "fixTrevikNormalsKernel" (4): a material normal map as the picture stores

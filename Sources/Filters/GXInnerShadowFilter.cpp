@@ -9,7 +9,7 @@ namespace {
 
 using GXFilterArguments::toFloat;
 
-QVariant sampler(const CIImage& image, CISampler::WrapMode wrap)
+QVariant innerShadowSampler(const CIImage& image, CISampler::WrapMode wrap)
 {
     return QVariant::fromValue(CISampler(image, wrap));
 }
@@ -62,7 +62,7 @@ CIImage GXInnerShadowFilter::outputImage()
     // where, so that every tile of a render reads the pixels it needs.
     CIImage shadow = apply(
         GXOutlineKernels::invertKernel(),
-        {sampler(input, CISampler::WrapMode::Black), QVariant(offset), QVariant(azimuth)}, extent,
+        {innerShadowSampler(input, CISampler::WrapMode::Black), QVariant(offset), QVariant(azimuth)}, extent,
         [offset, azimuth](int, const QRectF& destination) {
             return GXOutlineKernels::invertRegion(destination, offset, azimuth);
         });
@@ -76,10 +76,10 @@ CIImage GXInnerShadowFilter::outputImage()
 
     const float width = toFloat(numberValue(inputWidthKey)) / 100.0f;
     const CIImage mask =
-        apply(GXOutlineKernels::clampKernel(), {sampler(shadow, CISampler::WrapMode::Clamp), QVariant(width)}, extent);
+        apply(GXOutlineKernels::clampKernel(), {innerShadowSampler(shadow, CISampler::WrapMode::Clamp), QVariant(width)}, extent);
 
     return apply(GXOutlineKernels::maskKernel(),
-                 {sampler(mask, CISampler::WrapMode::Clamp), sampler(input, CISampler::WrapMode::Black),
+                 {innerShadowSampler(mask, CISampler::WrapMode::Clamp), innerShadowSampler(input, CISampler::WrapMode::Black),
                   QVariant::fromValue(colorValue(kCIInputColorKey, CIColor(0, 0, 0, 0)))},
                  extent);
 }

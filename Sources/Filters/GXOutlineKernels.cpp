@@ -11,7 +11,7 @@ namespace GXOutlineKernels {
 
 namespace {
 
-float clamp01(float v)
+float outlineClamp01(float v)
 {
     // NaN counts as nothing.
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
@@ -40,7 +40,7 @@ void invertPixels(const CIKernelContext& c)
         const float y = float(d.y() + row) + 0.5f - dy;
         for (int i = 0; i < d.width(); ++i) {
             const float x = float(d.x() + i) + 0.5f - dx;
-            out[i] = ciSplat(1.0f - clamp01(shape.sample(x, y)[3]));
+            out[i] = ciSplat(1.0f - outlineClamp01(shape.sample(x, y)[3]));
         }
     }
 }
@@ -53,7 +53,7 @@ CIKernel makeInvertKernel()
 CIKernel makeMaskKernel()
 {
     return CIColorKernel::kernelWithPixelFunction(QStringLiteral("maskFilter"), [](const CIColorKernelSpan& s, int i) {
-        return s.values[0] * (clamp01(s.in[0][i][3]) * clamp01(s.in[1][i][3]));
+        return s.values[0] * (outlineClamp01(s.in[0][i][3]) * outlineClamp01(s.in[1][i][3]));
     });
 }
 
@@ -63,7 +63,7 @@ CIKernel makeColorizeKernel()
                                                   [](const CIColorKernelSpan& s, int i) {
                                                       const CIFloat4 colour =
                                                           s.values[2][0] > 0.5f ? s.values[1] : s.values[0];
-                                                      return colour * clamp01(s.in[0][i][3]);
+                                                      return colour * outlineClamp01(s.in[0][i][3]);
                                                   });
 }
 
@@ -87,7 +87,7 @@ float clampMask(float coverage, float widthFraction)
     float keep = 1.0f - widthFraction;
     if (!(keep >= 1.0f / 256.0f))
         keep = 1.0f / 256.0f;
-    return clamp01(clamp01(coverage) / keep);
+    return outlineClamp01(outlineClamp01(coverage) / keep);
 }
 
 QPointF invertShift(float offset, float azimuth)
@@ -110,8 +110,8 @@ float strokeMask(float coverage, float blurredCoverage, float d)
     constexpr float steepest = 0.5f / strokeEdgeLevel;
     const float perCoverage = 1.5f * d / edgeDensity;
     const float ramp = perCoverage > steepest ? perCoverage : steepest;
-    const float band = clamp01(0.5f + (clamp01(blurredCoverage) - strokeEdgeLevel) * ramp);
-    return std::max(clamp01(coverage), band);
+    const float band = outlineClamp01(0.5f + (outlineClamp01(blurredCoverage) - strokeEdgeLevel) * ramp);
+    return std::max(outlineClamp01(coverage), band);
 }
 
 CIKernel clampKernel()

@@ -18,12 +18,12 @@ const QString composeKernelFile = QStringLiteral("GXShadingFilterCompose");
 
 using GXFilterArguments::toFloat;
 
-inline float grey(CIFloat4 p)
+inline float shadingGrey(CIFloat4 p)
 {
     return 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
 }
 
-inline float clamp01(float v)
+inline float clampUnit(float v)
 {
     return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
 }
@@ -31,8 +31,8 @@ inline float clamp01(float v)
 // Central differences of the grey level at (x, y).
 inline void gradient(const CISamplerView& s, int x, int y, float& gx, float& gy)
 {
-    gx = 0.5f * (grey(s.pixel(x + 1, y)) - grey(s.pixel(x - 1, y)));
-    gy = 0.5f * (grey(s.pixel(x, y + 1)) - grey(s.pixel(x, y - 1)));
+    gx = 0.5f * (shadingGrey(s.pixel(x + 1, y)) - shadingGrey(s.pixel(x - 1, y)));
+    gy = 0.5f * (shadingGrey(s.pixel(x, y + 1)) - shadingGrey(s.pixel(x, y - 1)));
 }
 
 // The normal map: colour (0.5 + 0.5 nx, 0.5 + 0.5 ny, nz) of the unit
@@ -44,14 +44,14 @@ void normalPixels(const CIKernelContext& c)
     const CISamplerView& height = c.sampler(0);
     const CISamplerView& relief = c.sampler(1);
     const float scale = std::isfinite(c.number(0)) ? c.number(0) : 0.0f;
-    const float reliefWeight = clamp01(c.number(1));
+    const float reliefWeight = clampUnit(c.number(1));
     const QRect d = c.destination();
     for (int row = 0; row < d.height(); ++row) {
         const int y = d.y() + row;
         CIFloat4* out = c.outputRow(row);
         for (int i = 0; i < d.width(); ++i) {
             const int x = d.x() + i;
-            const float coverage = clamp01(16.0f * grey(height.pixel(x, y)));
+            const float coverage = clampUnit(16.0f * shadingGrey(height.pixel(x, y)));
             if (!(coverage > 0.0f)) {
                 out[i] = ciSplat(0.0f);
                 continue;
@@ -105,12 +105,12 @@ void shaderPixels(const CIKernelContext& c)
                 ny /= length;
             }
             const float rx = nx * cosA - ny * sinA, ry = nx * sinA + ny * cosA;
-            out[i] = ball.sample(centre + rx * radius, centre + ry * radius) * clamp01(a);
+            out[i] = ball.sample(centre + rx * radius, centre + ry * radius) * clampUnit(a);
         }
     }
 }
 
-CIKernel makeNormalsKernel()
+CIKernel makeShadingNormalsKernel()
 {
     return CIKernel(QStringLiteral("normals"), &normalPixels);
 }
@@ -130,7 +130,7 @@ CIKernel makeComposeKernel()
                                                   });
 }
 
-CIKernel declared(const QString& file, int index, GXKernelLoader::Factory factory)
+CIKernel shadingDeclared(const QString& file, int index, GXKernelLoader::Factory factory)
 {
     GXKernelLoader::registerKernel(file, index, factory);
     return GXKernelLoader::kernel(file, index);
@@ -192,17 +192,17 @@ QRectF GXShadingFilter::regionOfShader(int sampler, const QRectF& destination, c
 
 CIKernel GXShadingFilter::normalsKernel()
 {
-    return declared(kernelFile, normalsKernelIndex, &makeNormalsKernel);
+    return shadingDeclared(kernelFile, normalsKernelIndex, &makeShadingNormalsKernel);
 }
 
 CIKernel GXShadingFilter::shaderKernel()
 {
-    return declared(kernelFile, shaderKernelIndex, &makeShaderKernel);
+    return shadingDeclared(kernelFile, shaderKernelIndex, &makeShaderKernel);
 }
 
 CIKernel GXShadingFilter::composeKernel()
 {
-    return declared(composeKernelFile, 0, &makeComposeKernel);
+    return shadingDeclared(composeKernelFile, 0, &makeComposeKernel);
 }
 
 CIImage GXShadingFilter::outputImage()

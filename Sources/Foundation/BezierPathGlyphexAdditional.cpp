@@ -32,7 +32,7 @@ bool isEmptyRect(const QRectF& rect)
     return rect.width() <= 0 || rect.height() <= 0;
 }
 
-bool rectsIntersect(const QRectF& a, const QRectF& b)
+bool boundsIntersect(const QRectF& a, const QRectF& b)
 {
     if (isEmptyRect(a) || isEmptyRect(b))
         return false;
@@ -377,7 +377,7 @@ QImage debugQuickLookObject()
 
 bool intersectsRect(const BezierPath& path, const QRectF& rect)
 {
-    if (!rectsIntersect(rect, path.bounds()))
+    if (!boundsIntersect(rect, path.bounds()))
         return false;
     const qreal xs[] = {rect.left(), rect.center().x(), rect.right()};
     const qreal ys[] = {rect.top(), rect.center().y(), rect.bottom()};

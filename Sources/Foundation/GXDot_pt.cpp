@@ -138,5 +138,5 @@ void GXDot_pt::registerArchiveCoder()
 
 namespace {
 // Archives inside documents may be read before any GXDot_pt is made.
-const bool registeredAtLoad = (GXDot_pt::registerArchiveCoder(), true);
+const bool dotPointRegisteredAtLoad = (GXDot_pt::registerArchiveCoder(), true);
 } // namespace

@@ -36,5 +36,5 @@ void GXPosition::registerArchiveCoder()
 
 namespace {
 // Archives inside documents may be read before any GXPosition is made.
-const bool registeredAtLoad = (GXPosition::registerArchiveCoder(), true);
+const bool positionRegisteredAtLoad = (GXPosition::registerArchiveCoder(), true);
 } // namespace

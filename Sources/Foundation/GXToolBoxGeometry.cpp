@@ -14,7 +14,7 @@ constexpr double kDegreesToRadians = std::numbers::pi / 180.0;
 
 // Rectangles that overlap with some area; a rectangle without area meets
 // nothing (as the platform's rectangle test answers).
-bool rectsIntersect(const QRectF& a, const QRectF& b)
+bool toolBoxRectsIntersect(const QRectF& a, const QRectF& b)
 {
     if (!(a.width() > 0.0 && a.height() > 0.0 && b.width() > 0.0 && b.height() > 0.0))
         return false;
@@ -108,7 +108,7 @@ QRectF GXToolBox::fitRectForSize(const QSizeF& size, const QRectF& containerRect
 bool GXToolBox::isIntersectRect(const QRectF& rect, const QRectF& rotatedRect, double angle)
 {
     if (angle == 0.0)
-        return rectsIntersect(rect, rotatedRect);
+        return toolBoxRectsIntersect(rect, rotatedRect);
 
     const QPointF center = rotatedRect.center();
     const std::array<QPointF, 4> turned = {
@@ -117,7 +117,7 @@ bool GXToolBox::isIntersectRect(const QRectF& rect, const QRectF& rotatedRect, d
         rotatePoint(QPointF(rotatedRect.right(), rotatedRect.top()), angle, center),
         rotatePoint(QPointF(rotatedRect.right(), rotatedRect.bottom()), angle, center),
     };
-    if (!rectsIntersect(rect, boundsFor4Points(turned)))
+    if (!toolBoxRectsIntersect(rect, boundsFor4Points(turned)))
         return false;
 
     // The turned rectangle's own frame: its first corner at the origin, its
@@ -136,7 +136,7 @@ bool GXToolBox::isIntersectRect(const QRectF& rect, const QRectF& rotatedRect, d
         toFrame.map(QPointF(rect.right(), rect.top())),
         toFrame.map(QPointF(rect.right(), rect.bottom())),
     };
-    return rectsIntersect(boundsFor4Points(corners),
+    return toolBoxRectsIntersect(boundsFor4Points(corners),
                           QRectF(0.0, 0.0, rotatedRect.width(), rotatedRect.height()));
 }
 

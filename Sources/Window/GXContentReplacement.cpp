@@ -38,7 +38,7 @@ namespace {
 Q_LOGGING_CATEGORY(lcReplace, "glyphex.window.replace")
 
 constexpr qint32 kRectangleShape = 41;
-constexpr qint32 kTexturePlacementFill = 3;
+constexpr qint32 kReplacementTexturePlacementFill = 3;
 // Gradient units of style files are archived as the 2.0 documents wrote them.
 constexpr double kStyleFileGradientVersion = 162.0;
 // The insert point moves this far right and down after each template.
@@ -49,12 +49,12 @@ QString localized(const char* key)
     return StringAdditions::localizedString(QLatin1String(key));
 }
 
-bool isInsideFolder(const QString& folder, const QString& path)
+bool isInsideReplacementFolder(const QString& folder, const QString& path)
 {
     return !folder.isEmpty() && !path.isEmpty() && ApplicationFolders::isInside(folder, path);
 }
 
-QStringList layerTitles(const GX3Document& document)
+QStringList replacementLayerTitles(const GX3Document& document)
 {
     QStringList titles;
     for (const auto& layer : document.layers())
@@ -70,7 +70,7 @@ std::shared_ptr<GX3Layer> newRectangleLayer()
     return layer;
 }
 
-qsizetype indexAboveBackgrounds(const GX3Document& document)
+qsizetype replacementIndexAboveBackgrounds(const GX3Document& document)
 {
     for (qsizetype i = document.layerCount() - 1; i >= 0; --i) {
         if (document.layerAtIndex(i)->tag() == GX3Layer::kTagBackgroundLayer)
@@ -217,7 +217,7 @@ void GXContentReplacement::replaceWithTemplate(const Element& element)
     }
     const double version = archive->value(GX3Document::key_version).toDouble();
     // The user's own templates keep their hidden layers; built-in ones drop them.
-    const bool ownTemplate = isInsideFolder(GXWorkspace::getSandboxDataPath(), package);
+    const bool ownTemplate = isInsideReplacementFolder(GXWorkspace::getSandboxDataPath(), package);
 
     std::vector<std::shared_ptr<GX3Layer>> kept;
     QList<GX3Layer*> keptPointers;
@@ -326,7 +326,7 @@ bool GXContentReplacement::replaceWithStyleFile(const Element& element, GX3Layer
         std::shared_ptr<GX3Layer> layer = newRectangleLayer();
         layer->setTitle(element.name);
         layer->setBoundsWithoutBinding(QRectF(QPointF(0, 0), document->size()));
-        document->insertLayerWithUndo(layer, indexAboveBackgrounds(*document));
+        document->insertLayerWithUndo(layer, replacementIndexAboveBackgrounds(*document));
         view->setSelectedLayerIndexes(IndexSet());
         view->setCurrentLayerIndex(document->indexOfLayer(layer.get()));
         target = layer.get();
@@ -371,7 +371,7 @@ void GXContentReplacement::replaceWithPicture(const Element& element, qint64 tag
             return postSelectionDidChange();
         }
         QString reference;
-        if (isInsideFolder(library, path))
+        if (isInsideReplacementFolder(library, path))
             reference = QDir(QFileInfo(library).canonicalFilePath()).relativeFilePath(path);
         else
             reference = GXWorkspace::sandboxFile(path);
@@ -398,7 +398,7 @@ void GXContentReplacement::replaceWithPicture(const Element& element, qint64 tag
             layer->setTitle(element.name);
             layer->setTag(tag);
             m_window->setInstantLayerInspectorViewIdentifier(QStringLiteral("EFFECTS"), QStringLiteral("2D"));
-            layer->styleUnit2D()->textureUnit()->setType(kTexturePlacementFill);
+            layer->styleUnit2D()->textureUnit()->setType(kReplacementTexturePlacementFill);
             const QPointF centre = view->viewingCenter();
             layer->setBoundsWithoutBinding(QRectF(centre - QPointF(size.width() / 2, size.height() / 2), size));
             const qsizetype index = document->layerCount();
@@ -489,7 +489,7 @@ void GXContentReplacement::replaceWithShape(const Element& element)
         std::shared_ptr<GX3Layer> layer = std::make_shared<GX3Layer>();
         layer->init2D();
         if (!element.file.isEmpty())
-            layer->setTitle(StringAdditions::generateUniqueNameForCopyWithExistsNames(element.name, layerTitles(*document)));
+            layer->setTitle(StringAdditions::generateUniqueNameForCopyWithExistsNames(element.name, replacementLayerTitles(*document)));
         const QSizeF size = document->size();
         const double side = 0.3 * std::min(size.width(), size.height());
         layer->setBoundsWithoutBinding(QRectF(view->viewingCenter() - QPointF(side / 2, side / 2), QSizeF(side, side)));

@@ -29,7 +29,7 @@ namespace {
 
 const QString kLicenseAddressKey = QStringLiteral("GXOpenFontLicenseURL");
 
-QString localized(const char* key)
+QString translatedAccessoryText(const char* key)
 {
     return QCoreApplication::translate("Localizable", key);
 }
@@ -185,7 +185,7 @@ void GXFontAccessoryController::buildInterface()
     lists->setContentsMargins(0, 0, 0, 0);
     const auto makeColumn = [&](QLabel*& caption, QListView*& view, TableModel*& model, Table table, const char* name) {
         auto* column = new QVBoxLayout;
-        caption = new QLabel(localized(name), listsPage);
+        caption = new QLabel(translatedAccessoryText(name), listsPage);
         caption->adjustSize();
         view = new QListView(listsPage);
         view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -278,7 +278,7 @@ void GXFontAccessoryController::connectionError(const QString& description)
 void GXFontAccessoryController::badStatusCode(int status)
 {
     showPage(badStatusCodePage());
-    m_badStatusCodeDescriptionTextField->setText(QStringLiteral("%1: %2").arg(localized("HTTP Bad Status Code")).arg(status));
+    m_badStatusCodeDescriptionTextField->setText(QStringLiteral("%1: %2").arg(translatedAccessoryText("HTTP Bad Status Code")).arg(status));
 }
 
 // ---- The lists ----------------------------------------------------------------------
@@ -365,7 +365,7 @@ QVariant GXFontAccessoryController::objectValueForTable(Table table, int row)
     switch (table) {
     case Table::Category: {
         if (row == 0)
-            return localized("All");
+            return translatedAccessoryText("All");
         const QStringList categories = m_googleFontsManager->isLoaded() ? m_googleFontsManager->availableFontCategories() : QStringList();
         return row - 1 < categories.size() ? QVariant(capitalizedWords(categories.at(row - 1))) : QVariant();
     }

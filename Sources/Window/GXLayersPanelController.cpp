@@ -40,7 +40,7 @@ enum Column
 
 constexpr int rowHeight = 40;
 
-QString localized(const char* key)
+QString localizedPanelText(const char* key)
 {
     return StringAdditions::localizedString(QString::fromLatin1(key));
 }
@@ -115,7 +115,7 @@ QVariant GXLayersPanelModel::data(const QModelIndex& index, int role) const
     switch (index.column()) {
     case TitleColumn:
         if (role == Qt::DisplayRole || role == Qt::EditRole)
-            return layer->title().isEmpty() ? localized("Layer") : layer->title();
+            return layer->title().isEmpty() ? localizedPanelText("Layer") : layer->title();
         break;
     case PreviewColumn:
         if (role == Qt::DecorationRole)
@@ -129,7 +129,7 @@ QVariant GXLayersPanelModel::data(const QModelIndex& index, int role) const
         if (role == Qt::CheckStateRole)
             return layer->isLocked() ? Qt::Checked : Qt::Unchecked;
         if (role == Qt::ToolTipRole)
-            return layer->isLocked() ? localized("Unlock Layer") : localized("Lock Layer");
+            return layer->isLocked() ? localizedPanelText("Unlock Layer") : localizedPanelText("Lock Layer");
         break;
     case ColorColumn:
         if (role == Qt::DisplayRole) {
@@ -302,7 +302,7 @@ GXLayersPanelController::GXLayersPanelController(GXWindowController* windowContr
     };
     for (qint64 mode : {0, 1}) {
         GXIconButton* button = makeButton(mode == 0 ? QStringLiteral("ListMode") : QStringLiteral("ThumbnailMode"),
-                                          mode == 0 ? localized("List") : localized("Thumbnails"), mode);
+                                          mode == 0 ? localizedPanelText("List") : localizedPanelText("Thumbnails"), mode);
         connect(button, &QAbstractButton::clicked, this, [this, button] { contentDisplayModeButton(button); });
         m_displayModeButtons << button;
     }
@@ -317,15 +317,15 @@ GXLayersPanelController::GXLayersPanelController(GXWindowController* windowContr
         connect(button, &QAbstractButton::clicked, this, [this, button] { combineButtonClicked(button); });
         m_combineButtons << button;
     }
-    m_groupButton = makeButton(QStringLiteral("Group-01"), localized("Group"));
+    m_groupButton = makeButton(QStringLiteral("Group-01"), localizedPanelText("Group"));
     connect(m_groupButton, &QAbstractButton::clicked, this, &GXLayersPanelController::groupButtonClicked);
     row->addStretch(1);
-    m_addLayerButton = makeButton(QStringLiteral("addLayerTableItem"), localized("Add Layer"));
+    m_addLayerButton = makeButton(QStringLiteral("addLayerTableItem"), localizedPanelText("Add Layer"));
     connect(m_addLayerButton, &QAbstractButton::clicked, this, &GXLayersPanelController::addLayerButtonClicked);
-    m_removeLayerButton = makeButton(QStringLiteral("removeLayerTableItem"), localized("Delete Layer"));
+    m_removeLayerButton = makeButton(QStringLiteral("removeLayerTableItem"), localizedPanelText("Delete Layer"));
     connect(m_removeLayerButton, &QAbstractButton::clicked, this,
             &GXLayersPanelController::removeLayerButtonClicked);
-    m_hidePanelButton = makeButton(QStringLiteral("HidePanel"), localized("Hide"));
+    m_hidePanelButton = makeButton(QStringLiteral("HidePanel"), localizedPanelText("Hide"));
     if (m_windowController)
         connect(m_hidePanelButton, &QAbstractButton::clicked, m_windowController,
                 [this] { m_windowController->setContentPanelVisible(false); });
@@ -421,7 +421,7 @@ void GXLayersPanelController::updateControlsWithReloadData(bool reload)
     const QString groupImage = grouped ? QStringLiteral("Ungroup-01") : QStringLiteral("Group-01");
     if (m_groupButton->imageName() != groupImage) {
         m_groupButton->setImageName(groupImage);
-        m_groupButton->setToolTip(grouped ? localized("Ungroup") : localized("Group"));
+        m_groupButton->setToolTip(grouped ? localizedPanelText("Ungroup") : localizedPanelText("Group"));
     }
     m_addLayerButton->setEnabled(doc != nullptr);
     m_updating = updating;
@@ -495,7 +495,7 @@ bool GXLayersPanelController::renameRow(qsizetype row, const QVariant& value)
     if (value.toString() == layer->title())
         return false;
     doc->setTitleForLayerIndex(value.toString(), index);
-    doc->undoManager()->setActionName(localized("CHANGE_TITLE"));
+    doc->undoManager()->setActionName(localizedPanelText("CHANGE_TITLE"));
     return true;
 }
 
@@ -612,7 +612,7 @@ bool GXLayersPanelController::acceptDrop(const QList<qsizetype>& rows, qsizetype
         if (layer && doc->indexOfLayer(layer) >= 0)
             moved.insert(doc->indexOfLayer(layer));
     view->setSelectedLayerIndexes(moved);
-    undo->setActionName(localized("LAYER_MOVE"));
+    undo->setActionName(localizedPanelText("LAYER_MOVE"));
     undo->endUndoGrouping();
     return true;
 }

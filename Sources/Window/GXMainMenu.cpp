@@ -24,7 +24,7 @@ struct Row
     const char* keys = nullptr;
 };
 
-QString localized(const char* key)
+QString localizedMenuText(const char* key)
 {
     return StringAdditions::localizedString(QString::fromLatin1(key));
 }
@@ -33,7 +33,7 @@ QString localized(const char* key)
 // its items find their window from it.
 QMenu* newMenu(const char* title, QWidget* parent)
 {
-    return new QMenu(localized(title), parent);
+    return new QMenu(localizedMenuText(title), parent);
 }
 
 void addRows(QMenu* menu, std::initializer_list<Row> rows)
@@ -43,7 +43,7 @@ void addRows(QMenu* menu, std::initializer_list<Row> rows)
             menu->addSeparator();
             continue;
         }
-        QAction* item = menu->addAction(localized(row.title));
+        QAction* item = menu->addAction(localizedMenuText(row.title));
         item->setProperty(GXWorkspaceWidgets::actionPropertyName, QByteArray(row.action));
         if (row.tag >= 0)
             item->setProperty(GXCommandsRouter::tagPropertyName, row.tag);
@@ -183,7 +183,7 @@ QMenu* formatMenu(QWidget* parent)
     // The same rows as the window's add-layer button.
     QMenu* addLayer = GXWorkspaceWidgets::addLayerMenu();
     addLayer->setParent(menu, addLayer->windowFlags());
-    addLayer->setTitle(localized("Add Layer"));
+    addLayer->setTitle(localizedMenuText("Add Layer"));
     menu->addMenu(addLayer);
     addRows(menu, {{"Add Picture...", "addLayerWithImage:"}});
     return menu;

@@ -36,7 +36,7 @@ constexpr int kThumbnailSide = 96;
 constexpr int kPathRole = Qt::UserRole + 1;
 
 // A thumbnail of the picture, read on a worker thread (QImage only).
-QImage readThumbnail(const QString& path)
+QImage readMaskThumbnail(const QString& path)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
@@ -370,7 +370,7 @@ void GXMaskCatalogController::reloadCollection()
             // A catalogue that has moved on reads no more of the old pictures.
             if (current->load() != generation)
                 return;
-            const QImage image = readThumbnail(path);
+            const QImage image = readMaskThumbnail(path);
             // Back on the main thread; a catalogue that has moved on (or
             // gone) drops the picture.
             QMetaObject::invokeMethod(

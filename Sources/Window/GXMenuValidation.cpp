@@ -24,7 +24,7 @@
 
 namespace {
 
-QString localized(const char* phrase)
+QString translatedMenuPhrase(const char* phrase)
 {
     return QCoreApplication::translate("GXWindowController", phrase);
 }
@@ -153,11 +153,11 @@ bool GXMenuValidation::validate(const QByteArray& action, GXCommandState& state,
         state.enabled = count > 0 && view->ptOperation() == 0;
     } else if (action == "showBorders:") {
         const bool shown = view && view->isShowBorders();
-        state.title = shown ? localized("Hide Object Handles") : localized("Show Object Handles");
+        state.title = shown ? translatedMenuPhrase("Hide Object Handles") : translatedMenuPhrase("Show Object Handles");
     } else if (action == "convertLayer2D3D:") {
         const GX3Layer* layer = first();
         const bool is3D = layer && layer->is3D();
-        state.title = is3D ? localized("Convert 2D") : localized("Convert 3D");
+        state.title = is3D ? translatedMenuPhrase("Convert 2D") : translatedMenuPhrase("Convert 3D");
         const GX3DataProvider2D* provider = layer ? layer->dataProvider2D() : nullptr;
         state.enabled = layer && (is3D || !provider || !provider->isImageProvider());
     } else if (action == "enableTransformations:") {
@@ -177,11 +177,11 @@ bool GXMenuValidation::validate(const QByteArray& action, GXCommandState& state,
         const bool on = m_window.isLeftPanelVisible() && tabs && GXCommandsRouter::tagOf(sender) == tabs->currentIndex();
         state.checked = on ? GXCommandState::On : GXCommandState::Off;
     } else if (action == "toggleInspectorPanel:") {
-        state.title = m_window.isInspectorVisible() ? localized("Hide") : localized("Show");
+        state.title = m_window.isInspectorVisible() ? translatedMenuPhrase("Hide") : translatedMenuPhrase("Show");
     } else if (action == "toggleInspectorHUDPanel:") {
-        state.title = m_window.inspectorFloatPanelMode() ? localized("Dock") : localized("Float Panel");
+        state.title = m_window.inspectorFloatPanelMode() ? translatedMenuPhrase("Dock") : translatedMenuPhrase("Float Panel");
     } else if (action == "toggleContentPanel:") {
-        state.title = m_window.isLeftPanelVisible() ? localized("Hide") : localized("Show");
+        state.title = m_window.isLeftPanelVisible() ? translatedMenuPhrase("Hide") : translatedMenuPhrase("Show");
     } else if (action == "splitIntoLetters:") {
         const GX3Layer* layer = first();
         state.enabled = layer && layer->canBeSplittedIntoLetters();
@@ -209,7 +209,7 @@ bool GXMenuValidation::validate(const QByteArray& action, GXCommandState& state,
         state.enabled = count > 1 && grouped();
     } else if (action == "groupUngroupSelection:") {
         state.enabled = count > 1;
-        state.title = count > 1 && grouped() ? localized("Ungroup") : localized("Group");
+        state.title = count > 1 && grouped() ? translatedMenuPhrase("Ungroup") : translatedMenuPhrase("Group");
     } else if (action == "addGroupSelection:") {
         // Nothing selected makes no group.
         state.enabled = count > 0 && !grouped();

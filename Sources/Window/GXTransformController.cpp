@@ -277,7 +277,7 @@ bool GXTransformMatrix::event(QEvent* event)
 
 namespace {
 
-QString localized(const char* key)
+QString translatedTransformText(const char* key)
 {
     return QCoreApplication::translate("GXTransformController", key);
 }
@@ -375,11 +375,11 @@ void GXTransformController::buildPopover()
     matrixLayout->addWidget(scroll);
     layout->addWidget(m_matrixContainerView, 1);
 
-    m_label3 = new QLabel(localized("Factors"), m_transformPopover);
+    m_label3 = new QLabel(translatedTransformText("Factors"), m_transformPopover);
     layout->addWidget(m_label3);
     const auto addFactor = [&](QLabel*& label, GXSlider*& slider, const char* caption, const char* name) {
         auto* row = new QHBoxLayout;
-        label = new QLabel(localized(caption), m_transformPopover);
+        label = new QLabel(translatedTransformText(caption), m_transformPopover);
         slider = new GXSlider(m_transformPopover);
         slider->setObjectName(QLatin1String(name));
         slider->setMinValue(kFactorMin);
@@ -392,7 +392,7 @@ void GXTransformController::buildPopover()
     addFactor(m_label2, m_sliderFactor2, "Factor 2", "sliderFactor2");
 
     auto* segments = new QHBoxLayout;
-    m_labelSegments = new QLabel(localized("Segments"), m_transformPopover);
+    m_labelSegments = new QLabel(translatedTransformText("Segments"), m_transformPopover);
     m_textFieldTransform = new GXTextField(m_transformPopover);
     m_textFieldTransform->setObjectName(QStringLiteral("textFieldTransform"));
     m_textFieldTransform->setNumeric(true, 0);
@@ -409,7 +409,7 @@ void GXTransformController::buildPopover()
     layout->addLayout(segments);
 
     const auto addButton = [&](const char* title, const char* name) {
-        auto* button = new QPushButton(localized(title), m_transformPopover);
+        auto* button = new QPushButton(translatedTransformText(title), m_transformPopover);
         button->setObjectName(QLatin1String(name));
         return button;
     };
@@ -418,7 +418,7 @@ void GXTransformController::buildPopover()
     m_resizeModeButton = addButton("Resize Mode", "resizeModeButton");
     m_resizeModeButton->setCheckable(true);
     m_fitToDocumentButton = addButton("Fit to Document", "fitToDocumentButton");
-    m_fixAspectCheck = new QCheckBox(localized("Fix Aspect"), m_transformPopover);
+    m_fixAspectCheck = new QCheckBox(translatedTransformText("Fix Aspect"), m_transformPopover);
     m_fixAspectCheck->setObjectName(QStringLiteral("fixAspectCheck"));
     auto* buttons = new QGridLayout;
     buttons->addWidget(m_resetButton, 0, 0);
@@ -728,7 +728,7 @@ void GXTransformController::transformControls(QObject* sender)
             document->setFactor1ForLayers(layers, value);
         else
             document->setFactor2ForLayers(layers, value);
-        finishUndoStep(document, localized("CHANGE_TRANSFORM"));
+        finishUndoStep(document, translatedTransformText("CHANGE_TRANSFORM"));
     } else if (sender == m_matrixTransform) {
         if (const GXTransformCell* cell = m_matrixTransform->selectedCell()) {
             const qint32 type = qint32(cell->tag());
@@ -741,7 +741,7 @@ void GXTransformController::transformControls(QObject* sender)
             setResizeMode(false);
             setCanvasModeForLayer(first);
             updateControls();
-            finishUndoStep(document, localized("CHANGE_TRANSFORM_TYPE"));
+            finishUndoStep(document, translatedTransformText("CHANGE_TRANSFORM_TYPE"));
         }
     } else if (sender == m_stepperTransform || sender == m_textFieldTransform) {
         const double given = sender == m_stepperTransform ? m_stepperTransform->doubleValue()
@@ -752,12 +752,12 @@ void GXTransformController::transformControls(QObject* sender)
         document->setSegmentCountForLayerIndex(quint32(count), index);
         document->validateViewAndControlsWithUndoWithSender(this);
         updateControls();
-        undo->setActionName(localized("CHANGE_TRANSFORM"));
+        undo->setActionName(translatedTransformText("CHANGE_TRANSFORM"));
     } else if (sender == m_resetButton) {
         document->setFactor1ForLayers(layers, 0.0);
         document->setTransformTypeForLayers(GXTransformMatrix::kNoTransform, layers);
         updateControls();
-        finishUndoStep(document, localized("CHANGE_TRANSFORM"));
+        finishUndoStep(document, translatedTransformText("CHANGE_TRANSFORM"));
     } else if (sender == m_resizeModeButton) {
         document->validateControlsWithSender(this);
         document->validateView();
@@ -799,7 +799,7 @@ void GXTransformController::resetToRespectSizeFont(QObject*)
         document->setValuesWithKeyPathForTargets(origins, QStringLiteral("originPoint"), targets);
         document->setValuesWithKeyPathForTargets(sizes, QStringLiteral("size"), targets);
         document->validateViewAndLayersWithUndo();
-        undo->setActionName(localized("USE_FONT_SIZE"));
+        undo->setActionName(translatedTransformText("USE_FONT_SIZE"));
     }
     undo->endUndoGrouping();
 }

@@ -78,7 +78,7 @@ constexpr ContentTab kContentTabs[] = {
     {QT_TRANSLATE_NOOP("GXWindowController", "Layers"), "LAYERS", QT_TRANSLATE_NOOP("GXWindowController", "Layers")},
 };
 
-bool isTextLayer(const GX3Layer* layer)
+bool isWindowTextLayer(const GX3Layer* layer)
 {
     return layer && qobject_cast<const GX3TextDataSource*>(layer->textDataSource());
 }
@@ -623,7 +623,7 @@ void GXWindowController::sourceDidChange(const Notification& notification)
     // The text inspector edits the layer it shows, the current one; other
     // selected text layers keep their own text.
     GX3Layer* layer = currentLayer();
-    if (!isTextLayer(layer))
+    if (!isWindowTextLayer(layer))
         return;
     setTextForLayer(text, layer);
     layer->setTag(0);

@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Block
+struct ScratchBlock
 {
     CIFloat4* memory;
     std::size_t capacity;
@@ -63,9 +63,9 @@ char* mapSlab()
     return static_cast<char*>(HugePageMemory::map(kSlabBytes));
 }
 
-struct Pool
+struct ScratchPool
 {
-    std::vector<Block> free;
+    std::vector<ScratchBlock> free;
     Slab slab;
     bool slabTried = false;
 
@@ -85,9 +85,9 @@ struct Pool
         return memory;
     }
 
-    ~Pool()
+    ~ScratchPool()
     {
-        for (const Block& b : free) {
+        for (const ScratchBlock& b : free) {
             if (!b.inSlab)
                 std::free(b.memory);
         }
@@ -101,9 +101,9 @@ struct Pool
     }
 };
 
-Pool& pool()
+ScratchPool& scratchPool()
 {
-    thread_local Pool instance;
+    thread_local ScratchPool instance;
     return instance;
 }
 
@@ -115,7 +115,7 @@ CIScratch::CIScratch(const CIPixelRect& rect)
         return;
     const std::ptrdiff_t stride = (std::ptrdiff_t(rect.w) + 3) & ~std::ptrdiff_t(3);
     const std::size_t needed = std::size_t(stride) * std::size_t(rect.h);
-    Pool& p = pool();
+    ScratchPool& p = scratchPool();
     // The smallest kept block that fits.
     int best = -1;
     for (int i = 0; i < int(p.free.size()); ++i) {
@@ -171,10 +171,10 @@ void CIScratch::release()
 {
     if (!m_memory)
         return;
-    Pool& p = pool();
+    ScratchPool& p = scratchPool();
     // A slab's blocks are always kept: the slab bounds them.
     if (m_inSlab || (m_capacity <= kKeepLimit && p.free.size() < kKeepCount))
-        p.free.push_back(Block{m_memory, m_capacity, m_inSlab});
+        p.free.push_back(ScratchBlock{m_memory, m_capacity, m_inSlab});
     else
         std::free(m_memory);
     m_memory = nullptr;
@@ -185,9 +185,9 @@ void CIScratch::release()
 
 void CIScratch::trimThreadPool()
 {
-    Pool& p = pool();
-    std::vector<Block> kept;
-    for (const Block& b : p.free) {
+    ScratchPool& p = scratchPool();
+    std::vector<ScratchBlock> kept;
+    for (const ScratchBlock& b : p.free) {
         if (b.inSlab)
             kept.push_back(b);
         else

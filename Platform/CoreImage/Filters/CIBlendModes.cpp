@@ -83,7 +83,7 @@ inline F4 setSat(F4 c, float s)
     return out;
 }
 
-inline F4 unpremultiplied(F4 p)
+inline F4 blendUnpremultiplied(F4 p)
 {
     return p[3] > 0.0f ? F4{p[0] / p[3], p[1] / p[3], p[2] / p[3], p[3]} : F4{0, 0, 0, 0};
 }
@@ -101,7 +101,7 @@ inline F4 blendOver(F4 s, F4 b, F4 mixed)
 template <class B>
 inline F4 separable(F4 s, F4 b, B blend)
 {
-    const F4 cs = unpremultiplied(s), cb = unpremultiplied(b);
+    const F4 cs = blendUnpremultiplied(s), cb = blendUnpremultiplied(b);
     return blendOver(s, b, F4{blend(cb[0], cs[0]), blend(cb[1], cs[1]), blend(cb[2], cs[2]), 0.0f});
 }
 
@@ -123,7 +123,7 @@ inline F4 separableVector(F4 s, F4 b, B blend)
 template <class B>
 inline F4 nonSeparable(F4 s, F4 b, B blend)
 {
-    const F4 cs = unpremultiplied(s), cb = unpremultiplied(b);
+    const F4 cs = blendUnpremultiplied(s), cb = blendUnpremultiplied(b);
     F4 m = blend(cb, cs);
     m[3] = 0.0f;
     return blendOver(s, b, m);

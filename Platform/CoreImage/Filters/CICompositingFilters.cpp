@@ -4,13 +4,13 @@
 namespace {
 
 using Mode = CIBlendModes::Mode;
-struct Entry
+struct CompositingEntry
 {
     const char* name;
     const char* displayName;
     Mode mode;
 };
-const Entry entries[] = {
+const CompositingEntry entries[] = {
     {"CISourceOverCompositing", "Source Over", Mode::SourceOver},
     {"CISourceInCompositing", "Source In", Mode::SourceIn},
     {"CISourceAtopCompositing", "Source Atop", Mode::SourceAtop},
@@ -43,7 +43,7 @@ const Entry entries[] = {
 
 std::optional<CIBlendModes::Mode> CIBlendModes::modeForFilterName(const QString& name)
 {
-    for (const Entry& e : entries) {
+    for (const CompositingEntry& e : entries) {
         if (name == QLatin1String(e.name))
             return e.mode;
     }
@@ -54,7 +54,7 @@ namespace CIBuiltInFilters {
 
 void registerCompositingFilters()
 {
-    for (const Entry& e : entries) {
+    for (const CompositingEntry& e : entries) {
         const Mode mode = e.mode;
         CIBuiltInFilter::registerDescription(CIBuiltInFilter::Description{
             QString::fromLatin1(e.name),

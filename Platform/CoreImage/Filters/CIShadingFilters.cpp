@@ -23,7 +23,7 @@ inline float grey(F4 p)
     return 0.2125f * p[0] + 0.7154f * p[1] + 0.0721f * p[2];
 }
 
-double finiteOr(double v, double fallback)
+double shadingFiniteOr(double v, double fallback)
 {
     return std::isfinite(v) ? v : fallback;
 }
@@ -296,7 +296,7 @@ void registerShadingFilters()
         {image, CIBuiltInFilter::scalarInput(kCIInputRadiusKey, QStringLiteral("Radius"), 10, 0, {}, 0, 300, 0,
                                              kCIAttributeTypeDistance)},
         [](const CIBuiltInFilter& f) {
-            const double r = finiteOr(f.number(kCIInputRadiusKey, 10), 0.0);
+            const double r = shadingFiniteOr(f.number(kCIInputRadiusKey, 10), 0.0);
             return heightField(f.image(kCIInputImageKey), std::clamp(r, 0.0, 4096.0));
         },
     });
@@ -316,7 +316,7 @@ void registerShadingFilters()
                 return CIImage();
             static const CIKernel kernel(QStringLiteral("shadedMaterial"), shadedMaterial);
             const QRectF ball = shading.extent();
-            const float scale = float(finiteOr(f.number(kCIInputScaleKey, 10), 0.0));
+            const float scale = float(shadingFiniteOr(f.number(kCIInputScaleKey, 10), 0.0));
             return kernel.applyWithExtent(
                 height.extent(),
                 [ball](int index, const QRectF& d) { return index == 1 ? ball : d.adjusted(-1, -1, 1, 1); },
@@ -340,7 +340,7 @@ void registerShadingFilters()
             const CIImage map = f.image(kCIInputDisplacementImageKey);
             if (input.isEmpty() || map.isEmpty() || CIImage::isInfinite(input.extent()))
                 return input;
-            const float scale = float(std::clamp(finiteOr(f.number(kCIInputScaleKey, 50), 0.0), -4096.0, 4096.0));
+            const float scale = float(std::clamp(shadingFiniteOr(f.number(kCIInputScaleKey, 50), 0.0), -4096.0, 4096.0));
             const double reach = std::ceil(std::fabs(scale) * 0.5) + 1.0;
             // Made here rather than through CIKernel: the kernel reads the
             // image only through the sampler's bounds checks, so the renderer

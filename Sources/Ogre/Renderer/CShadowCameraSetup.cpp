@@ -18,7 +18,7 @@ namespace {
 
 // Clipper works on integers: 10^7 units per model unit keeps sub-micron
 // precision over the whole range a wall can have.
-constexpr double kClipperScale = 1.0e7;
+constexpr double kShadowClipperScale = 1.0e7;
 
 // The engine's texture cameras may hang on a scene node or stand alone; the
 // place goes wherever the camera's derived place comes from.
@@ -169,15 +169,15 @@ void CShadowCameraSetup::setupDirectional(Ogre::SceneManager* sceneManager, cons
                 break;
             }
             const Ogre::Vector3 local = transformPoint(wallInverse, ray.getPoint(hit.second));
-            quad.push_back({ClipperLib::cInt(double(local.x) * kClipperScale),
-                            ClipperLib::cInt(double(local.y) * kClipperScale)});
+            quad.push_back({ClipperLib::cInt(double(local.x) * kShadowClipperScale),
+                            ClipperLib::cInt(double(local.y) * kShadowClipperScale)});
         }
         if (allHit) {
             const ClipperLib::Path rectangle{
-                {ClipperLib::cInt(double(rMin.x) * kClipperScale), ClipperLib::cInt(double(rMin.y) * kClipperScale)},
-                {ClipperLib::cInt(double(rMax.x) * kClipperScale), ClipperLib::cInt(double(rMin.y) * kClipperScale)},
-                {ClipperLib::cInt(double(rMax.x) * kClipperScale), ClipperLib::cInt(double(rMax.y) * kClipperScale)},
-                {ClipperLib::cInt(double(rMin.x) * kClipperScale), ClipperLib::cInt(double(rMax.y) * kClipperScale)}};
+                {ClipperLib::cInt(double(rMin.x) * kShadowClipperScale), ClipperLib::cInt(double(rMin.y) * kShadowClipperScale)},
+                {ClipperLib::cInt(double(rMax.x) * kShadowClipperScale), ClipperLib::cInt(double(rMin.y) * kShadowClipperScale)},
+                {ClipperLib::cInt(double(rMax.x) * kShadowClipperScale), ClipperLib::cInt(double(rMax.y) * kShadowClipperScale)},
+                {ClipperLib::cInt(double(rMin.x) * kShadowClipperScale), ClipperLib::cInt(double(rMax.y) * kShadowClipperScale)}};
             ClipperLib::Clipper clipper;
             ClipperLib::Paths result;
             clipper.AddPath(rectangle, ClipperLib::ptSubject, true);
@@ -195,8 +195,8 @@ void CShadowCameraSetup::setupDirectional(Ogre::SceneManager* sceneManager, cons
                     }
                 }
                 if (minX <= maxX && minY <= maxY) {
-                    rMin = Ogre::Vector3(Ogre::Real(minX / kClipperScale), Ogre::Real(minY / kClipperScale), 0);
-                    rMax = Ogre::Vector3(Ogre::Real(maxX / kClipperScale), Ogre::Real(maxY / kClipperScale), 0);
+                    rMin = Ogre::Vector3(Ogre::Real(minX / kShadowClipperScale), Ogre::Real(minY / kShadowClipperScale), 0);
+                    rMax = Ogre::Vector3(Ogre::Real(maxX / kShadowClipperScale), Ogre::Real(maxY / kShadowClipperScale), 0);
                 }
             }
         }

@@ -13,7 +13,7 @@
 
 namespace {
 
-const QString kType = QStringLiteral("test.package");
+const QString kDocumentType = QStringLiteral("test.package");
 
 // A document whose whole content is one text, kept in "text" of its package.
 class TextDocument : public Document
@@ -117,7 +117,7 @@ TEST(Document, SavesOpensAndSavesInPlace)
     TextDocument document;
     document.text = "first";
     EXPECT_FALSE(document.save().isOk()) << "an untitled document needs a file";
-    ASSERT_TRUE(document.saveToURL(path, kType, Document::SaveOperation::SaveAs).isOk());
+    ASSERT_TRUE(document.saveToURL(path, kDocumentType, Document::SaveOperation::SaveAs).isOk());
     EXPECT_EQ(document.fileURL(), path);
     EXPECT_EQ(document.displayName(), QStringLiteral("Note"));
     document.text = "second";
@@ -127,10 +127,10 @@ TEST(Document, SavesOpensAndSavesInPlace)
     EXPECT_EQ(textAt(path), QByteArray("second"));
 
     TextDocument opened;
-    ASSERT_TRUE(opened.openURL(path, kType).isOk());
+    ASSERT_TRUE(opened.openURL(path, kDocumentType).isOk());
     EXPECT_EQ(opened.text, QByteArray("second"));
     EXPECT_EQ(opened.fileURL(), path);
-    EXPECT_FALSE(opened.openURL(folder.filePath(QStringLiteral("Missing.pkg")), kType).isOk());
+    EXPECT_FALSE(opened.openURL(folder.filePath(QStringLiteral("Missing.pkg")), kDocumentType).isOk());
 }
 
 TEST(Document, AutosavesInPlaceOrElsewhere)
@@ -147,7 +147,7 @@ TEST(Document, AutosavesInPlaceOrElsewhere)
     EXPECT_EQ(textAt(document.autosavedContentsFileURL()), QByteArray("untitled"));
     EXPECT_TRUE(document.fileURL().isEmpty());
 
-    ASSERT_TRUE(document.saveToURL(path, kType, Document::SaveOperation::SaveAs).isOk());
+    ASSERT_TRUE(document.saveToURL(path, kDocumentType, Document::SaveOperation::SaveAs).isOk());
     document.text = "edited";
     document.updateChangeCount(Document::ChangeType::Done);
     ASSERT_TRUE(document.autosave().isOk());

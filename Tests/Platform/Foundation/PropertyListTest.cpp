@@ -21,9 +21,9 @@
 
 namespace {
 
-using Format = PropertyList::Format;
+using PlistFormat = PropertyList::Format;
 
-QVariant uid(quint64 value) { return QVariant::fromValue(PlistUid{value}); }
+QVariant plistUid(quint64 value) { return QVariant::fromValue(PlistUid{value}); }
 
 QDateTime utc(int year, int month, int day, int h, int m, int s, int ms = 0)
 {
@@ -80,16 +80,16 @@ std::vector<RoundTripCase> roundTripCases()
         {"far date", utc(2400, 1, 1, 0, 0, 0)},
         {"empty data", QByteArray()},
         {"every byte", allBytes()},
-        {"uid", uid(7)},
-        {"big uid", uid(0x123456789AULL)},
+        {"uid", plistUid(7)},
+        {"big uid", plistUid(0x123456789AULL)},
         {"unicode keys", QVariantMap{{QStringLiteral(u"ключ"), qint64(1)}, {QStringLiteral(u"🎨"), qint64(2)}}},
         {"nested", QVariantMap{{"layers", QVariantList{layer, layer}}, {"size", "{600, 400}"}, {"data", allBytes()}}},
         {"array of everything",
-         QVariantList{QString("s"), qint64(1), 2.5, false, utc(2001, 1, 1, 0, 0, 0), QByteArray("x"), uid(0)}},
+         QVariantList{QString("s"), qint64(1), 2.5, false, utc(2001, 1, 1, 0, 0, 0), QByteArray("x"), plistUid(0)}},
     };
 }
 
-class PropertyListRoundTrip : public ::testing::TestWithParam<Format>
+class PropertyListRoundTrip : public ::testing::TestWithParam<PlistFormat>
 {
 };
 
@@ -151,8 +151,8 @@ TEST_P(PropertyListRoundTrip, UnwritableValuesAreErrorsNotLosses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(PropertyList, PropertyListRoundTrip, ::testing::Values(Format::Xml, Format::Binary),
-                         [](const auto& info) { return info.param == Format::Xml ? "Xml" : "Binary"; });
+INSTANTIATE_TEST_SUITE_P(PropertyList, PropertyListRoundTrip, ::testing::Values(PlistFormat::Xml, PlistFormat::Binary),
+                         [](const auto& info) { return info.param == PlistFormat::Xml ? "Xml" : "Binary"; });
 
 TEST(PropertyListFormat, DatesKeepMillisecondsInBinaryAndWholeSecondsInXml)
 {
@@ -216,7 +216,7 @@ TEST(PropertyListFormat, ReadsHandWrittenXml)
     EXPECT_EQ(map["inf"], QVariant(-std::numeric_limits<double>::infinity()));
     EXPECT_EQ(map["zone"], QVariant(utc(2020, 1, 1, 0, 0, 0)));
     EXPECT_EQ(map["data"], QVariant(QByteArray("\x00\x01\x02\xff", 4)));
-    EXPECT_EQ(map["ref"], uid(3));
+    EXPECT_EQ(map["ref"], plistUid(3));
     EXPECT_EQ(map["empty"], QVariant(QString("")));
     // A bare value without the <plist> wrapper is accepted too.
     EXPECT_EQ(PropertyList::read("<array><true/></array>").valueOr({}), QVariant(QVariantList{true}));
@@ -322,8 +322,8 @@ TEST(PropertyListHostile, LimitsAreEnforced)
     PropertyListLimits shallow;
     shallow.maxDepth = 3;
     const QVariant deep = QVariantList{QVariantList{QVariantList{QVariantList{}}}};
-    for (Format format : {Format::Xml, Format::Binary}) {
-        SCOPED_TRACE(format == Format::Xml ? "XML" : "binary");
+    for (PlistFormat format : {PlistFormat::Xml, PlistFormat::Binary}) {
+        SCOPED_TRACE(format == PlistFormat::Xml ? "XML" : "binary");
         const QByteArray many = *PropertyList::write(QVariantList(100, qint64(1)), format);
         EXPECT_TRUE(PropertyList::read(many, fewElements).error().contains("more than 50"));
         EXPECT_TRUE(PropertyList::read(many).isOk());
@@ -483,13 +483,13 @@ TEST(PropertyListHostile, EveryTruncationAndCorruptionIsHandled)
         {"layers", QVariantList{QVariantMap{{"name", QStringLiteral(u"Ebene ü")}, {"opacity", 0.5}},
                                 QVariantMap{{"data", allBytes()}, {"when", utc(2020, 1, 1, 0, 0, 0)}}}},
         {"version", qint64(1094)},
-        {"ref", uid(3)},
+        {"ref", plistUid(3)},
     };
-    for (Format format : {Format::Binary, Format::Xml}) {
+    for (PlistFormat format : {PlistFormat::Binary, PlistFormat::Xml}) {
         const QByteArray data = *PropertyList::write(document, format);
         for (qsizetype length = 0; length < data.size(); ++length) {
             const Result<QVariant> result = PropertyList::read(data.left(length));
-            if (format == Format::Binary)
+            if (format == PlistFormat::Binary)
                 EXPECT_FALSE(result.isOk()) << "binary prefix " << length;
             else
                 EXPECT_TRUE(!result.isOk() || result.value() == QVariant(document)) << "XML prefix " << length;
@@ -535,7 +535,7 @@ TEST(PropertyListInterop, AnotherReaderAgreesWithOurBinaryForm)
         {"numbers", QVariantList{qint64(0), qint64(300), qint64(-7), qint64(1) << 40, 0.25, true}},
         {"data", allBytes()},
         {"date", utc(2015, 5, 5, 5, 5, 5)},
-        {"ref", uid(12)},
+        {"ref", plistUid(12)},
         {"many", QVariantList(40, QStringLiteral("repeated"))},
     };
     const auto [binary, xml] = throughLibplist(*PropertyList::writeBinary(value));
@@ -552,14 +552,14 @@ TEST(PropertyListFile, WritesAndReadsFilesWithinTheLimit)
     ASSERT_TRUE(dir.isValid());
     const QString path = dir.filePath("doc.thread");
     const QVariantMap value{{"a", qint64(1)}};
-    ASSERT_TRUE(PropertyList::writeFile(path, value, Format::Xml).isOk());
+    ASSERT_TRUE(PropertyList::writeFile(path, value, PlistFormat::Xml).isOk());
     EXPECT_EQ(PropertyList::readFile(path).valueOr({}), QVariant(value));
 
     PropertyListLimits small;
     small.maxBytes = 16;
     EXPECT_TRUE(PropertyList::readFile(path, small).error().contains("larger than 16 bytes"));
     EXPECT_FALSE(PropertyList::readFile(dir.filePath("missing.plist")).isOk());
-    EXPECT_FALSE(PropertyList::writeFile(dir.filePath("bad.plist"), QVariant(QPointF()), Format::Binary).isOk());
+    EXPECT_FALSE(PropertyList::writeFile(dir.filePath("bad.plist"), QVariant(QPointF()), PlistFormat::Binary).isOk());
     EXPECT_FALSE(QFile::exists(dir.filePath("bad.plist")));
 }
 

@@ -689,9 +689,9 @@ TEST(GXViewKeysTest, WindowControllerKeysAndDoubleClickEditing)
 }
 
 // A canvas holding one 3D layer, selected.
-struct Canvas3D : EditCanvas
+struct EditingCanvas3D : EditCanvas
 {
-    Canvas3D()
+    EditingCanvas3D()
         : EditCanvas(0)
     {
         document.addLayer(GX3Layer::defaultLayer3D(true, document.size()));
@@ -709,7 +709,7 @@ struct Canvas3D : EditCanvas
 
 TEST(GXViewOrbitTest, DragOnTheRotateButtonOrbitsTheCameraInOneUndoStep)
 {
-    Canvas3D canvas;
+    EditingCanvas3D canvas;
     ASSERT_TRUE(canvas.layer(0)->is3D());
     ASSERT_NE(canvas.camera(), nullptr);
     const Ogre::Vector3 before = canvas.camera()->position();
@@ -728,7 +728,7 @@ TEST(GXViewOrbitTest, DragOnTheRotateButtonOrbitsTheCameraInOneUndoStep)
 
 TEST(GXViewOrbitTest, AltWheelMovesTheCameraWithoutAnUndoStep)
 {
-    Canvas3D canvas;
+    EditingCanvas3D canvas;
     ASSERT_NE(canvas.camera(), nullptr);
     const Ogre::Vector3 before = canvas.camera()->position();
     const QPointF at = canvas.at(canvas.layer(0)->bounds().center());

@@ -94,7 +94,7 @@ QByteArray plist(const QVariant& value)
     return PropertyList::writeXml(value).value();
 }
 
-QByteArray layerArchives(const QList<GX3Layer*>& layers)
+QByteArray pastedLayerArchives(const QList<GX3Layer*>& layers)
 {
     QVariantList list;
     for (GX3Layer* layer : layers)
@@ -170,7 +170,7 @@ TEST(GXViewPaste, CopiesOfOneGroupStayOneGroupAndHiddenLayersStayHidden)
     d->setVisible(false);
     canvas.document.setGroupSelections({{a->identifier(), b->identifier()}, {c->identifier(), d->identifier()}});
 
-    ASSERT_TRUE(canvas.paste(*mime(pb::GlyphexLayerPBoardType, layerArchives({a, b, c, d}))));
+    ASSERT_TRUE(canvas.paste(*mime(pb::GlyphexLayerPBoardType, pastedLayerArchives({a, b, c, d}))));
     ASSERT_EQ(canvas.document.layerCount(), 8);
     EXPECT_FALSE(canvas.layer(7)->isVisible());
     const QList<QStringList> groups = canvas.document.groupSelections();
@@ -196,7 +196,7 @@ TEST(GXViewPaste, LayersOfAPackageRefreshTheFontCollection)
     ASSERT_FALSE(fonts->documentFonts().contains(QStringLiteral("PastedMono.ttf")));
 
     auto data = contextWithFiles(QString(), {package});
-    data->setData(pb::GlyphexLayerPBoardType, layerArchives({canvas.add(QRectF(0, 0, 10, 10))}));
+    data->setData(pb::GlyphexLayerPBoardType, pastedLayerArchives({canvas.add(QRectF(0, 0, 10, 10))}));
     ASSERT_TRUE(canvas.paste(*data));
     EXPECT_EQ(canvas.document.layerCount(), 2);
     EXPECT_TRUE(fonts->documentFonts().contains(QStringLiteral("PastedMono.ttf")));

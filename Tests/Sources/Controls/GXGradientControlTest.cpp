@@ -24,7 +24,7 @@ struct Editor
     double location(int i) const { return control.gradient().locationAt(i); }
 };
 
-void doubleClick(QWidget& widget, QPointF at)
+void doubleClickGradient(QWidget& widget, QPointF at)
 {
     QMouseEvent event(QEvent::MouseButtonDblClick, at, widget.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
                       Qt::NoModifier);
@@ -117,11 +117,11 @@ TEST(GXGradientControl, RemoveSparesTheEndsAndAddGoesMidway)
 TEST(GXGradientControl, DoubleClickAddsOnlyAwayFromStops)
 {
     Editor editor;
-    doubleClick(editor.control, QPointF(30, Editor::y(0.25)));
+    doubleClickGradient(editor.control, QPointF(30, Editor::y(0.25)));
     EXPECT_EQ(editor.control.gradient().numberOfColorStops(), 4);
     EXPECT_EQ(editor.control.activeIndex(), 1);
     EXPECT_DOUBLE_EQ(editor.location(1), 0.25);
-    doubleClick(editor.control, QPointF(30, Editor::y(0.51)));
+    doubleClickGradient(editor.control, QPointF(30, Editor::y(0.51)));
     EXPECT_EQ(editor.control.gradient().numberOfColorStops(), 4);
     GXColorPanel::sharedColorPanel()->hide();
 }

@@ -12,9 +12,9 @@ using namespace ControlTest;
 
 namespace {
 
-constexpr double kPi = std::numbers::pi;
+constexpr double kStereoPi = std::numbers::pi;
 const QColor kPad(0, 0, 200);
-const QColor kBall(200, 0, 0);
+const QColor kStereoBall(200, 0, 0);
 
 std::vector<Swatch> padSwatches()
 {
@@ -22,7 +22,7 @@ std::vector<Swatch> padSwatches()
     for (const char* suffix : {"", "_light"}) {
         swatches.push_back({QStringLiteral("GX_CircularSlider") + suffix, 40, 40, kPad});
         swatches.push_back({QStringLiteral("BackSliderSq") + suffix, 40, 40, kPad});
-        swatches.push_back({QStringLiteral("GX_CircularSlider_BigBall") + suffix, 6, 6, kBall});
+        swatches.push_back({QStringLiteral("GX_CircularSlider_BigBall") + suffix, 6, 6, kStereoBall});
     }
     return swatches;
 }
@@ -33,7 +33,7 @@ TEST(GXStereoSlider, KeepsOffsetsAsAnAngleAndARadius)
 {
     struct Case { QPointF offset; double angle; double radius; };
     const Case cases[] = {
-        {{0, 5}, 0, 5}, {{5, 0}, kPi / 2, 5}, {{0, -5}, kPi, 5}, {{-5, 0}, 3 * kPi / 2, 5}, {{0, 0}, 0, 0},
+        {{0, 5}, 0, 5}, {{5, 0}, kStereoPi / 2, 5}, {{0, -5}, kStereoPi, 5}, {{-5, 0}, 3 * kStereoPi / 2, 5}, {{0, 0}, 0, 0},
     };
     for (const Case& c : cases) {
         GXStereoSlider pad;
@@ -42,11 +42,11 @@ TEST(GXStereoSlider, KeepsOffsetsAsAnAngleAndARadius)
         EXPECT_NEAR(pad.radius(), c.radius, 1e-12);
     }
     GXStereoSlider pad;
-    pad.setAngleAndRadius(-kPi / 2, 1);
-    EXPECT_DOUBLE_EQ(pad.angle(), 3 * kPi / 2);
+    pad.setAngleAndRadius(-kStereoPi / 2, 1);
+    EXPECT_DOUBLE_EQ(pad.angle(), 3 * kStereoPi / 2);
     pad.setAngleAndRadius(7.0, 1);
     EXPECT_DOUBLE_EQ(pad.angle(), 7.0);
-    pad.setAngleAndRadius(kPi / 2, 2);
+    pad.setAngleAndRadius(kStereoPi / 2, 2);
     EXPECT_NEAR(pad.offset().x(), 2, 1e-12);
     EXPECT_NEAR(pad.offset().y(), 0, 1e-12);
     EXPECT_EQ(pad.property("value").toPointF(), pad.offset());
@@ -67,7 +67,7 @@ TEST(GXStereoSlider, DragsFollowTheModifiersOfThePress)
         auto pad = makePad();
         press(*pad, QPointF(31, 21));
         EXPECT_NEAR(pad->radius(), 50, 1e-9);
-        EXPECT_NEAR(pad->angle(), kPi / 2, 1e-9);
+        EXPECT_NEAR(pad->angle(), kStereoPi / 2, 1e-9);
         drag(*pad, QPointF(22, 21)); // 1 point out
         release(*pad, QPointF(22, 21));
         EXPECT_EQ(pad->radius(), 0);
@@ -76,7 +76,7 @@ TEST(GXStereoSlider, DragsFollowTheModifiersOfThePress)
     {   // Shift: eight directions.
         auto pad = makePad();
         press(*pad, QPointF(31, 18), Qt::ShiftModifier); // (10, 3) y up: 73°
-        EXPECT_NEAR(pad->angle(), kPi / 2, 1e-9);
+        EXPECT_NEAR(pad->angle(), kStereoPi / 2, 1e-9);
         EXPECT_NEAR(pad->radius(), 5 * std::hypot(10, 3), 1e-9);
         drag(*pad, QPointF(21, 22)); // within the dead zone: radius 0
         EXPECT_EQ(pad->radius(), 0);
@@ -87,7 +87,7 @@ TEST(GXStereoSlider, DragsFollowTheModifiersOfThePress)
         pad->setOffset(QPointF(0, 50));
         press(*pad, QPointF(31, 21), Qt::AltModifier);
         release(*pad, QPointF(31, 21));
-        EXPECT_NEAR(pad->angle(), kPi / 2, 1e-9);
+        EXPECT_NEAR(pad->angle(), kStereoPi / 2, 1e-9);
         EXPECT_NEAR(pad->radius(), 50, 1e-9);
     }
     {   // Ctrl: only the distance; the start has no dead zone, a drag has.
@@ -150,7 +150,7 @@ TEST(GXStereoSlider, KeepsTheBallOnTheRimAlongTheDragAndFadesWhenDisabled)
         round.setStereoSliderStyle(GXStereoSlider::RoundPicture);
         round.setMaxRadius(10);
         round.setOffset(QPointF(100, 0)); // far out: on the rim, 21 - 3 - 4 = 14 from the centre
-        EXPECT_EQ(at(render(round, ratio), 35, 21), kBall) << ratio;
+        EXPECT_EQ(at(render(round, ratio), 35, 21), kStereoBall) << ratio;
         EXPECT_EQ(round.radius(), 100);
 
         GXStereoSlider square;
@@ -161,7 +161,7 @@ TEST(GXStereoSlider, KeepsTheBallOnTheRimAlongTheDragAndFadesWhenDisabled)
         EXPECT_NEAR(square.ballPoint().x(), 39, 1e-9);
         EXPECT_NEAR(square.ballPoint().y(), 30, 1e-9);
         const QImage image = render(square, ratio);
-        EXPECT_EQ(at(image, 39, 42 - 30), kBall) << ratio; // above the centre, y down
+        EXPECT_EQ(at(image, 39, 42 - 30), kStereoBall) << ratio; // above the centre, y down
         EXPECT_EQ(at(image, 39, 30), kPad) << ratio;
 
         round.setEnabled(false);

@@ -32,7 +32,7 @@ int finishSlide(GXSwitchButton& button)
     return steps;
 }
 
-void click(GXSwitchButton& button)
+void clickSwitch(GXSwitchButton& button)
 {
     press(button, QPointF(20, 12));
     release(button, QPointF(20, 12));
@@ -81,13 +81,13 @@ TEST(GXSwitchButton, ClickSlidesTheKnobAndIgnoresClicksWhileItMoves)
     QObject::connect(&button, &GXSwitchButton::stateChanged, [&changes] { ++changes; });
     int actions = 0;
     QObject::connect(&button, &GXSwitchButton::action, [&actions] { ++actions; });
-    click(button);
+    clickSwitch(button);
     EXPECT_EQ(button.state(), 1);
     ASSERT_TRUE(button.isAnimating());
     EXPECT_EQ(button.knobX(), 0.0);
     button.advanceAnimation();
     button.advanceAnimation();
-    click(button);
+    clickSwitch(button);
     key(button, Qt::Key_Space);
     EXPECT_EQ(button.state(), 1);
     EXPECT_EQ(changes, 1);
@@ -97,7 +97,7 @@ TEST(GXSwitchButton, ClickSlidesTheKnobAndIgnoresClicksWhileItMoves)
     EXPECT_EQ(button.knobX(), 15.0);
 
     // And back.
-    click(button);
+    clickSwitch(button);
     EXPECT_EQ(button.state(), 0);
     EXPECT_GT(finishSlide(button), 30);
     EXPECT_EQ(button.knobX(), 0.0);
@@ -110,7 +110,7 @@ TEST(GXSwitchButton, SlideModeAndSpaceToggleWithoutASlide)
     GXSwitchButton button;
     button.resize(42, 24);
     button.setIsSlideMode(true);
-    click(button);
+    clickSwitch(button);
     EXPECT_EQ(button.state(), 1);
     EXPECT_FALSE(button.isAnimating());
     EXPECT_EQ(button.knobX(), 15.0);

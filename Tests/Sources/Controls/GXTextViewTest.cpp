@@ -19,7 +19,7 @@ public:
     }
 };
 
-class Inspector : public QObject
+class TextInspector : public QObject
 {
     Q_OBJECT
 public:
@@ -64,7 +64,7 @@ TEST(GXTextView, AFontChangeConvertsEachRunOfTheSelectionAndKeepsIt)
     EXPECT_EQ(view.textCursor().selectionEnd(), 2);
 
     // With a delegate that takes font changes the text stays as it is.
-    Inspector inspector;
+    TextInspector inspector;
     view.setDelegate(&inspector);
     Resizing again;
     view.changeFont(&again);

@@ -17,9 +17,9 @@ GXBezierPathArray twoBoxes()
     return array;
 }
 
-struct Fixture
+struct Provider2DFixture
 {
-    Fixture()
+    Provider2DFixture()
         : source(std::make_shared<GX3DataSource>(twoBoxes())), unit(std::make_shared<GX3TransformUnit2D>())
     {
         provider.setTransformUnit(unit);
@@ -65,7 +65,7 @@ TEST(GX3DataProvider2DTest, NewProviderHasNothing)
 
 TEST(GX3DataProvider2DTest, OutlinesAreWarpedPlacedAtOriginAndStretched)
 {
-    Fixture f;
+    Provider2DFixture f;
     // No envelope: the union of the source's outlines, at the origin,
     // stretched over the size.
     std::optional<BezierPath> plain = f.provider.bezierPathForSize(QSizeF(200, 100));
@@ -98,7 +98,7 @@ TEST(GX3DataProvider2DTest, OutlinesAreWarpedPlacedAtOriginAndStretched)
 
 TEST(GX3DataProvider2DTest, FactorChangeInvalidatesOnce)
 {
-    Fixture f;
+    Provider2DFixture f;
     f.unit->setTransformType(3);
     f.provider.bezierPathForSize(QSizeF(100, 50));
     ASSERT_TRUE(f.provider.cacheValid());
@@ -130,7 +130,7 @@ TEST(GX3DataProvider2DTest, FactorChangeInvalidatesOnce)
 
 TEST(GX3DataProvider2DTest, ReplacingUnitAndSource)
 {
-    Fixture f;
+    Provider2DFixture f;
     f.provider.bezierPathForSize(QSizeF(10, 10));
     f.announcements = 0;
 
@@ -181,7 +181,7 @@ TEST(GX3DataProvider2DTest, GridOutlinesKeepTheirPlace)
 {
     // A frame grid gives the outline the grid's place and size, whatever
     // size is asked for, and the size field is left alone.
-    Fixture f;
+    Provider2DFixture f;
     f.unit->setTransformType(18);
     f.unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(300, 100)));
     f.provider.assignSize(QSizeF(0, 0));
@@ -194,7 +194,7 @@ TEST(GX3DataProvider2DTest, GridOutlinesKeepTheirPlace)
 
 TEST(GX3DataProvider2DTest, DegenerateSizes)
 {
-    Fixture f;
+    Provider2DFixture f;
     f.unit->setTransformType(14);
     for (const QSizeF& size : {QSizeF(0, 0), QSizeF(100, 0), QSizeF(0, 100)}) {
         const std::optional<BezierPath> path = f.provider.bezierPathForSize(size);
@@ -213,14 +213,14 @@ TEST(GX3DataProvider2DTest, DegenerateSizes)
 
 TEST(GX3DataProvider2DTest, ArchiveHoldsTheTransformUnit)
 {
-    Fixture f;
+    Provider2DFixture f;
     f.unit->setTransformType(12);
     f.unit->setFactor1(0.25);
     const QVariantMap dict = f.provider.serialize();
     ASSERT_TRUE(dict.contains(GX3DataProvider2D::key_transformUnit));
     EXPECT_EQ(dict.value(GX3DataProvider2D::key_transformUnit).toMap(), f.unit->serialize());
 
-    Fixture g;
+    Provider2DFixture g;
     g.provider.bezierPathForSize(QSizeF(10, 10));
     g.announcements = 0;
     ASSERT_TRUE(g.provider.deserialize(dict, 1094.0));

@@ -160,7 +160,7 @@ struct RecordingRecorder : GXRecorderInterface
 };
 
 // The window as far as the operations talk to it.
-struct RecordingWindow : GX3DocumentWindowInterface
+struct UndoRecordingWindow : GX3DocumentWindowInterface
 {
     void synchronizeWindowTitleWithDocumentName() override {}
     double currentScale() const override { return 1.0; }
@@ -181,9 +181,9 @@ struct RecordingWindow : GX3DocumentWindowInterface
 // layer with five post effects on a grid envelope, a layer on an envelope
 // that re-fits its frame, a pen path of a closed and an open sub-path, a
 // hidden 3D layer; three groups.
-struct Design
+struct UndoDesign
 {
-    Design()
+    UndoDesign()
     {
         GXFilterCatalog::registerAll();
         document.setWritesPreviews(false);
@@ -248,101 +248,101 @@ private:
 struct Operation
 {
     const char* name;
-    std::function<void(Design&)> apply;
+    std::function<void(UndoDesign&)> apply;
 };
 
 std::vector<Operation> everyOperation()
 {
     using P = GX3DataProvider2D;
     return {
-        {"addLayerWithUndo", [](Design& d) { d.document.addLayerWithUndo(rectangleLayer(QRectF(1, 2, 3, 4))); }},
-        {"insertLayerWithUndo", [](Design& d) { d.document.insertLayerWithUndo(rectangleLayer(QRectF(1, 2, 3, 4)), 2); }},
-        {"removeLayerWithUndo", [](Design& d) { d.document.removeLayerWithUndo(d.layer(2)); }},
-        {"removeLayerAtIndexWithUndo", [](Design& d) { d.document.removeLayerAtIndexWithUndo(1); }},
-        {"undoReplaceLayer", [](Design& d) { d.document.undoReplaceLayer(rectangleLayer(QRectF(5, 5, 9, 9)), 3); }},
-        {"undoMoveLayerAtIndex up", [](Design& d) { d.document.undoMoveLayerAtIndex(1, 4); }},
-        {"undoMoveLayerAtIndex down", [](Design& d) { d.document.undoMoveLayerAtIndex(4, 1); }},
-        {"undoMoveLevelLayerAtIndex", [](Design& d) { d.document.undoMoveLevelLayerAtIndex(0, 3); }},
-        {"setTitleForLayerIndex", [](Design& d) { d.document.setTitleForLayerIndex(QStringLiteral("New"), 2); }},
-        {"setLockedForLayers", [](Design& d) { d.document.setLockedForLayers(true, {d.layer(0), d.layer(1), d.layer(2)}); }},
-        {"setVisibleForLayers", [](Design& d) { d.document.setVisibleForLayers(true, {d.layer(3), d.layer(4)}); }},
-        {"addGroupSelection", [](Design& d) { d.document.addGroupSelection({d.id(1)}); }},
-        {"removeGroupSelectionAtIndex", [](Design& d) { d.document.removeGroupSelectionAtIndex(1); }},
+        {"addLayerWithUndo", [](UndoDesign& d) { d.document.addLayerWithUndo(rectangleLayer(QRectF(1, 2, 3, 4))); }},
+        {"insertLayerWithUndo", [](UndoDesign& d) { d.document.insertLayerWithUndo(rectangleLayer(QRectF(1, 2, 3, 4)), 2); }},
+        {"removeLayerWithUndo", [](UndoDesign& d) { d.document.removeLayerWithUndo(d.layer(2)); }},
+        {"removeLayerAtIndexWithUndo", [](UndoDesign& d) { d.document.removeLayerAtIndexWithUndo(1); }},
+        {"undoReplaceLayer", [](UndoDesign& d) { d.document.undoReplaceLayer(rectangleLayer(QRectF(5, 5, 9, 9)), 3); }},
+        {"undoMoveLayerAtIndex up", [](UndoDesign& d) { d.document.undoMoveLayerAtIndex(1, 4); }},
+        {"undoMoveLayerAtIndex down", [](UndoDesign& d) { d.document.undoMoveLayerAtIndex(4, 1); }},
+        {"undoMoveLevelLayerAtIndex", [](UndoDesign& d) { d.document.undoMoveLevelLayerAtIndex(0, 3); }},
+        {"setTitleForLayerIndex", [](UndoDesign& d) { d.document.setTitleForLayerIndex(QStringLiteral("New"), 2); }},
+        {"setLockedForLayers", [](UndoDesign& d) { d.document.setLockedForLayers(true, {d.layer(0), d.layer(1), d.layer(2)}); }},
+        {"setVisibleForLayers", [](UndoDesign& d) { d.document.setVisibleForLayers(true, {d.layer(3), d.layer(4)}); }},
+        {"addGroupSelection", [](UndoDesign& d) { d.document.addGroupSelection({d.id(1)}); }},
+        {"removeGroupSelectionAtIndex", [](UndoDesign& d) { d.document.removeGroupSelectionAtIndex(1); }},
         {"insertDistortionEffectWithFilterID",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.insertDistortionEffectWithFilterID(QStringLiteral("GXBlurFilter"), QStringLiteral("More"), 2,
                                                           d.layer(1));
          }},
         {"insertDistortionEffectWithDictionary",
-         [](Design& d) {
+         [](UndoDesign& d) {
              QVariantMap effect = d.layer(1)->dataProvider2D()->dictionaryForPostEffectWithIdentifier(
                  d.layer(1)->dataProvider2D()->postEffectAtIndex(0).value(P::key_postEffectId).toString());
              effect.insert(P::key_postEffectId, QStringLiteral("{Pasted}Blur"));
              d.document.insertDistortionEffectWithDictionary(effect, 5, d.layer(1));
          }},
-        {"removeDistortionEffectAtIndexes", [](Design& d) { d.document.removeDistortionEffectAtIndexes({1, 3}, d.layer(1)); }},
-        {"undoMovePostEffectAtIndex", [](Design& d) { d.document.undoMovePostEffectAtIndex(0, 3, d.layer(1)); }},
+        {"removeDistortionEffectAtIndexes", [](UndoDesign& d) { d.document.removeDistortionEffectAtIndexes({1, 3}, d.layer(1)); }},
+        {"undoMovePostEffectAtIndex", [](UndoDesign& d) { d.document.undoMovePostEffectAtIndex(0, 3, d.layer(1)); }},
         {"setDataSourceForLayer",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setDataSourceForLayer(core3test::pathSource(core3test::lowerLeftTriangle(9, 7)), d.layer(2));
          }},
         {"setDataSourceForLayers",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setDataSourceForLayers(core3test::pathSource(core3test::lowerLeftTriangle(9, 7)),
                                                {d.layer(1), d.layer(2)});
          }},
         {"setUnitForLayers",
-         [](Design& d) {
+         [](UndoDesign& d) {
              GX3StrokeUnit stroke;
              stroke.setIsStroke(true);
              stroke.setWidthStroke(5.0, 0);
              d.document.setUnitForLayers(&stroke, {d.layer(1), d.layer(2)});
          }},
-        {"setValueWithKeyPathForLayer", [](Design& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), d.layer(1)); }},
+        {"setValueWithKeyPathForLayer", [](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), d.layer(1)); }},
         {"setValueWithKeyPathForLayersArray",
-         [](Design& d) { d.document.setValueWithKeyPathForLayersArray(30.0, QStringLiteral("angle"), {d.layer(1), d.layer(2)}); }},
+         [](UndoDesign& d) { d.document.setValueWithKeyPathForLayersArray(30.0, QStringLiteral("angle"), {d.layer(1), d.layer(2)}); }},
         {"setOneValueWithKeyForTargets",
-         [](Design& d) { d.document.setOneValueWithKeyForTargets(true, QStringLiteral("flipX"), {d.layer(1), d.layer(2)}); }},
+         [](UndoDesign& d) { d.document.setOneValueWithKeyForTargets(true, QStringLiteral("flipX"), {d.layer(1), d.layer(2)}); }},
         {"setOneValueWithKeyForTarget",
-         [](Design& d) { d.document.setOneValueWithKeyForTarget(qint64(42), QStringLiteral("tag"), d.layer(2)); }},
+         [](UndoDesign& d) { d.document.setOneValueWithKeyForTarget(qint64(42), QStringLiteral("tag"), d.layer(2)); }},
         {"setOneValueWithKeyPathForTarget",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setOneValueWithKeyPathForTarget(0.25, QStringLiteral("dataProvider2D.transformUnit.factor2"),
                                                         d.layer(2));
          }},
         {"setValuesWithKeyPathForTargets",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setValuesWithKeyPathForTargets({QStringLiteral("A"), QStringLiteral("B")},
                                                        QStringLiteral("title"), {d.layer(1), d.layer(2)});
          }},
-        {"setFactor1ForLayers", [](Design& d) { d.document.setFactor1ForLayers({d.layer(2), d.layer(4)}, 0.4); }},
-        {"setFactor2ForLayers", [](Design& d) { d.document.setFactor2ForLayers({d.layer(2), d.layer(4)}, 0.3); }},
-        {"setFactor1_3DForLayer", [](Design& d) { d.document.setFactor1_3DForLayer(d.layer(4), 0.5); }},
-        {"setFactor2_3DForLayer", [](Design& d) { d.document.setFactor2_3DForLayer(d.layer(4), 0.5); }},
-        {"setFactor1_2DForLayer", [](Design& d) { d.document.setFactor1_2DForLayer(d.layer(2), 0.3); }},
+        {"setFactor1ForLayers", [](UndoDesign& d) { d.document.setFactor1ForLayers({d.layer(2), d.layer(4)}, 0.4); }},
+        {"setFactor2ForLayers", [](UndoDesign& d) { d.document.setFactor2ForLayers({d.layer(2), d.layer(4)}, 0.3); }},
+        {"setFactor1_3DForLayer", [](UndoDesign& d) { d.document.setFactor1_3DForLayer(d.layer(4), 0.5); }},
+        {"setFactor2_3DForLayer", [](UndoDesign& d) { d.document.setFactor2_3DForLayer(d.layer(4), 0.5); }},
+        {"setFactor1_2DForLayer", [](UndoDesign& d) { d.document.setFactor1_2DForLayer(d.layer(2), 0.3); }},
         {"setTransformTypeForLayers",
-         [](Design& d) { d.document.setTransformTypeForLayers(GXSplines::KindHVCurve, {d.layer(2), d.layer(4)}); }},
-        {"setTransformType3DForLayer", [](Design& d) { d.document.setTransformType3DForLayer(100, d.layer(4)); }},
+         [](UndoDesign& d) { d.document.setTransformTypeForLayers(GXSplines::KindHVCurve, {d.layer(2), d.layer(4)}); }},
+        {"setTransformType3DForLayer", [](UndoDesign& d) { d.document.setTransformType3DForLayer(100, d.layer(4)); }},
         {"setTransformTypeWithSplineForLayer",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setTransformTypeWithSplineForLayer(
                  GXSplines::KindHVCurve, GXSplines::splinesWithTransform(GXSplines::KindHVCurve, QSizeF(80, 60), 4),
                  d.layer(2));
          }},
-        {"setSegmentCountForLayerIndex", [](Design& d) { d.document.setSegmentCountForLayerIndex(3, 1); }},
+        {"setSegmentCountForLayerIndex", [](UndoDesign& d) { d.document.setSegmentCountForLayerIndex(3, 1); }},
         {"setSplinesForLayerIndex",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setSplinesForLayerIndex(
                  GXSplines::splinesWithTransform(GXSplines::KindHVCurve, QSizeF(100, 40), 5), 1);
          }},
         {"setPointInDotForLayerIndex",
-         [](Design& d) {
+         [](UndoDesign& d) {
              const QList<QList<GXDot>> dots = d.layer(1)->transformDotList();
              const GXDot grid = dots.front().back();
              d.document.setPointInDotForLayerIndex(grid.point() + QPointF(3, 4), grid, 1);
          }},
         {"undoMoveDotToPointForLayerIndex",
-         [](Design& d) {
+         [](UndoDesign& d) {
              const GXDot grid = d.layer(1)->transformDotList().front().back();
              GXDot moved = grid;
              moved.setPoint(grid.point() + QPointF(-2, 5));
@@ -350,50 +350,50 @@ std::vector<Operation> everyOperation()
              d.document.undoMoveDotToPointForLayerIndex(moved, grid.point(), 1);
          }},
         {"setUndoOneValueWithKeyForTarget",
-         [](Design& d) {
+         [](UndoDesign& d) {
              const QString old = d.layer(2)->title();
              d.layer(2)->setTitle(QStringLiteral("Renamed"));
              d.document.setUndoOneValueWithKeyForTarget(old, QStringLiteral("title"), d.layer(2));
          }},
         {"setUndoForValuesWithKeyForTargets",
-         [](Design& d) {
+         [](UndoDesign& d) {
              const QVariantList old{d.layer(1)->opacity(), d.layer(2)->opacity()};
              d.layer(1)->setOpacity(0.2);
              d.layer(2)->setOpacity(0.3);
              d.document.setUndoForValuesWithKeyForTargets(old, QStringLiteral("opacity"), {d.layer(1), d.layer(2)});
          }},
         {"transformAllDotsForLayer",
-         [](Design& d) { d.document.transformAllDotsForLayer(QTransform::fromTranslate(4, 2), d.layer(1)); }},
+         [](UndoDesign& d) { d.document.transformAllDotsForLayer(QTransform::fromTranslate(4, 2), d.layer(1)); }},
         {"setSizeOriginForLayer",
-         [](Design& d) { d.document.setSizeOriginForLayer(QSizeF(50, 50), QPointF(1, 2), d.layer(2)); }},
-        {"movePenDot", [](Design& d) { d.document.movePenDot(d.dot("a"), QPointF(3, 4), 0, false, false); }},
+         [](UndoDesign& d) { d.document.setSizeOriginForLayer(QSizeF(50, 50), QPointF(1, 2), d.layer(2)); }},
+        {"movePenDot", [](UndoDesign& d) { d.document.movePenDot(d.dot("a"), QPointF(3, 4), 0, false, false); }},
         {"movePenSegmentForLayer",
-         [](Design& d) { d.document.movePenSegmentForLayer(d.dot("b"), QPointF(7, 8), 1, false, false, d.layer(3)); }},
+         [](UndoDesign& d) { d.document.movePenSegmentForLayer(d.dot("b"), QPointF(7, 8), 1, false, false, d.layer(3)); }},
         {"insertPenSegmentAtIndexForLayer",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.insertPenSegmentAtIndexForLayer(std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint({60, 9})),
                                                         2, d.layer(3));
          }},
         {"insertPenSegmentAtIndexForLayer closing",
-         [](Design& d) { d.document.insertPenSegmentAtIndexForLayer(d.dot("S"), 8, d.layer(3)); }},
+         [](UndoDesign& d) { d.document.insertPenSegmentAtIndexForLayer(d.dot("S"), 8, d.layer(3)); }},
         {"removeLastPenSegmentAtIndexForLayer",
-         [](Design& d) { d.document.removeLastPenSegmentAtIndexForLayer(d.dot("T"), 3, d.layer(3)); }},
-        {"removePenSegmentForLayer", [](Design& d) { d.document.removePenSegmentForLayer(d.dot("b"), d.layer(3), false); }},
+         [](UndoDesign& d) { d.document.removeLastPenSegmentAtIndexForLayer(d.dot("T"), 3, d.layer(3)); }},
+        {"removePenSegmentForLayer", [](UndoDesign& d) { d.document.removePenSegmentForLayer(d.dot("b"), d.layer(3), false); }},
         {"rearrangePenSegmentsForLayer",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.rearrangePenSegmentsForLayer(d.names.make(QStringLiteral("S a b c T d e T")), d.layer(3));
          }},
         {"reversePenSegmentsForLayer open",
-         [](Design& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("S a b c")), d.layer(3)); }},
+         [](UndoDesign& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("S a b c")), d.layer(3)); }},
         {"reversePenSegmentsForLayer closed",
-         [](Design& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("T d e T")), d.layer(3)); }},
+         [](UndoDesign& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("T d e T")), d.layer(3)); }},
         {"replacePenSegmentWithSegmentForLayer",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.replacePenSegmentWithSegmentForLayer(
                  d.dot("a"), std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint({33, 44})), d.layer(3));
          }},
-        {"setDotTagNonSymmetricForDot", [](Design& d) { d.document.setDotTagNonSymmetricForDot(true, d.dot("a")); }},
-        {"setDotTagStartForDot", [](Design& d) { d.document.setDotTagStartForDot(true, d.dot("b")); }},
+        {"setDotTagNonSymmetricForDot", [](UndoDesign& d) { d.document.setDotTagNonSymmetricForDot(true, d.dot("a")); }},
+        {"setDotTagStartForDot", [](UndoDesign& d) { d.document.setDotTagStartForDot(true, d.dot("b")); }},
     };
 }
 
@@ -413,7 +413,7 @@ protected:
     void TearDown() override { GXWorkspace::setLocations({}); }
 
     // Runs the operation as one command: one step.
-    static void command(Design& design, const std::function<void(Design&)>& apply)
+    static void command(UndoDesign& design, const std::function<void(UndoDesign&)>& apply)
     {
         UndoManager& undo = *design.document.undoManager();
         undo.beginUndoGrouping();
@@ -429,7 +429,7 @@ TEST_F(GX3DocumentUndoOperationsTest, EveryOperationUndoesAndRedoes)
 {
     for (const Operation& operation : everyOperation()) {
         SCOPED_TRACE(operation.name);
-        Design design;
+        UndoDesign design;
         const State before = stateOf(design.document);
         command(design, operation.apply);
         const State after = stateOf(design.document);
@@ -453,47 +453,47 @@ TEST_F(GX3DocumentUndoOperationsTest, OutOfRangeArgumentsChangeAndRegisterNothin
     const auto outside = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint({1, 1}));
     const auto stranger = rectangleLayer(QRectF(0, 0, 5, 5));
     const std::vector<Operation> refused = {
-        {"removeLayerAtIndexWithUndo", [](Design& d) { d.document.removeLayerAtIndexWithUndo(5); }},
-        {"insertLayerWithUndo", [](Design& d) { d.document.insertLayerWithUndo(rectangleLayer(QRectF(0, 0, 1, 1)), 7); }},
-        {"undoReplaceLayer", [](Design& d) { d.document.undoReplaceLayer(rectangleLayer(QRectF(0, 0, 1, 1)), -2); }},
-        {"undoMoveLayerAtIndex from", [](Design& d) { d.document.undoMoveLayerAtIndex(5, 0); }},
-        {"undoMoveLayerAtIndex to", [](Design& d) { d.document.undoMoveLayerAtIndex(0, 6); }},
-        {"undoMoveLevelLayerAtIndex", [](Design& d) { d.document.undoMoveLevelLayerAtIndex(0, 5); }},
-        {"setTitleForLayerIndex", [](Design& d) { d.document.setTitleForLayerIndex(QStringLiteral("x"), 9); }},
-        {"removeGroupSelectionAtIndex", [](Design& d) { d.document.removeGroupSelectionAtIndex(3); }},
+        {"removeLayerAtIndexWithUndo", [](UndoDesign& d) { d.document.removeLayerAtIndexWithUndo(5); }},
+        {"insertLayerWithUndo", [](UndoDesign& d) { d.document.insertLayerWithUndo(rectangleLayer(QRectF(0, 0, 1, 1)), 7); }},
+        {"undoReplaceLayer", [](UndoDesign& d) { d.document.undoReplaceLayer(rectangleLayer(QRectF(0, 0, 1, 1)), -2); }},
+        {"undoMoveLayerAtIndex from", [](UndoDesign& d) { d.document.undoMoveLayerAtIndex(5, 0); }},
+        {"undoMoveLayerAtIndex to", [](UndoDesign& d) { d.document.undoMoveLayerAtIndex(0, 6); }},
+        {"undoMoveLevelLayerAtIndex", [](UndoDesign& d) { d.document.undoMoveLevelLayerAtIndex(0, 5); }},
+        {"setTitleForLayerIndex", [](UndoDesign& d) { d.document.setTitleForLayerIndex(QStringLiteral("x"), 9); }},
+        {"removeGroupSelectionAtIndex", [](UndoDesign& d) { d.document.removeGroupSelectionAtIndex(3); }},
         {"insertDistortionEffectWithFilterID",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.insertDistortionEffectWithFilterID(QStringLiteral("GXBlurFilter"), {}, 6, d.layer(1));
          }},
-        {"removeDistortionEffectAtIndexes", [](Design& d) { d.document.removeDistortionEffectAtIndexes({1, 5}, d.layer(1)); }},
-        {"undoMovePostEffectAtIndex", [](Design& d) { d.document.undoMovePostEffectAtIndex(5, 0, d.layer(1)); }},
-        {"setSegmentCountForLayerIndex", [](Design& d) { d.document.setSegmentCountForLayerIndex(2, 5); }},
-        {"setSplinesForLayerIndex", [](Design& d) { d.document.setSplinesForLayerIndex(nullptr, -1); }},
+        {"removeDistortionEffectAtIndexes", [](UndoDesign& d) { d.document.removeDistortionEffectAtIndexes({1, 5}, d.layer(1)); }},
+        {"undoMovePostEffectAtIndex", [](UndoDesign& d) { d.document.undoMovePostEffectAtIndex(5, 0, d.layer(1)); }},
+        {"setSegmentCountForLayerIndex", [](UndoDesign& d) { d.document.setSegmentCountForLayerIndex(2, 5); }},
+        {"setSplinesForLayerIndex", [](UndoDesign& d) { d.document.setSplinesForLayerIndex(nullptr, -1); }},
         {"setPointInDotForLayerIndex",
-         [](Design& d) { d.document.setPointInDotForLayerIndex({}, GXDot(GXDot::DT_SPLINE), 5); }},
+         [](UndoDesign& d) { d.document.setPointInDotForLayerIndex({}, GXDot(GXDot::DT_SPLINE), 5); }},
         {"movePenSegmentForLayer",
-         [outside](Design& d) { d.document.movePenSegmentForLayer(outside, {}, 0, false, false, d.layer(3)); }},
+         [outside](UndoDesign& d) { d.document.movePenSegmentForLayer(outside, {}, 0, false, false, d.layer(3)); }},
         {"insertPenSegmentAtIndexForLayer",
-         [outside](Design& d) { d.document.insertPenSegmentAtIndexForLayer(outside, 9, d.layer(3)); }},
+         [outside](UndoDesign& d) { d.document.insertPenSegmentAtIndexForLayer(outside, 9, d.layer(3)); }},
         {"removeLastPenSegmentAtIndexForLayer",
-         [](Design& d) { d.document.removeLastPenSegmentAtIndexForLayer(d.dot("a"), 2, d.layer(3)); }},
-        {"removePenSegmentForLayer", [outside](Design& d) { d.document.removePenSegmentForLayer(outside, d.layer(3), false); }},
+         [](UndoDesign& d) { d.document.removeLastPenSegmentAtIndexForLayer(d.dot("a"), 2, d.layer(3)); }},
+        {"removePenSegmentForLayer", [outside](UndoDesign& d) { d.document.removePenSegmentForLayer(outside, d.layer(3), false); }},
         {"rearrangePenSegmentsForLayer",
-         [](Design& d) { d.document.rearrangePenSegmentsForLayer(d.names.make(QStringLiteral("S a b")), d.layer(3)); }},
-        {"reversePenSegmentsForLayer", [outside](Design& d) { d.document.reversePenSegmentsForLayer({outside}, d.layer(3)); }},
+         [](UndoDesign& d) { d.document.rearrangePenSegmentsForLayer(d.names.make(QStringLiteral("S a b")), d.layer(3)); }},
+        {"reversePenSegmentsForLayer", [outside](UndoDesign& d) { d.document.reversePenSegmentsForLayer({outside}, d.layer(3)); }},
         {"replacePenSegmentWithSegmentForLayer",
-         [outside](Design& d) { d.document.replacePenSegmentWithSegmentForLayer(outside, outside, d.layer(3)); }},
+         [outside](UndoDesign& d) { d.document.replacePenSegmentWithSegmentForLayer(outside, outside, d.layer(3)); }},
         {"setValueWithKeyPathForLayer stranger",
-         [&stranger](Design& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), stranger.get()); }},
+         [&stranger](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), stranger.get()); }},
         {"setOneValueWithKeyForTarget list",
-         [](Design& d) {
+         [](UndoDesign& d) {
              d.document.setOneValueWithKeyForTarget(qint64(1), QStringLiteral("tag"),
                                                     QVariant(QVariantList{QVariant::fromValue<QObject*>(d.layer(1))}));
          }},
     };
     for (const Operation& operation : refused) {
         SCOPED_TRACE(operation.name);
-        Design design;
+        UndoDesign design;
         const State before = stateOf(design.document);
         LogCapture log;
         command(design, operation.apply);
@@ -505,13 +505,13 @@ TEST_F(GX3DocumentUndoOperationsTest, OutOfRangeArgumentsChangeAndRegisterNothin
 
 TEST_F(GX3DocumentUndoOperationsTest, UnitsWithoutANameOrASlotChangeNothing)
 {
-    Design design;
+    UndoDesign design;
     const State before = stateOf(design.document);
     GX3Unit nameless;
     {
         LogCapture log;
-        command(design, [&](Design& d) { d.document.setUnitForLayers(&nameless, {d.layer(1), d.layer(2)}); });
-        command(design, [&](Design& d) { d.document.setUnit3DForLayers(nullptr, {d.layer(4)}); });
+        command(design, [&](UndoDesign& d) { d.document.setUnitForLayers(&nameless, {d.layer(1), d.layer(2)}); });
+        command(design, [&](UndoDesign& d) { d.document.setUnit3DForLayers(nullptr, {d.layer(4)}); });
         EXPECT_EQ(log.messages().count(QStringLiteral("set unit failed: name == nil")), 2);
     }
     EXPECT_EQ(stateOf(design.document), before);
@@ -520,11 +520,11 @@ TEST_F(GX3DocumentUndoOperationsTest, UnitsWithoutANameOrASlotChangeNothing)
 
 TEST_F(GX3DocumentUndoOperationsTest, AUnitSetOnTwoLayersIsEachLayersOwn)
 {
-    Design design;
+    UndoDesign design;
     GX3StrokeUnit stroke;
     stroke.setIsStroke(true);
     stroke.setWidthStroke(5.0, 0);
-    command(design, [&](Design& d) { d.document.setUnitForLayers(&stroke, {d.layer(1), d.layer(2)}); });
+    command(design, [&](UndoDesign& d) { d.document.setUnitForLayers(&stroke, {d.layer(1), d.layer(2)}); });
     GX3StyleUnit2D* first = design.layer(1)->styleUnit2D();
     GX3StyleUnit2D* second = design.layer(2)->styleUnit2D();
     EXPECT_EQ(first->strokeUnit()->serialize(), stroke.serialize());
@@ -541,7 +541,7 @@ TEST_F(GX3DocumentUndoOperationsTest, AUnitSetOnTwoLayersIsEachLayersOwn)
 
 TEST_F(GX3DocumentUndoOperationsTest, UndoingASetUnitPutsTheFormerUnitsBack)
 {
-    Design design;
+    UndoDesign design;
     GX3StyleUnit2D* styles[] = {design.layer(1)->styleUnit2D(), design.layer(2)->styleUnit2D()};
     styles[0]->gradientUnit()->setAngle(15.0);
     const GX3GradientUnit* former[] = {styles[0]->gradientUnit(), styles[1]->gradientUnit()};
@@ -553,7 +553,7 @@ TEST_F(GX3DocumentUndoOperationsTest, UndoingASetUnitPutsTheFormerUnitsBack)
     gradient.setType(GX3GradientUnit::Radial);
     GX3GlowUnit3D glow;
     glow.setShowGlowEffect(true);
-    command(design, [&](Design& d) {
+    command(design, [&](UndoDesign& d) {
         d.document.setUnitForLayers(&gradient, {d.layer(1), d.layer(2)});
         d.document.setUnit3DForLayers(&glow, {d.layer(4)});
     });
@@ -592,9 +592,9 @@ TEST_F(GX3DocumentUndoOperationsTest, MovesLandAndComeBack)
         qsizetype from, to, lands;
     } rows[] = {{1, 4, 3}, {4, 1, 1}};
     for (const auto& row : rows) {
-        Design design;
+        UndoDesign design;
         GX3Layer* moving = design.layer(row.from);
-        command(design, [&](Design& d) { d.document.undoMoveLayerAtIndex(row.from, row.to); });
+        command(design, [&](UndoDesign& d) { d.document.undoMoveLayerAtIndex(row.from, row.to); });
         EXPECT_EQ(design.document.indexOfLayer(moving), row.lands);
         design.document.undoManager()->undo();
         EXPECT_EQ(design.document.indexOfLayer(moving), row.from);
@@ -603,15 +603,15 @@ TEST_F(GX3DocumentUndoOperationsTest, MovesLandAndComeBack)
 
 TEST_F(GX3DocumentUndoOperationsTest, LayerListEditsNameTheirStepAndTellTheWindow)
 {
-    Design design;
-    RecordingWindow window;
+    UndoDesign design;
+    UndoRecordingWindow window;
     design.document.setWindowController(&window);
     std::shared_ptr<GX3Layer> added = rectangleLayer(QRectF(0, 0, 10, 10));
-    command(design, [&](Design& d) { d.document.addLayerWithUndo(added); });
+    command(design, [&](UndoDesign& d) { d.document.addLayerWithUndo(added); });
     EXPECT_EQ(design.document.undoManager()->undoActionName(), QStringLiteral("Add Layer"));
     EXPECT_EQ(window.added, QList<QObject*>{added.get()});
     // Adding it again is no edit.
-    command(design, [&](Design& d) { d.document.addLayerWithUndo(added); });
+    command(design, [&](UndoDesign& d) { d.document.addLayerWithUndo(added); });
     EXPECT_EQ(design.document.layerCount(), 6);
     design.document.undoManager()->undo();
     EXPECT_EQ(design.document.indexOfLayer(added.get()), -1);
@@ -621,7 +621,7 @@ TEST_F(GX3DocumentUndoOperationsTest, LayerListEditsNameTheirStepAndTellTheWindo
 
 TEST_F(GX3DocumentUndoOperationsTest, RemovedEffectsComeBackInOrder)
 {
-    Design design;
+    UndoDesign design;
     GX3DataProvider2D* effects = design.layer(1)->dataProvider2D();
     const auto identifiers = [&] {
         QStringList out;
@@ -631,7 +631,7 @@ TEST_F(GX3DocumentUndoOperationsTest, RemovedEffectsComeBackInOrder)
     };
     const QStringList before = identifiers();
     ASSERT_EQ(before.size(), 5);
-    command(design, [](Design& d) { d.document.removeDistortionEffectAtIndexes({1, 3}, d.layer(1)); });
+    command(design, [](UndoDesign& d) { d.document.removeDistortionEffectAtIndexes({1, 3}, d.layer(1)); });
     EXPECT_EQ(identifiers(), (QStringList{before[0], before[2], before[4]}));
     design.document.undoManager()->undo();
     EXPECT_EQ(identifiers(), before);
@@ -639,11 +639,11 @@ TEST_F(GX3DocumentUndoOperationsTest, RemovedEffectsComeBackInOrder)
 
 TEST_F(GX3DocumentUndoOperationsTest, MixedLocksAndGroupsComeBackAsTheyWere)
 {
-    Design design;
+    UndoDesign design;
     GX3Layer* locked = design.layer(0);
     ASSERT_TRUE(locked->isLocked());
-    command(design, [](Design& d) { d.document.setLockedForLayers(true, {d.layer(0), d.layer(1), d.layer(2)}); });
-    command(design, [](Design& d) { d.document.setLockedForLayers(false, {d.layer(0), d.layer(1), d.layer(2)}); });
+    command(design, [](UndoDesign& d) { d.document.setLockedForLayers(true, {d.layer(0), d.layer(1), d.layer(2)}); });
+    command(design, [](UndoDesign& d) { d.document.setLockedForLayers(false, {d.layer(0), d.layer(1), d.layer(2)}); });
     design.document.undoManager()->undo();
     design.document.undoManager()->undo();
     EXPECT_TRUE(locked->isLocked()) << "the layer that was locked stays locked";
@@ -651,7 +651,7 @@ TEST_F(GX3DocumentUndoOperationsTest, MixedLocksAndGroupsComeBackAsTheyWere)
     EXPECT_FALSE(design.layer(2)->isLocked());
 
     const QList<QStringList> groups = design.document.groupSelections();
-    command(design, [](Design& d) { d.document.removeGroupSelectionAtIndex(1); });
+    command(design, [](UndoDesign& d) { d.document.removeGroupSelectionAtIndex(1); });
     EXPECT_EQ(design.document.groupSelections(), (QList<QStringList>{groups[0], groups[2]}));
     design.document.undoManager()->undo();
     EXPECT_EQ(design.document.groupSelections(), groups) << "back in the middle, not at the end";
@@ -659,8 +659,8 @@ TEST_F(GX3DocumentUndoOperationsTest, MixedLocksAndGroupsComeBackAsTheyWere)
 
 TEST_F(GX3DocumentUndoOperationsTest, EachLayerGetsASourceOfItsOwn)
 {
-    Design design;
-    command(design, [](Design& d) {
+    UndoDesign design;
+    command(design, [](UndoDesign& d) {
         d.document.setDataSourceForLayers(core3test::pathSource(core3test::lowerLeftTriangle(9, 7)),
                                           {d.layer(1), d.layer(2)});
     });
@@ -673,7 +673,7 @@ TEST_F(GX3DocumentUndoOperationsTest, EachLayerGetsASourceOfItsOwn)
 
 TEST_F(GX3DocumentUndoOperationsTest, GenericSetsRecordOneSamplePerChangedLeaf)
 {
-    Design design;
+    UndoDesign design;
     auto recorder = std::make_unique<RecordingRecorder>();
     RecordingRecorder& record = *recorder;
     design.document.setRecorder(std::move(recorder));
@@ -689,9 +689,9 @@ TEST_F(GX3DocumentUndoOperationsTest, GenericSetsRecordOneSamplePerChangedLeaf)
     const QString path = QStringLiteral("settings");
 
     record.recording = true;
-    command(design, [&](Design& d) { d.document.setValueWithKeyPathForLayer(old, path, mapped.get()); });
+    command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(old, path, mapped.get()); });
     EXPECT_TRUE(record.samples.isEmpty()) << "an unchanged dictionary records nothing";
-    command(design, [&](Design& d) { d.document.setValueWithKeyPathForLayer(changed, path, mapped.get()); });
+    command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(changed, path, mapped.get()); });
     ASSERT_EQ(record.samples.size(), 2) << "one per changed leaf; a key the old value lacks is skipped";
     EXPECT_EQ(record.samples[0].keyPath, QStringLiteral("settings.a"));
     EXPECT_EQ(record.samples[0].value.toInt(), 5);
@@ -701,7 +701,7 @@ TEST_F(GX3DocumentUndoOperationsTest, GenericSetsRecordOneSamplePerChangedLeaf)
     GX3Layer* layer = design.layer(1);
 
     record.recording = false;
-    command(design, [&](Design& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), layer); });
+    command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), layer); });
     ASSERT_EQ(record.notices.size(), 1);
     EXPECT_EQ(record.notices.front().keyPath, QStringLiteral("opacity"));
 
@@ -719,22 +719,22 @@ TEST_F(GX3DocumentUndoOperationsTest, FactorOneKeepsTheUnbentBase)
 {
     // No alignment: only the factor changes, the frame is not touched.
     {
-        Design design;
+        UndoDesign design;
         GX3Layer* layer = design.layer(1);
         layer->transformUnit2D()->setTransformType(GX3TransformUnit2D::kNoTransform);
         const QRectF frame = layer->bounds();
-        command(design, [&](Design& d) { d.document.setFactor1ForLayers({layer}, 0.6); });
+        command(design, [&](UndoDesign& d) { d.document.setFactor1ForLayers({layer}, 0.6); });
         EXPECT_EQ(layer->bounds(), frame);
         EXPECT_FLOAT_EQ(float(layer->transformUnit2D()->factor1()), 0.6f);
     }
     // A converted factor of 1 or more is capped: the ratio is 1000, and the
     // vertical centre of the base stays.
     {
-        Design design;
+        UndoDesign design;
         GX3Layer* layer = design.layer(2);
         layer->transformUnit2D()->setFactor1(0.0);
         const QRectF frame = layer->bounds();
-        command(design, [&](Design& d) { d.document.setFactor1ForLayers({layer}, 2.0); });
+        command(design, [&](UndoDesign& d) { d.document.setFactor1ForLayers({layer}, 2.0); });
         EXPECT_NEAR(layer->sizeHeight(), 1000.0 * frame.height(), 1e-6);
         EXPECT_NEAR(layer->bounds().center().y(), frame.center().y(), 1e-6);
         EXPECT_EQ(layer->sizeWidth(), frame.width());
@@ -745,11 +745,11 @@ TEST_F(GX3DocumentUndoOperationsTest, FactorOneKeepsTheUnbentBase)
 
 TEST_F(GX3DocumentUndoOperationsTest, TypeAndGridChangesAreOneStep)
 {
-    Design design;
+    UndoDesign design;
     GX3Layer* layer = design.layer(2);
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     const qint32 type = unit->transformType();
-    command(design, [&](Design& d) { d.document.setTransformTypeForLayers(GXSplines::KindHVCurve, {layer}); });
+    command(design, [&](UndoDesign& d) { d.document.setTransformTypeForLayers(GXSplines::KindHVCurve, {layer}); });
     EXPECT_EQ(unit->transformType(), GXSplines::KindHVCurve);
     EXPECT_NE(unit->currentSplines(), nullptr) << "a fresh grid for the layer's size";
     design.document.undoManager()->undo();
@@ -758,7 +758,7 @@ TEST_F(GX3DocumentUndoOperationsTest, TypeAndGridChangesAreOneStep)
 
     GX3TransformUnit2D* grid = design.layer(1)->transformUnit2D();
     GXSplines* before = grid->currentSplines();
-    command(design, [](Design& d) { d.document.setSegmentCountForLayerIndex(4, 1); });
+    command(design, [](UndoDesign& d) { d.document.setSegmentCountForLayerIndex(4, 1); });
     EXPECT_EQ(design.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TRANSFORM"));
     EXPECT_EQ(grid->segmentCount(), 4u);
     design.document.undoManager()->undo();
@@ -767,20 +767,20 @@ TEST_F(GX3DocumentUndoOperationsTest, TypeAndGridChangesAreOneStep)
 
 TEST_F(GX3DocumentUndoOperationsTest, PenPointsComeBackTheWayTheyWent)
 {
-    Design design;
+    UndoDesign design;
     GX3Layer* pen = design.layer(3);
     const auto words = [&] { return design.names.describe(pen->splineDots()).toStdString(); };
     // A point that closes its sub-path goes again as the closing repeat.
-    command(design, [](Design& d) { d.document.insertPenSegmentAtIndexForLayer(d.dot("S"), 8, d.layer(3)); });
+    command(design, [](UndoDesign& d) { d.document.insertPenSegmentAtIndexForLayer(d.dot("S"), 8, d.layer(3)); });
     EXPECT_EQ(words(), "T d e T S a b c S");
     design.document.undoManager()->undo();
     EXPECT_EQ(words(), "T d e T S a b c");
 
     // Reversing twice restores the path; undoing a reversal reverses.
     const std::string path = words();
-    command(design, [](Design& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("S a b c")), d.layer(3)); });
+    command(design, [](UndoDesign& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("S a b c")), d.layer(3)); });
     EXPECT_EQ(words(), "T d e T C b a s");
-    command(design, [](Design& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("c")), d.layer(3)); });
+    command(design, [](UndoDesign& d) { d.document.reversePenSegmentsForLayer(d.names.make(QStringLiteral("c")), d.layer(3)); });
     EXPECT_EQ(words(), path);
     design.document.undoManager()->undo();
     design.document.undoManager()->undo();

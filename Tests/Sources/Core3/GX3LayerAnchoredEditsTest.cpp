@@ -448,7 +448,7 @@ TEST(GX3LayerAnchoredEditsTest, TwoDFactorRefitsTheFrameToTheEnvelopesGrowth)
     }
 }
 
-struct EdgeCase
+struct AnchoredEdgeCase
 {
     const char* name;
     qint32 kind;
@@ -467,14 +467,14 @@ TEST(GX3LayerAnchoredEditsTest, TwoDFactorKeepsTheEdgeTheEnvelopeHolds)
     using K = GXTransformConverter;
     // The roof kinds hold the lower edge for positive factors and the upper
     // one for negative factors; the valley kinds the other way round.
-    const EdgeCase cases[] = {
+    const AnchoredEdgeCase cases[] = {
         {"roof up", K::KindDomik, 0.3f, 0.6f, false},
         {"roof down", K::KindDomik, -0.3f, -0.6f, true},
         {"valley up", K::KindAntiDomik, 0.3f, 0.6f, true},
         {"arc up", K::KindArka, 0.3f, 0.7f, false},
     };
     const QRectF frame(10, 20, 100, 60);
-    for (const EdgeCase& c : cases) {
+    for (const AnchoredEdgeCase& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(K::alignmentForTransformType(c.kind, c.oldFactor),
                   K::alignmentForTransformType(c.kind, c.newFactor));

@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-6;
+constexpr double kConversionTolerance = 1e-6;
 
 const QRectF kFrame(40, 30, 300, 120);
 
@@ -35,7 +35,7 @@ QFont dejaVu(double size)
     return Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("DejaVuSans"), size);
 }
 
-AttributedString text(const QString& string)
+AttributedString conversionText(const QString& string)
 {
     return AttributedString(string, {{GXEnvironment::fontAttributeName, QVariant::fromValue(dejaVu(40))}});
 }
@@ -51,7 +51,7 @@ std::unique_ptr<GX3Layer> textLayer(const AttributedString& string, const QRectF
 
 std::unique_ptr<GX3Layer> textLayer(const QString& string)
 {
-    return textLayer(text(string));
+    return textLayer(conversionText(string));
 }
 
 void setEnvelope(GX3Layer& layer, qint32 type, double factor1, double factor2)
@@ -80,7 +80,7 @@ QRectF unitedFrames(const GX3Layer::LayerList& layers)
     return all;
 }
 
-void expectRect(const QRectF& actual, const QRectF& expected, double tolerance = kTolerance)
+void expectConvertedRect(const QRectF& actual, const QRectF& expected, double tolerance = kConversionTolerance)
 {
     EXPECT_NEAR(actual.x(), expected.x(), tolerance);
     EXPECT_NEAR(actual.y(), expected.y(), tolerance);
@@ -237,16 +237,16 @@ TEST(GX3LayerConversionTest, SpaceMakesNoLayerAndConsumesNoOutline)
     EXPECT_EQ((*letters)[0]->title(), QStringLiteral("Layer 'A'"));
     EXPECT_EQ((*letters)[1]->title(), QStringLiteral("Layer 'B'"));
     // B got the last outline: together the letters cover the frame.
-    expectRect(unitedFrames(*letters), kFrame, 1e-6);
+    expectConvertedRect(unitedFrames(*letters), kFrame, 1e-6);
     EXPECT_LT((*letters)[0]->bounds().right(), (*letters)[1]->bounds().left());
     // The layer itself is left as it was.
     EXPECT_EQ(layer->compatibleTextDataSource()->text().string(), QStringLiteral("A B"));
-    expectRect(layer->bounds(), kFrame);
+    expectConvertedRect(layer->bounds(), kFrame);
 }
 
 TEST(GX3LayerConversionTest, KeptLettersHoldOneCharacterSizedToItsOutline)
 {
-    AttributedString string = text(QStringLiteral("Ag"));
+    AttributedString string = conversionText(QStringLiteral("Ag"));
     string.addAttribute(GXEnvironment::foregroundColorAttributeName, QVariant::fromValue(QColor(Qt::red)), 1, 1);
     const auto layer = textLayer(string);
     const QRectF whole = GXToolBox::bezierPathArrayWithAttributedString(string)->bounds();
@@ -309,7 +309,7 @@ TEST(GX3LayerConversionTest, BentTurnedOrMirroredLettersBecomePlainPaths)
             EXPECT_EQ(letter->transformUnit2D()->factor1(), 0.0) << c.name;
         }
         EXPECT_EQ((*letters)[0]->title(), QStringLiteral("Layer 'A'")) << c.name;
-        expectRect(unitedFrames(*letters), kFrame, 1e-3);
+        expectConvertedRect(unitedFrames(*letters), kFrame, 1e-3);
         // Mirrored, the A stands on the right.
         EXPECT_EQ((*letters)[0]->bounds().left() > (*letters)[1]->bounds().left(), c.flipX) << c.name;
     }
@@ -324,7 +324,7 @@ TEST(GX3LayerConversionTest, LettersOutsideTheBasicPlaneStayWhole)
     const auto letters = layer->splitIntoLetters();
     ASSERT_TRUE(letters);
     EXPECT_EQ(texts(*letters), QStringList({QStringLiteral("A"), string.mid(1, 2), QStringLiteral("B")}));
-    expectRect(unitedFrames(*letters), kFrame, 1e-3);
+    expectConvertedRect(unitedFrames(*letters), kFrame, 1e-3);
 }
 
 // ---- Range split ----------------------------------------------------------------
@@ -333,7 +333,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
 {
     const struct
     {
-        const char* text;
+        const char* conversionText;
         GX3Layer::CharacterRange range;
         std::optional<QStringList> pieces;
     } cases[] = {
@@ -356,7 +356,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
         if (!layers)
             continue;
         EXPECT_EQ(texts(*layers), *c.pieces) << c.text << " " << c.range.location;
-        expectRect(unitedFrames(*layers), kFrame, 1e-3);
+        expectConvertedRect(unitedFrames(*layers), kFrame, 1e-3);
     }
 
     auto layer3D = textLayer(QStringLiteral("ABCD"));
@@ -366,7 +366,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
 
 TEST(GX3LayerConversionTest, ExtractedPiecesKeepTextOnOneLineOnly)
 {
-    const auto layer = textLayer(text(QStringLiteral("AB\nCD")), QRectF(0, 0, 100, 120));
+    const auto layer = textLayer(conversionText(QStringLiteral("AB\nCD")), QRectF(0, 0, 100, 120));
     const struct
     {
         GX3Layer::CharacterRange range;
@@ -451,10 +451,10 @@ TEST(GX3LayerConversionTest, OutlinesGoTo3DAndBackAsPlainPathsWithTheWarpBakedIn
         EXPECT_EQ(layer->dataSource()->sourceType(), GX3SourceTypePath) << c.name;
         EXPECT_TRUE(layer->dataSource()->isPlaceholderForBezierPath()) << c.name;
         EXPECT_EQ(layer->transformUnit2D()->transformType(), GX3TransformUnit2D::kNoTransform) << c.name;
-        expectRect(layer->bounds(), kFrame, 1e-3);
+        expectConvertedRect(layer->bounds(), kFrame, 1e-3);
         const std::optional<BezierPath> after = layer->dataProvider2D()->bezierPathForSize(kFrame.size());
         ASSERT_TRUE(after) << c.name;
-        expectRect(after->bounds(), warped->bounds(), 1e-3);
+        expectConvertedRect(after->bounds(), warped->bounds(), 1e-3);
         EXPECT_GT(agreement(*after, *warped, kFrame.size()), 0.99) << c.name;
     }
 }
@@ -474,7 +474,7 @@ TEST(GX3LayerConversionTest, WarpedTextKeepsItsTextButLosesTheWarp)
     EXPECT_EQ(source->text().string(), QStringLiteral("Warp"));
     EXPECT_EQ(layer->transformUnit2D()->transformType(), GX3TransformUnit2D::kNoTransform);
     EXPECT_EQ(layer->transformUnit2D()->factor1(), 0.0);
-    expectRect(layer->bounds(), kFrame, 1e-3);
+    expectConvertedRect(layer->bounds(), kFrame, 1e-3);
 }
 
 TEST(GX3LayerConversionTest, ContentWithoutOutlineStays2D)
@@ -496,7 +496,7 @@ TEST(GX3LayerConversionTest, ContentWithoutOutlineStays2D)
         EXPECT_FALSE(layer->is3D()) << c.name;
         EXPECT_EQ(layer->dataSource(), c.source.get()) << c.name;
         EXPECT_EQ(layer->styleUnit3D(), nullptr) << c.name;
-        expectRect(layer->bounds(), kFrame);
+        expectConvertedRect(layer->bounds(), kFrame);
     }
 }
 

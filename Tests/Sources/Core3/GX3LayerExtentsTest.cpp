@@ -43,7 +43,7 @@ private:
 
 // Text content 200 x 100 of one-line aspect 1: the effects scale factor is
 // the height over the height meter.
-std::unique_ptr<GX3Layer> textLayer(const QRectF& bounds)
+std::unique_ptr<GX3Layer> extentsTextLayer(const QRectF& bounds)
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init2D();
@@ -53,7 +53,7 @@ std::unique_ptr<GX3Layer> textLayer(const QRectF& bounds)
 }
 
 // A 3D layer whose object measures width x height in 2D.
-std::unique_ptr<GX3Layer> layer3D(const QPointF& origin, double width, double height)
+std::unique_ptr<GX3Layer> extentsLayer3D(const QPointF& origin, double width, double height)
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init3D();
@@ -116,7 +116,7 @@ TEST(GX3LayerExtentsTest, ExtentBoundAddsStrokesAndEvenShadow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto layer = textLayer({0, 0, 50, 20});
+        auto layer = extentsTextLayer({0, 0, 50, 20});
         GX3StyleUnit2D* style = layer->styleUnit2D();
         setStrokes(style, {3, 1}, c.strokes);
         if (c.shadow)
@@ -127,7 +127,7 @@ TEST(GX3LayerExtentsTest, ExtentBoundAddsStrokesAndEvenShadow)
 
 TEST(GX3LayerExtentsTest, ShadowingOffLeavesGlowAndShadowOut)
 {
-    auto layer = textLayer({0, 0, 50, 20});
+    auto layer = extentsTextLayer({0, 0, 50, 20});
     GX3StyleUnit2D* style = layer->styleUnit2D();
     setShadow(style, 5, 3, 0.0);
     style->setIsGlow(true);
@@ -143,7 +143,7 @@ TEST(GX3LayerExtentsTest, ShadowingOffLeavesGlowAndShadowOut)
 
 TEST(GX3LayerExtentsTest, GlowAddsItsOwnExtent)
 {
-    auto layer = textLayer({0, 0, 50, 20});
+    auto layer = extentsTextLayer({0, 0, 50, 20});
     GX3StyleUnit2D* style = layer->styleUnit2D();
     style->glowUnit()->setBlur(6);
     style->setIsGlow(true);
@@ -156,7 +156,7 @@ TEST(GX3LayerExtentsTest, GlowAddsItsOwnExtent)
 
 TEST(GX3LayerExtentsTest, ThreeDExtentDoublesAboutItsCentreWithShadowing)
 {
-    auto layer = layer3D({100, 100}, 40, 20);
+    auto layer = extentsLayer3D({100, 100}, 40, 20);
     QObject* provider = layer->dataProviderObject();
     const QRectF plain = layer->extentBound(provider, false, 0.0);
     const QRectF shadowed = layer->extentBound(provider, true, true, 30.0);
@@ -170,7 +170,7 @@ TEST(GX3LayerExtentsTest, ThreeDExtentDoublesAboutItsCentreWithShadowing)
 
 TEST(GX3LayerExtentsTest, FittingExtentOfThreeDLayerIsItsFrame)
 {
-    auto layer = layer3D({100, 60}, 40, 20);
+    auto layer = extentsLayer3D({100, 60}, 40, 20);
     layer->setSize(QSizeF(80, 40));
     expectRectNear(layer->extentBoundForFittingToDoc(), {100, 60, 80, 40});
 }
@@ -192,7 +192,7 @@ TEST(GX3LayerExtentsTest, FittingExtentLeavesRoomForTheShadowOnBothSides)
         {0.0, 0.0, {-4, -12, 58, 44}},   // towards +y
     };
     for (const Case& c : cases) {
-        auto layer = textLayer({0, 0, 50, 20});
+        auto layer = extentsTextLayer({0, 0, 50, 20});
         layer->setAngle(c.angle);
         setShadow(layer->styleUnit2D(), 2, 10, c.azimuth);
         const QRectF e = layer->extentBoundForFittingToDoc();
@@ -216,7 +216,7 @@ TEST(GX3LayerExtentsTest, PictureExtentsUseTheContentRectangle)
 
 TEST(GX3LayerExtentsTest, SplineExtentIsSymmetricAboutTheContentCentre)
 {
-    auto layer = textLayer({0, 0, 120, 60});
+    auto layer = extentsTextLayer({0, 0, 120, 60});
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     unit->setTransformType(18);
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(120, 60)));
@@ -258,9 +258,9 @@ TEST(GX3LayerExtentsTest, ResizingExtentIsInDocumentCoordinates)
         SCOPED_TRACE(c.what);
         std::unique_ptr<GX3Layer> layer;
         if (c.is3D) {
-            layer = layer3D({100, 100}, 40, 20);
+            layer = extentsLayer3D({100, 100}, 40, 20);
         } else {
-            layer = textLayer({100, 100, 40, 20});
+            layer = extentsTextLayer({100, 100, 40, 20});
             GX3StyleUnit2D* style = layer->styleUnit2D();
             setStrokes(style, c.strokeWidth > 0 ? QList<double>{c.strokeWidth} : QList<double>{}, c.strokesOn);
             if (c.shadow)
@@ -306,7 +306,7 @@ TEST(GX3LayerExtentsTest, ZeroSizeAndBareLayersGiveFiniteExtents)
     EXPECT_EQ(bare.extentBoundForFittingToDoc(), QRectF());
     EXPECT_EQ(bare.extentBoundForResizingDoc(), QRectF());
 
-    auto flat = textLayer({10, 10, 50, 20});
+    auto flat = extentsTextLayer({10, 10, 50, 20});
     flat->setSize(QSizeF(0, 0));
     setShadow(flat->styleUnit2D(), 3, 2, 0.1);
     flat->styleUnit2D()->setIsGlow(true);
@@ -342,7 +342,7 @@ TEST(GX3LayerExtentsTest, FittingPlacesTheExtentOnTheTarget)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto layer = textLayer({0, 0, 50, 20});
+        auto layer = extentsTextLayer({0, 0, 50, 20});
         if (!c.withContent) {
             // Outlines without a height meter: a source set after the size
             // leaves the meter unset.
@@ -365,7 +365,7 @@ TEST(GX3LayerExtentsTest, FittingPlacesTheExtentOnTheTarget)
 TEST(GX3LayerExtentsTest, FittingAThreeDLayerPlacesItsFrameAtTheTarget)
 {
     // A 3D layer keeps its proportions and matches the target's diagonal.
-    auto layer = layer3D({100, 60}, 40, 20);
+    auto layer = extentsLayer3D({100, 60}, 40, 20);
     const QRectF target(10, 20, 200, 200);
     layer->fitMeToRect(target, 0.5);
     EXPECT_NEAR(layer->originPointX(), 10.0, 1e-9);
@@ -376,7 +376,7 @@ TEST(GX3LayerExtentsTest, FittingAThreeDLayerPlacesItsFrameAtTheTarget)
 
 TEST(GX3LayerExtentsTest, FittingToATargetSmallerThanTheEffectsKeepsPositiveSides)
 {
-    auto layer = textLayer({0, 0, 50, 20});
+    auto layer = extentsTextLayer({0, 0, 50, 20});
     setShadow(layer->styleUnit2D(), 20, 0, 0.0);
     layer->fitMeToRect(QRectF(0, 0, 10, 10), 0.5);
     EXPECT_GE(layer->plainSize().width(), 0.1);
@@ -386,7 +386,7 @@ TEST(GX3LayerExtentsTest, FittingToATargetSmallerThanTheEffectsKeepsPositiveSide
 
 TEST(GX3LayerExtentsTest, FittingASplineLayerScalesItsEnvelope)
 {
-    auto layer = textLayer({0, 0, 100, 50});
+    auto layer = extentsTextLayer({0, 0, 100, 50});
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     unit->setTransformType(18);
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
@@ -426,7 +426,7 @@ TEST(GX3LayerExtentsTest, FittingASplineLayerWithoutOutlineChangesNothing)
 
 TEST(GX3LayerExtentsTest, ResizeWithHandlesCarriesTheEnvelopeDots)
 {
-    auto layer = textLayer({0, 0, 100, 50});
+    auto layer = extentsTextLayer({0, 0, 100, 50});
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     unit->setTransformType(18);
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
@@ -443,7 +443,7 @@ TEST(GX3LayerExtentsTest, ResizeWithHandlesCarriesTheEnvelopeDots)
     }
 
     // From a frame without area the dots cannot be carried: they stay.
-    auto flat = textLayer({0, 0, 100, 50});
+    auto flat = extentsTextLayer({0, 0, 100, 50});
     flat->transformUnit2D()->setTransformType(18);
     flat->transformUnit2D()->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
     flat->setSize(QSizeF(0, 0));
@@ -506,7 +506,7 @@ TEST(GX3LayerExtentsTest, BestImageBoundsForRect)
     }
 
     // Without a picture the layer is left as it is.
-    auto text = textLayer({1, 2, 30, 40});
+    auto text = extentsTextLayer({1, 2, 30, 40});
     text->setBestImageBoundsForRect(rect);
     EXPECT_EQ(text->bounds(), QRectF(1, 2, 30, 40));
     auto empty = std::make_unique<GX3Layer>();
@@ -544,9 +544,9 @@ TEST(GX3LayerExtentsTest, DocumentResizeKeepsPlacesRelativeToTheCentre)
         SCOPED_TRACE(c.what);
         std::unique_ptr<GX3Layer> layer;
         if (c.is3D) {
-            layer = layer3D(c.before.topLeft(), c.before.width(), c.before.height());
+            layer = extentsLayer3D(c.before.topLeft(), c.before.width(), c.before.height());
         } else {
-            layer = textLayer(c.before);
+            layer = extentsTextLayer(c.before);
             layer->setTag(c.tag);
         }
         layer->allParametresScaleWithInfo(docSizeChange(c.oldDoc, c.newDoc, c.scale));
@@ -610,7 +610,7 @@ TEST(GX3LayerExtentsTest, StretchedBackgroundKeepsItsStrokeFactor)
 
 TEST(GX3LayerExtentsTest, DocumentResizeOfASplineLayerScalesItsEnvelope)
 {
-    auto layer = textLayer({200, 200, 100, 50});
+    auto layer = extentsTextLayer({200, 200, 100, 50});
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     unit->setTransformType(18);
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
@@ -627,7 +627,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeOfASplineLayerScalesItsEnvelope)
 
 TEST(GX3LayerExtentsTest, MoveAfterDocumentResizeKeepsTheSize)
 {
-    auto layer = textLayer({200, 200, 100, 100});
+    auto layer = extentsTextLayer({200, 200, 100, 100});
     layer->moveAfterChangeDocSizeWithInfo(docSizeChange({500, 500}, {1000, 400}, 0.8));
     EXPECT_EQ(layer->bounds(), QRectF(450, 150, 100, 100));
 }
@@ -656,7 +656,7 @@ TEST(GX3LayerExtentsTest, UnusableDocumentSizeChangesAreIgnored)
             info.insert(c.key, c.value);
         else
             info.remove(c.key);
-        auto layer = textLayer({200, 200, 100, 100});
+        auto layer = extentsTextLayer({200, 200, 100, 100});
         layer->setTag(GX3Layer::kTagBackgroundLayer);
         layer->allParametresScaleWithInfo(info);
         EXPECT_EQ(layer->bounds(), QRectF(200, 200, 100, 100));

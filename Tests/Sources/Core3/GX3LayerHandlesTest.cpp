@@ -27,7 +27,7 @@ using core3test::isFiniteFrame;
 constexpr qint64 kFrameKind = GXSplines::KindFrame;
 constexpr qint64 kAlongLineKind = GXSplines::KindAlongLine;
 
-GXBezierPathArray rectangles(const QList<QRectF>& rects)
+GXBezierPathArray handleRectangles(const QList<QRectF>& rects)
 {
     GXBezierPathArray array;
     for (const QRectF& r : rects)
@@ -36,13 +36,13 @@ GXBezierPathArray rectangles(const QList<QRectF>& rects)
 }
 
 // A 2D layer with rectangles as content, optionally with an envelope kind.
-std::unique_ptr<GX3Layer> layer2D(const QRectF& frame, qint32 kind = GX3TransformUnit2D::kNoTransform,
+std::unique_ptr<GX3Layer> handlesLayer2D(const QRectF& frame, qint32 kind = GX3TransformUnit2D::kNoTransform,
                                   const QList<QRectF>& content = {})
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init2D();
     const QList<QRectF> rects = content.isEmpty() ? QList<QRectF>{QRectF(QPointF(), frame.size())} : content;
-    layer->setDataSource(std::make_shared<GX3DataSource>(rectangles(rects)));
+    layer->setDataSource(std::make_shared<GX3DataSource>(handleRectangles(rects)));
     layer->setBounds(frame);
     // The document hands a spline-driven envelope the preset grid of its kind.
     GX3TransformUnit2D* unit = layer->transformUnit2D();
@@ -54,7 +54,7 @@ std::unique_ptr<GX3Layer> layer2D(const QRectF& frame, qint32 kind = GX3Transfor
 
 std::shared_ptr<GX3PenDataSource> penRectangle(const QRectF& rect)
 {
-    auto pen = std::make_shared<GX3PenDataSource>(rectangles({rect}));
+    auto pen = std::make_shared<GX3PenDataSource>(handleRectangles({rect}));
     return pen;
 }
 
@@ -96,7 +96,7 @@ TEST(GX3LayerHandlesTest, HandlesForARectangle)
 
 TEST(GX3LayerHandlesTest, RectangleHandlesFollowTheSize)
 {
-    auto layer = layer2D(QRectF(7, 8, 100, 40));
+    auto layer = handlesLayer2D(QRectF(7, 8, 100, 40));
     const QList<QList<GXDot>> list = layer->transformDotList();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(orientations(list[0]), (QList<qint64>{20, 24, 33, 34, 5, 9, 6, 10}));
@@ -144,7 +144,7 @@ TEST(GX3LayerHandlesTest, EnumerationEndsAndStaysEnded)
 
 TEST(GX3LayerHandlesTest, SplineEnvelopeAddsItsGridDotsAfterTheRectangleHandles)
 {
-    auto layer = layer2D(QRectF(0, 0, 100, 40), kFrameKind);
+    auto layer = handlesLayer2D(QRectF(0, 0, 100, 40), kFrameKind);
     const QList<GXDot> dots = layer->transformDotList().value(0);
     ASSERT_EQ(dots.size(), 12);
     EXPECT_EQ(orientations(dots.mid(0, 8)), (QList<qint64>{20, 24, 33, 34, 5, 9, 6, 10}));
@@ -162,7 +162,7 @@ TEST(GX3LayerHandlesTest, SplineEnvelopeAddsItsGridDotsAfterTheRectangleHandles)
     EXPECT_EQ(layer->dotWithOrientation(GXDot::DT_SPLINE, 3)->point(), QPointF(90, 50));
 
     // Other kinds have no grid dots, draw no guide lines and make no grid.
-    auto plain = layer2D(QRectF(0, 0, 100, 40));
+    auto plain = handlesLayer2D(QRectF(0, 0, 100, 40));
     EXPECT_EQ(plain->transformDotList().value(0).size(), 8);
     EXPECT_FALSE(plain->additionalSplineLines().has_value());
     EXPECT_FALSE(plain->additionalControlSplineLines().has_value());
@@ -189,7 +189,7 @@ TEST(GX3LayerHandlesTest, SnapPositionsAreTheBoxAroundTheTurnedFrame)
         {{0, 0, 10, 10}, 45, {5 - 5 * M_SQRT2, 5 + 5 * M_SQRT2}, {5 - 5 * M_SQRT2, 5 + 5 * M_SQRT2}},
     };
     for (const auto& c : cases) {
-        auto layer = layer2D(c.frame);
+        auto layer = handlesLayer2D(c.frame);
         layer->setAngle(c.angle);
         const QList<double> x = layer->snapArrayX();
         const QList<double> y = layer->snapArrayY();
@@ -206,7 +206,7 @@ TEST(GX3LayerHandlesTest, SnapPositionsAreTheBoxAroundTheTurnedFrame)
 
 TEST(GX3LayerHandlesTest, NormalizeBoundsLeavesOtherLayersAlone)
 {
-    auto layer = layer2D(QRectF(5, 6, 100, 40));
+    auto layer = handlesLayer2D(QRectF(5, 6, 100, 40));
     layer->setAngle(20);
     layer->normalizeBounds();
     EXPECT_EQ(layer->bounds(), QRectF(5, 6, 100, 40));
@@ -222,7 +222,7 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsLeavesOtherLayersAlone)
 
 TEST(GX3LayerHandlesTest, NormalizeBoundsFitsTheFrameToTheEnvelope)
 {
-    auto layer = layer2D(QRectF(200, 100, 100, 40), kFrameKind);
+    auto layer = handlesLayer2D(QRectF(200, 100, 100, 40), kFrameKind);
     setFrameCorners(*layer, {QPointF(10, 5), QPointF(60, 5), QPointF(10, 25), QPointF(60, 25)});
     layer->normalizeBounds();
     expectRectNear(layer->bounds(), QRectF(210, 105, 50, 20), 1e-6);
@@ -244,7 +244,7 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsKeepsTheDrawingInPlaceOnTheTurnedMirror
     } cases[] = {{0, false, false}, {30, false, false}, {30, true, false}, {-75, false, true},
                  {130, true, true}, {90, true, false}};
     for (const auto& c : cases) {
-        auto layer = layer2D(QRectF(200, 100, 100, 40), kFrameKind);
+        auto layer = handlesLayer2D(QRectF(200, 100, 100, 40), kFrameKind);
         layer->setAngle(c.angle);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
@@ -268,7 +268,7 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsKeepsTheDrawingInPlaceOnTheTurnedMirror
 
 TEST(GX3LayerHandlesTest, SetTransformDotFitsTheFrame)
 {
-    auto layer = layer2D(QRectF(0, 0, 100, 40), kFrameKind);
+    auto layer = handlesLayer2D(QRectF(0, 0, 100, 40), kFrameKind);
     layer->setTransformDot(GXDot(GXDot::DT_SPLINE, QPointF(120, 50), 3));
     expectRectNear(layer->bounds(), QRectF(0, 0, 120, 50), 1e-6);
 
@@ -281,7 +281,7 @@ TEST(GX3LayerHandlesTest, SetTransformDotFitsTheFrame)
 TEST(GX3LayerHandlesTest, TurnedZeroSizeEnvelopeFitsToFiniteValues)
 {
     for (double angle : {0.0, 33.0, 270.0}) {
-        auto layer = layer2D(QRectF(40, 50, 0, 0), kFrameKind);
+        auto layer = handlesLayer2D(QRectF(40, 50, 0, 0), kFrameKind);
         layer->setAngle(angle);
         layer->setFlipX(true);
         layer->normalizeBounds();
@@ -361,7 +361,7 @@ TEST(GX3LayerHandlesTest, PenPathRefitFromNothingTakesThePathsOwnBounds)
     expectRectNear(layer.bounds(), QRectF(30, 40, 50, 20));
 
     // Only pen paths are refitted this way.
-    auto other = layer2D(QRectF(1, 2, 3, 4));
+    auto other = handlesLayer2D(QRectF(1, 2, 3, 4));
     other->normalizeBoundsUsingOldSourceRect(QRectF(0, 0, 10, 10));
     EXPECT_EQ(other->bounds(), QRectF(1, 2, 3, 4));
 }
@@ -384,7 +384,7 @@ TEST(GX3LayerHandlesTest, PenPathRefitNeverWritesValuesThatAreNotFinite)
 TEST(GX3LayerHandlesTest, PickAreaAlongALineCoversTheCharacterBand)
 {
     // Three "characters" along a straight line.
-    auto layer = layer2D(QRectF(0, 0, 100, 20), kAlongLineKind,
+    auto layer = handlesLayer2D(QRectF(0, 0, 100, 20), kAlongLineKind,
                          {QRectF(0, 0, 20, 20), QRectF(40, 0, 20, 20), QRectF(80, 0, 20, 20)});
     const std::optional<BezierPath> area = layer->pickedArea();
     ASSERT_TRUE(area.has_value());

@@ -20,12 +20,12 @@ using PenDot = GX3Layer::PenDot;
 using PenDotList = GX3Layer::PenDotList;
 
 // Within 1e-6 unless a test says otherwise.
-void expectPoint(const QPointF& actual, const QPointF& expected, double tolerance = 1e-6)
+void expectPenPoint(const QPointF& actual, const QPointF& expected, double tolerance = 1e-6)
 {
     core3test::expectPointNear(actual, expected, tolerance);
 }
 
-void expectRect(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
+void expectPenRect(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
 {
     core3test::expectRectNear(actual, expected, tolerance);
 }
@@ -53,7 +53,7 @@ std::unique_ptr<GX3Layer> penLayer(const PenDotList& dots)
 }
 
 // A closed square of side 10 from (0, 0), as straight segments.
-PenDotList square()
+PenDotList penSquare()
 {
     PenDot s = penDot(0, 0);
     s->setIsStart(true);
@@ -84,15 +84,15 @@ TEST(GX3LayerPenEditingTest, YoungPathSetsTheFrameThenTheFrameIsRefitted)
     EXPECT_EQ(layer->splineDots().first(), first);
 
     layer->addPenSegment(penDot(30, 60));
-    expectRect(layer->bounds(), penSource(*layer)->bounds());
-    expectRect(layer->bounds(), QRectF(10, 20, 20, 40));
+    expectPenRect(layer->bounds(), penSource(*layer)->bounds());
+    expectPenRect(layer->bounds(), QRectF(10, 20, 20, 40));
 
     // Moved on the page, the two-point drawing lies 100 to the right of its
     // own coordinates; from the third point on the frame follows the
     // drawing where it stands instead of jumping back to the path's bounds.
     layer->setOriginPoint({110, 20});
     layer->addPenSegment(penDot(50, 30));
-    expectRect(layer->bounds(), QRectF(110, 20, 40, 40));
+    expectPenRect(layer->bounds(), QRectF(110, 20, 40, 40));
     EXPECT_EQ(layer->splineDots().size(), 3);
 }
 
@@ -226,11 +226,11 @@ TEST(GX3LayerPenEditingTest, ReversingAStretchKeepsTheCurves)
             const auto& [cp1, cp2] = handles[d.get()];
             // Swapped exactly once, also for a point listed twice.
             const bool swapped = QString::fromLatin1(c.swapped).contains(names.describe({d}).toLower());
-            expectPoint(d->controlPoint1(), swapped ? cp2 : cp1);
-            expectPoint(d->controlPoint2(), swapped ? cp1 : cp2);
+            expectPenPoint(d->controlPoint1(), swapped ? cp2 : cp1);
+            expectPenPoint(d->controlPoint2(), swapped ? cp1 : cp2);
         }
         if (c.sameDrawing) {
-            expectRect(penSource(*layer)->bounds(), pathBounds);
+            expectPenRect(penSource(*layer)->bounds(), pathBounds);
             EXPECT_EQ(penSource(*layer)->bezierPathArray()->count(), pathCount);
         }
     }
@@ -268,8 +268,8 @@ TEST(GX3LayerPenEditingTest, PathAndDocumentPointsConvertBothWays)
         layer->setAngle(c.angle);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
-        expectPoint(layer->convertPointFromLayer(c.pathPoint), c.docPoint);
-        expectPoint(layer->convertPointToLayer(c.docPoint), c.pathPoint);
+        expectPenPoint(layer->convertPointFromLayer(c.pathPoint), c.docPoint);
+        expectPenPoint(layer->convertPointToLayer(c.docPoint), c.pathPoint);
     }
 }
 
@@ -280,8 +280,8 @@ TEST(GX3LayerPenEditingTest, ConversionsAreInverseOnATurnedMirroredFrame)
     layer->setAngle(30);
     layer->setFlipX(true);
     for (const QPointF& p : {QPointF(0, 0), QPointF(-5, 3), QPointF(100, -250), QPointF(33.3, 0.01)}) {
-        expectPoint(layer->convertPointFromLayer(layer->convertPointToLayer(p)), p, 1e-9);
-        expectPoint(layer->convertPointToLayer(layer->convertPointFromLayer(p)), p, 1e-9);
+        expectPenPoint(layer->convertPointFromLayer(layer->convertPointToLayer(p)), p, 1e-9);
+        expectPenPoint(layer->convertPointToLayer(layer->convertPointFromLayer(p)), p, 1e-9);
     }
 }
 
@@ -377,7 +377,7 @@ TEST(GX3LayerPenEditingTest, IntersectPathWithRectTestsTheTurnedRectangle)
 {
     // The square (0,0)-(10,10) shown 10 times larger at (0, 0), turned by 45
     // degrees: a diamond about (50, 50) reaching 70.7 from it.
-    auto layer = penLayer(square());
+    auto layer = penLayer(penSquare());
     layer->setBounds(QRectF(0, 0, 100, 100));
     layer->setAngle(45);
     const struct
@@ -474,12 +474,12 @@ TEST(GX3LayerPenEditingTest, EditsKeepTheUnchangedDrawingInPlaceAndUndoRestoresT
 
             const std::function<void()> undo = edit.apply(*layer, dots);
             EXPECT_NE(layer->bounds(), frame);
-            expectPoint(layer->convertPointFromLayer(dots[0]->point()), start, 1e-6);
-            expectPoint(layer->convertPointFromLayer(dots[1]->point()), second, 1e-6);
+            expectPenPoint(layer->convertPointFromLayer(dots[0]->point()), start, 1e-6);
+            expectPenPoint(layer->convertPointFromLayer(dots[1]->point()), second, 1e-6);
 
             undo();
             EXPECT_EQ(layer->splineDots(), dots);
-            expectRect(layer->bounds(), frame, 1e-6);
+            expectPenRect(layer->bounds(), frame, 1e-6);
         }
     }
 }
@@ -512,7 +512,7 @@ TEST(GX3LayerPenEditingTest, ReversingAClosedPathTwiceRestoresIt)
     EXPECT_EQ(names.describe(layer->splineDots()), QStringLiteral("S a b c S"));
     EXPECT_EQ(layer->bounds(), frame);
     const PenDot a = names.dot(QStringLiteral("a"));
-    expectPoint(a->controlPoint1(), a->point() + QPointF(-1, 2));
+    expectPenPoint(a->controlPoint1(), a->point() + QPointF(-1, 2));
 }
 
 TEST(GX3LayerPenEditingTest, OtherLayersIgnorePenEditsButInsertionInvalidates)

@@ -15,7 +15,7 @@
 namespace {
 
 // A 3D layer whose object box is `box` (before the layer's 3D scale).
-std::unique_ptr<GX3Layer> layer3D(const Ogre::AxisAlignedBox& box, const QPointF& origin = {0, 0})
+std::unique_ptr<GX3Layer> placementLayer3D(const Ogre::AxisAlignedBox& box, const QPointF& origin = {0, 0})
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init3D();
@@ -76,7 +76,7 @@ bool isFiniteVector(const Ogre::Vector3& v)
 
 TEST(GX3LayerPlacement3DTest, PlainLayerAtTheOriginIsTheIdentity)
 {
-    auto layer = layer3D(Ogre::AxisAlignedBox());
+    auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     ASSERT_TRUE(layer->styleUnit3D()->objectBounds2D().isNull());
     expectMatrixNear(layer->layerTransform(1.0, 1.0f), Ogre::Matrix4::IDENTITY, 0.0f);
 }
@@ -98,7 +98,7 @@ TEST(GX3LayerPlacement3DTest, TranslationIsInViewUnits)
         {{0, 384}, 0.25, 0.0f, 1.0f},
     };
     for (const Case& c : cases) {
-        auto layer = layer3D(Ogre::AxisAlignedBox(), c.origin);
+        auto layer = placementLayer3D(Ogre::AxisAlignedBox(), c.origin);
         const Ogre::Matrix4 m = layer->layerTransform(c.aspect, 1.0f);
         EXPECT_NEAR(m[0][3], c.x, 1e-7f);
         EXPECT_NEAR(m[1][3], c.y, 1e-7f);
@@ -119,7 +119,7 @@ TEST(GX3LayerPlacement3DTest, TurnIsClockwiseAndStretchedByTheAspect)
         {2.0, {0, 0.5f}, {-2, 0}},
     };
     for (const Case& c : cases) {
-        auto layer = layer3D(Ogre::AxisAlignedBox());
+        auto layer = placementLayer3D(Ogre::AxisAlignedBox());
         layer->setAngle(90);
         const Ogre::Matrix4 m = layer->layerTransform(c.aspect, 1.0f);
         EXPECT_NEAR(m[0][0], c.row0[0], 1e-6f);
@@ -131,7 +131,7 @@ TEST(GX3LayerPlacement3DTest, TurnIsClockwiseAndStretchedByTheAspect)
 
 TEST(GX3LayerPlacement3DTest, ScaleMultipliesTheThreeDScaleButNotDepth)
 {
-    auto layer = layer3D(Ogre::AxisAlignedBox());
+    auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     layer->setSize3DScale(2.0);
     const Ogre::Matrix4 m = layer->layerTransform(1.0, 1.5f);
     EXPECT_FLOAT_EQ(m[0][0], 3.0f);
@@ -139,7 +139,7 @@ TEST(GX3LayerPlacement3DTest, ScaleMultipliesTheThreeDScaleButNotDepth)
     EXPECT_FLOAT_EQ(m[2][2], 1.0f);
 
     // The origin enters scaled by the view's scale only.
-    auto moved = layer3D(Ogre::AxisAlignedBox(), {100, 0});
+    auto moved = placementLayer3D(Ogre::AxisAlignedBox(), {100, 0});
     moved->setSize3DScale(2.0);
     EXPECT_NEAR(moved->layerTransform(1.0, 1.0f)[0][3], 100.0f / 384.0f, 1e-7f);
     EXPECT_NEAR(moved->layerTransform(1.0, 0.5f)[0][3], 50.0f / 384.0f, 1e-7f);
@@ -147,7 +147,7 @@ TEST(GX3LayerPlacement3DTest, ScaleMultipliesTheThreeDScaleButNotDepth)
 
 TEST(GX3LayerPlacement3DTest, BoxMinimumLandsOnTheOriginAndTurnsAboutItsCentre)
 {
-    auto layer = layer3D(finiteBox(1, 2, 3, 5, 8, 13));
+    auto layer = placementLayer3D(finiteBox(1, 2, 3, 5, 8, 13));
     struct Case
     {
         double angle;
@@ -179,7 +179,7 @@ TEST(GX3LayerPlacement3DTest, ObjectPointsLandWhereTheLayerShowsThem)
             const float scale = 0.75f;
             const double size3DScale = 1.5;
             const float k = float(size3DScale) * scale;
-            auto layer = layer3D(box, origin);
+            auto layer = placementLayer3D(box, origin);
             layer->setSize3DScale(size3DScale);
             layer->setAngle(angle);
             layer->setFlipX(flips & 1);
@@ -205,7 +205,7 @@ TEST(GX3LayerPlacement3DTest, InfiniteBoxPlacesByTheCornersItKeeps)
 {
     Ogre::AxisAlignedBox box = finiteBox(1, 2, 3, 5, 8, 13);
     box.setInfinite();
-    auto layer = layer3D(box);
+    auto layer = placementLayer3D(box);
     const Ogre::Matrix4 m = layer->layerTransform(1.0, 1.0f);
     expectVectorNear(m.getTrans(), Ogre::Vector3(-1.0f / 384, -2.0f / 384, -3), 1e-6f);
 }
@@ -230,7 +230,7 @@ TEST(GX3LayerPlacement3DTest, DegenerateInputsGiveFiniteMatrices)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto layer = layer3D(finiteBox(1, 2, 3, 5, 8, 13), {10, 20});
+        auto layer = placementLayer3D(finiteBox(1, 2, 3, 5, 8, 13), {10, 20});
         layer->setSize3DScale(c.size3DScale);
         layer->setAngle(30);
         EXPECT_TRUE(isFiniteMatrix(layer->layerTransform(c.aspect, c.scale)));
@@ -242,13 +242,13 @@ TEST(GX3LayerPlacement3DTest, DegenerateInputsGiveFiniteMatrices)
     Ogre::AxisAlignedBox broken;
     broken.setMinimum(nan, 0, 0);
     broken.setMaximum(1, 1, 1);
-    auto layer = layer3D(broken, {384, 0});
+    auto layer = placementLayer3D(broken, {384, 0});
     expectMatrixNear(layer->layerTransform(1.0, 1.0f), translationMatrix(1, 0, 0));
 }
 
 TEST(GX3LayerPlacement3DTest, TakesTheEngineLockRecursively)
 {
-    auto layer = layer3D(Ogre::AxisAlignedBox(), {384, 0});
+    auto layer = placementLayer3D(Ogre::AxisAlignedBox(), {384, 0});
     ZNOgreLock::Locker held;
     const int level = ZNOgreLock::recursionLevel();
     EXPECT_GE(level, 1);
@@ -290,7 +290,7 @@ TEST(GX3LayerPlacement3DTest, PlacedBoxAndReferencePoints)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto layer = layer3D(finiteBox(1, 2, 3, 5, 8, 13), {100, 50});
+        auto layer = placementLayer3D(finiteBox(1, 2, 3, 5, 8, 13), {100, 50});
         layer->setSize3DScale(2.0);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
@@ -306,12 +306,12 @@ TEST(GX3LayerPlacement3DTest, PlacedBoxAndReferencePoints)
 
 TEST(GX3LayerPlacement3DTest, ReferencePointsOfNullAndInfiniteBoxes)
 {
-    auto empty = layer3D(Ogre::AxisAlignedBox(), {7, 8});
+    auto empty = placementLayer3D(Ogre::AxisAlignedBox(), {7, 8});
     EXPECT_TRUE(empty->center3DBounds().isNull());
     EXPECT_EQ(empty->center3D(), Ogre::Vector3(7, 8, 0));
     EXPECT_EQ(empty->center2D(), Ogre::Vector3(7, 8, 0));
 
-    auto infinite = layer3D(Ogre::AxisAlignedBox(Ogre::AxisAlignedBox::EXTENT_INFINITE), {7, 8});
+    auto infinite = placementLayer3D(Ogre::AxisAlignedBox(Ogre::AxisAlignedBox::EXTENT_INFINITE), {7, 8});
     EXPECT_TRUE(infinite->center3DBounds().isInfinite());
     const Ogre::Vector3 c2 = infinite->center2D();
     EXPECT_TRUE(std::isinf(c2.x) && c2.x > 0);
@@ -320,7 +320,7 @@ TEST(GX3LayerPlacement3DTest, ReferencePointsOfNullAndInfiniteBoxes)
     EXPECT_TRUE(isFiniteVector(infinite->center3D()));
 
     // Without a 3D style: a null box, the origin.
-    auto bare = layer3D(Ogre::AxisAlignedBox(), {7, 8});
+    auto bare = placementLayer3D(Ogre::AxisAlignedBox(), {7, 8});
     bare->setStyleUnit3D(nullptr);
     EXPECT_TRUE(bare->center3DBounds().isNull());
     EXPECT_EQ(bare->center3D(), Ogre::Vector3(7, 8, 0));
@@ -334,7 +334,7 @@ TEST(GX3LayerPlacement3DTest, PickTransformMapsTheVisibleRectangleToDeviceCoordi
 {
     // With an identity world matrix the pick matrix is the rectangle's own
     // mapping: its corners go to (-1, -1) and (1, 1).
-    auto layer = layer3D(Ogre::AxisAlignedBox());
+    auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     const QRectF rect(100, 50, 800, 400);
     const double aspect = rect.width() / rect.height();
     const Ogre::Matrix4 p = layer->pickTransform(rect);
@@ -367,7 +367,7 @@ TEST(GX3LayerPlacement3DTest, PickWithoutAnythingToHitIsNo)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        auto layer = layer3D(c.box, {0, 0});
+        auto layer = placementLayer3D(c.box, {0, 0});
         layer->setSize3DScale(c.size3DScale);
         EXPECT_FALSE(layer->pickLayer({10, 10}, c.rect));
     }

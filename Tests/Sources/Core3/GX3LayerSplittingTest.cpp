@@ -17,7 +17,7 @@ using core3test::rectangleOutline;
 
 namespace {
 
-std::unique_ptr<GX3Layer> textLayer(const QString& string, const QRectF& frame)
+std::unique_ptr<GX3Layer> splittingTextLayer(const QString& string, const QRectF& frame)
 {
     const QFont font = Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("DejaVuSans"), 40);
     auto layer = std::make_unique<GX3Layer>();
@@ -28,7 +28,7 @@ std::unique_ptr<GX3Layer> textLayer(const QString& string, const QRectF& frame)
     return layer;
 }
 
-std::unique_ptr<GX3Layer> penLayer(const QRectF& frame)
+std::unique_ptr<GX3Layer> splittingPenLayer(const QRectF& frame)
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init2D();
@@ -63,7 +63,7 @@ public:
 TEST_F(GX3LayerSplittingTest, TextWithASpaceSplitsIntoThreeLettersInItsPlace)
 {
     add(rectangleLayer(QRectF(0, 0, 540, 300)), QStringLiteral("Below"));
-    add(textLayer(QStringLiteral("AB C"), QRectF(40, 30, 300, 120)), QStringLiteral("Text"));
+    add(splittingTextLayer(QStringLiteral("AB C"), QRectF(40, 30, 300, 120)), QStringLiteral("Text"));
     add(rectangleLayer(QRectF(10, 10, 20, 20)), QStringLiteral("Above"));
     const QVariantList before = archives();
 
@@ -81,11 +81,11 @@ TEST_F(GX3LayerSplittingTest, TextWithASpaceSplitsIntoThreeLettersInItsPlace)
 
 TEST_F(GX3LayerSplittingTest, TwoTextLayersSplitTogetherEachIntoItsOwnLetters)
 {
-    add(textLayer(QStringLiteral("AB"), QRectF(20, 20, 100, 50)), QStringLiteral("Low text"));
+    add(splittingTextLayer(QStringLiteral("AB"), QRectF(20, 20, 100, 50)), QStringLiteral("Low text"));
     add(rectangleLayer(QRectF(0, 0, 540, 300)), QStringLiteral("Between"));
-    add(textLayer(QStringLiteral("CDE"), QRectF(200, 100, 150, 50)), QStringLiteral("High text"));
-    add(textLayer(QStringLiteral("Z"), QRectF(300, 200, 40, 50)), QStringLiteral("One letter"));
-    add(textLayer(QStringLiteral("XY"), QRectF(100, 200, 100, 50)), QStringLiteral("Solid text"))->convert2D3D();
+    add(splittingTextLayer(QStringLiteral("CDE"), QRectF(200, 100, 150, 50)), QStringLiteral("High text"));
+    add(splittingTextLayer(QStringLiteral("Z"), QRectF(300, 200, 40, 50)), QStringLiteral("One letter"));
+    add(splittingTextLayer(QStringLiteral("XY"), QRectF(100, 200, 100, 50)), QStringLiteral("Solid text"))->convert2D3D();
     const QVariantList before = archives();
 
     GX3LayerSplitting::splitIntoLetters(document, {0, 1, 2, 3, 4});
@@ -98,7 +98,7 @@ TEST_F(GX3LayerSplittingTest, TwoTextLayersSplitTogetherEachIntoItsOwnLetters)
 
 TEST_F(GX3LayerSplittingTest, EnableTransformationsGivesPlainPathsOnlyWhereTheEnvelopeWasRefused)
 {
-    GX3Layer* pen = add(penLayer(QRectF(20, 20, 100, 50)), QStringLiteral("Pen"));
+    GX3Layer* pen = add(splittingPenLayer(QRectF(20, 20, 100, 50)), QStringLiteral("Pen"));
     GX3Layer* plain = add(rectangleLayer(QRectF(200, 100, 80, 60)), QStringLiteral("Plain"));
     const GX3DataSource* plainSource = plain->dataSource();
     const QVariantList before = archives();
@@ -114,7 +114,7 @@ TEST_F(GX3LayerSplittingTest, EnableTransformationsGivesPlainPathsOnlyWhereTheEn
 
 TEST_F(GX3LayerSplittingTest, ConvertToShapeTurnsTextIntoPenPathsInTheSameFrame)
 {
-    GX3Layer* text = add(textLayer(QStringLiteral("Hi"), QRectF(40, 30, 300, 120)), QStringLiteral("Text"));
+    GX3Layer* text = add(splittingTextLayer(QStringLiteral("Hi"), QRectF(40, 30, 300, 120)), QStringLiteral("Text"));
     GX3Layer* plain = add(rectangleLayer(QRectF(200, 100, 80, 60)), QStringLiteral("Plain"));
     const GX3DataSource* plainSource = plain->dataSource();
     const QRectF frame = text->bounds();

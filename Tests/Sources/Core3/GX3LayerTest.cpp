@@ -42,12 +42,12 @@ public:
     qint32 sourceType() const override { return GX3SourceTypeImage; }
 };
 
-std::shared_ptr<GX3DataSource> plainSource(double width = 30, double height = 40)
+std::shared_ptr<GX3DataSource> plainLayerSource(double width = 30, double height = 40)
 {
     return std::make_shared<GX3DataSource>(rectangleOutline(width, height));
 }
 
-Ogre::AxisAlignedBox box(double width, double height)
+Ogre::AxisAlignedBox layerBox(double width, double height)
 {
     return Ogre::AxisAlignedBox(0, 0, 0, float(width), float(height), 1);
 }
@@ -195,7 +195,7 @@ TEST(GX3LayerTest, SizeComponentSettersFollowTheSide)
         GX3Layer layer;
         layer.set3D(c.is3D);
         if (c.is3D)
-            layer.styleUnit3D()->setObjectBounds2D(box(100, 50));
+            layer.styleUnit3D()->setObjectBounds2D(layerBox(100, 50));
         layer.setSize(QSizeF(100, 50));
         ASSERT_EQ(layer.plainSize(), QSizeF(100, 50));
         if (c.setWidth)
@@ -211,7 +211,7 @@ TEST(GX3LayerTest, SizeComponentSettersFollowTheSide)
     // 100 x 50 object asked for 50 x 100 matches the diagonal only.
     GX3Layer layer;
     layer.init3D();
-    layer.styleUnit3D()->setObjectBounds2D(box(100, 50));
+    layer.styleUnit3D()->setObjectBounds2D(layerBox(100, 50));
     layer.setSize(QSizeF(50, 100));
     EXPECT_NEAR(layer.size().width(), 100, 1e-9);
     EXPECT_NEAR(layer.size().height(), 50, 1e-9);
@@ -250,7 +250,7 @@ TEST(GX3LayerTest, PositionAndSizeThatAreNotFiniteAreRefused)
             GX3Layer layer;
             layer.set3D(is3D);
             if (is3D)
-                layer.styleUnit3D()->setObjectBounds2D(box(100, 50));
+                layer.styleUnit3D()->setObjectBounds2D(layerBox(100, 50));
             layer.setOriginPoint(QPointF(10, 20));
             layer.setSize(QSizeF(100, 50));
             const QSizeF size = layer.size();
@@ -290,7 +290,7 @@ TEST(GX3LayerTest, HeightMeterIsRecordedOnceAndOnlyWithContent)
         double meter;
     } cases[] = {
         {std::make_shared<TextLikeSource>(), 40.0}, // text: the height
-        {plainSource(), 50.0},                        // other content: the diagonal
+        {plainLayerSource(), 50.0},                        // other content: the diagonal
     };
     for (const auto& c : cases) {
         GX3Layer layer;
@@ -320,7 +320,7 @@ TEST(GX3LayerTest, EffectsScaleFactor)
          QSizeF(60, 80), 1.0},
         {"text follows aspect times height", std::make_shared<TextLikeSource>(200, 100, 0.5f), QSizeF(30, 40),
          QSizeF(10, 160), 2.0},
-        {"other content follows the diagonal", plainSource(), QSizeF(30, 40), QSizeF(60, 80), 2.0},
+        {"other content follows the diagonal", plainLayerSource(), QSizeF(30, 40), QSizeF(60, 80), 2.0},
     };
     for (const Case& c : cases) {
         GX3Layer layer;
@@ -394,7 +394,7 @@ TEST(GX3LayerTest, BackgroundLayerShowsTheColorizeColor)
 
 TEST(GX3LayerTest, SettingTheSameSourceHandsItOnWithoutObservingTwice)
 {
-    auto source = plainSource();
+    auto source = plainLayerSource();
     GX3Layer layer;
     layer.setDataSource(source);
     layer.init2D();
@@ -423,7 +423,7 @@ TEST(GX3LayerTest, PictureReachesOnlyTheTwoDSide)
     GX3Layer layer;
     layer.init3D();
     layer.init2D();
-    auto text = plainSource();
+    auto text = plainLayerSource();
     layer.setDataSource(text);
     EXPECT_EQ(layer.dataProvider3D()->dataSource(), text.get());
 
@@ -437,17 +437,17 @@ TEST(GX3LayerTest, ThreeDLayerKeepsItsDisplayedSizeWhenContentIsReplaced)
 {
     GX3Layer layer;
     layer.init3D();
-    layer.styleUnit3D()->setObjectBounds2D(box(100, 50));
-    layer.setDataSource(plainSource());
+    layer.styleUnit3D()->setObjectBounds2D(layerBox(100, 50));
+    layer.setDataSource(plainLayerSource());
     layer.setSize(QSizeF(100, 50));
     const double scale = layer.dataProvider3D()->sourceScale();
 
     // The new content makes a wider object: the source scale shrinks by the
     // width ratio. (The engine would rebuild the object; the stand-in box is
     // replaced as the provider is given the new source.)
-    auto replacement = plainSource();
+    auto replacement = plainLayerSource();
     auto connection = QObject::connect(layer.dataProvider3D(), &GX3DataProvider3D::dataSourceChanged, [&] {
-        layer.styleUnit3D()->setObjectBounds2D(box(200, 50));
+        layer.styleUnit3D()->setObjectBounds2D(layerBox(200, 50));
     });
     layer.setDataSource(replacement);
     QObject::disconnect(connection);
@@ -518,7 +518,7 @@ TEST(GX3LayerTest, CopyIsAnArchiveRoundTrip)
 {
     GX3Layer layer;
     layer.init2D();
-    layer.setDataSource(plainSource());
+    layer.setDataSource(plainLayerSource());
     layer.setOriginPoint(QPointF(12.5, -3));
     layer.setSize(QSizeF(30, 40));
     layer.setAngle(15);
@@ -615,7 +615,7 @@ TEST(GX3LayerTest, ReaderRefusesValuesOfTheWrongKind)
 TEST(GX3LayerTest, ContentChangeInvalidatesInOrder)
 {
     for (const bool is3D : {false, true}) {
-        auto source = plainSource();
+        auto source = plainLayerSource();
         GX3Layer layer;
         layer.set3D(is3D);
         layer.setDataSource(source);
@@ -659,8 +659,8 @@ TEST(GX3LayerTest, ContentChangeInvalidatesInOrder)
 
 TEST(GX3LayerTest, ReplacedSourceNoLongerReachesTheStyle)
 {
-    auto first = plainSource();
-    auto second = plainSource();
+    auto first = plainLayerSource();
+    auto second = plainLayerSource();
     GX3Layer layer;
     layer.init2D();
     layer.setDataSource(first);
@@ -702,7 +702,7 @@ TEST(GX3LayerTest, DependentKeysAnnounceEachOther)
 
 TEST(GX3LayerTest, GoingAwayDetachesTheStyles)
 {
-    auto source = plainSource();
+    auto source = plainLayerSource();
     std::shared_ptr<GX3StyleUnit2D> style2D;
     std::shared_ptr<GX3StyleUnit3D> style3D;
     {

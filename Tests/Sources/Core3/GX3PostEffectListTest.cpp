@@ -88,7 +88,7 @@ private:
 };
 
 // The pipeline tells the effects that expand, and by how much, by name.
-const QString kPass = QStringLiteral("TestRecorderPass");
+const QString kEffectPass = QStringLiteral("TestRecorderPass");
 const QString kMaskLike = QStringLiteral("TestRecorderGXMaskFilter");
 const QString kOuterDefectsLike = QStringLiteral("TestRecorderGXOuterDefectsFilter");
 const QString kGivesNothing = QStringLiteral("TestRecorderNothing");
@@ -102,7 +102,7 @@ void registerRecorders()
                                                                {kCIAttributeDefault, 1.0}});
         attributes.insert(GXFilter::inputXPanKey, QVariantMap{{kCIAttributeClass, QStringLiteral("NSNumber")}});
         attributes.insert(GXFilter::inputYPanKey, QVariantMap{{kCIAttributeClass, QStringLiteral("NSNumber")}});
-        for (const QString& name : {kPass, kMaskLike, kOuterDefectsLike, kGivesNothing}) {
+        for (const QString& name : {kEffectPass, kMaskLike, kOuterDefectsLike, kGivesNothing}) {
             const bool nothing = name == kGivesNothing;
             CIFilter::registerFilterName(
                 name, [nothing](const QString& n) { return std::make_shared<RecorderFilter>(n, nothing); },
@@ -113,9 +113,9 @@ void registerRecorders()
 
 // ---- Fixture ---------------------------------------------------------------
 
-struct Provider
+struct EffectListProvider
 {
-    Provider()
+    EffectListProvider()
         : source(std::make_shared<GX3DataSource>(
               GXBezierPathArray::bezierPathArrayWithPath(BezierPath::bezierPathWithRect(QRectF(0, 0, 40, 20))))),
           unit(std::make_shared<GX3TransformUnit2D>())
@@ -157,7 +157,7 @@ CIImage content(int w, int h)
     return CIImage::imageWithBitmap(bitmap);
 }
 
-QStringList identifiers(const GX3DataProvider2D& provider)
+QStringList effectIdentifiers(const GX3DataProvider2D& provider)
 {
     QStringList ids;
     for (const QVariant& entry : provider.postEffects())
@@ -169,7 +169,7 @@ QStringList identifiers(const GX3DataProvider2D& provider)
 QList<QPair<QString, QVariantMap>> state(const GX3DataProvider2D& provider)
 {
     QList<QPair<QString, QVariantMap>> result;
-    for (const QString& id : identifiers(provider))
+    for (const QString& id : effectIdentifiers(provider))
         result.append({id, provider.postEffectWithIdentifier(id).value_or(QVariantMap())});
     return result;
 }
@@ -185,7 +185,7 @@ bool visible(const GX3DataProvider2D& provider, const QString& id)
 
 TEST(GX3PostEffectListTest, InsertedEffectsAreNamedAndInvisibleUntilGivenParameters)
 {
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
     EXPECT_TRUE(p.postEffects().isEmpty());
     EXPECT_FALSE(p.isPostEffect());
@@ -196,7 +196,7 @@ TEST(GX3PostEffectListTest, InsertedEffectsAreNamedAndInvisibleUntilGivenParamet
     EXPECT_TRUE(blur.startsWith(QStringLiteral("{GXBlurFilter}")));
     EXPECT_TRUE(wave.startsWith(QStringLiteral("{Waves/Ripple}")));
     EXPECT_FALSE(bare.startsWith(QLatin1Char('{')));
-    EXPECT_EQ(identifiers(p), (QStringList{bare, blur, wave}));
+    EXPECT_EQ(effectIdentifiers(p), (QStringList{bare, blur, wave}));
 
     const QVariantMap filterEntry = p.postEffectAtIndex(1);
     EXPECT_EQ(filterEntry.value(GX3DataProvider2D::key_postEffectFilterId), QStringLiteral("GXBlurFilter"));
@@ -226,16 +226,16 @@ TEST(GX3PostEffectListTest, InsertedEffectsAreNamedAndInvisibleUntilGivenParamet
 
     // Removing takes the parameters along; out-of-range indexes are ignored.
     p.removePostEffectAtIndexes({1, 7});
-    EXPECT_EQ(identifiers(p), (QStringList{bare, wave}));
+    EXPECT_EQ(effectIdentifiers(p), (QStringList{bare, wave}));
     EXPECT_FALSE(p.postEffectWithIdentifier(blur));
     EXPECT_FALSE(p.isPostEffect());
 }
 
 TEST(GX3PostEffectListTest, ParameterChangesFlipTheTriggerUntilTheEffectIsRemoved)
 {
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
-    const QString id = f.add(kPass, {{GXFilter::inputScaleKey, 1.0}});
+    const QString id = f.add(kEffectPass, {{GXFilter::inputScaleKey, 1.0}});
     int flips = 0;
     QObject::connect(&p, &GX3DataProvider2D::postEffectChangeTriggerChanged, [&flips] { ++flips; });
 
@@ -263,9 +263,9 @@ TEST(GX3PostEffectListTest, ParameterChangesFlipTheTriggerUntilTheEffectIsRemove
 
 TEST(GX3PostEffectListTest, SetPostEffectCopiesTheContainerWithoutObservingIt)
 {
-    Provider f;
-    const QString id = f.add(kPass, {{GXFilter::inputScaleKey, 1.0}});
-    Provider other;
+    EffectListProvider f;
+    const QString id = f.add(kEffectPass, {{GXFilter::inputScaleKey, 1.0}});
+    EffectListProvider other;
     other.provider.setPostEffects(f.provider.postEffects());
     other.provider.setPostEffect(*f.provider.postEffect());
     GXPropertyDict* copy = other.provider.parametersForPostEffect(id);
@@ -284,7 +284,7 @@ TEST(GX3PostEffectListTest, SetPostEffectCopiesTheContainerWithoutObservingIt)
 // (order and every parameter), redo exactly the list after.
 TEST(GX3PostEffectListTest, AddRemoveMoveAndHideUndoAndRedo)
 {
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
     GXUndoManager undo;
     undo.setGroupsByEvent(false);
@@ -301,7 +301,7 @@ TEST(GX3PostEffectListTest, AddRemoveMoveAndHideUndoAndRedo)
     ASSERT_FALSE(a.isEmpty());
     ASSERT_FALSE(b.isEmpty());
     ASSERT_FALSE(c.isEmpty());
-    EXPECT_EQ(identifiers(p), (QStringList{a, b, c}));
+    EXPECT_EQ(effectIdentifiers(p), (QStringList{a, b, c}));
     EXPECT_TRUE(visible(p, a));
     // A changed value must come back with an undone removal.
     p.parametersForPostEffect(b)->setValue(GXFilter::inputScaleKey, 0.75);
@@ -330,7 +330,7 @@ TEST(GX3PostEffectListTest, AddRemoveMoveAndHideUndoAndRedo)
         ASSERT_TRUE(done);
         const auto after = state(p);
         if (!edit.orderAfter.isEmpty()) {
-            EXPECT_EQ(identifiers(p), edit.orderAfter);
+            EXPECT_EQ(effectIdentifiers(p), edit.orderAfter);
         }
         EXPECT_NE(after, before);
 
@@ -351,14 +351,14 @@ TEST(GX3PostEffectListTest, AddRemoveMoveAndHideUndoAndRedo)
     EXPECT_TRUE(p.postEffects().isEmpty());
     EXPECT_FALSE(p.isPostEffect());
     undo.redo();
-    EXPECT_EQ(identifiers(p), QStringList{a});
+    EXPECT_EQ(effectIdentifiers(p), QStringList{a});
     EXPECT_TRUE(visible(p, a));
 
     // Edits that change nothing register nothing.
     EXPECT_FALSE(p.movePostEffect(&undo, 0, 5));
     EXPECT_FALSE(p.removePostEffect(&undo, QStringLiteral("nope")));
     EXPECT_TRUE(p.addPostEffect(&undo, QStringLiteral("NoSuchFilter"), {}, 0).isEmpty());
-    EXPECT_EQ(identifiers(p), QStringList{a});
+    EXPECT_EQ(effectIdentifiers(p), QStringList{a});
 }
 
 // ---- Filters by name ---------------------------------------------------------
@@ -377,7 +377,7 @@ TEST(GX3PostEffectListTest, EffectsOfTheMenuAreCreatedByName)
         {"GXOuterDefectsFilter", "Masks/Mask13.jpg"}, {"GXErosionFilter", "Masks/Mask27.jpg"},
         {"GXMaskFilter", "Masks/Mask13.jpg"},        {"GXBlurFilter", "Masks/clouds.jpg"},
     };
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
     for (const Case& c : cases) {
         const QString name = QString::fromLatin1(c.filter);
@@ -416,13 +416,13 @@ TEST(GX3PostEffectListTest, EffectsOfTheMenuAreCreatedByName)
 
 TEST(GX3PostEffectListTest, UnavailableEffectsPassTheirInputThrough)
 {
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
     const QString unknown = f.add(QStringLiteral("NoSuchFilter"));
     const QString composition = p.insertPostEffectWithFilterID(QString(), QStringLiteral("Ripple"), 1);
     p.assignParameters(std::make_shared<GXPropertyDict>(QVariantMap{{GXPropertyDict::key_visible, true}}),
                        composition);
-    f.add(kPass);
+    f.add(kEffectPass);
     EXPECT_FALSE(p.isPostEffectAvailableAtIndex(0));
     EXPECT_FALSE(p.isPostEffectAvailableAtIndex(1));
     EXPECT_TRUE(p.isPostEffectAvailableAtIndex(2));
@@ -460,16 +460,16 @@ TEST(GX3PostEffectListTest, TheFirstEffectThatNeedsRoomExpandsOnce)
     const QRectF plain(0, 0, 40, 20), half(0, 0, 50, 30), full(0, 0, 60, 40);
     const std::vector<Case> cases{
         {"empty list", {}, {}, {}, plain},
-        {"one effect", {kPass}, {true}, {half}, half},
-        {"mask first, then an effect", {kMaskLike, kPass}, {true, true}, {plain, half}, half},
-        {"outer defects first", {kOuterDefectsLike, kPass}, {true, true}, {full, full}, full},
-        {"outer defects after another", {kPass, kOuterDefectsLike}, {true, true}, {half, half}, half},
-        {"hidden effects are skipped", {kPass, kMaskLike}, {false, true}, {plain}, plain},
-        {"an effect that gives nothing", {kGivesNothing, kPass}, {true, true}, {half, half}, half},
+        {"one effect", {kEffectPass}, {true}, {half}, half},
+        {"mask first, then an effect", {kMaskLike, kEffectPass}, {true, true}, {plain, half}, half},
+        {"outer defects first", {kOuterDefectsLike, kEffectPass}, {true, true}, {full, full}, full},
+        {"outer defects after another", {kEffectPass, kOuterDefectsLike}, {true, true}, {half, half}, half},
+        {"hidden effects are skipped", {kEffectPass, kMaskLike}, {false, true}, {plain}, plain},
+        {"an effect that gives nothing", {kGivesNothing, kEffectPass}, {true, true}, {half, half}, half},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Provider f;
+        EffectListProvider f;
         for (qsizetype i = 0; i < c.filters.size(); ++i) {
             const QString id = f.add(c.filters[i]);
             f.provider.parametersForPostEffect(id)->setValue(GXPropertyDict::key_visible, c.visible[i]);
@@ -485,8 +485,8 @@ TEST(GX3PostEffectListTest, TheFirstEffectThatNeedsRoomExpandsOnce)
 
 TEST(GX3PostEffectListTest, ParametersAreSetByInputName)
 {
-    Provider f;
-    f.add(kPass, {
+    EffectListProvider f;
+    f.add(kEffectPass, {
                      {GXFilter::inputScaleKey, 3.0},
                      {GXPropertyDict::key_pan, QStringLiteral("{2, -5}")},
                      // The text forms of the pan are the inspector's; "Pan" wins.
@@ -512,8 +512,8 @@ TEST(GX3PostEffectListTest, ParametersAreSetByInputName)
 
     // A point value serves as well as its text; the old "inputMask" name
     // reaches the texture input.
-    Provider g;
-    g.add(kPass, {{GXPropertyDict::key_pan, QPointF(1.5, 2.5)},
+    EffectListProvider g;
+    g.add(kEffectPass, {{GXPropertyDict::key_pan, QPointF(1.5, 2.5)},
                   {GXPropertyDict::key_inputMaskDataRef, QStringLiteral("Masks/clouds.jpg")}});
     g.apply(content(10, 10), 4.0);
     const std::vector<Record> second = takeRecords();
@@ -523,8 +523,8 @@ TEST(GX3PostEffectListTest, ParametersAreSetByInputName)
     EXPECT_TRUE(second[0].textureExtent);
 
     // The in-house authoring mode types the pan fields' text directly.
-    Provider h;
-    h.add(kPass, {{GXFilter::inputXPanKey, QStringLiteral("7.5")}, {GXFilter::inputYPanKey, QPointF(1, 1)}});
+    EffectListProvider h;
+    h.add(kEffectPass, {{GXFilter::inputXPanKey, QStringLiteral("7.5")}, {GXFilter::inputYPanKey, QPointF(1, 1)}});
     GX3DataProvider2D::PostEffectList authoring = h.provider.postEffectList();
     authoring.authoringMode = true;
     h.provider.imageByApplyingPostEffects(authoring, content(10, 10), 4.0, QSizeF(10, 10), 1.0, 1.0);
@@ -566,9 +566,9 @@ TEST(GX3PostEffectListTest, TexturesAreConfinedAndMissingOnesPassThrough)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.dataRef);
-        Provider f;
+        EffectListProvider f;
         f.provider.setPackageFolder(package.path());
-        f.add(kPass, {{GXPropertyDict::key_inputTextureDataRef, QString::fromUtf8(c.dataRef)}});
+        f.add(kEffectPass, {{GXPropertyDict::key_inputTextureDataRef, QString::fromUtf8(c.dataRef)}});
         const CIImage result = f.apply(content(40, 20), 20.0);
         // Expanded either way: the image the effect would have had.
         EXPECT_EQ(result.extent(), QRectF(0, 0, 50, 30));
@@ -586,7 +586,7 @@ TEST(GX3PostEffectListTest, TexturesAreConfinedAndMissingOnesPassThrough)
 
 TEST(GX3PostEffectListTest, TheFinalKernelTurnsRedIntoAlpha)
 {
-    Provider f;
+    EffectListProvider f;
     CIBitmap bitmap(2, 1);
     bitmap.setPixel(0, 0, CIFloat4{0.5f, 0.25f, 1.0f, 1.0f});
     bitmap.setPixel(1, 0, CIFloat4{1.0f, 1.0f, 1.0f, 1.0f});
@@ -602,11 +602,11 @@ TEST(GX3PostEffectListTest, TheFinalKernelTurnsRedIntoAlpha)
 
 TEST(GX3PostEffectListTest, GapIsTheMarginOfTheLastApplication)
 {
-    Provider f;
+    EffectListProvider f;
     GX3DataProvider2D& p = f.provider;
     EXPECT_EQ(p.gapSizeForSize(QSizeF(40, 20)), QSizeF(0, 0));
 
-    const QString id = f.add(kPass);
+    const QString id = f.add(kEffectPass);
     // Content 40 x 20, input height 20: 5 more on each side.
     f.apply(content(40, 20), 20.0);
     EXPECT_EQ(p.gapSize(), QSizeF(5.0 / 40.0, 5.0 / 20.0));
@@ -619,8 +619,8 @@ TEST(GX3PostEffectListTest, GapIsTheMarginOfTheLastApplication)
 
 TEST(GX3PostEffectListTest, ContentImageWithPostEffectsNeedsALineHeight)
 {
-    Provider f;
-    f.add(kPass);
+    EffectListProvider f;
+    f.add(kEffectPass);
     const std::optional<CIImage> image = f.provider.imageWithPostEffects(content(40, 20), QSizeF(40, 20), 1.0, 1.0);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->extent(), QRectF(0, 0, 50, 30));
@@ -634,7 +634,7 @@ TEST(GX3PostEffectListTest, ContentImageWithPostEffectsNeedsALineHeight)
 // texture cache.
 TEST(GX3PostEffectListTest, ApplyingFromSeveralThreadsAtOnce)
 {
-    Provider f;
+    EffectListProvider f;
     f.provider.addPostEffect(nullptr, QStringLiteral("GXMaskFilter"), {}, 0);
     f.provider.addPostEffect(nullptr, QStringLiteral("GXBlurFilter"), {}, 1);
     f.provider.addPostEffect(nullptr, QStringLiteral("GXDistortionFilter"), {}, 2);

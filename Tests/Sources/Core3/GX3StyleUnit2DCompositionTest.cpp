@@ -37,7 +37,7 @@ const QColor kGreen{0, 255, 0};
 const QRectF kContent(10, 10, 40, 20);
 const QRectF kWhole(0, 0, 60, 40);
 
-QImage render(const CIImage& image)
+QImage renderComposition(const CIImage& image)
 {
     return CIContext().createImage(image, kWhole).convertToFormat(QImage::Format_ARGB32);
 }
@@ -103,7 +103,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
         {"colour fill alone",
          [](GX3Layer&) {},
          [](const Seen& s) {
-             const QImage pixels = render(s.image);
+             const QImage pixels = renderComposition(s.image);
              EXPECT_EQ(at(pixels, 30, 20), kRed);
              EXPECT_TRUE(isClear(pixels, 30, 8));
              EXPECT_TRUE(s.contentAsked);
@@ -114,7 +114,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
              l.styleUnit2D()->setIsFill(false);
          },
          [](const Seen& s) {
-             const QImage pixels = render(s.image);
+             const QImage pixels = renderComposition(s.image);
              EXPECT_EQ(at(pixels, 30, 9), kBlue);
              EXPECT_FALSE(at(pixels, 30, 20) == kRed);
          }},
@@ -126,7 +126,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
          },
          [](const Seen& s) {
              // The mask picture covers the content; around it lies black.
-             const QImage pixels = render(s.image);
+             const QImage pixels = renderComposition(s.image);
              EXPECT_TRUE(isClear(pixels, 12, 9));
              EXPECT_TRUE(isClear(pixels, 48, 9));
          }},
@@ -153,7 +153,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
              l.styleUnit2D()->setColorizeWithSolidColor(true);
          },
          [](const Seen& s) {
-             EXPECT_EQ(at(render(s.image), 30, 20), kGreen);
+             EXPECT_EQ(at(renderComposition(s.image), 30, 20), kGreen);
              // The gradient unit lent itself and is back as it was.
              EXPECT_EQ(s.style.gradientUnit()->color(), kRed);
              EXPECT_EQ(s.style.gradientUnit()->type(), GX3GradientUnit::Linear);
@@ -174,7 +174,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
         {"colour fill over one stroke",
          [&](GX3Layer& l) { stroke(*l.styleUnit2D()); },
          [](const Seen& s) {
-             const QImage pixels = render(s.image);
+             const QImage pixels = renderComposition(s.image);
              EXPECT_EQ(at(pixels, 30, 20), kRed);
              EXPECT_EQ(at(pixels, 30, 9), kBlue);
              EXPECT_EQ(at(pixels, 9, 20), kBlue);
@@ -188,7 +188,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PictureIsMadeOfTheUnitsTheStyleShows)
         {"colour fill, left half masked",
          [](GX3Layer& l) { maskWithHalfBlackPicture(*l.styleUnit2D()); },
          [](const Seen& s) {
-             const QImage pixels = render(s.image);
+             const QImage pixels = renderComposition(s.image);
              EXPECT_TRUE(isClear(pixels, 12, 20));
              EXPECT_TRUE(isClear(pixels, 25, 20));
              EXPECT_EQ(at(pixels, 35, 20), kRed);
@@ -343,7 +343,7 @@ struct PageOperators
     int images = 0;
 };
 
-PageOperators operatorsOfPage(const QString& path)
+PageOperators compositionOperatorsOfPage(const QString& path)
 {
     PageOperators counts;
     const auto document = PDFDocument::open(path);
@@ -412,7 +412,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PdfKeepsStrokesAndGradientsAsPaths)
 
         const QString file = path(QStringLiteral("%1.pdf").arg(QLatin1String(c.name)));
         writePdf(*layer, file);
-        const PageOperators counts = operatorsOfPage(file);
+        const PageOperators counts = compositionOperatorsOfPage(file);
         const Result<BezierPath> outline = GXPdfParser::parser()->bezierFromPDFPath(file);
         if (c.fill == Fill::GradientWithGlow) {
             EXPECT_GE(counts.images, 1);
@@ -451,7 +451,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, TwoThreadsComposeOneStyle)
     for (int i = 0; i < 2; ++i)
         threads[i] = std::thread([&style, &results, i] {
             for (int round = 0; round < 4; ++round)
-                results[i] = render(style.ciImageForRect(kContent, 1.0, false, true));
+                results[i] = renderComposition(style.ciImageForRect(kContent, 1.0, false, true));
         });
     for (std::thread& thread : threads)
         thread.join();

@@ -16,12 +16,12 @@
 namespace {
 
 // As the entry point does it, before anything asks for the shared manager.
-const bool fontManagerInstalled = [] {
+const bool textFontManagerInstalled = [] {
     FontManager::setFontManagerFactory([]() -> FontManager* { return new GXFontManager; });
     return true;
 }();
 
-QFont dejaVu(double size)
+QFont dejaVuFont(double size)
 {
     return Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("DejaVuSans"), size);
 }
@@ -40,7 +40,7 @@ protected:
     void SetUp() override
     {
         GXWorkspaceFixture::SetUp();
-        ASSERT_TRUE(fontManagerInstalled);
+        ASSERT_TRUE(textFontManagerInstalled);
         manager = GXFontManager::sharedFontManager();
         ASSERT_NE(manager, nullptr);
         manager->setFontFolders(container(QStringLiteral("Fonts")), container(QStringLiteral("Google Fonts")));
@@ -61,15 +61,15 @@ TEST_F(GX3TextDataSourceTest, KindAndEmptiness)
     EXPECT_TRUE(empty.allowTranformation());
     EXPECT_EQ(empty.bezierPathArray(), nullptr);
 
-    GX3TextDataSource text(AttributedString(QStringLiteral("A"), dejaVu(20)));
+    GX3TextDataSource text(AttributedString(QStringLiteral("A"), dejaVuFont(20)));
     EXPECT_FALSE(text.isEmpty());
     EXPECT_TRUE(text.allowTranformation());
 }
 
 TEST_F(GX3TextDataSourceTest, OutlinesAreTheToolboxGlyphOutlinesFilledNonZero)
 {
-    AttributedString text(QStringLiteral("Glyph\nOutlines"), dejaVu(48));
-    text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(dejaVu(20)), 6, 3);
+    AttributedString text(QStringLiteral("Glyph\nOutlines"), dejaVuFont(48));
+    text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(dejaVuFont(20)), 6, 3);
     GX3TextDataSource source(text);
 
     const auto expected = GXToolBox::bezierPathArrayWithAttributedString(text);
@@ -90,28 +90,28 @@ TEST_F(GX3TextDataSourceTest, OneLineHeightFactor)
     EXPECT_EQ(source.oneStringHeightAspect(), 0.0f);
     EXPECT_EQ(source.oneStringHeightAspectOldVersion(), 0.0f);
 
-    const AttributedString one(QStringLiteral("Hamburg"), dejaVu(40));
+    const AttributedString one(QStringLiteral("Hamburg"), dejaVuFont(40));
     source.setText(one);
     const float expectedOne =
-        float(outlineHeight(AttributedString(QStringLiteral("Qj"), dejaVu(40))) / outlineHeight(one));
+        float(outlineHeight(AttributedString(QStringLiteral("Qj"), dejaVuFont(40))) / outlineHeight(one));
     EXPECT_GT(expectedOne, 0.0f);
     EXPECT_FLOAT_EQ(source.oneStringHeightAspect(), expectedOne);
 
     // A new text is measured afresh at the next request.
-    const AttributedString three(QStringLiteral("Ab\nCd\nEf"), dejaVu(40));
+    const AttributedString three(QStringLiteral("Ab\nCd\nEf"), dejaVuFont(40));
     source.setText(three);
     source.bezierPathArray();
     const float expectedThree =
-        float(outlineHeight(AttributedString(QStringLiteral("Qj"), dejaVu(40))) / outlineHeight(three));
+        float(outlineHeight(AttributedString(QStringLiteral("Qj"), dejaVuFont(40))) / outlineHeight(three));
     EXPECT_FLOAT_EQ(source.oneStringHeightAspect(), expectedThree);
     EXPECT_LT(expectedThree, expectedOne);
 
     // The old factor measures the first line of the text itself.
     EXPECT_FLOAT_EQ(source.oneStringHeightAspectOldVersion(),
-                    float(outlineHeight(AttributedString(QStringLiteral("Ab"), dejaVu(40))) / outlineHeight(three)));
+                    float(outlineHeight(AttributedString(QStringLiteral("Ab"), dejaVuFont(40))) / outlineHeight(three)));
 
     // Only spaces: nothing to outline, no factor.
-    source.setText(AttributedString(QStringLiteral("   "), dejaVu(40)));
+    source.setText(AttributedString(QStringLiteral("   "), dejaVuFont(40)));
     EXPECT_EQ(source.oneStringHeightAspect(), 0.0f);
 }
 
@@ -134,7 +134,7 @@ TEST_F(GX3TextDataSourceTest, AlignmentOfTheFirstParagraph)
         {"a style of another type", QVariant(QStringLiteral("right")), 0},
     };
     for (const Case& c : cases) {
-        QVariantMap attributes{{AttributedString::fontAttributeName, QVariant::fromValue(dejaVu(12))}};
+        QVariantMap attributes{{AttributedString::fontAttributeName, QVariant::fromValue(dejaVuFont(12))}};
         if (c.style.isValid())
             attributes.insert(GXEnvironment::paragraphStyleAttributeName, c.style);
         AttributedString text(QStringLiteral("first\nsecond"), attributes);
@@ -149,7 +149,7 @@ TEST_F(GX3TextDataSourceTest, AlignmentOfTheFirstParagraph)
 
 TEST_F(GX3TextDataSourceTest, ArchiveRoundTripWithInstalledFontsChangesNothing)
 {
-    AttributedString text(QStringLiteral("Round trip"), dejaVu(30));
+    AttributedString text(QStringLiteral("Round trip"), dejaVuFont(30));
     text.addAttribute(AttributedString::fontAttributeName,
                       QVariant::fromValue(Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("DejaVuSans-Bold"), 18)),
                       6, 4);
@@ -185,7 +185,7 @@ TEST_F(GX3TextDataSourceTest, RunsWhoseFontIsOnlyADocumentFontAreReboundAtTheirS
     const QFont unknown = Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("Vanished-Font"), 30);
     AttributedString text(QStringLiteral("mono text"), unknown);
     text.addAttribute(GXEnvironment::foregroundColorAttributeName, QColor(Qt::blue), 5, 4);
-    text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(dejaVu(12)), 4, 1);
+    text.addAttribute(AttributedString::fontAttributeName, QVariant::fromValue(dejaVuFont(12)), 4, 1);
     QVariantMap archive = GX3TextDataSource(text).serialize();
     QVariantMap names = archive.value(GX3TextDataSource::key_customFontNames).toMap();
     names.insert("0", FontTestSupport::testMonoPostScriptName());
@@ -218,7 +218,7 @@ TEST_F(GX3TextDataSourceTest, RunsWhoseFontIsOnlyADocumentFontAreReboundAtTheirS
 
 TEST_F(GX3TextDataSourceTest, HostileArchivesAreRefused)
 {
-    const QVariantMap good = GX3TextDataSource(AttributedString(QStringLiteral("ok"), dejaVu(12))).serialize();
+    const QVariantMap good = GX3TextDataSource(AttributedString(QStringLiteral("ok"), dejaVuFont(12))).serialize();
     struct Case
     {
         const char* what;

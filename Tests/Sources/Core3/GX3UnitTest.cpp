@@ -39,9 +39,9 @@ public:
 };
 
 // Counts cacheValid notices.
-struct Notices
+struct UnitNotices
 {
-    explicit Notices(GX3Unit& unit)
+    explicit UnitNotices(GX3Unit& unit)
     {
         QObject::connect(&unit, &GX3Unit::cacheValidChanged, &unit, [this](bool valid) {
             ++count;
@@ -101,7 +101,7 @@ TEST(GX3UnitTest, DeclaredPropertiesAreTheArchiveKeys)
 
     // Read through the setters: the invalidating one notifies.
     TestUnit2D other;
-    Notices notices(other);
+    UnitNotices notices(other);
     ASSERT_TRUE(other.deserialize({{QStringLiteral("width"), 6.0}}, 1094));
     EXPECT_EQ(other.width(), 6.0);
     EXPECT_EQ(other.mode(), 0); // missing keeps the value
@@ -177,7 +177,7 @@ TEST(GX3UnitTest, SetPropertiesReadsAsTheRunningBuild)
 TEST(GX3UnitTest, CacheFlagNotifiesOnEveryCall)
 {
     GX3Unit2D unit;
-    Notices notices(unit);
+    UnitNotices notices(unit);
     unit.setCacheInvalidate();
     unit.setCacheInvalidate();
     EXPECT_EQ(notices.count, 2);
@@ -194,7 +194,7 @@ TEST(GX3UnitTest, NewProviderClearsTheFlagSilently)
 {
     GX3Unit2D unit;
     unit.setCacheValid(true);
-    Notices notices(unit);
+    UnitNotices notices(unit);
     unit.assignDataProvider(nullptr); // the same: nothing happens
     EXPECT_TRUE(unit.isCacheValid());
     EXPECT_EQ(notices.count, 0);

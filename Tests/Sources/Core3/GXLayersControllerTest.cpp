@@ -40,9 +40,9 @@ struct CountingCanvas : GXLayersControllerView
 };
 
 // Three unlocked layers at different places, with different gradients.
-struct Selection
+struct ControllerSelection
 {
-    Selection()
+    ControllerSelection()
     {
         document.setWritesPreviews(false);
         document.undoManager()->setGroupsByEvent(false);
@@ -77,7 +77,7 @@ struct Selection
 };
 
 // A control with one bindable value.
-class ValueControl : public QObject
+class ControllerValueControl : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QVariant value READ value WRITE setValue NOTIFY valueChanged)
@@ -114,7 +114,7 @@ private:
 
 TEST(GXLayersControllerTest, TheCanvasIsPreparedAndTheContentStartsUnselected)
 {
-    Selection s;
+    ControllerSelection s;
     EXPECT_TRUE(s.canvas.usesFilters);
     EXPECT_EQ(s.canvas.checks, 1);
     s.controller.setSelectionIndexes(IndexSet{0, 2});
@@ -148,7 +148,7 @@ TEST(GXLayersControllerTest, SelectionChanges)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Selection s;
+        ControllerSelection s;
         s.layer(1)->setLocked(true);
         if (c.before)
             s.controller.setSelectionIndexes(*c.before);
@@ -158,7 +158,7 @@ TEST(GXLayersControllerTest, SelectionChanges)
         EXPECT_EQ(s.posts, c.posts);
     }
     // Nil twice posts twice.
-    Selection s;
+    ControllerSelection s;
     s.controller.setSelectionIndexes(std::nullopt);
     s.controller.setSelectionIndexes(std::nullopt);
     EXPECT_EQ(s.posts, 2);
@@ -180,7 +180,7 @@ TEST(GXLayersControllerTest, ReadingTheSelectedLayers)
         Marker marker;
         QVariant value;
     };
-    Selection s;
+    ControllerSelection s;
     const QVariant firstGradient = QVariant::fromValue(Gradient(Qt::red, Qt::white));
     const QVariant secondGradient = QVariant::fromValue(Gradient(Qt::green, Qt::white));
     const Case cases[] = {
@@ -231,14 +231,14 @@ TEST(GXLayersControllerTest, WritingNamesTheUndoStepAndRefreshesTheOverlay)
     LogCapture log;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Selection s;
+        ControllerSelection s;
         s.controller.setSelectionIndexes(IndexSet{0, 2});
         EXPECT_TRUE(s.step([&] { return s.controller.setValueForKeyPath(c.value, c.keyPath); }));
         EXPECT_EQ(s.canvas.refreshes, c.refreshes);
         EXPECT_EQ(s.document.undoManager()->undoActionName(), c.actionName);
     }
     // Every selected layer changes, and one undo puts them all back.
-    Selection s;
+    ControllerSelection s;
     s.controller.setSelectionIndexes(IndexSet{0, 2});
     s.step([&] {
         return s.controller.setValueForKeyPath(3, QStringLiteral("selection.styleUnit2D.gradientUnit.compositeMode"));
@@ -253,7 +253,7 @@ TEST(GXLayersControllerTest, WritingNamesTheUndoStepAndRefreshesTheOverlay)
 
 TEST(GXLayersControllerTest, OneValuePerLayer)
 {
-    Selection s;
+    ControllerSelection s;
     s.controller.setSelectionIndexes(IndexSet{0, 1, 2});
     const QString path = QStringLiteral("selection.styleUnit2D.gradientUnit.compositeMode");
     {
@@ -289,9 +289,9 @@ TEST(GXLayersControllerTest, UndoNames)
 
 TEST(GXLayersControllerTest, ABindingReadsAndWritesThroughTheController)
 {
-    Selection s;
+    ControllerSelection s;
     s.controller.setSelectionIndexes(IndexSet{0, 2});
-    ValueControl control;
+    ControllerValueControl control;
     Binding::Options options;
     options.undoManager = s.document.undoManager();
     Window window(&s.controller);

@@ -32,7 +32,7 @@ std::shared_ptr<GXSplines> gridOf(std::vector<QPointF> points)
 }
 
 // The end points of a path's moves and lines, in order.
-std::vector<QPointF> pointsOf(const BezierPath& path)
+std::vector<QPointF> splinePointsOf(const BezierPath& path)
 {
     std::vector<QPointF> points;
     for (const BezierPath::Element& element : path.elements())
@@ -306,7 +306,7 @@ TEST(GXTransformConverterSplinesTest, SplineKindsWarpOutlines)
         ASSERT_TRUE(result);
         ASSERT_EQ(result->count(), qsizetype(c.expected.size()));
         for (qsizetype i = 0; i < result->count(); ++i) {
-            const std::vector<QPointF> points = pointsOf(result->objectAtIndex(i));
+            const std::vector<QPointF> points = splinePointsOf(result->objectAtIndex(i));
             ASSERT_EQ(points.size(), c.expected[size_t(i)].size()) << "path " << i;
             for (size_t j = 0; j < points.size(); ++j)
                 expectPointNear(points[j], c.expected[size_t(i)][j], 1e-4);

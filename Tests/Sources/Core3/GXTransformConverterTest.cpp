@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double kTolerance = 1e-9;
+constexpr double kConverterTolerance = 1e-9;
 
 // Corners, edge middles and one inner point of the bounds (10, 20, 100, 50).
 const QRectF kBounds(10.0, 20.0, 100.0, 50.0);
@@ -58,15 +58,15 @@ const std::vector<KindCase> kKindCases{
         {24, 0.5, 0, {{-200.0, 0.0}, {0.0, -200.0}, {200.0, 0.0}, {150.0, 0.0}, {0.0, -150.0}, {-150.0, 0.0}, {-123.743686708, -123.743686708}}},
 };
 
-void expectNear(const QPointF& actual, const QPointF& expected, const std::string& what)
+void expectConverterNear(const QPointF& actual, const QPointF& expected, const std::string& what)
 {
-    EXPECT_NEAR(actual.x(), expected.x(), kTolerance) << what;
-    EXPECT_NEAR(actual.y(), expected.y(), kTolerance) << what;
+    EXPECT_NEAR(actual.x(), expected.x(), kConverterTolerance) << what;
+    EXPECT_NEAR(actual.y(), expected.y(), kConverterTolerance) << what;
 }
 
 // The points a path visits, in element order (curves: control points, then
 // the end point); close elements add nothing.
-std::vector<QPointF> pointsOf(const BezierPath& path)
+std::vector<QPointF> converterPointsOf(const BezierPath& path)
 {
     std::vector<QPointF> points;
     for (const BezierPath::Element& e : path.elements()) {
@@ -80,7 +80,7 @@ std::vector<QPointF> pointsOf(const BezierPath& path)
     return points;
 }
 
-GXBezierPathArray rectangleArray(const QRectF& rect)
+GXBezierPathArray converterRectangleArray(const QRectF& rect)
 {
     return GXBezierPathArray::bezierPathArrayWithPath(BezierPath::bezierPathWithRect(rect));
 }
@@ -93,7 +93,7 @@ TEST(GXTransformConverterTest, FactorKindsMoveProbesByTheirFormulas)
         ASSERT_EQ(c.expected.size(), kProbes.size());
         for (size_t i = 0; i < kProbes.size(); ++i) {
             const QPointF warped = GXTransformConverter::fProc(c.kind, nullptr, kProbes[i], c.f1, c.f2, kBounds);
-            expectNear(warped, c.expected[i],
+            expectConverterNear(warped, c.expected[i],
                        "kind " + std::to_string(c.kind) + " f1 " + std::to_string(c.f1) + " probe " + std::to_string(i));
         }
     }
@@ -116,18 +116,18 @@ TEST(GXTransformConverterTest, DegenerateBoundsAndUnknownKinds)
 
 TEST(GXTransformConverterTest, NeutralFactorsLeaveOutlineInPlaceApartFromOrigin)
 {
-    const GXBezierPathArray source = rectangleArray(QRectF(10, 20, 100, 50));
+    const GXBezierPathArray source = converterRectangleArray(QRectF(10, 20, 100, 50));
     struct Neutral { qint32 kind; double f1; double f2; };
     for (const Neutral& n : {Neutral{3, -1, 0}, Neutral{4, -1, 0}, Neutral{16, 0.7, -1}, Neutral{7, 0, 0},
                              Neutral{301, 0.4, 0.4}, Neutral{99, 0.4, 0.4}}) {
         const std::optional<GXBezierPathArray> warped =
             GXTransformConverter::processArrayPath(&source, n.kind, nullptr, n.f1, n.f2);
         ASSERT_TRUE(warped) << n.kind;
-        const std::vector<QPointF> got = pointsOf(warped->objectAtIndex(0));
-        const std::vector<QPointF> want = pointsOf(source.objectAtIndex(0));
+        const std::vector<QPointF> got = converterPointsOf(warped->objectAtIndex(0));
+        const std::vector<QPointF> want = converterPointsOf(source.objectAtIndex(0));
         ASSERT_EQ(got.size(), want.size()) << n.kind;
         for (size_t i = 0; i < got.size(); ++i)
-            expectNear(got[i], want[i] - QPointF(10, 20), "kind " + std::to_string(n.kind));
+            expectConverterNear(got[i], want[i] - QPointF(10, 20), "kind " + std::to_string(n.kind));
     }
 }
 
@@ -160,13 +160,13 @@ TEST(GXTransformConverterTest, DriverWarpsEveryPointKeepsCloseAndLeavesInputAlon
     ASSERT_EQ(out.elementCount(), curve.elementCount());
     for (qsizetype i = 0; i < curve.elementCount(); ++i)
         EXPECT_EQ(out.element(i).type, curve.element(i).type);
-    const std::vector<QPointF> src = pointsOf(curve);
-    const std::vector<QPointF> got = pointsOf(out);
+    const std::vector<QPointF> src = converterPointsOf(curve);
+    const std::vector<QPointF> got = converterPointsOf(out);
     for (size_t i = 0; i < src.size(); ++i)
-        expectNear(got[i], GXTransformConverter::arka(src[i], 0.5, 0, bounds) - bounds.topLeft(),
+        expectConverterNear(got[i], GXTransformConverter::arka(src[i], 0.5, 0, bounds) - bounds.topLeft(),
                    "point " + std::to_string(i));
-    EXPECT_NEAR(warped->boundPath().bounds().x(), 0.0, kTolerance);
-    EXPECT_NEAR(warped->boundPath().bounds().y(), 0.0, kTolerance);
+    EXPECT_NEAR(warped->boundPath().bounds().x(), 0.0, kConverterTolerance);
+    EXPECT_NEAR(warped->boundPath().bounds().y(), 0.0, kConverterTolerance);
 
     EXPECT_FALSE(GXTransformConverter::processArrayPath(nullptr, 6, nullptr, 0.5, 0));
     const GXBezierPathArray empty;
@@ -183,11 +183,11 @@ TEST(GXTransformConverterTest, ZeroSizeOutlineCollapsesToOriginWithoutNaN)
         const std::optional<GXBezierPathArray> warped =
             GXTransformConverter::processArrayPath(&source, kind, nullptr, 0.5, 0.5);
         ASSERT_TRUE(warped);
-        for (const QPointF& p : pointsOf(warped->objectAtIndex(0)))
+        for (const QPointF& p : converterPointsOf(warped->objectAtIndex(0)))
             EXPECT_EQ(p, QPointF(0, 0)) << kind;
     }
     // Non-finite factors bend as factor 0 would.
-    const GXBezierPathArray rect = rectangleArray(QRectF(0, 0, 100, 50));
+    const GXBezierPathArray rect = converterRectangleArray(QRectF(0, 0, 100, 50));
     const std::optional<GXBezierPathArray> nan = GXTransformConverter::processArrayPath(&rect, 6, nullptr, NAN, INFINITY);
     const std::optional<GXBezierPathArray> zero = GXTransformConverter::processArrayPath(&rect, 6, nullptr, 0, 0);
     ASSERT_TRUE(nan && zero);
@@ -199,7 +199,7 @@ TEST(GXTransformConverterTest, CircleKindsSpanAndRadius)
     // f1 = 1: a full circle; the ends meet at the same angle.
     const QPointF left = GXTransformConverter::circle({10, 20}, 1.0, 0.0, kBounds);
     const QPointF right = GXTransformConverter::circle({110, 20}, 1.0, 0.0, kBounds);
-    expectNear(left, right, "full circle");
+    expectConverterNear(left, right, "full circle");
     // f1 at or below −0.99: the arc spans 0.01·π.
     for (double f1 : {-0.99, -5.0}) {
         const QPointF a = GXTransformConverter::circle({10, 20}, f1, 0.0, kBounds);
@@ -211,7 +211,7 @@ TEST(GXTransformConverterTest, CircleKindsSpanAndRadius)
     for (double width : {10.0, 1000.0}) {
         const QRectF bounds(0, 0, width, width / 2);
         const QPointF p = GXTransformConverter::semiCircle({width / 2, 0}, 0.3, 0.0, bounds);
-        EXPECT_NEAR(std::hypot(p.x(), p.y()), 130.0, kTolerance) << width;
+        EXPECT_NEAR(std::hypot(p.x(), p.y()), 130.0, kConverterTolerance) << width;
     }
 }
 
@@ -239,13 +239,13 @@ TEST(GXTransformConverterTest, BoundingPaths)
     }
     // Roof kinds: corners in the middle of the upper and lower edges.
     for (qint32 kind : {10, 11, 12}) {
-        const std::vector<QPointF> points = pointsOf(GXTransformConverter::createBoundPath(rect, kind));
+        const std::vector<QPointF> points = converterPointsOf(GXTransformConverter::createBoundPath(rect, kind));
         const std::vector<QPointF> want{{10, 20}, {10, 70}, {60, 70}, {110, 70}, {110, 20}, {60, 20}, {10, 20}};
         ASSERT_GE(points.size(), want.size());
         for (size_t i = 0; i < want.size(); ++i)
             EXPECT_EQ(points[i], want[i]) << kind;
     }
-    const std::vector<QPointF> octagon = pointsOf(GXTransformConverter::createBoundPath(QRectF(0, 0, 90, 30), 17));
+    const std::vector<QPointF> octagon = converterPointsOf(GXTransformConverter::createBoundPath(QRectF(0, 0, 90, 30), 17));
     EXPECT_EQ(octagon[2], QPointF(30, 30));
     EXPECT_EQ(octagon[6], QPointF(60, 0));
     EXPECT_EQ(GXTransformConverter::createBoundPath(rect, 0).bounds(), rect);
@@ -283,9 +283,9 @@ TEST(GXTransformConverterTest, CubicPatchFollowsEdgesAndKeepsVerticalsStraight)
     const std::array<QPointF, 4> up{QPointF(0, 10), QPointF(10, 20), QPointF(20, 20), QPointF(30, 10)};
     const std::array<QPointF, 4> down{QPointF(0, 0), QPointF(10, -5), QPointF(20, -5), QPointF(30, 0)};
     // u = 1/2: the cubic of each edge at its middle.
-    expectNear(GXTransformConverter::newPoint({15, 10}, bounds, up, down), QPointF(15, 17.5), "upper");
-    expectNear(GXTransformConverter::newPoint({15, 0}, bounds, up, down), QPointF(15, -3.75), "lower");
-    expectNear(GXTransformConverter::newPoint({15, 5}, bounds, up, down), QPointF(15, 6.875), "middle");
+    expectConverterNear(GXTransformConverter::newPoint({15, 10}, bounds, up, down), QPointF(15, 17.5), "upper");
+    expectConverterNear(GXTransformConverter::newPoint({15, 0}, bounds, up, down), QPointF(15, -3.75), "lower");
+    expectConverterNear(GXTransformConverter::newPoint({15, 5}, bounds, up, down), QPointF(15, 6.875), "middle");
     // A patch narrower than one unit is worked with as it is.
     const QPointF tiny = GXTransformConverter::newPoint({0.25, 0.25}, QRectF(0, 0, 0.5, 0.5), up, down);
     EXPECT_TRUE(std::isfinite(tiny.x()) && std::isfinite(tiny.y()));

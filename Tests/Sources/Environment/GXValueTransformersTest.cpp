@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kPi = 3.141592653589793;
 const double kInf = std::numeric_limits<double>::infinity();
-const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kTransformerNaN = std::numeric_limits<double>::quiet_NaN();
 
 class GXValueTransformersTest : public ::testing::Test
 {
@@ -116,7 +116,7 @@ TEST_F(GXValueTransformersTest, Transformations)
         {"CubePowerValueTransformer", F, 9.0, 2.0},
         {"CubePowerValueTransformer", F, 1.0, 0.0},
         {"CubePowerValueTransformer", F, 0.0, -kInf},
-        {"CubePowerValueTransformer", F, -1.0, kNaN},
+        {"CubePowerValueTransformer", F, -1.0, kTransformerNaN},
         {"CubePowerValueTransformer", R, -1.0, 1.0 / 3.0},
         {"CubePowerValueTransformer", R, 1.0, 3.0},
         {"CubePowerValueTransformer", R, none, 0.0},
@@ -183,7 +183,7 @@ TEST_F(GXValueTransformersTest, Transformations)
         {"BooleanPref3ValueTransformer", F, 1, true},
         {"BooleanPref3ValueTransformer", F, true, true},
         {"BooleanPref3ValueTransformer", F, 2, false},
-        {"BooleanPref3ValueTransformer", F, kNaN, false},
+        {"BooleanPref3ValueTransformer", F, kTransformerNaN, false},
         {"BooleanPref3ValueTransformer", F, 1e300, false},
         {"BooleanPref3ValueTransformer", F, none, false},
     };

@@ -72,7 +72,7 @@ CIImage solid(int w, int h, double value, QPoint origin = QPoint())
 }
 
 // A one-pixel-high grey ramp: pixel x holds the value x / (n - 1).
-CIImage ramp(int n)
+CIImage filterRamp(int n)
 {
     return citest::makeImage(n, 1, [n](int x, int) {
         const double v = double(x) / (n - 1);
@@ -228,8 +228,8 @@ TEST(GXFilterTest, ExpandPutsTheImageOnABackgroundOfCeiledSize)
 TEST(GXFilterTest, ContrastRampIsIdentityAtHalfAndAStepWhenSmall)
 {
     const int n = 101;
-    const citest::Rendered identity = citest::render(GXFilter::contrastImage(ramp(n), 0.5, 0), QRect(0, 0, n, 1));
-    const citest::Rendered step = citest::render(GXFilter::contrastImage(ramp(n), 0.001, 0), QRect(0, 0, n, 1));
+    const citest::Rendered identity = citest::render(GXFilter::contrastImage(filterRamp(n), 0.5, 0), QRect(0, 0, n, 1));
+    const citest::Rendered step = citest::render(GXFilter::contrastImage(filterRamp(n), 0.001, 0), QRect(0, 0, n, 1));
     for (int x = 0; x < n; ++x) {
         const double v = double(x) / (n - 1);
         EXPECT_NEAR(identity.at(x, 0)[0], v, 1e-4) << x;
@@ -238,7 +238,7 @@ TEST(GXFilterTest, ContrastRampIsIdentityAtHalfAndAStepWhenSmall)
         }
     }
     // The offset shifts the tones before the ramp.
-    const citest::Rendered lifted = citest::render(GXFilter::contrastImage(ramp(n), 0.001, 0.3), QRect(0, 0, n, 1));
+    const citest::Rendered lifted = citest::render(GXFilter::contrastImage(filterRamp(n), 0.001, 0.3), QRect(0, 0, n, 1));
     EXPECT_NEAR(lifted.at(25, 0)[0], 1.0, 1e-6);
     EXPECT_NEAR(lifted.at(15, 0)[0], 0.0, 1e-6);
 }
@@ -257,7 +257,7 @@ TEST(GXFilterTest, ToneCurvePointsStayInsideTheRange)
         {0.1, 0.5, 0.4, 0.6},
     };
     for (const Case& c : cases) {
-        const CIImage out = GXFilter::toneCurveImage(ramp(3), c.factor, c.offset);
+        const CIImage out = GXFilter::toneCurveImage(filterRamp(3), c.factor, c.offset);
         ASSERT_FALSE(out.isEmpty());
         CIFilter& curve = GXFilter::toneCurveFilter();
         const auto point = [&curve](int i) { return curve.valueForKey(QStringLiteral("inputPoint%1").arg(i)).value<CIVector>(); };
@@ -268,7 +268,7 @@ TEST(GXFilterTest, ToneCurvePointsStayInsideTheRange)
         EXPECT_EQ(point(4), CIVector(1, 1));
     }
     const int n = 1001;
-    const citest::Rendered step = citest::render(GXFilter::toneCurveImage(ramp(n), 0, 0.5), QRect(0, 0, n, 1));
+    const citest::Rendered step = citest::render(GXFilter::toneCurveImage(filterRamp(n), 0, 0.5), QRect(0, 0, n, 1));
     EXPECT_NEAR(step.at(498, 0)[0], 0.0, 1e-6);
     EXPECT_NEAR(step.at(502, 0)[0], 1.0, 1e-6);
 }

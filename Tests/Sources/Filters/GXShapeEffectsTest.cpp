@@ -41,7 +41,7 @@ double risingEdge(const CIBitmap& b, int y)
 
 // ---- Registration ---------------------------------------------------------------
 
-struct RegistrationCase
+struct ShapeRegistrationCase
 {
     QString name;
     QString displayName;
@@ -54,7 +54,7 @@ struct RegistrationCase
 TEST(GXShapeEffects, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
 {
     const QStringList pipeline{"inputHeight", "inputEffectsScaleFactor", "inputDrawScale"};
-    const std::vector<RegistrationCase> cases{
+    const std::vector<ShapeRegistrationCase> cases{
         {"GXMaskFilter", "Mask",
          QStringList{"inputImage", "inputTexture", "inputX_Pan", "inputY_Pan", "inputRotation", "inputPlacement",
                      "inputInvert"}
@@ -74,7 +74,7 @@ TEST(GXShapeEffects, FiltersAreCreatedByNameWithTheirAttributesAndKeyOrder)
          QStringList{"inputImage"} + pipeline + QStringList{"inputRoundness", "inputOffset", "inputSharpness"},
          "inputRoundness", 1.1, 100, 20, ""},
     };
-    for (const RegistrationCase& c : cases) {
+    for (const ShapeRegistrationCase& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
         const std::shared_ptr<CIFilter> f = withDefaults(c.name);
         ASSERT_TRUE(f);

@@ -7,7 +7,7 @@
 
 namespace {
 
-BezierPath square(double x, double y, double size, bool clockwise = false)
+BezierPath arraySquare(double x, double y, double size, bool clockwise = false)
 {
     BezierPath path;
     path.moveTo({x, y});
@@ -26,12 +26,12 @@ BezierPath square(double x, double y, double size, bool clockwise = false)
 
 BezierPath ring(double x, double y)
 {
-    BezierPath path = square(x, y, 10);
-    path.appendPath(square(x + 3, y + 3, 4, true));
+    BezierPath path = arraySquare(x, y, 10);
+    path.appendPath(arraySquare(x + 3, y + 3, 4, true));
     return path;
 }
 
-BezierPath line(QPointF from, QPointF to)
+BezierPath arrayLine(QPointF from, QPointF to)
 {
     BezierPath path;
     path.moveTo(from);
@@ -76,7 +76,7 @@ class SubclassedArray : public GXBezierPathArray
 
 TEST(GXBezierPathArrayTest, CreationAndAccess)
 {
-    const BezierPath path = square(0, 0, 1);
+    const BezierPath path = arraySquare(0, 0, 1);
     EXPECT_EQ(GXBezierPathArray::bezierPathArrayWithPath(nullptr).count(), 0);
     EXPECT_EQ(GXBezierPathArray::bezierPathArrayWithPath(&path).count(), 1);
     EXPECT_EQ(GXBezierPathArray::emptyBezierArray().count(), 0);
@@ -84,7 +84,7 @@ TEST(GXBezierPathArrayTest, CreationAndAccess)
     GXBezierPathArray array(4);
     array.addObject(path);
     array.addObject(static_cast<const BezierPath*>(nullptr)); // refused
-    array.addObject(square(5, 5, 1));
+    array.addObject(arraySquare(5, 5, 1));
     ASSERT_EQ(array.count(), 2);
     EXPECT_EQ(array.objectAtIndex(0), path);
     EXPECT_EQ(array.countElementsTotal(), 12); // a close ends in a move back
@@ -100,9 +100,9 @@ TEST(GXBezierPathArrayTest, BoundsUniteOnlyRectanglesWithArea)
         QRectF expected;
     } cases[] = {
         {"empty", GXBezierPathArray(), QRectF(0, 0, 0, 0)},
-        {"two squares", arrayOf({square(0, 0, 1), square(4, -2, 2)}), QRectF(0, -2, 6, 3)},
-        {"a horizontal line adds nothing", arrayOf({square(0, 0, 1), line({-5, 0.5}, {20, 0.5})}), QRectF(0, 0, 1, 1)},
-        {"an empty path adds nothing", arrayOf({BezierPath(), square(2, 2, 1)}), QRectF(2, 2, 1, 1)},
+        {"two squares", arrayOf({arraySquare(0, 0, 1), arraySquare(4, -2, 2)}), QRectF(0, -2, 6, 3)},
+        {"a horizontal line adds nothing", arrayOf({arraySquare(0, 0, 1), arrayLine({-5, 0.5}, {20, 0.5})}), QRectF(0, 0, 1, 1)},
+        {"an empty path adds nothing", arrayOf({BezierPath(), arraySquare(2, 2, 1)}), QRectF(2, 2, 1, 1)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,11 +112,11 @@ TEST(GXBezierPathArrayTest, BoundsUniteOnlyRectanglesWithArea)
 
 TEST(GXBezierPathArrayTest, BoundPathIsMadeOnceOrStoredAsACopy)
 {
-    GXBezierPathArray array = arrayOf({square(1, 2, 3)});
+    GXBezierPathArray array = arrayOf({arraySquare(1, 2, 3)});
     EXPECT_FALSE(array.hasBoundPath());
     EXPECT_EQ(array.boundPath(), BezierPath::bezierPathWithRect({1, 2, 3, 3}));
     // Kept once made: paths added later do not change it.
-    array.addObject(square(10, 10, 1));
+    array.addObject(arraySquare(10, 10, 1));
     EXPECT_EQ(array.boundPath(), BezierPath::bezierPathWithRect({1, 2, 3, 3}));
 
     BezierPath frame = BezierPath::bezierPathWithOvalInRect({0, 0, 5, 5});
@@ -131,22 +131,22 @@ TEST(GXBezierPathArrayTest, BoundPathIsMadeOnceOrStoredAsACopy)
 
 TEST(GXBezierPathArrayTest, CopyIsDeep)
 {
-    GXBezierPathArray original = arrayOf({square(0, 0, 1)});
-    original.setBoundPath(square(0, 0, 2));
+    GXBezierPathArray original = arrayOf({arraySquare(0, 0, 1)});
+    original.setBoundPath(arraySquare(0, 0, 2));
     original.setTargetSize({30, 40});
     GXBezierPathArray copied = original.copy();
     copied.objectAtIndex(0).lineTo({50, 50});
     copied.transformUsingAffineTransform(QTransform::fromTranslate(7, 7));
-    EXPECT_EQ(original.objectAtIndex(0), square(0, 0, 1));
-    EXPECT_EQ(original.boundPath(), square(0, 0, 2));
+    EXPECT_EQ(original.objectAtIndex(0), arraySquare(0, 0, 1));
+    EXPECT_EQ(original.boundPath(), arraySquare(0, 0, 2));
     EXPECT_EQ(copied.targetSize(), QSizeF(30, 40));
 }
 
 TEST(GXBezierPathArrayTest, EqualityByPathsOnly)
 {
-    GXBezierPathArray a = arrayOf({square(0, 0, 1), ring(0, 0)});
+    GXBezierPathArray a = arrayOf({arraySquare(0, 0, 1), ring(0, 0)});
     GXBezierPathArray b = a.copy();
-    b.setBoundPath(square(9, 9, 9));
+    b.setBoundPath(arraySquare(9, 9, 9));
     b.setTargetSize({100, 100});
     EXPECT_TRUE(a.isEqualTo(b));
     EXPECT_EQ(a.hash(), b.hash());
@@ -155,12 +155,12 @@ TEST(GXBezierPathArrayTest, EqualityByPathsOnly)
     GXBezierPathArray moved = a.copy();
     moved.objectAtIndex(1).transformUsingAffineTransform(QTransform::fromTranslate(1e-9, 0));
     EXPECT_FALSE(a.isEqualTo(moved));
-    EXPECT_FALSE(a.isEqualTo(arrayOf({square(0, 0, 1)})));
+    EXPECT_FALSE(a.isEqualTo(arrayOf({arraySquare(0, 0, 1)})));
     EXPECT_TRUE(GXBezierPathArray().isEqualTo(GXBezierPathArray()));
     EXPECT_EQ(GXBezierPathArray().hash(), 0u);
 
     SubclassedArray sub;
-    sub.addObject(square(0, 0, 1));
+    sub.addObject(arraySquare(0, 0, 1));
     sub.addObject(ring(0, 0));
     EXPECT_FALSE(a.isEqualTo(sub));
 }
@@ -168,7 +168,7 @@ TEST(GXBezierPathArrayTest, EqualityByPathsOnly)
 TEST(GXBezierPathArrayTest, UnionPathAppendsEveryPath)
 {
     EXPECT_FALSE(GXBezierPathArray().unionPath().has_value());
-    GXBezierPathArray array = arrayOf({square(0, 0, 1), square(3, 3, 1)});
+    GXBezierPathArray array = arrayOf({arraySquare(0, 0, 1), arraySquare(3, 3, 1)});
     const auto joined = array.unionPath();
     ASSERT_TRUE(joined);
     EXPECT_EQ(joined->elementCount(), array.countElementsTotal() - 1); // the trailing move is reused
@@ -179,7 +179,7 @@ TEST(GXBezierPathArrayTest, UnionPathAppendsEveryPath)
 
 TEST(GXBezierPathArrayTest, FittingAndMovingApplyToAllPaths)
 {
-    GXBezierPathArray array = arrayOf({square(10, 10, 50), square(100, 20, 10)});
+    GXBezierPathArray array = arrayOf({arraySquare(10, 10, 50), arraySquare(100, 20, 10)});
     array.transformToFitInRect({0, 0, 20, 20});
     EXPECT_EQ(array.bounds(), QRectF(0, 5, 20, 10));
 
@@ -195,7 +195,7 @@ TEST(GXBezierPathArrayTest, DivideSelfDensityFollowsTheTargetSize)
 {
     // Bounds 100 x 50 (the rectangle), target 1000 x 500: f = 1, density 4,
     // so the 10-long line is cut into 40 pieces.
-    GXBezierPathArray array = arrayOf({BezierPath::bezierPathWithRect({0, 0, 100, 50}), line({0, 0}, {10, 0})});
+    GXBezierPathArray array = arrayOf({BezierPath::bezierPathWithRect({0, 0, 100, 50}), arrayLine({0, 0}, {10, 0})});
     array.setTargetSize({1000, 500});
     array.divideSelf();
     const BezierPath& divided = array.objectAtIndex(1);
@@ -203,12 +203,12 @@ TEST(GXBezierPathArrayTest, DivideSelfDensityFollowsTheTargetSize)
     EXPECT_DOUBLE_EQ(divided.element(1).points[0].x(), 0.25);
 
     // No target size yet: density 0, no split, but flattened and marked.
-    GXBezierPathArray untargeted = arrayOf({line({0, 0}, {10, 5})});
+    GXBezierPathArray untargeted = arrayOf({arrayLine({0, 0}, {10, 5})});
     untargeted.divideSelf();
     EXPECT_EQ(untargeted.objectAtIndex(0).elementCount(), 4);
 
     // divide() leaves the receiver alone and uses density 1.
-    const GXBezierPathArray source = arrayOf({line({0, 0}, {10, 0})});
+    const GXBezierPathArray source = arrayOf({arrayLine({0, 0}, {10, 0})});
     const GXBezierPathArray once = source.divide();
     EXPECT_EQ(source.objectAtIndex(0).elementCount(), 2);
     EXPECT_EQ(once.objectAtIndex(0).elementCount(), 1 + 10 + 2);
@@ -224,7 +224,7 @@ TEST(GXBezierPathArrayTest, SaveAndLoadRoundTrip)
 
     GXBezierPathArray loaded;
     loaded.setTargetSize({64, 32});
-    loaded.setBoundPath(square(0, 0, 1));
+    loaded.setBoundPath(arraySquare(0, 0, 1));
     ASSERT_TRUE(loaded.loadData(saved.saveData()).isOk());
     EXPECT_TRUE(loaded.isEqualTo(saved));
     EXPECT_EQ(loaded.targetSize(), QSizeF(64, 32)); // kept
@@ -240,7 +240,7 @@ TEST(GXBezierPathArrayTest, DamagedOutlinesReadEmptyInTheirPlaces)
     BezierPath moveLine;
     moveLine.moveTo({0, 0});
     moveLine.lineTo({2, 0});
-    const QVariantList good = arrayOf({square(5, 5, 1)}).saveData();
+    const QVariantList good = arrayOf({arraySquare(5, 5, 1)}).saveData();
     const struct
     {
         const char* name;
@@ -255,12 +255,12 @@ TEST(GXBezierPathArrayTest, DamagedOutlinesReadEmptyInTheirPlaces)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        GXBezierPathArray array = arrayOf({square(0, 0, 1)});
+        GXBezierPathArray array = arrayOf({arraySquare(0, 0, 1)});
         ASSERT_TRUE(array.loadData({good.first(), c.damaged, good.first()}).isOk());
         ASSERT_EQ(array.count(), 3);
-        EXPECT_EQ(array.objectAtIndex(0), square(5, 5, 1));
+        EXPECT_EQ(array.objectAtIndex(0), arraySquare(5, 5, 1));
         EXPECT_EQ(array.objectAtIndex(1), c.survives);
-        EXPECT_EQ(array.objectAtIndex(2), square(5, 5, 1));
+        EXPECT_EQ(array.objectAtIndex(2), arraySquare(5, 5, 1));
     }
 }
 
@@ -295,16 +295,16 @@ TEST(GXBezierPathArrayTest, MultiShapeIsTheUnionOfAllPaths)
         double area;
     } cases[] = {
         {"empty container", GXBezierPathArray(), 0, 0},
-        {"two overlapping squares", arrayOf({square(0, 0, 10), square(5, 5, 10)}), 1, 175},
-        {"opposite directions still unite", arrayOf({square(0, 0, 10), square(5, 5, 10, true)}), 1, 175},
-        {"last path empty", arrayOf({square(0, 0, 10), square(5, 5, 10), BezierPath()}), 1, 175},
-        {"last path a lone move", arrayOf({square(0, 0, 10), moveOnly}), 1, 100},
+        {"two overlapping squares", arrayOf({arraySquare(0, 0, 10), arraySquare(5, 5, 10)}), 1, 175},
+        {"opposite directions still unite", arrayOf({arraySquare(0, 0, 10), arraySquare(5, 5, 10, true)}), 1, 175},
+        {"last path empty", arrayOf({arraySquare(0, 0, 10), arraySquare(5, 5, 10), BezierPath()}), 1, 175},
+        {"last path a lone move", arrayOf({arraySquare(0, 0, 10), moveOnly}), 1, 100},
         {"only paths without polygons", arrayOf({BezierPath(), moveOnly}), 0, 0},
         {"ring keeps its counter", arrayOf({ring(0, 0)}), 2, 84},
         // Another glyph over part of the counter fills that part only.
-        {"square inside a counter", arrayOf({ring(0, 0), square(4, 4, 1)}), 3, 85},
-        {"square over part of a counter", arrayOf({ring(0, 0), square(5, 4, 5)}), 2, 90},
-        {"square covering the counter", arrayOf({ring(0, 0), square(2, 2, 6)}), 1, 100},
+        {"square inside a counter", arrayOf({ring(0, 0), arraySquare(4, 4, 1)}), 3, 85},
+        {"square over part of a counter", arrayOf({ring(0, 0), arraySquare(5, 4, 5)}), 2, 90},
+        {"square covering the counter", arrayOf({ring(0, 0), arraySquare(2, 2, 6)}), 1, 100},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -319,7 +319,7 @@ TEST(GXBezierPathArrayTest, MultiShapesKeepOnePerPath)
 {
     BezierPath moveOnly;
     moveOnly.moveTo({3, 3});
-    const GXBezierPathArray array = arrayOf({square(0, 0, 10), moveOnly, square(5, 5, 10), ring(30, 0)});
+    const GXBezierPathArray array = arrayOf({arraySquare(0, 0, 10), moveOnly, arraySquare(5, 5, 10), ring(30, 0)});
     const auto shapes = array.multiShapes();
     ASSERT_TRUE(shapes);
     ASSERT_EQ(shapes->size(), 4u);
@@ -333,7 +333,7 @@ TEST(GXBezierPathArrayTest, MultiShapesKeepOnePerPath)
 
 TEST(GXBezierPathArrayTest, DescriptionListsEveryPath)
 {
-    const QString text = arrayOf({square(0, 0, 1), square(1, 1, 1)}).description();
+    const QString text = arrayOf({arraySquare(0, 0, 1), arraySquare(1, 1, 1)}).description();
     EXPECT_TRUE(text.startsWith("<GXBezierPathArray: "));
     EXPECT_TRUE(text.contains("\n element 0: "));
     EXPECT_TRUE(text.contains("\n element 1: "));

@@ -11,7 +11,7 @@
 
 namespace {
 
-bool writeFile(const QString& path, const QByteArray& contents)
+bool writeToolBoxFile(const QString& path, const QByteArray& contents)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -165,8 +165,8 @@ protected:
         ASSERT_TRUE(folder.isValid());
         first = folder.filePath(QStringLiteral("first.png"));
         second = folder.filePath(QStringLiteral("second.png"));
-        ASSERT_TRUE(writeFile(first, "first"));
-        ASSERT_TRUE(writeFile(second, "second"));
+        ASSERT_TRUE(writeToolBoxFile(first, "first"));
+        ASSERT_TRUE(writeToolBoxFile(second, "second"));
     }
 
     QTemporaryDir folder;
@@ -256,8 +256,8 @@ TEST_F(GXToolBoxPackage, SubDirectoryIsMadeOnceAndNeverAFile)
 TEST_F(GXToolBoxPackage, ExpandListsEveryFileUnderItsPath)
 {
     const QString resources = folder.filePath(QStringLiteral("Resources"));
-    ASSERT_TRUE(writeFile(resources + QStringLiteral("/a.png"), "a"));
-    ASSERT_TRUE(writeFile(resources + QStringLiteral("/F/b.png"), "b"));
+    ASSERT_TRUE(writeToolBoxFile(resources + QStringLiteral("/a.png"), "a"));
+    ASSERT_TRUE(writeToolBoxFile(resources + QStringLiteral("/F/b.png"), "b"));
     ASSERT_TRUE(QDir().mkpath(resources + QStringLiteral("/Empty")));
     const Result<FileWrapper> wrapper = FileWrapper::fromPath(resources);
     ASSERT_TRUE(wrapper) << wrapper.error().toStdString();
@@ -281,9 +281,9 @@ TEST(GXToolBoxIcons, SearchFindsTheFileOfThePdf)
     QTemporaryDir bundle;
     ASSERT_TRUE(bundle.isValid());
     const QString icons = bundle.filePath(QStringLiteral("Content/Shapes/IconArt"));
-    ASSERT_TRUE(writeFile(icons + QStringLiteral("/a.pdf"), "%PDF-a"));
-    ASSERT_TRUE(writeFile(icons + QStringLiteral("/Sub/b.PDF"), "%PDF-b"));
-    ASSERT_TRUE(writeFile(icons + QStringLiteral("/c.svg"), "%PDF-c"));
+    ASSERT_TRUE(writeToolBoxFile(icons + QStringLiteral("/a.pdf"), "%PDF-a"));
+    ASSERT_TRUE(writeToolBoxFile(icons + QStringLiteral("/Sub/b.PDF"), "%PDF-b"));
+    ASSERT_TRUE(writeToolBoxFile(icons + QStringLiteral("/c.svg"), "%PDF-c"));
 
     GXWorkspace::Locations locations;
     locations.bundleResources = bundle.path();

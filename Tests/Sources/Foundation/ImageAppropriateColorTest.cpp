@@ -6,7 +6,7 @@
 
 namespace {
 
-QImage canvas(int width, int height)
+QImage colorCanvas(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -19,7 +19,7 @@ QImage bands(const std::vector<std::pair<int, QColor>>& widths, int height = 256
     int total = 0;
     for (const auto& band : widths)
         total += band.first;
-    QImage image = canvas(total, height);
+    QImage image = colorCanvas(total, height);
     QPainter painter(&image);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     int x = 0;
@@ -76,12 +76,12 @@ TEST(ImageAppropriateColor, FindsTheDominantColourOfKnownPictures)
          levels(32, 32, 32)},
         {"nothing counted twice gives black",
          [] {
-             QImage image = canvas(256, 256);
+             QImage image = colorCanvas(256, 256);
              image.setPixel(0, 0, qRgb(255, 255, 255));
              return image;
          }(),
          QColor::fromRgbF(0, 0, 0, 1)},
-        {"fully transparent", canvas(256, 256), QColor::fromRgbF(0, 0, 0, 1)},
+        {"fully transparent", colorCanvas(256, 256), QColor::fromRgbF(0, 0, 0, 1)},
         {"null image", QImage(), QColor::fromRgbF(0, 0, 0, 1)},
     };
     for (const Case& c : cases) {
@@ -102,7 +102,7 @@ TEST(ImageAppropriateColor, TheLastPixelOfTheColumnScanEndsIt)
     // half the square at the bottom pixel of the 128th column, whose exact
     // colour is the answer. A picture drawn upside down would answer the top
     // colour.
-    QImage image = canvas(256, 256);
+    QImage image = colorCanvas(256, 256);
     {
         QPainter painter(&image);
         painter.fillRect(QRect(0, 0, 256, 128), QColor(100, 150, 200));

@@ -14,7 +14,7 @@ namespace {
 // The font shipped with the tests, sized in pixels: the outlines take a
 // pixel as a point and the controls draw in pixels, so both measure in the
 // same unit.
-QFont testFont(int pixels)
+QFont paragraphFont(int pixels)
 {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
@@ -30,7 +30,7 @@ QFont testFont(int pixels)
 class ParagraphLayoutText : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(testFont(12).family().isEmpty()) << "test font not loaded"; }
+    void SetUp() override { ASSERT_FALSE(paragraphFont(12).family().isEmpty()) << "test font not loaded"; }
 };
 
 // The outline of a text and the size measured for it come from the same
@@ -39,7 +39,7 @@ protected:
 // whole pixels; and the outline lies inside the measured box.
 TEST_F(ParagraphLayoutText, OutlineAndMeasuredSizeAgree)
 {
-    const QFont font = testFont(20);
+    const QFont font = paragraphFont(20);
     const struct
     {
         const char* text;
@@ -74,7 +74,7 @@ TEST_F(ParagraphLayoutText, OutlineAndMeasuredSizeAgree)
 // Both resolutions break lines at the same places.
 TEST_F(ParagraphLayoutText, BothResolutionsWrapAlike)
 {
-    const AttributedString text(QStringLiteral("Hello Hello Hello"), testFont(20));
+    const AttributedString text(QStringLiteral("Hello Hello Hello"), paragraphFont(20));
     ParagraphLayout::Options options;
     options.width = 90.0;
     options.height = 1000.0;
@@ -99,7 +99,7 @@ TEST_F(ParagraphLayoutText, TabsStopEvery28PointsAtBothResolutions)
         ParagraphLayout::Options options;
         options.resolution = resolution;
         const ParagraphLayout::Text tabbed =
-            ParagraphLayout::layOut(AttributedString(QStringLiteral("\tB\tC"), testFont(12)), options, true);
+            ParagraphLayout::layOut(AttributedString(QStringLiteral("\tB\tC"), paragraphFont(12)), options, true);
         ASSERT_FALSE(tabbed.glyphs.empty());
         const QList<quint32> letters = tabbed.glyphs.front().font.glyphIndexesForString(QStringLiteral("BC"));
         ASSERT_EQ(letters.size(), 2);

@@ -17,7 +17,7 @@ namespace {
 
 using namespace StringAdditions;
 
-bool writeFile(const QString& path, const QByteArray& contents = "x")
+bool writeStringFile(const QString& path, const QByteArray& contents = "x")
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -186,19 +186,19 @@ TEST_F(StringAdditionsFiles, NumberedFileNames)
     const QString style = path(QStringLiteral("Style.gyxstyle"));
     EXPECT_EQ(generateUniqueFileName(style), path(QStringLiteral("Style 001.gyxstyle")));
     for (int i = 1; i <= 999; ++i)
-        ASSERT_TRUE(writeFile(path(QStringLiteral("Style %1.gyxstyle").arg(i, 3, 10, QLatin1Char('0')))));
+        ASSERT_TRUE(writeStringFile(path(QStringLiteral("Style %1.gyxstyle").arg(i, 3, 10, QLatin1Char('0')))));
     EXPECT_EQ(generateUniqueFileName(style), path(QStringLiteral("Style 1000.gyxstyle")));
     EXPECT_EQ(generateUniqueFileName(path(QStringLiteral("Readme"))), path(QStringLiteral("Readme 001")));
 
-    ASSERT_TRUE(writeFile(path(QStringLiteral("Shape 00003.png"))));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("Shape 00004.png"))));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("Shape 00003.png"))));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("Shape 00004.png"))));
     quint64 used = 0;
     EXPECT_EQ(nextMatchingFilenameForIndex(path(QStringLiteral("Shape.png")), 3, &used),
               path(QStringLiteral("Shape 00005.png")));
     EXPECT_EQ(used, 5u);
     EXPECT_EQ(nextMatchingFilenameForIndex(path(QStringLiteral("Shape.png")), 1), path(QStringLiteral("Shape 00001.png")));
     // Past the last number: the three-digit numbering, reported as 1.
-    ASSERT_TRUE(writeFile(path(QStringLiteral("Shape 65535.png"))));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("Shape 65535.png"))));
     EXPECT_EQ(nextMatchingFilenameForIndex(path(QStringLiteral("Shape.png")), 65535, &used),
               path(QStringLiteral("Shape 001.png")));
     EXPECT_EQ(used, 1u);
@@ -234,7 +234,7 @@ TEST_F(StringAdditionsFiles, FolderChainsAndTests)
     EXPECT_TRUE(createDirectoriesWithAttributes(chain));
     EXPECT_TRUE(createDirectoriesWithAttributes(QString()));
 
-    ASSERT_TRUE(writeFile(path(QStringLiteral("file"))));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("file"))));
     EXPECT_FALSE(createDirectoriesWithAttributes(path(QStringLiteral("file/below"))));
 
     ASSERT_TRUE(QFile::link(path(QStringLiteral("nothing")), path(QStringLiteral("dangling"))));
@@ -253,7 +253,7 @@ TEST_F(StringAdditionsFiles, MovingToTheTrash)
     QTemporaryDir inData(data + QStringLiteral("/trash-test-XXXXXX"));
     ASSERT_TRUE(inData.isValid());
     const QString victim = inData.filePath(QStringLiteral("old.txt"));
-    ASSERT_TRUE(writeFile(victim, "old"));
+    ASSERT_TRUE(writeStringFile(victim, "old"));
 
     const Result<QString> moved = moveFileToUserTrash(victim);
     ASSERT_TRUE(moved) << moved.error().toStdString();
@@ -316,10 +316,10 @@ TEST_F(StringAdditionsFiles, ImageFilesByTypeAndContents)
     image.fill(Qt::red);
     ASSERT_TRUE(image.save(path(QStringLiteral("picture.png"))));
     ASSERT_TRUE(image.save(path(QStringLiteral("noextension")), "PNG"));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("doc.pdf")), "%PDF-1.4\n%%EOF\n"));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("art.eps")), "%!PS-Adobe-3.0 EPSF-3.0\n"));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("notes.txt")), "hello"));
-    ASSERT_TRUE(writeFile(path(QStringLiteral("plain")), "just some words"));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("doc.pdf")), "%PDF-1.4\n%%EOF\n"));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("art.eps")), "%!PS-Adobe-3.0 EPSF-3.0\n"));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("notes.txt")), "hello"));
+    ASSERT_TRUE(writeStringFile(path(QStringLiteral("plain")), "just some words"));
 
     EXPECT_TRUE(isImageFile(path(QStringLiteral("picture.png"))));
     EXPECT_TRUE(isImageFile(path(QStringLiteral("noextension"))));
@@ -332,9 +332,9 @@ TEST_F(StringAdditionsFiles, ImageFilesByTypeAndContents)
     EXPECT_EQ(firstImagePathInFolder(folder.path()), path(QStringLiteral("picture.png")));
     QTemporaryDir empty;
     EXPECT_EQ(firstImagePathInFolder(empty.path()), QString());
-    ASSERT_TRUE(writeFile(empty.filePath(QStringLiteral("b.svg"))));
-    ASSERT_TRUE(writeFile(empty.filePath(QStringLiteral("a.txt"))));
-    ASSERT_TRUE(writeFile(empty.filePath(QStringLiteral("c.png"))));
+    ASSERT_TRUE(writeStringFile(empty.filePath(QStringLiteral("b.svg"))));
+    ASSERT_TRUE(writeStringFile(empty.filePath(QStringLiteral("a.txt"))));
+    ASSERT_TRUE(writeStringFile(empty.filePath(QStringLiteral("c.png"))));
     EXPECT_EQ(firstImagePathInFolder(empty.path()), empty.filePath(QStringLiteral("b.svg")));
 
     EXPECT_EQ(ImageBrowserItem::title(path(QStringLiteral("picture.png"))), QStringLiteral("picture"));

@@ -17,7 +17,7 @@ using namespace ValueAdditions;
 
 // The font shipped with the tests, so that measures do not depend on the
 // machine's fonts.
-QFont testFont(double pointSize)
+QFont valueTestFont(double pointSize)
 {
     static const QString family = [] {
         const int id = QFontDatabase::addApplicationFont(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
@@ -147,14 +147,14 @@ TEST(ValueAdditions, PointAndSizeWrappers)
 class ValueAdditionsText : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_FALSE(testFont(12).family().isEmpty()) << "test font not loaded"; }
+    void SetUp() override { ASSERT_FALSE(valueTestFont(12).family().isEmpty()) << "test font not loaded"; }
 };
 
 // The used size: the widest line with 5 units of padding at either end, the
 // lines that were laid out.
 TEST_F(ValueAdditionsText, MeasuresLinesAsLaidOut)
 {
-    const QFont font = testFont(20);
+    const QFont font = valueTestFont(20);
     const QFontMetricsF metrics(font);
     const double line = lineHeight(font);
 
@@ -191,7 +191,7 @@ TEST_F(ValueAdditionsText, MeasuresLinesAsLaidOut)
 
 TEST_F(ValueAdditionsText, TruncationEndsInAnEllipsis)
 {
-    const QFont font = testFont(20);
+    const QFont font = valueTestFont(20);
     const QFontMetricsF metrics(font);
     const float tall = unlimitedExtent;
     const QVariantMap plain = {{AttributedString::fontAttributeName, QVariant::fromValue(font)}};
@@ -229,8 +229,8 @@ TEST_F(ValueAdditionsText, TruncationEndsInAnEllipsis)
 
 TEST_F(ValueAdditionsText, FontNamesAndLinks)
 {
-    AttributedString text(QStringLiteral("Hello World"), testFont(12));
-    text.setAttributes({{AttributedString::fontAttributeName, QVariant::fromValue(testFont(30))}}, 5, 6);
+    AttributedString text(QStringLiteral("Hello World"), valueTestFont(12));
+    text.setAttributes({{AttributedString::fontAttributeName, QVariant::fromValue(valueTestFont(30))}}, 5, 6);
     // A colour change inside a font run starts no new entry.
     text.addAttribute(GXEnvironment::foregroundColorAttributeName, QColor(Qt::red), 2, 1);
     const QVariantMap names = fontNames(text);

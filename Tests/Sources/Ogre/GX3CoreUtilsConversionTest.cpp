@@ -14,7 +14,7 @@ namespace {
 constexpr ClipperLib::cInt unit = 10000000;
 constexpr double cornerLimit = 2.0943951023931953;
 
-ClipperLib::Path square(ClipperLib::cInt side)
+ClipperLib::Path conversionSquare(ClipperLib::cInt side)
 {
     return {{0, 0}, {side, 0}, {side, side}, {0, side}};
 }
@@ -40,13 +40,13 @@ TEST(GX3CoreUtilsConversionTest, ShapeRoundTripKeepsOrientation)
     // Through the multi-shape: one polygon per shape, appended.
     Procedural::MultiShape multiShape;
     GX3CoreUtils::addPolygonsToMultiShape(nullptr, &multiShape, CONTOUR_BY_ORIENTATION);
-    const ClipperLib::Paths both{clockwise, square(unit)};
+    const ClipperLib::Paths both{clockwise, conversionSquare(unit)};
     GX3CoreUtils::addPolygonsToMultiShape(&both, &multiShape, CONTOUR_BY_ORIENTATION);
     ClipperLib::Paths polygons{{{1, 1}}};
     GX3CoreUtils::addMultiShapeToPolygons(&multiShape, &polygons);
     ASSERT_EQ(polygons.size(), 3u);
     EXPECT_EQ(polygons[1], back);
-    EXPECT_EQ(polygons[2], square(unit));
+    EXPECT_EQ(polygons[2], conversionSquare(unit));
     EXPECT_EQ(GX3CoreUtils::countPoints(&polygons), 9u);
     EXPECT_EQ(GX3CoreUtils::countPoints(&multiShape), 8u);
     EXPECT_EQ(GX3CoreUtils::countPoints(static_cast<const ClipperLib::Paths*>(nullptr)), 0u);
@@ -68,11 +68,11 @@ TEST(GX3CoreUtilsConversionTest, DivideGivesCornerNeighboursAndSteps)
         ClipperLib::Path expected;
     } cases[] = {
         {"unit square",
-         square(s),
+         conversionSquare(s),
          unit,
          {{0, d}, {0, 0}, {d, 0}, {s - d, 0}, {s, 0}, {s, d}, {s, s - d}, {s, s}, {s - d, s}, {d, s}, {0, s},
           {0, s - d}}},
-        {"square without steps", square(s), 0,
+        {"square without steps", conversionSquare(s), 0,
          {{0, d}, {0, 0}, {d, 0}, {s - d, 0}, {s, 0}, {s, d}, {s, s - d}, {s, s}, {s - d, s}, {d, s}, {0, s},
           {0, s - d}}},
         // Edges of at most 10000 units are kept, but a vertex within 1000
@@ -96,13 +96,13 @@ TEST(GX3CoreUtilsConversionTest, DivideKeepsLargeOutlinesExact)
 {
     // 300 model units: beyond what 32-bit or single-precision points hold.
     const ClipperLib::cInt side = 300 * unit;
-    ClipperLib::Paths polygons{square(side)};
+    ClipperLib::Paths polygons{conversionSquare(side)};
     GX3CoreUtils::divide(&polygons, unit, cornerLimit);
 
     // Each corner gets its neighbours 10000 units away, then a point every
     // model unit from the neighbour after it while more than 10000 units of
     // the edge remain.
-    const ClipperLib::Path corners = square(side);
+    const ClipperLib::Path corners = conversionSquare(side);
     ClipperLib::Path expected;
     for (std::size_t i = 0; i < 4; ++i) {
         const ClipperLib::IntPoint corner = corners[i];

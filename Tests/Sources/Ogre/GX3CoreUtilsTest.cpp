@@ -6,13 +6,13 @@
 
 namespace {
 
-constexpr ClipperLib::cInt unit = 10000000;
+constexpr ClipperLib::cInt kUnitSquare = 10000000;
 
 } // namespace
 
 TEST(GX3CoreUtilsTest, RemoveDuplicatePoints)
 {
-    const ClipperLib::IntPoint a{0, 0}, b{unit, 0}, c{unit, unit};
+    const ClipperLib::IntPoint a{0, 0}, b{kUnitSquare, 0}, c{kUnitSquare, kUnitSquare};
     const struct
     {
         const char* name;
@@ -37,8 +37,8 @@ TEST(GX3CoreUtilsTest, RemoveDuplicatePoints)
 
 TEST(GX3CoreUtilsTest, PolygonToShapeWalksCounterClockwise)
 {
-    const ClipperLib::Path counterClockwise{{0, 0}, {unit, 0}, {unit, unit}, {0, unit}, {0, 0}};
-    const ClipperLib::Path clockwise{{0, 0}, {0, unit}, {unit, unit}, {unit, 0}, {0, 0}};
+    const ClipperLib::Path counterClockwise{{0, 0}, {kUnitSquare, 0}, {kUnitSquare, kUnitSquare}, {0, kUnitSquare}, {0, 0}};
+    const ClipperLib::Path clockwise{{0, 0}, {0, kUnitSquare}, {kUnitSquare, kUnitSquare}, {kUnitSquare, 0}, {0, 0}};
     const struct
     {
         const char* name;
@@ -81,7 +81,7 @@ TEST(GX3CoreUtilsTest, PointsThatMeetAsFloatsAreEmittedOnce)
 {
     // 1 clipper unit apart is the same float point near 1000 model units:
     // the neighbour that lands on its predecessor is skipped.
-    const ClipperLib::Path polygon{{1000 * unit, 0}, {1000 * unit + 1, 0}, {1001 * unit, unit}, {1000 * unit, unit}};
+    const ClipperLib::Path polygon{{1000 * kUnitSquare, 0}, {1000 * kUnitSquare + 1, 0}, {1001 * kUnitSquare, kUnitSquare}, {1000 * kUnitSquare, kUnitSquare}};
     Procedural::Shape shape;
     GX3CoreUtils::polygonToShape(&polygon, &shape, CONTOUR_OUTER);
     EXPECT_EQ(shape.getPointCount(), 3u);
@@ -109,7 +109,7 @@ TEST(GX3CoreUtilsTest, AVertexPassedTwiceIsKeptBothTimes)
     // left inside touches the outline at (1, 3), which the walk passes on
     // the way into the counter and again on the way out.
     const auto at = [](double x, double y) {
-        return ClipperLib::IntPoint{ClipperLib::cInt(x * unit), ClipperLib::cInt(y * unit)};
+        return ClipperLib::IntPoint{ClipperLib::cInt(x * kUnitSquare), ClipperLib::cInt(y * kUnitSquare)};
     };
     const ClipperLib::Path closedU{at(0, 0), at(3, 0), at(3, 3), at(2.5, 3), at(2.5, 4.5), at(1, 4.5),
                                    at(1, 3),  at(2, 3), at(2, 1), at(1, 1),   at(1, 3),   at(0, 3)};
@@ -136,7 +136,7 @@ TEST(GX3CoreUtilsTest, AVertexPassedTwiceIsKeptBothTimes)
 
 TEST(GX3CoreUtilsTest, AddPolygonsToMultiShapeSkipsEmptyPolygonsAndNulls)
 {
-    const ClipperLib::Paths polygons{{{0, 0}, {unit, 0}, {0, unit}}, {}, {{0, 0}, {0, unit}, {unit, 0}}};
+    const ClipperLib::Paths polygons{{{0, 0}, {kUnitSquare, 0}, {0, kUnitSquare}}, {}, {{0, 0}, {0, kUnitSquare}, {kUnitSquare, 0}}};
     Procedural::MultiShape shape;
     GX3CoreUtils::addPolygonsToMultiShape(&polygons, &shape, CONTOUR_BY_ORIENTATION);
     ASSERT_EQ(shape.getShapeCount(), 2u);

@@ -26,7 +26,7 @@ ClipperLib::Path polygon(std::initializer_list<std::pair<double, double>> points
     return path;
 }
 
-ClipperLib::Path square(double x, double y, double size)
+ClipperLib::Path triangulatorSquare(double x, double y, double size)
 {
     return polygon({{x, y}, {x + size, y}, {x + size, y + size}, {x, y + size}});
 }
@@ -126,15 +126,15 @@ TEST(ProceduralTriangulatorTest, FillsMultiShapesWithTheirOwnPoints)
         const char* name;
         MultiShape multiShape;
     } cases[] = {
-        {"square", shapesOf({square(0, 0, 10)})},
-        {"o", shapesOf({square(0, 0, 10), reversed(square(3, 3, 4))})},
-        {"squares touching at a corner", shapesOf({square(0, 0, 1), square(1, 1, 1)})},
+        {"square", shapesOf({triangulatorSquare(0, 0, 10)})},
+        {"o", shapesOf({triangulatorSquare(0, 0, 10), reversed(triangulatorSquare(3, 3, 4))})},
+        {"squares touching at a corner", shapesOf({triangulatorSquare(0, 0, 1), triangulatorSquare(1, 1, 1)})},
         {"hole touching the outline at a point",
-         shapesOf({square(0, 0, 10), reversed(polygon({{0, 5}, {5, 2}, {5, 8}}))})},
+         shapesOf({triangulatorSquare(0, 0, 10), reversed(polygon({{0, 5}, {5, 2}, {5, 8}}))})},
         {"hole nearly touching the outline",
-         shapesOf({square(0, 0, 10), reversed(polygon({{1e-6, 5}, {5, 2}, {5, 8}}))})},
+         shapesOf({triangulatorSquare(0, 0, 10), reversed(polygon({{1e-6, 5}, {5, 2}, {5, 8}}))})},
         {"nearly coincident points", shapesOf({polygon({{0, 0}, {10, 0}, {10, 1e-6}, {10, 10}, {0, 10}})})},
-        {"band between a square and its inward offset", bandOf({square(0, 0, 10)}, 0.5)},
+        {"band between a square and its inward offset", bandOf({triangulatorSquare(0, 0, 10)}, 0.5)},
         {"band between a glyph and its inward offset", bandOf(glyph, 0.8)},
         {"DejaVu Sans g", shapesOf(glyph)},
     };

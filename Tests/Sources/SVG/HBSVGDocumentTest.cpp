@@ -11,7 +11,7 @@
 
 namespace {
 
-QByteArray svg(const char* body, const char* rootAttributes = "")
+QByteArray documentSvg(const char* body, const char* rootAttributes = "")
 {
     return QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" ") + rootAttributes + ">" + body + "</svg>";
 }
@@ -50,7 +50,7 @@ QColor hsbColor(double h, double s, double b)
 TEST(HBSVGDocument, DrawsTheViewBoxUprightAndNothingOutsideIt)
 {
     // Red at the file's top-left, blue at its bottom-right, green outside.
-    const HBSVGDocument drawing = document(svg("<rect x=\"-50\" y=\"-50\" width=\"300\" height=\"300\" fill=\"#00ff00\"/>"
+    const HBSVGDocument drawing = document(documentSvg("<rect x=\"-50\" y=\"-50\" width=\"300\" height=\"300\" fill=\"#00ff00\"/>"
                                                "<rect width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
                                                "<rect x=\"90\" y=\"40\" width=\"10\" height=\"10\" fill=\"#0000ff\"/>",
                                                "viewBox=\"0 0 100 50\""));
@@ -68,7 +68,7 @@ TEST(HBSVGDocument, DrawsTheViewBoxUprightAndNothingOutsideIt)
 TEST(HBSVGDocument, BoxWithoutViewBoxOrAwayFromTheOrigin)
 {
     // No view box: the shapes' bounds, 10..30 by 5..25.
-    const HBSVGDocument bounded = document(svg("<rect x=\"10\" y=\"5\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
+    const HBSVGDocument bounded = document(documentSvg("<rect x=\"10\" y=\"5\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
                                                "<line x1=\"30\" y1=\"25\" x2=\"30\" y2=\"20\"/>"));
     EXPECT_EQ(bounded.viewBox(), QRectF());
     EXPECT_EQ(bounded.bounds(), QRectF(10, 5, 20, 20));
@@ -79,13 +79,13 @@ TEST(HBSVGDocument, BoxWithoutViewBoxOrAwayFromTheOrigin)
 
     // A view box away from the origin: its region fills (0, 0)–(size).
     const HBSVGDocument shifted =
-        document(svg("<rect x=\"10\" y=\"10\" width=\"5\" height=\"5\" fill=\"#0000ff\"/>", "viewBox=\"10 10 20 20\""));
+        document(documentSvg("<rect x=\"10\" y=\"10\" width=\"5\" height=\"5\" fill=\"#0000ff\"/>", "viewBox=\"10 10 20 20\""));
     image = render(shifted, 20, 20);
     EXPECT_EQ(image.pixel(2, 2), qRgb(0, 0, 255));
     EXPECT_EQ(qAlpha(image.pixel(10, 10)), 0);
 
     // Nothing at all: a null box, nothing drawn, no fault.
-    const HBSVGDocument empty = document(svg(""));
+    const HBSVGDocument empty = document(documentSvg(""));
     EXPECT_TRUE(empty.bounds().isNull());
     image = render(empty, 4, 4);
     EXPECT_EQ(qAlpha(image.pixel(1, 1)), 0);
@@ -94,7 +94,7 @@ TEST(HBSVGDocument, BoxWithoutViewBoxOrAwayFromTheOrigin)
 TEST(HBSVGDocument, FillsStrokesAndGradients)
 {
     const HBSVGDocument drawing = document(
-        svg("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
+        documentSvg("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
             "<stop offset=\"1\" stop-color=\"#0000ff\"/></linearGradient>"
             "<rect width=\"40\" height=\"10\" fill=\"url(#g)\"/>"
             "<rect y=\"20\" width=\"10\" height=\"10\" fill=\"url(#missing)\" stroke=\"#000000\" stroke-width=\"4\"/>"
@@ -138,7 +138,7 @@ TEST(HBSVGDocument, AReferenceThatNamesNothingGivesNoPaintAndTheShapeStays)
         const QByteArray body = QByteArray("<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/>"
                                            "</linearGradient><rect x=\"10\" y=\"10\" width=\"20\" height=\"20\" ")
             + c.shape + "/>";
-        const HBSVGDocument drawing = document(svg(body.constData(), "viewBox=\"0 0 40 40\""));
+        const HBSVGDocument drawing = document(documentSvg(body.constData(), "viewBox=\"0 0 40 40\""));
         ASSERT_EQ(drawing.hbSVGShapes().size(), 1u);
         const HBStyledPath& shape = drawing.hbSVGShapes().front();
         EXPECT_FALSE(shape.fillColorURL());
@@ -186,7 +186,7 @@ TEST(HBSVGDocument, RecolouringByDeltasWrapsOnceAndClamps)
 
 TEST(HBSVGDocument, RecolouringStartsFromTheFileColoursEveryTime)
 {
-    HBSVGDocument drawing = document(svg(
+    HBSVGDocument drawing = document(documentSvg(
         "<linearGradient id=\"g\"><stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#00ff00\"/>"
         "</linearGradient><rect id=\"key\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
         "<rect x=\"10\" y=\"2\" width=\"6\" height=\"6\" fill=\"url(#g)\" stroke=\"#000000\" stroke-width=\"2\"/>",
@@ -219,7 +219,7 @@ TEST(HBSVGDocument, RecolouringStartsFromTheFileColoursEveryTime)
 
 TEST(HBSVGDocument, RecolouringByKeyColour)
 {
-    HBSVGDocument drawing = document(svg("<rect id=\"key\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
+    HBSVGDocument drawing = document(documentSvg("<rect id=\"key\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
                                          "<rect x=\"10\" width=\"10\" height=\"10\" fill=\"#3366cc\" fill-opacity=\"0.5\"/>",
                                          "viewBox=\"0 0 20 10\""));
     const QColor own = *drawing.keyColor();
@@ -256,7 +256,7 @@ TEST(HBSVGDocument, RecolouringByKeyColour)
 TEST(HBSVGDocument, KeyColourOfADrawingWithoutOneShiftsFromBlack)
 {
     HBSVGDocument drawing =
-        document(svg("<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#000\"/><rect x=\"20\" width=\"1\" height=\"1\" "
+        document(documentSvg("<path d=\"M0 0 L10 0 L10 10 Z\" fill=\"#000\"/><rect x=\"20\" width=\"1\" height=\"1\" "
                      "fill=\"#ffffff\"/>"));
     EXPECT_FALSE(drawing.keyColor());
     EXPECT_FALSE(drawing.currentKeyColor());
@@ -267,7 +267,7 @@ TEST(HBSVGDocument, KeyColourOfADrawingWithoutOneShiftsFromBlack)
 
 TEST(HBSVGDocument, ProportionalRecolouring)
 {
-    HBSVGDocument drawing = document(svg("<rect width=\"1\" height=\"1\" fill=\"#804040\"/>"
+    HBSVGDocument drawing = document(documentSvg("<rect width=\"1\" height=\"1\" fill=\"#804040\"/>"
                                          "<linearGradient id=\"g\"><stop stop-color=\"#ff0000\"/></linearGradient>"));
     const auto from = hsba(drawing.hbSVGShapes()[0].fillColor());
     drawing.changeFillWithDeltaHuePartBrightnessPartSaturation(0.0, 0.5, -0.5);
@@ -298,7 +298,7 @@ TEST(HBSVGDocument, GradientStopsAreFixedOnceRecoloured)
 
 TEST(HBSVGDocument, ApplyTransformMovesEveryShape)
 {
-    HBSVGDocument drawing = document(svg("<rect width=\"2\" height=\"2\"/><circle cx=\"5\" cy=\"5\" r=\"1\"/>"));
+    HBSVGDocument drawing = document(documentSvg("<rect width=\"2\" height=\"2\"/><circle cx=\"5\" cy=\"5\" r=\"1\"/>"));
     drawing.applyTransform(QTransform::fromTranslate(10, 20));
     EXPECT_EQ(drawing.bounds(), QRectF(10, 20, 6, 6));
 }
@@ -313,13 +313,13 @@ TEST(HBSVGDocument, HostileDrawingsAreDrawnWithBoundedWork)
         "<path d=\"M0 0 C1e38 -1e38 -1e38 1e38 1e-30 1e-30 Z\" fill=\"#f00\"/>",
     };
     for (const char* body : bodies) {
-        Result<HBSVGDocument> made = HBSVGDocument::documentWithSVGData(svg(body, "viewBox=\"0 0 50 50\""));
+        Result<HBSVGDocument> made = HBSVGDocument::documentWithSVGData(documentSvg(body, "viewBox=\"0 0 50 50\""));
         ASSERT_TRUE(made.isOk()) << body;
         render(made.value(), 50, 50);
     }
     // No view box: the box is as large as the shapes, and drawing still
     // only covers the target.
-    Result<HBSVGDocument> huge = HBSVGDocument::documentWithSVGData(svg("<rect width=\"3e38\" height=\"3e38\"/>"));
+    Result<HBSVGDocument> huge = HBSVGDocument::documentWithSVGData(documentSvg("<rect width=\"3e38\" height=\"3e38\"/>"));
     ASSERT_TRUE(huge.isOk());
     EXPECT_TRUE(std::isfinite(huge->box().width()));
     render(huge.value(), 10, 10);

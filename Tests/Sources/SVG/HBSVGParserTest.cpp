@@ -5,7 +5,7 @@
 
 namespace {
 
-QByteArray svg(const char* body, const char* rootAttributes = "")
+QByteArray parserSvg(const char* body, const char* rootAttributes = "")
 {
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" ")
            + rootAttributes + ">" + body + "</svg>";
@@ -15,7 +15,7 @@ QByteArray svg(const char* body, const char* rootAttributes = "")
 
 TEST(HBSVGParser, ShapesInGroupsAndDefinitionsAreReadFlatInDocumentOrder)
 {
-    HBSVGParser parser(svg("<title>t</title><g transform=\"scale(2)\"><rect id=\"a\" width=\"1\" height=\"1\"/>"
+    HBSVGParser parser(parserSvg("<title>t</title><g transform=\"scale(2)\"><rect id=\"a\" width=\"1\" height=\"1\"/>"
                            "<defs><circle id=\"b\" r=\"1\"/></defs></g><text>x</text><line id=\"c\"/>"
                            "<unknown id=\"d\"/><path id=\"e\" d=\"M0 0\"/>"));
     ASSERT_TRUE(parser.parse());
@@ -48,12 +48,12 @@ TEST(HBSVGParser, ViewBoxOfTheRootElement)
         {"viewBox=\"0 0 1e300 1e300\"", QRectF(0, 0, 1e300, 1e300)},
     };
     for (const Case& c : cases) {
-        HBSVGParser parser(svg("", c.attributes));
+        HBSVGParser parser(parserSvg("", c.attributes));
         ASSERT_TRUE(parser.parse()) << c.attributes;
         EXPECT_EQ(parser.viewBox(), c.expected) << c.attributes;
     }
     // A nested drawing does not replace the root's box.
-    HBSVGParser nested(svg("<svg viewBox=\"0 0 5 5\"/>", "viewBox=\"0 0 100 50\""));
+    HBSVGParser nested(parserSvg("<svg viewBox=\"0 0 5 5\"/>", "viewBox=\"0 0 100 50\""));
     ASSERT_TRUE(nested.parse());
     EXPECT_EQ(nested.viewBox(), QRectF(0, 0, 100, 50));
 }
@@ -78,7 +78,7 @@ TEST(HBSVGParser, KeyColour)
         {"<rect fill=\"#ff0000\"/>", std::nullopt},
     };
     for (const Case& c : cases) {
-        HBSVGParser parser(svg(c.body));
+        HBSVGParser parser(parserSvg(c.body));
         ASSERT_TRUE(parser.parse()) << c.body;
         ASSERT_EQ(parser.keyColor().has_value(), c.expected.has_value()) << c.body;
         if (c.expected) {
@@ -89,7 +89,7 @@ TEST(HBSVGParser, KeyColour)
 
 TEST(HBSVGParser, GradientsCollectTheirStopsAndNothingElse)
 {
-    HBSVGParser parser(svg("<defs><linearGradient id=\"g1\" x2=\"1\">"
+    HBSVGParser parser(parserSvg("<defs><linearGradient id=\"g1\" x2=\"1\">"
                            "<stop offset=\"0\" stop-color=\"#ff0000\"/>"
                            "<rect id=\"inside\" width=\"5\" height=\"5\"/>"
                            "<animate id=\"nested\"/>"
@@ -180,7 +180,7 @@ TEST(HBSVGParser, FilesAndBundleResources)
     const QString path = dir.filePath(QStringLiteral("a.svg"));
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(svg("<rect width=\"2\" height=\"2\"/>", "viewBox=\"0 0 2 2\""));
+    file.write(parserSvg("<rect width=\"2\" height=\"2\"/>", "viewBox=\"0 0 2 2\""));
     file.close();
     HBSVGParser parser = HBSVGParser::parserWithSVGDocument(path);
     ASSERT_TRUE(parser.parse());

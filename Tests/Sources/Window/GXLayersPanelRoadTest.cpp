@@ -27,8 +27,8 @@
 
 namespace {
 
-const QColor kRed(220, 30, 30);
-const QColor kBlue(30, 40, 220);
+const QColor kRoadRed(220, 30, 30);
+const QColor kRoadBlue(30, 40, 220);
 
 class GXLayersPanelRoadTest : public WindowRoadTest
 {
@@ -41,7 +41,7 @@ protected:
         design.setWritesPreviews(false);
         design.setSize(QSizeF(600, 400));
         const QRectF boxes[] = {QRectF(100, 100, 220, 160), QRectF(220, 170, 220, 160)};
-        const QColor fills[] = {kRed, kBlue};
+        const QColor fills[] = {kRoadRed, kRoadBlue};
         for (int i = 0; i < 2; ++i) {
             std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(boxes[i]);
             GX3StyleUnit2D* style = layer->styleUnit2D();

@@ -30,7 +30,7 @@ namespace {
 
 // The selections the rules are tried against, in the order of the table's
 // masks.
-enum Selection
+enum MenuSelection
 {
     None,
     One2DText,
@@ -86,7 +86,7 @@ protected:
 
     // A document whose layers make the selection (all of them, once
     // selectAll() selected them).
-    std::unique_ptr<GX3Document> makeDocument(Selection selection)
+    std::unique_ptr<GX3Document> makeDocument(MenuSelection selection)
     {
         auto document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(800, 600));
@@ -133,7 +133,7 @@ protected:
         return document;
     }
 
-    static void selectAll(GXWindowController& window, GX3Document& document, Selection selection)
+    static void selectAll(GXWindowController& window, GX3Document& document, MenuSelection selection)
     {
         window.setDocument(&document);
         IndexSet all;
@@ -255,7 +255,7 @@ TEST_F(GXMenuValidationTest, RulesFollowTheSelectionAndTheClipboard)
                                      "moveToCenter:",     "fitToDoc:",      "stretchToDoc:"};
     GXCommandsRouter* router = GXCommandsRouter::shared();
     for (int s = 0; s < SelectionCount; ++s) {
-        const auto selection = Selection(s);
+        const auto selection = MenuSelection(s);
         std::unique_ptr<GX3Document> document = makeDocument(selection);
         GXWindowController window;
         selectAll(window, *document, selection);

@@ -90,9 +90,9 @@ protected:
 
 // A document window over a document with one 2D text layer, selected, and
 // the effects given by filter name on it.
-struct Window
+struct SettingsWindow
 {
-    explicit Window(const QStringList& filters = {})
+    explicit SettingsWindow(const QStringList& filters = {})
     {
         document.setSize(QSizeF(400, 300));
         std::shared_ptr<GX3Layer> text = GX3Layer::defaultLayer3D(false, document.size());
@@ -199,7 +199,7 @@ TEST_F(GXPostEffectSettingsViewTest, HeightsFollowTheRowsAndTheExpandedState)
 
 TEST_F(GXPostEffectSettingsViewTest, AnOpenSettingsPopoverFollowsTheSelectedEffect)
 {
-    Window w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
+    SettingsWindow w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
     GXEffectTableView* table = w.style()->effectsDistortionTableView();
     GXEffectsInspectorController* popover = GXEffectsInspectorController::shared();
     auto select = [table](int row) {
@@ -232,7 +232,7 @@ TEST_F(GXPostEffectSettingsViewTest, AnOpenSettingsPopoverFollowsTheSelectedEffe
 // row it was opened on.
 TEST_F(GXPostEffectSettingsViewTest, TheTablesContextMenuRunsTheWindowsEffectCommandsOnItsRow)
 {
-    Window w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
+    SettingsWindow w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter")});
     w.window.show();
     GXEffectTableView* table = w.style()->effectsDistortionTableView();
     auto* menu = table->findChild<QMenu*>(QStringLiteral("effectsContextMenu"));
@@ -269,7 +269,7 @@ TEST_F(GXPostEffectSettingsViewTest, TheTablesContextMenuRunsTheWindowsEffectCom
 TEST_F(GXPostEffectSettingsViewTest, BlurRowsAreBoundToTheEffectWithUndo)
 {
     setExpanded(false);
-    Window w({QStringLiteral("GXBlurFilter")});
+    SettingsWindow w({QStringLiteral("GXBlurFilter")});
     ASSERT_NE(w.row(0), nullptr);
     EXPECT_FALSE(w.row(0)->settingsButton()->isHidden());
     GXPopoverContentView* view = w.openSettings(0);
@@ -322,7 +322,7 @@ TEST_F(GXPostEffectSettingsViewTest, BlurRowsAreBoundToTheEffectWithUndo)
 
 TEST_F(GXPostEffectSettingsViewTest, TheBrushTurnsItsDialDirectlyAndHasNoPanFields)
 {
-    Window w({QStringLiteral("GXBrushFilter"), QStringLiteral("GXBlurFilter")});
+    SettingsWindow w({QStringLiteral("GXBrushFilter"), QStringLiteral("GXBlurFilter")});
     for (int row : {0, 1}) {
         SCOPED_TRACE(row);
         w.parameters(row)->setValue(QStringLiteral("inputRotation"), 90.0);
@@ -341,7 +341,7 @@ TEST_F(GXPostEffectSettingsViewTest, TheBrushTurnsItsDialDirectlyAndHasNoPanFiel
 
 TEST_F(GXPostEffectSettingsViewTest, TheSettingsButtonOpensAndThenClosesAndFollowsTheSwitch)
 {
-    Window w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXMaskFilter")});
+    SettingsWindow w({QStringLiteral("GXErosionFilter"), QStringLiteral("GXMaskFilter")});
     QAbstractButton* button = w.row(1)->settingsButton();
     EXPECT_EQ(GXCommandsRouter::tagOf(button), 1);
     EXPECT_TRUE(button->isEnabled());
@@ -367,7 +367,7 @@ TEST_F(GXPostEffectSettingsViewTest, TheSettingsButtonOpensAndThenClosesAndFollo
 TEST_F(GXPostEffectSettingsViewTest, ExpandingTwiceRestoresThePopoverAndFlipsTheDefaultAlways)
 {
     setExpanded(false);
-    Window w({QStringLiteral("GXDistortionFilter")});
+    SettingsWindow w({QStringLiteral("GXDistortionFilter")});
     // Without a pop-over the default flips all the same.
     w.style()->toggleExpandControls(nullptr);
     EXPECT_TRUE(defaults->boolForKey(GXPostEffectSettingsView::expandControlsKey));
@@ -402,7 +402,7 @@ TEST_F(GXPostEffectSettingsViewTest, ExpandingTwiceRestoresThePopoverAndFlipsThe
 // yet; unchecking the button 100 above the shown pop-over's tag closes it.
 TEST_F(GXPostEffectSettingsViewTest, EffectButtonsCloseThePopoverOfTheirTag)
 {
-    Window w;
+    SettingsWindow w;
     GXEffectsInspectorController* popover = GXEffectsInspectorController::shared();
     for (int tag : {1, 2, 3, 4}) {
         QPushButton button;
@@ -446,7 +446,7 @@ struct RecordingBrowser : GXTextureBrowser
 
 TEST_F(GXPostEffectSettingsViewTest, TextureWellsAskTheTextureBrowser)
 {
-    Window w({QStringLiteral("GXSideDistortionFilter")});
+    SettingsWindow w({QStringLiteral("GXSideDistortionFilter")});
     RecordingBrowser browser;
     w.style()->setTextureBrowser(&browser);
     GXPopoverContentView* view = w.openSettings(0);
@@ -471,7 +471,7 @@ namespace {
 
 // The largest difference of any channel (premultiplied), and how many
 // pixels of `expected` are more than faintly covered.
-std::pair<int, int> compare(const QImage& actual, const QImage& expected)
+std::pair<int, int> compareSettings(const QImage& actual, const QImage& expected)
 {
     const QImage a = actual.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const QImage b = expected.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -493,7 +493,7 @@ std::pair<int, int> compare(const QImage& actual, const QImage& expected)
 // settings: the canvas shows what the layer exports.
 TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTheCanvasAsExported)
 {
-    Window w;
+    SettingsWindow w;
     w.window.show();
     // Actual size, so that the layer's pixels lie on whole output pixels.
     w.window.editView()->setCurrentScale(1.0);
@@ -540,7 +540,7 @@ TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTh
     ASSERT_EQ(place.y(), std::round(place.y()));
     const QImage expected = CIContext().createImage(exported, place);
     ASSERT_EQ(expected.size(), shown.size());
-    const auto [worst, covered] = compare(shown, expected);
+    const auto [worst, covered] = compareSettings(shown, expected);
     EXPECT_LE(worst, 2);
     EXPECT_GT(covered, 500);
 
@@ -548,7 +548,7 @@ TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTh
     w.parameters(0)->setValue(QStringLiteral("Visible"), false);
     const CIImage plain = w.layer()->exportImageWithRect(
         QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
-    EXPECT_GT(compare(CIContext().createImage(plain, place), expected).first, 40);
+    EXPECT_GT(compareSettings(CIContext().createImage(plain, place), expected).first, 40);
     w.parameters(0)->setValue(QStringLiteral("Visible"), true);
 
     // Undone, the amount and then the effect go; the display layer shrinks

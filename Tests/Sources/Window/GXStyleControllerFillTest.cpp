@@ -51,9 +51,9 @@
 namespace {
 
 // Two rectangle layers, both selected unless a test says otherwise.
-struct Inspector
+struct FillInspector
 {
-    Inspector()
+    FillInspector()
     {
         document.setWritesPreviews(false);
         for (int i = 0; i < 2; ++i)
@@ -90,7 +90,7 @@ struct Inspector
     GXStyleController controller;
 };
 
-QString localized(const char* key)
+QString localizedFill(const char* key)
 {
     return StringAdditions::localizedString(QLatin1String(key));
 }
@@ -146,7 +146,7 @@ TEST(GXStyleControllerFillTest, FillTypeShowsItsSwitcherColumnAndPage)
     };
     const Case cases[] = {{0, 0, "Gradient"}, {1, 1, "Texture"}, {2, 2, "Shading"}, {3, 0, "Gradient"},
                           {4, 3, "Particles"}};
-    Inspector inspector;
+    FillInspector inspector;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fillType);
         inspector.style(0)->setFillType(c.fillType);
@@ -170,7 +170,7 @@ TEST(GXStyleControllerFillTest, GradientKindsShowTheirPopUpTagAndPage)
     };
     const Case cases[] = {{1, 1, "ANGLE"},    {2, 7, "POSITION"}, {3, 7, "POSITION"}, {7, 7, "POSITION"},
                           {8, 8, "POSITION"}, {9, 1, "POSITION"}};
-    Inspector inspector;
+    FillInspector inspector;
     inspector.style(0)->setFillType(GX3StyleUnit2D::FillGradient);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -197,7 +197,7 @@ TEST(GXStyleControllerFillTest, TextureControlsFollowThePlacementOfATextureFill)
     };
     const Case cases[] = {{1, true, true, false},  {2, true, false, false},  {3, true, false, false},
                           {4, true, true, true},   {1, false, false, false}, {4, false, false, false}};
-    Inspector inspector;
+    FillInspector inspector;
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(c.placement).arg(c.textureFill).toStdString());
         inspector.style(0)->textureUnit()->setType(c.placement);
@@ -213,7 +213,7 @@ TEST(GXStyleControllerFillTest, TextureControlsFollowThePlacementOfATextureFill)
 
 TEST(GXStyleControllerFillTest, FillActionsWriteTheFillAndNameTheUndoStep)
 {
-    Inspector inspector;
+    FillInspector inspector;
     GXStyleController& controller = inspector.controller;
 
     // The switcher's Texture cell: the fill turns on and the page opens,
@@ -223,7 +223,7 @@ TEST(GXStyleControllerFillTest, FillActionsWriteTheFillAndNameTheUndoStep)
     EXPECT_TRUE(inspector.style(0)->isFill());
     EXPECT_EQ(inspector.style(0)->fillType(), GX3StyleUnit2D::FillColor);
     EXPECT_EQ(inspector.fillPage(), QStringLiteral("Texture"));
-    EXPECT_EQ(inspector.undoName(), localized("CHANGE_FILL_TYPE"));
+    EXPECT_EQ(inspector.undoName(), localizedFill("CHANGE_FILL_TYPE"));
 
     struct Case
     {
@@ -259,7 +259,7 @@ TEST(GXStyleControllerFillTest, FillActionsWriteTheFillAndNameTheUndoStep)
             EXPECT_EQ(inspector.gradient(i)->type(), c.kind);
         }
         if (c.undoName) {
-            EXPECT_EQ(inspector.undoName(), localized(c.undoName));
+            EXPECT_EQ(inspector.undoName(), localizedFill(c.undoName));
         }
         inspector.document.undoManager()->undo();
         EXPECT_EQ(inspector.style(1)->fillType(), c.fillType == 0 ? 3 : 0);
@@ -281,7 +281,7 @@ TEST(GXStyleControllerFillTest, PadsAfterAPlainColourWriteThePopUpsKind)
     for (const bool centre : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(QStringLiteral("%1 %2 %3").arg(centre).arg(c.storedKind).arg(c.popUpTag).toStdString());
-            Inspector inspector;
+            FillInspector inspector;
             inspector.selected = {0};
             inspector.gradient(0)->setType(c.storedKind);
             if (c.popUpTag < 0)
@@ -300,7 +300,7 @@ TEST(GXStyleControllerFillTest, PadsAfterAPlainColourWriteThePopUpsKind)
 
 TEST(GXStyleControllerFillTest, ShadowPadAtNinetyDegreesGivesAQuarterTurn)
 {
-    Inspector inspector;
+    FillInspector inspector;
     GXStereoSlider* pad = inspector.controller.shadowSlider();
     pad->setAngleAndRadius(0, 3);
     pad->setAngleDegree(90);
@@ -327,7 +327,7 @@ TEST(GXStyleControllerFillTest, BlendListLeavesOutSourceAtopButKeepsItsIndex)
     // The item after the left-out one carries its own list index.
     EXPECT_EQ(items.at(atop).tag, atop + 1);
     EXPECT_EQ(items.at(atop).filterName, filters.at(atop + 1));
-    EXPECT_EQ(items.first().title, localized("Default"));
+    EXPECT_EQ(items.first().title, localizedFill("Default"));
     EXPECT_TRUE(items.at(1).isSeparator);
 
     struct Case
@@ -345,7 +345,7 @@ TEST(GXStyleControllerFillTest, BlendListLeavesOutSourceAtopButKeepsItsIndex)
 
     // The pop-up of the MISC pane holds the same entries, the filter names
     // as represented objects and the indexes as tags.
-    Inspector inspector;
+    FillInspector inspector;
     const GXPopUpButton* popUp = inspector.controller.blendModePopUpButton();
     EXPECT_EQ(popUp->count(), items.size());
     for (int i = 0; i < popUp->count(); ++i) {
@@ -364,7 +364,7 @@ TEST(GXStyleControllerFillTest, KeyColourWellWidthFollowsTheLanguage)
         const char* language;
         int width;
     };
-    Inspector inspector;
+    FillInspector inspector;
     for (const Case& c : {Case{"de", 28}, Case{"es", 46}, Case{"fr", 36}, Case{"en", 51}, Case{"ja", 51}}) {
         inspector.controller.applyLanguageAdjustments(QLatin1String(c.language));
         EXPECT_EQ(inspector.controller.textureKeyColorWell()->width(), c.width) << c.language;
@@ -375,12 +375,12 @@ TEST(GXStyleControllerFillTest, KeyColourWellWidthFollowsTheLanguage)
     for (QAbstractButton* cell : inspector.controller.plainOrGradientFillMatrix()->buttons())
         cells += cell->width();
     EXPECT_EQ(cells, 104);
-    EXPECT_EQ(inspector.controller.blendModeTitleTextField()->text(), localized("Blend Mode"));
+    EXPECT_EQ(inspector.controller.blendModeTitleTextField()->text(), localizedFill("Blend Mode"));
 }
 
 TEST(GXStyleControllerFillTest, TextureAndSprayPagesLoadWhenFirstShown)
 {
-    Inspector inspector;
+    FillInspector inspector;
     EXPECT_FALSE(inspector.controller.isTexturePageLoaded());
     EXPECT_FALSE(inspector.controller.isParticlesPageLoaded());
     inspector.style(0)->setFillType(GX3StyleUnit2D::FillTexture);
@@ -401,7 +401,7 @@ TEST_F(GXStyleControllerFillPresetTest, PresetFolderListsPackagesAndPropertyList
     writeFile(QStringLiteral("readme.txt"), "not a preset");
     writeFile(QStringLiteral(".hidden.plist"), "hidden");
 
-    Inspector inspector;
+    FillInspector inspector;
     inspector.controller.loadGradientItems();
     const QList<GXStyleController::GradientPresetItem>& items = inspector.controller.gradientItems();
     ASSERT_EQ(items.size(), 2);
@@ -421,7 +421,7 @@ TEST_F(GXStyleControllerFillPresetTest, PresetFolderListsPackagesAndPropertyList
 TEST_F(GXStyleControllerFillPresetTest, PresetGivesEachLayerItsGradientKeepingItsAngle)
 {
     writePreset(QStringLiteral("radial.plist"), redToBlue(7));
-    Inspector inspector;
+    FillInspector inspector;
     inspector.gradient(0)->setAngle(10);
     inspector.gradient(1)->setAngle(50);
     const GX3GradientUnit* before = inspector.gradient(0);
@@ -453,7 +453,7 @@ TEST_F(GXStyleControllerFillPresetTest, UnreadablePresetChangesNothing)
     writeFile(QStringLiteral("broken.plist"), "<plist><dict><key>unclosed");
     writePreset(QStringLiteral("empty.plist"), QVariantMap{{QStringLiteral("layers"), QVariantList{}}});
     writeFile(QStringLiteral("list.plist"), *PropertyList::writeXml(QVariantList{1, 2}));
-    Inspector inspector;
+    FillInspector inspector;
     inspector.gradient(0)->setType(1);
     const QVariantMap before = inspector.style(0)->properties();
     for (const char* name : {"broken.plist", "empty.plist", "list.plist", "missing.plist", "missing.gyxstyle"}) {
@@ -467,7 +467,7 @@ TEST_F(GXStyleControllerFillPresetTest, UnreadablePresetChangesNothing)
 TEST_F(GXStyleControllerFillPresetTest, PresetPopoverTogglesAtNineTenthsOfTheWindow)
 {
     writePreset(QStringLiteral("radial.plist"), redToBlue(7));
-    Inspector inspector;
+    FillInspector inspector;
     inspector.window = std::make_unique<QWidget>();
     inspector.window->resize(600, 500);
     QWidget* popover = inspector.controller.gradientBrowserPopover();
@@ -527,10 +527,10 @@ TEST_F(GXStyleControllerFillPresetTest, RadialGradientReachesTheCanvas)
     ASSERT_EQ(kinds->itemData(kinds->currentIndex(), ControlAdditions::TagRole).toInt(), 1);
     // The next item is "Radial Gradient"; the arrow key chooses it as a user would.
     QTest::keyClick(kinds, Qt::Key_Down);
-    ASSERT_EQ(kinds->currentText(), localized("Radial Gradient"));
+    ASSERT_EQ(kinds->currentText(), localizedFill("Radial Gradient"));
     EXPECT_EQ(layer->styleUnit2D()->fillType(), GX3StyleUnit2D::FillGradient);
     EXPECT_EQ(layer->styleUnit2D()->gradientUnit()->type(), GX3GradientUnit::RadialReversed);
-    EXPECT_EQ(document->undoManager()->undoActionName(), localized("CHANGE_FILL_TYPE"));
+    EXPECT_EQ(document->undoManager()->undoActionName(), localizedFill("CHANGE_FILL_TYPE"));
     // Without the selection's frame and handles over the corners; the
     // canvas draws the layer's new image on its next paint.
     canvas->setSelectedLayerIndexes({});
@@ -562,7 +562,7 @@ TEST_F(GXStyleControllerFillPresetTest, RadialGradientReachesTheCanvas)
 // holds a gradient.
 TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
 {
-    Inspector inspector;
+    FillInspector inspector;
     inspector.controller.loadGradientItems();
     const QList<GXStyleController::GradientPresetItem>& items = inspector.controller.gradientItems();
     ASSERT_GE(items.size(), 5);
@@ -597,7 +597,7 @@ TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
 // it gives every selected layer that depth and the shading fill, one step.
 TEST(GXStyleControllerFillTest, ShadingPageShowsAndWritesTheDepth)
 {
-    Inspector inspector;
+    FillInspector inspector;
     inspector.style(0)->shaderUnit()->setDepth(35);
     inspector.style(0)->setFillType(GX3StyleUnit2D::FillShading);
     inspector.controller.updateControls();

@@ -45,9 +45,9 @@ namespace {
 
 // Two layers, selected by index; each starts with the given number of strokes
 // (copies of a red stroke of width 3).
-struct Inspector
+struct StyleInspector
 {
-    explicit Inspector(int firstStrokes = 0, int secondStrokes = 0)
+    explicit StyleInspector(int firstStrokes = 0, int secondStrokes = 0)
     {
         document.setWritesPreviews(false);
         for (int strokes : {firstStrokes, secondStrokes}) {
@@ -74,14 +74,14 @@ struct Inspector
     GXStyleController controller;
 };
 
-QString localized(const char* key)
+QString localizedStyle(const char* key)
 {
     return StringAdditions::localizedString(QLatin1String(key));
 }
 
 TEST(GXStyleControllerTest, AddedStrokesAreTheTwoDefaultsThenCopiesInTurn)
 {
-    Inspector inspector(0, 0);
+    StyleInspector inspector(0, 0);
     inspector.selected = {0};
     GX3StrokeUnit* unit = inspector.strokes(0);
     const double factor = unit->scaleFactor();
@@ -89,7 +89,7 @@ TEST(GXStyleControllerTest, AddedStrokesAreTheTwoDefaultsThenCopiesInTurn)
         inspector.controller.addStrokeButton();
     ASSERT_EQ(unit->countStroke(), 4);
     EXPECT_TRUE(unit->isStroke());
-    EXPECT_EQ(inspector.undoName(), localized("ADD_STROKE"));
+    EXPECT_EQ(inspector.undoName(), localizedStyle("ADD_STROKE"));
     const QVariantMap black = GX3StrokeUnit::defaultStrokeDesc1(factor);
     const QVariantMap grey = GX3StrokeUnit::defaultStrokeDesc2(factor);
     EXPECT_EQ(unit->strokeColorForIndex(0), QColor(Qt::black));
@@ -105,7 +105,7 @@ TEST(GXStyleControllerTest, AddedStrokesAreTheTwoDefaultsThenCopiesInTurn)
 
 TEST(GXStyleControllerTest, StrokeSwitchGivesAFirstStrokeOnlyWhereNoneIs)
 {
-    Inspector inspector(0, 2);
+    StyleInspector inspector(0, 2);
     GXSwitchButton* strokeSwitch = inspector.controller.strokeSwitch();
     strokeSwitch->setState(1);
     inspector.controller.strokeControls(strokeSwitch);
@@ -128,7 +128,7 @@ TEST(GXStyleControllerTest, TypedWidthsChangeThatRowOfEachLayersOwnList)
     };
     for (const Case& c : {Case{0.0, 0.1}, Case{-1.0, 0.1}, Case{2.5, 2.5}}) {
         SCOPED_TRACE(c.typed);
-        Inspector inspector(2, 1);
+        StyleInspector inspector(2, 1);
         inspector.strokes(0)->setStrokeColor(Qt::blue, 0);
         const QVariantList secondBefore = inspector.strokes(1)->strokeList();
         // Typed into the field of row 1, as the row view reports it.
@@ -141,7 +141,7 @@ TEST(GXStyleControllerTest, TypedWidthsChangeThatRowOfEachLayersOwnList)
         EXPECT_NEAR(inspector.strokes(0)->widthStrokeForIndex(0), 3.0, 1e-9);
         EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(0), QColor(Qt::blue));
         EXPECT_EQ(inspector.strokes(1)->strokeList(), secondBefore);
-        EXPECT_EQ(inspector.undoName(), localized("CHANGE_STROKE_WIDTH"));
+        EXPECT_EQ(inspector.undoName(), localizedStyle("CHANGE_STROKE_WIDTH"));
         EXPECT_NEAR(row->widthTextField()->value().toDouble(), c.stored, 1e-6);
         inspector.document.undoManager()->undo();
         EXPECT_NEAR(inspector.strokes(0)->widthStrokeForIndex(1), 3.0, 1e-9);
@@ -150,7 +150,7 @@ TEST(GXStyleControllerTest, TypedWidthsChangeThatRowOfEachLayersOwnList)
 
 TEST(GXStyleControllerTest, StrokeColourGoesToThatRowOfLayersThatHaveIt)
 {
-    Inspector inspector(2, 1);
+    StyleInspector inspector(2, 1);
     auto* row = qobject_cast<GXStrokeTableCellView*>(inspector.controller.strokeTableView()->cellWidget(1, 0));
     ASSERT_NE(row, nullptr);
     const QVariantList secondBefore = inspector.strokes(1)->strokeList();
@@ -159,7 +159,7 @@ TEST(GXStyleControllerTest, StrokeColourGoesToThatRowOfLayersThatHaveIt)
     EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(1), QColor(Qt::blue));
     EXPECT_EQ(inspector.strokes(0)->strokeColorForIndex(0), QColor(Qt::red));
     EXPECT_EQ(inspector.strokes(1)->strokeList(), secondBefore);
-    EXPECT_EQ(inspector.undoName(), localized("CHANGE_STROKE_COLOR"));
+    EXPECT_EQ(inspector.undoName(), localizedStyle("CHANGE_STROKE_COLOR"));
 
     // A well that is in no row of the table is ignored.
     GXColorWell stray;
@@ -169,7 +169,7 @@ TEST(GXStyleControllerTest, StrokeColourGoesToThatRowOfLayersThatHaveIt)
 
 TEST(GXStyleControllerTest, LineStyleMenuMarksTheRowsStyleAndSkipsShorterLists)
 {
-    Inspector inspector(2, 1);
+    StyleInspector inspector(2, 1);
     inspector.strokes(0)->setStrokeStyle(3, 1);
     inspector.controller.showStrokeStyleMenu(1, nullptr);
     QAction* dots = nullptr;
@@ -184,18 +184,18 @@ TEST(GXStyleControllerTest, LineStyleMenuMarksTheRowsStyleAndSkipsShorterLists)
     inspector.controller.strokeStylePopUpMenu(dots);
     EXPECT_EQ(inspector.strokes(0)->strokeStyleForIndex(1), 2);
     EXPECT_EQ(inspector.strokes(1)->strokeList(), secondBefore);
-    EXPECT_EQ(inspector.undoName(), localized("CHANGE_STROKE_STYLE"));
+    EXPECT_EQ(inspector.undoName(), localizedStyle("CHANGE_STROKE_STYLE"));
 }
 
 TEST(GXStyleControllerTest, DeletingAnIndexBeyondALayersListLeavesThatLayer)
 {
-    Inspector inspector(2, 1);
+    StyleInspector inspector(2, 1);
     inspector.controller.strokeTableView()->selectRow(1);
     inspector.controller.deleteStrokeButton();
     EXPECT_EQ(inspector.strokes(0)->countStroke(), 1);
     EXPECT_EQ(inspector.strokes(1)->countStroke(), 1);
     EXPECT_TRUE(inspector.strokes(1)->isStroke());
-    EXPECT_EQ(inspector.undoName(), localized("DELETE_STROKE"));
+    EXPECT_EQ(inspector.undoName(), localizedStyle("DELETE_STROKE"));
 
     // The last stroke of a layer goes with its strokes' switch.
     inspector.controller.strokeTableView()->selectRow(0);
@@ -204,7 +204,7 @@ TEST(GXStyleControllerTest, DeletingAnIndexBeyondALayersListLeavesThatLayer)
     EXPECT_FALSE(inspector.strokes(1)->isStroke());
 
     // Nothing chosen: nothing changes and no step is added.
-    Inspector untouched(2, 1);
+    StyleInspector untouched(2, 1);
     untouched.controller.strokeTableView()->clearSelection();
     untouched.controller.deleteStrokeButton();
     EXPECT_EQ(untouched.strokes(0)->countStroke(), 2);
@@ -228,7 +228,7 @@ TEST(GXStyleControllerTest, ShadowStatesShowTheirPage)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.shadow << c.glow << c.tint);
-        Inspector inspector;
+        StyleInspector inspector;
         GX3StyleUnit2D* style = inspector.layer(0)->styleUnit2D();
         style->setIsShadow(c.shadow);
         style->setIsGlow(c.glow);
@@ -257,7 +257,7 @@ TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)
     };
     for (const Case& c : {Case{false, "CHANGE_SHADOW_OFFSET"}, Case{true, "CHANGE_INNER_SHADOW_OFFSET"}}) {
         SCOPED_TRACE(c.undoName);
-        Inspector inspector;
+        StyleInspector inspector;
         GXStereoSlider* pad = c.inner ? inspector.controller.innerShadowSlider() : inspector.controller.shadowSlider();
         pad->setAngleDegree(90);
         pad->setRadius(2);
@@ -268,7 +268,7 @@ TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)
             EXPECT_NEAR(unit->azimuth(), 0.25, 1e-9);
             EXPECT_NEAR(unit->offset(), 2.0, 1e-9);
         }
-        EXPECT_EQ(inspector.undoName(), localized(c.undoName));
+        EXPECT_EQ(inspector.undoName(), localizedStyle(c.undoName));
         // The refresh after the change shows the stored values in the fields.
         GXTextField* azimuth = c.inner ? inspector.controller.azimuthInnerShadowTextField()
                                        : inspector.controller.azimuthShadowTextField();
@@ -293,7 +293,7 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.undoName);
-        Inspector inspector;
+        StyleInspector inspector;
         GXTextField* field = (inspector.controller.*c.field)();
         field->setValue(4.5);
         inspector.controller.shadowControls(field);
@@ -302,11 +302,11 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
             QObject* unit = c.glow ? static_cast<QObject*>(style->glowUnit()) : style->shadowUnit();
             EXPECT_NEAR(unit->property(c.key).toDouble(), 4.5, 1e-9);
         }
-        EXPECT_EQ(inspector.undoName(), localized(c.undoName));
+        EXPECT_EQ(inspector.undoName(), localizedStyle(c.undoName));
     }
 
     // An offset typed into the drop shadow's field moves the pad and writes nothing.
-    Inspector inspector;
+    StyleInspector inspector;
     inspector.controller.azimuthShadowTextField()->setValue(180);
     inspector.controller.offSetShadowTextField()->setValue(3);
     inspector.controller.shadowControls(inspector.controller.offSetShadowTextField());
@@ -318,7 +318,7 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
 
 TEST(GXStyleControllerTest, ClearingTheStrokeSelectionStillAnnouncesIt)
 {
-    Inspector inspector(2, 0);
+    StyleInspector inspector(2, 0);
     int deactivations = 0, announcements = 0;
     QObject context;
     auto& center = NotificationCenter::defaultCenter();
@@ -340,7 +340,7 @@ TEST(GXStyleControllerTest, ClearingTheStrokeSelectionStillAnnouncesIt)
 
 TEST(GXStyleControllerTest, MaskOffDisablesEveryMaskControl)
 {
-    Inspector inspector;
+    StyleInspector inspector;
     ASSERT_EQ(inspector.controller.maskControls().size(), 7);
     for (bool on : {true, false}) {
         for (int i : {0, 1})
@@ -360,7 +360,7 @@ QStringList effectIds(GX3Layer* layer)
     return ids;
 }
 
-struct EffectsInspector : Inspector
+struct EffectsInspector : StyleInspector
 {
     EffectsInspector()
     {
@@ -508,7 +508,7 @@ TEST(GXStyleControllerTest, BlendModeListSkipsSourceAtopAndKeepsIndexes)
         if (tag >= 0)
             EXPECT_EQ(popUp->itemData(i, ControlAdditions::RepresentedObjectRole).toString(), filters.at(tag)) << i;
     }
-    EXPECT_EQ(popUp->itemText(popUp->indexOfTag(0)), localized("Default"));
+    EXPECT_EQ(popUp->itemText(popUp->indexOfTag(0)), localizedStyle("Default"));
     // Separators stand where the list has an empty name.
     EXPECT_EQ(popUp->count(), filters.size() - 1);
     popUp->setSelectedTag(atop);
@@ -524,7 +524,7 @@ TEST(GXStyleControllerTest, BlendModeTitlesAreOurOwnShortNames)
         QString title;
     };
     const Case cases[] = {
-        {"Default", 0, localized("Default")},
+        {"Default", 0, localizedStyle("Default")},
         {"CIMultiplyCompositing", 7, QStringLiteral("Multiply Compositing")},
         {"CIMultiplyBlendMode", 8, QStringLiteral("Multiply")},
         {"CIScreenBlendMode", 9, QStringLiteral("Screen")},

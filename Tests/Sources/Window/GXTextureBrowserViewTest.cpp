@@ -43,7 +43,7 @@
 
 namespace {
 
-void writePicture(const QString& path, const QColor& color = Qt::red)
+void writeBrowserPicture(const QString& path, const QColor& color = Qt::red)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QImage image(8, 8, QImage::Format_ARGB32);
@@ -72,10 +72,10 @@ protected:
         folders.pictures = dir.filePath(QStringLiteral("Pictures"));
         for (const char* name : {"Wood/oak.png", "Wood/pine.png", "Stone/granite.png", "Masks/m.png",
                                  "Vector_tile/tile.png", "Normals/n.png"})
-            writePicture(folders.textures + QLatin1Char('/') + QLatin1String(name));
+            writeBrowserPicture(folders.textures + QLatin1Char('/') + QLatin1String(name));
         custom = dir.filePath(QStringLiteral("mine"));
-        writePicture(custom + QStringLiteral("/a.png"));
-        writePicture(custom + QStringLiteral("/b.png"));
+        writeBrowserPicture(custom + QStringLiteral("/a.png"));
+        writeBrowserPicture(custom + QStringLiteral("/b.png"));
         QFile(custom + QStringLiteral("/notes.txt")).open(QIODevice::WriteOnly);
     }
     void TearDown() override { GXWorkspace::setLocations({}); }
@@ -262,7 +262,7 @@ TEST_F(GXTextureFillTest, TextureReferenceIsRelativeInsideTheRootElseACopy)
         {"missing file", custom + QStringLiteral("/gone.png"), false, QString()},
     };
     // A sibling whose name only begins like the root is no category file.
-    writePicture(root + QStringLiteral("X/c.png"));
+    writeBrowserPicture(root + QStringLiteral("X/c.png"));
     const auto sibling = GXStyleController::textureReferenceForPath(root + QStringLiteral("X/c.png"), root);
     ASSERT_TRUE(sibling);
     EXPECT_EQ(sibling.value(), QStringLiteral("c.png"));
@@ -440,7 +440,7 @@ TEST_F(GXTextureFillTest, TexturePageFollowsTheSelectedLayer)
 // their key colour, any other category a picture's placement.
 TEST_F(GXTextureFillTest, CategoryChoosesTheTextureControlsPage)
 {
-    writePicture(GXWorkspace::texturesFolder() + QStringLiteral("/Wood/oak.png"));
+    writeBrowserPicture(GXWorkspace::texturesFolder() + QStringLiteral("/Wood/oak.png"));
     controller.updateFillControlsWithType(GX3StyleUnit2D::FillTexture);
     GXTextureBrowserView* view = controller.textureBrowserView();
     ASSERT_NE(view, nullptr);
@@ -628,7 +628,7 @@ TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolde
     const QString id = provider->postEffects().at(0).toMap().value(QStringLiteral("id")).toString();
     ASSERT_FALSE(id.isEmpty());
     const QString textures = GXWorkspace::texturesFolder();
-    writePicture(textures + QStringLiteral("/Wood/oak.png"));
+    writeBrowserPicture(textures + QStringLiteral("/Wood/oak.png"));
     const struct
     {
         QString path;

@@ -52,7 +52,7 @@
 namespace {
 
 const QColor kFills[] = {QColor(40, 60, 220), QColor(220, 120, 30), QColor(30, 160, 90)};
-const QColor kStrokeColour(20, 20, 20);
+const QColor kRoadStrokeColour(20, 20, 20);
 
 class GXUserRoadEndToEndTest : public WindowRoadTest
 {
@@ -68,7 +68,7 @@ protected:
             std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(40 + 180 * i, 120, 140, 100));
             GX3StyleUnit2D* style = layer->styleUnit2D();
             style->gradientUnit()->setColor(kFills[i]);
-            style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(kStrokeColour, 2.0)});
+            style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(kRoadStrokeColour, 2.0)});
             style->strokeUnit()->setIsStroke(true);
             style->shadowUnit()->setOffset(3.0);
             style->setIsShadow(i != 1);

@@ -27,7 +27,7 @@
 namespace {
 
 // A browser that toggles as the shared one does and remembers its last call.
-struct RecordingBrowser : GXTextureBrowser
+struct RecordingCommandsBrowser : GXTextureBrowser
 {
     void showTexturesOfKind(const QString& itemKind, const QPoint& at, QObject* delegate, QWidget* sender) override
     {
@@ -103,7 +103,7 @@ protected:
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
     QPushButton* button = nullptr;
-    RecordingBrowser browser;
+    RecordingCommandsBrowser browser;
 };
 
 TEST_F(GXWindowBrowserCommandsTest, EachTextureActionOpensTheSharedBrowserWithItsKindAndASecondPressClosesIt)

@@ -97,7 +97,7 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
 };
 
-QString textOf(const GX3Layer* layer)
+QString controllerTextOf(const GX3Layer* layer)
 {
     return layer->textUpdateBound().string();
 }
@@ -369,11 +369,11 @@ TEST_F(GXWindowControllerTest, TwoDocumentsRefreshApart)
     EXPECT_EQ(selections[0], 2);
     EXPECT_EQ(selections[1], 0);
 
-    const QString before = textOf(second->layers()[0].get());
+    const QString before = controllerTextOf(second->layers()[0].get());
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, one.textSourceController(),
                                              typed(QStringLiteral("Hi")));
-    EXPECT_EQ(textOf(first->layers()[0].get()), QStringLiteral("Hi"));
-    EXPECT_EQ(textOf(second->layers()[0].get()), before);
+    EXPECT_EQ(controllerTextOf(first->layers()[0].get()), QStringLiteral("Hi"));
+    EXPECT_EQ(controllerTextOf(second->layers()[0].get()), before);
 }
 
 // Typed text reaches the layer the text inspector shows (the current one),
@@ -390,28 +390,28 @@ TEST_F(GXWindowControllerTest, TypedTextReachesTheShownLayerOnly)
     window.editView()->setSelectedLayerIndexes(all);
     GX3Layer* current = window.currentLayer();
     ASSERT_EQ(current, document->layers()[0].get());
-    const QString other = textOf(document->layers()[1].get());
+    const QString other = controllerTextOf(document->layers()[1].get());
     ASSERT_EQ(current->tag(), 103);
 
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, window.textSourceController(),
                                              typed(QStringLiteral("Typed")));
-    EXPECT_EQ(textOf(current), QStringLiteral("Typed"));
+    EXPECT_EQ(controllerTextOf(current), QStringLiteral("Typed"));
     EXPECT_EQ(current->tag(), 0);
-    EXPECT_EQ(textOf(document->layers()[1].get()), other);
+    EXPECT_EQ(controllerTextOf(document->layers()[1].get()), other);
 
     int redraws = 0;
     NotificationCenter::defaultCenter().addObserver(GX3Document::GXValidateView, document.get(), &window,
                                                     [&redraws](const Notification&) { ++redraws; });
     window.undo();
-    EXPECT_NE(textOf(current), QStringLiteral("Typed"));
+    EXPECT_NE(controllerTextOf(current), QStringLiteral("Typed"));
     EXPECT_GE(redraws, 1);
 
     // Another header, or no element at all, changes nothing.
-    const QString now = textOf(current);
+    const QString now = controllerTextOf(current);
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, window.textSourceController(),
                                              sourceElement(GXSourceElement::headerBasicShapes, QStringLiteral("Star")));
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, window.textSourceController());
-    EXPECT_EQ(textOf(current), now);
+    EXPECT_EQ(controllerTextOf(current), now);
 }
 
 // The window's state from the settings: the size, the content page and the
@@ -776,7 +776,7 @@ TEST_F(GXWindowControllerTest, ContextMenuCombinesAndSplitsLayers)
     ASSERT_EQ(document->layers().size(), 2u);
 
     window.editView()->setSelectedLayerIndexes(IndexSet{0});
-    const qsizetype letters = textOf(document->layers()[0].get()).remove(QLatin1Char(' ')).size();
+    const qsizetype letters = controllerTextOf(document->layers()[0].get()).remove(QLatin1Char(' ')).size();
     ASSERT_GT(letters, 1);
     QAction* split = contextItems(menu).value(QStringLiteral("splitIntoLetters:"));
     ASSERT_NE(split, nullptr);

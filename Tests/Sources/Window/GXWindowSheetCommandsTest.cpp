@@ -65,7 +65,7 @@ private:
     DidEnd m_didEnd;
 };
 
-class RecordingPenTool : public GXPenToolStarter
+class RecordingSheetPenTool : public GXPenToolStarter
 {
 public:
     void penToolCreate(QObject* sender) override { created.append(sender); }
@@ -173,7 +173,7 @@ protected:
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
     StubShapeEditor editor;
-    RecordingPenTool penTool;
+    RecordingSheetPenTool penTool;
     QObject context;
     int measurementChanges = 0;
 };

@@ -24,15 +24,15 @@
 
 namespace {
 
-const QString kKern = GXTextConversion::kernAttributeName;
-const QString kMultiple = GXTextConversion::lineHeightMultipleAttributeName;
-const QString kStyle = GXEnvironment::paragraphStyleAttributeName;
+const QString kCommandKern = GXTextConversion::kernAttributeName;
+const QString kCommandMultiple = GXTextConversion::lineHeightMultipleAttributeName;
+const QString kCommandStyle = GXEnvironment::paragraphStyleAttributeName;
 
 QVariantMap run(const QString& family, std::optional<double> kern = std::nullopt)
 {
     QVariantMap attributes{{AttributedString::fontAttributeName, QVariant::fromValue(QFont(family, 24))}};
     if (kern)
-        attributes.insert(kKern, *kern);
+        attributes.insert(kCommandKern, *kern);
     return attributes;
 }
 
@@ -44,14 +44,14 @@ AttributedString twoKernedCharacters()
     return text;
 }
 
-GX3TextDataSource* sourceOf(const GX3Layer* layer)
+GX3TextDataSource* commandSourceOf(const GX3Layer* layer)
 {
     return qobject_cast<GX3TextDataSource*>(layer->dataSource());
 }
 
-AttributedString textOf(const GX3Layer* layer)
+AttributedString commandTextOf(const GX3Layer* layer)
 {
-    return sourceOf(layer)->text();
+    return commandSourceOf(layer)->text();
 }
 
 // Settings of their own, and a window on a document of text layers and,
@@ -79,7 +79,7 @@ protected:
         document->setSize(QSizeF(800, 600));
         for (const AttributedString& text : texts) {
             std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, document->size());
-            sourceOf(layer.get())->setText(text);
+            commandSourceOf(layer.get())->setText(text);
             document->addLayer(layer);
         }
         for (int i = 0; i < pictures; ++i) {
@@ -146,11 +146,11 @@ TEST_F(GXWindowTextCommandsTest, KerningCommandsChangeRunsOrTheSelection)
         QAction sender;
         sender.setData(c.value);
         ASSERT_TRUE(perform(c.action, &sender));
-        const AttributedString text = textOf(layer(0));
-        ASSERT_TRUE(text.attribute(kKern, 0).isValid());
-        ASSERT_TRUE(text.attribute(kKern, 1).isValid());
-        EXPECT_NEAR(text.attribute(kKern, 0).toDouble(), c.first, 1e-6);
-        EXPECT_NEAR(text.attribute(kKern, 1).toDouble(), c.second, 1e-6);
+        const AttributedString text = commandTextOf(layer(0));
+        ASSERT_TRUE(text.attribute(kCommandKern, 0).isValid());
+        ASSERT_TRUE(text.attribute(kCommandKern, 1).isValid());
+        EXPECT_NEAR(text.attribute(kCommandKern, 0).toDouble(), c.first, 1e-6);
+        EXPECT_NEAR(text.attribute(kCommandKern, 1).toDouble(), c.second, 1e-6);
         EXPECT_EQ(text.fontAt(1)->family() == text.fontAt(0)->family(), c.secondTakesFirstFont);
         // A selection is shown again afterwards.
         if (c.length > 0)
@@ -169,16 +169,16 @@ TEST_F(GXWindowTextCommandsTest, CommandsReachEverySelectedTextLayerInOneStep)
     const qint64 pictureTag = layer(2)->tag();
 
     ASSERT_TRUE(perform("tightenKerning:"));
-    EXPECT_NEAR(textOf(layer(0)).attribute(kKern, 1).toDouble(), 2.8, 1e-6);
+    EXPECT_NEAR(commandTextOf(layer(0)).attribute(kCommandKern, 1).toDouble(), 2.8, 1e-6);
     for (qsizetype i = 0; i < 6; ++i)
-        EXPECT_NEAR(textOf(layer(1)).attribute(kKern, i).toDouble(), 0.3, 1e-6);
+        EXPECT_NEAR(commandTextOf(layer(1)).attribute(kCommandKern, i).toDouble(), 0.3, 1e-6);
     EXPECT_EQ(layer(2)->sharedDataSource(), picture);
     EXPECT_EQ(layer(2)->tag(), pictureTag);
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Tighten Kerning"));
 
     document->undoManager()->undo();
-    EXPECT_EQ(textOf(layer(0)), twoKernedCharacters());
-    EXPECT_EQ(textOf(layer(1)), longer);
+    EXPECT_EQ(commandTextOf(layer(0)), twoKernedCharacters());
+    EXPECT_EQ(commandTextOf(layer(1)), longer);
 }
 
 // A selection made in the shown text reaches past the end of a shorter text:
@@ -195,10 +195,10 @@ TEST_F(GXWindowTextCommandsTest, SelectionBeyondAnotherLayersTextIsClipped)
     QAction sender;
     sender.setData(4.0);
     ASSERT_TRUE(perform("changeKerning:", &sender));
-    EXPECT_NEAR(textOf(layer(1)).attribute(kKern, 0).toDouble(), 4.0, 1e-6);
-    EXPECT_NEAR(textOf(layer(1)).attribute(kKern, 1).toDouble(), 4.0, 1e-6);
-    EXPECT_NEAR(textOf(layer(1)).attribute(kKern, 2).toDouble(), 2.0, 1e-6);
-    EXPECT_EQ(textOf(layer(2)), tiny);
+    EXPECT_NEAR(commandTextOf(layer(1)).attribute(kCommandKern, 0).toDouble(), 4.0, 1e-6);
+    EXPECT_NEAR(commandTextOf(layer(1)).attribute(kCommandKern, 1).toDouble(), 4.0, 1e-6);
+    EXPECT_NEAR(commandTextOf(layer(1)).attribute(kCommandKern, 2).toDouble(), 2.0, 1e-6);
+    EXPECT_EQ(commandTextOf(layer(2)), tiny);
 }
 
 // Alignment always changes the whole text; a run without a paragraph style
@@ -225,7 +225,7 @@ TEST_F(GXWindowTextCommandsTest, AlignmentChangesEveryRun)
         SCOPED_TRACE(c.name);
         // The first run is centred, the second has no paragraph style.
         QVariantMap styled = run(QStringLiteral("Serif"));
-        styled.insert(kStyle, QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter)));
+        styled.insert(kCommandStyle, QVariant::fromValue(Qt::Alignment(Qt::AlignHCenter)));
         AttributedString text(QStringLiteral("A"), styled);
         text.append(AttributedString(QStringLiteral("B"), run(QStringLiteral("Sans"))));
         open({text});
@@ -233,10 +233,10 @@ TEST_F(GXWindowTextCommandsTest, AlignmentChangesEveryRun)
         QAction sender;
         sender.setProperty(GXCommandsRouter::tagPropertyName, c.tag);
         ASSERT_TRUE(perform(c.action, &sender));
-        const AttributedString changed = textOf(layer(0));
+        const AttributedString changed = commandTextOf(layer(0));
         if (c.expected) {
-            EXPECT_EQ(changed.attribute(kStyle, 0).value<Qt::Alignment>(), *c.expected);
-            EXPECT_EQ(changed.attribute(kStyle, 1).value<Qt::Alignment>(), *c.expected);
+            EXPECT_EQ(changed.attribute(kCommandStyle, 0).value<Qt::Alignment>(), *c.expected);
+            EXPECT_EQ(changed.attribute(kCommandStyle, 1).value<Qt::Alignment>(), *c.expected);
         } else {
             EXPECT_EQ(changed, text);
         }
@@ -266,14 +266,14 @@ TEST_F(GXWindowTextCommandsTest, LineSpacingGivesRunsWithoutStyleTheDefaultOne)
         QAction sender;
         sender.setData(1.5);
         ASSERT_TRUE(perform("changeLineSpacing:", &sender));
-        const AttributedString changed = textOf(layer(0));
+        const AttributedString changed = commandTextOf(layer(0));
         for (qsizetype i = 0; i < 3; ++i) {
             if (c.expected[size_t(i)] == 0) {
-                EXPECT_FALSE(changed.attribute(kMultiple, i).isValid()) << i;
+                EXPECT_FALSE(changed.attribute(kCommandMultiple, i).isValid()) << i;
                 continue;
             }
-            EXPECT_DOUBLE_EQ(changed.attribute(kMultiple, i).toDouble(), c.expected[size_t(i)]) << i;
-            EXPECT_EQ(changed.attribute(kStyle, i).value<Qt::Alignment>(), Qt::AlignLeft) << i;
+            EXPECT_DOUBLE_EQ(changed.attribute(kCommandMultiple, i).toDouble(), c.expected[size_t(i)]) << i;
+            EXPECT_EQ(changed.attribute(kCommandStyle, i).value<Qt::Alignment>(), Qt::AlignLeft) << i;
         }
         if (c.length > 0)
             EXPECT_EQ(window->textSelectionRange(), std::make_pair(c.location, c.length));
@@ -304,12 +304,12 @@ TEST_F(GXWindowTextCommandsTest, ChangeFontConvertsEachRunsOwnFont)
     window->setTextSelectionRange(0, 0);
     BoldingFontManager manager;
     window->performCommand("changeFont:", &manager);
-    const AttributedString text = textOf(layer(0));
+    const AttributedString text = commandTextOf(layer(0));
     EXPECT_EQ(text.fontAt(0)->family(), QFont(QStringLiteral("Serif")).family());
     EXPECT_EQ(text.fontAt(1)->family(), QFont(QStringLiteral("Sans")).family());
     EXPECT_TRUE(text.fontAt(0)->bold());
     EXPECT_TRUE(text.fontAt(1)->bold());
-    EXPECT_NEAR(text.attribute(kKern, 1).toDouble(), 3.0, 1e-6);
+    EXPECT_NEAR(text.attribute(kCommandKern, 1).toDouble(), 3.0, 1e-6);
 }
 
 // The convertors: kerning always set as a number; line spacing treats every
@@ -321,15 +321,15 @@ TEST(GXTextConvertors, ConvertEveryAttributeDictionaryAlike)
     const GXLinespacingConvertor spacing(&field);
     const QVariantMap plain{{QStringLiteral("NSColor"), QColor(Qt::red)}};
     QVariantMap styled = plain;
-    styled.insert(kStyle, QVariant::fromValue(Qt::Alignment(Qt::AlignRight)));
+    styled.insert(kCommandStyle, QVariant::fromValue(Qt::Alignment(Qt::AlignRight)));
 
-    EXPECT_DOUBLE_EQ(kerning.convertAttributes(plain).value(kKern).toDouble(), 1.25);
+    EXPECT_DOUBLE_EQ(kerning.convertAttributes(plain).value(kCommandKern).toDouble(), 1.25);
     EXPECT_EQ(kerning.convertAttributes(plain).value(QStringLiteral("NSColor")), plain.value(QStringLiteral("NSColor")));
     for (const QVariantMap& attributes : {plain, styled}) {
         const QVariantMap converted = spacing.convertAttributes(attributes);
-        EXPECT_DOUBLE_EQ(converted.value(kMultiple).toDouble(), 1.25);
-        EXPECT_TRUE(converted.contains(kStyle));
+        EXPECT_DOUBLE_EQ(converted.value(kCommandMultiple).toDouble(), 1.25);
+        EXPECT_TRUE(converted.contains(kCommandStyle));
     }
-    EXPECT_EQ(spacing.convertAttributes(plain).value(kStyle).value<Qt::Alignment>(), Qt::AlignLeft);
-    EXPECT_EQ(spacing.convertAttributes(styled).value(kStyle).value<Qt::Alignment>(), Qt::AlignRight);
+    EXPECT_EQ(spacing.convertAttributes(plain).value(kCommandStyle).value<Qt::Alignment>(), Qt::AlignLeft);
+    EXPECT_EQ(spacing.convertAttributes(styled).value(kCommandStyle).value<Qt::Alignment>(), Qt::AlignRight);
 }

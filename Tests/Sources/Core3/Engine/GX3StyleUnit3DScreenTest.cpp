@@ -23,7 +23,7 @@ protected:
 };
 
 // Textures whose names begin with `prefix`, or all of them.
-std::size_t textureCount(const std::string& prefix = {})
+std::size_t screenTextureCount(const std::string& prefix = {})
 {
     std::size_t n = 0;
     for (auto it = Ogre::TextureManager::getSingleton().getResourceIterator(); it.hasMoreElements(); it.moveNext())
@@ -50,7 +50,7 @@ TEST_F(GX3StyleUnit3DScreenTest, ViewportFollowsOnlyChangesOfMoreThanThirtyPixel
         {{301, 169}, {301, 169}}, // - 31 in height alone is enough
         {{331, 169}, {301, 169}},
     };
-    const std::size_t before = textureCount("LayerTexture_");
+    const std::size_t before = screenTextureCount("LayerTexture_");
     for (const Step& step : steps) {
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(step.canvas.width()).arg(step.canvas.height()).toStdString());
         const QImage picture = style->renderForScreen(QRectF(QPointF(), QSizeF(step.canvas)), 1.0f);
@@ -60,7 +60,7 @@ TEST_F(GX3StyleUnit3DScreenTest, ViewportFollowsOnlyChangesOfMoreThanThirtyPixel
         // The first render makes the screen texture; the others reuse it
         // (the effects' pictures follow the viewport: they are the
         // compositors' own).
-        EXPECT_EQ(textureCount("LayerTexture_"), before + 1);
+        EXPECT_EQ(screenTextureCount("LayerTexture_"), before + 1);
     }
 }
 
@@ -69,12 +69,12 @@ TEST_F(GX3StyleUnit3DScreenTest, StylesLeaveNoScreenTexturesBehind)
 {
     // The shared engine resources are made by the first render.
     GX3Layer::defaultLayer3D(true, QSizeF(64, 32))->styleUnit3D()->renderForScreen(QRectF(0, 0, 64, 32), 1.0f);
-    const std::size_t textures = textureCount();
+    const std::size_t textures = screenTextureCount();
     for (int i = 0; i < 20; ++i) {
         std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(64, 32));
         ASSERT_FALSE(layer->styleUnit3D()->renderForScreen(QRectF(0, 0, 64, 32), 1.0f).isNull());
     }
-    EXPECT_EQ(textureCount(), textures);
+    EXPECT_EQ(screenTextureCount(), textures);
 }
 
 } // namespace
