@@ -147,6 +147,11 @@ function(glyphex_test name)
   # Test code is most of the translation units and does little work of its
   # own: compiling it without optimisation halves the build on small machines.
   target_compile_options(${name} PRIVATE ${GLYPHEX_WARNINGS} -O0)
+  # In a unity batch a test file is no longer the main file, and GCC would
+  # then warn about every test whose fixture lives in an anonymous namespace.
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   # Every test file includes GoogleTest: it is precompiled with the rest.
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h <gtest/gtest.h>)
   if(ARG_LABEL STREQUAL "gl")

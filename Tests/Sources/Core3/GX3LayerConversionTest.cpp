@@ -333,7 +333,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
 {
     const struct
     {
-        const char* conversionText;
+        const char* text;
         GX3Layer::CharacterRange range;
         std::optional<QStringList> pieces;
     } cases[] = {

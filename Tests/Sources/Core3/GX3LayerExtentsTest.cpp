@@ -88,7 +88,7 @@ QVariantMap docSizeChange(const QSizeF& oldSize, const QSizeF& newSize, double s
 }
 
 // Within 1e-6 unless a test says otherwise.
-void expectRectNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
+void expectExtentNear(const QRectF& actual, const QRectF& expected, double tolerance = 1e-6)
 {
     geometrytest::expectRectNear(actual, expected, tolerance);
 }
@@ -121,7 +121,7 @@ TEST(GX3LayerExtentsTest, ExtentBoundAddsStrokesAndEvenShadow)
         setStrokes(style, {3, 1}, c.strokes);
         if (c.shadow)
             setShadow(style, 5, 3, 0.3);
-        expectRectNear(layer->extentBound(), c.expected);
+        expectExtentNear(layer->extentBound(), c.expected);
     }
 }
 
@@ -132,13 +132,13 @@ TEST(GX3LayerExtentsTest, ShadowingOffLeavesGlowAndShadowOut)
     setShadow(style, 5, 3, 0.0);
     style->setIsGlow(true);
     EXPECT_EQ(style->shadowState(), 0);
-    expectRectNear(layer->extentBound(layer->dataProviderObject(), false, 0.0), {0, 0, 50, 20});
+    expectExtentNear(layer->extentBound(layer->dataProviderObject(), false, 0.0), {0, 0, 50, 20});
 
     // Shadow state 2 (neither on) is what switches shadowing off.
     style->setIsShadow(false);
     style->setIsGlow(false);
     EXPECT_EQ(style->shadowState(), 2);
-    expectRectNear(layer->extentBound(), {0, 0, 50, 20});
+    expectExtentNear(layer->extentBound(), {0, 0, 50, 20});
 }
 
 TEST(GX3LayerExtentsTest, GlowAddsItsOwnExtent)
@@ -150,8 +150,8 @@ TEST(GX3LayerExtentsTest, GlowAddsItsOwnExtent)
     const QRectF glow = style->glowUnit()->extentBound(QRectF(0, 0, 50, 20));
     EXPECT_TRUE(glow.contains(QRectF(0, 0, 50, 20)));
     EXPECT_GT(glow.width(), 50.0);
-    expectRectNear(layer->extentBound(), glow);
-    expectRectNear(layer->extentBoundForFittingToDoc(), glow);
+    expectExtentNear(layer->extentBound(), glow);
+    expectExtentNear(layer->extentBoundForFittingToDoc(), glow);
 }
 
 TEST(GX3LayerExtentsTest, ThreeDExtentDoublesAboutItsCentreWithShadowing)
@@ -160,8 +160,8 @@ TEST(GX3LayerExtentsTest, ThreeDExtentDoublesAboutItsCentreWithShadowing)
     QObject* provider = layer->dataProviderObject();
     const QRectF plain = layer->extentBound(provider, false, 0.0);
     const QRectF shadowed = layer->extentBound(provider, true, true, 30.0);
-    expectRectNear(plain, {0, 0, 40, 20});
-    expectRectNear(shadowed, {-20, -10, 80, 40});
+    expectExtentNear(plain, {0, 0, 40, 20});
+    expectExtentNear(shadowed, {-20, -10, 80, 40});
     EXPECT_EQ(plain.center(), shadowed.center());
     // A 3D layer without a 2D style shadows.
     ASSERT_EQ(layer->styleUnit2D(), nullptr);
@@ -172,7 +172,7 @@ TEST(GX3LayerExtentsTest, FittingExtentOfThreeDLayerIsItsFrame)
 {
     auto layer = extentsLayer3D({100, 60}, 40, 20);
     layer->setSize(QSizeF(80, 40));
-    expectRectNear(layer->extentBoundForFittingToDoc(), {100, 60, 80, 40});
+    expectExtentNear(layer->extentBoundForFittingToDoc(), {100, 60, 80, 40});
 }
 
 TEST(GX3LayerExtentsTest, FittingExtentLeavesRoomForTheShadowOnBothSides)
@@ -196,7 +196,7 @@ TEST(GX3LayerExtentsTest, FittingExtentLeavesRoomForTheShadowOnBothSides)
         layer->setAngle(c.angle);
         setShadow(layer->styleUnit2D(), 2, 10, c.azimuth);
         const QRectF e = layer->extentBoundForFittingToDoc();
-        expectRectNear(e, c.expected);
+        expectExtentNear(e, c.expected);
         EXPECT_NEAR(e.center().x(), 25.0, 1e-9);
         EXPECT_NEAR(e.center().y(), 10.0, 1e-9);
     }
@@ -210,8 +210,8 @@ TEST(GX3LayerExtentsTest, PictureExtentsUseTheContentRectangle)
     layer->setBoundsWithoutBinding({0, 0, 150, 100});
     layer->dataProvider2D()->assignSize(QSizeF(150, 100));
     setStrokes(layer->styleUnit2D(), {4}, true);
-    expectRectNear(layer->extentBound(), {-2, -2, 154, 104});
-    expectRectNear(layer->extentBoundForFittingToDoc(), {-2, -2, 154, 104});
+    expectExtentNear(layer->extentBound(), {-2, -2, 154, 104});
+    expectExtentNear(layer->extentBoundForFittingToDoc(), {-2, -2, 154, 104});
 }
 
 TEST(GX3LayerExtentsTest, SplineExtentIsSymmetricAboutTheContentCentre)
@@ -267,7 +267,7 @@ TEST(GX3LayerExtentsTest, ResizingExtentIsInDocumentCoordinates)
                 setShadow(style, 0, 4, 0.25);
         }
         layer->setAngle(c.angle);
-        expectRectNear(layer->extentBoundForResizingDoc(), c.expected, 1e-9);
+        expectExtentNear(layer->extentBoundForResizingDoc(), c.expected, 1e-9);
     }
 }
 
@@ -294,7 +294,7 @@ TEST(GX3LayerExtentsTest, ResizingExtentIsWhereTheLayerDrawsItsOutline)
             std::optional<BezierPath> path = layer->dataProvider2D()->bezierPathForSize(layer->size());
             ASSERT_TRUE(path);
             path->transformUsingAffineTransform(layer->layerAffineTransform());
-            expectRectNear(layer->extentBoundForResizingDoc(), path->bounds(), 1e-9);
+            expectExtentNear(layer->extentBoundForResizingDoc(), path->bounds(), 1e-9);
         }
     }
 }
@@ -358,7 +358,7 @@ TEST(GX3LayerExtentsTest, FittingPlacesTheExtentOnTheTarget)
         const QRectF target(30, 40, 300, 150);
         EXPECT_TRUE(layer->fitMeToRect(target, c.accuracy));
         const QRectF placed = layer->extentBoundForFittingToDoc().translated(layer->originPoint());
-        expectRectNear(placed, target, 0.05);
+        expectExtentNear(placed, target, 0.05);
     }
 }
 
@@ -402,7 +402,7 @@ TEST(GX3LayerExtentsTest, FittingASplineLayerScalesItsEnvelope)
     const std::optional<BezierPath> after = layer->dataProvider2D()->bezierPathForSize(layer->size());
     ASSERT_TRUE(after);
     const QRectF onPage = after->bounds().translated(layer->originPoint());
-    expectRectNear(onPage, target, 0.5);
+    expectExtentNear(onPage, target, 0.5);
 }
 
 TEST(GX3LayerExtentsTest, FittingASplineLayerWithoutOutlineChangesNothing)
@@ -502,7 +502,7 @@ TEST(GX3LayerExtentsTest, BestImageBoundsForRect)
         layer->init2D();
         layer->setDataSource(std::make_shared<SizedPicture>(c.picture));
         layer->setBestImageBoundsForRect(rect);
-        expectRectNear(layer->bounds(), c.expected, 1e-9);
+        expectExtentNear(layer->bounds(), c.expected, 1e-9);
     }
 
     // Without a picture the layer is left as it is.
@@ -550,7 +550,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeKeepsPlacesRelativeToTheCentre)
             layer->setTag(c.tag);
         }
         layer->allParametresScaleWithInfo(docSizeChange(c.oldDoc, c.newDoc, c.scale));
-        expectRectNear(layer->bounds(), c.expected, 1e-9);
+        expectExtentNear(layer->bounds(), c.expected, 1e-9);
     }
 }
 
