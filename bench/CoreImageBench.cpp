@@ -35,7 +35,7 @@ const CIImage& input(int size)
     return it->second;
 }
 
-void renderLoop(benchmark::State& state, const CIImage& image, int size)
+void renderImageLoop(benchmark::State& state, const CIImage& image, int size)
 {
     CIBitmap out(size, size, CIBitmap::Initialisation::Uninitialised);
     CIContext context;
@@ -64,14 +64,14 @@ static void BM_CoreImage_GaussianBlur(benchmark::State& state)
     const CIImage& in = input(size);
     const CIImage blurred = applyFilter("CIGaussianBlur", in.imageByClampingToExtent(), {{"inputRadius", sigma}})
                                 .imageByCroppingToRect(in.extent());
-    renderLoop(state, blurred, size);
+    renderImageLoop(state, blurred, size);
 }
 BENCHMARK(BM_CoreImage_GaussianBlur)->Arg(1)->Arg(2)->Arg(8)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_CoreImage_TenFilterChain(benchmark::State& state)
 {
     const int size = int(state.range(0));
-    renderLoop(state, tenFilterChain(input(size)), size);
+    renderImageLoop(state, tenFilterChain(input(size)), size);
 }
 BENCHMARK(BM_CoreImage_TenFilterChain)->Arg(1024)->Arg(2048)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -84,7 +84,7 @@ static void BM_CoreImage_ColourChain(benchmark::State& state)
         image = applyFilter("CIColorControls", image, {{"inputSaturation", 1.1}, {"inputContrast", 1.05}});
         image = applyFilter("CIColorMatrix", image, {{"inputAVector", QVariant::fromValue(CIVector(0, 0, 0, 0.99))}});
     }
-    renderLoop(state, image, size);
+    renderImageLoop(state, image, size);
 }
 BENCHMARK(BM_CoreImage_ColourChain)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -96,7 +96,7 @@ static void BM_CoreImage_BlendMode(benchmark::State& state)
     const char* name = names[state.range(0)];
     state.SetLabel(name);
     const CIImage top = applyFilter("CIColorInvert", input(size));
-    renderLoop(state, applyFilter(name, top, {{"inputBackgroundImage", QVariant::fromValue(input(size))}}), size);
+    renderImageLoop(state, applyFilter(name, top, {{"inputBackgroundImage", QVariant::fromValue(input(size))}}), size);
 }
 BENCHMARK(BM_CoreImage_BlendMode)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -104,7 +104,7 @@ static void BM_CoreImage_Rotate(benchmark::State& state)
 {
     const int size = 2048;
     const QTransform t = QTransform::fromTranslate(-1024, -1024) * QTransform().rotate(17) * QTransform::fromTranslate(1024, 1024);
-    renderLoop(state, input(size).imageByApplyingTransform(t), size);
+    renderImageLoop(state, input(size).imageByApplyingTransform(t), size);
 }
 BENCHMARK(BM_CoreImage_Rotate)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -37,7 +37,7 @@ void runEffect(benchmark::State& state, const char* name, const char* texturePat
         state.SkipWithError("the shading picture is missing");
         return;
     }
-    renderLoop(state, [&] { return effectOutput(*f, *texture, parameters); });
+    postbench::renderLoop(state, [&] { return effectOutput(*f, *texture, parameters); });
 }
 
 } // namespace

@@ -18,11 +18,11 @@ using namespace layerbench;
 
 static void BM_FillUnits_MaskBuilt(benchmark::State& state)
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     GX3MaskUnit* mask = layer->styleUnit2D()->maskUnit();
     mask->setIsMask(true);
     mask->setBlur(double(state.range(0)));
-    renderLoop(state, [&] {
+    layerbench::renderLoop(state, [&] {
         mask->setCacheInvalidate();
         return mask->maskImageForRect(kRect, 1.0f, true);
     });
@@ -38,42 +38,42 @@ BENCHMARK(BM_FillUnits_MaskBuilt)
 
 static void BM_FillUnits_MaskCached(benchmark::State& state)
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     GX3MaskUnit* mask = layer->styleUnit2D()->maskUnit();
     mask->setIsMask(true);
     mask->setBlur(2.0);
-    renderLoop(state, [&] { return mask->maskImageForRect(kRect, 1.0f, true); });
+    layerbench::renderLoop(state, [&] { return mask->maskImageForRect(kRect, 1.0f, true); });
 }
 BENCHMARK(BM_FillUnits_MaskCached)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_FillUnits_TextureTiled(benchmark::State& state)
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     const CIImage flat = frozenContent(*layer);
     GX3TextureUnit* texture = layer->styleUnit2D()->textureUnit();
     texture->setTextureAngle(15.0);
-    renderLoop(state, [&] { return texture->ciImageForRect(kRect, 1.0, flat, false, true); });
+    layerbench::renderLoop(state, [&] { return texture->ciImageForRect(kRect, 1.0, flat, false, true); });
 }
 BENCHMARK(BM_FillUnits_TextureTiled)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_FillUnits_TextureCovering(benchmark::State& state)
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     const CIImage flat = frozenContent(*layer);
     GX3TextureUnit* texture = layer->styleUnit2D()->textureUnit();
     texture->setType(GX3TextureUnit::TypeCover);
-    renderLoop(state, [&] { return texture->ciImageForRect(kRect, 1.0, flat, false, true); });
+    layerbench::renderLoop(state, [&] { return texture->ciImageForRect(kRect, 1.0, flat, false, true); });
 }
 BENCHMARK(BM_FillUnits_TextureCovering)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 static void BM_FillUnits_Shading(benchmark::State& state)
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     const CIImage flat = frozenContent(*layer);
     GX3ShaderUnit* shading = layer->styleUnit2D()->shaderUnit();
     shading->setPathToShaderFile(QStringLiteral("Shaders/Basic/Gold.png"));
     shading->setHasReliefTexture(state.range(0) != 0);
-    renderLoop(state, [&] { return shading->ciImageForRect(kRect, 1.0, flat, false, true); });
+    layerbench::renderLoop(state, [&] { return shading->ciImageForRect(kRect, 1.0, flat, false, true); });
 }
 BENCHMARK(BM_FillUnits_Shading)
     ->ArgName("relief")

@@ -44,7 +44,7 @@ static void BM_LayerExport_ContentImageThreeEffects(benchmark::State& state)
 {
     auto layer = effectsLayer(true);
     GX3DataProvider2D* provider = layer->dataProvider2D();
-    renderLoop(state, [&] {
+    layerbench::renderLoop(state, [&] {
         return provider->ciImageForRect(kRect, 1.0, layer->effectsScaleFactor(), true);
     });
 }
@@ -57,7 +57,7 @@ static void BM_LayerExport_ContentImageNoEffects(benchmark::State& state)
 {
     auto layer = effectsLayer(false);
     GX3DataProvider2D* provider = layer->dataProvider2D();
-    renderLoop(state, [&] {
+    layerbench::renderLoop(state, [&] {
         return provider->ciImageForRect(kRect, 1.0, layer->effectsScaleFactor(), true);
     });
 }
@@ -71,7 +71,7 @@ static void BM_LayerExport_ComposeThreeEffects(benchmark::State& state)
     auto layer = effectsLayer(true);
     const CIImage clear =
         CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(kRect);
-    renderLoop(state, [&] { return layer->exportImageWithRect(QRectF(), 1.0, clear); });
+    layerbench::renderLoop(state, [&] { return layer->exportImageWithRect(QRectF(), 1.0, clear); });
 }
 BENCHMARK(BM_LayerExport_ComposeThreeEffects)
     ->Unit(benchmark::kMillisecond)
@@ -85,7 +85,7 @@ static void BM_LayerExport_GaussianBlur20(benchmark::State& state)
     const CIImage content =
         layer->dataProvider2D()->ciImageForRect(kRect, 1.0, 1.0, true);
     const CIImage pixels = CIImage::imageWithBitmap(CIContext().createBitmap(content, content.extent()));
-    renderLoop(state, [&] {
+    layerbench::renderLoop(state, [&] {
         return pixels.imageByApplyingFilter(QStringLiteral("CIGaussianBlur"), {{QStringLiteral("inputRadius"), 20.0}})
             .imageByCroppingToRect(pixels.extent());
     });

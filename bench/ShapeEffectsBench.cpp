@@ -49,7 +49,7 @@ void runShapeEffect(benchmark::State& state, const char* name, const QVariantMap
 {
     registerShapeEffects();
     const std::shared_ptr<CIFilter> f = CIFilter::filterWithName(QString::fromLatin1(name));
-    renderLoop(state, [&] { return effectOutput(*f, cloudTexture(), parameters, lineHeight); });
+    postbench::renderLoop(state, [&] { return effectOutput(*f, cloudTexture(), parameters, lineHeight); });
 }
 
 } // namespace

@@ -21,7 +21,7 @@ namespace {
 // The text layer with a ten-stop linear gradient fill and three strokes.
 std::unique_ptr<GX3Layer> styledLayer()
 {
-    auto layer = textLayer();
+    auto layer = layerbench::textLayer();
     GX3StyleUnit2D* style = layer->styleUnit2D();
 
     std::vector<Gradient::ColorStop> stops;
@@ -45,7 +45,7 @@ std::unique_ptr<GX3Layer> styledLayer()
 static void BM_StyleUnits_ContentImage(benchmark::State& state)
 {
     auto layer = styledLayer();
-    renderLoop(state, [&] { return contentImage(*layer); });
+    layerbench::renderLoop(state, [&] { return contentImage(*layer); });
 }
 BENCHMARK(BM_StyleUnits_ContentImage)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -54,7 +54,7 @@ static void BM_StyleUnits_TenStopGradientFill(benchmark::State& state)
     auto layer = styledLayer();
     const CIImage flat = frozenContent(*layer);
     GX3GradientUnit* fill = layer->styleUnit2D()->gradientUnit();
-    renderLoop(state, [&] { return fill->ciImageForRect(kRect, 1.0, flat, false, true); });
+    layerbench::renderLoop(state, [&] { return fill->ciImageForRect(kRect, 1.0, flat, false, true); });
 }
 BENCHMARK(BM_StyleUnits_TenStopGradientFill)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -63,7 +63,7 @@ static void BM_StyleUnits_ThreeStrokes(benchmark::State& state)
     auto layer = styledLayer();
     const CIImage flat = frozenContent(*layer);
     GX3StrokeUnit* strokes = layer->styleUnit2D()->strokeUnit();
-    renderLoop(state, [&] { return strokes->ciImageForRect(kRect, 1.0, flat, false, true); });
+    layerbench::renderLoop(state, [&] { return strokes->ciImageForRect(kRect, 1.0, flat, false, true); });
 }
 BENCHMARK(BM_StyleUnits_ThreeStrokes)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -72,7 +72,7 @@ static void BM_StyleUnits_GradientOverThreeStrokes(benchmark::State& state)
     auto layer = styledLayer();
     const CIImage flat = frozenContent(*layer);
     GX3StyleUnit2D* style = layer->styleUnit2D();
-    renderLoop(state, [&] {
+    layerbench::renderLoop(state, [&] {
         const CIImage rings = style->strokeUnit()->ciImageForRect(kRect, 1.0, flat, false, true);
         return style->gradientUnit()->ciImageForRect(kRect, 1.0, flat, false, true).imageByCompositingOverImage(rings);
     });
