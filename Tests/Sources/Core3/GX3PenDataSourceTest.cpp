@@ -11,9 +11,9 @@
 namespace {
 
 // Points the source makes get the next free letters.
-struct PenDots : core3test::PenDots
+struct PenSourceDots : core3test::PenDots
 {
-    PenDots() : PenDots(Unnamed::Named) {}
+    PenSourceDots() : PenDots(Unnamed::Named) {}
 };
 
 // The path's elements in a short text form: "M x,y", "C c1 c2 end", "L x,y", "Z".
@@ -67,7 +67,7 @@ TEST(GX3PenDataSourceTest, NavigationAlongSubPaths)
         {"end", "t", false, "e"},  {"end", "e", false, "e"},  {"end", "x", false, "-"},
     };
     for (const Case& c : cases) {
-        PenDots names;
+        PenSourceDots names;
         GX3PenDataSource source;
         source.setSplineDots(names.make(QStringLiteral("S a b c S T d e")));
         const GXPenDot outsider = names.dot(QStringLiteral("x"));
@@ -90,7 +90,7 @@ TEST(GX3PenDataSourceTest, NavigationAlongSubPaths)
 
 TEST(GX3PenDataSourceTest, ClickingTheFirstPointAgainClosesTheSubPath)
 {
-    PenDots names;
+    PenSourceDots names;
     GX3PenDataSource source(names.dot(QStringLiteral("S")));
     source.addDot(names.dot(QStringLiteral("a")));
     source.addDot(names.dot(QStringLiteral("b")));
@@ -134,7 +134,7 @@ TEST(GX3PenDataSourceTest, InsertionKeepsTheSubPathStructure)
         {"S a", "T", -1, "S a T"},
     };
     for (const Case& c : cases) {
-        PenDots names;
+        PenSourceDots names;
         GX3PenDataSource source;
         source.setSplineDots(names.make(QString::fromLatin1(c.before)));
         source.insertDot(names.dot(QString::fromLatin1(c.inserted)), c.index);
@@ -174,7 +174,7 @@ TEST(GX3PenDataSourceTest, RemovalCutsOrKeepsClosure)
         {"S a", "x", false, "S a", notFound},
     };
     for (const Case& c : cases) {
-        PenDots names;
+        PenSourceDots names;
         GX3PenDataSource source;
         source.setSplineDots(names.make(QString::fromLatin1(c.before)));
         const GXPenDot removed = names.dot(QString::fromLatin1(c.removed));
@@ -186,7 +186,7 @@ TEST(GX3PenDataSourceTest, RemovalCutsOrKeepsClosure)
 
 TEST(GX3PenDataSourceTest, ReinsertingARemovedStartRestoresTheClosedSubPath)
 {
-    PenDots names;
+    PenSourceDots names;
     GX3PenDataSource source;
     const GXPenDotList original = names.make(QStringLiteral("S a b c S"));
     source.setSplineDots(original);
@@ -203,7 +203,7 @@ TEST(GX3PenDataSourceTest, ReinsertingARemovedStartRestoresTheClosedSubPath)
 
 TEST(GX3PenDataSourceTest, ReplaceAndRemoveAtIndex)
 {
-    PenDots names;
+    PenSourceDots names;
     GX3PenDataSource source;
     source.setSplineDots(names.make(QStringLiteral("S a b S")));
     source.replaceDot(names.dot(QStringLiteral("S")).get(), names.dot(QStringLiteral("R")));
@@ -221,7 +221,7 @@ TEST(GX3PenDataSourceTest, ReplaceAndRemoveAtIndex)
 
 TEST(GX3PenDataSourceTest, EveryEditInvalidatesOnceAndReplacingTheListDoesNot)
 {
-    PenDots names;
+    PenSourceDots names;
     GX3PenDataSource source;
     source.setSplineDots(names.make(QStringLiteral("S a b")));
     int notifications = 0;
@@ -336,7 +336,7 @@ TEST(GX3PenDataSourceTest, ConvertingABezierPathIntoPenPoints)
     for (const Case& c : cases) {
         BezierPath path;
         c.build(path);
-        PenDots names;
+        PenSourceDots names;
         EXPECT_EQ(names.describe(GX3PenDataSource::splineDotsFromBezierPath(path)), QString::fromLatin1(c.dots))
             << c.name;
     }
@@ -403,7 +403,7 @@ TEST(GX3PenDataSourceTest, BezierToPenToOutlineRoundTrips)
         EXPECT_EQ(outlinesOf(*outline), c.outlines) << c.name;
 
         // The outline converts back to the same points and outline.
-        PenDots first, second;
+        PenSourceDots first, second;
         const QString firstDots = first.describe(source.splineDots());
         const std::optional<BezierPath> unionPath = outline->unionPath();
         ASSERT_TRUE(unionPath) << c.name;
@@ -467,7 +467,7 @@ TEST(GX3PenDataSourceTest, ArchiveRoundTripKeepsPointsAndClosures)
         "S a S T b",
     };
     for (const char* words : lists) {
-        PenDots names;
+        PenSourceDots names;
         GX3PenDataSource source;
         source.setSplineDots(names.make(QString::fromLatin1(words)));
         names.dot(QStringLiteral("a"))->setIsNonSymmetric(true);
@@ -481,8 +481,8 @@ TEST(GX3PenDataSourceTest, ArchiveRoundTripKeepsPointsAndClosures)
         const auto read = GX3DataSource::fromDictionary<GX3PenDataSource>(dict);
         ASSERT_NE(read, nullptr) << words;
         EXPECT_FALSE(read->allowTranformation());
-        PenDots readNames;
-        PenDots writtenNames;
+        PenSourceDots readNames;
+        PenSourceDots writtenNames;
         EXPECT_EQ(readNames.describe(read->splineDots()), writtenNames.describe(source.splineDots())) << words;
         const GXPenDotList a = source.splineDots(), b = read->splineDots();
         ASSERT_EQ(a.size(), b.size());
@@ -519,21 +519,21 @@ TEST(GX3PenDataSourceTest, ArchiveTellsAClosingRepeatFromAStartWithTheSameValues
         GX3PenDataSource source(GXBezierPathArray::bezierPathArrayWithPath(path));
         const auto read = GX3DataSource::fromDictionary<GX3PenDataSource>(source.serialize());
         ASSERT_NE(read, nullptr) << c.name;
-        PenDots a, b;
+        PenSourceDots a, b;
         EXPECT_EQ(b.describe(read->splineDots()), a.describe(source.splineDots())) << c.name;
     }
 }
 
 TEST(GX3PenDataSourceTest, ArchiveWithoutStoredOutlineIsReadFromThePoints)
 {
-    PenDots names;
+    PenSourceDots names;
     GX3PenDataSource source;
     source.setSplineDots(names.make(QStringLiteral("S a b S")));
     const QVariantMap dict = source.serialize(); // no outline built yet
     EXPECT_FALSE(dict.contains(GX3DataSource::key_path));
     const auto read = GX3DataSource::fromDictionary<GX3PenDataSource>(dict);
     ASSERT_NE(read, nullptr);
-    PenDots readNames;
+    PenSourceDots readNames;
     EXPECT_EQ(readNames.describe(read->splineDots()), QStringLiteral("A b c A"));
 }
 
@@ -630,7 +630,7 @@ TEST(GX3PenDataSourceTest, ArchiveClosingRepeatsResolveOnlyToTheirOwnStart)
                                {QStringLiteral("spline dots"), c.entries}};
         const auto read = GX3DataSource::fromDictionary<GX3PenDataSource>(dict);
         ASSERT_NE(read, nullptr) << c.name;
-        PenDots names;
+        PenSourceDots names;
         EXPECT_EQ(names.describe(read->splineDots()), QString::fromLatin1(c.dots)) << c.name;
     }
 }
