@@ -845,6 +845,18 @@ void GXStyleController::strokeSelectionDidChange()
 
 // ---- Shadows and glow
 
+void GXStyleController::writeShadowField(const GXTextField* field, bool isAzimuth, const QList<QObject*>& units)
+{
+    GX3Document* doc = document();
+    if (!doc || units.isEmpty())
+        return;
+    // The field's number is the unit's: degrees for the direction, stored
+    // as a fraction of a turn, points for the distance.
+    const double value = field->value().toDouble();
+    doc->setOneValueWithKeyForTargets(isAzimuth ? value / 360.0 : value,
+                                      isAzimuth ? QStringLiteral("azimuth") : QStringLiteral("offset"), units);
+}
+
 void GXStyleController::shadowControls(QObject* sender)
 {
     GX3Document* doc = document();
@@ -868,12 +880,17 @@ void GXStyleController::shadowControls(QObject* sender)
                                           unitsOfSelection<GX3ShadowUnit>(+shadows));
         name = "CHANGE_SHADOW_BLUR";
     } else if (sender == m_offSetShadowTextField || sender == m_azimuthShadowTextField) {
-        // The fields only steer the pad; the pad's own action writes.
+        // The pad follows the fields, and the typed number is the unit's
+        // value as the field's own: a pad moved in code sends no action.
         m_shadowSlider->setAngleDegree(m_azimuthShadowTextField->value().toDouble());
         m_shadowSlider->setRadius(m_offSetShadowTextField->value().toDouble());
+        writeShadowField(static_cast<GXTextField*>(sender), sender == m_azimuthShadowTextField,
+                         unitsOfSelection<GX3ShadowUnit>(+shadows));
     } else if (sender == m_offSetInnerShadowTextField || sender == m_azimuthInnerShadowTextField) {
         m_innerShadowSlider->setAngleDegree(m_azimuthInnerShadowTextField->value().toDouble());
         m_innerShadowSlider->setRadius(m_offSetInnerShadowTextField->value().toDouble());
+        writeShadowField(static_cast<GXTextField*>(sender), sender == m_azimuthInnerShadowTextField,
+                         unitsOfSelection<GX3InnerShadowUnit>(+innerShadows));
     } else if (sender == m_glowBlurTextField) {
         doc->setOneValueWithKeyForTargets(m_glowBlurTextField->value().toDouble(), QStringLiteral("blur"),
                                           unitsOfSelection<GX3GlowUnit>(+glows));

@@ -368,8 +368,10 @@ void GXWindowController::fillRecentMenu()
 
 void GXWindowController::setDocument(GX3Document* document)
 {
-    if (GX3Document* old = GXGeneralWindowController::document())
+    if (GX3Document* old = GXGeneralWindowController::document()) {
         disconnect(old, nullptr, this, nullptr);
+        disconnect(old->undoManager(), nullptr, this, nullptr);
+    }
     NotificationCenter::defaultCenter().removeObservers(this);
     releaseSelection();
     attachDocument(document);
@@ -381,6 +383,11 @@ void GXWindowController::setDocument(GX3Document* document)
     m_recorderStrip->setDocument(document);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
+        // An undone or redone step changes the model behind the controls'
+        // backs: whatever it touched, the inspector and the layers panel
+        // show the model again.
+        connect(document->undoManager(), &UndoManager::didUndoChange, this, &GXWindowController::undoDidChangeModel);
+        connect(document->undoManager(), &UndoManager::didRedoChange, this, &GXWindowController::undoDidChangeModel);
         registerObservers();
         // The first selection: the topmost visible text layer, else the
         // bottom layer.
@@ -525,6 +532,13 @@ void GXWindowController::selectionDidChange()
 GX3Layer* GXWindowController::currentLayer() const
 {
     return editView()->selectedLayersCount() ? editView()->currentLayer() : nullptr;
+}
+
+void GXWindowController::undoDidChangeModel()
+{
+    updateControls();
+    if (m_layersPanelController)
+        m_layersPanelController->updateControls();
 }
 
 void GXWindowController::updateControls()

@@ -117,6 +117,9 @@ public:
     void validateSelection();
     void selectionDidChange();
     void updateControls();
+    // After an undo or redo of the window's document: the inspector and the
+    // layers panel read the model again.
+    void undoDidChangeModel();
     GX3Layer* currentLayer() const;
 
     // ---- Inspector sections: the accordion and what decides its sections.
