@@ -41,6 +41,7 @@
 #include "Sources/Window/GXTransformController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -53,6 +54,7 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -892,7 +894,14 @@ void GXWindowController::showFontPanel()
                 panel->setAccessoryView(accessory);
         }
     }
+    // A tool window of this window: the window manager keeps it above the
+    // document window that opened it last, and it stays on the screen.
+    winId();
+    panel->winId();
+    if (QWindow* handle = panel->windowHandle())
+        handle->setTransientParent(windowHandle());
     panel->show();
+    WindowAdditions::keepOnScreen(*panel);
     panel->raise();
     panel->activateWindow();
 }
