@@ -231,10 +231,18 @@ void GXStyleController::buildEffectsPane()
     m_effectsView->setObjectName(QStringLiteral("glowView"));
     auto* layout = new QVBoxLayout(m_effectsView);
 
+    // The stroke switch on a row with its caption.
+    auto* strokeRow = new QHBoxLayout;
+    auto* strokeTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Stroke")), m_effectsView);
+    strokeTitle->setObjectName(QStringLiteral("strokeTitle"));
     m_strokeSwitch = new GXSwitchButton(m_effectsView);
     m_strokeSwitch->setProperty("tag", 101);
+    m_strokeSwitch->setAccessibleName(strokeTitle->text());
+    strokeTitle->setBuddy(m_strokeSwitch);
     connect(m_strokeSwitch, &GXSwitchButton::action, this, [this] { strokeControls(m_strokeSwitch); });
-    layout->addWidget(m_strokeSwitch);
+    strokeRow->addWidget(strokeTitle, 1);
+    strokeRow->addWidget(m_strokeSwitch);
+    layout->addLayout(strokeRow);
 
     m_strokeTableView = new GXStrokeTableView(m_effectsView);
     connect(m_strokeTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::strokeSelectionDidChange);
@@ -322,7 +330,11 @@ void GXStyleController::buildEffectsPane()
     connect(tintCheck, &QAbstractButton::clicked, this, [this] { shadowControls(m_glowTintCheckButton); });
     m_isShadowCheck->setChecked(true);
 
+    auto* effectsTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Post Effects")), m_effectsView);
+    effectsTitle->setObjectName(QStringLiteral("postEffectsTitle"));
+    layout->addWidget(effectsTitle);
     m_effectTableView = new GXEffectTableView(m_effectsView);
+    m_effectTableView->setAccessibleName(effectsTitle->text());
     connect(m_effectTableView, &GXEffectTableView::rowMoved, this, &GXStyleController::moveEffect);
     connect(m_effectTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::effectSelectionDidChange);
     layout->addWidget(m_effectTableView);
