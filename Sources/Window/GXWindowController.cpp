@@ -896,10 +896,15 @@ void GXWindowController::showFontPanel()
     }
     // A tool window of this window: the window manager keeps it above the
     // document window that opened it last, and it stays on the screen.
+    // The window system reads the owner when the panel is shown: one shown
+    // for another window is shown again.
     winId();
     panel->winId();
-    if (QWindow* handle = panel->windowHandle())
+    if (QWindow* handle = panel->windowHandle(); handle && handle->transientParent() != windowHandle()) {
+        if (panel->isVisible())
+            panel->hide();
         handle->setTransientParent(windowHandle());
+    }
     panel->show();
     WindowAdditions::keepOnScreen(*panel);
     panel->raise();

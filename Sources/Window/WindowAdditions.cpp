@@ -1,5 +1,6 @@
 #include "Sources/Window/WindowAdditions.h"
 
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QGuiApplication>
