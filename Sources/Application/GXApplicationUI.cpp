@@ -179,8 +179,8 @@ void GXApplicationUI::startOpening(const QString& path)
 
     // The progress shows in the window the person sees, once the opening
     // takes a while; its Cancel stops it and nothing opens.
-    auto* progress = new QProgressDialog(tr("Opening \"%1\"…").arg(QFileInfo(path).fileName()), tr("Cancel"), 0,
-                                         1000, QApplication::activeWindow());
+    auto* progress = new QProgressDialog(tr("Opening \"%1\"…").arg(QFileInfo(opening->path()).fileName()),
+                                         tr("Cancel"), 0, 1000, QApplication::activeWindow());
     progress->setObjectName(QStringLiteral("GXOpeningProgress"));
     progress->setWindowTitle(QApplication::applicationDisplayName());
     progress->setWindowModality(Qt::NonModal);
@@ -192,15 +192,18 @@ void GXApplicationUI::startOpening(const QString& path)
     connect(opening, &DocumentOpening::progressChanged, progress,
             [progress](double done) { progress->setValue(int(done * 1000)); });
     connect(progress, &QProgressDialog::canceled, opening, &DocumentOpening::cancel);
-    QTimer::singleShot(kProgressDelayMilliseconds, progress, [progress] { progress->show(); });
+    QTimer::singleShot(kProgressDelayMilliseconds, progress, [this, progress] {
+        if (m_openingProgress == progress)
+            progress->show();
+    });
 }
 
 void GXApplicationUI::openingFinished(Document* document, const QString& error)
 {
     m_opening = nullptr;
-    if (m_openingProgress) {
-        m_openingProgress->hide();
-        m_openingProgress->deleteLater();
+    if (QWidget* progress = std::exchange(m_openingProgress, nullptr)) {
+        progress->hide();
+        progress->deleteLater();
     }
     if (document) {
         qCInfo(lcApplicationUI).noquote() << "Opened" << document->fileURL();
