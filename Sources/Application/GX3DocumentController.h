@@ -155,6 +155,10 @@ public:
     static bool isBundleID(const QString& setIdentifier);
 
 protected:
+    QString pathForOpening(const QString& path) const override { return packagePathForArgument(path); }
+    Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>
+    makeDocumentForReadingURL(const QString& path, const QString& type) override;
+    QString openingError(const QString& path, const QString& error) const override;
     Status writeDocument(Document* document, const QString& path, const QString& type,
                          Document::SaveOperation operation) override;
 

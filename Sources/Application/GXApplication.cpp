@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QIcon>
 #include <QLoggingCategory>
+#include <QMessageBox>
 #include <QUrl>
 
 #include <memory>
@@ -134,17 +135,35 @@ int run(int argc, char** argv)
     if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
         fontManager->awakeFromNib();
 
-    // One instance per user: a second launch hands its files and links to
-    // the running one and ends.
+    // One instance per user: a launch while the instance lives hands its
+    // files and links to it and ends, or says why it cannot; it never
+    // becomes a second instance.
     const LaunchArguments launch = launchArguments(QApplication::arguments());
-    if (GXInstanceServer::sendToRunningInstance(launch.files, launch.urls)) {
-        qCInfo(lcApplication) << "Handed over to the running instance";
-        return 0;
-    }
     GXInstanceServer server;
-    const Status listening = server.listen();
-    if (!listening)
-        qCWarning(lcApplication).noquote() << "No instance socket:" << listening.error();
+    QString claimError;
+    switch (server.claim(&claimError)) {
+    case GXInstanceServer::Claim::Instance:
+        break;
+    case GXInstanceServer::Claim::AnotherInstance: {
+        const GXInstanceServer::HandOver handOver =
+            GXInstanceServer::handOverToRunningInstance(launch.files, launch.urls);
+        if (handOver.delivered) {
+            qCInfo(lcApplication) << "Handed over to the running instance";
+            return 0;
+        }
+        const QString message =
+            QApplication::translate("GXApplication", "Glyphex is already running, and the files could not be "
+                                                     "handed to it. %1 Nothing was opened.")
+                .arg(handOver.reason);
+        qCCritical(lcApplication).noquote() << message;
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), message);
+        return 1;
+    }
+    case GXInstanceServer::Claim::Unavailable:
+        qCWarning(lcApplication).noquote() << "No instance socket:" << claimError;
+        break;
+    }
 
     // Made on the first request, not at launch; it outlives the windows.
     std::unique_ptr<EngineRenderer3D> renderer;

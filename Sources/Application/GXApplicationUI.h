@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
@@ -31,9 +32,28 @@ public:
     // untitled documents, the files and URLs named, and an untitled document
     // when none opened.
     void launch(const QStringList& files, const QList<QUrl>& urls);
-    // Files and URLs handed over later (by a second launch).
+    // Files and URLs to open, at launch or handed over later (by a second
+    // launch): queued, and opened one at a time from the event loop, never
+    // while a modal window (an alert, a panel, a question) is up. At most
+    // kMaxWaitingFiles wait; more are refused with an error.
     void openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls);
-    bool openFile(const QString& path);
+    // Opens a file while the event loop runs, with a progress window whose
+    // Cancel stops the opening; what fails is reported by an alert.
+    void openFile(const QString& path);
+    // Whether files are waiting or being opened.
+    bool isOpeningFiles() const;
+    static constexpr qsizetype kMaxWaitingFiles = 1000;
+
+    // Alerts: the errors to show wait in a queue and show one at a time,
+    // each as a modal alert that runs no event loop of its own; at most
+    // kMaxWaitingAlerts wait, the rest are counted on the last one (every
+    // message is logged). On Qt's offscreen platform alerts are only
+    // logged unless shown on purpose.
+    void setAlertsShown(bool shown) { m_alertsShown = shown; }
+    // The alert on screen, if any, and the messages waiting behind it.
+    QWidget* currentAlert() const;
+    QStringList waitingAlerts() const;
+    static constexpr qsizetype kMaxWaitingAlerts = 50;
 
     // File > Quit: waits for AI requests, asks about unsaved changes, then
     // ends the loop.
@@ -66,8 +86,32 @@ private:
     void documentRemoved(Document* document);
     void openPanel();
     void report(const Status& status);
+    // Opens what waits, when nothing keeps it from it.
+    void processWaitingFiles();
+    void startOpening(const QString& path);
+    void openingFinished(Document* document, const QString& error);
+    void presentAlert(int icon, const QString& message);
+    void showNextAlert();
+    // Retries later what a modal window holds up.
+    void retryLater();
+
+    struct Alert
+    {
+        int icon = 0;
+        QString message;
+    };
 
     std::unique_ptr<GX3DocumentController> m_controller;
+    QStringList m_waitingFiles;
+    QList<QUrl> m_waitingURLs;
+    QPointer<DocumentOpening> m_opening;
+    QPointer<QWidget> m_openingProgress;
+    bool m_launching = false;
+    QList<Alert> m_alertQueue;
+    int m_droppedAlerts = 0;
+    QPointer<QWidget> m_alert;
+    bool m_alertsShown = true;
+    QTimer* m_retry = nullptr;
     QHash<Document*, QPointer<GXWindowController>> m_windows;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;

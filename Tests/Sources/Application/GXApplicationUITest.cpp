@@ -10,6 +10,7 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -26,7 +27,11 @@ TEST(GXApplicationUI, WindowsFollowTheirDocuments)
     {
         GXApplicationUI ui;
         ui.launch({folder.filePath(QStringLiteral("missing.gyx4"))}, {});
-        // The file that failed is reported; the untitled document opens.
+        // The file that failed is reported; the untitled document opens once
+        // the files named have been tried, from the event loop.
+        QDeadlineTimer deadline(20000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(ui.controller().documents().size(), 1);
         Document* document = ui.controller().documents().first();
         GXWindowController* window = ui.windowForDocument(document);
