@@ -138,6 +138,7 @@ void GX3CameraUnit3D::setOrientation(const Ogre::Quaternion& orientation)
         qCWarning(lcEngine3D).noquote() << "camera: an orientation of no length or not finite, the identity is used";
         m_orientation = Ogre::Quaternion::IDENTITY;
     } else if (std::abs(norm - 1.0) > 1.0e-6) {
+        warnHeld("orientation of length", norm, 1.0);
         m_orientation = Ogre::Quaternion(float(w / norm), float(x / norm), float(y / norm), float(z / norm));
     } else {
         // Already a turn: kept as given, so that it reads back the same.
@@ -184,6 +185,7 @@ void GX3CameraUnit3D::setFixedYaw(bool fixed, const Ogre::Vector3& axis)
         qCWarning(lcEngine3D).noquote() << "camera: a yaw axis of no length or not finite, unit Y is used";
         m_fixedYawAxis = Ogre::Vector3::UNIT_Y;
     } else if (std::abs(length - 1.0) > 1.0e-6) {
+        warnHeld("yaw axis of length", length, 1.0);
         m_fixedYawAxis = Ogre::Vector3(float(axis.x / length), float(axis.y / length), float(axis.z / length));
     } else {
         m_fixedYawAxis = axis;

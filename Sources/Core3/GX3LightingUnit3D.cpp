@@ -262,13 +262,14 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
         const auto keyOf = [&it](const QString& key) { return it.key() + QLatin1Char('/') + key; };
         // Numbers that place or dim the light are kept only when finite
         // in single precision, the precision the engine takes them in.
-        const auto number = [&](const QString& key) -> std::optional<float> {
+        const auto number = [&](const QString& key) -> std::optional<double> {
             if (!s.contains(key))
                 return std::nullopt;
-            const std::optional<float> value = finiteNumberAs<float>(s.value(key));
-            if (!value)
+            if (!finiteNumberAs<float>(s.value(key))) {
                 warnDropped(keyOf(key), QStringLiteral("no finite number"));
-            return value;
+                return std::nullopt;
+            }
+            return s.value(key).toDouble();
         };
         QVariantMap n;
         for (auto k = s.cbegin(); k != s.cend(); ++k) {
@@ -280,11 +281,11 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
                 // An angle is the older form of the spot's place: it was
                 // lit from (sin a, h, -cos a) before the rig's turn, so
                 // the position reads as that place.
-                const std::optional<float> angle = number(key_angle);
+                const std::optional<double> angle = number(key_angle);
                 if (!angle)
                     continue;
                 const double a = *angle;
-                const double h = number(key_height).value_or(0.0f);
+                const double h = number(key_height).value_or(0.0);
                 const double y = std::sqrt(std::sin(a) * std::sin(a) + h * h) > 1 ? 0 : h;
                 const double z = -std::cos(a);
                 n.insert(key_position, QVariant::fromValue(GXPosition(std::sin(a), y, z)));
@@ -299,17 +300,17 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
                 continue;
             }
             if (key.startsWith(QLatin1String("Attenuation"))) {
-                if (const std::optional<float> value = number(key))
-                    n.insert(key, *value);
+                if (number(key))
+                    n.insert(key, k.value());
                 continue;
             }
             n.insert(key, k.value());
         }
         if (!s.contains(key_position) && !n.contains(key_position) && s.contains(QStringLiteral("X"))
             && s.contains(QStringLiteral("Y")) && s.contains(QStringLiteral("Z"))) {
-            const std::optional<float> x = number(QStringLiteral("X"));
-            const std::optional<float> y = number(QStringLiteral("Y"));
-            const std::optional<float> z = number(QStringLiteral("Z"));
+            const std::optional<double> x = number(QStringLiteral("X"));
+            const std::optional<double> y = number(QStringLiteral("Y"));
+            const std::optional<double> z = number(QStringLiteral("Z"));
             if (x && y && z)
                 n.insert(key_position, QVariant::fromValue(GXPosition(*x, *y, *z)));
         }

@@ -112,14 +112,16 @@ protected:
     GX3MaterialUnit3D unit;
 };
 
-// Along a row or column through the middle, how often the picture turns
-// from red to blue or back (opaque pixels only).
+// Along a row or column through the middle of a stripe (the centre is a
+// stripe's edge), how often the picture turns from red to blue or back
+// (opaque pixels only).
 int turns(const Picture& picture, bool alongRow)
 {
+    const int line = kSize / 2 + kSize / 10;
     int count = 0;
     int last = -1;
     for (int i = 0; i < kSize; ++i) {
-        const Pixel& p = alongRow ? picture.at(i, kSize / 2) : picture.at(kSize / 2, i);
+        const Pixel& p = alongRow ? picture.at(i, line) : picture.at(line, i);
         if (p[3] < 250)
             continue;
         const int kind = p[0] > p[2] ? 0 : 1;
