@@ -5,6 +5,7 @@
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -258,13 +259,18 @@ std::optional<QTransform> GX3TextureUnit::tileTransform(const QSizeF& content, c
         // Older archives stored the tile scale against the texture's
         // diagonal; converted once, against this content.
         const double factor = scaleFactor();
-        if (factor != 0.0 && std::isfinite(factor))
-            m_textureScale = m_textureScale / factor * std::hypot(content.width(), content.height())
-                             / std::hypot(size.width(), size.height());
+        const double converted = m_textureScale / factor * std::hypot(content.width(), content.height())
+                                 / std::hypot(size.width(), size.height());
+        // A conversion that leaves the numbers keeps the scale read.
+        if (factor != 0.0 && PropertyListValues::isFiniteAs<float>(converted))
+            m_textureScale = converted;
         setScaleFactorNeedsSetup(false);
         emit textureScaleChanged();
     }
-    const double k = float(m_textureScale * scaleFactor());
+    const double product = m_textureScale * scaleFactor();
+    if (!PropertyListValues::isFiniteAs<float>(product))
+        return std::nullopt;
+    const double k = float(product);
     const double step = k * scale;
     if (!(step > 0.0) || !std::isfinite(step))
         return std::nullopt;
@@ -417,6 +423,11 @@ bool GX3TextureUnit::deserialize(const QVariantMap& dict, double buildVersion)
         return false;
     if (dict.contains(key_composition) && dict.value(key_composition).typeId() != QMetaType::QByteArray)
         return refuseArchive(key_composition);
+    // The tile scale those builds fold with the factor must stay a number
+    // once stored (and written back) in single precision.
+    if (buildVersion >= 690 && buildVersion <= 691 && archivedScaleFactor(dict) > 0.0
+        && !PropertyListValues::isFiniteAs<float>(dict.value(key_scale).toDouble() * archivedScaleFactor(dict)))
+        return refuseArchive(key_scale);
     if (!GX3Unit2D::deserialize(dict, buildVersion))
         return false;
     if (dict.contains(key_dataRef)) {

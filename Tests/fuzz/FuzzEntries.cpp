@@ -7,6 +7,8 @@
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXWebFontDownloader.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <vector>
 
 namespace FuzzEntries {
 
@@ -206,6 +209,34 @@ void webFontCatalogue(const uint8_t* data, size_t size)
     }
 }
 
+// A 3D style archive (a layer's "style unit 3D") read into a new 3D text
+// layer's style, as a document open reads it, then drawn once, small, with
+// its glow; its pick and its box as the canvas asks for them. Odd sizes
+// read as an archive without a build number, even ones as the running
+// build. Without the engine only the reading runs.
+void style3DRender(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const Result<QVariant> value = PropertyList::read(bytes(data, size));
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return;
+    const std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(96, 64));
+    GX3StyleUnit3D* style = layer ? layer->styleUnit3D() : nullptr;
+    if (!style)
+        return;
+    const double build = size % 2 ? GX3Unit::archiveBuildWithoutNumber : GXEnvironment::buildVersion();
+    style->deserialize(value->toMap(), build);
+    // What was read must write and read back.
+    GX3StyleUnit3D copy;
+    copy.deserialize(style->serialize(), GXEnvironment::buildVersion());
+    constexpr int w = 48, h = 32;
+    std::vector<uchar> pixels(std::size_t(w) * h * 4);
+    std::vector<uchar> glow(pixels.size());
+    (void)style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, pixels.data(), glow.data());
+    (void)style->pickPoint(QPointF(0.5, 0.5), Ogre::Matrix4::IDENTITY);
+    (void)style->objectBounds2D();
+}
+
 } // namespace
 
 const std::vector<Entry>& all()
@@ -224,6 +255,7 @@ const std::vector<Entry>& all()
         {"document_archive", documentArchive},
         {"webfont_catalogue", webFontCatalogue},
         {"live_link_message", liveLinkMessage},
+        {"style3d_render", style3DRender},
     };
     return entries;
 }
@@ -237,12 +269,21 @@ const Entry* find(std::string_view name)
     return nullptr;
 }
 
-void setUp()
+bool drawsWithEngine(std::string_view name)
+{
+    return name == "style3d_render";
+}
+
+void setUp(bool withEngine)
 {
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [withEngine] {
         registerFoundationArchiveCoders();
         registerCore3ArchiveCoders();
+        if (withEngine) {
+            QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
+            return;
+        }
         // Archives are read as a document open reads them, but with no 3D
         // engine: a 3D layer keeps the box it was stored with, and fuzzing
         // never starts a GL driver, whatever display the process finds.

@@ -24,8 +24,14 @@ const std::vector<Entry>& all();
 const Entry* find(std::string_view name);
 
 // Once per process: registers what the readers need (archive coders, image
-// kinds), puts a 3D engine that did not start in place of the real one, and
-// silences their warnings so fuzzing is not slowed by logging.
-void setUp();
+// kinds) and silences their warnings so fuzzing is not slowed by logging.
+// Without `withEngine` a 3D engine that did not start stands in for the real
+// one, so that no reader ever starts a GL driver; with it the real engine
+// starts on first use (on an X server: xvfb-run), for the entries that draw.
+void setUp(bool withEngine = false);
+
+// Whether the entry draws with the 3D engine; its fuzzer runs on an X
+// server and starts the real one.
+bool drawsWithEngine(std::string_view name);
 
 } // namespace FuzzEntries
