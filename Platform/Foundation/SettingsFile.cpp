@@ -321,6 +321,18 @@ bool continues(const QByteArray& line)
 
 // ---- Writing ----
 
+// A half of a surrogate pair without its other half has no UTF-8 form: it is
+// written as an escape, which reads back as the same character.
+bool isLoneSurrogate(const QString& text, qsizetype i)
+{
+    const QChar ch = text.at(i);
+    if (ch.isHighSurrogate())
+        return i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate();
+    if (ch.isLowSurrogate())
+        return i == 0 || !text.at(i - 1).isHighSurrogate();
+    return false;
+}
+
 void appendEscapedText(const QString& text, QByteArray& out)
 {
     const bool asData = text.startsWith(kByteArrayPrefix) || text.startsWith(QLatin1String("@Variant("));
@@ -365,7 +377,7 @@ void appendEscapedText(const QString& text, QByteArray& out)
         if (escape) {
             flush(i);
             out += escape;
-        } else if (ch <= 0x1F || (ch >= 0x7F && asData)) {
+        } else if (ch <= 0x1F || (ch >= 0x7F && asData) || isLoneSurrogate(text, i)) {
             flush(i);
             out += "\\x" + QByteArray::number(ch, 16);
             escapeNextIfDigit = true;
@@ -433,7 +445,14 @@ bool appendValue(const QVariant& value, QByteArray& out)
 
 bool readFromDevice(QIODevice& device, QSettings::SettingsMap& map)
 {
-    const QByteArray text = device.read(kMaxFileBytes + 1);
+    // Read in pieces: asking for the whole limit at once would allocate it.
+    QByteArray text;
+    while (text.size() <= kMaxFileBytes) {
+        const QByteArray piece = device.read(64 * 1024);
+        if (piece.isEmpty())
+            break;
+        text += piece;
+    }
     Result<QSettings::SettingsMap> read = SettingsFile::read(text);
     if (!read)
         return false;
@@ -485,7 +504,7 @@ Result<QSettings::SettingsMap> read(const QByteArray& input)
             if (name.compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
                 section.clear();
             else if (name.compare(QLatin1String("%general"), Qt::CaseInsensitive) == 0)
-                section = QStringLiteral("General/");
+                section = name.mid(1) + QLatin1Char('/');
             else
                 section = name + QLatin1Char('/');
             continue;
@@ -507,7 +526,10 @@ Result<QByteArray> write(const QSettings::SettingsMap& map)
     // Keys "section/key" by section, the unnamed one as "[General]" first.
     QMap<QString, QList<QPair<QString, QVariant>>> sections;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        const qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        // A key that starts or ends with '/' stays whole in "[General]".
+        qsizetype slash = it.key().indexOf(QLatin1Char('/'));
+        if (slash == 0 || slash == it.key().size() - 1)
+            slash = -1;
         const QString section = slash < 0 ? QString() : it.key().left(slash);
         const QString key = slash < 0 ? it.key() : it.key().mid(slash + 1);
         sections[section].append({key, it.value()});
@@ -520,7 +542,7 @@ Result<QByteArray> write(const QSettings::SettingsMap& map)
         if (it.key().isEmpty())
             out += "General";
         else if (it.key().compare(QLatin1String("general"), Qt::CaseInsensitive) == 0)
-            out += "%General";
+            out += '%' + it.key().toLatin1();
         else
             appendEscapedKey(it.key(), out);
         out += "]\n";
