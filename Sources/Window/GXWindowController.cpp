@@ -124,8 +124,12 @@ GXWindowController::~GXWindowController()
     NotificationCenter::defaultCenter().removeObservers(this);
     // The inspector's bindings read through this controller: they go before
     // the parts they read do.
-    if (m_styleController)
+    if (m_styleController) {
         m_styleController->removeBindings();
+        // A field that loses the focus while the window goes still ends its
+        // editing: the inspector then reads no selection of this window.
+        m_styleController->setSelection({});
+    }
     // The layers panel reads this window's document and canvas: it goes
     // before they do.
     delete m_layersPanelController;

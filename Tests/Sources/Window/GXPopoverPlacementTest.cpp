@@ -40,6 +40,8 @@ class GXPopoverPlacementTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The process's font manager and panel are the application's.
+        GXApplication::installFontClasses();
         GXFilterCatalog::registerAll();
         GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
         GXWorkspace::setLocations(locations);
@@ -145,7 +147,6 @@ TEST_F(GXPopoverPlacementTest, GradientPresetsOpenBesideTheirButtonOnTheScreen)
 
 TEST_F(GXPopoverPlacementTest, FontsWindowIsAToolWindowOfTheDocumentWindowOnTheScreen)
 {
-    GXApplication::installFontClasses();
     GXFontManager* manager = GXFontManager::sharedFontManager();
     ASSERT_NE(manager, nullptr);
     manager->awakeFromNib();

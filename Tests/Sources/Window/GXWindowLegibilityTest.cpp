@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXLayersController.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -105,18 +106,31 @@ protected:
 
 TEST_F(GXWindowLegibilityTest, EmptySelectionTextIsWhole)
 {
-    QCoreApplication::processEvents();
-    ASSERT_EQ(window->editView()->selectedLayersCount(), 0);
-    QWidget* empty = window->emptySelectionView();
-    ASSERT_NE(empty, nullptr);
-    ASSERT_TRUE(empty->isVisible());
-    const QList<QLabel*> labels = empty->findChildren<QLabel*>();
-    ASSERT_FALSE(labels.isEmpty());
-    EXPECT_EQ(cutTexts(empty), QStringList());
-    for (const QSize& size : {QSize(1200, 800), QSize(700, 500)}) {
-        window->resize(size);
+    // A window opened on a design selects its text layer before it shows, as
+    // at launch; a small window then lets the layer go, and the inspector
+    // fades to the empty selection.
+    addTextLayer();
+    window->hide();
+    GXWindowController opened;
+    opened.setDocument(document.get());
+    ASSERT_EQ(opened.editView()->selectedLayersCount(), 1);
+    opened.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&opened));
+    for (const QSize& size : {QSize(700, 500), QSize(1200, 800)}) {
+        SCOPED_TRACE(size.width());
+        opened.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+        QTest::qWait(int(GXEnvironment::defaultAnimationDuration() * 1000.0) + 200);
+        opened.resize(size);
         QCoreApplication::processEvents();
-        EXPECT_EQ(cutTexts(empty), QStringList()) << size.width();
+        opened.selectedLayersController()->setSelectionIndexes(IndexSet());
+        QTest::qWait(int(GXEnvironment::defaultAnimationDuration() * 1000.0) + 200);
+        ASSERT_EQ(opened.editView()->selectedLayersCount(), 0);
+        QWidget* empty = opened.emptySelectionView();
+        ASSERT_NE(empty, nullptr);
+        ASSERT_TRUE(empty->isVisible());
+        ASSERT_FALSE(empty->findChildren<QLabel*>().isEmpty());
+        EXPECT_EQ(empty->geometry(), opened.rightPanelView()->rect());
+        EXPECT_EQ(cutTexts(empty), QStringList());
     }
 }
 
