@@ -195,7 +195,7 @@ TEST_F(GXDocumentOpeningTest, ACancelOpensNothing)
 // the person sees, its Cancel opens nothing, and the program goes on.
 TEST_F(GXDocumentOpeningTest, TheProgressWindowCancels)
 {
-    const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), 4500);
+    const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), 3000);
     ASSERT_FALSE(path.isEmpty());
     GXApplicationUI ui;
     ui.openFile(path);
