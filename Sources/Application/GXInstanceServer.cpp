@@ -75,7 +75,8 @@ GXLiveLink::GXLiveLink(QLocalSocket* socket, QObject* parent, GXLinkBudget* budg
         m_idle.setSingleShot(true);
         m_idle.setInterval(idleMilliseconds);
         connect(&m_idle, &QTimer::timeout, this, [this] {
-            refuse(tr("Nothing was received for %1 s; the connection is closed.").arg(m_idle.interval() / 1000));
+            refuse(tr("Nothing was received for %1 s; the connection is closed.")
+                       .arg(QString::number(m_idle.interval() / 1000.0)));
         });
         m_idle.start();
     }

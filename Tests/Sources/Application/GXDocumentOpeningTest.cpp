@@ -24,6 +24,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace {
 
 template <class Condition>
@@ -193,7 +195,7 @@ TEST_F(GXDocumentOpeningTest, ACancelOpensNothing)
 // the person sees, its Cancel opens nothing, and the program goes on.
 TEST_F(GXDocumentOpeningTest, TheProgressWindowCancels)
 {
-    const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), 4500);
+    const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), 3000);
     ASSERT_FALSE(path.isEmpty());
     GXApplicationUI ui;
     ui.openFile(path);
@@ -292,6 +294,10 @@ TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
     QObject::connect(&first, &QProcess::readyReadStandardError, [&] { firstLog += first.readAllStandardError(); });
     first.start(programPath(), {});
     ASSERT_TRUE(first.waitForStarted(10000));
+    // The first is the instance once it listens.
+    const QString socket = QDir(run).filePath(QStringLiteral("glyphex-%1").arg(getuid()));
+    ASSERT_TRUE(spinUntil([&] { return QFileInfo::exists(socket) || first.state() != QProcess::Running; }));
+    ASSERT_EQ(first.state(), QProcess::Running) << firstLog.toStdString();
     const auto launch = [&](const QStringList& arguments) {
         QProcess second;
         second.setProcessEnvironment(environment);
