@@ -261,7 +261,7 @@ class Checks:
         return passed
 
     def keep_screenshot(self, label):
-        path = os.path.join(self.artifacts, "%s-%s.png" % (self.part, label))
+        path = os.path.join(self.artifacts, "%s-%s.png" % (self.part, label.replace(" ", "-")))
         try:
             write_png(path, self.screenshot())
             print("road: screenshot kept: %s" % path, flush=True)
@@ -400,8 +400,6 @@ class XSession:
             command += ["--pid", str(pid)]
         if name is not None:
             command += ["--name", name]
-        else:
-            command += ["--name", "."]
         result = self.run(command, check=False, timeout=10)
         return [int(w) for w in result.stdout.split()]
 
@@ -416,9 +414,14 @@ class XSession:
 
     def geometry(self, window):
         """Client area: x, y, width, height on the screen."""
-        out = self.run(["xdotool", "getwindowgeometry", "--shell", str(window)]).stdout.decode()
-        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
-        return int(values["X"]), int(values["Y"]), int(values["WIDTH"]), int(values["HEIGHT"])
+        out = self.run(["xwininfo", "-id", str(window)]).stdout.decode()
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                key, _, value = line.partition(":")
+                values[key.strip()] = value.strip()
+        return (int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"]),
+                int(values["Width"]), int(values["Height"]))
 
     def window_name(self, window):
         return self.run(["xdotool", "getwindowname", str(window)], check=False).stdout.decode(errors="replace").strip()
