@@ -455,33 +455,45 @@ class XSession:
         self.run(["xdotool", "type", "--delay", "40", text])
         time.sleep(0.15)
 
+    def pointer(self):
+        out = self.run(["xdotool", "getmouselocation", "--shell"], check=False).stdout.decode()
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("X", -1)), int(values.get("Y", -1))
+
+    def move_pointer(self, x, y):
+        # Not "mousemove --sync": it waits for a motion that never comes when
+        # the pointer is already there.
+        self.run(["xdotool", "mousemove", str(int(x)), str(int(y))])
+        wait_for(lambda: self.pointer() == (int(x), int(y)), 3, "pointer", interval=0.02)
+
     def click(self, x, y, button=1, double=False):
-        self.run(["xdotool", "mousemove", "--sync", str(int(x)), str(int(y))])
+        self.move_pointer(x, y)
         time.sleep(0.05)
         command = ["xdotool", "click"] + (["--repeat", "2", "--delay", "80"] if double else []) + [str(button)]
         self.run(command)
         time.sleep(0.2)
 
     def drag(self, x0, y0, x1, y1, steps=8):
-        self.run(["xdotool", "mousemove", "--sync", str(int(x0)), str(int(y0)), "mousedown", "1"])
+        self.move_pointer(x0, y0)
+        self.run(["xdotool", "mousedown", "1"])
         for i in range(1, steps + 1):
-            self.run(["xdotool", "mousemove", "--sync", str(int(x0 + (x1 - x0) * i / steps)),
-                      str(int(y0 + (y1 - y0) * i / steps))])
+            self.move_pointer(x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps)
             time.sleep(0.03)
         self.run(["xdotool", "mouseup", "1"])
         time.sleep(0.2)
 
 
-def settle(session, window, timeout=10, quiet=0.5):
-    """Waits until the window's picture stops changing for `quiet` seconds
-    (renders on worker threads land a moment after the event)."""
+def settle(session, window, timeout=10, quiet=0.5, area=None):
+    """Waits until the window's picture (or its `area`: x, y, w, h) stops
+    changing for `quiet` seconds (renders on worker threads land a moment
+    after the event; a text caret blinks elsewhere)."""
     end = time.monotonic() + timeout
     last = session.screenshot(window)
     still_since = time.monotonic()
     while time.monotonic() < end:
         time.sleep(0.15)
         now = session.screenshot(window)
-        if now.rgb != last.rgb:
+        if (now.crop(*area).rgb != last.crop(*area).rgb) if area else (now.rgb != last.rgb):
             last = now
             still_since = time.monotonic()
         elif time.monotonic() - still_since >= quiet:
