@@ -362,7 +362,12 @@ class XSession:
         return process
 
     def run(self, command, check=True, timeout=30, input=None):
-        result = subprocess.run(command, env=self.env, capture_output=True, timeout=timeout, input=input)
+        try:
+            result = subprocess.run(command, env=self.env, capture_output=True, timeout=timeout, input=input)
+        except subprocess.TimeoutExpired:
+            if check:
+                raise StepFailed("%s did not end within %d s" % (" ".join(command), timeout))
+            return subprocess.CompletedProcess(command, -1, b"", b"timed out")
         if check and result.returncode != 0:
             raise StepFailed("%s failed: %s" % (" ".join(command), result.stderr.decode(errors="replace").strip()))
         return result
@@ -427,7 +432,7 @@ class XSession:
         return self.run(["xdotool", "getwindowname", str(window)], check=False).stdout.decode(errors="replace").strip()
 
     def activate(self, window):
-        self.run(["xdotool", "windowactivate", "--sync", str(window)], check=False, timeout=10)
+        self.run(["xdotool", "windowactivate", str(window)], check=False, timeout=10)
         # The manager gives focus; the toolkit sees it a moment later.
         wait_for(lambda: self.active_window() == window, 5, "focus")
 
