@@ -268,15 +268,21 @@ class Checks:
         except Exception as error:  # the X server may be gone
             print("road: no screenshot for %s: %s" % (label, error), flush=True)
 
-    def summary(self):
+    def summary(self, known=()):
+        """Writes the list; returns how many failed that are not in `known`
+        (names of checks whose failure is expected for now)."""
         passed = sum(1 for _, ok, _ in self.results if ok)
         failed = len(self.results) - passed
+        unexpected = [name for name, ok, _ in self.results if not ok and name not in known]
         path = os.path.join(self.artifacts, "%s-checks.txt" % self.part)
         with open(path, "w") as f:
             for name, ok, detail in self.results:
-                f.write("%s %s %s\n" % ("PASS" if ok else "FAIL", name, detail))
-        print("road: %s: %d checks passed, %d failed (list in %s)" % (self.part, passed, failed, path))
-        return failed
+                word = "PASS" if ok else ("KNOWN" if name in known else "FAIL")
+                f.write("%s %s %s\n" % (word, name, detail))
+        print("road: %s: %d checks passed, %d failed%s (list in %s)"
+              % (self.part, passed, failed,
+                 ", %d of them known" % (failed - len(unexpected)) if failed > len(unexpected) else "", path))
+        return len(unexpected)
 
 
 # ---- The X session --------------------------------------------------------------
