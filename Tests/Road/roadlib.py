@@ -7,8 +7,6 @@ import shutil
 import signal
 import struct
 import subprocess
-import sys
-import tempfile
 import time
 import zlib
 
