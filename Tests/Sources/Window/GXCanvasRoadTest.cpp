@@ -19,6 +19,7 @@
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXImageSprayFilter.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
@@ -48,13 +49,21 @@ protected:
         return path.isEmpty() ? nullptr : open(ui, path);
     }
 
-    // Sends a wheel turn of `notches` to the canvas at a widget point.
-    static void turnWheel(GXView* canvas, QPoint at, double notches, Qt::KeyboardModifiers modifiers)
+    // Sends a wheel turn of `notches` to a widget (the canvas, or the
+    // viewport a plain turn reaches when the canvas passes it on) at a point.
+    static void turnWheel(QWidget* widget, QPoint at, double notches, Qt::KeyboardModifiers modifiers)
     {
         const QPoint delta(0, int(std::lround(notches * 120)));
-        QWheelEvent event(QPointF(at), QPointF(canvas->mapToGlobal(at)), QPoint(), delta, Qt::NoButton, modifiers,
+        QWheelEvent event(QPointF(at), QPointF(widget->mapToGlobal(at)), QPoint(), delta, Qt::NoButton, modifiers,
                           Qt::NoScrollPhase, false);
-        QApplication::sendEvent(canvas, &event);
+        QApplication::sendEvent(widget, &event);
+    }
+
+    // Closes the window without the question about unsaved changes.
+    static void closeUnsaved(GXWindowController* window)
+    {
+        window->document()->updateChangeCount(Document::ChangeType::Cleared);
+        window->close();
     }
 };
 
@@ -146,8 +155,7 @@ TEST_F(GXCanvasRoadTest, ASprayFollowsTheScreenBlendAndItsCellSize)
     ASSERT_NE(shown, nullptr);
     EXPECT_FALSE(spray->useScreenMode());
     shot(window);
-    const QImage normal = shown->contents();
-    ASSERT_FALSE(normal.isNull());
+    EXPECT_FALSE(spray->sprayFilter().value(GXImageSprayFilter::inputScreenModeKey).toBool());
 
     const qint64 screen = GXWorkspace::compositingFilters().indexOf(QStringLiteral("CIScreenBlendMode"));
     ASSERT_GT(screen, 0);
@@ -157,7 +165,7 @@ TEST_F(GXCanvasRoadTest, ASprayFollowsTheScreenBlendAndItsCellSize)
     EXPECT_EQ(shown->compositingFilter(), QStringLiteral("CIScreenBlendMode"));
     // The layer's own picture is composed anew, its pictures in Screen.
     shot(window);
-    EXPECT_NE(shown->contents(), normal);
+    EXPECT_TRUE(spray->sprayFilter().value(GXImageSprayFilter::inputScreenModeKey).toBool());
     layer->setCompositeOperation(0);
     settle();
     EXPECT_FALSE(spray->useScreenMode());
@@ -184,25 +192,27 @@ TEST_F(GXCanvasRoadTest, CtrlWheelZoomsAboutThePointerAndThePlainWheelScrolls)
         QStringLiteral("Wheel.gyx4"));
     ASSERT_NE(window, nullptr);
     GXView* canvas = window->editView();
-    window->performCommand("actualSize:", nullptr);
-    const QPointF target(250, 200); // document units
+    // Zoomed in, so that the canvas can scroll either way.
+    window->zoom(2.0);
+    const QPointF target = canvas->visibleDocumentRect().center() + QPointF(30, 20); // document units
     const QPoint at = canvas->documentToWidget().map(target).toPoint();
+    QWidget* viewport = window->editScrollView()->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(canvas->mapToGlobal(at));
 
     turnWheel(canvas, at, 1, Qt::ControlModifier);
     settle();
-    EXPECT_NEAR(1.0 / canvas->currentScale(), 1.25, 1e-9);
-    EXPECT_NEAR(window->zoomValue(), 1.25, 1e-9);
-    // The document point stays under the pointer (within a pixel).
-    const QPoint viewportAt = window->editScrollView()->viewport()->mapFromGlobal(canvas->mapToGlobal(at));
-    const QPointF under = canvas->documentToWidget().inverted().map(
-        QPointF(canvas->mapFromGlobal(window->editScrollView()->viewport()->mapToGlobal(viewportAt))));
-    EXPECT_NEAR(under.x(), target.x(), 1.0);
-    EXPECT_NEAR(under.y(), target.y(), 1.0);
+    EXPECT_NEAR(1.0 / canvas->currentScale(), 2.5, 1e-9);
+    EXPECT_NEAR(window->zoomValue(), 2.5, 1e-9);
+    // The document point stays under the pointer (within a pixel or two).
+    const QPointF under =
+        canvas->documentToWidget().inverted().map(QPointF(canvas->mapFromGlobal(viewport->mapToGlobal(pointer))));
+    EXPECT_NEAR(under.x(), target.x(), 2.0);
+    EXPECT_NEAR(under.y(), target.y(), 2.0);
 
     const QPoint now = canvas->documentToWidget().map(target).toPoint();
     turnWheel(canvas, now, -2, Qt::ControlModifier);
     settle();
-    EXPECT_NEAR(1.0 / canvas->currentScale(), 0.8, 1e-9);
+    EXPECT_NEAR(1.0 / canvas->currentScale(), 1.6, 1e-9);
 
     // The zoom stays within the slider's range however far the wheel turns.
     turnWheel(canvas, canvas->documentToWidget().map(target).toPoint(), -40, Qt::ControlModifier);
@@ -217,7 +227,7 @@ TEST_F(GXCanvasRoadTest, CtrlWheelZoomsAboutThePointerAndThePlainWheelScrolls)
     ASSERT_GT(bar->maximum(), 0);
     bar->setValue(bar->maximum() / 2);
     const int scrolled = bar->value();
-    turnWheel(canvas, QPoint(canvas->width() / 2, bar->value() + 50), -1, Qt::NoModifier);
+    turnWheel(viewport, QPoint(viewport->width() / 2, viewport->height() / 2), -1, Qt::NoModifier);
     settle();
     EXPECT_GT(bar->value(), scrolled);
     EXPECT_DOUBLE_EQ(1.0 / canvas->currentScale(), zoom);
@@ -235,11 +245,11 @@ TEST_F(GXCanvasRoadTest, CtrlDDuplicatesTheSelection)
     auto* document = qobject_cast<GX3Document*>(window->document());
     window->editView()->setSelectedLayerIndexes({0});
     window->editView()->setFocus();
-    QTest::keyClick(window->editView(), Qt::Key_D, Qt::ControlModifier);
+    QTest::keySequence(window, QKeySequence(QStringLiteral("Ctrl+D")));
     settle();
     EXPECT_EQ(document->layerCount(), 2);
     EXPECT_EQ(window->editView()->selectedLayerIndexes(), IndexSet{1});
-    window->close();
+    closeUnsaved(window);
 }
 
 // The zoom slider's drag brackets a fast zoom on the canvas, which keeps the

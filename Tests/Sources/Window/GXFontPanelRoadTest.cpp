@@ -190,5 +190,6 @@ TEST_F(GXFontPanelRoadTest, FacesAndSizesChosenInTheFontsWindowReachTheSelectedT
         EXPECT_EQ(fontOf(layer), after);
     }
     panel->hide();
+    document->updateChangeCount(Document::ChangeType::Cleared);
     window->close();
 }
