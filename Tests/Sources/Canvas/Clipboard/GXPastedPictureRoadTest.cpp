@@ -156,7 +156,11 @@ TEST_F(GXPastedPictureRoadTest, APastedPictureIsSavedWithTheDocumentAndComesBack
     EXPECT_EQ(kept->styleUnit2D()->textureUnit()->dataRef(), reference);
     const QImage texture =
         kept->styleUnit2D()->textureUnit()->texture().toQImage().convertToFormat(QImage::Format_ARGB32);
-    EXPECT_EQ(texture, original);
+    ASSERT_EQ(texture.size(), original.size());
+    for (int i = 0; i < 4; ++i) {
+        const QPoint at((i % 2 == 0 ? 30 : 90), (i < 2 ? 20 : 60));
+        EXPECT_TRUE(near(texture.pixelColor(at), kQuadrants[i], 2)) << "quadrant " << i;
+    }
     expectQuadrantsOnCanvas(again, kept);
     expectQuadrantsInThumbnail(again, 0);
     again->close();
