@@ -424,7 +424,8 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
     } else if (keyPath == QLatin1String("originPoint")) {
         if (!layer)
             return;
-        setPosition(unit ? unit->displayLayerBounds(QRectF(layer->originPoint(), layer->size()), contentsScale())
+        setPosition(unit ? unit->drawingBounds(QRectF(layer->originPoint(), layer->size()),
+                                               GX3StyleUnit2D::kDisplayLayerBounds)
                                .topLeft()
                          : QPointF());
         for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
@@ -765,7 +766,7 @@ void GXCALayer::updateSize()
     setTransform(QTransform());
     QRectF frame;
     if (GX3StyleUnit2D* unit = style())
-        frame = unit->displayLayerBounds(QRectF(layer->originPoint(), layer->size()), contentsScale());
+        frame = unit->drawingBounds(QRectF(layer->originPoint(), layer->size()), GX3StyleUnit2D::kDisplayLayerBounds);
     if (superlayer() && qobject_cast<GXView*>(superlayer()->delegate())) {
         const double pixel = 1.0 / contentsScale();
         frame.adjust(0, 0, pixel, pixel);

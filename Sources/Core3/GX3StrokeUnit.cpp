@@ -280,15 +280,6 @@ QRectF GX3StrokeUnit::extentBound(const QRectF& rect) const
     return rect.adjusted(-margin, -margin, margin, margin);
 }
 
-double GX3StrokeUnit::ringReachAtScale(double scale) const
-{
-    if (m_strokeList.isEmpty() || !(scale > 0.0) || !std::isfinite(scale))
-        return 0.0;
-    // As the drawing measures it: whole pixels at that scale.
-    const double reach = std::ceil(GXStrokeFilter::ringReach(fullWidth() * scale)) / scale;
-    return std::isfinite(reach) ? reach : 0.0;
-}
-
 std::optional<BezierPath> GX3StrokeUnit::bezierPathForRect(const QRectF& rect) const
 {
     GX3DataProvider2D* provider = dataProvider();

@@ -145,9 +145,6 @@ public:
     // Grown on every side by half the rounded-up full width plus twice the
     // factor.
     QRectF extentBound(const QRectF& rect) const override;
-    // How far beyond the content the rings reach when drawn at `scale`
-    // pixels per point, in points; 0 without strokes.
-    double ringReachAtScale(double scale) const;
     // The outline to stroke for content of the rectangle's size: the
     // rectangle itself for a picture, otherwise the provider's outline.
     std::optional<BezierPath> bezierPathForRect(const QRectF& rect) const;

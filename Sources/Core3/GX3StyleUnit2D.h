@@ -327,12 +327,6 @@ public:
     class CALayer* makeCALayer(class CALayer* parent, const QRectF& rect, double position);
     // The flags of the canvas's frame: what the display layer shows.
     static constexpr quint32 kDisplayLayerBounds = kBoundsStrokes | kBoundsGlow | kBoundsContentGap;
-    // The display layer's rectangle for the layer rectangle `rect` shown at
-    // `scale` pixels per point: the drawing bounds of kDisplayLayerBounds,
-    // grown where the stroke's rings reach further at that scale (their
-    // blur is measured in pixels, so they reach further in points the
-    // smaller the zoom).
-    QRectF displayLayerBounds(const QRectF& rect, double scale) const;
     // The style's picture for a display layer: the part `drawable` of the
     // drawing bounds (the layer's own coordinates, origin at the bounds'
     // origin, y up) at `scale` pixels per point. Null when there is nothing

@@ -26,7 +26,7 @@ CALayer* GX3StyleUnit2D::makeCALayer(CALayer* parent, const QRectF& rect, double
     layer->setDelegate(this);
     // A plain layer (no canvas installed) still shows where the layer is.
     if (layer->bounds().isEmpty())
-        layer->setFrame(displayLayerBounds(rect, layer->contentsScale()));
+        layer->setFrame(drawingBounds(rect, kDisplayLayerBounds));
     // The glow lies behind the layer, the inner shadow in front of it; each
     // shows only while its unit is on and the layer visible.
     const bool visible = this->layer() && this->layer()->isVisible();
@@ -44,17 +44,6 @@ CALayer* GX3StyleUnit2D::makeCALayer(CALayer* parent, const QRectF& rect, double
     return layer;
 }
 
-QRectF GX3StyleUnit2D::displayLayerBounds(const QRectF& rect, double scale) const
-{
-    QRectF bounds = drawingBounds(rect, kDisplayLayerBounds);
-    if (m_strokeUnit->isStroke()) {
-        const double reach = m_strokeUnit->ringReachAtScale(scale);
-        if (reach > 0.0)
-            bounds = bounds.united(rect.adjusted(-reach, -reach, reach, reach));
-    }
-    return bounds;
-}
-
 CIImage GX3StyleUnit2D::ciImageForCALayer(double scale)
 {
     GX3Layer* owner = layer();
@@ -65,7 +54,7 @@ CIImage GX3StyleUnit2D::ciImageForCALayer(double scale)
         return CIImage();
     // The content rectangle inside the display layer, which is larger than
     // the content by the drawing bounds.
-    const QRectF bounds = displayLayerBounds(QRectF(QPointF(0, 0), size), scale);
+    const QRectF bounds = drawingBounds(QRectF(QPointF(0, 0), size), kDisplayLayerBounds);
     return ciImageForRect(QRectF(-bounds.x(), -bounds.y(), size.width(), size.height()), scale, false, false);
 }
 

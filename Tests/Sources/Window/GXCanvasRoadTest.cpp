@@ -176,7 +176,9 @@ TEST_F(GXCanvasRoadTest, ASprayFollowsTheScreenBlendAndItsCellSize)
     EXPECT_GT(shown->bounds().width(), small.width());
     EXPECT_GT(shown->bounds().height(), small.height());
     const QSizeF expected =
-        layer->styleUnit2D()->displayLayerBounds(QRectF(layer->originPoint(), layer->size()), shown->contentsScale()).size();
+        layer->styleUnit2D()
+            ->drawingBounds(QRectF(layer->originPoint(), layer->size()), GX3StyleUnit2D::kDisplayLayerBounds)
+            .size();
     EXPECT_NEAR(shown->bounds().width(), expected.width() + 1.0 / shown->contentsScale(), 1e-9);
     EXPECT_NEAR(shown->bounds().height(), expected.height() + 1.0 / shown->contentsScale(), 1e-9);
     window->close();
