@@ -4,11 +4,13 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 
@@ -74,6 +76,15 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
         if (window && window->document())
             return window->document()->units();
         return std::nullopt;
+    });
+    // The font panel's changes reach the text of the window the user works
+    // in. The application makes its shared font manager before its windows.
+    if (FontManager::sharedFontManagerExists())
+        connect(FontManager::sharedFontManager(), &FontManager::changeFont, this,
+                &GXApplicationUI::fontChangeRequested);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (auto* window = qobject_cast<GXWindowController*>(QApplication::activeWindow()))
+            m_mainWindow = window;
     });
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
@@ -226,6 +237,26 @@ void GXApplicationUI::report(const Status& status)
 GXWindowController* GXApplicationUI::windowForDocument(Document* document) const
 {
     return m_windows.value(document);
+}
+
+GXWindowController* GXApplicationUI::mainWindow() const
+{
+    if (auto* active = qobject_cast<GXWindowController*>(QApplication::activeWindow()))
+        return active;
+    return m_mainWindow;
+}
+
+void GXApplicationUI::fontChangeRequested(FontManager* sender)
+{
+    // A text view with the keyboard focus converts its own selection (it
+    // answers the manager itself); otherwise the change is a command of the
+    // document window, whose selected text layers take it. Clicking in the
+    // font panel takes the focus from the document window, so the window the
+    // change is meant for is the one last active.
+    if (qobject_cast<GXTextView*>(QApplication::focusWidget()))
+        return;
+    if (GXWindowController* window = mainWindow())
+        GXCommandsRouter::shared()->performCommand("changeFont:", sender, window);
 }
 
 void GXApplicationUI::documentAdded(Document* document)

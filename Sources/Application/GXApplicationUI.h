@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class FontManager;
 class GX3DocumentController;
 class GXWindowController;
 class QNetworkAccessManager;
@@ -62,6 +63,10 @@ public:
     // changes, then the end of the loop.
     void finishQuit();
     GXWindowController* windowForDocument(Document* document) const;
+    // The document window the user works in: the active one, or the one
+    // last active while a panel (the font panel, the colour panel) has the
+    // focus. Null when no document window was active yet.
+    GXWindowController* mainWindow() const;
 
     // ---- GXApplicationPlatform
     void setAppearance(const QString& appearanceName) override;
@@ -83,6 +88,7 @@ public:
 
 private:
     void documentAdded(Document* document);
+    void fontChangeRequested(FontManager* sender);
     void documentRemoved(Document* document);
     void openPanel();
     void report(const Status& status);
@@ -113,6 +119,7 @@ private:
     bool m_alertsShown = true;
     QTimer* m_retry = nullptr;
     QHash<Document*, QPointer<GXWindowController>> m_windows;
+    QPointer<GXWindowController> m_mainWindow;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
     bool m_terminated = false;

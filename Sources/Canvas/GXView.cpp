@@ -42,6 +42,7 @@ GXView::GXView(QWidget* parent)
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });
     m_ownController = new GXLayersController(this);
     m_showBorders = GXPreferencesController::showBorders();
+    m_showEffects = GXPreferencesController::showEffects();
     connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
     makeCALayers();
     m_ownController->setView(this);
@@ -237,6 +238,28 @@ void GXView::setShowBorders(bool show)
 {
     m_showBorders = show;
     GXPreferencesController::setShowBorders(show);
+    update();
+}
+
+void GXView::setShowEffects(bool show)
+{
+    if (show == m_showEffects)
+        return;
+    m_showEffects = show;
+    update();
+}
+
+void GXView::startTrackingSlider(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_fastZoomDragging = true;
+    m_composeScale = currentScale();
+}
+
+void GXView::stopTrackingSlider(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_fastZoomDragging = false;
     update();
 }
 

@@ -261,13 +261,15 @@ QString GX3Document::resolveResource(const QString& reference, QString* nameInPa
 
     // A relative reference: looked up in the document's own folder first,
     // then where its kind of file lives; never outside those folders.
+    // Pictures pasted or dropped in this run wait in the run's resources
+    // folder until the document is saved.
     QStringList candidates{ownResources};
     if (reference.startsWith(QLatin1String("ClipArt/")))
         candidates << content;
     else if (reference.startsWith(QLatin1String("Shaders/")))
         candidates << dataFolder << content;
     else
-        candidates << GXWorkspace::texturesFolder() << content;
+        candidates << GXWorkspace::getSandboxResourcesPath() << GXWorkspace::texturesFolder() << content;
     QString lastError;
     for (const QString& root : candidates) {
         if (root.isEmpty())

@@ -86,6 +86,8 @@ Image GX3TextureUnit::loadTexture() const
         Status allowed = QDir::isAbsolutePath(m_dataRef) ? GX3UnitPictures::checkAbsolute(m_dataRef) : success();
         if (!allowed)
             qCWarning(lcStyle2D).noquote() << "Texture refused:" << allowed.error();
+        else if (Image image = packagedTexture(); !image.isNull())
+            return image;
         else if (Image image = GXWorkspace::loadImageByName(m_dataRef); !image.isNull())
             return image;
     }
@@ -100,6 +102,28 @@ Image GX3TextureUnit::loadTexture() const
             return image;
     }
     return Image();
+}
+
+Image GX3TextureUnit::packagedTexture() const
+{
+    // A picture the document brought along (a pasted one, say) lies in the
+    // document's own resources folder under its reference.
+    const GX3DataProvider2D* provider = dataProvider();
+    const QString package = provider ? provider->packageFolder() : QString();
+    if (package.isEmpty() || QDir::isAbsolutePath(m_dataRef))
+        return Image();
+    const Result<QString> inside =
+        ApplicationFolders::resolveInside(QDir(package).filePath(QStringLiteral("Resources")), m_dataRef);
+    if (!inside || !QFileInfo(*inside).isFile())
+        return Image();
+    Result<Image> image = Image::imageWithContentsOfFile(*inside);
+    if (!image) {
+        qCWarning(lcStyle2D).noquote() << "Texture not read:" << image.error();
+        return Image();
+    }
+    // Not registered under its name: another document may bring another
+    // picture of that name.
+    return std::move(image).value();
 }
 
 Image GX3TextureUnit::texture()

@@ -90,7 +90,9 @@ QMenu* editMenu(QWidget* parent)
                       {"Cut", "cut:", -1, QKeySequence::Cut},
                       {"Copy", "copy:", -1, QKeySequence::Copy},
                       {"Paste", "paste:", -1, QKeySequence::Paste},
-                      {"Delete", "delete:", -1, QKeySequence::Delete},
+                      // The Delete key alone: the desktop's standard Delete
+                      // keys include Ctrl+D, which is Duplicate's.
+                      {"Delete", "delete:", -1, QKeySequence::UnknownKey, "Del"},
                       {"Duplicate", "duplicate:", -1, QKeySequence::UnknownKey, "Ctrl+D"},
                       {"Select All", "selectAll:", -1, QKeySequence::SelectAll},
                       {},

@@ -6,6 +6,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestPaths.h"
@@ -254,6 +256,32 @@ TEST_F(GX3DocumentPackageTest, ResourcesGoToTheDocumentsOwnFolder)
         EXPECT_TRUE(QFileInfo(closedFolder).isDir());
     }
     EXPECT_FALSE(QFileInfo::exists(closedFolder)) << "a closed document's folder goes with it";
+}
+
+// A picture waiting in this run's resources folder (pasted or dropped) is
+// saved into the package, and the texture that names it comes back from the
+// package in a later run, which no longer has the run's copy.
+TEST_F(GX3DocumentPackageTest, ARunsPictureIsSavedAndItsTextureComesBackFromThePackage)
+{
+    const QString name = QStringLiteral("image_img42-0.png");
+    const QString waiting = QDir(GXWorkspace::getSandboxResourcesPath()).filePath(name);
+    ASSERT_TRUE(writeFile(waiting, png(Qt::red)));
+    auto document = design();
+    GX3StyleUnit2D* style = document->layerAtIndex(1)->styleUnit2D();
+    style->textureUnit()->setDataRef(name);
+    style->setFillType(GX3StyleUnit2D::FillTexture);
+    const QString path = packagePath(QStringLiteral("Pasted.gyx4"));
+    ASSERT_TRUE(document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs).isOk());
+    EXPECT_TRUE(document->refusedResources().isEmpty()) << document->refusedResources().join(u' ').toStdString();
+    EXPECT_EQ(readFile(QDir(path).filePath(QStringLiteral("Resources/") + name)), png(Qt::red));
+
+    ASSERT_TRUE(QFile::remove(waiting));
+    GX3Document reopened;
+    ASSERT_TRUE(reopened.openURL(path).isOk());
+    const QImage texture =
+        reopened.layerAtIndex(1)->styleUnit2D()->textureUnit()->texture().toQImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(texture.size(), QSize(4, 4));
+    EXPECT_EQ(texture.pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)
