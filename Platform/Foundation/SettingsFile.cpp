@@ -515,6 +515,9 @@ Result<QSettings::SettingsMap> read(const QByteArray& input)
         if (equals <= 0)
             continue; // no setting; Qt's reader passes over it too
         const QString key = unescapedKey(trimmedBlanks(line.first(equals)));
+        // A key of nothing but a byte-order mark decodes to no key.
+        if (key.isEmpty())
+            continue;
         const Result<QVariant> value = lineValue(line.sliced(equals + 1));
         if (!value)
             return Failure::failure(QStringLiteral("the setting \"%1\" holds %2").arg(key, value.error()) + where);

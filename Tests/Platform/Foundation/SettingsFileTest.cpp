@@ -178,4 +178,9 @@ TEST(SettingsFile, WhatItReadsWritesAndReadsBackTheSame)
     const Result<QByteArray> written = SettingsFile::write(map);
     ASSERT_TRUE(written);
     expectSameValues(SettingsFile::read(*written).valueOr({}), map);
+
+    // A key that decodes to nothing (a byte-order mark alone) is no setting.
+    const Result<QSettings::SettingsMap> markKey = SettingsFile::read("A]\n\xEF\xBB\xBF=@K)\t");
+    ASSERT_TRUE(markKey);
+    EXPECT_TRUE(markKey->isEmpty());
 }
