@@ -1,5 +1,7 @@
 #include "Platform/Foundation/SettingsFile.h"
 
+#include "Platform/Foundation/DeviceReading.h"
+
 #include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -188,6 +190,9 @@ Unescaped unescapedValue(const QByteArray& text)
             continue;
         }
         if (ch == ',' && !inQuotes) {
+            // Beyond the limit the line is refused anyway: stop collecting.
+            if (result.list.size() > kMaxListElements)
+                break;
             if (!currentQuoted)
                 chopTrailingBlanks(current, chopLimit);
             result.isList = true;
@@ -265,6 +270,8 @@ Result<QVariant> lineValue(const QByteArray& text)
         return Result<QVariant>::failure(QStringLiteral("a quote left open"));
     if (!unescaped.isList)
         return elementValue(unescaped.single);
+    if (unescaped.list.size() > kMaxListElements)
+        return Result<QVariant>::failure(QStringLiteral("a list of more than %1 elements").arg(kMaxListElements));
     QVariantList elements;
     bool allText = true;
     for (const QString& element : unescaped.list) {
@@ -377,7 +384,9 @@ void appendEscapedText(const QString& text, QByteArray& out)
         if (escape) {
             flush(i);
             out += escape;
-        } else if (ch <= 0x1F || (ch >= 0x7F && asData) || isLoneSurrogate(text, i)) {
+        } else if (ch <= 0x1F || (ch >= 0x7F && asData) || ch == 0xFEFF || isLoneSurrogate(text, i)) {
+            // A byte-order mark at the start of a piece of text is taken
+            // for the encoding's and dropped when read: escaped, it stays.
             flush(i);
             out += "\\x" + QByteArray::number(ch, 16);
             escapeNextIfDigit = true;
@@ -445,14 +454,7 @@ bool appendValue(const QVariant& value, QByteArray& out)
 
 bool readFromDevice(QIODevice& device, QSettings::SettingsMap& map)
 {
-    // Read in pieces: asking for the whole limit at once would allocate it.
-    QByteArray text;
-    while (text.size() <= kMaxFileBytes) {
-        const QByteArray piece = device.read(64 * 1024);
-        if (piece.isEmpty())
-            break;
-        text += piece;
-    }
+    const QByteArray text = DeviceReading::readAtMost(device, kMaxFileBytes);
     Result<QSettings::SettingsMap> read = SettingsFile::read(text);
     if (!read)
         return false;
@@ -513,6 +515,9 @@ Result<QSettings::SettingsMap> read(const QByteArray& input)
         if (equals <= 0)
             continue; // no setting; Qt's reader passes over it too
         const QString key = unescapedKey(trimmedBlanks(line.first(equals)));
+        // A key of nothing but a byte-order mark decodes to no key.
+        if (key.isEmpty())
+            continue;
         const Result<QVariant> value = lineValue(line.sliced(equals + 1));
         if (!value)
             return Failure::failure(QStringLiteral("the setting \"%1\" holds %2").arg(key, value.error()) + where);

@@ -16,7 +16,8 @@
 // ("@ByteArray(…)"), a list of these, or nothing ("@Invalid()"). A file
 // that holds anything else, or that the settings store cannot have written
 // at all, is refused as a whole:
-//   - larger than kMaxFileBytes;
+//   - larger than kMaxFileBytes, or a list of more than kMaxListElements
+//     (what one value may allocate stays a small multiple of the file);
 //   - not UTF-8, or holding control characters other than tab and line ends
 //     (binary junk; every such character is escaped when written);
 //   - a value of another kind ("@Variant(…)", "@DateTime(…)", "@Rect(…)",
@@ -27,7 +28,8 @@
 // reader does.
 namespace SettingsFile {
 
-constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
+constexpr qint64 kMaxFileBytes = 4 * 1024 * 1024;
+constexpr qsizetype kMaxListElements = 4096;
 
 // The keys as Qt's settings name them ("section/key"; keys of the
 // "[General]" section without prefix) with their values.

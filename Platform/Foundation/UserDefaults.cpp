@@ -357,6 +357,9 @@ QString setAside(const QString& path)
 
 } // namespace
 
+// A file SettingsFile refuses (binary junk, a value cut short, a kind of
+// value this store never writes) is set aside as "<file>.damaged" with a
+// warning, and the settings start from their defaults.
 UserDefaults::UserDefaults(const QString& settingsFilePath, QObject* parent)
     : QObject(parent)
 {

@@ -146,6 +146,7 @@ TEST(SettingsFile, RefusesFilesTheStoreCannotHaveWritten)
         {"a NUL byte", QByteArray("[General]\nGXKey=a\0b\n", 20)},
         {"text that is not UTF-8", "[General]\nGXKey=\xff\xfe\n"},
         {"a file too large", QByteArray(SettingsFile::kMaxFileBytes + 1, ';')},
+        {"a list too long", "[General]\nGXKey=" + QByteArray(SettingsFile::kMaxListElements + 1, ',') + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -160,4 +161,26 @@ TEST(SettingsFile, WritesOnlyTheKindsItReads)
     EXPECT_FALSE(SettingsFile::write({{"GXKey", QVariant(3)}}));
     EXPECT_FALSE(SettingsFile::write({{"GXKey", QVariantList{QString("a"), 2.5}}}));
     EXPECT_TRUE(SettingsFile::write({{"GXKey", QVariantList{QString("a"), QByteArray("b")}}}));
+}
+
+// Whatever the reader accepts, the writer writes so that it reads back the
+// same, a byte-order mark at the start of a value included.
+TEST(SettingsFile, WhatItReadsWritesAndReadsBackTheSame)
+{
+    QSettings::SettingsMap map;
+    map.insert("GXMark", QString::fromUtf8("\xEF\xBB\xBFx"));
+    map.insert("GXMarkInside", QString::fromUtf8("a\xEF\xBB\xBF" "b"));
+    map.insert("GXList", QStringList{QString::fromUtf8("\xEF\xBB\xBF" "a"), "b"});
+    map.insert("GXSurrogates", QString(QChar(0xD800)) + QStringLiteral("x") + QString(QChar(0xDC00)));
+    map.insert("/leading", QString("slash"));
+    map.insert("trailing/", QString("slash"));
+    map.insert("GENERAL/x", QString("section"));
+    const Result<QByteArray> written = SettingsFile::write(map);
+    ASSERT_TRUE(written);
+    expectSameValues(SettingsFile::read(*written).valueOr({}), map);
+
+    // A key that decodes to nothing (a byte-order mark alone) is no setting.
+    const Result<QSettings::SettingsMap> markKey = SettingsFile::read("A]\n\xEF\xBB\xBF=@K)\t");
+    ASSERT_TRUE(markKey);
+    EXPECT_TRUE(markKey->isEmpty());
 }
