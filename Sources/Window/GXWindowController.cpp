@@ -129,6 +129,8 @@ GXWindowController::~GXWindowController()
     // the parts they read do.
     if (m_styleController)
         m_styleController->removeBindings();
+    if (m_accordion)
+        m_accordion->removeBindings();
     // The layers panel reads this window's document and canvas: it goes
     // before they do.
     delete m_layersPanelController;

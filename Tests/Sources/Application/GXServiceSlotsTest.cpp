@@ -81,7 +81,7 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
     ASSERT_NE(window, nullptr);
 
     GXAIPropertyStorageInterface* aiProperties = document->aiProperties();
-    const Slot slots[] = {
+    const Slot places[] = {
         // The application's document controller.
         {"GXDesignGalleryController", controller.designGallery() != nullptr},
         {"GXPreferencesWindow", controller.preferencesWindow() != nullptr},
@@ -113,7 +113,7 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
     const QStringList held = heldPlaces(&found);
     ASSERT_TRUE(found) << "ARCHITECTURE.md has no \"Held places\" section";
     QStringList known;
-    for (const Slot& slot : slots) {
+    for (const Slot& slot : places) {
         const QString name = QString::fromLatin1(slot.name);
         known.append(name);
         if (slot.filled)

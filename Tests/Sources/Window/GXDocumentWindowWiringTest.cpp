@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -43,12 +44,13 @@ namespace {
 class GXDocumentWindowWiringTest : public WindowRoadTest
 {
 protected:
-    // A 600 × 400 design of the given layers, written as a package.
+    // A 600 × 400 pixel design of the given layers, written as a package.
     QString writeDesign(const QString& name, std::vector<std::shared_ptr<GX3Layer>> layers)
     {
         GX3Document design;
         design.setWritesPreviews(false);
         design.setSize(QSizeF(600, 400));
+        design.setUnits(GXDocumentSetupController::kUnitPixels);
         for (auto& layer : layers)
             design.addLayer(std::move(layer));
         return save(design, name);
@@ -315,7 +317,7 @@ TEST_F(GXDocumentWindowWiringTest, SaveAsRenamesTheWindowAndItsWindowMenuEntry)
         for (int i = 0; i < 200 && !answered; ++i) {
             if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
                 panel->selectFile(renamed);
-                panel->accept();
+                QMetaObject::invokeMethod(panel, "accept");
                 answered = true;
                 return;
             }
