@@ -18,8 +18,8 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
-#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QLoggingCategory>
 #include <QUrl>
 
 #include <memory>
@@ -121,20 +121,6 @@ int run(int argc, char** argv)
     else
         qCWarning(lcApplication) << "application icon not found";
 
-    // Registrations that live in the static core library: referencing them
-    // here keeps the linker from dropping them.
-    registerCore3ArchiveCoders();
-    registerFoundationArchiveCoders();
-    GXSVGImageRep::load();
-    GXFilterCatalog::registerAll();
-    // Bindings name their transformers ("DegreeValueTransformer" for every dial).
-    GXValueTransformers::registerNamedValueTransformers();
-
-    // The main interface file's step: the shared font manager exists from
-    // launch on and loads the web-font accessory's controller once.
-    if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
-        fontManager->awakeFromNib();
-
     // One instance per user: a launch while the instance lives hands its
     // files and links to it and ends, or says why it cannot; it never
     // becomes a second instance.
@@ -165,19 +151,9 @@ int run(int argc, char** argv)
         break;
     }
 
-    // Made on the first request, not at launch; it outlives the windows.
-    std::unique_ptr<EngineRenderer3D> renderer;
-    GXApplicationUI ui;
+    Session session;
+    GXApplicationUI& ui = session.ui();
     GX3DocumentController& controller = ui.controller();
-    controller.setRenderer3DFactory([&renderer]() -> GX3Renderer3DInterface* {
-        if (!renderer)
-            renderer = std::make_unique<EngineRenderer3D>();
-        return renderer.get();
-    });
-    GX3Renderer3D::setApplicationRendererHook([&controller]() -> GX3Renderer3D* {
-        auto* engine = static_cast<EngineRenderer3D*>(controller.renderer3D());
-        return engine ? &engine->engine() : nullptr;
-    });
     QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
     QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
                      [&controller](GXLiveLink* link, const QByteArray& document) {
@@ -185,10 +161,66 @@ int run(int argc, char** argv)
                      });
     QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
                      [&controller](GXLiveLink* link) { controller.linkClosed(link); });
-    ui.launch(launch.files, launch.urls);
-    const int status = QApplication::exec();
+    session.launch(launch);
+    return QApplication::exec();
+}
+
+// ---- Session ---------------------------------------------------------------------
+
+struct Session::Parts
+{
+    // Made on the first request, not at launch; it outlives the windows.
+    std::unique_ptr<EngineRenderer3D> renderer;
+    std::unique_ptr<GXApplicationUI> ui;
+};
+
+Session::Session()
+    : m_parts(std::make_unique<Parts>())
+{
+    // Registrations that live in the static core library: referencing them
+    // here keeps the linker from dropping them.
+    registerCore3ArchiveCoders();
+    registerFoundationArchiveCoders();
+    GXSVGImageRep::load();
+    GXFilterCatalog::registerAll();
+    // Bindings name their transformers ("DegreeValueTransformer" for every dial).
+    GXValueTransformers::registerNamedValueTransformers();
+
+    // The main interface file's step: the shared font manager exists from
+    // launch on and loads the web-font accessory's controller once.
+    if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
+        fontManager->awakeFromNib();
+
+    m_parts->ui = std::make_unique<GXApplicationUI>();
+    GX3DocumentController& controller = m_parts->ui->controller();
+    Parts* parts = m_parts.get();
+    controller.setRenderer3DFactory([parts]() -> GX3Renderer3DInterface* {
+        if (!parts->renderer)
+            parts->renderer = std::make_unique<EngineRenderer3D>();
+        return parts->renderer.get();
+    });
+    GX3Renderer3D::setApplicationRendererHook([&controller]() -> GX3Renderer3D* {
+        auto* engine = static_cast<EngineRenderer3D*>(controller.renderer3D());
+        return engine ? &engine->engine() : nullptr;
+    });
+}
+
+Session::~Session()
+{
     GX3Renderer3D::setApplicationRendererHook({});
-    return status;
+    // The windows go before the renderer they may still read from.
+    m_parts->ui.reset();
+    m_parts->renderer.reset();
+}
+
+GXApplicationUI& Session::ui() const
+{
+    return *m_parts->ui;
+}
+
+void Session::launch(const LaunchArguments& arguments)
+{
+    m_parts->ui->launch(arguments.files, arguments.urls);
 }
 
 } // namespace GXApplication

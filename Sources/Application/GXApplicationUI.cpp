@@ -10,10 +10,13 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -59,6 +62,11 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
         showNextAlert();
         processWaitingFiles();
     });
+    // Quitting asks each document window's AI wizard whether it is working.
+    m_controller->setAIWizardLookup([this](Document* document) -> GXAIWizardController* {
+        GXWindowController* window = windowForDocument(document);
+        return window ? window->aiWizardWindowController() : nullptr;
+    });
     connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
     connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
     connect(m_controller.get(), &GX3DocumentController::terminationReplied, this, [this](bool terminate) {
@@ -86,6 +94,7 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
         if (auto* window = qobject_cast<GXWindowController*>(QApplication::activeWindow()))
             m_mainWindow = window;
     });
+    GXCommandsRouter::shared()->setApplicationTarget(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -96,6 +105,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 
 GXApplicationUI::~GXApplicationUI()
 {
+    if (GXCommandsRouter* router = GXCommandsRouter::shared())
+        router->setApplicationTarget(nullptr);
     GXMeasurementValueTransformer::setCurrentUnitProvider({});
     if (m_opening)
         m_opening->cancel();
@@ -306,12 +317,20 @@ void GXApplicationUI::documentAdded(Document* document)
     GX3DocumentController* links = m_controller.get();
     window->editView()->setLiveLinkQuery([links](const GX3Document* d) { return links->haveLink(d); });
     window->setDocument(design);
+    // The document reaches its window (selection, title, zoom, the Window
+    // menu, its AI wizard) while the two are paired.
+    design->setWindowController(window);
     if (!m_authoringItems.isEmpty()) {
         const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
         if (menus.size() > 1) {
             menus.at(1)->addSeparator();
-            for (const MenuItem& item : std::as_const(m_authoringItems))
-                menus.at(1)->addAction(item.title)->setData(item.tag);
+            // Each item names its command and tag; the commands router
+            // validates and runs them like every other item.
+            for (const MenuItem& item : std::as_const(m_authoringItems)) {
+                QAction* added = menus.at(1)->addAction(item.title);
+                added->setProperty(GXWorkspaceWidgets::actionPropertyName, item.action.toLatin1());
+                added->setProperty(GXCommandsRouter::tagPropertyName, item.tag);
+            }
         }
     }
     QMenu* help = window->menuBar()->addMenu(tr("&Help"));
@@ -336,6 +355,8 @@ void GXApplicationUI::documentRemoved(Document* document)
     QPointer<GXWindowController> window = m_windows.take(document);
     if (!window)
         return;
+    if (auto* design = qobject_cast<GX3Document*>(document); design && design->windowController() == window.data())
+        design->setWindowController(nullptr);
     window->setCommands({});
     window->setDocument(nullptr);
     window->close();
@@ -369,6 +390,24 @@ void GXApplicationUI::finishQuit()
         m_controller->applicationWillTerminate();
     }
     QApplication::quit();
+}
+
+// ---- Application commands ---------------------------------------------------------
+
+bool GXApplicationUI::validateCommand(const QByteArray& action, GXCommandState& state)
+{
+    if (action != "toggleAIWizardMasterWindowStateActive:")
+        return false;
+    state.enabled = true;
+    state.checked = m_controller->aiWizardMasterWindowStateActive() ? GXCommandState::On : GXCommandState::Off;
+    return true;
+}
+
+void GXApplicationUI::performCommand(const QByteArray& action, QObject* sender)
+{
+    Q_UNUSED(sender);
+    if (action == "toggleAIWizardMasterWindowStateActive:")
+        m_controller->toggleAIWizardMasterWindowStateActive();
 }
 
 // ---- Platform application -------------------------------------------------------

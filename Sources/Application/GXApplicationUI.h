@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/DocumentController.h"
 #include "Sources/Application/GXApplicationServices.h"
+#include "Sources/Window/GXCommandTarget.h"
 
 #include <QHash>
 #include <QObject>
@@ -19,8 +20,12 @@ class QPushButton;
 
 // The application's windows side: the platform application's services on
 // Qt, the questions and panels of the document controller, one window per
-// document, and the quit that asks and waits.
-class GXApplicationUI : public QObject, public GXApplicationPlatform, public DocumentControllerDelegate
+// document, and the quit that asks and waits. It is the last target the
+// menus' commands reach (the application's own commands).
+class GXApplicationUI : public QObject,
+                        public GXApplicationPlatform,
+                        public DocumentControllerDelegate,
+                        public GXCommandTarget
 {
     Q_OBJECT
 public:
@@ -80,6 +85,10 @@ public:
     // newer version, or empty when there is none (or the text is no version).
     static QString newerVersionIn(const QByteArray& versionFile, const QString& runningVersion);
     static bool colorPanelShowsAlpha();
+
+    // ---- GXCommandTarget: the authoring build's wizard-layout switch.
+    bool validateCommand(const QByteArray& action, GXCommandState& state) override;
+    void performCommand(const QByteArray& action, QObject* sender) override;
 
     // ---- DocumentControllerDelegate
     CloseAnswer shouldCloseEditedDocument(Document* document) override;

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -92,15 +93,21 @@ QSizeF GXView::documentSize() const
 
 void GXView::drawingLayersCheck()
 {
-    for (CALayer* sublayer : m_layer->sublayers())
+    // The display layers by the style they draw, looked up once per layer.
+    QHash<const QObject*, CALayer*> byDelegate;
+    for (CALayer* sublayer : m_layer->sublayers()) {
         sublayer->setZPosition(0);
+        if (const QObject* delegate = sublayer->delegate(); delegate && !byDelegate.contains(delegate))
+            byDelegate.insert(delegate, sublayer);
+    }
     if (m_document) {
         const auto& layers = m_document->layers();
         for (size_t i = 0; i < layers.size(); ++i) {
             GX3Layer* model = layers[i].get();
             if (!model)
                 continue;
-            if (CALayer* found = findDrawingLayerForGXLayer(model))
+            const QObject* unit = model->styleUnitObject();
+            if (CALayer* found = unit ? byDelegate.value(unit) : nullptr)
                 found->setZPosition(double(i + 1));
             else if (model->is3D())
                 GXOpenGLLayer::makeForLayer(model, m_layer.get(), double(i + 1));

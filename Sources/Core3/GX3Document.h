@@ -127,7 +127,9 @@ public:
     void setWindowController(GX3DocumentWindowInterface* window) { m_window = window; }
     GX3DocumentWindowInterface* windowController() const { return m_window; }
     void setAIStore(GXAIStoreInterface* store) { m_aiStore = store; }
+    GXAIStoreInterface* aiStore() const { return m_aiStore; }
     void setDesignGallery(GXDesignGalleryInterface* gallery) { m_gallery = gallery; }
+    GXDesignGalleryInterface* designGallery() const { return m_gallery; }
 
     GXUndoManager* undoManager() const { return m_undoManager.get(); }
     // The undo manager's change stamp.

@@ -588,9 +588,16 @@ Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
         return Status::failure(QStringLiteral("Documents of the type \"%1\" cannot be opened.").arg(type));
     if (!wrapper.isDirectory())
         return Status::failure(QStringLiteral("The document is not a package."));
+    // Where the archive was looked for, for the log: the package on disk,
+    // or its name when it was made in memory.
+    const QString archivePath = QDir(wrapper.sourcePath().isEmpty() ? wrapper.filename() : wrapper.sourcePath())
+                                    .filePath(archiveFileName);
     const FileWrapper* thread = wrapper.fileWrapperNamed(archiveFileName);
-    if (!thread || !thread->isRegularFile())
-        return Status::failure(QStringLiteral("The document holds no \"%1\" file.").arg(archiveFileName));
+    if (!thread || !thread->isRegularFile()) {
+        const QString problem = QStringLiteral("The document holds no \"%1\" file.").arg(archiveFileName);
+        qCWarning(lcDocument).noquote() << "error parsing document file:" << problem << archivePath;
+        return Status::failure(problem);
+    }
     const Status fits = checkPackage(wrapper);
     if (!fits)
         return fits;
@@ -600,7 +607,7 @@ Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
     // Nothing is copied out of a package whose archive does not parse.
     const Result<QVariantMap> dictionary = parseArchive(*bytes);
     if (!dictionary) {
-        qCWarning(lcDocument).noquote() << "error parsing document file:" << dictionary.error();
+        qCWarning(lcDocument).noquote() << "error parsing document file:" << dictionary.error() << archivePath;
         return Status::failure(dictionary.error());
     }
 

@@ -191,9 +191,10 @@ QMenu* formatMenu(QWidget* parent)
     return menu;
 }
 
-QMenu* windowMenu(QWidget* parent)
+QMenu* makeWindowMenu(QWidget* parent)
 {
     QMenu* menu = newMenu("Window", parent);
+    menu->setObjectName(QLatin1String(GXMainMenu::windowMenuName));
     addRows(menu, {
                       {"Minimize", "performMiniaturize:", -1, QKeySequence::UnknownKey, "Ctrl+M"},
                       {"Zoom", "performZoom:"},
@@ -220,7 +221,7 @@ QAction* findIn(const QList<QAction*>& items, const QByteArray& action, int tag)
 QMenuBar* GXMainMenu::createMenuBar(GXCommandsRouter* router, QWidget* parent)
 {
     auto* menuBar = new QMenuBar(parent);
-    for (QMenu* (*make)(QWidget*) : {fileMenu, editMenu, viewMenu, inspectorMenu, formatMenu, windowMenu})
+    for (QMenu* (*make)(QWidget*) : {fileMenu, editMenu, viewMenu, inspectorMenu, formatMenu, makeWindowMenu})
         menuBar->addMenu(make(menuBar));
     if (router)
         router->attachMenuBar(menuBar);
@@ -242,6 +243,11 @@ QMenuBar* GXMainMenu::installInWindow(QMainWindow* window, GXCommandsRouter::Win
 QMenu* GXMainMenu::openRecentMenu(const QMenuBar* menuBar)
 {
     return menuBar ? menuBar->findChild<QMenu*>(QLatin1String(openRecentMenuName)) : nullptr;
+}
+
+QMenu* GXMainMenu::windowMenu(const QMenuBar* menuBar)
+{
+    return menuBar ? menuBar->findChild<QMenu*>(QLatin1String(windowMenuName)) : nullptr;
 }
 
 QAction* GXMainMenu::findItem(const QMenuBar* menuBar, const QByteArray& action, int tag)

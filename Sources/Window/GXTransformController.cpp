@@ -450,7 +450,8 @@ void GXTransformController::awakeFromNib()
     // appearance's panel colour, so the tinted-window choice changes nothing.
     m_matrixContainerView->setRoundedEdge(5);
     m_matrixContainerView->setColorName(QStringLiteral("sharpBackgroundViewColor"));
-    m_fixAspectCheck->setEnabled(true);
+    // "Fix Aspect" has no command behind it: it shows, disabled.
+    m_fixAspectCheck->setEnabled(false);
     m_matrixTransform->setAllowsEmptySelection(true);
 }
 
@@ -551,7 +552,7 @@ void GXTransformController::setEditingControlsEnabled(bool enabled)
 {
     const QList<QWidget*> controls{m_sliderFactor1,  m_sliderFactor2,      m_label1,           m_label2,
                                    m_label3,         m_stepperTransform,   m_textFieldTransform, m_labelSegments,
-                                   m_resetButton,    m_fixAspectCheck,     m_resizeModeButton, m_fitToDocumentButton,
+                                   m_resetButton,    m_resizeModeButton,   m_fitToDocumentButton,
                                    m_useFontSizeButton};
     for (QWidget* control : controls)
         control->setEnabled(enabled);

@@ -197,6 +197,33 @@ TEST_F(GX3DocumentPackageTest, BadPackagesAreRefused)
     EXPECT_FALSE(GX3Document::parseArchive(*PropertyList::writeXml(QVariantList{})).isOk());
 }
 
+// A package whose archive is missing or does not parse says so in the log,
+// with the archive's path.
+TEST_F(GX3DocumentPackageTest, AnArchiveThatCannotBeReadIsLoggedWithItsPath)
+{
+    const struct
+    {
+        const char* name;
+        QMap<QString, QByteArray> contents;
+    } rows[] = {
+        {"Missing", {{QStringLiteral("Resources/a.png"), png(Qt::red)}}},
+        {"Truncated", {{QStringLiteral("doc.thread"), QByteArrayLiteral("<?xml version=\"1.0\"?><plist><dict>")}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMap<QString, QByteArray> contents = row.contents;
+        const QString path = handMadePackage(QString::fromLatin1(row.name) + QStringLiteral(".gyx4"), contents);
+        core3test::LogCapture log;
+        GX3Document document;
+        EXPECT_FALSE(document.openURL(path).isOk());
+        const QString archive = QDir(QFileInfo(path).absoluteFilePath()).filePath(QStringLiteral("doc.thread"));
+        const QStringList lines = log.messages().filter(QStringLiteral("error parsing document file: "));
+        ASSERT_EQ(lines.size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("error parsing document file: ")));
+        EXPECT_TRUE(lines.first().contains(archive)) << lines.first().toStdString();
+    }
+}
+
 TEST_F(GX3DocumentPackageTest, DamagedLayersAreSkippedAndTheDocumentIsBroken)
 {
     auto source = design();

@@ -417,6 +417,17 @@ TEST_F(GXTransformControllerTest, ResetRemovesTheTransformAndDisablesItsControls
     EXPECT_EQ(layer->transformUnit2D()->transformType(), 14);
 }
 
+TEST_F(GXTransformControllerTest, FixAspectHasNoCommandAndStaysDisabled)
+{
+    addLayer(14, -0.5, 0.2);
+    GXTransformController& controller = open({0});
+    controller.updateControls();
+    // The other geometry controls work; "Fix Aspect" would do nothing.
+    EXPECT_TRUE(controller.resetButton()->isEnabled());
+    EXPECT_TRUE(controller.fitToDocumentButton()->isEnabled());
+    EXPECT_FALSE(controller.fixAspectCheck()->isEnabled());
+}
+
 TEST_F(GXTransformControllerTest, ThreeDLayerShowsTheThreeDSet)
 {
     addLayer(103, 0.2, 0.1, true);
