@@ -273,8 +273,9 @@ void DocumentOpening::finish(Document* document, const QString& error)
     m_timer.stop();
     // A document not taken over is dropped with what it read.
     m_document.reset();
-    if (m_shared)
-        m_shared->reading.reset();
+    // The reading goes with the shared part: a worker still reading holds it,
+    // so a cancel never frees what that thread is writing.
+    m_shared.reset();
     m_progress = document ? 1.0 : m_progress;
     m_controller->m_openings.removeAll(this);
     deleteLater();

@@ -19,6 +19,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,6 +76,10 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
     GXApplication::Session session;
     session.launch({{path}, {}});
     GXApplicationUI& ui = session.ui();
+    // Files open from the event loop, read on a worker thread.
+    QDeadlineTimer deadline(60000);
+    while (ui.isOpeningFiles() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     GX3DocumentController& controller = ui.controller();
     auto* document = qobject_cast<GX3Document*>(controller.documentForURL(path));
     ASSERT_NE(document, nullptr);
