@@ -117,7 +117,15 @@ void keepOnScreen(QWidget& window)
     const QRect area = availableAreaOf(window);
     if (area.isEmpty())
         return;
-    const QRect frame = window.frameGeometry();
+    QRect frame = window.frameGeometry();
+    // A window larger than the screen's room shrinks to it first, so that all
+    // of it can be brought onto the screen.
+    const int tooWide = std::max(0, frame.width() - area.width());
+    const int tooHigh = std::max(0, frame.height() - area.height());
+    if (tooWide > 0 || tooHigh > 0) {
+        window.resize(std::max(1, window.width() - tooWide), std::max(1, window.height() - tooHigh));
+        frame = window.frameGeometry();
+    }
     const QPoint inside(clampInto(frame.left(), area.left(), area.right() + 1 - frame.width()),
                         clampInto(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
     if (inside != frame.topLeft())

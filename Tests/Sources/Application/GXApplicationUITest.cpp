@@ -78,6 +78,10 @@ TEST(GXApplicationUI, AuthoringItemsRunTheirCommands)
              QStringLiteral("toggleAIWizardMasterWindowStateActive:"), 0},
         });
         ui.launch({}, {});
+        // The untitled document comes once the launch's files were tried.
+        QDeadlineTimer deadline(30000);
+        while ((ui.isOpeningFiles() || ui.controller().documents().isEmpty()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_EQ(ui.controller().documents().size(), 1);
         auto* document = qobject_cast<GX3Document*>(ui.controller().documents().first());
         GXWindowController* window = ui.windowForDocument(document);
