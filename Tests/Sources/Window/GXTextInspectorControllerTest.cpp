@@ -301,6 +301,9 @@ TEST_F(GXTextInspectorControllerTest, FontButtonPlacesThePanelOnlyTheFirstTime)
     GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     ASSERT_NE(panel, nullptr);
     panel->hide();
+    // Smaller than the screen, whatever an earlier test left it at, so that
+    // a moved panel still fits and keeps its place.
+    panel->resize(420, 320);
 
     inspector.fontsButton()->click();
     EXPECT_TRUE(panel->isVisible());
