@@ -19,16 +19,32 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(GXApplicationUI, WindowsFollowTheirDocuments)
+namespace {
+
+// A container, home folder and settings of the test's own.
+struct ScratchWorkspace
 {
     QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.conf")));
-    GXWorkspace::Locations locations;
-    locations.container = folder.filePath(QStringLiteral("container"));
-    locations.homeFolder = folder.filePath(QStringLiteral("home"));
-    locations.defaults = &defaults;
-    GXWorkspace::setLocations(locations);
-    QApplication::setQuitOnLastWindowClosed(false);
+    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.conf"))};
+
+    ScratchWorkspace()
+    {
+        GXWorkspace::Locations locations;
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.homeFolder = folder.filePath(QStringLiteral("home"));
+        locations.defaults = &defaults;
+        GXWorkspace::setLocations(locations);
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+};
+
+} // namespace
+
+
+TEST(GXApplicationUI, WindowsFollowTheirDocuments)
+{
+    ScratchWorkspace workspace;
+    QTemporaryDir& folder = workspace.folder;
     {
         GXApplicationUI ui;
         ui.launch({folder.filePath(QStringLiteral("missing.gyx4"))}, {});
@@ -61,14 +77,7 @@ TEST(GXApplicationUI, WindowsFollowTheirDocuments)
 // application (the wizard-layout switch).
 TEST(GXApplicationUI, AuthoringItemsRunTheirCommands)
 {
-    QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.conf")));
-    GXWorkspace::Locations locations;
-    locations.container = folder.filePath(QStringLiteral("container"));
-    locations.homeFolder = folder.filePath(QStringLiteral("home"));
-    locations.defaults = &defaults;
-    GXWorkspace::setLocations(locations);
-    QApplication::setQuitOnLastWindowClosed(false);
+    ScratchWorkspace workspace;
     {
         GXApplicationUI ui;
         ui.appendAuthoringMenuItems({
