@@ -11,6 +11,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,15 +26,11 @@ namespace {
 struct ScratchWorkspace
 {
     QTemporaryDir folder;
-    UserDefaults defaults{folder.filePath(QStringLiteral("defaults.conf"))};
+    std::unique_ptr<UserDefaults> defaults;
 
     ScratchWorkspace()
     {
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = &defaults;
-        GXWorkspace::setLocations(locations);
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
         QApplication::setQuitOnLastWindowClosed(false);
     }
 };

@@ -10,6 +10,8 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Sources/Application/NoApplicationPlatform.h"
+#include "Tests/Support/TestWorkspace.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QApplication>
@@ -36,18 +38,6 @@ bool spinUntil(Condition condition, int milliseconds = 60000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     return condition();
 }
-
-class NoPlatform : public GXApplicationPlatform
-{
-public:
-    void setAppearance(const QString&) override {}
-    void installFontPanelAccessory(bool) override {}
-    void setColorPanelShowsAlpha(bool) override {}
-    void appendAuthoringMenuItems(const QList<MenuItem>&) override {}
-    void performAfterDelay(int, std::function<void()>) override {}
-    bool openExternalURL(const QUrl&) override { return false; }
-    void checkVersionFile(const QUrl&, bool) override {}
-};
 
 // A document package of `layers` text layers, each titled by its place,
 // written by the document itself: the test's large document, made when it
@@ -83,12 +73,7 @@ class GXDocumentOpeningTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(folder.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = folder.filePath(QStringLiteral("container"));
-        locations.homeFolder = folder.filePath(QStringLiteral("home"));
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
         QApplication::setQuitOnLastWindowClosed(false);
     }
     void TearDown() override
@@ -112,7 +97,7 @@ TEST_F(GXDocumentOpeningTest, ALargeDocumentOpensWhileTheLoopRuns)
     const int layers = 1500;
     const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), layers);
     ASSERT_FALSE(path.isEmpty());
-    NoPlatform platform;
+    NoApplicationPlatform platform;
     GX3DocumentController controller(&platform, defaults.get());
 
     int ticks = 0;
@@ -161,7 +146,7 @@ TEST_F(GXDocumentOpeningTest, ACancelOpensNothing)
 {
     const QString path = writeLargeDocument(folder.filePath(QStringLiteral("Large.gyx4")), 600);
     ASSERT_FALSE(path.isEmpty());
-    NoPlatform platform;
+    NoApplicationPlatform platform;
     GX3DocumentController controller(&platform, defaults.get());
     const QStringList before = documentFolders();
 

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Sources/Application/NoApplicationPlatform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -65,18 +66,6 @@ QCborMap editMessage(const QByteArray& document)
     return message;
 }
 
-class NoPlatform : public GXApplicationPlatform
-{
-public:
-    void setAppearance(const QString&) override {}
-    void installFontPanelAccessory(bool) override {}
-    void setColorPanelShowsAlpha(bool) override {}
-    void appendAuthoringMenuItems(const QList<MenuItem>&) override {}
-    void performAfterDelay(int, std::function<void()>) override {}
-    bool openExternalURL(const QUrl&) override { return false; }
-    void checkVersionFile(const QUrl&, bool) override {}
-};
-
 } // namespace
 
 class GXInstanceServerTest : public ::testing::Test
@@ -102,7 +91,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-    NoPlatform platform;
+    NoApplicationPlatform platform;
     GX3DocumentController controller{&platform};
     GXInstanceServer server;
 };
