@@ -9,8 +9,20 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QString>
 #include <QThread>
+
+// Why another program's clipboard cannot be had here (no X server, no
+// xclip), or nothing when it can.
+inline const char* clipboardPeerMissing()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return "needs an X server";
+    if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
+        return "xclip is not installed";
+    return nullptr;
+}
 
 // xclip in the foreground, owning the clipboard with one type until it is
 // ended.

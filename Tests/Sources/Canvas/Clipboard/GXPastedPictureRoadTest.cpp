@@ -21,7 +21,6 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,10 +51,8 @@ class GXPastedPictureRoadTest : public WindowRoadTest
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            GTEST_SKIP() << "xclip is not installed";
+        if (const char* missing = clipboardPeerMissing())
+            GTEST_SKIP() << missing;
         WindowRoadTest::SetUp();
     }
 

@@ -18,7 +18,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -31,10 +30,8 @@ class GXViewPasteInterop : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            GTEST_SKIP() << "xclip is not installed";
+        if (const char* missing = clipboardPeerMissing())
+            GTEST_SKIP() << missing;
         GXWorkspace::Locations locations;
         locations.container = m_container.path();
         GXWorkspace::setLocations(locations);
