@@ -77,10 +77,50 @@ Status Document::openURL(const QString& path, const QString& type)
     const Status read = readFromURL(path, type);
     if (!read)
         return read;
+    didOpenURL(path, type);
+    return success();
+}
+
+void Document::didOpenURL(const QString& path, const QString& type)
+{
     setFileURL(path);
     setFileType(type);
     updateChangeCount(ChangeType::Cleared);
-    return success();
+}
+
+namespace {
+
+// The whole package read in one part on the document's thread.
+class WholeReading final : public DocumentReading
+{
+public:
+    WholeReading(const QString& path, const QString& type) : m_path(path), m_type(type) {}
+    Status readFiles(const std::atomic<bool>&, std::atomic<double>& progress) override
+    {
+        progress = 1.0;
+        return success();
+    }
+    Result<bool> buildNextPart(Document& document) override
+    {
+        const Status read = document.readFromURL(m_path, m_type);
+        if (!read)
+            return Result<bool>::failure(read.error());
+        m_done = true;
+        return true;
+    }
+    double buildProgress() const override { return m_done ? 1.0 : 0.0; }
+
+private:
+    QString m_path;
+    QString m_type;
+    bool m_done = false;
+};
+
+} // namespace
+
+std::unique_ptr<DocumentReading> Document::makeReading(const QString& path, const QString& type)
+{
+    return std::make_unique<WholeReading>(path, type);
 }
 
 Status Document::writeToURL(const QString& path, const QString& type, SaveOperation)

@@ -8,6 +8,30 @@
 #include <QPointer>
 #include <QString>
 
+#include <atomic>
+#include <memory>
+
+class Document;
+
+// A read of a package in stages, so that a large document opens while the
+// event loop runs: the files are read and decoded on a worker thread, then
+// the document is built on its own thread one part at a time.
+class DocumentReading
+{
+public:
+    virtual ~DocumentReading() = default;
+    // On a worker thread: reads and decodes the package's files. Touches no
+    // document and makes no QObject. Polls `cancelled` between pieces and
+    // stores the share of its work done (0 to 1) in `progress`.
+    virtual Status readFiles(const std::atomic<bool>& cancelled, std::atomic<double>& progress) = 0;
+    // On the document's thread, after readFiles succeeded: builds the next
+    // part of the document (a part takes a few milliseconds); true once the
+    // document is complete.
+    virtual Result<bool> buildNextPart(Document& document) = 0;
+    // The share of the building done, 0 to 1.
+    virtual double buildProgress() const = 0;
+};
+
 // The base of a document kept in a directory package: its file and type,
 // its edited state, reading, safe writing and autosave. Subclasses give the
 // package (fileWrapperOfType) and take it apart (readFromFileWrapper); the
@@ -65,6 +89,13 @@ public:
     // Opens the path as a document of that type: read, then take it as the
     // document's file.
     Status openURL(const QString& path, const QString& type);
+    // The staged read of the package at the path, not started. The base's
+    // reads nothing on the worker thread and the whole package in one part
+    // (readFromURL).
+    virtual std::unique_ptr<DocumentReading> makeReading(const QString& path, const QString& type);
+    // After the package at the path was read for opening: it becomes the
+    // document's file, and the document is unedited.
+    virtual void didOpenURL(const QString& path, const QString& type);
 
     // The document's package for a type.
     virtual Result<FileWrapper> fileWrapperOfType(const QString& type) = 0;

@@ -3,9 +3,11 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -144,11 +146,196 @@ Result<Document*> DocumentController::openDocumentWithContentsOfURL(const QStrin
     Result<std::unique_ptr<Document>> made = makeDocumentWithContentsOfURL(path, typeForContentsOfURL(path));
     if (!made)
         return Result<Document*>::failure(made.error());
-    Document* document = addDocument(std::move(made).value());
+    return addOpenedDocument(std::move(made).value());
+}
+
+Document* DocumentController::addOpenedDocument(std::unique_ptr<Document> opened)
+{
+    Document* document = addDocument(std::move(opened));
     // Documents that come in untitled (older types) are not recent files.
     if (!document->fileURL().isEmpty())
         noteNewRecentDocumentURL(document->fileURL());
     return document;
+}
+
+// ---- Opening while the event loop runs ---------------------------------------------
+
+namespace {
+
+// The share of an opening that reading the files stands for; building the
+// document is the rest.
+constexpr double kReadingShare = 0.5;
+constexpr int kPollMilliseconds = 30;
+
+} // namespace
+
+// What the worker thread and the opening share. The worker writes `result`
+// before it sets `done`; the opening reads it only after.
+struct DocumentOpening::Shared
+{
+    std::unique_ptr<DocumentReading> reading;
+    std::atomic<bool> cancelled{false};
+    std::atomic<double> progress{0.0};
+    std::atomic<bool> done{false};
+    Status result = success();
+};
+
+DocumentOpening::DocumentOpening(DocumentController* controller, const QString& path)
+    : QObject(controller)
+    , m_controller(controller)
+    , m_path(path)
+{
+    connect(&m_timer, &QTimer::timeout, this, &DocumentOpening::poll);
+}
+
+DocumentOpening::~DocumentOpening()
+{
+    if (m_shared)
+        m_shared->cancelled = true;
+}
+
+void DocumentOpening::start(std::unique_ptr<Document> document, std::unique_ptr<DocumentReading> reading,
+                            const QString& type)
+{
+    m_document = std::move(document);
+    m_type = type;
+    m_shared = std::make_shared<Shared>();
+    m_shared->reading = std::move(reading);
+    // The worker holds the shared part, so a cancelled opening may go while
+    // its files are still being read.
+    QThreadPool::globalInstance()->start([shared = m_shared] {
+        if (!shared->cancelled)
+            shared->result = shared->reading->readFiles(shared->cancelled, shared->progress);
+        shared->done.store(true, std::memory_order_release);
+    });
+    m_timer.start(kPollMilliseconds);
+}
+
+void DocumentOpening::poll()
+{
+    if (m_finished)
+        return;
+    if (m_building) {
+        buildPart();
+        return;
+    }
+    const double progress = kReadingShare * std::clamp(m_shared->progress.load(), 0.0, 1.0);
+    if (progress != m_progress) {
+        m_progress = progress;
+        emit progressChanged(m_progress);
+    }
+    if (!m_shared->done.load(std::memory_order_acquire))
+        return;
+    if (!m_shared->result) {
+        finish(nullptr, m_controller->openingError(m_path, m_shared->result.error()));
+        return;
+    }
+    // The document is built here, a part per turn of the event loop.
+    m_building = true;
+    m_timer.start(0);
+}
+
+void DocumentOpening::buildPart()
+{
+    const Result<bool> built = m_shared->reading->buildNextPart(*m_document);
+    if (!built) {
+        finish(nullptr, m_controller->openingError(m_path, built.error()));
+        return;
+    }
+    m_progress = kReadingShare + (1.0 - kReadingShare) * std::clamp(m_shared->reading->buildProgress(), 0.0, 1.0);
+    emit progressChanged(m_progress);
+    if (!*built)
+        return;
+    m_document->didOpenURL(m_path, m_type);
+    // The file may have been opened another way meanwhile: it opens once.
+    Document* document = m_controller->documentForURL(m_document->fileURL());
+    if (document)
+        m_document.reset();
+    else
+        document = m_controller->addOpenedDocument(std::move(m_document));
+    finish(document, QString());
+}
+
+void DocumentOpening::cancel()
+{
+    if (m_finished)
+        return;
+    if (m_shared)
+        m_shared->cancelled = true;
+    finish(nullptr, QString());
+}
+
+void DocumentOpening::finish(Document* document, const QString& error)
+{
+    if (m_finished)
+        return;
+    m_finished = true;
+    m_timer.stop();
+    // A document not taken over is dropped with what it read.
+    m_document.reset();
+    // The reading goes with the shared part: a worker still reading holds it,
+    // so a cancel never frees what that thread is writing.
+    m_shared.reset();
+    m_progress = document ? 1.0 : m_progress;
+    m_controller->m_openings.removeAll(this);
+    deleteLater();
+    emit finished(document, error);
+}
+
+DocumentOpening* DocumentController::beginOpeningDocumentWithContentsOfURL(const QString& path)
+{
+    auto* opening = new DocumentOpening(this, pathForOpening(path));
+    m_openings.append(opening);
+    const auto finishLater = [opening](Document* document, const QString& error) {
+        QPointer<Document> guarded(document);
+        QTimer::singleShot(0, opening, [opening, guarded, error, wasDocument = document != nullptr] {
+            if (wasDocument && !guarded)
+                opening->finish(nullptr, QString());
+            else
+                opening->finish(guarded, error);
+        });
+    };
+    const QString target = opening->path();
+    if (Document* open = documentForURL(target)) {
+        m_current = open;
+        finishLater(open, QString());
+        return opening;
+    }
+    if (!QFileInfo::exists(target)) {
+        finishLater(nullptr, tr("The file \"%1\" does not exist.").arg(path));
+        return opening;
+    }
+    const QString type = typeForContentsOfURL(target);
+    auto made = makeDocumentForReadingURL(target, type);
+    if (!made) {
+        finishLater(nullptr, made.error());
+        return opening;
+    }
+    auto [document, reading] = std::move(made).value();
+    opening->start(std::move(document), std::move(reading), type);
+    return opening;
+}
+
+QList<DocumentOpening*> DocumentController::openings() const
+{
+    return m_openings;
+}
+
+Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>
+DocumentController::makeDocumentForReadingURL(const QString& path, const QString& type)
+{
+    using Made = Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>;
+    std::unique_ptr<Document> document = makeDocumentOfType(type);
+    if (!document)
+        return Made::failure(
+            tr("The file \"%1\" is not a document this application opens.").arg(QFileInfo(path).fileName()));
+    std::unique_ptr<DocumentReading> reading = document->makeReading(path, type);
+    return std::make_pair(std::move(document), std::move(reading));
+}
+
+QString DocumentController::openingError(const QString&, const QString& error) const
+{
+    return error;
 }
 
 Status DocumentController::writeDocument(Document* document, const QString& path, const QString& type,

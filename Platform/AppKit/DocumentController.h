@@ -12,7 +12,56 @@
 #include <memory>
 #include <vector>
 
+class DocumentController;
 class UserDefaults;
+
+// One document being opened while the event loop runs: its files read and
+// decoded on a worker thread, then the document built in parts. Made by
+// DocumentController::beginOpeningDocumentWithContentsOfURL, which deletes
+// it (later) once it has finished.
+class DocumentOpening : public QObject
+{
+    Q_OBJECT
+
+public:
+    ~DocumentOpening() override;
+
+    QString path() const { return m_path; }
+    // The share of the opening done, 0 to 1.
+    double progress() const { return m_progress; }
+    bool isFinished() const { return m_finished; }
+    // Stops the opening: what was read is dropped and the document begun is
+    // deleted; nothing opens, and finished follows at once with no document
+    // and no error. Nothing happens once it has finished.
+    void cancel();
+
+signals:
+    void progressChanged(double progress);
+    // The opened document (added to the controller), or none: `error` says
+    // why, and is empty when the opening was cancelled.
+    void finished(Document* document, const QString& error);
+
+private:
+    friend class DocumentController;
+    struct Shared;
+
+
+    DocumentOpening(DocumentController* controller, const QString& path);
+    void start(std::unique_ptr<Document> document, std::unique_ptr<DocumentReading> reading, const QString& type);
+    void poll();
+    void buildPart();
+    void finish(Document* document, const QString& error);
+
+    DocumentController* m_controller = nullptr;
+    QString m_path;
+    QString m_type;
+    std::unique_ptr<Document> m_document;
+    std::shared_ptr<Shared> m_shared;
+    QTimer m_timer;
+    double m_progress = 0.0;
+    bool m_building = false;
+    bool m_finished = false;
+};
 
 // What the document controller asks of the person at the screen: the
 // windows side answers (panels, alerts); tests answer with a script.
@@ -80,6 +129,14 @@ public:
     Result<Document*> newDocument();
     // A file already open gives its document again.
     virtual Result<Document*> openDocumentWithContentsOfURL(const QString& path);
+    // Opens the file as openDocumentWithContentsOfURL does, while the event
+    // loop runs: its files are read on a worker thread and the document is
+    // built in parts; it is added when complete. A file already open
+    // finishes at once (from the event loop) with its document. The
+    // opening belongs to the controller.
+    DocumentOpening* beginOpeningDocumentWithContentsOfURL(const QString& path);
+    // The openings not yet finished.
+    QList<DocumentOpening*> openings() const;
     // Save: to the document's file, or through the delegate's panel when it
     // has none or may not be written back.
     virtual Status saveDocument(Document* document);
@@ -121,12 +178,26 @@ signals:
     void recentDocumentsChanged();
 
 protected:
+    // The file an opening reads for the path named (the same path unless a
+    // subclass says otherwise).
+    virtual QString pathForOpening(const QString& path) const { return path; }
+    // A new document for a file to open and its staged read; an error when
+    // the file is not one the controller opens.
+    virtual Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>
+    makeDocumentForReadingURL(const QString& path, const QString& type);
+    // The error shown when a file could not be opened.
+    virtual QString openingError(const QString& path, const QString& error) const;
+    // Takes a document read for opening over: added and noted as recent.
+    Document* addOpenedDocument(std::unique_ptr<Document> document);
+
     // Writes the document for a save operation; Save To of another type than
     // the document's own is where subclasses write exports.
     virtual Status writeDocument(Document* document, const QString& path, const QString& type,
                                  Document::SaveOperation operation);
 
 private:
+    friend class DocumentOpening;
+
     UserDefaults& defaults() const;
     void removeAutosavedCopy(Document* document);
     Status saveThroughPanel(Document* document, Document::SaveOperation operation);
@@ -136,6 +207,7 @@ private:
     QString m_defaultType;
     std::vector<std::unique_ptr<Document>> m_documents;
     Document* m_current = nullptr;
+    QList<DocumentOpening*> m_openings;
     QTimer m_autosaveTimer;
     int m_autosaveDelay = 0;
 };

@@ -126,6 +126,7 @@ void Reader::feed(const QByteArray& bytes)
     if (failed())
         return;
     m_buffer.append(bytes);
+    bool tookMessage = false;
     while (m_buffer.size() >= kHeaderBytes) {
         if (std::memcmp(m_buffer.constData(), kMagic, 4) != 0) {
             fail(QStringLiteral("The stream is not a Glyphex link."));
@@ -137,7 +138,7 @@ void Reader::feed(const QByteArray& bytes)
             return;
         }
         if (m_buffer.size() < kHeaderBytes + qsizetype(length))
-            return;
+            break;
         const QByteArray payload = m_buffer.mid(kHeaderBytes, length);
         m_buffer.remove(0, kHeaderBytes + length);
         Result<Message> message = parse(payload);
@@ -146,7 +147,11 @@ void Reader::feed(const QByteArray& bytes)
             return;
         }
         m_messages.push_back(std::move(message).value());
+        tookMessage = true;
     }
+    // A large message taken out leaves its room behind; what stays is small.
+    if (tookMessage && m_buffer.capacity() > 2 * m_buffer.size() + 64 * 1024)
+        m_buffer = QByteArray(m_buffer.constData(), m_buffer.size());
 }
 
 Message Reader::takeMessage()

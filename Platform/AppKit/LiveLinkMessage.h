@@ -35,9 +35,12 @@ namespace LiveLinkMessage {
 
 inline constexpr char kMagic[4] = {'G', 'X', 'L', '1'};
 inline constexpr qsizetype kHeaderBytes = 8;
-// Large enough for a design with its pictures, small enough to refuse a
-// length that would exhaust memory.
-inline constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
+// Large enough for an "edit" of the largest design the document reader opens
+// (a "doc.thread" archive of 64 MiB) with its other fields, small enough to
+// refuse a length that would exhaust memory. The application also bounds
+// what all its clients hold at once and closes clients that stall; see
+// GXInstanceServer.
+inline constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024 + 64 * 1024;
 inline constexpr qsizetype kMaxListEntries = 1000;
 inline constexpr qsizetype kMaxTextLength = 4096;
 
@@ -79,6 +82,8 @@ public:
     Message takeMessage();
     bool failed() const { return !m_error.isEmpty(); }
     QString error() const { return m_error; }
+    // The bytes of a message not yet complete (none once it failed).
+    qint64 bufferedBytes() const { return m_buffer.size(); }
 
 private:
     void fail(const QString& error);

@@ -218,6 +218,7 @@ Result<FileWrapper> FileWrapper::read(const QString& path, int depth)
     if (depth >= kMaxDepth)
         return Result<FileWrapper>::failure(QStringLiteral("The folder \"%1\" is nested too deeply.").arg(path));
 
+    wrapper.m_sourcePath = info.absoluteFilePath();
     const QDir folder(info.absoluteFilePath());
     if (!info.isReadable() || !info.isExecutable())
         return Result<FileWrapper>::failure(QStringLiteral("The folder \"%1\" cannot be read.").arg(path));

@@ -68,8 +68,8 @@ public:
     // The bytes of the file: those it was made with, or the referenced
     // file's current contents. An error for a directory or an unreadable file.
     Result<QByteArray> regularFileContents() const;
-    // The file on disk that a wrapper read with fromPath refers to; empty for
-    // wrappers made from bytes and for directories.
+    // The file or folder on disk that a wrapper read with fromPath refers
+    // to; empty for wrappers made in memory.
     QString sourcePath() const { return m_sourcePath; }
 
     // ---- Writing

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/PropertyList.h"
 
+#include "Platform/Foundation/DeviceReading.h"
+
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
@@ -1286,7 +1288,7 @@ Result<QVariant> PropertyList::readFile(const QString& path, const Limits& limit
         return Result<QVariant>::failure(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
     // Read at most one byte past the limit: the size a device reports is not
     // to be trusted (a pipe or a special file reports none).
-    const QByteArray data = file.read(limits.maxBytes + 1);
+    const QByteArray data = DeviceReading::readAtMost(file, limits.maxBytes);
     if (data.size() > limits.maxBytes)
         return Result<QVariant>::failure(QStringLiteral("%1 is larger than %2 bytes").arg(path).arg(limits.maxBytes));
     Result<QVariant> result = read(data, limits);

@@ -4,6 +4,9 @@
 #include <QVariant>
 
 #include <cmath>
+#include <limits>
+#include <optional>
+#include <type_traits>
 
 // Type checks for values read from property lists and archives. Readers use
 // them to refuse a value of the wrong kind instead of letting QVariant
@@ -36,6 +39,31 @@ inline bool isNumber(const QVariant& value)
 inline bool isFiniteNumber(const QVariant& value)
 {
     return isNumber(value) && std::isfinite(value.toDouble());
+}
+
+// A number as the type it is stored in: nothing when the value is no
+// number or is not finite once converted (1e300 is a finite double but no
+// float). Every reader that keeps an archived number in a narrower type
+// checks it here, before the conversion can overflow.
+template <typename T>
+std::optional<T> finiteNumberAs(const QVariant& value)
+{
+    static_assert(std::is_floating_point_v<T>);
+    if (!isNumber(value))
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (!std::isfinite(number) || std::abs(number) > double(std::numeric_limits<T>::max()))
+        return std::nullopt;
+    return T(number);
+}
+
+// Whether a computed value (a scale times a factor, say) is finite once
+// stored as T.
+template <typename T>
+bool isFiniteAs(double value)
+{
+    static_assert(std::is_floating_point_v<T>);
+    return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<T>::max());
 }
 
 inline bool isString(const QVariant& value)

@@ -1,11 +1,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 
 #include "Platform/Foundation/FoundationLogging.h"
+#include "Platform/Foundation/SettingsFile.h"
 #include "Platform/Foundation/StoredValues.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -338,11 +340,45 @@ UserDefaults& UserDefaults::standard()
     return defaults;
 }
 
+namespace {
+
+// The damaged file renamed beside itself ("<name>.damaged", numbered on when
+// that is taken); empty when it could not be moved.
+QString setAside(const QString& path)
+{
+    for (int number = 1; number <= 100; ++number) {
+        const QString aside = path + (number == 1 ? QStringLiteral(".damaged") : QStringLiteral(".damaged-%1").arg(number));
+        if (QFileInfo::exists(aside))
+            continue;
+        return QFile::rename(path, aside) ? aside : QString();
+    }
+    return QString();
+}
+
+} // namespace
+
+// A file SettingsFile refuses (binary junk, a value cut short, a kind of
+// value this store never writes) is set aside as "<file>.damaged" with a
+// warning, and the settings start from their defaults.
 UserDefaults::UserDefaults(const QString& settingsFilePath, QObject* parent)
     : QObject(parent)
-    , m_settings(std::make_unique<QSettings>(settingsFilePath, QSettings::NativeFormat))
 {
     QDir().mkpath(QFileInfo(settingsFilePath).absolutePath());
+    m_settings = std::make_unique<QSettings>(settingsFilePath, SettingsFile::format());
+    if (m_settings->status() == QSettings::FormatError) {
+        // A damaged file never keeps the program from starting: it is kept
+        // beside for the user, and the settings start from their defaults.
+        m_settings.reset();
+        const QString aside = setAside(settingsFilePath);
+        if (aside.isEmpty())
+            qCWarning(lcFoundation) << "The settings file is damaged and could not be set aside; the settings"
+                                       " start from their defaults and changes are not kept:"
+                                    << settingsFilePath;
+        else
+            qCWarning(lcFoundation) << "The settings file is damaged; it was set aside as" << aside
+                                    << "and the settings start from their defaults";
+        m_settings = std::make_unique<QSettings>(settingsFilePath, SettingsFile::format());
+    }
     if (m_settings->status() != QSettings::NoError)
         qCWarning(lcFoundation) << "The settings file could not be read:" << settingsFilePath;
     loadAll();

@@ -27,8 +27,8 @@
 // hashes arrays and dictionaries, dates a UTC QDateTime. Other types, and
 // invalid dates, are refused with a warning.
 //
-// Storage: QSettings in the native format (an INI file in the XDG config
-// folder: <config>/<organisation>/<application>.conf). A string is stored as
+// Storage: QSettings over SettingsFile's INI text, never Qt's variant reader
+// (<config>/<organisation>/<application>.conf). A string is stored as
 // plain text so that the file stays readable; every other value is stored as
 // a byte-array entry holding "gxvalue1:" and a JSON text that names each
 // value's type ({"bool":true}, {"int":"12"}, {"double":"0.5"},
@@ -82,7 +82,7 @@ public:
     // organisation and name (set them before the first call).
     static UserDefaults& standard();
 
-    // A store of its own in the given file (native format).
+    // A store of its own in the given file; a damaged one is set aside.
     explicit UserDefaults(const QString& settingsFilePath, QObject* parent = nullptr);
     ~UserDefaults() override;
 

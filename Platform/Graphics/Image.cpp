@@ -1,5 +1,6 @@
 #include "Platform/Graphics/Image.h"
 
+#include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Graphics/BitmapImageRep.h"
 #include "Platform/Graphics/GraphicsLogging.h"
@@ -128,7 +129,7 @@ Result<Image> Image::imageWithContentsOfFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return Result<Image>::failure(
             QStringLiteral("The picture file “%1” cannot be read: %2").arg(info.fileName(), file.errorString()));
-    const QByteArray data = file.read(maximumFileSize() + 1);
+    const QByteArray data = DeviceReading::readAtMost(file, maximumFileSize());
     if (data.size() > maximumFileSize())
         return Result<Image>::failure(QStringLiteral("The picture file “%1” is too large.").arg(info.fileName()));
 

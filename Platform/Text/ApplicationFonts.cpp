@@ -1,5 +1,6 @@
 #include "Platform/Text/ApplicationFonts.h"
 
+#include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Text/FontDescriptor.h"
 
 #include <QDateTime>
@@ -52,7 +53,7 @@ Result<QByteArray> readFontFile(const QString& filePath)
             QStringLiteral("Cannot read the font file %1: %2").arg(filePath, file.errorString()));
     if (file.size() > ApplicationFonts::maximumFileSize)
         return Result<QByteArray>::failure(QStringLiteral("The font file %1 is too large.").arg(filePath));
-    QByteArray data = file.read(ApplicationFonts::maximumFileSize + 1);
+    QByteArray data = DeviceReading::readAtMost(file, ApplicationFonts::maximumFileSize);
     if (data.size() > ApplicationFonts::maximumFileSize)
         return Result<QByteArray>::failure(QStringLiteral("The font file %1 is too large.").arg(filePath));
     if (data.isEmpty())

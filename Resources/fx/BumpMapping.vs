@@ -1,11 +1,14 @@
 #version 120
 // The lit material's vertex program: the eye-space place and tangent frame,
 // the world place, the gradient coordinate (the mesh's second extra vertex
-// value, texture set 1) and the clip-space place, from which the fragment
-// program finds its pixel in the screen-space shadow picture.
+// value, texture set 1), the texture coordinate moved by the texture unit's
+// scale, scroll and turn (its texture matrix), and the clip-space place,
+// from which the fragment program finds its pixel in the screen-space
+// shadow picture.
 uniform mat4 worldViewProj;
 uniform mat4 worldView;
 uniform mat4 world;
+uniform mat4 textureMatrix;
 
 varying vec3 vertex2;
 varying vec3 tang;
@@ -29,5 +32,5 @@ void main()
     normalFlip = gl_MultiTexCoord1.y;
     gl_Position = worldViewProj * gl_Vertex;
     shadowUV = gl_Position;
-    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_TexCoord[0] = textureMatrix * gl_MultiTexCoord0;
 }

@@ -158,6 +158,24 @@ Result<std::unique_ptr<Document>> GX3DocumentController::makeDocumentWithContent
     return std::unique_ptr<Document>(std::move(document));
 }
 
+Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>
+GX3DocumentController::makeDocumentForReadingURL(const QString& path, const QString& type)
+{
+    using Made = Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>;
+    const QString package = packagePathForArgument(path);
+    if (!QFileInfo(package).isDir())
+        return Made::failure(
+            tr("\"%1\" is not a Glyphex document: a document is a folder holding \"doc.thread\".").arg(path));
+    auto document = std::make_unique<GX3Document>();
+    std::unique_ptr<DocumentReading> reading = document->makeReading(package, type);
+    return std::make_pair(std::unique_ptr<Document>(std::move(document)), std::move(reading));
+}
+
+QString GX3DocumentController::openingError(const QString& path, const QString& error) const
+{
+    return tr("The document \"%1\" could not be opened. %2").arg(QFileInfo(path).fileName(), error);
+}
+
 QString GX3DocumentController::autosaveFolder() const
 {
     return GX3Document().autosaveElsewhereFolder();

@@ -74,10 +74,14 @@ public:
     ~GX3DocumentController() override;
 
     void setDesignGallery(GXDesignGalleryController* gallery) { m_gallery = gallery; }
+    GXDesignGalleryController* designGallery() const { return m_gallery; }
     void setPreferencesWindow(GXPreferencesWindow* preferences) { m_preferences = preferences; }
+    GXPreferencesWindow* preferencesWindow() const { return m_preferences; }
     // The AI wizard of a document's window, if one was opened.
     void setAIWizardLookup(std::function<GXAIWizardController*(Document*)> lookup) { m_aiWizardLookup = std::move(lookup); }
+    bool hasAIWizardLookup() const { return bool(m_aiWizardLookup); }
     void setRenderer3DFactory(std::function<GX3Renderer3DInterface*()> factory) { m_rendererFactory = std::move(factory); }
+    bool hasRenderer3DFactory() const { return bool(m_rendererFactory); }
     void setRenderView(QWidget* view) { m_renderView = view; }
 
     // ---- Documents
@@ -155,6 +159,10 @@ public:
     static bool isBundleID(const QString& setIdentifier);
 
 protected:
+    QString pathForOpening(const QString& path) const override { return packagePathForArgument(path); }
+    Result<std::pair<std::unique_ptr<Document>, std::unique_ptr<DocumentReading>>>
+    makeDocumentForReadingURL(const QString& path, const QString& type) override;
+    QString openingError(const QString& path, const QString& error) const override;
     Status writeDocument(Document* document, const QString& path, const QString& type,
                          Document::SaveOperation operation) override;
 

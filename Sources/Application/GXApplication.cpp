@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMessageBox>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -120,6 +121,62 @@ int run(int argc, char** argv)
     else
         qCWarning(lcApplication) << "application icon not found";
 
+    // One instance per user: a launch while the instance lives hands its
+    // files and links to it and ends, or says why it cannot; it never
+    // becomes a second instance.
+    const LaunchArguments launch = launchArguments(QApplication::arguments());
+    GXInstanceServer server;
+    QString claimError;
+    switch (server.claim(&claimError)) {
+    case GXInstanceServer::Claim::Instance:
+        break;
+    case GXInstanceServer::Claim::AnotherInstance: {
+        const GXInstanceServer::HandOver handOver =
+            GXInstanceServer::handOverToRunningInstance(launch.files, launch.urls);
+        if (handOver.delivered) {
+            qCInfo(lcApplication) << "Handed over to the running instance";
+            return 0;
+        }
+        const QString message =
+            QApplication::translate("GXApplication", "Glyphex is already running, and the files could not be "
+                                                     "handed to it. %1 Nothing was opened.")
+                .arg(handOver.reason);
+        qCCritical(lcApplication).noquote() << message;
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), message);
+        return 1;
+    }
+    case GXInstanceServer::Claim::Unavailable:
+        qCWarning(lcApplication).noquote() << "No instance socket:" << claimError;
+        break;
+    }
+
+    Session session;
+    GXApplicationUI& ui = session.ui();
+    GX3DocumentController& controller = ui.controller();
+    QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
+    QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
+                     [&controller](GXLiveLink* link, const QByteArray& document) {
+                         (void)controller.openLinkedDocument(link, document);
+                     });
+    QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
+                     [&controller](GXLiveLink* link) { controller.linkClosed(link); });
+    session.launch(launch);
+    return QApplication::exec();
+}
+
+// ---- Session ---------------------------------------------------------------------
+
+struct Session::Parts
+{
+    // Made on the first request, not at launch; it outlives the windows.
+    std::unique_ptr<EngineRenderer3D> renderer;
+    std::unique_ptr<GXApplicationUI> ui;
+};
+
+Session::Session()
+    : m_parts(std::make_unique<Parts>())
+{
     // Registrations that live in the static core library: referencing them
     // here keeps the linker from dropping them.
     registerCore3ArchiveCoders();
@@ -134,42 +191,36 @@ int run(int argc, char** argv)
     if (GXFontManager* fontManager = GXFontManager::sharedFontManager())
         fontManager->awakeFromNib();
 
-    // One instance per user: a second launch hands its files and links to
-    // the running one and ends.
-    const LaunchArguments launch = launchArguments(QApplication::arguments());
-    if (GXInstanceServer::sendToRunningInstance(launch.files, launch.urls)) {
-        qCInfo(lcApplication) << "Handed over to the running instance";
-        return 0;
-    }
-    GXInstanceServer server;
-    const Status listening = server.listen();
-    if (!listening)
-        qCWarning(lcApplication).noquote() << "No instance socket:" << listening.error();
-
-    // Made on the first request, not at launch; it outlives the windows.
-    std::unique_ptr<EngineRenderer3D> renderer;
-    GXApplicationUI ui;
-    GX3DocumentController& controller = ui.controller();
-    controller.setRenderer3DFactory([&renderer]() -> GX3Renderer3DInterface* {
-        if (!renderer)
-            renderer = std::make_unique<EngineRenderer3D>();
-        return renderer.get();
+    m_parts->ui = std::make_unique<GXApplicationUI>();
+    GX3DocumentController& controller = m_parts->ui->controller();
+    Parts* parts = m_parts.get();
+    controller.setRenderer3DFactory([parts]() -> GX3Renderer3DInterface* {
+        if (!parts->renderer)
+            parts->renderer = std::make_unique<EngineRenderer3D>();
+        return parts->renderer.get();
     });
     GX3Renderer3D::setApplicationRendererHook([&controller]() -> GX3Renderer3D* {
         auto* engine = static_cast<EngineRenderer3D*>(controller.renderer3D());
         return engine ? &engine->engine() : nullptr;
     });
-    QObject::connect(&server, &GXInstanceServer::openRequested, &ui, &GXApplicationUI::openFilesAndURLs);
-    QObject::connect(&server, &GXInstanceServer::editRequested, &ui,
-                     [&controller](GXLiveLink* link, const QByteArray& document) {
-                         (void)controller.openLinkedDocument(link, document);
-                     });
-    QObject::connect(&server, &GXInstanceServer::linkClosed, &ui,
-                     [&controller](GXLiveLink* link) { controller.linkClosed(link); });
-    ui.launch(launch.files, launch.urls);
-    const int status = QApplication::exec();
+}
+
+Session::~Session()
+{
     GX3Renderer3D::setApplicationRendererHook({});
-    return status;
+    // The windows go before the renderer they may still read from.
+    m_parts->ui.reset();
+    m_parts->renderer.reset();
+}
+
+GXApplicationUI& Session::ui() const
+{
+    return *m_parts->ui;
+}
+
+void Session::launch(const LaunchArguments& arguments)
+{
+    m_parts->ui->launch(arguments.files, arguments.urls);
 }
 
 } // namespace GXApplication

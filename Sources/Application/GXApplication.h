@@ -4,6 +4,10 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
+
+class GXApplicationUI;
+
 // Start-up of the application process: the application's font classes,
 // names, icon, the first window.
 namespace GXApplication {
@@ -29,5 +33,27 @@ struct LaunchArguments
     QList<QUrl> urls;
 };
 LaunchArguments launchArguments(const QStringList& arguments);
+
+// The running application without its event loop and its instance socket:
+// the registrations every process makes, the windows side with its document
+// controller, and the engine renderer that controller hands out (made on
+// its first request, kept until the session ends). run() starts one; a test
+// starts one on the offscreen platform. Needs the QApplication.
+class Session
+{
+public:
+    Session();
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    GXApplicationUI& ui() const;
+    // The launch steps, then the files and links named.
+    void launch(const LaunchArguments& arguments);
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
 
 } // namespace GXApplication

@@ -4,16 +4,22 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Window/GXAIWizardWindowController.h"
+#include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLoggingCategory>
@@ -22,15 +28,23 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QVersionNumber>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <limits>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcApplicationUI, "glyphex.application")
 
 namespace {
 
 bool s_colorPanelShowsAlpha = false;
+// How often what a modal window holds up is tried again.
+constexpr int kRetryMilliseconds = 250;
+// An opening shows its progress once it takes longer than this.
+constexpr int kProgressDelayMilliseconds = 400;
 
 } // namespace
 
@@ -40,6 +54,19 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 {
     m_controller->setDelegate(this);
     m_controller->setAutosavingDelay(30);
+    m_alertsShown = QGuiApplication::platformName() != QLatin1String("offscreen");
+    m_retry = new QTimer(this);
+    m_retry->setSingleShot(true);
+    m_retry->setInterval(kRetryMilliseconds);
+    connect(m_retry, &QTimer::timeout, this, [this] {
+        showNextAlert();
+        processWaitingFiles();
+    });
+    // Quitting asks each document window's AI wizard whether it is working.
+    m_controller->setAIWizardLookup([this](Document* document) -> GXAIWizardController* {
+        GXWindowController* window = windowForDocument(document);
+        return window ? window->aiWizardWindowController() : nullptr;
+    });
     connect(m_controller.get(), &DocumentController::documentAdded, this, &GXApplicationUI::documentAdded);
     connect(m_controller.get(), &DocumentController::documentRemoved, this, &GXApplicationUI::documentRemoved);
     connect(m_controller.get(), &GX3DocumentController::terminationReplied, this, [this](bool terminate) {
@@ -58,6 +85,16 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
             return window->document()->units();
         return std::nullopt;
     });
+    // The font panel's changes reach the text of the window the user works
+    // in. The application makes its shared font manager before its windows.
+    if (FontManager::sharedFontManagerExists())
+        connect(FontManager::sharedFontManager(), &FontManager::changeFont, this,
+                &GXApplicationUI::fontChangeRequested);
+    connect(qApp, &QApplication::focusChanged, this, [this] {
+        if (auto* window = qobject_cast<GXWindowController*>(QApplication::activeWindow()))
+            m_mainWindow = window;
+    });
+    GXCommandsRouter::shared()->setApplicationTarget(this);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -68,7 +105,13 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 
 GXApplicationUI::~GXApplicationUI()
 {
+    if (GXCommandsRouter* router = GXCommandsRouter::shared())
+        router->setApplicationTarget(nullptr);
     GXMeasurementValueTransformer::setCurrentUnitProvider({});
+    if (m_opening)
+        m_opening->cancel();
+    delete m_openingProgress.data();
+    delete m_alert.data();
     for (const auto& window : std::as_const(m_windows)) {
         if (window)
             delete window.data();
@@ -87,31 +130,113 @@ void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
     m_controller->applicationWillFinishLaunching();
     m_controller->applicationDidFinishLaunching();
     m_controller->reopenAutosavedDocuments();
+    // The untitled document follows once the files named have opened or
+    // failed.
+    m_launching = true;
     openFilesAndURLs(files, urls);
-    if (m_controller->documents().isEmpty())
-        report(m_controller->newDocument().isOk() ? success() : Status::failure(tr("No new document could be made.")));
 }
 
 void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls)
 {
-    for (const QString& file : files)
-        openFile(file);
-    if (!urls.isEmpty())
-        m_controller->applicationOpenURLs(urls);
+    for (const QString& file : files) {
+        if (m_waitingFiles.size() >= kMaxWaitingFiles) {
+            presentError(tr("Too many files are waiting to be opened; \"%1\" was not opened.").arg(file));
+            continue;
+        }
+        m_waitingFiles.append(file);
+    }
+    m_waitingURLs.append(urls);
+    // From the event loop: the caller may be a socket's or a menu's handler.
+    QTimer::singleShot(0, this, &GXApplicationUI::processWaitingFiles);
 }
 
-bool GXApplicationUI::openFile(const QString& path)
+void GXApplicationUI::openFile(const QString& path)
 {
-    const Result<Document*> opened = m_controller->openDocumentWithContentsOfURL(path);
-    if (!opened) {
-        presentError(opened.error());
-        return false;
+    openFilesAndURLs({path}, {});
+}
+
+bool GXApplicationUI::isOpeningFiles() const
+{
+    return m_opening || !m_waitingFiles.isEmpty() || !m_waitingURLs.isEmpty() || m_launching;
+}
+
+void GXApplicationUI::retryLater()
+{
+    if (!m_retry->isActive())
+        m_retry->start();
+}
+
+void GXApplicationUI::processWaitingFiles()
+{
+    // One at a time: the next waits for the one opening now.
+    if (m_opening)
+        return;
+    if (!m_waitingFiles.isEmpty() || !m_waitingURLs.isEmpty()) {
+        // Nothing opens under a modal window: its loop is not the place, and
+        // the person is answering it.
+        if (QApplication::activeModalWidget()) {
+            retryLater();
+            return;
+        }
+        if (!m_waitingFiles.isEmpty()) {
+            startOpening(m_waitingFiles.takeFirst());
+            return;
+        }
+        const QList<QUrl> urls = std::exchange(m_waitingURLs, {});
+        m_controller->applicationOpenURLs(urls);
     }
-    if (GXWindowController* window = windowForDocument(*opened)) {
-        window->raise();
-        window->activateWindow();
+    if (m_launching) {
+        m_launching = false;
+        if (m_controller->documents().isEmpty())
+            report(m_controller->newDocument().isOk() ? success()
+                                                      : Status::failure(tr("No new document could be made.")));
     }
-    return true;
+}
+
+void GXApplicationUI::startOpening(const QString& path)
+{
+    DocumentOpening* opening = m_controller->beginOpeningDocumentWithContentsOfURL(path);
+    m_opening = opening;
+    connect(opening, &DocumentOpening::finished, this, &GXApplicationUI::openingFinished);
+
+    // The progress shows in the window the person sees, once the opening
+    // takes a while; its Cancel stops it and nothing opens.
+    auto* progress = new QProgressDialog(tr("Opening \"%1\"…").arg(QFileInfo(opening->path()).fileName()),
+                                         tr("Cancel"), 0, 1000, QApplication::activeWindow());
+    progress->setObjectName(QStringLiteral("GXOpeningProgress"));
+    progress->setWindowTitle(QApplication::applicationDisplayName());
+    progress->setWindowModality(Qt::NonModal);
+    progress->setAutoClose(false);
+    progress->setAutoReset(false);
+    progress->setMinimumDuration(std::numeric_limits<int>::max());
+    progress->setValue(0);
+    m_openingProgress = progress;
+    connect(opening, &DocumentOpening::progressChanged, progress,
+            [progress](double done) { progress->setValue(int(done * 1000)); });
+    connect(progress, &QProgressDialog::canceled, opening, &DocumentOpening::cancel);
+    QTimer::singleShot(kProgressDelayMilliseconds, progress, [this, progress] {
+        if (m_openingProgress == progress)
+            progress->show();
+    });
+}
+
+void GXApplicationUI::openingFinished(Document* document, const QString& error)
+{
+    m_opening = nullptr;
+    if (QWidget* progress = std::exchange(m_openingProgress, nullptr)) {
+        progress->hide();
+        progress->deleteLater();
+    }
+    if (document) {
+        qCInfo(lcApplicationUI).noquote() << "Opened" << document->fileURL();
+        if (GXWindowController* window = windowForDocument(document)) {
+            window->raise();
+            window->activateWindow();
+        }
+    } else if (!error.isEmpty()) {
+        presentError(error);
+    }
+    QTimer::singleShot(0, this, &GXApplicationUI::processWaitingFiles);
 }
 
 void GXApplicationUI::report(const Status& status)
@@ -123,6 +248,26 @@ void GXApplicationUI::report(const Status& status)
 GXWindowController* GXApplicationUI::windowForDocument(Document* document) const
 {
     return m_windows.value(document);
+}
+
+GXWindowController* GXApplicationUI::mainWindow() const
+{
+    if (auto* active = qobject_cast<GXWindowController*>(QApplication::activeWindow()))
+        return active;
+    return m_mainWindow;
+}
+
+void GXApplicationUI::fontChangeRequested(FontManager* sender)
+{
+    // A text view with the keyboard focus converts its own selection (it
+    // answers the manager itself); otherwise the change is a command of the
+    // document window, whose selected text layers take it. Clicking in the
+    // font panel takes the focus from the document window, so the window the
+    // change is meant for is the one last active.
+    if (qobject_cast<GXTextView*>(QApplication::focusWidget()))
+        return;
+    if (GXWindowController* window = mainWindow())
+        GXCommandsRouter::shared()->performCommand("changeFont:", sender, window);
 }
 
 void GXApplicationUI::documentAdded(Document* document)
@@ -172,12 +317,20 @@ void GXApplicationUI::documentAdded(Document* document)
     GX3DocumentController* links = m_controller.get();
     window->editView()->setLiveLinkQuery([links](const GX3Document* d) { return links->haveLink(d); });
     window->setDocument(design);
+    // The document reaches its window (selection, title, zoom, the Window
+    // menu, its AI wizard) while the two are paired.
+    design->setWindowController(window);
     if (!m_authoringItems.isEmpty()) {
         const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
         if (menus.size() > 1) {
             menus.at(1)->addSeparator();
-            for (const MenuItem& item : std::as_const(m_authoringItems))
-                menus.at(1)->addAction(item.title)->setData(item.tag);
+            // Each item names its command and tag; the commands router
+            // validates and runs them like every other item.
+            for (const MenuItem& item : std::as_const(m_authoringItems)) {
+                QAction* added = menus.at(1)->addAction(item.title);
+                added->setProperty(GXWorkspaceWidgets::actionPropertyName, item.action.toLatin1());
+                added->setProperty(GXCommandsRouter::tagPropertyName, item.tag);
+            }
         }
     }
     QMenu* help = window->menuBar()->addMenu(tr("&Help"));
@@ -202,6 +355,8 @@ void GXApplicationUI::documentRemoved(Document* document)
     QPointer<GXWindowController> window = m_windows.take(document);
     if (!window)
         return;
+    if (auto* design = qobject_cast<GX3Document*>(document); design && design->windowController() == window.data())
+        design->setWindowController(nullptr);
     window->setCommands({});
     window->setDocument(nullptr);
     window->close();
@@ -235,6 +390,24 @@ void GXApplicationUI::finishQuit()
         m_controller->applicationWillTerminate();
     }
     QApplication::quit();
+}
+
+// ---- Application commands ---------------------------------------------------------
+
+bool GXApplicationUI::validateCommand(const QByteArray& action, GXCommandState& state)
+{
+    if (action != "toggleAIWizardMasterWindowStateActive:")
+        return false;
+    state.enabled = true;
+    state.checked = m_controller->aiWizardMasterWindowStateActive() ? GXCommandState::On : GXCommandState::Off;
+    return true;
+}
+
+void GXApplicationUI::performCommand(const QByteArray& action, QObject* sender)
+{
+    Q_UNUSED(sender);
+    if (action == "toggleAIWizardMasterWindowStateActive:")
+        m_controller->toggleAIWizardMasterWindowStateActive();
 }
 
 // ---- Platform application -------------------------------------------------------
@@ -332,13 +505,11 @@ void GXApplicationUI::checkVersionFile(const QUrl& url, bool quietly)
             qCInfo(lcApplicationUI).noquote() << "Update check failed:" << reply->errorString();
         if (quietly && newer.isEmpty())
             return;
-        if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-            return;
         const QString message = !ok ? tr("The update check failed: %1").arg(reply->errorString())
                                 : newer.isEmpty()
                                     ? tr("Glyphex %1 is the newest version.").arg(GXEnvironment::shortVersionString())
                                     : tr("Glyphex %1 is available.").arg(newer);
-        QMessageBox::information(nullptr, QApplication::applicationDisplayName(), message);
+        presentAlert(QMessageBox::Information, message);
     });
 }
 
@@ -399,7 +570,65 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
 void GXApplicationUI::presentError(const QString& message)
 {
     qCWarning(lcApplicationUI).noquote() << message;
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    presentAlert(QMessageBox::Warning, message);
+}
+
+// ---- Alerts ----------------------------------------------------------------------
+
+void GXApplicationUI::presentAlert(int icon, const QString& message)
+{
+    if (!m_alertsShown)
         return;
-    QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), message);
+    if (m_alertQueue.size() >= kMaxWaitingAlerts) {
+        ++m_droppedAlerts;
+        return;
+    }
+    m_alertQueue.append({icon, message});
+    showNextAlert();
+}
+
+QWidget* GXApplicationUI::currentAlert() const
+{
+    return m_alert;
+}
+
+QStringList GXApplicationUI::waitingAlerts() const
+{
+    QStringList messages;
+    for (const Alert& alert : m_alertQueue)
+        messages.append(alert.message);
+    return messages;
+}
+
+void GXApplicationUI::showNextAlert()
+{
+    if (m_alert || m_alertQueue.isEmpty())
+        return;
+    // Never over another modal window, whose loop may be running below.
+    if (QApplication::activeModalWidget()) {
+        retryLater();
+        return;
+    }
+    const Alert alert = m_alertQueue.takeFirst();
+    auto* box = new QMessageBox(QMessageBox::Icon(alert.icon), QApplication::applicationDisplayName(), alert.message,
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("GXAlert"));
+    if (m_alertQueue.isEmpty() && m_droppedAlerts > 0) {
+        box->setInformativeText(tr("%n more problem(s) were written to the log.", nullptr, m_droppedAlerts));
+        m_droppedAlerts = 0;
+    }
+    // Modal, but shown without a loop of its own: it is answered from the
+    // application's loop, and the next alert follows from there.
+    box->setWindowModality(Qt::ApplicationModal);
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (m_alert == box)
+            m_alert = nullptr;
+        box->deleteLater();
+        QTimer::singleShot(0, this, [this] {
+            showNextAlert();
+            processWaitingFiles();
+        });
+    });
+    m_alert = box;
+    box->show();
 }

@@ -2,14 +2,17 @@
 
 #include "Platform/AppKit/DocumentController.h"
 #include "Sources/Application/GXApplicationServices.h"
+#include "Sources/Window/GXCommandTarget.h"
 
 #include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QUrl>
 
 #include <memory>
 
+class FontManager;
 class GX3DocumentController;
 class GXWindowController;
 class QNetworkAccessManager;
@@ -17,8 +20,12 @@ class QPushButton;
 
 // The application's windows side: the platform application's services on
 // Qt, the questions and panels of the document controller, one window per
-// document, and the quit that asks and waits.
-class GXApplicationUI : public QObject, public GXApplicationPlatform, public DocumentControllerDelegate
+// document, and the quit that asks and waits. It is the last target the
+// menus' commands reach (the application's own commands).
+class GXApplicationUI : public QObject,
+                        public GXApplicationPlatform,
+                        public DocumentControllerDelegate,
+                        public GXCommandTarget
 {
     Q_OBJECT
 public:
@@ -31,9 +38,28 @@ public:
     // untitled documents, the files and URLs named, and an untitled document
     // when none opened.
     void launch(const QStringList& files, const QList<QUrl>& urls);
-    // Files and URLs handed over later (by a second launch).
+    // Files and URLs to open, at launch or handed over later (by a second
+    // launch): queued, and opened one at a time from the event loop, never
+    // while a modal window (an alert, a panel, a question) is up. At most
+    // kMaxWaitingFiles wait; more are refused with an error.
     void openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls);
-    bool openFile(const QString& path);
+    // Opens a file while the event loop runs, with a progress window whose
+    // Cancel stops the opening; what fails is reported by an alert.
+    void openFile(const QString& path);
+    // Whether files are waiting or being opened.
+    bool isOpeningFiles() const;
+    static constexpr qsizetype kMaxWaitingFiles = 1000;
+
+    // Alerts: the errors to show wait in a queue and show one at a time,
+    // each as a modal alert that runs no event loop of its own; at most
+    // kMaxWaitingAlerts wait, the rest are counted on the last one (every
+    // message is logged). On Qt's offscreen platform alerts are only
+    // logged unless shown on purpose.
+    void setAlertsShown(bool shown) { m_alertsShown = shown; }
+    // The alert on screen, if any, and the messages waiting behind it.
+    QWidget* currentAlert() const;
+    QStringList waitingAlerts() const;
+    static constexpr qsizetype kMaxWaitingAlerts = 50;
 
     // File > Quit: waits for AI requests, asks about unsaved changes, then
     // ends the loop.
@@ -42,6 +68,10 @@ public:
     // changes, then the end of the loop.
     void finishQuit();
     GXWindowController* windowForDocument(Document* document) const;
+    // The document window the user works in: the active one, or the one
+    // last active while a panel (the font panel, the colour panel) has the
+    // focus. Null when no document window was active yet.
+    GXWindowController* mainWindow() const;
 
     // ---- GXApplicationPlatform
     void setAppearance(const QString& appearanceName) override;
@@ -56,6 +86,10 @@ public:
     static QString newerVersionIn(const QByteArray& versionFile, const QString& runningVersion);
     static bool colorPanelShowsAlpha();
 
+    // ---- GXCommandTarget: the authoring build's wizard-layout switch.
+    bool validateCommand(const QByteArray& action, GXCommandState& state) override;
+    void performCommand(const QByteArray& action, QObject* sender) override;
+
     // ---- DocumentControllerDelegate
     CloseAnswer shouldCloseEditedDocument(Document* document) override;
     QString savePathForDocument(Document* document, Document::SaveOperation operation, QString* type) override;
@@ -63,12 +97,38 @@ public:
 
 private:
     void documentAdded(Document* document);
+    void fontChangeRequested(FontManager* sender);
     void documentRemoved(Document* document);
     void openPanel();
     void report(const Status& status);
+    // Opens what waits, when nothing keeps it from it.
+    void processWaitingFiles();
+    void startOpening(const QString& path);
+    void openingFinished(Document* document, const QString& error);
+    void presentAlert(int icon, const QString& message);
+    void showNextAlert();
+    // Retries later what a modal window holds up.
+    void retryLater();
+
+    struct Alert
+    {
+        int icon = 0;
+        QString message;
+    };
 
     std::unique_ptr<GX3DocumentController> m_controller;
+    QStringList m_waitingFiles;
+    QList<QUrl> m_waitingURLs;
+    QPointer<DocumentOpening> m_opening;
+    QPointer<QWidget> m_openingProgress;
+    bool m_launching = false;
+    QList<Alert> m_alertQueue;
+    int m_droppedAlerts = 0;
+    QPointer<QWidget> m_alert;
+    bool m_alertsShown = true;
+    QTimer* m_retry = nullptr;
     QHash<Document*, QPointer<GXWindowController>> m_windows;
+    QPointer<GXWindowController> m_mainWindow;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
     bool m_terminated = false;

@@ -10,6 +10,11 @@
 #include <QLocalSocket>
 #include <QLoggingCategory>
 
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +25,8 @@ namespace {
 
 constexpr int kConnectMilliseconds = 1000;
 constexpr int kReplyMilliseconds = 5000;
+// What Qt reads ahead from one client's socket before the link takes it.
+constexpr qint64 kSocketReadBufferBytes = 1024 * 1024;
 // sun_path holds 108 bytes with its terminator.
 constexpr qsizetype kMaxSocketPath = 100;
 
@@ -48,21 +55,37 @@ bool isPrivateFolder(const QString& path)
 
 // ---- Link ------------------------------------------------------------------------
 
-GXLiveLink::GXLiveLink(QLocalSocket* socket, QObject* parent)
+GXLiveLink::GXLiveLink(QLocalSocket* socket, QObject* parent, GXLinkBudget* budget, int idleMilliseconds)
     : QObject(parent)
     , m_socket(socket)
+    , m_budget(budget)
 {
     socket->setParent(this);
+    socket->setReadBufferSize(kSocketReadBufferBytes);
     connect(socket, &QLocalSocket::readyRead, this, &GXLiveLink::readAvailable);
     connect(socket, &QLocalSocket::disconnected, this, [this] {
+        releaseBuffer();
         if (!m_closed) {
             m_closed = true;
+            m_idle.stop();
             emit closed(this);
         }
     });
+    if (idleMilliseconds > 0) {
+        m_idle.setSingleShot(true);
+        m_idle.setInterval(idleMilliseconds);
+        connect(&m_idle, &QTimer::timeout, this, [this] {
+            refuse(tr("Nothing was received for %1 s; the connection is closed.")
+                       .arg(QString::number(m_idle.interval() / 1000.0)));
+        });
+        m_idle.start();
+    }
 }
 
-GXLiveLink::~GXLiveLink() = default;
+GXLiveLink::~GXLiveLink()
+{
+    releaseBuffer();
+}
 
 void GXLiveLink::setSource(const QString& application, const QString& name)
 {
@@ -70,15 +93,57 @@ void GXLiveLink::setSource(const QString& application, const QString& name)
     m_name = name;
 }
 
+void GXLiveLink::setAwaitingEdits(bool awaiting)
+{
+    m_awaitingEdits = awaiting;
+    restartIdleTimer();
+}
+
+void GXLiveLink::restartIdleTimer()
+{
+    if (m_idle.interval() <= 0 || m_closed)
+        return;
+    if (m_awaitingEdits && m_reader.bufferedBytes() == 0)
+        m_idle.stop();
+    else
+        m_idle.start();
+}
+
+void GXLiveLink::releaseBuffer()
+{
+    if (m_budget)
+        m_budget->used -= m_accounted;
+    m_accounted = 0;
+}
+
 void GXLiveLink::readAvailable()
 {
-    if (!m_socket)
+    if (!m_socket || m_closed)
         return;
-    m_reader.feed(m_socket->readAll());
-    while (m_reader.hasMessage())
-        emit messageReceived(this, m_reader.takeMessage());
-    if (m_reader.failed())
-        refuse(m_reader.error());
+    // Handlers may end the link (and, in a loop of their own, delete it).
+    const QPointer<GXLiveLink> self(this);
+    while (self && !m_closed && m_socket && m_socket->bytesAvailable() > 0) {
+        const QByteArray bytes = m_socket->read(kSocketReadBufferBytes);
+        if (m_budget && m_budget->used + bytes.size() > m_budget->limit) {
+            refuse(tr("The application is receiving too much at once; send the message again later."));
+            return;
+        }
+        m_reader.feed(bytes);
+        if (m_budget) {
+            m_budget->used += m_reader.bufferedBytes() - m_accounted;
+            m_accounted = m_reader.bufferedBytes();
+        }
+        while (self && !m_closed && m_reader.hasMessage())
+            emit messageReceived(this, m_reader.takeMessage());
+        if (!self)
+            return;
+        if (m_reader.failed()) {
+            refuse(m_reader.error());
+            return;
+        }
+    }
+    if (self)
+        restartIdleTimer();
 }
 
 void GXLiveLink::send(const QCborMap& message)
@@ -114,6 +179,8 @@ void GXLiveLink::closeLink()
     if (m_closed)
         return;
     m_closed = true;
+    m_idle.stop();
+    releaseBuffer();
     if (m_socket) {
         m_socket->flush();
         m_socket->disconnectFromServer();
@@ -132,6 +199,10 @@ GXInstanceServer::~GXInstanceServer()
 {
     if (m_server)
         m_server->close();
+    // The links go first: they give their bytes back to the budget.
+    qDeleteAll(findChildren<GXLiveLink*>(Qt::FindDirectChildrenOnly));
+    if (m_lockFile >= 0)
+        ::close(m_lockFile);
 }
 
 Result<QString> GXInstanceServer::socketPath()
@@ -168,19 +239,35 @@ bool GXInstanceServer::isPeerSameUser(qintptr socketDescriptor)
     return length == sizeof(credentials) && credentials.uid == getuid();
 }
 
-bool GXInstanceServer::sendToRunningInstance(const QStringList& files, const QList<QUrl>& urls)
+GXInstanceServer::HandOver GXInstanceServer::handOverToRunningInstance(const QStringList& files,
+                                                                      const QList<QUrl>& urls,
+                                                                      int waitMilliseconds)
 {
+    HandOver result;
     const Result<QString> path = socketPath();
-    if (!path)
-        return false;
+    if (!path) {
+        result.reason = path.error();
+        return result;
+    }
+    // An instance that holds the lock but listens not yet is starting: it
+    // is waited for.
     QLocalSocket socket;
-    socket.connectToServer(*path);
-    if (!socket.waitForConnected(kConnectMilliseconds))
-        return false;
+    QDeadlineTimer deadline(std::max(waitMilliseconds, kConnectMilliseconds));
+    for (;;) {
+        socket.connectToServer(*path);
+        if (socket.waitForConnected(kConnectMilliseconds))
+            break;
+        socket.abort();
+        if (deadline.hasExpired()) {
+            result.reason = tr("Glyphex is running but does not take connections at %1.").arg(*path);
+            return result;
+        }
+        QThread::msleep(100);
+    }
     // The running instance must be this user's too.
     if (!isPeerSameUser(socket.socketDescriptor())) {
-        qCWarning(lcInstance) << "The process at" << *path << "is not this user's; not handing files to it";
-        return false;
+        result.reason = tr("The process at %1 is not this user's; the files are not handed to it.").arg(*path);
+        return result;
     }
     QCborArray fileList;
     for (const QString& file : files)
@@ -193,15 +280,73 @@ bool GXInstanceServer::sendToRunningInstance(const QStringList& files, const QLi
     message.insert(QStringLiteral("files"), fileList);
     message.insert(QStringLiteral("urls"), urlList);
     socket.write(LiveLinkMessage::encode(message));
-    if (!socket.waitForBytesWritten(kReplyMilliseconds))
-        return false;
+    const auto remaining = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), kReplyMilliseconds)); };
+    if (!socket.waitForBytesWritten(remaining())) {
+        result.reason = tr("Glyphex is running but did not take the request: %1").arg(socket.errorString());
+        return result;
+    }
     LiveLinkMessage::Reader reader;
     while (!reader.hasMessage() && !reader.failed()) {
-        if (!socket.waitForReadyRead(kReplyMilliseconds))
-            return false;
+        if (!socket.waitForReadyRead(remaining())) {
+            result.reason = socket.state() == QLocalSocket::ConnectedState
+                                ? tr("Glyphex is running but did not answer in time.")
+                                : tr("Glyphex is running but closed the connection: %1").arg(socket.errorString());
+            return result;
+        }
         reader.feed(socket.readAll());
     }
-    return reader.hasMessage() && reader.takeMessage().command == LiveLinkMessage::kOpened;
+    if (reader.failed()) {
+        result.reason = tr("Glyphex is running but its answer is not readable: %1").arg(reader.error());
+        return result;
+    }
+    const LiveLinkMessage::Message reply = reader.takeMessage();
+    if (reply.command == LiveLinkMessage::kOpened) {
+        result.delivered = true;
+        return result;
+    }
+    result.reason = reply.command == LiveLinkMessage::kError
+                        ? tr("Glyphex is running but refused the request: %1").arg(reply.message)
+                        : tr("Glyphex is running but answered \"%1\".").arg(reply.command);
+    return result;
+}
+
+bool GXInstanceServer::sendToRunningInstance(const QStringList& files, const QList<QUrl>& urls)
+{
+    return handOverToRunningInstance(files, urls, kConnectMilliseconds).delivered;
+}
+
+GXInstanceServer::Claim GXInstanceServer::claim(QString* error)
+{
+    const auto fail = [error](Claim claim, const QString& message) {
+        if (error)
+            *error = message;
+        return claim;
+    };
+    const Result<QString> path = socketPath();
+    if (!path)
+        return fail(Claim::Unavailable, path.error());
+    if (m_lockFile < 0) {
+        // The lock is the instance's for as long as its process lives; the
+        // system drops it with the process, so a crash leaves none behind.
+        const QByteArray lockPath = QFile::encodeName(*path + QStringLiteral(".lock"));
+        const int descriptor = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (descriptor < 0)
+            return fail(Claim::Unavailable, tr("The lock file %1 cannot be opened: %2")
+                                                .arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(errno))));
+        if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+            const int reason = errno;
+            ::close(descriptor);
+            if (reason == EWOULDBLOCK)
+                return fail(Claim::AnotherInstance, tr("Another instance holds %1.").arg(QFile::decodeName(lockPath)));
+            return fail(Claim::Unavailable, tr("The lock file %1 cannot be locked: %2")
+                                                .arg(QFile::decodeName(lockPath), QString::fromLocal8Bit(strerror(reason))));
+        }
+        m_lockFile = descriptor;
+    }
+    const Status listening = listen();
+    if (!listening)
+        return fail(Claim::Unavailable, listening.error());
+    return Claim::Instance;
 }
 
 Status GXInstanceServer::listen()
@@ -211,8 +356,9 @@ Status GXInstanceServer::listen()
         return Status::failure(path.error());
     // A socket that answers is a running instance's; one nobody answers on
     // is a crashed instance's and is replaced. (Listening with access
-    // options would otherwise put a new socket over a running one.)
-    {
+    // options would otherwise put a new socket over a running one.) The
+    // holder of the instance lock knows no live instance can answer.
+    if (m_lockFile < 0) {
         QLocalSocket probe;
         probe.connectToServer(*path);
         if (probe.waitForConnected(kConnectMilliseconds))
@@ -242,12 +388,18 @@ void GXInstanceServer::newConnection()
             socket->deleteLater();
             continue;
         }
-        auto* link = new GXLiveLink(socket, this);
-        connect(link, &GXLiveLink::messageReceived, this, &GXInstanceServer::handle);
+        auto* link = new GXLiveLink(socket, this, &m_budget, m_limits.idleMilliseconds);
+        ++m_connections;
         connect(link, &GXLiveLink::closed, this, [this](GXLiveLink* closed) {
+            --m_connections;
             emit linkClosed(closed);
             closed->deleteLater();
         });
+        if (m_connections > m_limits.maxConnections) {
+            link->refuse(tr("Too many connections are open (%1); try again later.").arg(m_limits.maxConnections));
+            continue;
+        }
+        connect(link, &GXLiveLink::messageReceived, this, &GXInstanceServer::handle);
     }
 }
 
@@ -255,16 +407,23 @@ void GXInstanceServer::handle(GXLiveLink* link, const LiveLinkMessage::Message& 
 {
     using namespace LiveLinkMessage;
     if (message.command == kOpen) {
-        QList<QUrl> urls;
-        for (const QString& url : message.urls)
-            urls.append(QUrl(url, QUrl::StrictMode));
-        emit openRequested(message.files, urls);
+        // Answered on receipt: opening may take long, or wait behind an
+        // alert, and the launch that sent them must not wait for it. The
+        // files are handed on from the event loop, never from inside the
+        // socket's handler.
         QCborMap reply;
         reply.insert(kCommand, kOpened);
         link->send(reply);
+        QList<QUrl> urls;
+        for (const QString& url : message.urls)
+            urls.append(QUrl(url, QUrl::StrictMode));
+        QMetaObject::invokeMethod(
+            this, [this, files = message.files, urls] { emit openRequested(files, urls); }, Qt::QueuedConnection);
     } else if (message.command == kEdit) {
         link->setSource(message.application, message.name);
         emit editRequested(link, message.document);
+        if (!link->isClosed())
+            link->setAwaitingEdits(true);
     } else if (message.command == kClose) {
         link->closeLink();
     } else {

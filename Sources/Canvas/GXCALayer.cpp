@@ -7,6 +7,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -287,8 +288,15 @@ void GXCALayer::setupObservers(GX3StyleUnit2D* style)
         observe(shadow, "isShadow");
         updateShadow();
     }
-    if (QObject* stroke = style->strokeUnit())
+    // A larger spray cell reaches further out: the display layer grows.
+    if (QObject* spray = style->pictureSprayUnit())
+        observe(spray, "cellSize");
+    // Switching the stroke on or off grows or shrinks the display layer by
+    // the rings' reach, as a changed width does.
+    if (QObject* stroke = style->strokeUnit()) {
         observe(stroke, "fullWidth");
+        observe(stroke, "isStroke");
+    }
     if (QObject* provider = style->dataProvider()) {
         observe(provider, "postEffectPath");
         // The effects' margin grows the display layer: a changed list or
@@ -343,6 +351,10 @@ void GXCALayer::applyCompositeOperation(GX3Layer* layer)
     if (name.isEmpty() && layer->tag() == kTagLightEffect)
         name = QStringLiteral("CIScreenBlendMode");
     setCompositingFilter(name);
+    // A spray composed onto the canvas in Screen composes its own pictures
+    // the same way.
+    if (GX3StyleUnit2D* unit = style(); unit && unit->pictureSprayUnit())
+        unit->pictureSprayUnit()->setUseScreenMode(name == QLatin1String("CIScreenBlendMode"));
 }
 
 void GXCALayer::applyDependentCompositeOperation(QObject* observed)
@@ -449,18 +461,24 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
                 companion->setOpacity(opacity());
         }
     } else if (keyPath == QLatin1String("compositeOperation")) {
-        // A blend mode is the display layer's own: nothing is redrawn.
+        // A blend mode is the display layer's own; only a spray, which
+        // composes its pictures in the layer's mode, is drawn again.
+        const bool screen = unit && unit->pictureSprayUnit() && unit->pictureSprayUnit()->useScreenMode();
         applyCompositeOperation(layer);
         if (unit && unit->glowUnit()->compositeOperationIndex() == 0) {
             if (CALayer* glow = dependentLayer(); glow && !glow->isHidden())
                 applyDependentCompositeOperation(unit->glowUnit());
         }
+        if (unit && unit->pictureSprayUnit() && unit->pictureSprayUnit()->useScreenMode() != screen
+            && unit->fillType() == GX3StyleUnit2D::FillPictureSpray)
+            setNeedsDisplay();
     } else if (keyPath == QLatin1String("compositeOperationIndex")) {
         applyDependentCompositeOperation(observed);
     } else if (keyPath == QLatin1String("width") || keyPath == QLatin1String("blur")
                || keyPath == QLatin1String("offset") || keyPath == QLatin1String("azimuth")
                || keyPath == QLatin1String("fullWidth") || keyPath == QLatin1String("postEffectPath")
-               || keyPath == QLatin1String("postEffects") || keyPath == QLatin1String("postEffectChangeTrigger")) {
+               || keyPath == QLatin1String("postEffects") || keyPath == QLatin1String("postEffectChangeTrigger")
+               || keyPath == QLatin1String("cellSize") || keyPath == QLatin1String("isStroke")) {
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("isGlow") || keyPath == QLatin1String("isInnerShadow")) {

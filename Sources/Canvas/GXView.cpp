@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
+#include <QHash>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -42,6 +43,7 @@ GXView::GXView(QWidget* parent)
     m_layer->setDirtyHandler([this](const QRectF& rect) { dirty(rect); });
     m_ownController = new GXLayersController(this);
     m_showBorders = GXPreferencesController::showBorders();
+    m_showEffects = GXPreferencesController::showEffects();
     connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
     makeCALayers();
     m_ownController->setView(this);
@@ -91,15 +93,21 @@ QSizeF GXView::documentSize() const
 
 void GXView::drawingLayersCheck()
 {
-    for (CALayer* sublayer : m_layer->sublayers())
+    // The display layers by the style they draw, looked up once per layer.
+    QHash<const QObject*, CALayer*> byDelegate;
+    for (CALayer* sublayer : m_layer->sublayers()) {
         sublayer->setZPosition(0);
+        if (const QObject* delegate = sublayer->delegate(); delegate && !byDelegate.contains(delegate))
+            byDelegate.insert(delegate, sublayer);
+    }
     if (m_document) {
         const auto& layers = m_document->layers();
         for (size_t i = 0; i < layers.size(); ++i) {
             GX3Layer* model = layers[i].get();
             if (!model)
                 continue;
-            if (CALayer* found = findDrawingLayerForGXLayer(model))
+            const QObject* unit = model->styleUnitObject();
+            if (CALayer* found = unit ? byDelegate.value(unit) : nullptr)
                 found->setZPosition(double(i + 1));
             else if (model->is3D())
                 GXOpenGLLayer::makeForLayer(model, m_layer.get(), double(i + 1));
@@ -237,6 +245,28 @@ void GXView::setShowBorders(bool show)
 {
     m_showBorders = show;
     GXPreferencesController::setShowBorders(show);
+    update();
+}
+
+void GXView::setShowEffects(bool show)
+{
+    if (show == m_showEffects)
+        return;
+    m_showEffects = show;
+    update();
+}
+
+void GXView::startTrackingSlider(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_fastZoomDragging = true;
+    m_composeScale = currentScale();
+}
+
+void GXView::stopTrackingSlider(QObject* sender)
+{
+    Q_UNUSED(sender);
+    m_fastZoomDragging = false;
     update();
 }
 

@@ -81,10 +81,22 @@ public:
     QTransform documentToWidget() const;
     QRectF visibleDocumentRect() const;
     QPointF viewingCenter() const { return visibleDocumentRect().center(); }
+    // The zoom slider's drag: between the two calls the canvas counts as
+    // zooming fast, and composeScale() holds the one-point size (in
+    // document units) it had when the drag began.
+    void startTrackingSlider(QObject* sender);
+    void stopTrackingSlider(QObject* sender);
+    bool isFastZoomDragging() const { return m_fastZoomDragging; }
+    double composeScale() const { return m_composeScale; }
 
     // ---- Switches
     void setShowBorders(bool show);
     bool isShowBorders() const { return m_showBorders; }
+    // The show-effects switch, read from the preferences when the canvas is
+    // made. The canvas always shows the effects: the switch is kept, and
+    // showEffects() answers true whatever it holds.
+    void setShowEffects(bool show);
+    bool showEffects() const { return true; }
     void setMode(qint32 mode);
     qint32 mode() const;
     void setPtOperation(qint32 operation);
@@ -381,6 +393,9 @@ private:
     double m_zoom = 1.0;
     QRectF m_bounds;
     bool m_showBorders = true;
+    bool m_showEffects = true;
+    bool m_fastZoomDragging = false;
+    double m_composeScale = 1.0;
     qint32 m_mode = 0;
     qint32 m_ptOperation = 0;
     QPointer<GX3Layer> m_ptOperationLayer;

@@ -284,10 +284,12 @@ void GXView::cut()
         removing.append(layer);
     GXUndoManager* undo = m_document->undoManager();
     undo->beginUndoGrouping();
+    // The selection goes first: the layers then leave one by one without
+    // each removal changing it again.
+    setSelectedLayerIndexes(IndexSet{});
     for (const QPointer<GX3Layer>& layer : removing)
         if (layer)
             m_document->removeLayerWithUndo(layer);
-    setSelectedLayerIndexes(IndexSet{});
     undo->setActionName(QCoreApplication::translate("GXView", "Cut"));
     undo->endUndoGrouping();
 }

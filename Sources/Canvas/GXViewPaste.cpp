@@ -1,5 +1,6 @@
 #include "Sources/Canvas/GXView.h"
 
+#include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -590,7 +591,7 @@ bool Paster::styleTemplate()
     // The archive's own reader bounds and checks what it reads.
     QFile file(QDir(package).filePath(GX3Document::archiveFileName));
     const bool opened = QFileInfo(file.fileName()).isFile() && file.open(QIODevice::ReadOnly);
-    const Result<QVariantMap> archive = opened ? GX3Document::parseArchive(file.read(GX3Document::kMaxArchiveBytes + 1))
+    const Result<QVariantMap> archive = opened ? GX3Document::parseArchive(DeviceReading::readAtMost(file, GX3Document::kMaxArchiveBytes))
                                                : Result<QVariantMap>::failure(QStringLiteral("no \"doc.thread\""));
     if (!archive) {
         qCWarning(lcPaste).noquote() << "Paste: the style template cannot be read:" << archive.error();

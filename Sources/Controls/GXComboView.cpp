@@ -138,6 +138,13 @@ GXComboView::~GXComboView()
     }
 }
 
+void GXComboView::removeBindings()
+{
+    for (const QPointer<QObject>& binding : m_switchBindings)
+        delete binding.data();
+    m_switchBindings.clear();
+}
+
 QObject* GXComboView::windowController() const
 {
     if (m_windowController)
@@ -261,7 +268,7 @@ GXComboControlView* GXComboView::makeHeader(const QString& identifier, const QSt
         const QString keyPath = switchKeyPath(identifier);
         QObject* controller = target ? target->property("windowController").value<QObject*>() : nullptr;
         if (!keyPath.isEmpty() && controller)
-            new Binding(proxy, "value", controller, keyPath);
+            m_switchBindings.emplace_back(new Binding(proxy, "value", controller, keyPath));
         header->addSwitchButton(toggle);
     }
 

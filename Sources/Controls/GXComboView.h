@@ -61,6 +61,9 @@ public:
     // window while none is set.
     QObject* windowController() const;
     void setWindowController(QObject* controller) { m_windowController = controller; }
+    // The section switches read the window's selection through bindings: a
+    // window that goes ends them first, while it can still be read.
+    void removeBindings();
 
     void addComboViewItem(const GXComboViewItem* item);
     void addComboViewItem(const GXComboViewItem& item) { addComboViewItem(&item); }
@@ -125,5 +128,6 @@ private:
     bool m_animating = false;
     GXBackgroundView* m_blankView = nullptr;
     QPointer<QObject> m_windowController;
+    std::vector<QPointer<QObject>> m_switchBindings;
     QPointer<QAbstractAnimation> m_layoutAnimation;
 };

@@ -3,9 +3,11 @@
 #include "Sources/Controls/ControlAccessibility.h"
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/ControlSkin.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXToolBox.h"
 
+#include <QFontMetricsF>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
@@ -28,6 +30,12 @@ void GXIconButton::setImageName(const QString& name)
 void GXIconButton::setAlternateImageName(const QString& name)
 {
     m_alternateImageName = name;
+    update();
+}
+
+void GXIconButton::setImagePosition(int position)
+{
+    m_imagePosition = position;
     update();
 }
 
@@ -135,6 +143,15 @@ void GXIconButton::paintEvent(QPaintEvent*)
         const QRectF target = ControlSkin::centerScanRect(
             GXToolBox::fitRectForSize(ControlSkin::pointSize(image), bounds, false), ratio);
         painter.drawImage(target, shown);
+    }
+    if (!text().isEmpty() && m_imagePosition != 0 && m_imagePosition != 1) {
+        const QFont font = GXEnvironment::defaultFontWithSize(13.0);
+        const QSizeF size = QFontMetricsF(font).size(Qt::TextSingleLine, text());
+        painter.setFont(font);
+        painter.setPen(ColorAdditions::sharpToolbarTextColor());
+        painter.drawText(QRectF((bounds.width() - size.width()) * 0.5, (bounds.height() - size.height()) * 0.5,
+                                size.width(), size.height()),
+                         Qt::AlignCenter | Qt::TextSingleLine, text());
     }
     if (m_markColor.isValid()) {
         painter.setPen(Qt::NoPen);

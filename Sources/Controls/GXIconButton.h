@@ -48,6 +48,12 @@ public:
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color);
 
+    // Where the picture goes against the title (the button's text): 0 no
+    // picture, 1 the picture only (the default), any other also the title,
+    // in 13-point type of the toolbar's text colour, centred on the button.
+    int imagePosition() const { return m_imagePosition; }
+    void setImagePosition(int position);
+
     QMenu* menu() const { return m_menu; }
     void setMenu(QMenu* menu) { m_menu = menu; }
     // Opens the menu below the button's left edge; false without a menu.
@@ -82,4 +88,5 @@ private:
     QColor m_backgroundColor;
     QPointer<QMenu> m_menu;
     qint64 m_tag = 0;
+    int m_imagePosition = 1;
 };

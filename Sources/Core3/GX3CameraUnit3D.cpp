@@ -1,5 +1,7 @@
 #include "Sources/Core3/GX3CameraUnit3D.h"
 
+#include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 #include "Sources/Ogre/Core/ZNUtilities.h"
@@ -8,29 +10,90 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include <QLoggingCategory>
 #include <QVariantList>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 namespace {
 
-template <std::size_t N>
-std::optional<std::array<float, N>> numbersOf(const QVariant& value)
+void warnHeld(const char* what, double value, double held)
 {
-    if (value.typeId() != QMetaType::QVariantList)
+    qCWarning(lcEngine3D).noquote()
+        << QStringLiteral("camera: %1 %2 is out of range, held at %3").arg(QLatin1String(what)).arg(value).arg(held);
+}
+
+void warnKept(const char* what)
+{
+    qCWarning(lcEngine3D).noquote() << QStringLiteral("camera: %1 is not a finite number, kept as it was")
+                                           .arg(QLatin1String(what));
+}
+
+// `value` within [low, high] (logged when it had to be moved); `current`
+// when it is not a finite number.
+template <typename T>
+T heldTo(T value, T low, T high, T current, const char* what)
+{
+    if (!std::isfinite(value)) {
+        warnKept(what);
+        return current;
+    }
+    if (value < low || value > high) {
+        const T held = std::clamp(value, low, high);
+        warnHeld(what, double(value), double(held));
+        return held;
+    }
+    return value;
+}
+
+// A number of the archive in the type it is stored as; nothing (logged with
+// its key) when the entry is there but holds no number.
+template <typename T>
+std::optional<T> numberOf(const QVariantMap& dict, const QString& key)
+{
+    if (!dict.contains(key))
         return std::nullopt;
-    const QVariantList list = value.toList();
-    if (list.size() != qsizetype(N))
+    const QVariant value = dict.value(key);
+    if (!PropertyListValues::isNumber(value)) {
+        qCWarning(lcEngine3D).noquote() << QStringLiteral("camera: \"%1\" holds no number, ignored").arg(key);
         return std::nullopt;
+    }
+    // Not finite in its stored type: the setter keeps the current value.
+    if (const std::optional<T> number = PropertyListValues::finiteNumberAs<T>(value))
+        return number;
+    return std::numeric_limits<T>::infinity();
+}
+
+template <std::size_t N>
+std::optional<std::array<float, N>> numbersOf(const QVariantMap& dict, const QString& key)
+{
+    if (!dict.contains(key))
+        return std::nullopt;
+    const QVariant value = dict.value(key);
+    const QVariantList list = value.typeId() == QMetaType::QVariantList ? value.toList() : QVariantList();
     std::array<float, N> numbers{};
-    for (std::size_t i = 0; i < N; ++i) {
-        bool ok = false;
-        numbers[i] = list[qsizetype(i)].toFloat(&ok);
-        if (!ok)
-            return std::nullopt;
+    bool ok = list.size() == qsizetype(N);
+    for (std::size_t i = 0; ok && i < N; ++i) {
+        ok = PropertyListValues::isNumber(list[qsizetype(i)]);
+        // Beyond single precision counts as infinite: the setters refuse it.
+        numbers[i] = PropertyListValues::finiteNumberAs<float>(list[qsizetype(i)])
+                         .value_or(std::numeric_limits<float>::infinity());
+    }
+    if (!ok) {
+        qCWarning(lcEngine3D).noquote()
+            << QStringLiteral("camera: \"%1\" holds no list of %2 numbers, ignored").arg(key).arg(N);
+        return std::nullopt;
     }
     return numbers;
+}
+
+bool isFinite(const Ogre::Vector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
 
 QVariantList floats(std::initializer_list<float> values)
@@ -54,46 +117,79 @@ GX3CameraUnit3D::~GX3CameraUnit3D() = default;
 
 void GX3CameraUnit3D::setPosition(const Ogre::Vector3& position)
 {
-    m_position = position;
+    if (!isFinite(position)) {
+        warnKept("position");
+        return;
+    }
+    Ogre::Vector3 held = position;
+    for (int i = 0; i < 3; ++i)
+        held[i] = heldTo(position[i], -kMaxCoordinate, kMaxCoordinate, m_position[i], "position coordinate");
+    m_position = held;
     emit positionChanged();
     setCacheInvalidate();
 }
 
 void GX3CameraUnit3D::setOrientation(const Ogre::Quaternion& orientation)
 {
-    m_orientation = orientation;
+    // In double precision: a tiny but valid quaternion still normalises.
+    const double w = orientation.w, x = orientation.x, y = orientation.y, z = orientation.z;
+    const double norm = std::sqrt(w * w + x * x + y * y + z * z);
+    if (!std::isfinite(norm) || norm < 1.0e-12) {
+        qCWarning(lcEngine3D).noquote() << "camera: an orientation of no length or not finite, the identity is used";
+        m_orientation = Ogre::Quaternion::IDENTITY;
+    } else if (std::abs(norm - 1.0) > 1.0e-6) {
+        warnHeld("orientation of length", norm, 1.0);
+        m_orientation = Ogre::Quaternion(float(w / norm), float(x / norm), float(y / norm), float(z / norm));
+    } else {
+        // Already a turn: kept as given, so that it reads back the same.
+        m_orientation = orientation;
+    }
     emit orientationChanged();
     setCacheInvalidate();
 }
 
 void GX3CameraUnit3D::setFOVy(float radians)
 {
-    m_FOVy = radians;
+    m_FOVy = heldTo(radians, kMinFOVy, kMaxFOVy, m_FOVy, "field of view");
     setCacheInvalidate();
 }
 
 void GX3CameraUnit3D::setNearClipDistance(double distance)
 {
-    m_nearClipDistance = distance;
+    m_nearClipDistance = heldTo(distance, kMinClipDistance, kMaxClipDistance, m_nearClipDistance, "near clip distance");
     setCacheInvalidate();
 }
 
 void GX3CameraUnit3D::setFarClipDistance(double distance)
 {
-    m_farClipDistance = distance;
+    m_farClipDistance = heldTo(distance, kMinClipDistance, kMaxClipDistance, m_farClipDistance, "far clip distance");
     setCacheInvalidate();
+}
+
+void GX3CameraUnit3D::setAspectRatio(double ratio)
+{
+    m_aspectRatio = heldTo(ratio, kMinAspectRatio, kMaxAspectRatio, m_aspectRatio, "aspect ratio");
 }
 
 void GX3CameraUnit3D::setFocalLength(double length)
 {
-    m_focalLength = length;
+    m_focalLength = heldTo(length, kMinFocalLength, kMaxFocalLength, m_focalLength, "focal length");
     setCacheInvalidate();
 }
 
 void GX3CameraUnit3D::setFixedYaw(bool fixed, const Ogre::Vector3& axis)
 {
     m_yawFixed = fixed;
-    m_fixedYawAxis = axis;
+    const double length = std::sqrt(double(axis.x) * axis.x + double(axis.y) * axis.y + double(axis.z) * axis.z);
+    if (!std::isfinite(length) || length < 1.0e-12) {
+        qCWarning(lcEngine3D).noquote() << "camera: a yaw axis of no length or not finite, unit Y is used";
+        m_fixedYawAxis = Ogre::Vector3::UNIT_Y;
+    } else if (std::abs(length - 1.0) > 1.0e-6) {
+        warnHeld("yaw axis of length", length, 1.0);
+        m_fixedYawAxis = Ogre::Vector3(float(axis.x / length), float(axis.y / length), float(axis.z / length));
+    } else {
+        m_fixedYawAxis = axis;
+    }
     setCacheInvalidate();
 }
 
@@ -111,7 +207,8 @@ void GX3CameraUnit3D::applyProjection()
     ZNOgreLock::Locker locker;
     if (m_parallelProjection) {
         const double distance = m_cameraNode ? m_cameraNode->getPosition().length() : m_position.length();
-        const double height = distance * double(m_FOVy);
+        // A camera at the origin still gets a window the engine can divide by.
+        const double height = std::max(distance * double(m_FOVy), kMinClipDistance);
         const double width = height * m_aspectRatio;
         m_camera->setProjectionType(Ogre::PT_ORTHOGRAPHIC);
         m_camera->setOrthoWindow(float(width), float(height));
@@ -225,7 +322,8 @@ void GX3CameraUnit3D::beginUpdateViewport(Ogre::Viewport*, Ogre::SceneManager* s
         m_camera->setFOVy(Ogre::Radian(m_FOVy));
     m_camera->setAspectRatio(float(m_aspectRatio));
     m_camera->setNearClipDistance(float(m_nearClipDistance));
-    m_camera->setFarClipDistance(float(m_farClipDistance));
+    // Beyond the near clip, whatever the two were set to.
+    m_camera->setFarClipDistance(float(std::max(m_farClipDistance, 2.0 * m_nearClipDistance)));
     m_camera->setFocalLength(float(m_focalLength));
     m_cameraNode->setFixedYawAxis(m_yawFixed, m_fixedYawAxis);
     if (created)
@@ -250,36 +348,25 @@ QVariantMap GX3CameraUnit3D::serialize() const
 
 bool GX3CameraUnit3D::deserialize(const QVariantMap& dict, double)
 {
-    bool ok = false;
-    if (dict.contains(key_nearClipDistance)) {
-        const double v = dict.value(key_nearClipDistance).toDouble(&ok);
-        if (ok)
-            setNearClipDistance(v);
-    }
-    if (dict.contains(key_farClipDistance)) {
-        const double v = dict.value(key_farClipDistance).toDouble(&ok);
-        if (ok)
-            setFarClipDistance(v);
-    }
-    if (dict.contains(key_aspectRatio)) {
-        const double v = dict.value(key_aspectRatio).toDouble(&ok);
-        if (ok)
-            setAspectRatio(v);
-    }
+    // Each number in the type it is stored as, then through its setter,
+    // which holds it to its range.
+    if (const auto v = numberOf<double>(dict, key_nearClipDistance))
+        setNearClipDistance(*v);
+    if (const auto v = numberOf<double>(dict, key_farClipDistance))
+        setFarClipDistance(*v);
+    if (const auto v = numberOf<double>(dict, key_aspectRatio))
+        setAspectRatio(*v);
     // An axis or position that is missing or malformed keeps the current one.
     Ogre::Vector3 axis = m_fixedYawAxis;
-    if (const auto n = numbersOf<3>(dict.value(key_fixedYawAxis)))
+    if (const auto n = numbersOf<3>(dict, key_fixedYawAxis))
         axis = Ogre::Vector3((*n)[0], (*n)[1], (*n)[2]);
     setFixedYaw(dict.value(key_yawFixed).toBool(), axis);
-    if (dict.contains(key_FOVy)) {
-        const float v = dict.value(key_FOVy).toFloat(&ok);
-        if (ok)
-            setFOVy(v);
-    }
-    if (const auto n = numbersOf<3>(dict.value(key_position)))
+    if (const auto v = numberOf<float>(dict, key_FOVy))
+        setFOVy(*v);
+    if (const auto n = numbersOf<3>(dict, key_position))
         setPosition(Ogre::Vector3((*n)[0], (*n)[1], (*n)[2]));
     Ogre::Quaternion orientation = Ogre::Quaternion::IDENTITY;
-    if (const auto n = numbersOf<4>(dict.value(key_orientation)))
+    if (const auto n = numbersOf<4>(dict, key_orientation))
         orientation = Ogre::Quaternion((*n)[0], (*n)[1], (*n)[2], (*n)[3]);
     setOrientation(orientation);
     if (dict.contains(key_parallelProjection))

@@ -24,11 +24,37 @@ class Viewport;
 //
 // The engine camera hangs on a scene node of its own, which carries the
 // position and orientation.
+//
+// Every value is held, when read from an archive and when set, to what the
+// engine draws with (a value outside is logged and replaced by the nearest
+// one inside; one that is not a number keeps the current value):
+// - field of view: kMinFOVy to kMaxFOVy radians (0 has no extent; π and
+//   beyond turn the projection inside out);
+// - near and far clip: kMinClipDistance to kMaxClipDistance each (the
+//   engine refuses a near clip of 0); the engine camera is handed a far clip
+//   at least twice the near one;
+// - aspect ratio: kMinAspectRatio to kMaxAspectRatio; focal length:
+//   kMinFocalLength to kMaxFocalLength;
+// - position: each coordinate within ±kMaxCoordinate, so that lengths and
+//   squared lengths stay finite in single precision;
+// - orientation: a unit quaternion; one of no length (or not finite) is the
+//   identity, so that no pick ray or view matrix becomes NaN;
+// - fixed yaw axis: a unit vector; one of no length is unit Y.
 class GX3CameraUnit3D : public GX3Unit
 {
     Q_OBJECT
 
 public:
+    static constexpr float kMinFOVy = 0.01f;
+    static constexpr float kMaxFOVy = 3.1f;
+    static constexpr double kMinClipDistance = 0.001;
+    static constexpr double kMaxClipDistance = 1.0e7;
+    static constexpr double kMinAspectRatio = 1.0e-4;
+    static constexpr double kMaxAspectRatio = 1.0e4;
+    static constexpr double kMinFocalLength = 1.0e-4;
+    static constexpr double kMaxFocalLength = 1.0e6;
+    static constexpr float kMaxCoordinate = 1.0e6f;
+
     static inline const QString key_nearClipDistance = QStringLiteral("NearClipDistance");
     static inline const QString key_farClipDistance = QStringLiteral("FarClipDistance");
     static inline const QString key_aspectRatio = QStringLiteral("AspectRatio");
@@ -55,7 +81,7 @@ public:
     // Width / height of the projection; a render sets it to its view's.
     // Only stores: the next viewport step applies it.
     double aspectRatio() const { return m_aspectRatio; }
-    void setAspectRatio(double ratio) { m_aspectRatio = ratio; }
+    void setAspectRatio(double ratio);
     double focalLength() const { return m_focalLength; }
     void setFocalLength(double length);
     bool parallelProjection() const { return m_parallelProjection; }

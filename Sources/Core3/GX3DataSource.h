@@ -53,10 +53,11 @@ class GX3DataSource : public QObject
     Q_OBJECT
     Q_PROPERTY(bool cacheValid READ cacheValid WRITE setCacheValid NOTIFY cacheValidChanged)
     Q_PROPERTY(bool allowTranformation READ allowTranformation WRITE setAllowTranformation)
-    Q_PROPERTY(int sourceType READ sourceType)
+    // What kind of content a source is never changes: its class decides.
+    Q_PROPERTY(int sourceType READ sourceType CONSTANT)
     Q_PROPERTY(bool isEmpty READ isEmpty)
-    Q_PROPERTY(bool isImageSource READ isImageSource)
-    Q_PROPERTY(bool isTextSource READ isTextSource)
+    Q_PROPERTY(bool isImageSource READ isImageSource CONSTANT)
+    Q_PROPERTY(bool isTextSource READ isTextSource CONSTANT)
     Q_PROPERTY(bool isPlaceholderForBezierPath READ isPlaceholderForBezierPath)
     Q_PROPERTY(double param1 READ param1 WRITE setParam1 NOTIFY param1Changed)
     Q_PROPERTY(double param2 READ param2 WRITE setParam2 NOTIFY param2Changed)

@@ -127,7 +127,9 @@ public:
     void setWindowController(GX3DocumentWindowInterface* window) { m_window = window; }
     GX3DocumentWindowInterface* windowController() const { return m_window; }
     void setAIStore(GXAIStoreInterface* store) { m_aiStore = store; }
+    GXAIStoreInterface* aiStore() const { return m_aiStore; }
     void setDesignGallery(GXDesignGalleryInterface* gallery) { m_gallery = gallery; }
+    GXDesignGalleryInterface* designGallery() const { return m_gallery; }
 
     GXUndoManager* undoManager() const { return m_undoManager.get(); }
     // The undo manager's change stamp.
@@ -265,6 +267,13 @@ public:
                                              bool serializeAImageData);
     bool loadDocumentData(const QVariantMap& dictionary);
     bool loadDocumentData(const QVariantMap& dictionary, double bundleVersion);
+    // loadDocumentData in three steps, so that a large archive is read
+    // between turns of the event loop: the document's own entries (false
+    // for an archive too old to hold layers: nothing more to read), the
+    // layers of a range, then what refers to the layers.
+    bool beginLoadingDocumentData(const QVariantMap& dictionary, double bundleVersion);
+    void loadLayersFromDocumentData(const QVariantList& layers, qsizetype from, qsizetype to);
+    void finishLoadingDocumentData(const QVariantMap& dictionary);
     // Reads an archive's bytes; an error for data that is no archive or is
     // past the limits.
     Status loadDocumentBytes(const QByteArray& data);
@@ -284,6 +293,24 @@ public:
     QString fileNameExtensionForType(const QString& type) const override;
     // Opens the package: older types come in untitled, never written back.
     Status openURL(const QString& path);
+    void didOpenURL(const QString& path, const QString& type) override;
+    // The package's files and archive read on a worker thread, the layers
+    // built in parts.
+    std::unique_ptr<DocumentReading> makeReading(const QString& path, const QString& type) override;
+    // The package's files as a reading takes them: the tree, and the
+    // archive's checked dictionary. Safe on any thread.
+    struct PackageContents
+    {
+        FileWrapper wrapper;
+        QVariantMap dictionary;
+    };
+    static Result<PackageContents> readPackageContents(const QString& path, const QString& type,
+                                                       const std::atomic<bool>* cancelled = nullptr,
+                                                       std::atomic<double>* progress = nullptr);
+    // What follows the archive's layers in a package read: the layers given
+    // the document's folder, the AI pictures
+    // and style, the previews, the note of layers skipped.
+    void finishReadingPackage(const FileWrapper& wrapper, const QVariantMap& dictionary);
 
     // This document's own resources folder, created on first use, laid out
     // like a package ("Resources" content, "Source Images", "Shaders/Custom").
@@ -563,7 +590,7 @@ private:
     void applyPackageFolder();
     // Layers that join the document later find its resources too.
     void givePackageFolder(GX3Layer& layer) const;
-    Status checkPackage(const FileWrapper& wrapper) const;
+    static Status checkPackage(const FileWrapper& wrapper);
     void registerDocumentFonts();
     // Registers `inverse` with the document as target; it runs only while
     // the document lives.

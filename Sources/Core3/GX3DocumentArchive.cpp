@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QLoggingCategory>
 
+#include <algorithm>
 #include <cmath>
 
 
@@ -169,11 +170,21 @@ bool GX3Document::loadDocumentData(const QVariantMap& dictionary)
 
 bool GX3Document::loadDocumentData(const QVariantMap& dictionary, double bundleVersion)
 {
+    if (!beginLoadingDocumentData(dictionary, bundleVersion))
+        return true;
+    const QVariantList layers = dictionary.value(key_layers).toList();
+    loadLayersFromDocumentData(layers, 0, layers.size());
+    finishLoadingDocumentData(dictionary);
+    return true;
+}
+
+bool GX3Document::beginLoadingDocumentData(const QVariantMap& dictionary, double bundleVersion)
+{
     m_buildVersion = bundleVersion;
     m_layers.clear();
     m_skippedLayers.clear();
     if (bundleVersion < kOldestVersion)
-        return true;
+        return false;
 
     if (dictionary.contains(key_documentSize)) {
         const QSizeF size = GeometryStrings::sizeFromString(dictionary.value(key_documentSize).toString());
@@ -196,10 +207,13 @@ bool GX3Document::loadDocumentData(const QVariantMap& dictionary, double bundleV
     readFloat(key_hueAngle, m_hueAngle);
     readFloat(key_colorSaturation, m_colorSaturation);
     readFloat(key_colorBrightness, m_colorBrightness);
+    return true;
+}
 
-    bool hasBackground = false;
-    const QVariantList layers = dictionary.value(key_layers).toList();
-    for (qsizetype i = 0; i < layers.size(); ++i) {
+void GX3Document::loadLayersFromDocumentData(const QVariantList& layers, qsizetype from, qsizetype to)
+{
+    const double bundleVersion = m_buildVersion;
+    for (qsizetype i = std::max<qsizetype>(from, 0); i < std::min(to, layers.size()); ++i) {
         auto layer = std::make_shared<GX3Layer>();
         const QVariant& element = layers[i];
         if (element.typeId() != QMetaType::QVariantMap || !layer->deserialize(element.toMap(), bundleVersion)) {
@@ -209,9 +223,16 @@ bool GX3Document::loadDocumentData(const QVariantMap& dictionary, double bundleV
                                        : element.toMap().value(GX3Layer::key_layerTitle).toString());
             continue;
         }
-        hasBackground = hasBackground || layer->tag() == GX3Layer::kTagBackgroundLayer;
         addLayer(std::move(layer));
     }
+}
+
+void GX3Document::finishLoadingDocumentData(const QVariantMap& dictionary)
+{
+    const double bundleVersion = m_buildVersion;
+    const bool hasBackground = std::any_of(m_layers.begin(), m_layers.end(), [](const auto& layer) {
+        return layer->tag() == GX3Layer::kTagBackgroundLayer;
+    });
     if (m_size.isNull() || m_size.width() <= 0 || m_size.height() <= 0) {
         // A document stored without a size takes its first layer's extent;
         // with nothing to measure it keeps the size it had, so that no side
@@ -306,7 +327,6 @@ bool GX3Document::loadDocumentData(const QVariantMap& dictionary, double bundleV
         m_window->layersContentChanged();
     validateView();
     validateControls();
-    return true;
 }
 
 Status GX3Document::loadDocumentBytes(const QByteArray& data)

@@ -15,6 +15,7 @@
 
 #include <QCollator>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHash>
@@ -113,6 +114,12 @@ Status GX3Document::openURL(const QString& path)
     const Status read = readFromURL(path, type);
     if (!read)
         return read;
+    didOpenURL(path, type);
+    return success();
+}
+
+void GX3Document::didOpenURL(const QString& path, const QString& type)
+{
     if (isOlderType(type)) {
         // An older document comes in untitled: saving asks for a new file of
         // the current type, and the old file is never written over.
@@ -123,7 +130,6 @@ Status GX3Document::openURL(const QString& path)
         setFileType(type);
     }
     updateChangeCount(ChangeType::Cleared);
-    return success();
 }
 
 // ---- The document's own folder ----------------------------------------------------
@@ -255,13 +261,15 @@ QString GX3Document::resolveResource(const QString& reference, QString* nameInPa
 
     // A relative reference: looked up in the document's own folder first,
     // then where its kind of file lives; never outside those folders.
+    // Pictures pasted or dropped in this run wait in the run's resources
+    // folder until the document is saved.
     QStringList candidates{ownResources};
     if (reference.startsWith(QLatin1String("ClipArt/")))
         candidates << content;
     else if (reference.startsWith(QLatin1String("Shaders/")))
         candidates << dataFolder << content;
     else
-        candidates << GXWorkspace::texturesFolder() << content;
+        candidates << GXWorkspace::getSandboxResourcesPath() << GXWorkspace::texturesFolder() << content;
     QString lastError;
     for (const QString& root : candidates) {
         if (root.isEmpty())
@@ -382,7 +390,7 @@ void GX3Document::setFileURL(const QString& path)
 
 // ---- Reading the package ---------------------------------------------------------
 
-Status GX3Document::checkPackage(const FileWrapper& wrapper) const
+Status GX3Document::checkPackage(const FileWrapper& wrapper)
 {
     qint64 files = 0;
     qint64 bytes = 0;
@@ -412,15 +420,184 @@ Status GX3Document::checkPackage(const FileWrapper& wrapper) const
     return problem.isEmpty() ? success() : Status::failure(problem);
 }
 
+namespace {
+
+// Reads a file in pieces, so that a cancel is seen and progress told.
+Result<QByteArray> readInPieces(const FileWrapper& file, const std::atomic<bool>* cancelled,
+                                std::atomic<double>* progress)
+{
+    if (file.sourcePath().isEmpty())
+        return file.regularFileContents();
+    QFile source(file.sourcePath());
+    if (!source.open(QIODevice::ReadOnly))
+        return Result<QByteArray>::failure(
+            QStringLiteral("The file \"%1\" cannot be read: %2").arg(file.filename(), source.errorString()));
+    const qint64 size = source.size();
+    if (size > GX3Document::kMaxArchiveBytes)
+        return Result<QByteArray>::failure(
+            QStringLiteral("The document file is larger than %1 MB.").arg(GX3Document::kMaxArchiveBytes >> 20));
+    constexpr qint64 kPiece = 1024 * 1024;
+    QByteArray bytes;
+    bytes.reserve(size);
+    while (!source.atEnd()) {
+        if (cancelled && *cancelled)
+            return Result<QByteArray>::failure(QStringLiteral("The opening was cancelled."));
+        const QByteArray piece = source.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        bytes.append(piece);
+        if (bytes.size() > GX3Document::kMaxArchiveBytes)
+            return Result<QByteArray>::failure(QStringLiteral("The document file is larger than %1 MB.")
+                                                   .arg(GX3Document::kMaxArchiveBytes >> 20));
+        if (progress && size > 0)
+            *progress = 0.5 * double(bytes.size()) / double(size);
+    }
+    if (source.error() != QFileDevice::NoError)
+        return Result<QByteArray>::failure(
+            QStringLiteral("The file \"%1\" cannot be read: %2").arg(file.filename(), source.errorString()));
+    return bytes;
+}
+
+// The staged read of a package: the files and the archive's property list
+// on the worker thread; the resources, the layers a few at a time and the
+// rest on the document's thread.
+class PackageReading final : public DocumentReading
+{
+public:
+    PackageReading(const QString& path, const QString& type) : m_path(path), m_type(type) {}
+
+    Status readFiles(const std::atomic<bool>& cancelled, std::atomic<double>& progress) override
+    {
+        Result<GX3Document::PackageContents> contents =
+            GX3Document::readPackageContents(m_path, m_type, &cancelled, &progress);
+        if (!contents)
+            return Status::failure(contents.error());
+        m_contents = std::move(contents).value();
+        m_layers = m_contents.dictionary.value(GX3Document::key_layers).toList();
+        progress = 1.0;
+        return success();
+    }
+
+    Result<bool> buildNextPart(Document& base) override
+    {
+        auto& document = static_cast<GX3Document&>(base);
+        switch (m_step) {
+        case Step::Resources: {
+            const Status resources = document.loadDocumentResourcesFromFileWrapper(m_contents.wrapper);
+            if (!resources)
+                return Result<bool>::failure(resources.error());
+            const QVariantMap& dictionary = m_contents.dictionary;
+            const double version = double(dictionary.value(GX3Document::key_version).toLongLong());
+            m_step = document.beginLoadingDocumentData(dictionary, version) ? Step::Layers : Step::Rest;
+            return false;
+        }
+        case Step::Layers: {
+            // As many layers as fit a short slice of time, at least one.
+            QElapsedTimer slice;
+            slice.start();
+            do {
+                document.loadLayersFromDocumentData(m_layers, m_next, m_next + 1);
+                ++m_next;
+            } while (m_next < m_layers.size() && slice.elapsed() < kSliceMilliseconds);
+            if (m_next >= m_layers.size()) {
+                document.finishLoadingDocumentData(m_contents.dictionary);
+                m_step = Step::Rest;
+            }
+            return false;
+        }
+        case Step::Rest:
+            document.finishReadingPackage(m_contents.wrapper, m_contents.dictionary);
+            m_step = Step::Done;
+            return true;
+        case Step::Done:
+            return true;
+        }
+        return true;
+    }
+
+    double buildProgress() const override
+    {
+        switch (m_step) {
+        case Step::Resources:
+            return 0.0;
+        case Step::Layers:
+            return m_layers.isEmpty() ? 0.0 : 0.95 * double(m_next) / double(m_layers.size());
+        case Step::Rest:
+            return 0.95;
+        case Step::Done:
+            return 1.0;
+        }
+        return 1.0;
+    }
+
+private:
+    enum class Step { Resources, Layers, Rest, Done };
+    static constexpr qint64 kSliceMilliseconds = 15;
+
+    QString m_path;
+    QString m_type;
+    GX3Document::PackageContents m_contents;
+    QVariantList m_layers;
+    qsizetype m_next = 0;
+    Step m_step = Step::Resources;
+};
+
+} // namespace
+
+Result<GX3Document::PackageContents> GX3Document::readPackageContents(const QString& path, const QString& type,
+                                                                      const std::atomic<bool>* cancelled,
+                                                                      std::atomic<double>* progress)
+{
+    using Failure = Result<PackageContents>;
+    if (type != documentType && !isOlderType(type))
+        return Failure::failure(QStringLiteral("Documents of the type \"%1\" cannot be opened.").arg(type));
+    FileWrapper::recoverInterruptedWrite(path);
+    Result<FileWrapper> wrapper = FileWrapper::fromPath(path);
+    if (!wrapper)
+        return Failure::failure(wrapper.error());
+    if (!wrapper->isDirectory())
+        return Failure::failure(QStringLiteral("The document is not a package."));
+    const FileWrapper* thread = wrapper->fileWrapperNamed(archiveFileName);
+    if (!thread || !thread->isRegularFile())
+        return Failure::failure(QStringLiteral("The document holds no \"%1\" file.").arg(archiveFileName));
+    const Status fits = checkPackage(*wrapper);
+    if (!fits)
+        return Failure::failure(fits.error());
+    const Result<QByteArray> bytes = readInPieces(*thread, cancelled, progress);
+    if (!bytes)
+        return Failure::failure(bytes.error());
+    if (cancelled && *cancelled)
+        return Failure::failure(QStringLiteral("The opening was cancelled."));
+    // Nothing is copied out of a package whose archive does not parse.
+    Result<QVariantMap> dictionary = parseArchive(*bytes);
+    if (!dictionary) {
+        qCWarning(lcDocument).noquote() << "error parsing document file:" << dictionary.error();
+        return Failure::failure(dictionary.error());
+    }
+    return PackageContents{std::move(wrapper).value(), std::move(dictionary).value()};
+}
+
+std::unique_ptr<DocumentReading> GX3Document::makeReading(const QString& path, const QString& type)
+{
+    return std::make_unique<PackageReading>(path, type);
+}
+
 Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QString& type)
 {
     if (type != documentType && !isOlderType(type))
         return Status::failure(QStringLiteral("Documents of the type \"%1\" cannot be opened.").arg(type));
     if (!wrapper.isDirectory())
         return Status::failure(QStringLiteral("The document is not a package."));
+    // Where the archive was looked for, for the log: the package on disk,
+    // or its name when it was made in memory.
+    const QString archivePath = QDir(wrapper.sourcePath().isEmpty() ? wrapper.filename() : wrapper.sourcePath())
+                                    .filePath(archiveFileName);
     const FileWrapper* thread = wrapper.fileWrapperNamed(archiveFileName);
-    if (!thread || !thread->isRegularFile())
-        return Status::failure(QStringLiteral("The document holds no \"%1\" file.").arg(archiveFileName));
+    if (!thread || !thread->isRegularFile()) {
+        const QString problem = QStringLiteral("The document holds no \"%1\" file.").arg(archiveFileName);
+        qCWarning(lcDocument).noquote() << "error parsing document file:" << problem << archivePath;
+        return Status::failure(problem);
+    }
     const Status fits = checkPackage(wrapper);
     if (!fits)
         return fits;
@@ -430,7 +607,7 @@ Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
     // Nothing is copied out of a package whose archive does not parse.
     const Result<QVariantMap> dictionary = parseArchive(*bytes);
     if (!dictionary) {
-        qCWarning(lcDocument).noquote() << "error parsing document file:" << dictionary.error();
+        qCWarning(lcDocument).noquote() << "error parsing document file:" << dictionary.error() << archivePath;
         return Status::failure(dictionary.error());
     }
 
@@ -438,9 +615,15 @@ Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
     if (!resources)
         return resources;
     loadDocumentData(*dictionary);
+    finishReadingPackage(wrapper, *dictionary);
+    return success();
+}
+
+void GX3Document::finishReadingPackage(const FileWrapper& wrapper, const QVariantMap& dictionary)
+{
     applyPackageFolder();
     loadAiImageResourcesFromFileWrapper(wrapper);
-    loadAiStyleFromDocumentDictionary(*dictionary);
+    loadAiStyleFromDocumentDictionary(dictionary);
 
     bool previewWritten = false;
     if (const FileWrapper* quicklook = wrapper.fileWrapperNamed(kQuicklook); quicklook && quicklook->isDirectory()) {
@@ -471,7 +654,6 @@ Status GX3Document::readFromFileWrapper(const FileWrapper& wrapper, const QStrin
         setBroken(true);
         qCWarning(lcDocument).noquote() << "Layers skipped while opening:" << m_skippedLayers.join(QStringLiteral(", "));
     }
-    return success();
 }
 
 Status GX3Document::loadDocumentResourcesFromFileWrapper(const FileWrapper& package)

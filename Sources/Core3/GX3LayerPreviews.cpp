@@ -13,6 +13,7 @@
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
@@ -64,7 +65,17 @@ QImage GX3Layer::previewImage()
     QSizeF contentSize = size();
     std::optional<BezierPath> path;
     Image picture;
-    if (source && source->isImageSource()) {
+    // A pasted picture is a rectangle filled with it: its row shows the
+    // picture itself, where a silhouette would be a plain rectangle.
+    Image pasted;
+    if (tag() == kTagConvertedPictureLayer) {
+        GX3StyleUnit2D* style = styleUnit2D();
+        if (style && style->fillType() == GX3StyleUnit2D::FillTexture && style->textureUnit())
+            pasted = style->textureUnit()->texture();
+    }
+    if (!pasted.isNull()) {
+        contentSize = pasted.size();
+    } else if (source && source->isImageSource()) {
         picture = source->image();
         contentSize = picture.isNull() ? QSizeF() : picture.size();
     } else if (source) {
@@ -84,7 +95,9 @@ QImage GX3Layer::previewImage()
         QPainter& painter = *focus.painter();
         const QColor color = ColorAdditions::sharpAlternateTextColor();
         const QRectF fit = fitRect(contentSize);
-        if (path) {
+        if (!pasted.isNull()) {
+            pasted.drawInRect(painter, fit);
+        } else if (path) {
             const double k = std::max(fit.width() / contentSize.width(), fit.height() / contentSize.height());
             const QPointF boundsOrigin = path->bounds().topLeft();
             painter.translate(boundsOrigin);

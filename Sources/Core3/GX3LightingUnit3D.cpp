@@ -1,6 +1,8 @@
 #include "Sources/Core3/GX3LightingUnit3D.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Unit3DArchive.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXPosition.h"
@@ -13,7 +15,10 @@
 #include <OgreSceneManager.h>
 #include <OgreSceneNode.h>
 
+#include <QLoggingCategory>
+
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -31,11 +36,10 @@ Ogre::ColourValue scaled(Ogre::ColourValue c, float factor)
     return Ogre::ColourValue(c.r * factor, c.g * factor, c.b * factor, c.a * factor);
 }
 
-bool isNumber(const QVariant& v)
+// A wrong entry of an archive is left out, and said so with its key.
+void warnDropped(const QString& key, const QString& why)
 {
-    bool ok = false;
-    v.toDouble(&ok);
-    return ok && v.typeId() != QMetaType::QString;
+    qCWarning(lcEngine3D).noquote() << QStringLiteral("lighting: \"%1\" left out: %2").arg(key, why);
 }
 
 } // namespace
@@ -169,6 +173,13 @@ void GX3LightingUnit3D::beginUpdateViewport(Ogre::Viewport*, Ogre::SceneManager*
     for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
         if (it.value().typeId() != QMetaType::QVariantMap)
             continue;
+        if (index == kMaxSpotlights) {
+            qCWarning(lcEngine3D).noquote()
+                << QStringLiteral("lighting: %1 spot lights listed, the first %2 are drawn")
+                       .arg(spots.size())
+                       .arg(kMaxSpotlights);
+            break;
+        }
         const int i = index++;
         const QVariantMap spot = it.value().toMap();
         const bool state = spot.value(key_state).toBool();
@@ -240,11 +251,26 @@ bool GX3LightingUnit3D::updateCastShadow(bool suppress, Ogre::SceneManager* scen
 // them in this form keeps an archive the same through a read.
 QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
 {
+    using PropertyListValues::finiteNumberAs;
     QVariantMap newSpots;
     for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
-        if (it.value().typeId() != QMetaType::QVariantMap)
+        if (it.value().typeId() != QMetaType::QVariantMap) {
+            warnDropped(it.key(), QStringLiteral("no spot dictionary"));
             continue;
+        }
         const QVariantMap s = it.value().toMap();
+        const auto keyOf = [&it](const QString& key) { return it.key() + QLatin1Char('/') + key; };
+        // Numbers that place or dim the light are kept only when finite
+        // in single precision, the precision the engine takes them in.
+        const auto number = [&](const QString& key) -> std::optional<double> {
+            if (!s.contains(key))
+                return std::nullopt;
+            if (!finiteNumberAs<float>(s.value(key))) {
+                warnDropped(keyOf(key), QStringLiteral("no finite number"));
+                return std::nullopt;
+            }
+            return s.value(key).toDouble();
+        };
         QVariantMap n;
         for (auto k = s.cbegin(); k != s.cend(); ++k) {
             const QString& key = k.key();
@@ -255,8 +281,11 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
                 // An angle is the older form of the spot's place: it was
                 // lit from (sin a, h, -cos a) before the rig's turn, so
                 // the position reads as that place.
-                const double a = k.value().toDouble();
-                const double h = s.value(key_height).toDouble();
+                const std::optional<double> angle = number(key_angle);
+                if (!angle)
+                    continue;
+                const double a = *angle;
+                const double h = number(key_height).value_or(0.0);
                 const double y = std::sqrt(std::sin(a) * std::sin(a) + h * h) > 1 ? 0 : h;
                 const double z = -std::cos(a);
                 n.insert(key_position, QVariant::fromValue(GXPosition(std::sin(a), y, z)));
@@ -266,19 +295,37 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
             if (key == key_diffuseColor || key == key_specularColor) {
                 if (const auto c = colorOf(k.value()))
                     n.insert(key, ColorAdditions::archiveWithColor(*c));
+                else
+                    warnDropped(keyOf(key), QStringLiteral("no colour"));
+                continue;
+            }
+            if (key.startsWith(QLatin1String("Attenuation"))) {
+                if (number(key))
+                    n.insert(key, k.value());
                 continue;
             }
             n.insert(key, k.value());
         }
-        if (!s.contains(key_position) && !n.contains(key_position) && isNumber(s.value(QStringLiteral("X")))
-            && isNumber(s.value(QStringLiteral("Y"))) && isNumber(s.value(QStringLiteral("Z"))))
-            n.insert(key_position, QVariant::fromValue(GXPosition(s.value(QStringLiteral("X")).toDouble(),
-                                                                  s.value(QStringLiteral("Y")).toDouble(),
-                                                                  s.value(QStringLiteral("Z")).toDouble())));
-        // A position that is not one is dropped: the spot then falls
-        // back to its place by index.
-        if (n.contains(key_position) && n.value(key_position).typeId() != qMetaTypeId<GXPosition>())
-            n.remove(key_position);
+        if (!s.contains(key_position) && !n.contains(key_position) && s.contains(QStringLiteral("X"))
+            && s.contains(QStringLiteral("Y")) && s.contains(QStringLiteral("Z"))) {
+            const std::optional<double> x = number(QStringLiteral("X"));
+            const std::optional<double> y = number(QStringLiteral("Y"));
+            const std::optional<double> z = number(QStringLiteral("Z"));
+            if (x && y && z)
+                n.insert(key_position, QVariant::fromValue(GXPosition(*x, *y, *z)));
+        }
+        // A position that is not one, or not finite, is dropped: the spot
+        // then falls back to its place by index.
+        if (n.contains(key_position)) {
+            const QVariant position = n.value(key_position);
+            const bool isPosition = position.typeId() == qMetaTypeId<GXPosition>();
+            const GXPosition p = isPosition ? position.value<GXPosition>() : GXPosition();
+            if (!isPosition || !PropertyListValues::isFiniteAs<float>(p.x())
+                || !PropertyListValues::isFiniteAs<float>(p.y()) || !PropertyListValues::isFiniteAs<float>(p.z())) {
+                warnDropped(keyOf(key_position), QStringLiteral("no finite position"));
+                n.remove(key_position);
+            }
+        }
         newSpots.insert(it.key(), n);
     }
     return newSpots;
@@ -319,25 +366,39 @@ bool GX3LightingUnit3D::deserialize(const QVariantMap& dict, double)
 {
     std::optional<QVariantMap> lights;
     if (dict.contains(key_lightData)) {
-        const Result<QVariant> decoded = GX3Unit3DArchive::unarchive(dict.value(key_lightData).toByteArray());
+        const QVariant data = dict.value(key_lightData);
+        const Result<QVariant> decoded = data.typeId() == QMetaType::QByteArray
+                                             ? GX3Unit3DArchive::unarchive(data.toByteArray())
+                                             : Result<QVariant>::failure(QStringLiteral("no data"));
         if (decoded && decoded->typeId() == QMetaType::QVariantMap)
             lights = decoded->toMap();
+        else
+            warnDropped(key_lightData, decoded ? QStringLiteral("no dictionary") : decoded.error());
     }
-    if (!lights && dict.value(key_lightDictionary).typeId() == QMetaType::QVariantMap)
-        lights = dict.value(key_lightDictionary).toMap();
+    if (!lights && dict.contains(key_lightDictionary)) {
+        if (dict.value(key_lightDictionary).typeId() == QMetaType::QVariantMap)
+            lights = dict.value(key_lightDictionary).toMap();
+        else
+            warnDropped(key_lightDictionary, QStringLiteral("no dictionary"));
+    }
 
     if (lights) {
-        setLightDictionary({{key_spotlights, readSpots(lights->value(key_spotlights).toMap())}});
+        const QVariant spots = lights->value(key_spotlights);
+        if (spots.isValid() && spots.typeId() != QMetaType::QVariantMap)
+            warnDropped(key_spotlights, QStringLiteral("no dictionary"));
+        setLightDictionary({{key_spotlights, readSpots(spots.toMap())}});
     }
     if (dict.contains(key_ambientLightColor)) {
         if (const auto c = colorOf(dict.value(key_ambientLightColor)))
             setAmbientLight(*c);
+        else
+            warnDropped(key_ambientLightColor, QStringLiteral("no colour"));
     }
     if (dict.contains(key_brightness)) {
-        bool ok = false;
-        const float brightness = dict.value(key_brightness).toFloat(&ok);
-        if (ok)
-            setBrightness(brightness);
+        if (const auto brightness = PropertyListValues::finiteNumberAs<float>(dict.value(key_brightness)))
+            setBrightness(*brightness);
+        else
+            warnDropped(key_brightness, QStringLiteral("no finite number"));
     }
     setCacheInvalidate();
     return true;

@@ -25,6 +25,12 @@ class Viewport;
 // "DiffuseColor" and "SpecularColor" as colour archives, "Shadow",
 // "OppositeSide", the optional attenuation numbers); "DirectionalLight"
 // holds the one directional light.
+//
+// A scene gets at most kMaxSpotlights engine spot lights from one unit, the
+// first ones in the dictionary's order (the lighting pane offers four; the
+// lit program reads four lights, and the scene lets five cast): a document
+// that lists more is drawn with those and a warning, never with one engine
+// light per entry.
 class GX3LightingUnit3D : public QObject
 {
     Q_OBJECT
@@ -47,6 +53,8 @@ public:
     static inline const QString key_specularColor = QStringLiteral("SpecularColor");
     static inline const QString key_shadow = QStringLiteral("Shadow");
     static inline const QString key_oppositeSide = QStringLiteral("OppositeSide");
+
+    static constexpr int kMaxSpotlights = 8;
 
     // White ambient light, the default dictionary, no turn, brightness 1.
     explicit GX3LightingUnit3D(QObject* parent = nullptr);

@@ -6,6 +6,7 @@
 #include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3MaskTexture3D.h"
 #include "Sources/Core3/GX3UnitPictures.h"
@@ -174,12 +175,17 @@ CIImage GX3MaskUnit::plainMaskImageForRect(const QRectF& rect, float scale)
             // diagonal; converted once, against this content.
             const double factor = scaleFactor();
             const double diagonal = std::hypot(pictureSize.width(), pictureSize.height());
-            if (factor != 0.0 && std::isfinite(factor))
-                m_textureScale = m_textureScale / factor * std::hypot(content.width(), content.height()) / diagonal;
+            const double converted = m_textureScale / factor * std::hypot(content.width(), content.height()) / diagonal;
+            // A conversion that leaves the numbers keeps the scale read.
+            if (factor != 0.0 && PropertyListValues::isFiniteAs<float>(converted))
+                m_textureScale = converted;
             setScaleFactorNeedsSetup(false);
             emit textureScaleChanged();
         }
-        const double z = float(m_textureScale * scaleFactor());
+        const double product = m_textureScale * scaleFactor();
+        if (!PropertyListValues::isFiniteAs<float>(product))
+            return CIImage();
+        const double z = float(product);
         const double step = z * s;
         // A scale of 0 (an archive without one) tiles nothing.
         if (!(step > 0.0) || !std::isfinite(step))
@@ -290,6 +296,10 @@ bool GX3MaskUnit::deserialize(const QVariantMap& dict, double buildVersion)
                                    key_type})
         || hasUnreadableString(dict, {key_dataRef, key_offset}))
         return false;
+    // The scale those builds fold with the factor must stay a number too.
+    if (buildVersion >= 690.0 && buildVersion <= 691.0 && archivedScaleFactor(dict) > 0.0
+        && !PropertyListValues::isFiniteAs<float>(dict.value(key_scale).toDouble() * archivedScaleFactor(dict)))
+        return refuseArchive(key_scale);
     if (!GX3Unit2D::deserialize(dict, buildVersion))
         return false;
     // Stored straight: reading is no edit.

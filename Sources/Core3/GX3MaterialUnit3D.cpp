@@ -4,6 +4,7 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Unit3DArchive.h"
@@ -35,15 +36,28 @@ float convertedOldGlossiness(float g)
     return 1.0f - (float((1.0f - g) * 127.0f + 1.0f) - 0.1f) / 127.0f;
 }
 
+// A wrong entry of a material archive is left out, and said so with its key.
+void warnDropped(const QString& key, const char* why)
+{
+    qCWarning(lcEngine3D).noquote() << QStringLiteral("material: \"%1\" left out: %2").arg(key, QLatin1String(why));
+}
+
+// Checked finite as the single-precision number it is kept in.
 std::optional<float> floatOf(const QVariantMap& dict, const QString& key)
 {
     if (!dict.contains(key))
         return std::nullopt;
-    bool ok = false;
-    const float value = dict.value(key).toFloat(&ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    const QVariant value = dict.value(key);
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double number = value.toDouble(&ok);
+        if (ok && PropertyListValues::isFiniteAs<float>(number))
+            return float(number);
+    } else if (const std::optional<float> number = PropertyListValues::finiteNumberAs<float>(value)) {
+        return number;
+    }
+    warnDropped(key, "no finite number");
+    return std::nullopt;
 }
 
 std::optional<bool> boolOf(const QVariantMap& dict, const QString& key)
@@ -59,6 +73,8 @@ std::optional<bool> boolOf(const QVariantMap& dict, const QString& key)
     case QMetaType::Float:
         return value.toBool();
     default:
+        if (value.isValid())
+            warnDropped(key, "no flag or number");
         return std::nullopt;
     }
 }

@@ -161,8 +161,17 @@ void GX3ShadowUnit3D::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneM
             "Bump Mapping", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
         if (bump && bump->getNumTechniques() > 0 && bump->getTechnique(0)->getNumPasses() > 0) {
             Ogre::Pass* pass = bump->getTechnique(0)->getPass(0);
-            if (pass->hasFragmentProgram())
-                pass->setStartLight(ours->hasVisibleLights() && m_showShadow ? 1 : 0);
+            if (pass->hasFragmentProgram()) {
+                const unsigned short start = ours->hasVisibleLights() && m_showShadow ? 1 : 0;
+                pass->setStartLight(start);
+                // The deferred shadow's channels follow the lit pass's
+                // lights: it starts at the same light, so that its first
+                // shadow texture is the first lit light's.
+                for (Ogre::Technique* technique : bump->getTechniques()) {
+                    if (technique->getSchemeName() == "DefferedShadowScheme" && technique->getNumPasses() > 0)
+                        technique->getPass(0)->setStartLight(start);
+                }
+            }
         }
     }
     if (m_entWall && m_shadowLight) {

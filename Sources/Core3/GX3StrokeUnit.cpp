@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -424,12 +425,23 @@ bool GX3StrokeUnit::deserialize(const QVariantMap& dict, double buildVersion)
     const QVariant archivedList = dict.value(key_strokeList);
     if (archivedList.isValid() && archivedList.typeId() != QMetaType::QVariantList)
         return refuseArchive(key_strokeList);
+    // The widths as drawn are the stored ones times the factor the archive
+    // leaves the unit with: each, and their sum, must stay finite too.
+    const double factor = buildVersion < 690.0 && dict.contains(key_oldWidthScale)
+                              ? dict.value(key_oldWidthScale).toDouble()
+                              : archivedScaleFactor(dict);
+    double widths = 0.0;
     QVariantList list;
     for (const QVariant& entry : archivedList.toList()) {
         if (entry.typeId() != QMetaType::QVariantMap)
             return refuseArchive(key_strokeList);
         if (hasUnreadableNumber(entry.toMap(), {key_width, key_strokeStyle}))
             return false;
+        const double width = entry.toMap().value(key_width, 0.0).toDouble();
+        widths += std::abs(width);
+        if (!PropertyListValues::isFiniteAs<float>(width * factor)
+            || !PropertyListValues::isFiniteAs<float>(widths * factor))
+            return refuseArchive(key_width);
         QVariantMap stroke = entry.toMap();
         stroke.insert(key_color, ColorAdditions::colorWithArchive(stroke.value(key_color)));
         // Held to an int, so that a huge style is just one outside the table.

@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3DataProvider3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TileRenderPlan.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Ogre/Core/CPickHelper.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
@@ -355,26 +356,39 @@ QVariantMap GX3StyleUnit3D::serialize() const
 
 bool GX3StyleUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
 {
-    // An entry of another kind reads as an absent one.
-    auto entry = [&dict](const QString& key) {
-        const QVariant value = dict.value(key);
-        return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+    // An entry of another kind reads as an absent one, and is logged.
+    auto isEntry = [&dict](const QString& key) {
+        const auto found = dict.constFind(key);
+        if (found == dict.constEnd())
+            return false;
+        if (found->typeId() == QMetaType::QVariantMap)
+            return true;
+        qCWarning(lcEngine3D).noquote()
+            << QStringLiteral("3D style: \"%1\" holds no dictionary, read as absent").arg(key);
+        return false;
     };
+    auto entry = [&](const QString& key) { return isEntry(key) ? dict.value(key).toMap() : QVariantMap(); };
     m_cameraUnit->deserialize(entry(key_cameraUnit3D), buildVersion);
-    if (dict.value(key_materialUnit3D).typeId() == QMetaType::QVariantMap)
-        m_materialUnit->deserialize(entry(key_materialUnit3D), buildVersion);
-    if (dict.value(key_glowUnit3D).typeId() == QMetaType::QVariantMap) {
-        m_glowUnit->deserialize(entry(key_glowUnit3D), buildVersion);
+    if (isEntry(key_materialUnit3D))
+        m_materialUnit->deserialize(dict.value(key_materialUnit3D).toMap(), buildVersion);
+    if (isEntry(key_glowUnit3D)) {
+        m_glowUnit->deserialize(dict.value(key_glowUnit3D).toMap(), buildVersion);
         m_isGlowAvailable = isGlow();
     }
-    if (dict.value(key_shadowUnit3D).typeId() == QMetaType::QVariantMap) {
-        m_shadowUnit->deserialize(entry(key_shadowUnit3D), buildVersion);
+    if (isEntry(key_shadowUnit3D)) {
+        m_shadowUnit->deserialize(dict.value(key_shadowUnit3D).toMap(), buildVersion);
         m_isShadowAvailable = isShadow();
     }
     m_focusUnit->deserialize(entry(key_focusUnit3D), buildVersion);
     m_isFocusBlurAvailable = isFocusBlur();
     m_gradientUnit3D->deserialize(entry(key_gradientUnit3D), buildVersion);
-    m_maskUnit->deserialize(entry(key_maskUnit), buildVersion);
+    // Without an entry of its own the mask has a new mask's values (scale
+    // 0.5, the default picture), read as the running build wrote them; an
+    // empty dictionary would read as scale 0 and no picture.
+    if (isEntry(key_maskUnit))
+        m_maskUnit->deserialize(dict.value(key_maskUnit).toMap(), buildVersion);
+    else
+        m_maskUnit->deserialize(GX3MaskUnit().serialize(), GXEnvironment::buildVersion());
     m_isMaskAvailable = m_maskUnit->isMask();
     return true;
 }

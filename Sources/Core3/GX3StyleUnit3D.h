@@ -152,9 +152,11 @@ public:
     // something (the focus nothing while its blur is off). The material
     // keeps its own archive until it has one.
     QVariantMap serialize() const;
-    // Camera, focus, 3D gradient and mask read their entries (an empty one
-    // when absent); glow and shadow only a present entry of the right kind,
-    // else they stay as they are. Sets the availability flags. The units
+    // Camera, focus and 3D gradient read their entries (an empty one when
+    // absent); the mask its entry, or a new mask's values when there is
+    // none; glow and shadow only a present entry of the right kind, else
+    // they stay as they are. An entry that is no dictionary is logged with
+    // its key and counts as absent. Sets the availability flags. The units
     // read with the build version given.
     bool deserialize(const QVariantMap& dict, double buildVersion);
 

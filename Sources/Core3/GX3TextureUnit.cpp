@@ -5,6 +5,7 @@
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -85,6 +86,8 @@ Image GX3TextureUnit::loadTexture() const
         Status allowed = QDir::isAbsolutePath(m_dataRef) ? GX3UnitPictures::checkAbsolute(m_dataRef) : success();
         if (!allowed)
             qCWarning(lcStyle2D).noquote() << "Texture refused:" << allowed.error();
+        else if (Image image = packagedTexture(); !image.isNull())
+            return image;
         else if (Image image = GXWorkspace::loadImageByName(m_dataRef); !image.isNull())
             return image;
     }
@@ -99,6 +102,28 @@ Image GX3TextureUnit::loadTexture() const
             return image;
     }
     return Image();
+}
+
+Image GX3TextureUnit::packagedTexture() const
+{
+    // A picture the document brought along (a pasted one, say) lies in the
+    // document's own resources folder under its reference.
+    const GX3DataProvider2D* provider = dataProvider();
+    const QString package = provider ? provider->packageFolder() : QString();
+    if (package.isEmpty() || QDir::isAbsolutePath(m_dataRef))
+        return Image();
+    const Result<QString> inside =
+        ApplicationFolders::resolveInside(QDir(package).filePath(QStringLiteral("Resources")), m_dataRef);
+    if (!inside || !QFileInfo(*inside).isFile())
+        return Image();
+    Result<Image> image = Image::imageWithContentsOfFile(*inside);
+    if (!image) {
+        qCWarning(lcStyle2D).noquote() << "Texture not read:" << image.error();
+        return Image();
+    }
+    // Not registered under its name: another document may bring another
+    // picture of that name.
+    return std::move(image).value();
 }
 
 Image GX3TextureUnit::texture()
@@ -258,13 +283,18 @@ std::optional<QTransform> GX3TextureUnit::tileTransform(const QSizeF& content, c
         // Older archives stored the tile scale against the texture's
         // diagonal; converted once, against this content.
         const double factor = scaleFactor();
-        if (factor != 0.0 && std::isfinite(factor))
-            m_textureScale = m_textureScale / factor * std::hypot(content.width(), content.height())
-                             / std::hypot(size.width(), size.height());
+        const double converted = m_textureScale / factor * std::hypot(content.width(), content.height())
+                                 / std::hypot(size.width(), size.height());
+        // A conversion that leaves the numbers keeps the scale read.
+        if (factor != 0.0 && PropertyListValues::isFiniteAs<float>(converted))
+            m_textureScale = converted;
         setScaleFactorNeedsSetup(false);
         emit textureScaleChanged();
     }
-    const double k = float(m_textureScale * scaleFactor());
+    const double product = m_textureScale * scaleFactor();
+    if (!PropertyListValues::isFiniteAs<float>(product))
+        return std::nullopt;
+    const double k = float(product);
     const double step = k * scale;
     if (!(step > 0.0) || !std::isfinite(step))
         return std::nullopt;
@@ -417,6 +447,11 @@ bool GX3TextureUnit::deserialize(const QVariantMap& dict, double buildVersion)
         return false;
     if (dict.contains(key_composition) && dict.value(key_composition).typeId() != QMetaType::QByteArray)
         return refuseArchive(key_composition);
+    // The tile scale those builds fold with the factor must stay a number
+    // once stored (and written back) in single precision.
+    if (buildVersion >= 690 && buildVersion <= 691 && archivedScaleFactor(dict) > 0.0
+        && !PropertyListValues::isFiniteAs<float>(dict.value(key_scale).toDouble() * archivedScaleFactor(dict)))
+        return refuseArchive(key_scale);
     if (!GX3Unit2D::deserialize(dict, buildVersion))
         return false;
     if (dict.contains(key_dataRef)) {

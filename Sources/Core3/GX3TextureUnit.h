@@ -150,6 +150,9 @@ private:
     bool m_colorizedPlain = false;
 
     Image loadTexture() const;
+    // The reference's picture in the document's own resources folder, or
+    // null.
+    Image packagedTexture() const;
     QColor appropriateColorOfTexture();
     // The tile transform; identity-free: null when it would be singular.
     std::optional<QTransform> tileTransform(const QSizeF& content, const QPointF& origin, const QPointF& centre,

@@ -1,8 +1,9 @@
 #include "Sources/Core3/GX3Unit2D.h"
 
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
-#include "Platform/CoreImage/CIColor.h"
 
 #include <QLoggingCategory>
 
@@ -95,25 +96,23 @@ bool GX3Unit2D::deserialize(const QVariantMap& dict, double buildVersion)
     return true;
 }
 
-namespace {
-
-bool isFiniteNumber(const QVariant& value)
-{
-    if (value.typeId() == QMetaType::QString)
-        return false;
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number);
-}
-
-} // namespace
-
 bool GX3Unit2D::hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const
 {
+    // Unit archives carry their numbers in single precision: a number that
+    // is finite only as a double would overflow where it is stored.
     for (const QString& key : keys)
-        if (dict.contains(key) && !isFiniteNumber(dict.value(key)))
+        if (dict.contains(key) && !PropertyListValues::finiteNumberAs<float>(dict.value(key)))
             return !refuseArchive(key);
     return false;
+}
+
+double GX3Unit2D::archivedScaleFactor(const QVariantMap& dict)
+{
+    const QVariant factor = dict.value(key_effectScaleFactor);
+    if (!factor.isValid())
+        return 1.0;
+    const double read = factor.toDouble();
+    return std::isnan(read) ? 1.0 : read;
 }
 
 bool GX3Unit2D::hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const

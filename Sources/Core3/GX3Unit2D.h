@@ -72,11 +72,18 @@ public:
 
 protected:
     // True (logged, naming the unit and the key) when one of the keys holds
-    // something other than a finite number; readers refuse such an archive
-    // before anything changes. Missing keys are fine.
+    // something other than a number that is finite in single precision, the
+    // precision of the units' archived numbers; readers refuse such an
+    // archive before anything changes. Missing keys are fine. A value a
+    // reader computes from archived numbers (a scale folded with the factor)
+    // is checked with PropertyListValues::isFiniteAs before it is stored.
     bool hasUnreadableNumber(const QVariantMap& dict, const QStringList& keys) const;
     // The same for keys whose value must be a string.
     bool hasUnreadableString(const QVariantMap& dict, const QStringList& keys) const;
+    // The factor `deserialize` takes from the archive: its "effect scale
+    // factor", 1 when missing or NaN. For readers that check what a factor
+    // does to their values before anything changes.
+    static double archivedScaleFactor(const QVariantMap& dict);
     // Logs that the archive is refused for what `key` holds; false.
     bool refuseArchive(const QString& key) const;
 

@@ -19,8 +19,8 @@ namespace GX3UnitFactory {
 
 namespace {
 
-// The units that stand on the unit bases so far; the rest of the style's
-// units join as they move onto them.
+// The 2D style's units, by unit name. The 3D style's units are not made
+// here: the 3D style reads its own archive.
 const std::pair<QString, const QMetaObject*>* unitClasses(size_t& count)
 {
     static const std::pair<QString, const QMetaObject*> classes[] = {

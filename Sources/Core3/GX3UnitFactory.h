@@ -8,9 +8,10 @@
 
 #include <memory>
 
-// Units from archives that come from outside (pasted units, style
-// templates, spray presets): the class is chosen by the archive's
-// "unit name", and the archive is read as one without a build number.
+// A 2D style unit from an archive whose class is not known beforehand: the
+// class is chosen by the archive's "unit name", and the archive is read as
+// one without a build number. The styles read their own units directly;
+// only the tests call this so far.
 namespace GX3UnitFactory {
 
 // The unit the archive describes, its cache flag invalid; an error a person

@@ -42,6 +42,34 @@ void GXLayersController::setContent(GX3Document* document)
     setSelectionIndexes(IndexSet());
 }
 
+void GXLayersController::contentAddedLayer()
+{
+    emit contentChanged();
+}
+
+void GXLayersController::contentRemovedLayerAtIndex(qsizetype index, bool clearSelection)
+{
+    emit contentChanged();
+    if (clearSelection) {
+        setSelectionIndexes(IndexSet());
+        return;
+    }
+    IndexSet shifted;
+    for (const qsizetype selected : m_selection) {
+        if (selected < index)
+            shifted.insert(selected);
+        else if (selected > index)
+            shifted.insert(selected - 1);
+    }
+    if (shifted == m_selection)
+        return;
+    // Stored as it is: the layers it names were selectable when chosen.
+    m_selection = std::move(shifted);
+    emit selectionChanged();
+    QObject* canvas = m_view ? m_view->selectionNotificationObject() : nullptr;
+    NotificationCenter::defaultCenter().post(GXSelectionDidChange, canvas);
+}
+
 GX3Document* GXLayersController::content() const
 {
     return m_content;

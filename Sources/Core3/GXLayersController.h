@@ -63,6 +63,13 @@ public:
     // The layer keys whose change moves the canvas's handles and frame.
     static const QStringList& serviceLayerObservableKeys();
 
+    // The content is read live: these tell the controller what the
+    // document did to its list. A layer added on top keeps the selection as
+    // it is; a layer removed at an index leaves the selection (the indexes
+    // above it move down by one), or clears it when asked.
+    void contentAddedLayer();
+    void contentRemovedLayerAtIndex(qsizetype index, bool clearSelection);
+
     const IndexSet& selectionIndexes() const { return m_selection; }
     // Locked layers (and indexes past the content's end) are left out. An
     // unchanged selection is neither stored nor posted, unless the argument

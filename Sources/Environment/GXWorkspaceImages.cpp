@@ -4,6 +4,7 @@
 
 #include "Sources/Environment/GXWorkspace.h"
 
+#include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Graphics/ImageRepresentationRegistry.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
@@ -80,7 +81,7 @@ Image svgPicture(const QString& path, const QSizeF& requested, double ratio)
         qCWarning(lcGXWorkspace) << "Template image cannot be read:" << path << file.errorString();
         return Image();
     }
-    const QByteArray data = file.read(Image::maximumFileSize() + 1);
+    const QByteArray data = DeviceReading::readAtMost(file, Image::maximumFileSize());
     if (data.size() > Image::maximumFileSize()) {
         qCWarning(lcGXWorkspace) << "Template image is too large:" << path;
         return Image();

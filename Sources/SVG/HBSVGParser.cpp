@@ -1,5 +1,6 @@
 #include "Sources/SVG/HBSVGParser.h"
 
+#include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Sources/SVG/HBScanner.h"
 #include "Sources/SVG/HBStyledPathFactory.h"
@@ -23,7 +24,7 @@ Result<QByteArray> readFile(const QString& filePath)
         return Result<QByteArray>::failure(QStringLiteral("Cannot open %1: %2").arg(filePath, file.errorString()));
     if (file.size() > HBSVGParser::kMaximumInputSize)
         return Result<QByteArray>::failure(QStringLiteral("%1 is too large for an SVG drawing").arg(filePath));
-    const QByteArray data = file.read(HBSVGParser::kMaximumInputSize + 1);
+    const QByteArray data = DeviceReading::readAtMost(file, HBSVGParser::kMaximumInputSize);
     if (data.size() > HBSVGParser::kMaximumInputSize)
         return Result<QByteArray>::failure(QStringLiteral("%1 is too large for an SVG drawing").arg(filePath));
     return data;

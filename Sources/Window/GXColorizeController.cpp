@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Window/GXGeneralWindowController.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QCoreApplication>
 #include <QFormLayout>
@@ -132,19 +133,16 @@ void GXFreeInspectorController::showRelativeToRect(const QRect& rect, const QStr
     m_popover->setFixedWidth(kContentWidth);
     m_popover->adjustSize();
 
-    // Next to the rectangle on the preferred edge, kept on the screen.
+    // Next to the rectangle: under it for the rectangle's top edge (the
+    // toolbar's buttons), at its side otherwise; on the screen and clear of
+    // the sender's window's toolbar.
     const QRect global =
         sender ? QRect(sender->mapToGlobal(rect.topLeft()), rect.size()) : QRect(rect.topLeft(), rect.size());
-    const QSize size = m_popover->size();
-    QPoint origin = preferredEdge == kEdgeMaxY
-                        ? QPoint(global.center().x() - size.width() / 2, global.top() - size.height())
-                        : QPoint(global.right() + 1, global.center().y() - size.height() / 2);
-    if (const QScreen* screen = sender ? sender->screen() : QGuiApplication::primaryScreen()) {
-        const QRect available = screen->availableGeometry();
-        origin.setX(std::clamp(origin.x(), available.left(), std::max(available.left(), available.right() - size.width())));
-        origin.setY(std::clamp(origin.y(), available.top(), std::max(available.top(), available.bottom() - size.height())));
-    }
-    m_popover->move(origin);
+    const QScreen* screen = sender ? sender->screen() : QGuiApplication::primaryScreen();
+    const QRect frame = WindowAdditions::popoverFrame(
+        m_popover->size(), global, screen ? screen->availableGeometry() : QRect(), WindowAdditions::toolbarFrame(sender),
+        preferredEdge == kEdgeMaxY ? WindowAdditions::PopoverEdge::Below : WindowAdditions::PopoverEdge::Beside);
+    m_popover->setGeometry(frame);
     m_popover->show();
 }
 

@@ -9,6 +9,7 @@
 class GX3Document;
 class GXSharpScrollView;
 class QNativeGestureEvent;
+class QWheelEvent;
 class GXSlider;
 class GXView;
 class QLabel;
@@ -108,6 +109,12 @@ public:
     void swipeWithEvent(const QNativeGestureEvent* event);
     // 0 idle, 2 magnifying.
     qint32 gestureState() const { return m_gestureState; }
+    // The mouse's counterpart of the pinch: Ctrl with the wheel zooms by
+    // zoomInFactor a notch (in or out with the wheel's direction) within
+    // minimumZoomValue … maximumZoomValue, keeping the document point under
+    // the pointer where it is. `receiver` is the widget the event came to
+    // (the canvas or its scroll view's viewport); true when it zoomed.
+    bool zoomWithWheel(const QWheelEvent* event, QWidget* receiver);
     // ---- Window frame (GXWindowFrame.cpp) ----------------------------------
     // The window keeps the native title bar (the edited mark is the title's)
     // and its top below the top of the available screen area; its zoom is a

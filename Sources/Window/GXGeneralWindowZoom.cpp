@@ -1,6 +1,6 @@
 // The zoom of the canvas: Zoom In and Out, Zoom to Fit, Actual Size, the
-// toolbar's slider, the trackpad's pinch, and the swipe that steps the
-// selection.
+// toolbar's slider, the trackpad's pinch and Ctrl with the mouse wheel, and
+// the swipe that steps the selection.
 
 #include "Sources/Window/GXGeneralWindowController.h"
 
@@ -11,6 +11,7 @@
 
 #include <QNativeGestureEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,9 @@ void GXGeneralWindowController::setUpZoom()
     setZoomValue(1.0 / m_editView->currentScale());
     // The slider's track holds positions: the user's moves arrive as factors.
     connect(m_zoomSlider, &GXSlider::action, this, [this] { zoom(m_zoomSlider); });
+    // While the knob is dragged the canvas knows it zooms fast.
+    connect(m_zoomSlider, &GXSlider::gestureStarted, m_editView, [this] { m_editView->startTrackingSlider(m_zoomSlider); });
+    connect(m_zoomSlider, &GXSlider::gestureEnded, m_editView, [this] { m_editView->stopTrackingSlider(m_zoomSlider); });
     m_editView->installEventFilter(this);
     m_editScrollView->viewport()->installEventFilter(this);
 }
@@ -245,8 +249,50 @@ void GXGeneralWindowController::swipeWithEvent(const QNativeGestureEvent* event)
         selectPreviousLayer(this);
 }
 
+bool GXGeneralWindowController::zoomWithWheel(const QWheelEvent* event, QWidget* receiver)
+{
+    if (!m_document || !receiver)
+        return false;
+    // One notch of a mouse wheel is 120 eighths of a degree; finer wheels
+    // and touchpads send parts of one.
+    const QPoint delta = event->angleDelta();
+    const double notches = (delta.y() != 0 ? delta.y() : delta.x()) / 120.0;
+    if (notches == 0.0 || !std::isfinite(notches))
+        return false;
+    const double from = 1.0 / m_editView->currentScale();
+    const double to = std::clamp(from * std::pow(zoomInFactor, notches), minimumZoomValue, maximumZoomValue);
+    if (!std::isfinite(to) || std::abs(to - from) < 1e-9)
+        return true;
+    QWidget* viewport = m_editScrollView->viewport();
+    const QPointF pointer = viewport->mapFromGlobal(receiver->mapToGlobal(event->position()));
+    const QPointF underPointer =
+        m_editView->documentToWidget().inverted().map(m_editView->mapFromGlobal(viewport->mapToGlobal(pointer)));
+    setZoomValue(to);
+    m_editView->setCurrentScale(to);
+    // The canvas is laid out anew: scroll the point back under the pointer.
+    const QPointF now =
+        viewport->mapFromGlobal(m_editView->mapToGlobal(m_editView->documentToWidget().map(underPointer)));
+    const QPointF shift = now - pointer;
+    m_editScrollView->horizontalScrollBar()->setValue(
+        m_editScrollView->horizontalScrollBar()->value() + int(std::lround(shift.x())));
+    m_editScrollView->verticalScrollBar()->setValue(m_editScrollView->verticalScrollBar()->value()
+                                                    + int(std::lround(shift.y())));
+    m_editView->update();
+    viewport->update();
+    return true;
+}
+
 bool GXGeneralWindowController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::Wheel && (watched == m_editView || watched == m_editScrollView->viewport())) {
+        const auto* wheel = static_cast<QWheelEvent*>(event);
+        // Ctrl with the wheel zooms; the plain wheel scrolls.
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            zoomWithWheel(wheel, static_cast<QWidget*>(watched));
+            event->accept();
+            return true;
+        }
+    }
     if (event->type() == QEvent::NativeGesture
         && (watched == m_editView || watched == m_editScrollView->viewport())) {
         const auto* gesture = static_cast<QNativeGestureEvent*>(event);

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Binding.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXGradientControl.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -100,17 +101,8 @@ void GXGradientPanelController::bindTo(QObject* controller)
 
 void GXGradientPanelController::placeNextTo(QWidget* sender)
 {
-    QWidget* popover = m_gradientPopover;
-    // On the sender's right edge, centred on it vertically.
-    const QPoint edge = sender->mapToGlobal(QPoint(sender->width() + kEdgeGap, sender->height() / 2));
-    QPoint at(edge.x(), edge.y() - popover->height() / 2);
-    if (const QScreen* screen = sender->screen()) {
-        const QRect area = screen->availableGeometry();
-        if (at.x() + popover->width() > area.right())
-            at.setX(sender->mapToGlobal(QPoint(0, 0)).x() - kEdgeGap - popover->width());
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - popover->height())));
-    }
-    popover->move(at);
+    // At the sender's side, on the screen and clear of the toolbar.
+    WindowAdditions::placePopover(*m_gradientPopover, *sender, WindowAdditions::PopoverEdge::Beside, kEdgeGap);
 }
 
 void GXGradientPanelController::hidePanel()

@@ -90,7 +90,9 @@ QMenu* editMenu(QWidget* parent)
                       {"Cut", "cut:", -1, QKeySequence::Cut},
                       {"Copy", "copy:", -1, QKeySequence::Copy},
                       {"Paste", "paste:", -1, QKeySequence::Paste},
-                      {"Delete", "delete:", -1, QKeySequence::Delete},
+                      // The Delete key alone: the desktop's standard Delete
+                      // keys include Ctrl+D, which is Duplicate's.
+                      {"Delete", "delete:", -1, QKeySequence::UnknownKey, "Del"},
                       {"Duplicate", "duplicate:", -1, QKeySequence::UnknownKey, "Ctrl+D"},
                       {"Select All", "selectAll:", -1, QKeySequence::SelectAll},
                       {},
@@ -189,9 +191,10 @@ QMenu* formatMenu(QWidget* parent)
     return menu;
 }
 
-QMenu* windowMenu(QWidget* parent)
+QMenu* makeWindowMenu(QWidget* parent)
 {
     QMenu* menu = newMenu("Window", parent);
+    menu->setObjectName(QLatin1String(GXMainMenu::windowMenuName));
     addRows(menu, {
                       {"Minimize", "performMiniaturize:", -1, QKeySequence::UnknownKey, "Ctrl+M"},
                       {"Zoom", "performZoom:"},
@@ -218,7 +221,7 @@ QAction* findIn(const QList<QAction*>& items, const QByteArray& action, int tag)
 QMenuBar* GXMainMenu::createMenuBar(GXCommandsRouter* router, QWidget* parent)
 {
     auto* menuBar = new QMenuBar(parent);
-    for (QMenu* (*make)(QWidget*) : {fileMenu, editMenu, viewMenu, inspectorMenu, formatMenu, windowMenu})
+    for (QMenu* (*make)(QWidget*) : {fileMenu, editMenu, viewMenu, inspectorMenu, formatMenu, makeWindowMenu})
         menuBar->addMenu(make(menuBar));
     if (router)
         router->attachMenuBar(menuBar);
@@ -240,6 +243,11 @@ QMenuBar* GXMainMenu::installInWindow(QMainWindow* window, GXCommandsRouter::Win
 QMenu* GXMainMenu::openRecentMenu(const QMenuBar* menuBar)
 {
     return menuBar ? menuBar->findChild<QMenu*>(QLatin1String(openRecentMenuName)) : nullptr;
+}
+
+QMenu* GXMainMenu::windowMenu(const QMenuBar* menuBar)
+{
+    return menuBar ? menuBar->findChild<QMenu*>(QLatin1String(windowMenuName)) : nullptr;
 }
 
 QAction* GXMainMenu::findItem(const QMenuBar* menuBar, const QByteArray& action, int tag)

@@ -33,6 +33,10 @@ public:
     // a command name, which the router leaves alone).
     static constexpr const char* openRecentMenuName = "GXOpenRecentMenu";
     static QMenu* openRecentMenu(const QMenuBar* menuBar);
+    // The Window menu: its frame commands, then whatever the window lists
+    // below them on aboutToShow (the open document windows).
+    static constexpr const char* windowMenuName = "GXWindowMenu";
+    static QMenu* windowMenu(const QMenuBar* menuBar);
 
     // A new menu bar with all menus, attached to `router` (none: not
     // attached). The caller owns it.

@@ -527,12 +527,18 @@ void GXMaskCatalogController::collectionViewDidSelectItems(GXCollectionView*, bo
 
 void GXMaskCatalogController::collectionViewRightMouseDown(GXCollectionView*, const QModelIndex&, const QPoint& globalPosition)
 {
-    QMenu menu;
-    menu.setProperty(GXTextureParameters::menuDelegateProperty,
-                     QVariant::fromValue(static_cast<QObject*>(this)));
-    QAction* copy = menu.addAction(StringAdditions::localizedString(QStringLiteral("Copy")));
+    createContextMenu()->exec(globalPosition);
+}
+
+std::unique_ptr<QMenu> GXMaskCatalogController::createContextMenu()
+{
+    auto menu = std::make_unique<QMenu>();
+    menu->setProperty(GXTextureParameters::menuDelegateProperty, QVariant::fromValue(static_cast<QObject*>(this)));
+    QAction* copy = menu->addAction(StringAdditions::localizedString(QStringLiteral("Copy")));
+    GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
+    copy->setEnabled(layer && layer->styleUnit2D() && layer->styleUnit2D()->maskUnit()->isMask());
     connect(copy, &QAction::triggered, this, [this] { copyTextureParameters(); });
-    menu.exec(globalPosition);
+    return menu;
 }
 
 GXTextureParameters::BindingInfo GXMaskCatalogController::infoForBinding(const QString&) const

@@ -14,6 +14,7 @@
 class GX3Document;
 class GX3Layer;
 class QComboBox;
+class QMenu;
 class QStandardItemModel;
 class QWidget;
 class TextureMaterialItem;
@@ -121,6 +122,9 @@ public:
     GXTextureParameters::BindingInfo infoForBinding(const QString& binding) const override;
     // Puts the current layer's mask parameters on the clipboard.
     bool copyTextureParameters();
+    // The collection's context menu, the caller's: "Copy", enabled only
+    // while the current layer's mask is on.
+    std::unique_ptr<QMenu> createContextMenu();
 
 private:
     void importMaskPopupMenu();

@@ -158,6 +158,30 @@ QString GXPostEffectSettingsView::imagePath(const QString& identifier, const QSt
     return inputPath(identifier, key + QStringLiteral("_dataRef"));
 }
 
+QString GXPostEffectSettingsView::displayNameOfInput(const QString& key, const QVariantMap& attributes)
+{
+    const QString given = attributes.value(kCIAttributeDisplayName).toString();
+    if (!given.isEmpty())
+        return given;
+    // The key in words: "inputX_Pan" is "X Pan", "inputMinValue" "Min Value".
+    QString name = key;
+    if (name.size() > 5 && name.startsWith(QLatin1String("input")) && name.at(5).isUpper())
+        name.remove(0, 5);
+    QString words;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const QChar c = name.at(i);
+        if (c == QLatin1Char('_')) {
+            words += QLatin1Char(' ');
+            continue;
+        }
+        if (c.isUpper() && i > 0 && name.at(i - 1).isLower())
+            words += QLatin1Char(' ');
+        words += c;
+    }
+    words = words.simplified();
+    return words.isEmpty() ? key : words;
+}
+
 // ---- Height ---------------------------------------------------------------------------
 
 double GXPostEffectSettingsView::settingsViewHeightForInputKeys(const QStringList& keys, const QVariantMap& attributes)
@@ -206,10 +230,7 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
         const QVariantMap attribute = attributeOf(attributes, key);
         if (!isPublicDistortionEffectInputKey(key, &attribute))
             continue;
-        QString displayName = attribute.value(kCIAttributeDisplayName).toString();
-        if (displayName.isEmpty())
-            displayName = key;
-        const QString title = StringAdditions::localizedString(displayName);
+        const QString title = StringAdditions::localizedString(displayNameOfInput(key, attribute));
         if (key.startsWith(QLatin1String("input")))
             inputNames = true;
         if (textureGroupKeys().contains(key))

@@ -50,6 +50,10 @@ public:
     // Whether an input gets a control. Without attributes every key but the
     // pipeline's own inputs does.
     static bool isPublicDistortionEffectInputKey(const QString& key, const QVariantMap* attributes);
+    // The name an input's controls show, before localisation: the display
+    // name its attributes give, else its key in words ("inputTexture" is
+    // "Texture").
+    static QString displayNameOfInput(const QString& key, const QVariantMap& attributes);
     // The texture-group keys are controlled from the picture row.
     static bool isUseAlternateControls() { return true; }
     // The view's height; 0 for an effect without inputs to show.

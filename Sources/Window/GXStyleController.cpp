@@ -231,10 +231,18 @@ void GXStyleController::buildEffectsPane()
     m_effectsView->setObjectName(QStringLiteral("glowView"));
     auto* layout = new QVBoxLayout(m_effectsView);
 
+    // The stroke switch on a row with its caption.
+    auto* strokeRow = new QHBoxLayout;
+    auto* strokeTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Stroke")), m_effectsView);
+    strokeTitle->setObjectName(QStringLiteral("strokeTitle"));
     m_strokeSwitch = new GXSwitchButton(m_effectsView);
     m_strokeSwitch->setProperty("tag", 101);
+    m_strokeSwitch->setAccessibleName(strokeTitle->text());
+    strokeTitle->setBuddy(m_strokeSwitch);
     connect(m_strokeSwitch, &GXSwitchButton::action, this, [this] { strokeControls(m_strokeSwitch); });
-    layout->addWidget(m_strokeSwitch);
+    strokeRow->addWidget(strokeTitle, 1);
+    strokeRow->addWidget(m_strokeSwitch);
+    layout->addLayout(strokeRow);
 
     m_strokeTableView = new GXStrokeTableView(m_effectsView);
     connect(m_strokeTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::strokeSelectionDidChange);
@@ -322,7 +330,11 @@ void GXStyleController::buildEffectsPane()
     connect(tintCheck, &QAbstractButton::clicked, this, [this] { shadowControls(m_glowTintCheckButton); });
     m_isShadowCheck->setChecked(true);
 
+    auto* effectsTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Post Effects")), m_effectsView);
+    effectsTitle->setObjectName(QStringLiteral("postEffectsTitle"));
+    layout->addWidget(effectsTitle);
     m_effectTableView = new GXEffectTableView(m_effectsView);
+    m_effectTableView->setAccessibleName(effectsTitle->text());
     connect(m_effectTableView, &GXEffectTableView::rowMoved, this, &GXStyleController::moveEffect);
     connect(m_effectTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::effectSelectionDidChange);
     layout->addWidget(m_effectTableView);
@@ -845,6 +857,18 @@ void GXStyleController::strokeSelectionDidChange()
 
 // ---- Shadows and glow
 
+void GXStyleController::writeShadowField(const GXTextField* field, bool isAzimuth, const QList<QObject*>& units)
+{
+    GX3Document* doc = document();
+    if (!doc || units.isEmpty())
+        return;
+    // The field's number is the unit's: degrees for the direction, stored
+    // as a fraction of a turn, points for the distance.
+    const double value = field->value().toDouble();
+    doc->setOneValueWithKeyForTargets(isAzimuth ? value / 360.0 : value,
+                                      isAzimuth ? QStringLiteral("azimuth") : QStringLiteral("offset"), units);
+}
+
 void GXStyleController::shadowControls(QObject* sender)
 {
     GX3Document* doc = document();
@@ -868,12 +892,17 @@ void GXStyleController::shadowControls(QObject* sender)
                                           unitsOfSelection<GX3ShadowUnit>(+shadows));
         name = "CHANGE_SHADOW_BLUR";
     } else if (sender == m_offSetShadowTextField || sender == m_azimuthShadowTextField) {
-        // The fields only steer the pad; the pad's own action writes.
+        // The pad follows the fields, and the typed number is the unit's
+        // value as the field's own: a pad moved in code sends no action.
         m_shadowSlider->setAngleDegree(m_azimuthShadowTextField->value().toDouble());
         m_shadowSlider->setRadius(m_offSetShadowTextField->value().toDouble());
+        writeShadowField(static_cast<GXTextField*>(sender), sender == m_azimuthShadowTextField,
+                         unitsOfSelection<GX3ShadowUnit>(+shadows));
     } else if (sender == m_offSetInnerShadowTextField || sender == m_azimuthInnerShadowTextField) {
         m_innerShadowSlider->setAngleDegree(m_azimuthInnerShadowTextField->value().toDouble());
         m_innerShadowSlider->setRadius(m_offSetInnerShadowTextField->value().toDouble());
+        writeShadowField(static_cast<GXTextField*>(sender), sender == m_azimuthInnerShadowTextField,
+                         unitsOfSelection<GX3InnerShadowUnit>(+innerShadows));
     } else if (sender == m_glowBlurTextField) {
         doc->setOneValueWithKeyForTargets(m_glowBlurTextField->value().toDouble(), QStringLiteral("blur"),
                                           unitsOfSelection<GX3GlowUnit>(+glows));

@@ -296,6 +296,8 @@ public:
     Q_INVOKABLE void fillMasksPopupMenu(bool force);
 
 private:
+    // A shadow's distance or direction field (degrees) written to the units.
+    void writeShadowField(const GXTextField* field, bool isAzimuth, const QList<QObject*>& units);
     void buildEffectsPane();
     void buildMaskPane();
     void buildMiscPane();

@@ -132,11 +132,14 @@ void GXStyleController::buildMiscPane()
     m_angleCircularSlider = new GXCircularSlider(m_miscView);
     m_angleCircularSlider->setObjectName(QStringLiteral("angleCircularSlider"));
     layout->addWidget(m_angleCircularSlider);
-    m_flipXButton = new GXSharpButton(m_miscView);
-    m_flipYButton = new GXSharpButton(m_miscView);
+    m_flipXButton = new GXSharpButton(StringAdditions::localizedString(QStringLiteral("Flip Horizontally")), m_miscView);
+    m_flipYButton = new GXSharpButton(StringAdditions::localizedString(QStringLiteral("Flip Vertically")), m_miscView);
+    m_flipXButton->setObjectName(QStringLiteral("flipXButton"));
+    m_flipYButton->setObjectName(QStringLiteral("flipYButton"));
     int axis = 0;
     for (GXSharpButton* flip : {m_flipXButton, m_flipYButton}) {
         flip->setCheckable(true);
+        flip->setToggleType(true);
         flip->setProperty("tag", axis++);
         layout->addWidget(flip);
         connect(flip, &QAbstractButton::clicked, this, [this, flip] {

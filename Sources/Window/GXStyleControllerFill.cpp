@@ -4,6 +4,7 @@
 // GXStyleController, kept apart from the EFFECTS and MASK code.
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextureBrowserView.h"
+#include "Sources/Window/WindowAdditions.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Platform/Foundation/KeyValue.h"
@@ -963,9 +964,9 @@ void GXStyleController::showGradientBrowserPanel(QWidget* sender)
         const auto* window = qobject_cast<QWidget*>(windowControllerObject());
         const int height = window ? int(window->frameGeometry().height() * kGradientPresetHeightFraction) : 0;
         popover->resize(popover->width(), height);
-        // Beside the sender, to its right.
-        const QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
-        popover->move(at);
+        // Beside the sender, on the screen and clear of the toolbar.
+        if (sender)
+            WindowAdditions::placePopover(*popover, *sender, WindowAdditions::PopoverEdge::Beside);
         popover->show();
     }
     m_gradientRepresentationButton->setChecked(m_gradientCollectionView->representationMode() != 1);

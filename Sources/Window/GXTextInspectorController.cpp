@@ -17,6 +17,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>
@@ -535,6 +536,7 @@ void GXTextInspectorController::fontButton()
         // shown height); later openings leave it where the user put it.
         const QPoint corner = m_fontsButton->mapToGlobal(QPoint(m_fontsButton->width() + 20, -20));
         panel->move(corner.x(), corner.y() - panel->height());
+        WindowAdditions::keepOnScreen(*panel);
         defaults.setBool(true, GXFontsDialogFirstShown);
     }
 }

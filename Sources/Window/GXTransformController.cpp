@@ -17,6 +17,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -449,7 +450,8 @@ void GXTransformController::awakeFromNib()
     // appearance's panel colour, so the tinted-window choice changes nothing.
     m_matrixContainerView->setRoundedEdge(5);
     m_matrixContainerView->setColorName(QStringLiteral("sharpBackgroundViewColor"));
-    m_fixAspectCheck->setEnabled(true);
+    // "Fix Aspect" has no command behind it: it shows, disabled.
+    m_fixAspectCheck->setEnabled(false);
     m_matrixTransform->setAllowsEmptySelection(true);
 }
 
@@ -550,7 +552,7 @@ void GXTransformController::setEditingControlsEnabled(bool enabled)
 {
     const QList<QWidget*> controls{m_sliderFactor1,  m_sliderFactor2,      m_label1,           m_label2,
                                    m_label3,         m_stepperTransform,   m_textFieldTransform, m_labelSegments,
-                                   m_resetButton,    m_fixAspectCheck,     m_resizeModeButton, m_fitToDocumentButton,
+                                   m_resetButton,    m_resizeModeButton,   m_fitToDocumentButton,
                                    m_useFontSizeButton};
     for (QWidget* control : controls)
         control->setEnabled(enabled);
@@ -603,18 +605,9 @@ void GXTransformController::showTransformPanelAtPoint(const QPointF&, QObject*, 
     height = std::max(height, m_transformPopover->minimumSizeHint().height());
     if (!area.isEmpty())
         height = std::min(height, area.height());
-    const QSize size(m_transformPopover->sizeHint().width(), height);
-    m_transformPopover->resize(size);
-    // On the sender's right side, its middle in line with the sender's.
-    const QPoint anchor = sender->mapToGlobal(QPoint(sender->width(), sender->height() / 2));
-    QPoint origin(anchor.x() + 1, anchor.y() - size.height() / 2);
-    if (!area.isEmpty()) {
-        if (origin.x() + size.width() > area.right())
-            origin.setX(sender->mapToGlobal(QPoint(0, 0)).x() - size.width() - 1);
-        origin.setX(std::clamp(origin.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        origin.setY(std::clamp(origin.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    }
-    m_transformPopover->move(origin);
+    m_transformPopover->resize(m_transformPopover->sizeHint().width(), height);
+    // Under its toolbar button, on the screen and clear of the toolbar.
+    WindowAdditions::placePopover(*m_transformPopover, *sender, WindowAdditions::PopoverEdge::Below);
     m_transformPopover->show();
     scrollToSelectedCell();
 }

@@ -41,9 +41,14 @@ QString textureKindForAction(const QByteArray& action)
 bool GXWindowController::validateWindowBrowserCommand(const QByteArray& action, GXCommandState& state)
 {
     if (!textureKindForAction(action).isEmpty() || action == "toggleGradientBrowserPanel:"
-        || action == "toggleEnvMapChoosePanel:" || action == "toggleBumpMapChoosePanel:"
         || action == "advancedMaterialSaveButton:" || action == "editText:") {
         state.enabled = document() != nullptr;
+        return true;
+    }
+    // The environment and bump-map pop-overs have no panes yet: their
+    // commands are the window's, and disabled.
+    if (action == "toggleEnvMapChoosePanel:" || action == "toggleBumpMapChoosePanel:") {
+        state.enabled = false;
         return true;
     }
     return false;

@@ -41,18 +41,22 @@
 #include "Sources/Window/GXTransformController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Sources/Window/WindowAdditions.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 
@@ -118,12 +122,21 @@ GXWindowController::GXWindowController(QWidget* parent)
 
 GXWindowController::~GXWindowController()
 {
+    // The document may outlive its window: it must not reach a window gone.
+    if (GX3Document* doc = document(); doc && doc->windowController() == this)
+        doc->setWindowController(nullptr);
     GXEffectsInspectorController::shared()->windowControllerWillClose(this);
     NotificationCenter::defaultCenter().removeObservers(this);
     // The inspector's bindings read through this controller: they go before
     // the parts they read do.
-    if (m_styleController)
+    if (m_styleController) {
         m_styleController->removeBindings();
+        // A field that loses the focus while the window goes still ends its
+        // editing: the inspector then reads no selection of this window.
+        m_styleController->setSelection({});
+    }
+    if (m_accordion)
+        m_accordion->removeBindings();
     // The layers panel reads this window's document and canvas: it goes
     // before they do.
     delete m_layersPanelController;
@@ -344,6 +357,9 @@ void GXWindowController::buildMenus()
     m_recentMenu = GXMainMenu::openRecentMenu(bar);
     if (m_recentMenu)
         connect(m_recentMenu, &QMenu::aboutToShow, this, &GXWindowController::fillRecentMenu);
+    // The Window menu lists the open document windows under its own items.
+    if (QMenu* windows = GXMainMenu::windowMenu(bar))
+        connect(windows, &QMenu::aboutToShow, this, &GXWindowController::fillWindowMenu);
 }
 
 void GXWindowController::fillRecentMenu()
@@ -368,11 +384,14 @@ void GXWindowController::fillRecentMenu()
 
 void GXWindowController::setDocument(GX3Document* document)
 {
-    if (GX3Document* old = GXGeneralWindowController::document())
+    if (GX3Document* old = GXGeneralWindowController::document()) {
         disconnect(old, nullptr, this, nullptr);
+        disconnect(old->undoManager(), nullptr, this, nullptr);
+    }
     NotificationCenter::defaultCenter().removeObservers(this);
     releaseSelection();
     attachDocument(document);
+    m_windowsItemTitle = document ? document->displayName() : QString();
     // The text inspector follows the window's canvas and document.
     if (GXTextInspectorController* inspector = textInspector())
         inspector->setWindowController(this);
@@ -381,6 +400,11 @@ void GXWindowController::setDocument(GX3Document* document)
     m_recorderStrip->setDocument(document);
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
+        // An undone or redone step changes the model behind the controls'
+        // backs: whatever it touched, the inspector and the layers panel
+        // show the model again.
+        connect(document->undoManager(), &UndoManager::didUndoChange, this, &GXWindowController::undoDidChangeModel);
+        connect(document->undoManager(), &UndoManager::didRedoChange, this, &GXWindowController::undoDidChangeModel);
         registerObservers();
         // The first selection: the topmost visible text layer, else the
         // bottom layer.
@@ -498,6 +522,99 @@ void GXWindowController::setDisplayNameOverride(const QString& name)
     synchronizeTitle();
 }
 
+// ---- What the document asks of its window ---------------------------------------
+
+double GXWindowController::currentScale() const
+{
+    return editView()->currentScale();
+}
+
+void GXWindowController::drawingLayersCheck()
+{
+    editView()->drawingLayersCheck();
+}
+
+void GXWindowController::layersContentChanged()
+{
+    // The same document read anew: the controller lets go of the selection
+    // and the canvas brings its display layers in line.
+    selectedLayersController()->setContent(document());
+    editView()->drawingLayersCheck();
+}
+
+void GXWindowController::changeWindowsItemTitle(const QString& title)
+{
+    m_windowsItemTitle = title;
+}
+
+QString GXWindowController::windowsItemTitle() const
+{
+    if (!m_displayNameOverride.isEmpty())
+        return m_displayNameOverride;
+    if (!m_windowsItemTitle.isEmpty())
+        return m_windowsItemTitle;
+    return document() ? document()->displayName() : tr("Untitled");
+}
+
+void GXWindowController::selectedLayersControllerAddedLayer(QObject* layer)
+{
+    Q_UNUSED(layer);
+    selectedLayersController()->contentAddedLayer();
+}
+
+void GXWindowController::selectedLayersControllerRemovedLayerAtIndex(qsizetype index, bool clearSelection)
+{
+    selectedLayersController()->contentRemovedLayerAtIndex(index, clearSelection);
+    editView()->updateServiceLayer();
+}
+
+IndexSet GXWindowController::selectedLayerIndexes() const
+{
+    return editView()->selectedLayerIndexes();
+}
+
+void GXWindowController::setSelectedLayerIndexes(const IndexSet& indexes)
+{
+    editView()->setSelectedLayerIndexes(indexes);
+}
+
+void GXWindowController::fillWindowMenu()
+{
+    QMenu* menu = GXMainMenu::windowMenu(menuBar());
+    if (!menu)
+        return;
+    // The entries of the last showing go; the frame commands stay.
+    for (QAction* item : menu->actions()) {
+        if (item->property(windowsItemProperty).toBool()) {
+            menu->removeAction(item);
+            item->deleteLater();
+        }
+    }
+    QList<GXWindowController*> windows;
+    for (const QPointer<GXWindowController>& window : std::as_const(openWindows())) {
+        if (window && window->document())
+            windows.append(window);
+    }
+    if (windows.isEmpty())
+        return;
+    QAction* separator = menu->addSeparator();
+    separator->setProperty(windowsItemProperty, true);
+    for (GXWindowController* window : std::as_const(windows)) {
+        QAction* item = menu->addAction(window->windowsItemTitle());
+        item->setProperty(windowsItemProperty, true);
+        item->setCheckable(true);
+        item->setChecked(window == this);
+        QPointer<GXWindowController> target(window);
+        connect(item, &QAction::triggered, this, [target] {
+            if (!target)
+                return;
+            target->showNormal();
+            target->raise();
+            target->activateWindow();
+        });
+    }
+}
+
 // ---- Refresh road -----------------------------------------------------------------
 
 void GXWindowController::updateView()
@@ -525,6 +642,13 @@ void GXWindowController::selectionDidChange()
 GX3Layer* GXWindowController::currentLayer() const
 {
     return editView()->selectedLayersCount() ? editView()->currentLayer() : nullptr;
+}
+
+void GXWindowController::undoDidChangeModel()
+{
+    updateControls();
+    if (m_layersPanelController)
+        m_layersPanelController->updateControls();
 }
 
 void GXWindowController::updateControls()
@@ -856,6 +980,9 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     closeInspectorHUDPanel();
     if (m_recorderStrip->hasRecorderAnnotationPanel() && m_recorderStrip->recorderAnnotationPanel()->isVisible())
         m_recorderStrip->recorderAnnotationPanel()->close();
+    // The AI wizard goes with its document's window.
+    if (m_aiWizardWindowController && m_aiWizardWindowController->isWindowVisible())
+        m_aiWizardWindowController->performClose();
     releaseSelection();
     GXGeneralWindowController::closeEvent(event);
 }
@@ -878,7 +1005,19 @@ void GXWindowController::showFontPanel()
                 panel->setAccessoryView(accessory);
         }
     }
+    // A tool window of this window: the window manager keeps it above the
+    // document window that opened it last, and it stays on the screen.
+    // The window system reads the owner when the panel is shown: one shown
+    // for another window is shown again.
+    winId();
+    panel->winId();
+    if (QWindow* handle = panel->windowHandle(); handle && handle->transientParent() != windowHandle()) {
+        if (panel->isVisible())
+            panel->hide();
+        handle->setTransientParent(windowHandle());
+    }
     panel->show();
+    WindowAdditions::keepOnScreen(*panel);
     panel->raise();
     panel->activateWindow();
 }

@@ -3,6 +3,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/Result.h"
 #include "Platform/Text/AttributedString.h"
+#include "Sources/Core3/GX3DocumentServices.h"
+#include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 #include "Sources/Window/GXTextureParameters.h"
 
@@ -14,7 +16,6 @@
 #include <memory>
 
 class GX3Layer;
-class GXAIWizardWindowController;
 class GXBackgroundView;
 class GXColorizeController;
 class GXComboView;
@@ -59,7 +60,9 @@ public:
 // empty-selection view) and the floating inspector, a tool window over the
 // document window. One per open document; every observation names this
 // window's own document, canvas or panel, so open documents refresh apart.
-class GXWindowController : public GXGeneralWindowController
+// It is the window its document reaches (GX3DocumentWindowInterface) while
+// the document controller has them paired.
+class GXWindowController : public GXGeneralWindowController, public GX3DocumentWindowInterface
 {
     Q_OBJECT
 public:
@@ -112,11 +115,30 @@ public:
     void setDisplayNameOverride(const QString& name);
     void showFontPanel();
 
+    // ---- What the document asks of its window (GX3DocumentWindowInterface)
+    void synchronizeWindowTitleWithDocumentName() override { synchronizeTitle(); }
+    double currentScale() const override;
+    void zoomToValue(double value) override { GXGeneralWindowController::zoomToValue(value); }
+    void centerView() override { GXGeneralWindowController::centerView(); }
+    void drawingLayersCheck() override;
+    void layersContentChanged() override;
+    void changeWindowsItemTitle(const QString& title) override;
+    void selectedLayersControllerAddedLayer(QObject* layer) override;
+    void selectedLayersControllerRemovedLayerAtIndex(qsizetype index, bool clearSelection) override;
+    IndexSet selectedLayerIndexes() const override;
+    void setSelectedLayerIndexes(const IndexSet& indexes) override;
+    // The window's entry in the Window menu: the document's display name as
+    // the document last gave it (or the name shown in its place).
+    QString windowsItemTitle() const;
+
     // ---- Refresh road
     void updateView();
     void validateSelection();
     void selectionDidChange();
     void updateControls();
+    // After an undo or redo of the window's document: the inspector and the
+    // layers panel read the model again.
+    void undoDidChangeModel();
     GX3Layer* currentLayer() const;
 
     // ---- Inspector sections: the accordion and what decides its sections.
@@ -438,8 +460,9 @@ public:
     using AIWizardFactory = std::function<std::unique_ptr<GXAIWizardWindowController>(const QString& nibName)>;
     // The toolbar's AI button is enabled only while a factory is set.
     void setAIWizardFactory(AIWizardFactory factory);
+    bool hasAIWizardFactory() const { return bool(m_aiWizardFactory); }
     // Null until the wizard was first opened.
-    GXAIWizardWindowController* aiWizardWindowController() const { return m_aiWizardWindowController.get(); }
+    GXAIWizardWindowController* aiWizardWindowController() const override { return m_aiWizardWindowController.get(); }
     QToolButton* toolbarAiButton() const { return m_toolbarAiButton; }
     // Whether the document was opened for a live-link client.
     bool haveLink() const;
@@ -496,6 +519,9 @@ private:
     void buildInspector();
     void buildMenus();
     void fillRecentMenu();
+    void fillWindowMenu();
+    // Marks the Window menu's entries of document windows.
+    static constexpr const char* windowsItemProperty = "GXWindowsItem";
     void registerObservers();
     void synchronizeTitle();
     void windowDidLoad() override;
@@ -510,6 +536,7 @@ private:
 
     Commands m_commands;
     QString m_displayNameOverride;
+    QString m_windowsItemTitle;
     bool m_loaded = false;
     // A new document is fitted once the canvas area has its size.
     bool m_fitOnFirstLayout = true;

@@ -89,8 +89,11 @@ void GXWindowController::layoutViewContainersWithAnimation(bool animate)
         c.setWidth(std::max(0, area.width() - rightPanelWidth));
         m_rightPanelView->setGeometry(c.width(), toolbarHeight, rightPanelWidth, height);
         m_rightPanelView->show();
-        if (QWidget* shown = lastSubview(m_rightPanelView))
-            shown->setGeometry(m_rightPanelView->rect());
+        // Every view the panel holds fills it: the one shown, and one a
+        // cross-fade is bringing in or taking out.
+        for (QObject* child : m_rightPanelView->children())
+            if (auto* view = qobject_cast<QWidget*>(child); view && !view->isWindow())
+                view->setGeometry(m_rightPanelView->rect());
     } else {
         m_rightPanelView->hide();
     }

@@ -222,7 +222,8 @@ void GXWindowController::changeFont(FontManager* sender)
 bool GXWindowController::validateWindowTextCommand(const QByteArray& action, GXCommandState& state)
 {
     if (action == "changeAlignment:" || action == "alignText:" || action == "changeLineSpacing:"
-        || action == "tightenKerning:" || action == "loosenKerning:" || action == "changeKerning:") {
+        || action == "tightenKerning:" || action == "loosenKerning:" || action == "changeKerning:"
+        || action == "changeFont:") {
         state.enabled = document() && !selectedTextLayers().isEmpty();
         return true;
     }

@@ -9,6 +9,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -31,6 +32,8 @@
 #include <QToolButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 Q_LOGGING_CATEGORY(lcToolbarServices, "glyphex.window.toolbar")
 
 namespace {
@@ -45,6 +48,12 @@ constexpr int kDepthMapExportTag = 100;
 constexpr Qt::KeyboardModifiers kWizardSwitchModifiers = Qt::ShiftModifier | Qt::ControlModifier;
 
 // Keeps the toolbar container's views laid out as it resizes.
+// The zoom slider's width, the least it narrows to in a small window, and the
+// room kept between the zoom controls and the toolbar's other controls.
+constexpr int kZoomSliderWidth = 140;
+constexpr int kZoomSliderMinimumWidth = 60;
+constexpr int kZoomGap = 8;
+
 class ResizeFollower : public QObject
 {
 public:
@@ -162,9 +171,35 @@ void GXWindowController::layoutToolbarViews()
         if (toolbar->parentWidget() == m_toolbarView)
             toolbar->setGeometry(bounds);
     }
-    const QSize zoom = m_zoomView->sizeHint();
-    m_zoomView->setGeometry((bounds.width() - zoom.width()) / 2, (bounds.height() - zoom.height()) / 2, zoom.width(),
-                            zoom.height());
+    // The zoom controls stand in the middle of the room the chosen toolbar's
+    // own controls leave between its left and right groups, their slider
+    // narrower when the room is; without room for them they hide.
+    QWidget* chosen = m_chosenToolbarView ? m_chosenToolbarView : m_mainToolbarView;
+    int left = bounds.left();
+    int right = bounds.right() + 1;
+    if (chosen && chosen->layout()) {
+        chosen->layout()->activate();
+        for (QWidget* control : chosen->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control->isWindow() || !control->isVisibleTo(chosen))
+                continue;
+            const QRect frame = control->geometry();
+            if (frame.center().x() < bounds.center().x())
+                left = std::max(left, frame.right() + 1);
+            else
+                right = std::min(right, frame.left());
+        }
+    }
+    const int room = right - left - 2 * kZoomGap;
+    QWidget* slider = zoomSlider();
+    slider->setFixedWidth(kZoomSliderWidth);
+    QSize zoom = m_zoomView->sizeHint();
+    if (zoom.width() > room)
+        slider->setFixedWidth(std::max(kZoomSliderMinimumWidth, kZoomSliderWidth - (zoom.width() - room)));
+    zoom = m_zoomView->sizeHint();
+    m_zoomView->setVisible(zoom.width() <= room);
+    const int x = std::clamp((bounds.width() - zoom.width()) / 2, left + kZoomGap,
+                             std::max(left + kZoomGap, right - kZoomGap - zoom.width()));
+    m_zoomView->setGeometry(x, (bounds.height() - zoom.height()) / 2, zoom.width(), zoom.height());
 }
 
 QAbstractButton* GXWindowController::editorToolbarDoneButton() const
@@ -214,6 +249,7 @@ void GXWindowController::ptOperationDidChangeNotification()
     // the same one it runs on, towards the other one it ends first.
     const bool underWay = !runningCrossFades(m_toolbarView).isEmpty() && m_chosenToolbarView == chosen;
     m_chosenToolbarView = chosen;
+    layoutToolbarViews();
     if (!underWay) {
         finishCrossFades(m_toolbarView);
         QWidget* other = chosen == m_mainToolbarView ? m_editorToolbarView : m_mainToolbarView;

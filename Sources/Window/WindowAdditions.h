@@ -2,6 +2,8 @@
 
 #include <QList>
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -15,6 +17,35 @@ namespace WindowAdditions {
 // area's (the top is not limited). A window without a screen is kept to the
 // empty area at the origin.
 void positionFromPoint(QWidget& window, const QPoint& topLeft);
+
+// Where a pop-over opens relative to the control that opens it.
+enum class PopoverEdge {
+    Below,  // under the control, centred on it (above when there is no room)
+    Beside, // right of the control, its middle in line (left when no room)
+};
+
+// The frame of a pop-over of `size` opened at `anchor` (the control's frame;
+// all global coordinates), within `area` (the screen's available geometry)
+// and wholly above or wholly below `keepClear` (the window's toolbar; empty
+// for none), on the side of the anchor, or below a toolbar that holds the
+// anchor, unless the other side has more room. A pop-over that does not fit
+// the room it gets is made smaller; `gap` points stand between it and the
+// anchor.
+QRect popoverFrame(const QSize& size, const QRect& anchor, const QRect& area, const QRect& keepClear,
+                   PopoverEdge edge, int gap = 2);
+
+// The toolbar of the document window that holds `view`, in global
+// coordinates; empty when its window has none shown.
+QRect toolbarFrame(const QWidget* view);
+
+// Places the pop-over window `popover` (of its present size) next to
+// `sender` with popoverFrame(), on the sender's screen, clear of the
+// sender's window's toolbar.
+void placePopover(QWidget& popover, const QWidget& sender, PopoverEdge edge, int gap = 2);
+
+// Moves the top-level window so that its whole frame lies on its screen's
+// available area, as far as it fits (the top-left corner wins).
+void keepOnScreen(QWidget& window);
 
 // The view followed by all of its descendant widgets, each before its own
 // children, children in their order; empty for a null view.

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
@@ -62,8 +63,13 @@ protected:
     // fixed size and one canvas pixel per document point.
     static GXWindowController* open(GXApplicationUI& ui, const QString& path)
     {
-        if (!QFileInfo::exists(path) || !ui.openFile(path))
+        if (!QFileInfo::exists(path))
             return nullptr;
+        // Files open from the event loop, read on a worker thread.
+        ui.openFile(path);
+        QDeadlineTimer deadline(60000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         Document* opened = ui.controller().documentForURL(path);
         GXWindowController* window = opened ? ui.windowForDocument(opened) : nullptr;
         if (!window)

@@ -4,9 +4,15 @@
 #include "Platform/Foundation/ArchiveCoderRegistry.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Text/ApplicationFonts.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GX3UnitFactory.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXWebFontDownloader.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -17,16 +23,34 @@
 #include "Sources/Foundation/XMLReader.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/SVG/HBSVGDocument.h"
+#include "Tests/fuzz/FuzzScratch.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QPainterPath>
+#include <QRawFont>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <vector>
 
 namespace FuzzEntries {
+
+void useScratchContainer()
+{
+    static QTemporaryDir container;
+    static const bool located = [] {
+        GXWorkspace::Locations locations;
+        locations.container = container.path();
+        GXWorkspace::setLocations(locations);
+        return true;
+    }();
+    (void)located;
+}
 
 namespace {
 
@@ -34,6 +58,8 @@ QByteArray bytes(const uint8_t* data, size_t size)
 {
     return QByteArray(reinterpret_cast<const char*>(data), qsizetype(size));
 }
+
+} // namespace
 
 // Readers that only take a file get the input through one scratch file.
 QString scratchFile(const QByteArray& contents, const char* suffix)
@@ -45,6 +71,49 @@ QString scratchFile(const QByteArray& contents, const char* suffix)
         file.write(contents);
     return path;
 }
+
+QString scratchPackage(const QByteArray& contents, const QString& name, const QString& firstFile)
+{
+    static QTemporaryDir folder;
+    const QString package = folder.filePath(name);
+    QDir(package).removeRecursively();
+    QDir().mkpath(package);
+    const QByteArray separator("\n--gxfile ");
+    qsizetype at = contents.indexOf(separator);
+    const QByteArray first = at < 0 ? contents : contents.left(at);
+    QFile firstOut(QDir(package).filePath(firstFile));
+    if (firstOut.open(QIODevice::WriteOnly))
+        firstOut.write(first);
+    int files = 0;
+    while (at >= 0 && ++files <= kMaxScratchPackageFiles) {
+        const qsizetype nameStart = at + separator.size();
+        const qsizetype nameEnd = contents.indexOf('\n', nameStart);
+        if (nameEnd < 0)
+            break;
+        const qsizetype next = contents.indexOf(separator, nameEnd);
+        const QByteArray body = contents.mid(nameEnd + 1, next < 0 ? -1 : next - nameEnd - 1);
+        at = next;
+        // Names of a few plain parts only: the input never leaves the package.
+        const QString relative = QString::fromLatin1(contents.mid(nameStart, nameEnd - nameStart));
+        const QStringList components = relative.split(QLatin1Char('/'));
+        bool plain = !relative.isEmpty() && relative.size() <= 120 && components.size() <= 4;
+        for (const QString& component : components) {
+            plain = plain && !component.isEmpty() && component != QLatin1String(".") && component != QLatin1String("..");
+            for (const QChar ch : component)
+                plain = plain && (ch.isLetterOrNumber() || QStringLiteral(" ._-").contains(ch)) && ch.unicode() < 0x80;
+        }
+        if (!plain)
+            continue;
+        const QString path = QDir(package).filePath(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile out(path);
+        if (out.open(QIODevice::WriteOnly))
+            out.write(body);
+    }
+    return package;
+}
+
+namespace {
 
 void propertyListXml(const uint8_t* data, size_t size)
 {
@@ -119,19 +188,6 @@ void xmlDictionary(const uint8_t* data, size_t size)
     (void)XMLReader::dictionaryForXMLData(bytes(data, size));
 }
 
-// Old archives and documents bring pictures into the container: a scratch
-// one keeps them out of the user's.
-void useScratchContainer()
-{
-    static QTemporaryDir container;
-    static const bool located = [] {
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        GXWorkspace::setLocations(locations);
-        return true;
-    }();
-    (void)located;
-}
 
 void layerArchive(const uint8_t* data, size_t size)
 {
@@ -206,9 +262,119 @@ void webFontCatalogue(const uint8_t* data, size_t size)
     }
 }
 
+// A 3D style archive (a layer's "style unit 3D") read into a new 3D text
+// layer's style, as a document open reads it, then drawn once, small, with
+// its glow; its pick and its box as the canvas asks for them. Odd sizes
+// read as an archive without a build number, even ones as the running
+// build. Without the engine only the reading runs.
+void style3DRender(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const Result<QVariant> value = PropertyList::read(bytes(data, size));
+    if (!value || value->typeId() != QMetaType::QVariantMap)
+        return;
+    const std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(96, 64));
+    GX3StyleUnit3D* style = layer ? layer->styleUnit3D() : nullptr;
+    if (!style)
+        return;
+    const double build = size % 2 ? GX3Unit::archiveBuildWithoutNumber : GXEnvironment::buildVersion();
+    style->deserialize(value->toMap(), build);
+    // What was read must write and read back.
+    GX3StyleUnit3D copy;
+    copy.deserialize(style->serialize(), GXEnvironment::buildVersion());
+    constexpr int w = 48, h = 32;
+    std::vector<uchar> pixels(std::size_t(w) * h * 4);
+    std::vector<uchar> glow(pixels.size());
+    (void)style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, pixels.data(), glow.data());
+    (void)style->pickPoint(QPointF(0.5, 0.5), Ogre::Matrix4::IDENTITY);
+    (void)style->objectBounds2D();
+}
+
+// A document package as a folder: its archive, resources (pictures and
+// embedded fonts), previews and AI pictures.
+void packageFolder(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const QString package = scratchPackage(bytes(data, size), QStringLiteral("input.gyx4"), GX3Document::archiveFileName);
+    GX3Document document;
+    document.setWritesPreviews(false);
+    if (!document.openURL(package))
+        return;
+    (void)document.documentData();
+}
+
+// A standalone style file (a 2D unit, or a 3D style read as a layer's),
+// which is also what a style unit paste carries.
+void styleFile(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const Result<QVariantMap> dictionary = GX3Document::readStyleUnitFile(scratchFile(bytes(data, size), ".gyxunit"));
+    if (!dictionary)
+        return;
+    QString error;
+    if (const std::shared_ptr<GX3Layer> layer = GX3Document::layerWithStyleUnitDictionary(*dictionary, &error))
+        (void)layer->serialize();
+    GX3GradientUnit gradient;
+    if (gradient.deserialize(*dictionary, 162.0))
+        (void)gradient.serialize();
+    const Result<std::unique_ptr<GX3Unit>> unit = GX3UnitFactory::unitWithArchive(*dictionary);
+    if (unit)
+        (void)unit.value()->serialize();
+    GX3Layer layer3D;
+    if (layer3D.deserialize({{GX3Layer::key_is3D, true}, {GX3Layer::key_styleUnit3D, *dictionary}}) && layer3D.styleUnit3D())
+        (void)layer3D.styleUnit3D()->serialize();
+}
+
+// A material template: the user's own, by name, into a 3D layer's material,
+// and one dropped as a layer file.
+void materialTemplate(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const QByteArray input = bytes(data, size);
+    const QString folder = GXWorkspace::getSandboxMaterials3DPath();
+    if (folder.isEmpty())
+        return;
+    QDir().mkpath(folder);
+    {
+        QFile file(QDir(folder).filePath(QStringLiteral("Fuzz")));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            file.write(input);
+    }
+    const std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(400, 300));
+    if (layer && layer->styleUnit3D() && layer->styleUnit3D()->materialUnit()) {
+        GX3MaterialUnit3D* material = layer->styleUnit3D()->materialUnit();
+        if (material->loadFromFile(GX3MaterialUnit3D::customMaterialsCategoryName() + QStringLiteral("/Fuzz")))
+            (void)material->serialize();
+    }
+    const QString dropped = scratchPackage(input, QStringLiteral("template"), QStringLiteral("layer"));
+    const std::unique_ptr<GX3Layer> target = GX3Layer::defaultLayer3D(true, QSizeF(400, 300));
+    if (target && GX3Layer::loadFromFile(dropped, target.get()))
+        (void)target->serialize();
+}
+
+// A downloaded web-font file: the check before it is kept, its faces, and
+// its glyphs as the text system draws them. (Registering it with the font
+// database is left out: a registration lasts as long as the process.)
+void webFontFile(const uint8_t* data, size_t size)
+{
+    const QByteArray input = bytes(data, size);
+    if (!GXWebFontDownloader::isFontData(input))
+        return;
+    const QString path = scratchFile(input, ".ttf");
+    const Result<std::vector<ApplicationFonts::Face>> faces = ApplicationFonts::readFaces(path);
+    if (!faces)
+        return;
+    const QRawFont font(input, 24.0);
+    if (!font.isValid())
+        return;
+    for (const quint32 glyph : font.glyphIndexesForString(QStringLiteral("Ag fi\u00e9\u2014")))
+        (void)font.pathForGlyph(glyph).boundingRect();
+    (void)font.familyName();
+}
+
 } // namespace
 
-const std::vector<Entry>& all()
+const std::vector<Entry>& coreEntries()
 {
     static const std::vector<Entry> entries = {
         {"plist_xml", propertyListXml},
@@ -224,25 +390,24 @@ const std::vector<Entry>& all()
         {"document_archive", documentArchive},
         {"webfont_catalogue", webFontCatalogue},
         {"live_link_message", liveLinkMessage},
+        {"style3d_render", style3DRender},
+        {"package_folder", packageFolder},
+        {"style_file", styleFile},
+        {"material_template", materialTemplate},
+        {"webfont_file", webFontFile},
     };
     return entries;
 }
 
-const Entry* find(std::string_view name)
+void setUp(bool withEngine)
 {
-    for (const Entry& entry : all()) {
-        if (entry.name == name)
-            return &entry;
-    }
-    return nullptr;
-}
-
-void setUp()
-{
+    setUpFoundation();
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [withEngine] {
         registerFoundationArchiveCoders();
         registerCore3ArchiveCoders();
+        if (withEngine)
+            return;
         // Archives are read as a document open reads them, but with no 3D
         // engine: a 3D layer keeps the box it was stored with, and fuzzing
         // never starts a GL driver, whatever display the process finds.
@@ -255,7 +420,6 @@ void setUp()
             }();
             return withoutEngine;
         });
-        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=false\n*.info=false\n*.warning=false"));
     });
 }
 

@@ -1,8 +1,9 @@
-// One libFuzzer target: the reader named by GLYPHEX_FUZZ_TARGET.
+// One libFuzzer target: the reader named by GLYPHEX_FUZZ_TARGET, from the
+// table GLYPHEX_FUZZ_ENTRIES, set up by GLYPHEX_FUZZ_SETUP.
 #include "FuzzEntries.h"
 
 #include <QFontDatabase>
-#include <QGuiApplication>
+#include <QApplication>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,17 +16,25 @@ const FuzzEntries::Entry* target = nullptr;
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
-    // Text in archives reaches the font database, which needs the GUI
-    // application the program always has; no window is ever shown.
+    // Text in archives reaches the font database, and pastes reach the
+    // canvas: the application the program always has, on the offscreen
+    // platform. The 3D engine draws on its own hidden X window, whatever
+    // Qt's platform.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QGuiApplication* application = new QGuiApplication(*argc, *argv);
+    static QApplication* application = new QApplication(*argc, *argv);
     (void)application;
     // Fontconfig reads its configuration once and keeps it: done here, before
     // the first input, so that it is not taken for that input's leak.
     (void)QFontDatabase::families();
-    FuzzEntries::setUp();
-    target = FuzzEntries::find(GLYPHEX_FUZZ_TARGET);
+    if (FuzzEntries::drawsWithEngine(GLYPHEX_FUZZ_TARGET))
+        FuzzEntries::setUp(true);
+    else
+        FuzzEntries::GLYPHEX_FUZZ_SETUP();
+    for (const FuzzEntries::Entry& entry : FuzzEntries::GLYPHEX_FUZZ_ENTRIES()) {
+        if (entry.name == GLYPHEX_FUZZ_TARGET)
+            target = &entry;
+    }
     if (!target) {
         std::fprintf(stderr, "no fuzz entry named %s\n", GLYPHEX_FUZZ_TARGET);
         std::abort();

@@ -6,9 +6,12 @@
 // - Content/Textures/Normals/Grunge/normals_noise.jpg: the default normal
 //   map, tangent-space normals of a periodic noise relief (tiles without
 //   seams);
-// - Content/3DMaterials/Simple/Simple_01 … Simple_04 and Metal/Gold,
-//   Metal/Chrome: material templates, XML property lists
-//   {"material unit 3D": archive}, their colours as keyed archives;
+// - Content/3DMaterials/Bump Mapping/default (the first template of a new
+//   3D layer), Simple/Simple_01 … Simple_04 and Metal/Gold, Metal/Chrome:
+//   material templates, XML property lists {"material unit 3D": archive},
+//   their colours as keyed archives, each with the same light rig (a white
+//   key light above left, a dimmer fill light from the right, two more
+//   spots off), so that a layer given any of them is lit;
 // - a.pdf: the sample glyph of the material previews, a lower-case "a" as
 //   filled vector paths on one page.
 // Deterministic: the same files on every run.
@@ -179,6 +182,43 @@ struct Template
     double toonGradient;
 };
 
+// The lighting unit's archive every template carries: its light dictionary
+// as a plain property list, each spot's place as the numbers X, Y, Z (a
+// direction from the object, times the rig's radius), its colours as keyed
+// archives.
+QByteArray lightRig()
+{
+    struct Spot
+    {
+        const char* name;
+        bool on;
+        double x, y, z;
+        double level;
+    };
+    const Spot spots[] = {
+        {"Spot1", true, -0.55, 0.6, 0.75, 1.0},
+        {"Spot2", true, 0.8, -0.15, 0.6, 0.45},
+        {"Spot3", false, 0.45, 0.0, -0.89, 1.0},
+        {"Spot4", false, -0.91, 0.0, -0.42, 1.0},
+    };
+    QByteArray rig = "<key>lighting unit 3D</key><dict>"
+                     "<key>Brightness</key><real>1</real>"
+                     "<key>AmbientLightColor</key><data>"
+                     + colorArchive(1, 1, 1).toBase64() + "</data><key>LightDictionary</key><dict><key>Spotlights</key><dict>";
+    for (const Spot& spot : spots) {
+        const QByteArray colour = colorArchive(spot.level, spot.level, spot.level).toBase64();
+        rig += QByteArray("<key>") + spot.name + "</key><dict>"
+               + "<key>state</key>" + (spot.on ? "<true/>" : "<false/>")
+               + "<key>Shadow</key><false/>"
+               + "<key>X</key><real>" + QByteArray::number(spot.x, 'g', 6) + "</real>"
+               + "<key>Y</key><real>" + QByteArray::number(spot.y, 'g', 6) + "</real>"
+               + "<key>Z</key><real>" + QByteArray::number(spot.z, 'g', 6) + "</real>"
+               + "<key>DiffuseColor</key><data>" + colour + "</data>"
+               + "<key>SpecularColor</key><data>" + colour + "</data></dict>";
+    }
+    return rig + "</dict></dict></dict>";
+}
+
 QByteArray templateFile(const Template& t)
 {
     QByteArray entries;
@@ -223,6 +263,7 @@ QByteArray templateFile(const Template& t)
     real("ToonGradient", t.toonGradient);
     real("GlassTransparency", 0.7);
     flag("HasReflectionMap", false);
+    entries += lightRig();
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<plist version=\"1.0\">\n<dict><key>material unit 3D</key><dict>")
            + entries + QByteArray("</dict></dict>\n</plist>\n");
@@ -313,6 +354,8 @@ int main(int argc, char** argv)
     const Template templates[] = {
         // path, name, ambient, diffuse, specular, glossiness, environment,
         // its power, bump, its power, toon, its steps
+        {"Bump Mapping/default", "Default", {0.2, 0.2, 0.2}, {0.7, 0.7, 0.7}, {0.9, 0.9, 0.9}, 0.5,
+         false, 0, false, 0.5, false, 0.3},
         {"Simple/Simple_01", "Matte White", {0.25, 0.25, 0.25}, {0.85, 0.85, 0.85}, {0.2, 0.2, 0.2}, 0.2,
          false, 0, false, 0.5, false, 0.3},
         {"Simple/Simple_02", "Soft Grey", {0.2, 0.2, 0.2}, {0.7, 0.7, 0.7}, {0.9, 0.9, 0.9}, 0.5,

@@ -21,13 +21,16 @@ class MovablePlane;
 //   new shadow at the next render; the stale flag below is kept so that a
 //   changed technique re-creates the textures, and the cache's own
 //   invalidation steps have nothing to do;
-// - it asks no `_isTextureUnitSuppressed`: the material set-up strips the
-//   units named "Reflection" instead (`isTextureUnitSuppressed` names the
-//   rule);
+// - it asks no `_isTextureUnitSuppressed`: `isTextureUnitSuppressed` names
+//   the rule (units named "Reflection") and `removeSuppressedTextureUnits`
+//   strips such units from a material; none of our materials has one, so
+//   nothing strips anything today;
 // - it has no `_getShadowCasterLightsLimit`: `prepareShadowTextures` hands
 //   the engine a light list with at most five casting lights;
-// - `_setActiveCompositorChain` is not virtual: `setActiveCompositorChain`
-//   is our one-deep stack, which our own callers use.
+// - `_setActiveCompositorChain` is not virtual: the engine's compositor
+//   chains set it directly while they render, and `setActiveCompositorChain`
+//   is a separate one-deep stack over it that no part of the application
+//   calls yet.
 // `setShadowTechnique` is not virtual either; callers hold a CGXSceneManager.
 class CGXSceneManager : public Ogre::SceneManager
 {

@@ -5,6 +5,8 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -279,4 +281,76 @@ TEST_F(DocumentControllerTest, UntitledAutosavesReopenAtTheNextLaunch)
     delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::DontSave};
     EXPECT_TRUE(controller.closeDocument(reopened.first()));
     EXPECT_TRUE(QDir(autosaves).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
+}
+
+// Opening while the event loop runs: the same document as the direct open,
+// once per file; errors said; a cancel opens nothing.
+TEST_F(DocumentControllerTest, OpeningWhileTheLoopRuns)
+{
+    NoteDocument written(autosaves);
+    written.text = "kept";
+    const QString path = folder.filePath(QStringLiteral("C.note"));
+    ASSERT_TRUE(written.saveToURL(path, kType, Document::SaveOperation::SaveAs));
+
+    struct Outcome
+    {
+        bool finished = false;
+        Document* document = nullptr;
+        QString error;
+        int progressSteps = 0;
+    };
+    const auto follow = [](DocumentOpening* opening, Outcome& outcome) {
+        QObject::connect(opening, &DocumentOpening::progressChanged, [&outcome] { ++outcome.progressSteps; });
+        QObject::connect(opening, &DocumentOpening::finished, [&outcome](Document* document, const QString& error) {
+            outcome = {true, document, error, outcome.progressSteps};
+        });
+    };
+    const auto spin = [](const Outcome& outcome) {
+        QDeadlineTimer deadline(20000);
+        while (!outcome.finished && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return outcome.finished;
+    };
+
+    // Two openings of one file begun together give one document.
+    Outcome first;
+    Outcome second;
+    follow(controller.beginOpeningDocumentWithContentsOfURL(path), first);
+    follow(controller.beginOpeningDocumentWithContentsOfURL(path), second);
+    EXPECT_EQ(controller.openings().size(), 2);
+    ASSERT_TRUE(spin(first));
+    ASSERT_TRUE(spin(second));
+    ASSERT_NE(first.document, nullptr) << first.error.toStdString();
+    EXPECT_EQ(second.document, first.document);
+    EXPECT_GT(first.progressSteps, 0);
+    EXPECT_EQ(note(first.document)->text, "kept");
+    EXPECT_EQ(first.document->fileURL(), path);
+    EXPECT_FALSE(first.document->isDocumentEdited());
+    EXPECT_EQ(controller.documents().size(), 1);
+    EXPECT_EQ(controller.recentDocumentURLs(), QStringList{QFileInfo(path).canonicalFilePath()});
+    EXPECT_TRUE(controller.openings().isEmpty());
+
+    // Failures finish with the error and open nothing.
+    const QString empty = folder.filePath(QStringLiteral("empty.note"));
+    QDir().mkpath(empty);
+    for (const QString& bad : {folder.filePath(QStringLiteral("missing.note")), empty}) {
+        Outcome failed;
+        follow(controller.beginOpeningDocumentWithContentsOfURL(bad), failed);
+        ASSERT_TRUE(spin(failed));
+        EXPECT_EQ(failed.document, nullptr);
+        EXPECT_FALSE(failed.error.isEmpty()) << bad.toStdString();
+    }
+
+    // A cancel finishes at once, with neither document nor error.
+    ASSERT_TRUE(controller.closeDocument(first.document));
+    Outcome cancelled;
+    DocumentOpening* opening = controller.beginOpeningDocumentWithContentsOfURL(path);
+    follow(opening, cancelled);
+    opening->cancel();
+    EXPECT_TRUE(cancelled.finished);
+    EXPECT_EQ(cancelled.document, nullptr);
+    EXPECT_TRUE(cancelled.error.isEmpty());
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(controller.documents().isEmpty());
 }

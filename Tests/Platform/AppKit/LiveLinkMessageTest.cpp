@@ -82,3 +82,24 @@ TEST(LiveLinkMessage, BadFramesStopTheReader)
         EXPECT_FALSE(reader.hasMessage());
     }
 }
+
+// An "edit" of the largest archive the document reader opens fits a
+// message; what the reader holds is the part of a message not yet
+// complete, and nothing once it is.
+TEST(LiveLinkMessage, TheReaderHoldsOnlyWhatIsIncomplete)
+{
+    QCborMap edit = command(kEdit);
+    edit.insert(QStringLiteral("application"), QStringLiteral("Writer"));
+    edit.insert(QStringLiteral("name"), QStringLiteral("Cover"));
+    edit.insert(QStringLiteral("document"), QByteArray(64 * 1024 * 1024, 'x'));
+    const QByteArray stream = encode(edit) + encode(command(kClose)).left(6);
+
+    Reader reader;
+    reader.feed(stream.left(1000));
+    EXPECT_EQ(reader.bufferedBytes(), 1000);
+    reader.feed(stream.mid(1000));
+    ASSERT_FALSE(reader.failed()) << reader.error().toStdString();
+    ASSERT_TRUE(reader.hasMessage());
+    EXPECT_EQ(reader.takeMessage().document.size(), 64 * 1024 * 1024);
+    EXPECT_EQ(reader.bufferedBytes(), 6);
+}

@@ -42,6 +42,9 @@ TEST(FileWrapper, ReadsAFolderTree)
 
     const FileWrapper* resources = wrapper.fileWrapperNamed(QStringLiteral("Resources"));
     ASSERT_NE(resources, nullptr);
+    // Folders know where they were read from too.
+    EXPECT_EQ(wrapper.sourcePath(), QFileInfo(package).absoluteFilePath());
+    EXPECT_EQ(resources->sourcePath(), QFileInfo(package + QStringLiteral("/Resources")).absoluteFilePath());
     ASSERT_EQ(resources->fileWrappers().size(), 2u);
     EXPECT_EQ(resources->fileWrappers()[0].filename(), QStringLiteral("a.png"));
     EXPECT_EQ(resources->fileWrapperNamed(QStringLiteral("link.txt")), nullptr);

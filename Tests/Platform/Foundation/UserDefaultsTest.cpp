@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QPointF>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -323,4 +325,63 @@ TEST_F(UserDefaultsTest, TheStandardStoreLivesInTheApplicationsConfigFolder)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
     EXPECT_TRUE(standard.filePath().startsWith(folder + QLatin1Char('/'))) << standard.filePath().toStdString();
     EXPECT_TRUE(standard.filePath().endsWith(QStringLiteral(".conf")));
+}
+
+// Files of earlier builds, written through Qt's settings, read as before.
+TEST_F(UserDefaultsTest, FilesOfEarlierBuildsReadAsBefore)
+{
+    {
+        QSettings earlier(path(), QSettings::IniFormat);
+        earlier.setValue("GXName", QString("a, \"quoted\" name"));
+        earlier.setValue("GXFlag", QByteArray("gxvalue1:{\"bool\":true}"));
+        earlier.setValue("GXRecent", QByteArray("gxvalue1:{\"array\":[{\"string\":\"/tmp/a b.gyx\"}]}"));
+        earlier.setValue("Recent%2FFolder", QString("escaped key"));
+    }
+    auto defaults = open();
+    EXPECT_EQ(defaults->stringForKey("GXName"), "a, \"quoted\" name");
+    EXPECT_TRUE(defaults->boolForKey("GXFlag"));
+    EXPECT_EQ(defaults->arrayForKey("GXRecent"), QVariantList{"/tmp/a b.gyx"});
+    EXPECT_EQ(defaults->stringForKey("Recent/Folder"), "escaped key");
+    EXPECT_FALSE(QFileInfo::exists(path() + ".damaged"));
+}
+
+// A damaged settings file never keeps the program from starting: it is set
+// aside beside itself, unchanged, and the settings start from their
+// defaults; what is set then is kept in a new file.
+TEST_F(UserDefaultsTest, ADamagedFileIsSetAsideAndDefaultsAreUsed)
+{
+    const struct
+    {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"a huge declared size", "[General]\nGXZoom=@Variant(\\0\\0\\0\\t\\xff\\xff\\xff\\xf0)\n"},
+        {"truncated", "[General]\nGXZoom=@ByteArray(gxvalue1:{\"double\":\"2"},
+        {"binary junk", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path() + ".damaged");
+        writeFile(c.text);
+        {
+            auto defaults = open();
+            defaults->registerDefaults({{"GXZoom", 1.5}});
+            EXPECT_EQ(defaults->doubleForKey("GXZoom"), 1.5);
+            QFile aside(path() + ".damaged");
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), c.text);
+            defaults->setDouble(3.0, "GXZoom");
+            EXPECT_TRUE(defaults->synchronize());
+        }
+        auto reopened = open();
+        EXPECT_EQ(reopened->doubleForKey("GXZoom"), 3.0);
+        EXPECT_FALSE(QFileInfo::exists(path() + ".damaged-2"));
+    }
+
+    // An earlier damaged file beside is kept too.
+    writeFile("[General]\nGXZoom=@Rect(0 0 1 1)\n");
+    auto defaults = open();
+    EXPECT_FALSE(defaults->objectForKey("GXZoom").isValid());
+    EXPECT_TRUE(QFileInfo::exists(path() + ".damaged"));
+    EXPECT_TRUE(QFileInfo::exists(path() + ".damaged-2"));
 }

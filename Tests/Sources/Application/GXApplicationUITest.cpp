@@ -7,26 +7,49 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QMenuBar>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-TEST(GXApplicationUI, WindowsFollowTheirDocuments)
+namespace {
+
+// A container, home folder and settings of the test's own.
+struct ScratchWorkspace
 {
     QTemporaryDir folder;
-    UserDefaults defaults(folder.filePath(QStringLiteral("defaults.conf")));
-    GXWorkspace::Locations locations;
-    locations.container = folder.filePath(QStringLiteral("container"));
-    locations.homeFolder = folder.filePath(QStringLiteral("home"));
-    locations.defaults = &defaults;
-    GXWorkspace::setLocations(locations);
-    QApplication::setQuitOnLastWindowClosed(false);
+    std::unique_ptr<UserDefaults> defaults;
+
+    ScratchWorkspace()
+    {
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+};
+
+} // namespace
+
+
+TEST(GXApplicationUI, WindowsFollowTheirDocuments)
+{
+    ScratchWorkspace workspace;
+    QTemporaryDir& folder = workspace.folder;
     {
         GXApplicationUI ui;
         ui.launch({folder.filePath(QStringLiteral("missing.gyx4"))}, {});
-        // The file that failed is reported; the untitled document opens.
+        // The file that failed is reported; the untitled document opens once
+        // the files named have been tried, from the event loop.
+        QDeadlineTimer deadline(20000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_EQ(ui.controller().documents().size(), 1);
         Document* document = ui.controller().documents().first();
         GXWindowController* window = ui.windowForDocument(document);
@@ -41,6 +64,55 @@ TEST(GXApplicationUI, WindowsFollowTheirDocuments)
         EXPECT_TRUE(window->close());
         EXPECT_TRUE(ui.controller().documents().isEmpty());
         EXPECT_EQ(ui.windowForDocument(document), nullptr);
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    GXWorkspace::setLocations({});
+}
+
+// The in-house authoring items of the Edit menu carry their commands: the
+// router validates and runs them in the window (the layer tags) and in the
+// application (the wizard-layout switch).
+TEST(GXApplicationUI, AuthoringItemsRunTheirCommands)
+{
+    ScratchWorkspace workspace;
+    {
+        GXApplicationUI ui;
+        ui.appendAuthoringMenuItems({
+            {QStringLiteral("DEBUG: Set Background"), QStringLiteral("setLayerTag:"), 100},
+            {QStringLiteral("DEBUG: Set Placeholder"), QStringLiteral("setLayerTag:"), 104},
+            {QStringLiteral("Toggle AIWizard Master Window State"),
+             QStringLiteral("toggleAIWizardMasterWindowStateActive:"), 0},
+        });
+        ui.launch({}, {});
+        // The untitled document comes once the launch's files were tried.
+        QDeadlineTimer deadline(30000);
+        while ((ui.isOpeningFiles() || ui.controller().documents().isEmpty()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(ui.controller().documents().size(), 1);
+        auto* document = qobject_cast<GX3Document*>(ui.controller().documents().first());
+        GXWindowController* window = ui.windowForDocument(document);
+        ASSERT_NE(window, nullptr);
+        window->performCommand("add2DLayer", nullptr);
+        ASSERT_GE(document->layerCount(), 1);
+        GX3Layer* layer = document->layerAtIndex(document->layerCount() - 1);
+        ASSERT_EQ(window->editView()->selectedLayer(), layer);
+
+        GXCommandsRouter* router = GXCommandsRouter::shared();
+        QAction* placeholder = GXMainMenu::findItem(window->menuBar(), "setLayerTag:", 104);
+        ASSERT_NE(placeholder, nullptr);
+        EXPECT_EQ(placeholder->text(), QStringLiteral("DEBUG: Set Placeholder"));
+        EXPECT_TRUE(router->validateItem(placeholder).enabled);
+        placeholder->trigger();
+        EXPECT_EQ(layer->tag(), 104);
+
+        QAction* toggle = GXMainMenu::findItem(window->menuBar(), "toggleAIWizardMasterWindowStateActive:");
+        ASSERT_NE(toggle, nullptr);
+        const bool before = ui.controller().aiWizardMasterWindowStateActive();
+        const GXCommandState state = router->validateItem(toggle);
+        EXPECT_TRUE(state.enabled);
+        EXPECT_EQ(state.checked, before ? GXCommandState::On : GXCommandState::Off);
+        toggle->trigger();
+        EXPECT_NE(ui.controller().aiWizardMasterWindowStateActive(), before);
     }
     QApplication::setQuitOnLastWindowClosed(true);
     GXWorkspace::setLocations({});

@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Sources/Application/NoApplicationPlatform.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -15,6 +16,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -63,18 +66,6 @@ QCborMap editMessage(const QByteArray& document)
     return message;
 }
 
-class NoPlatform : public GXApplicationPlatform
-{
-public:
-    void setAppearance(const QString&) override {}
-    void installFontPanelAccessory(bool) override {}
-    void setColorPanelShowsAlpha(bool) override {}
-    void appendAuthoringMenuItems(const QList<MenuItem>&) override {}
-    void performAfterDelay(int, std::function<void()>) override {}
-    bool openExternalURL(const QUrl&) override { return false; }
-    void checkVersionFile(const QUrl&, bool) override {}
-};
-
 } // namespace
 
 class GXInstanceServerTest : public ::testing::Test
@@ -89,7 +80,7 @@ protected:
         GXWorkspace::setLocations(locations);
         static int run = 0;
         defaults->setObject(QStringLiteral("gx-test-%1-%2").arg(getpid()).arg(++run), GXInstanceServer::kSocketNameKey);
-        ASSERT_TRUE(server.listen()) << "listening";
+        ASSERT_EQ(server.claim(), GXInstanceServer::Claim::Instance) << "listening";
         QObject::connect(&server, &GXInstanceServer::editRequested, [this](GXLiveLink* link, const QByteArray& d) {
             (void)controller.openLinkedDocument(link, d);
         });
@@ -100,7 +91,7 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-    NoPlatform platform;
+    NoApplicationPlatform platform;
     GX3DocumentController controller{&platform};
     GXInstanceServer server;
 };
@@ -244,4 +235,143 @@ TEST_F(GXInstanceServerTest, ClosingALinkedDocumentOffersToSendItsEdits)
     ASSERT_EQ(client.received.size(), 2);
     EXPECT_EQ(client.received.back().command, LiveLinkMessage::kEdited);
     EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+namespace {
+
+// An "open" message that names no file and carries `padding` bytes, which
+// the reader ignores: a message of any size that is still well formed.
+QByteArray paddedOpen(qsizetype padding)
+{
+    QCborMap message;
+    message.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kOpen);
+    message.insert(QStringLiteral("padding"), QByteArray(padding, 'x'));
+    return LiveLinkMessage::encode(message);
+}
+
+} // namespace
+
+// The files are handed on from the event loop after the answer went out:
+// however long their opening takes (here a loop of its own that lasts until
+// the launch has its answer), the launch is answered at once.
+TEST_F(GXInstanceServerTest, AHandOverIsAnsweredBeforeItsFilesOpen)
+{
+    std::atomic<bool> finished = false;
+    bool delivered = false;
+    int requests = 0;
+    QObject::connect(&server, &GXInstanceServer::openRequested, [&] {
+        ++requests;
+        QDeadlineTimer deadline(20000);
+        while (!finished && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    });
+    std::thread second([&] {
+        delivered = GXInstanceServer::handOverToRunningInstance({QStringLiteral("/tmp/slow.gyx4")}, {}, 5000).delivered;
+        finished = true;
+    });
+    EXPECT_TRUE(spinUntil([&] { return finished.load(); }));
+    second.join();
+    EXPECT_TRUE(delivered);
+    EXPECT_EQ(requests, 1);
+}
+
+// A launch while the instance lives never becomes an instance; it says why.
+TEST_F(GXInstanceServerTest, ALaunchBesideTheInstanceOnlyHandsOver)
+{
+    GXInstanceServer second;
+    QString why;
+    EXPECT_EQ(second.claim(&why), GXInstanceServer::Claim::AnotherInstance);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_TRUE(second.serverPath().isEmpty());
+}
+
+TEST_F(GXInstanceServerTest, ConnectionsAreBounded)
+{
+    server.setLimits({.maxConnections = 3, .maxBufferedBytes = 1 << 20, .idleMilliseconds = 60'000});
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 5; ++i) {
+        clients.push_back(std::make_unique<Client>(server.serverPath()));
+        ASSERT_TRUE(clients.back()->socket.waitForConnected(5000));
+    }
+    // The ones past the limit are told and closed; the others stay.
+    ASSERT_TRUE(spinUntil([&] {
+        return std::count_if(clients.begin(), clients.end(), [](const auto& client) {
+                   return client->socket.state() == QLocalSocket::UnconnectedState;
+               }) == 2;
+    }));
+    for (const auto& client : clients) {
+        if (client->socket.state() == QLocalSocket::UnconnectedState) {
+            ASSERT_EQ(client->received.size(), 1u);
+            EXPECT_EQ(client->received.front().command, LiveLinkMessage::kError);
+        }
+    }
+    EXPECT_EQ(server.connectionCount(), 3);
+
+    // A place freed is a place for the next client.
+    clients.front()->socket.disconnectFromServer();
+    clients.erase(clients.begin());
+    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 2; }));
+    Client next(server.serverPath());
+    ASSERT_TRUE(next.socket.waitForConnected(5000));
+    next.sendRaw(paddedOpen(10));
+    ASSERT_TRUE(spinUntil([&] { return !next.received.empty(); }));
+    EXPECT_EQ(next.received.front().command, LiveLinkMessage::kOpened);
+}
+
+// A client that stops sending is closed; a client whose design is open for
+// editing waits for the edits as long as it takes.
+TEST_F(GXInstanceServerTest, StalledClientsAreClosed)
+{
+    server.setLimits({.maxConnections = 32, .maxBufferedBytes = 1 << 20, .idleMilliseconds = 300});
+    GX3Document design;
+    Client linked(server.serverPath());
+    Client silent(server.serverPath());
+    Client halfway(server.serverPath());
+    for (Client* client : {&linked, &silent, &halfway})
+        ASSERT_TRUE(client->socket.waitForConnected(5000));
+    linked.send(editMessage(design.documentData()));
+    halfway.sendRaw(paddedOpen(1000).left(500));
+    ASSERT_TRUE(spinUntil([&] { return !linked.received.empty(); }));
+    EXPECT_EQ(linked.received.front().command, LiveLinkMessage::kOpened);
+
+    ASSERT_TRUE(spinUntil([&] {
+        return silent.socket.state() == QLocalSocket::UnconnectedState
+               && halfway.socket.state() == QLocalSocket::UnconnectedState;
+    }));
+    for (Client* client : {&silent, &halfway}) {
+        ASSERT_FALSE(client->received.empty());
+        EXPECT_EQ(client->received.back().command, LiveLinkMessage::kError);
+    }
+    EXPECT_EQ(server.bufferedBytes(), 0);
+    // Several idle times later the link is still there, with its document.
+    QDeadlineTimer wait(1200);
+    while (!wait.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(linked.socket.state(), QLocalSocket::ConnectedState);
+    EXPECT_EQ(server.connectionCount(), 1);
+    EXPECT_EQ(controller.documents().size(), 1);
+}
+
+// What clients hold in part is bounded across all of them: a client that
+// would pass the bound is refused, the others finish their messages.
+TEST_F(GXInstanceServerTest, PartMessagesAreBoundedAcrossClients)
+{
+    server.setLimits({.maxConnections = 32, .maxBufferedBytes = 1 << 20, .idleMilliseconds = 60'000});
+    const QByteArray large = paddedOpen(900 * 1024);
+    Client first(server.serverPath());
+    Client second(server.serverPath());
+    ASSERT_TRUE(first.socket.waitForConnected(5000));
+    ASSERT_TRUE(second.socket.waitForConnected(5000));
+    first.sendRaw(large.left(700 * 1024));
+    ASSERT_TRUE(spinUntil([&] { return server.bufferedBytes() == 700 * 1024; }));
+    second.sendRaw(large.left(500 * 1024));
+    ASSERT_TRUE(spinUntil([&] { return second.socket.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_FALSE(second.received.empty());
+    EXPECT_EQ(second.received.back().command, LiveLinkMessage::kError);
+    EXPECT_TRUE(second.received.back().message.contains(QLatin1String("too much")));
+
+    first.sendRaw(large.mid(700 * 1024));
+    ASSERT_TRUE(spinUntil([&] { return !first.received.empty(); }));
+    EXPECT_EQ(first.received.front().command, LiveLinkMessage::kOpened);
+    EXPECT_EQ(server.bufferedBytes(), 0);
 }

@@ -127,6 +127,38 @@ TEST(GXIconButton, MarkSitsTopRightUntilAClick)
     EXPECT_FALSE(button.markColor().isValid());
 }
 
+// The title shows beside a picture position, never with the picture only.
+TEST(GXIconButton, TitleIsDrawnUnlessThePictureStandsAlone)
+{
+    SkinBundle bundle(iconSwatches(), false);
+    GXIconButton button;
+    button.resize(80, 28);
+    button.setImageName(QStringLiteral("noSuchPicture"));
+    button.setText(QStringLiteral("MMM"));
+    const auto inked = [&](int position) {
+        button.setImagePosition(position);
+        const QImage image = render(button, 1.0);
+        int count = 0;
+        QColor strongest(0, 0, 0, 0);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += pixel.alpha() > 0;
+                if (pixel.alpha() > strongest.alpha())
+                    strongest = pixel;
+            }
+        return std::pair{count, strongest};
+    };
+    EXPECT_EQ(button.imagePosition(), 1);
+    EXPECT_EQ(inked(1).first, 0);
+    EXPECT_EQ(inked(0).first, 0);
+    const auto [count, strongest] = inked(2);
+    EXPECT_GT(count, 20);
+    QColor opaque = strongest;
+    opaque.setAlpha(255);
+    EXPECT_TRUE(near(opaque, ColorAdditions::sharpToolbarTextColor()));
+}
+
 TEST(GXIconButton, MenuOpensOnAClickAndFromTheKeyboard)
 {
     GXIconButton button;

@@ -6,6 +6,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextureUnit.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestPaths.h"
@@ -195,6 +197,33 @@ TEST_F(GX3DocumentPackageTest, BadPackagesAreRefused)
     EXPECT_FALSE(GX3Document::parseArchive(*PropertyList::writeXml(QVariantList{})).isOk());
 }
 
+// A package whose archive is missing or does not parse says so in the log,
+// with the archive's path.
+TEST_F(GX3DocumentPackageTest, AnArchiveThatCannotBeReadIsLoggedWithItsPath)
+{
+    const struct
+    {
+        const char* name;
+        QMap<QString, QByteArray> contents;
+    } rows[] = {
+        {"Missing", {{QStringLiteral("Resources/a.png"), png(Qt::red)}}},
+        {"Truncated", {{QStringLiteral("doc.thread"), QByteArrayLiteral("<?xml version=\"1.0\"?><plist><dict>")}}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QMap<QString, QByteArray> contents = row.contents;
+        const QString path = handMadePackage(QString::fromLatin1(row.name) + QStringLiteral(".gyx4"), contents);
+        core3test::LogCapture log;
+        GX3Document document;
+        EXPECT_FALSE(document.openURL(path).isOk());
+        const QString archive = QDir(QFileInfo(path).absoluteFilePath()).filePath(QStringLiteral("doc.thread"));
+        const QStringList lines = log.messages().filter(QStringLiteral("error parsing document file: "));
+        ASSERT_EQ(lines.size(), 1) << log.messages().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.first().startsWith(QStringLiteral("error parsing document file: ")));
+        EXPECT_TRUE(lines.first().contains(archive)) << lines.first().toStdString();
+    }
+}
+
 TEST_F(GX3DocumentPackageTest, DamagedLayersAreSkippedAndTheDocumentIsBroken)
 {
     auto source = design();
@@ -254,6 +283,32 @@ TEST_F(GX3DocumentPackageTest, ResourcesGoToTheDocumentsOwnFolder)
         EXPECT_TRUE(QFileInfo(closedFolder).isDir());
     }
     EXPECT_FALSE(QFileInfo::exists(closedFolder)) << "a closed document's folder goes with it";
+}
+
+// A picture waiting in this run's resources folder (pasted or dropped) is
+// saved into the package, and the texture that names it comes back from the
+// package in a later run, which no longer has the run's copy.
+TEST_F(GX3DocumentPackageTest, ARunsPictureIsSavedAndItsTextureComesBackFromThePackage)
+{
+    const QString name = QStringLiteral("image_img42-0.png");
+    const QString waiting = QDir(GXWorkspace::getSandboxResourcesPath()).filePath(name);
+    ASSERT_TRUE(writeFile(waiting, png(Qt::red)));
+    auto document = design();
+    GX3StyleUnit2D* style = document->layerAtIndex(1)->styleUnit2D();
+    style->textureUnit()->setDataRef(name);
+    style->setFillType(GX3StyleUnit2D::FillTexture);
+    const QString path = packagePath(QStringLiteral("Pasted.gyx4"));
+    ASSERT_TRUE(document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs).isOk());
+    EXPECT_TRUE(document->refusedResources().isEmpty()) << document->refusedResources().join(u' ').toStdString();
+    EXPECT_EQ(readFile(QDir(path).filePath(QStringLiteral("Resources/") + name)), png(Qt::red));
+
+    ASSERT_TRUE(QFile::remove(waiting));
+    GX3Document reopened;
+    ASSERT_TRUE(reopened.openURL(path).isOk());
+    const QImage texture =
+        reopened.layerAtIndex(1)->styleUnit2D()->textureUnit()->texture().toQImage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(texture.size(), QSize(4, 4));
+    EXPECT_EQ(texture.pixelColor(1, 1), QColor(Qt::red));
 }
 
 TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)

@@ -332,12 +332,20 @@ TEST(GX3StrokeUnitTest, VectorStrokesFollowTheOutline)
     EXPECT_LT(clear, 40);
 }
 
-TEST(GX3StrokeUnitTest, OutsizedArchivesDrawNothingAndHoldStylesToInts)
+TEST(GX3StrokeUnitTest, OutsizedArchivesAreRefusedAndStylesHeldToInts)
 {
-    const QVariantMap huge{{QStringLiteral("width"), 1e308}, {QStringLiteral("strokeStyle"), 1e300}};
+    // Widths beyond single precision, the precision of the archive, are no
+    // widths: the archive is refused, and the unit keeps drawing what it drew.
     GX3StrokeUnit unit;
-    ASSERT_TRUE(unit.deserialize({{QStringLiteral("Stroke List"), QVariantList{huge, huge}}}, 1094));
+    const QVariantMap plain{{QStringLiteral("width"), 2.0}, {QStringLiteral("strokeStyle"), 0}};
+    ASSERT_TRUE(unit.deserialize({{QStringLiteral("Stroke List"), QVariantList{plain}}}, 1094));
+    const QRectF drawn = unit.extentBound(QRectF(0, 0, 40, 40));
+    const QVariantMap beyond{{QStringLiteral("width"), 1e308}, {QStringLiteral("strokeStyle"), 1.0}};
+    EXPECT_FALSE(unit.deserialize({{QStringLiteral("Stroke List"), QVariantList{beyond, beyond}}}, 1094));
+    EXPECT_EQ(unit.extentBound(QRectF(0, 0, 40, 40)), drawn);
+    EXPECT_FALSE(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false).isEmpty());
+    // A style number beyond an int is held to one.
+    const QVariantMap styled{{QStringLiteral("width"), 2.0}, {QStringLiteral("strokeStyle"), 1e30}};
+    ASSERT_TRUE(unit.deserialize({{QStringLiteral("Stroke List"), QVariantList{styled, styled}}}, 1094));
     EXPECT_EQ(unit.strokeStyleForIndex(0), std::numeric_limits<int>::max());
-    EXPECT_TRUE(unit.ciImageForRect(QRectF(0, 0, 40, 40), 1.0, squareContent(), false, false).isEmpty());
-    EXPECT_EQ(unit.extentBound(QRectF(0, 0, 40, 40)), QRectF(0, 0, 40, 40));
 }

@@ -168,6 +168,48 @@ TEST(GXLayersControllerTest, SelectionChanges)
     EXPECT_EQ(s.controller.selectedLayers(), QList<GX3Layer*>{s.layer(0)});
 }
 
+// The document tells the controller of a layer it removed: the selection
+// keeps its layers (the indexes above move down) or is cleared when asked;
+// an added layer on top leaves it alone.
+TEST(GXLayersControllerTest, TheSelectionFollowsLayersTheDocumentRemoves)
+{
+    struct Case
+    {
+        const char* name;
+        IndexSet before;
+        qsizetype removed;
+        bool clear;
+        IndexSet after;
+        int posts;
+    };
+    const Case cases[] = {
+        {"below the selection: it moves down", IndexSet{1, 2}, 0, false, IndexSet{0, 1}, 1},
+        {"a selected layer leaves the selection", IndexSet{0, 2}, 0, false, IndexSet{1}, 1},
+        {"above the selection: nothing changes", IndexSet{0}, 2, false, IndexSet{0}, 0},
+        {"asked to clear", IndexSet{0}, 2, true, IndexSet{}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Selection s;
+        s.controller.setSelectionIndexes(c.before);
+        int contentChanges = 0;
+        QObject::connect(&s.controller, &GXLayersController::contentChanged, &s.context, [&] { ++contentChanges; });
+        s.posts = 0;
+        s.document.removeLayerAtIndex(c.removed);
+        s.controller.contentRemovedLayerAtIndex(c.removed, c.clear);
+        EXPECT_EQ(s.controller.selectionIndexes(), c.after);
+        EXPECT_EQ(s.posts, c.posts);
+        EXPECT_EQ(contentChanges, 1);
+    }
+    Selection s;
+    s.controller.setSelectionIndexes(IndexSet{1});
+    s.posts = 0;
+    s.document.addLayer(rectangleLayer(QRectF(0, 0, 10, 10)));
+    s.controller.contentAddedLayer();
+    EXPECT_EQ(s.controller.selectionIndexes(), IndexSet{1});
+    EXPECT_EQ(s.posts, 0);
+}
+
 TEST(GXLayersControllerTest, ReadingTheSelectedLayers)
 {
     using Marker = Binding::Marker;

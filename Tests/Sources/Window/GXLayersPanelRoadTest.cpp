@@ -5,6 +5,7 @@
 
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXLayersTableView.h"
+#include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3Document.h"
@@ -141,4 +142,78 @@ TEST_F(GXLayersPanelRoadTest, SelectRestyleUndoAndReorderFromThePanel)
     const QImage reordered = shot(window);
     EXPECT_TRUE(isReddish(reordered.pixelColor(kOverlap)));
     EXPECT_EQ(reordered.pixelColor(kRedAlone), opened.pixelColor(kRedAlone));
+}
+
+// Controls follow the model when a step is undone or redone: the visibility
+// box of a row and the inspector's flip button, each toggled by a click,
+// show the layer's state again after Ctrl+Z and after the redo.
+TEST_F(GXLayersPanelRoadTest, VisibilityBoxAndFlipButtonFollowUndoAndRedo)
+{
+    const QString path = writeSample();
+    ASSERT_FALSE(path.isEmpty());
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    GX3Layer* red = document->layerAtIndex(0);
+    window->switchContentPanel(3);
+    GXLayersPanelController* panel = window->layersPanelController();
+    ASSERT_NE(panel, nullptr);
+    GXLayersTableView* table = panel->tableView();
+    QAbstractItemModel* model = panel->model();
+    const int redRow = int(panel->rowForDocumentIndex(0));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      table->visualRect(model->index(redRow, 0)).center());
+    settle();
+    ASSERT_EQ(window->editView()->selectedLayerIndexes(), IndexSet{0});
+
+    // The visibility column is the third one.
+    const QModelIndex box = model->index(redRow, 2);
+    const auto ticked = [&] { return model->data(box, Qt::CheckStateRole).toInt() == Qt::Checked; };
+    // What the table shows is what it last read: a row the model announces
+    // nothing for keeps its old paint.
+    int announcements = 0;
+    QObject::connect(model, &QAbstractItemModel::modelReset, table, [&] { ++announcements; });
+    QObject::connect(model, &QAbstractItemModel::dataChanged, table,
+                     [&](const QModelIndex& from, const QModelIndex& to) {
+                         if (from.row() <= redRow && redRow <= to.row() && from.column() <= 2 && 2 <= to.column())
+                             ++announcements;
+                     });
+    ASSERT_TRUE(ticked());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, table->visualRect(box).center());
+    settle();
+    ASSERT_FALSE(red->isVisible());
+    ASSERT_FALSE(ticked());
+
+    GXSharpButton* flip = window->styleController()->flipXButton();
+    ASSERT_FALSE(flip->isChecked());
+    QTest::mouseClick(flip, Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(red->isFlipX());
+    ASSERT_TRUE(flip->isChecked());
+
+    struct Step
+    {
+        QKeySequence::StandardKey key;
+        bool flipped, visible;
+    };
+    const Step steps[] = {{QKeySequence::Undo, false, false},
+                          {QKeySequence::Undo, false, true},
+                          {QKeySequence::Redo, false, false},
+                          {QKeySequence::Redo, true, false}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(QKeySequence(step.key).toString().toStdString());
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        window->editView()->setFocus();
+        announcements = 0;
+        QTest::keySequence(window, step.key);
+        settle();
+        EXPECT_EQ(red->isFlipX(), step.flipped);
+        EXPECT_EQ(flip->isChecked(), step.flipped);
+        EXPECT_EQ(red->isVisible(), step.visible);
+        EXPECT_EQ(ticked(), step.visible);
+        EXPECT_GT(announcements, 0);
+    }
 }

@@ -4,6 +4,7 @@
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QAction>
+#include <QHash>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -27,7 +28,7 @@ TEST(GXMainMenu, StandardCommandsUseTheDesktopsKeys)
     const std::pair<const char*, QKeySequence::StandardKey> standard[] = {
         {"undo:", QKeySequence::Undo},          {"redo:", QKeySequence::Redo},
         {"cut:", QKeySequence::Cut},            {"copy:", QKeySequence::Copy},
-        {"paste:", QKeySequence::Paste},        {"delete:", QKeySequence::Delete},
+        {"paste:", QKeySequence::Paste},
         {"selectAll:", QKeySequence::SelectAll}, {"zoomIn:", QKeySequence::ZoomIn},
         {"zoomOut:", QKeySequence::ZoomOut},    {"openDocument:", QKeySequence::Open},
         {"saveDocument:", QKeySequence::Save},  {"saveDocumentAs:", QKeySequence::SaveAs},
@@ -38,11 +39,33 @@ TEST(GXMainMenu, StandardCommandsUseTheDesktopsKeys)
         ASSERT_NE(item, nullptr) << action;
         EXPECT_EQ(item->shortcuts(), QKeySequence::keyBindings(key)) << action;
     }
-    const std::pair<const char*, const char*> ctrl[] = {
-        {"duplicate:", "Ctrl+D"}, {"groupUngroupSelection:", "Ctrl+G"}, {"actualSize:", "Ctrl+0"}};
+    // Delete takes the Delete key only: the desktop's Delete keys include
+    // Ctrl+D, which is Duplicate's.
+    const std::pair<const char*, const char*> ctrl[] = {{"duplicate:", "Ctrl+D"},
+                                                         {"groupUngroupSelection:", "Ctrl+G"},
+                                                         {"actualSize:", "Ctrl+0"},
+                                                         {"delete:", "Del"}};
     for (const auto& [action, keys] : ctrl)
         EXPECT_EQ(GXMainMenu::findItem(menuBar.get(), action)->shortcut(), QKeySequence(QString::fromLatin1(keys)))
             << action;
+}
+
+// No key is claimed twice: an ambiguous key runs neither command.
+TEST(GXMainMenu, EachKeyBelongsToOneItem)
+{
+    std::unique_ptr<QMenuBar> menuBar(GXMainMenu::createMenuBar());
+    QHash<QKeySequence, QString> owners;
+    QList<QMenu*> menus = menuBar->findChildren<QMenu*>();
+    for (QMenu* menu : menus)
+        for (QAction* item : menu->actions())
+            for (const QKeySequence& key : item->shortcuts()) {
+                const QString owner = item->text();
+                EXPECT_TRUE(!owners.contains(key) || owners.value(key) == owner)
+                    << key.toString().toStdString() << ": " << owners.value(key).toStdString() << " and "
+                    << owner.toStdString();
+                owners.insert(key, owner);
+            }
+    EXPECT_EQ(owners.value(QKeySequence(QStringLiteral("Ctrl+D"))), QStringLiteral("Duplicate"));
 }
 
 // Items that carry a choice carry it as their tag: the inspector's sections

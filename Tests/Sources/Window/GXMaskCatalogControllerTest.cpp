@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -258,6 +259,16 @@ TEST_F(GXMaskCatalogControllerTest, CopyPutsTheMasksTextureParametersOnTheClipbo
     const auto decoded = GXTextureParameters::decode(data->data(GXTextureParameters::pasteboardType));
     ASSERT_TRUE(decoded.isOk());
     EXPECT_FALSE(decoded.value().isEmpty());
+}
+
+TEST_F(GXMaskCatalogControllerTest, CopyIsEnabledOnlyWhileTheMaskIsOn)
+{
+    for (const bool on : {false, true}) {
+        mask(0)->setIsMask(on);
+        const std::unique_ptr<QMenu> menu = catalog->createContextMenu();
+        ASSERT_EQ(menu->actions().size(), 1);
+        EXPECT_EQ(menu->actions().first()->isEnabled(), on);
+    }
 }
 
 TEST_F(GXMaskCatalogControllerTest, TheStyleInspectorsMaskSectionHoldsTheCatalogue)

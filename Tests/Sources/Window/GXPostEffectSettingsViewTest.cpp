@@ -40,6 +40,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -428,6 +430,74 @@ TEST_F(GXPostEffectSettingsViewTest, EffectButtonsCloseThePopoverOfTheirTag)
     mine.setChecked(false);
     w.style()->popoverEffectsInspectorButton(&mine);
     EXPECT_FALSE(popover->isShown());
+}
+
+// The texts a person reads in a view: captions, titles, field texts and the
+// names read out for the controls, of the view and every widget it shows.
+QStringList visibleTexts(QWidget* root)
+{
+    QStringList texts;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    widgets.prepend(root);
+    for (QWidget* widget : std::as_const(widgets)) {
+        if (widget != root && !widget->isVisibleTo(root))
+            continue;
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            texts << label->text();
+        else if (auto* button = qobject_cast<QAbstractButton*>(widget))
+            texts << button->text();
+        else if (auto* field = qobject_cast<QLineEdit*>(widget))
+            texts << field->text();
+        texts << widget->accessibleName();
+    }
+    texts.removeAll(QString());
+    return texts;
+}
+
+// Every post effect's settings name its inputs in words: no control shows
+// or reads out an input's key ("inputTexture", "inputAmount", ...).
+TEST_F(GXPostEffectSettingsViewTest, SettingsShowDisplayNamesNotInputKeys)
+{
+    const QStringList effects{"GXDistortionFilter",   "GXSideDistortionFilter", "GXRoundnessFilter", "GXBrushFilter",
+                              "GXOuterDefectsFilter", "GXErosionFilter",        "GXMaskFilter",      "GXBlurFilter"};
+    for (const QString& effect : effects) {
+        SCOPED_TRACE(effect.toStdString());
+        Window w({effect});
+        GXPopoverContentView* view = w.openSettings(0);
+        ASSERT_NE(view, nullptr);
+        const QStringList keys = GXPostEffectSettingsView::inputsOfEffect(w.provider(), 0).keys;
+        ASSERT_FALSE(keys.isEmpty());
+        const QStringList texts = visibleTexts(view);
+        EXPECT_FALSE(texts.isEmpty());
+        for (const QString& text : texts) {
+            EXPECT_FALSE(keys.contains(text)) << text.toStdString();
+            EXPECT_FALSE(text.startsWith(QLatin1String("input")) && text.size() > 5 && text.at(5).isUpper())
+                << text.toStdString();
+        }
+        GXEffectsInspectorController::shared()->close();
+    }
+}
+
+TEST(GXPostEffectSettingsViewNames, DisplayNameIsTheAttributesElseTheKeyInWords)
+{
+    struct Case
+    {
+        const char* key;
+        const char* displayName;
+        const char* expected;
+    };
+    const Case cases[] = {{"inputLevel", "Brightness", "Brightness"}, {"inputTexture", "", "Texture"},
+                          {"inputX_Pan", "", "X Pan"},                {"inputMinValue", "", "Min Value"},
+                          {"X_Pan", "", "X Pan"},                     {"input", "", "input"},
+                          {"inputs", "", "inputs"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        QVariantMap attributes;
+        if (*c.displayName)
+            attributes.insert(kCIAttributeDisplayName, QString::fromLatin1(c.displayName));
+        EXPECT_EQ(GXPostEffectSettingsView::displayNameOfInput(QString::fromLatin1(c.key), attributes),
+                  QString::fromLatin1(c.expected));
+    }
 }
 
 // The texture wells ask the window's texture browser.

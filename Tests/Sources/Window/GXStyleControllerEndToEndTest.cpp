@@ -194,6 +194,47 @@ TEST_F(GXStyleControllerEndToEndTest, TypedStrokeWidthReachesTheCanvasAndUndoRes
     EXPECT_EQ(shot(), before);
 }
 
+// A distance and a direction typed into the drop shadow's fields, each
+// ended with Enter, are the shadow's values and move its picture on the
+// canvas; the pad follows.
+TEST_F(GXStyleControllerEndToEndTest, TypedShadowDistanceAndAngleReachTheCanvas)
+{
+    GX3Layer* layer = document->layerAtIndex(1);
+    GX3ShadowUnit* shadow = layer->styleUnit2D()->shadowUnit();
+    shadow->setIsShadow(true);
+    shadow->setColor(Qt::black);
+    shadow->setBlur(0);
+    ASSERT_TRUE(clickLayer(1));
+    style->shadowTabView()->setCurrentIndex(0);
+    struct Case
+    {
+        GXTextField* field;
+        const char* typed;
+        double offset, azimuth;
+    };
+    const Case cases[] = {{style->offSetShadowTextField(), "12", 12.0, 0.0},
+                          {style->azimuthShadowTextField(), "90", 12.0, 0.25}};
+    QImage previous = shot();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.field->setFocus();
+        c.field->selectAll();
+        QTest::keyClicks(c.field, QString::fromLatin1(c.typed));
+        QTest::keyClick(c.field, Qt::Key_Return);
+        EXPECT_NEAR(shadow->offset(), c.offset, 1e-9);
+        EXPECT_NEAR(shadow->azimuth(), c.azimuth, 1e-9);
+        EXPECT_NEAR(style->shadowSlider()->radius(), c.offset, 1e-9);
+        EXPECT_NEAR(style->shadowSlider()->angleDegree(), c.azimuth * 360.0, 1e-9);
+        const QImage next = shot();
+        EXPECT_NE(next, previous);
+        previous = next;
+    }
+    // Undo takes the direction back, and the field shows it again.
+    document->undoManager()->undo();
+    EXPECT_NEAR(shadow->azimuth(), 0.0, 1e-9);
+    EXPECT_NEAR(style->azimuthShadowTextField()->value().toDouble(), 0.0, 1e-9);
+}
+
 // The bound controls show the clicked layer and write every selected layer
 // through the document, one undo step each.
 TEST_F(GXStyleControllerEndToEndTest, BoundControlsShowAndWriteTheSelection)

@@ -276,7 +276,7 @@ TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)
     }
 }
 
-TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
+TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsAndSteerThePad)
 {
     using FieldOf = GXTextField* (GXStyleController::*)() const;
     struct Case
@@ -305,15 +305,27 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsOrSteerThePad)
         EXPECT_EQ(inspector.undoName(), localizedStyle(c.undoName));
     }
 
-    // An offset typed into the drop shadow's field moves the pad and writes nothing.
+    // An offset typed into the drop shadow's field moves the pad and is the
+    // units' offset, without an action name; the direction stays.
     StyleInspector inspector;
     inspector.controller.azimuthShadowTextField()->setValue(180);
     inspector.controller.offSetShadowTextField()->setValue(3);
     inspector.controller.shadowControls(inspector.controller.offSetShadowTextField());
     EXPECT_NEAR(inspector.controller.shadowSlider()->angleDegree(), 180.0, 1e-9);
     EXPECT_NEAR(inspector.controller.shadowSlider()->radius(), 3.0, 1e-9);
-    EXPECT_NEAR(inspector.layer(0)->styleUnit2D()->shadowUnit()->offset(), 0.0, 1e-9);
+    for (int i : {0, 1}) {
+        EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->offset(), 3.0, 1e-9);
+        EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->azimuth(), 0.0, 1e-9);
+    }
     EXPECT_EQ(inspector.undoName(), QString());
+    // The direction field writes the direction, in turns.
+    inspector.controller.shadowControls(inspector.controller.azimuthShadowTextField());
+    EXPECT_NEAR(inspector.layer(0)->styleUnit2D()->shadowUnit()->azimuth(), 0.5, 1e-9);
+    // The inner shadow's fields write the inner-shadow units alike.
+    inspector.controller.offSetInnerShadowTextField()->setValue(2);
+    inspector.controller.shadowControls(inspector.controller.offSetInnerShadowTextField());
+    EXPECT_NEAR(inspector.layer(1)->styleUnit2D()->innerShadowUnit()->offset(), 2.0, 1e-9);
+    EXPECT_NEAR(inspector.controller.innerShadowSlider()->radius(), 2.0, 1e-9);
 }
 
 TEST(GXStyleControllerTest, ClearingTheStrokeSelectionStillAnnouncesIt)

@@ -25,12 +25,14 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -288,7 +290,7 @@ TEST_F(GXTextInspectorControllerTest, EditingControlsFollowTheFlag)
 }
 
 // The first click on Font places the panel beside the button, 20 points to
-// the right and above it; the second leaves it where it is.
+// the right and above it, on the screen; the second leaves it where it is.
 TEST_F(GXTextInspectorControllerTest, FontButtonPlacesThePanelOnlyTheFirstTime)
 {
     GXApplication::installFontClasses();
@@ -299,11 +301,20 @@ TEST_F(GXTextInspectorControllerTest, FontButtonPlacesThePanelOnlyTheFirstTime)
     GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     ASSERT_NE(panel, nullptr);
     panel->hide();
+    // Smaller than the screen, whatever an earlier test left it at, so that
+    // a moved panel still fits and keeps its place.
+    panel->resize(420, 320);
 
     inspector.fontsButton()->click();
     EXPECT_TRUE(panel->isVisible());
+    // As far as the screen allows: the whole panel stays on it.
     const QPoint corner = inspector.fontsButton()->mapToGlobal(QPoint(inspector.fontsButton()->width() + 20, -20));
-    EXPECT_EQ(panel->pos(), QPoint(corner.x(), corner.y() - panel->height()));
+    const QRect area = panel->screen()->availableGeometry();
+    const QRect frame = panel->frameGeometry();
+    const QPoint wanted(corner.x(), corner.y() - panel->height());
+    EXPECT_EQ(panel->pos(), QPoint(std::clamp(wanted.x(), area.left(), area.right() + 1 - frame.width()),
+                                   std::clamp(wanted.y(), area.top(), area.bottom() + 1 - frame.height())));
+    EXPECT_TRUE(area.contains(frame));
     EXPECT_TRUE(defaults->boolForKey(GXTextInspectorController::GXFontsDialogFirstShown));
     // An empty selection becomes the whole text.
     EXPECT_EQ(inspector.textSelectionRange(), std::make_pair(qsizetype(0), qsizetype(2)));

@@ -16,6 +16,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/WindowAdditions.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QCheckBox>
@@ -416,6 +417,17 @@ TEST_F(GXTransformControllerTest, ResetRemovesTheTransformAndDisablesItsControls
     EXPECT_EQ(layer->transformUnit2D()->transformType(), 14);
 }
 
+TEST_F(GXTransformControllerTest, FixAspectHasNoCommandAndStaysDisabled)
+{
+    addLayer(14, -0.5, 0.2);
+    GXTransformController& controller = open({0});
+    controller.updateControls();
+    // The other geometry controls work; "Fix Aspect" would do nothing.
+    EXPECT_TRUE(controller.resetButton()->isEnabled());
+    EXPECT_TRUE(controller.fitToDocumentButton()->isEnabled());
+    EXPECT_FALSE(controller.fixAspectCheck()->isEnabled());
+}
+
 TEST_F(GXTransformControllerTest, ThreeDLayerShowsTheThreeDSet)
 {
     addLayer(103, 0.2, 0.1, true);
@@ -540,13 +552,17 @@ TEST_F(GXTransformControllerTest, ToolbarButtonOpensAndClosesThePopover)
     window->performCommand("toggleTransformPanelAction:", button);
     EXPECT_TRUE(controller->isShown());
     EXPECT_EQ(window->editView()->mode(), 4);
-    // Four fifths of the window's height, never taller than the screen.
+    // Four fifths of the window's height, never taller than the screen
+    // under the toolbar, which it leaves clear.
     const QWidget* popover = controller->transformPopover();
+    const QRect area = button->screen()->availableGeometry();
+    const QRect toolbar = WindowAdditions::toolbarFrame(button);
     const int expected = std::min(int(std::round(0.8 * window->frameGeometry().height())),
-                                  button->screen()->availableGeometry().height());
+                                  area.bottom() - std::max(toolbar.bottom(), area.top() - 1));
     // (Within the few points the style's polish may add to the controls.)
     EXPECT_NEAR(popover->height(), expected, 8);
-    EXPECT_TRUE(button->screen()->availableGeometry().contains(popover->geometry()));
+    EXPECT_TRUE(area.contains(popover->geometry()));
+    EXPECT_FALSE(popover->geometry().intersects(toolbar));
     EXPECT_FALSE(controller->stepperTransform()->isHidden());
     window->performCommand("toggleTransformPanelAction:", button);
     EXPECT_FALSE(controller->isShown());

@@ -186,15 +186,16 @@ TEST_F(GXWindowBrowserCommandsTest, TheGradientActionOpensAndClosesTheStylePrese
     EXPECT_FALSE(presets->isVisible());
 }
 
-TEST_F(GXWindowBrowserCommandsTest, TheEffectPopoverActionsAreTheWindows)
+TEST_F(GXWindowBrowserCommandsTest, TheEffectPopoverActionsAreTheWindowsAndDisabledWithoutTheirPanes)
 {
     for (const QByteArray action : {QByteArray("toggleEnvMapChoosePanel:"), QByteArray("toggleBumpMapChoosePanel:")}) {
         SCOPED_TRACE(action.constData());
+        // The window answers for them, with a document open, and keeps them
+        // disabled: nothing would open.
         GXCommandState state;
         ASSERT_TRUE(window->validateCommand(action, state));
-        EXPECT_TRUE(state.enabled);
-        // Their panes come with the effect pop-overs; asking opens nothing yet.
-        window->performCommand(action, button);
+        EXPECT_FALSE(state.enabled);
+        EXPECT_FALSE(run(*window, action, button));
         EXPECT_FALSE(window->styleController()->effectsInspectorController()->isShown());
     }
 }

@@ -7,6 +7,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Sources/Canvas/Clipboard/ClipboardOffer.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QScrollArea>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -25,52 +25,13 @@
 
 namespace {
 
-// xclip in the foreground, owning the clipboard with one type until it is
-// ended.
-class ClipboardOffer
-{
-public:
-    ClipboardOffer(const QString& type, const QString& file)
-    {
-        m_process.start(QStringLiteral("xclip"),
-                        {QStringLiteral("-quiet"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                         QStringLiteral("-t"), type, QStringLiteral("-i"), file});
-        m_started = m_process.waitForStarted();
-    }
-    ~ClipboardOffer()
-    {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
-    // Whether the clipboard came to offer the type (waits for the X server,
-    // a few seconds at most).
-    bool offers(const QString& type) const
-    {
-        const QDeadlineTimer deadline(10'000);
-        while (m_started && !deadline.hasExpired()) {
-            QCoreApplication::processEvents();
-            const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-            if (data && data->hasFormat(type))
-                return true;
-            QThread::msleep(20);
-        }
-        return false;
-    }
-
-private:
-    QProcess m_process;
-    bool m_started = false;
-};
-
 class GXViewPasteInterop : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
-            GTEST_SKIP() << "needs an X server";
-        if (QStandardPaths::findExecutable(QStringLiteral("xclip")).isEmpty())
-            GTEST_SKIP() << "xclip is not installed";
+        if (const char* missing = clipboardPeerMissing())
+            GTEST_SKIP() << missing;
         GXWorkspace::Locations locations;
         locations.container = m_container.path();
         GXWorkspace::setLocations(locations);

@@ -2,6 +2,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3LayerAdding.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
@@ -10,11 +11,14 @@
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <set>
 #include <vector>
 
 namespace {
@@ -67,6 +71,50 @@ TEST_F(GX3LayerAddingRenderTest, NewThreeDLayerRendersWithTheNewLayerMaterial)
     EXPECT_LT(opaque, w * h) << "the background stays clear";
     ASSERT_GT(opaque, 0);
     EXPECT_NEAR(sumX / opaque, w / 2.0, w / 8.0) << "centred in the document";
+}
+
+// A 3D text layer added as the add-layer menu adds it is lit: its export
+// shows the glyphs' faces and bevels in many shades, not the one flat grey
+// of ambient light alone (0.2 of the material: #333333), whichever
+// template the user chose last.
+TEST_F(GX3LayerAddingRenderTest, NewThreeDLayerIsLitAndShowsItsBevelsInTheExport)
+{
+    for (const QString& recent : {QString(), QStringLiteral("Metal/Gold"), QStringLiteral("Simple/Simple_03")}) {
+        SCOPED_TRACE(recent.toStdString());
+        if (recent.isEmpty())
+            defaults->removeObjectForKey(GX3LayerAdding::RecentMaterialTemplate);
+        else
+            defaults->setObject(recent, GX3LayerAdding::RecentMaterialTemplate);
+        GX3Document document;
+        document.setSize(QSizeF(400, 200));
+        document.setWritesPreviews(false);
+        const qsizetype index = GX3LayerAdding::addTextLayer(document, true);
+        ASSERT_EQ(index, 0);
+
+        const QImage picture = GX3DocumentExport::bitmapDocumentImageWithResolution(document, 72)
+                                   .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(picture.isNull());
+        std::set<int> shades;
+        int covered = 0;
+        int brightest = 0;
+        int darkest = 255;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                const QRgb pixel = picture.pixel(x, y);
+                if (qAlpha(pixel) < 250)
+                    continue;
+                const int grey = qGray(pixel);
+                shades.insert(grey / 4);
+                brightest = std::max(brightest, grey);
+                darkest = std::min(darkest, grey);
+                ++covered;
+            }
+        }
+        ASSERT_GT(covered, picture.width() * picture.height() / 50) << "the glyphs show";
+        EXPECT_GT(int(shades.size()), 8) << "more than one shade";
+        EXPECT_GT(brightest - darkest, 60) << "faces and bevels differ";
+        EXPECT_GT(brightest, 0x55) << "brighter than ambient light alone";
+    }
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -114,6 +115,31 @@ TEST_F(GXAddLayer3DEndToEndTest, A3DTextLayerFromTheMenuShowsWhereItIsAndUndoes)
     // document; nothing shows beyond the box (its edge pixels aside).
     EXPECT_GT(shown.inside, int(place.width() * place.height() / 20));
     EXPECT_LT(shown.outside, int(2 * (place.width() + place.height()) + 8));
+    // The layer is lit: inside its glyphs (away from their smoothed edges)
+    // faces and bevels show in many shades, not in the one grey of ambient
+    // light alone.
+    const QRect area = window.editView()->documentToWidget().mapRect(place).toAlignedRect();
+    const auto covered = [&](int x, int y) {
+        return after.rect().contains(x, y) && after.pixel(x, y) != before.pixel(x, y);
+    };
+    std::set<int> shades;
+    int brightest = 0, darkest = 255;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            bool inside = true;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    inside = inside && covered(x + dx, y + dy);
+            if (!inside)
+                continue;
+            const int grey = qGray(after.pixel(x, y));
+            shades.insert(grey / 4);
+            brightest = std::max(brightest, grey);
+            darkest = std::min(darkest, grey);
+        }
+    }
+    EXPECT_GT(int(shades.size()), 8);
+    EXPECT_GT(brightest - darkest, 60);
 
     window.performCommand("undo:", nullptr);
     EXPECT_EQ(document.layerCount(), 0);
