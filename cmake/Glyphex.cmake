@@ -152,15 +152,17 @@ function(glyphex_test name)
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
-  # Every test file includes GoogleTest: it is precompiled with the rest.
-  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h <gtest/gtest.h>)
+  # Every test file includes GoogleTest: it is precompiled with the rest,
+  # once for every test executable, by the test entry point
+  # (Tests/CMakeLists.txt), whose options match a test's.
+  target_precompile_headers(${name} REUSE_FROM GXTestMain)
   if(ARG_LABEL STREQUAL "gl")
     set(platform xcb)
   else()
     set(platform offscreen)
     set(ARG_LABEL plain)
   endif()
-  glyphex_unity_register(${name})
+  glyphex_unity_register(${name} BATCH ${GLYPHEX_UNITY_TEST_BATCH})
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES LABELS ${ARG_LABEL}
     ENVIRONMENT "QT_QPA_PLATFORM=${platform};GLYPHEX_RESOURCES=${CMAKE_SOURCE_DIR}/Resources")
@@ -170,7 +172,9 @@ endfunction()
 #
 # Most of a clean build is the compiler reading the same headers again for
 # every file. Each library, test executable and the benchmarks compile their
-# files in batches instead: one generated file per GLYPHEX_UNITY_BATCH files,
+# files in batches instead: one generated file per GLYPHEX_UNITY_BATCH files
+# (GLYPHEX_UNITY_TEST_BATCH for a test executable, whose files are compiled
+# without optimisation, so reading the headers is nearly all of their cost),
 # which includes them one after another (CMake's own unity build names the
 # files by absolute path, which would make every clone miss the compiler
 # cache; these name them from the tree's root, which every target has as
@@ -184,12 +188,19 @@ endfunction()
 # GLYPHEX_UNITY=OFF compiles every file on its own, as before.
 option(GLYPHEX_UNITY "Compile the files of each target in batches (unity build)" ON)
 set(GLYPHEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
+set(GLYPHEX_UNITY_TEST_BATCH 16 CACHE STRING "Files per unity batch of a test executable")
 # The one file that answers whether the authoring items are built: turning the
 # option rebuilds only it.
 set(GLYPHEX_UNITY_ALONE ${CMAKE_SOURCE_DIR}/Sources/Window/GXAuthoringPreviews.cpp)
 
+# BATCH n: files per batch for this target (GLYPHEX_UNITY_BATCH unless given).
 function(glyphex_unity_register target)
+  cmake_parse_arguments(ARG "" "BATCH" "" ${ARGN})
+  if(NOT ARG_BATCH)
+    set(ARG_BATCH ${GLYPHEX_UNITY_BATCH})
+  endif()
   set_property(GLOBAL APPEND PROPERTY GLYPHEX_UNITY_TARGETS ${target})
+  set_property(GLOBAL PROPERTY GLYPHEX_UNITY_BATCH_${target} ${ARG_BATCH})
 endfunction()
 
 function(_glyphex_all_targets dir out)
@@ -267,6 +278,7 @@ function(glyphex_unity_batches)
       endif()
     endforeach()
     list(SORT batched)
+    get_property(size GLOBAL PROPERTY GLYPHEX_UNITY_BATCH_${target})
     list(LENGTH batched count)
     if(count LESS 2)
       continue()
@@ -279,7 +291,7 @@ function(glyphex_unity_batches)
       file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
       string(APPEND text "#include \"${name}\"\n")
       math(EXPR index "${index} + 1")
-      if(index EQUAL GLYPHEX_UNITY_BATCH)
+      if(index EQUAL size)
         set(output ${bindir}/${target}_unity/batch_${batch}.cpp)
         file(CONFIGURE OUTPUT ${output} CONTENT "${text}" @ONLY)
         list(APPEND outputs ${output})

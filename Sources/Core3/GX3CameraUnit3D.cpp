@@ -91,7 +91,7 @@ std::optional<std::array<float, N>> numbersOf(const QVariantMap& dict, const QSt
     return numbers;
 }
 
-bool isFinite(const Ogre::Vector3& v)
+bool cameraPositionIsFinite(const Ogre::Vector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
@@ -117,7 +117,7 @@ GX3CameraUnit3D::~GX3CameraUnit3D() = default;
 
 void GX3CameraUnit3D::setPosition(const Ogre::Vector3& position)
 {
-    if (!isFinite(position)) {
+    if (!cameraPositionIsFinite(position)) {
         warnKept("position");
         return;
     }

@@ -34,7 +34,7 @@ constexpr double kPracticallyZero = 0.001;
 constexpr qint32 kCircleTransform = 14;
 constexpr qint32 kSinusTransform = 16;
 
-bool isFinite(const QSizeF& size)
+bool frameSizeIsFinite(const QSizeF& size)
 {
     return std::isfinite(size.width()) && std::isfinite(size.height());
 }
@@ -202,7 +202,7 @@ void GX3Layer::convert2D3D()
     }
 
     // A 3D object of infinite extent has no size a 2D frame could take.
-    if (isFinite(frameSize))
+    if (frameSizeIsFinite(frameSize))
         setSize(frameSize);
 }
 

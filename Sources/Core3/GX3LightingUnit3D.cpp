@@ -37,7 +37,7 @@ Ogre::ColourValue scaled(Ogre::ColourValue c, float factor)
 }
 
 // A wrong entry of an archive is left out, and said so with its key.
-void warnDropped(const QString& key, const QString& why)
+void warnDroppedLight(const QString& key, const QString& why)
 {
     qCWarning(lcEngine3D).noquote() << QStringLiteral("lighting: \"%1\" left out: %2").arg(key, why);
 }
@@ -255,7 +255,7 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
     QVariantMap newSpots;
     for (auto it = spots.cbegin(); it != spots.cend(); ++it) {
         if (it.value().typeId() != QMetaType::QVariantMap) {
-            warnDropped(it.key(), QStringLiteral("no spot dictionary"));
+            warnDroppedLight(it.key(), QStringLiteral("no spot dictionary"));
             continue;
         }
         const QVariantMap s = it.value().toMap();
@@ -266,7 +266,7 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
             if (!s.contains(key))
                 return std::nullopt;
             if (!finiteNumberAs<float>(s.value(key))) {
-                warnDropped(keyOf(key), QStringLiteral("no finite number"));
+                warnDroppedLight(keyOf(key), QStringLiteral("no finite number"));
                 return std::nullopt;
             }
             return s.value(key).toDouble();
@@ -296,7 +296,7 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
                 if (const auto c = colorOf(k.value()))
                     n.insert(key, ColorAdditions::archiveWithColor(*c));
                 else
-                    warnDropped(keyOf(key), QStringLiteral("no colour"));
+                    warnDroppedLight(keyOf(key), QStringLiteral("no colour"));
                 continue;
             }
             if (key.startsWith(QLatin1String("Attenuation"))) {
@@ -322,7 +322,7 @@ QVariantMap GX3LightingUnit3D::readSpots(const QVariantMap& spots)
             const GXPosition p = isPosition ? position.value<GXPosition>() : GXPosition();
             if (!isPosition || !PropertyListValues::isFiniteAs<float>(p.x())
                 || !PropertyListValues::isFiniteAs<float>(p.y()) || !PropertyListValues::isFiniteAs<float>(p.z())) {
-                warnDropped(keyOf(key_position), QStringLiteral("no finite position"));
+                warnDroppedLight(keyOf(key_position), QStringLiteral("no finite position"));
                 n.remove(key_position);
             }
         }
@@ -373,32 +373,32 @@ bool GX3LightingUnit3D::deserialize(const QVariantMap& dict, double)
         if (decoded && decoded->typeId() == QMetaType::QVariantMap)
             lights = decoded->toMap();
         else
-            warnDropped(key_lightData, decoded ? QStringLiteral("no dictionary") : decoded.error());
+            warnDroppedLight(key_lightData, decoded ? QStringLiteral("no dictionary") : decoded.error());
     }
     if (!lights && dict.contains(key_lightDictionary)) {
         if (dict.value(key_lightDictionary).typeId() == QMetaType::QVariantMap)
             lights = dict.value(key_lightDictionary).toMap();
         else
-            warnDropped(key_lightDictionary, QStringLiteral("no dictionary"));
+            warnDroppedLight(key_lightDictionary, QStringLiteral("no dictionary"));
     }
 
     if (lights) {
         const QVariant spots = lights->value(key_spotlights);
         if (spots.isValid() && spots.typeId() != QMetaType::QVariantMap)
-            warnDropped(key_spotlights, QStringLiteral("no dictionary"));
+            warnDroppedLight(key_spotlights, QStringLiteral("no dictionary"));
         setLightDictionary({{key_spotlights, readSpots(spots.toMap())}});
     }
     if (dict.contains(key_ambientLightColor)) {
         if (const auto c = colorOf(dict.value(key_ambientLightColor)))
             setAmbientLight(*c);
         else
-            warnDropped(key_ambientLightColor, QStringLiteral("no colour"));
+            warnDroppedLight(key_ambientLightColor, QStringLiteral("no colour"));
     }
     if (dict.contains(key_brightness)) {
         if (const auto brightness = PropertyListValues::finiteNumberAs<float>(dict.value(key_brightness)))
             setBrightness(*brightness);
         else
-            warnDropped(key_brightness, QStringLiteral("no finite number"));
+            warnDroppedLight(key_brightness, QStringLiteral("no finite number"));
     }
     setCacheInvalidate();
     return true;

@@ -37,7 +37,7 @@ float convertedOldGlossiness(float g)
 }
 
 // A wrong entry of a material archive is left out, and said so with its key.
-void warnDropped(const QString& key, const char* why)
+void warnDroppedMaterial(const QString& key, const char* why)
 {
     qCWarning(lcEngine3D).noquote() << QStringLiteral("material: \"%1\" left out: %2").arg(key, QLatin1String(why));
 }
@@ -56,7 +56,7 @@ std::optional<float> floatOf(const QVariantMap& dict, const QString& key)
     } else if (const std::optional<float> number = PropertyListValues::finiteNumberAs<float>(value)) {
         return number;
     }
-    warnDropped(key, "no finite number");
+    warnDroppedMaterial(key, "no finite number");
     return std::nullopt;
 }
 
@@ -74,7 +74,7 @@ std::optional<bool> boolOf(const QVariantMap& dict, const QString& key)
         return value.toBool();
     default:
         if (value.isValid())
-            warnDropped(key, "no flag or number");
+            warnDroppedMaterial(key, "no flag or number");
         return std::nullopt;
     }
 }

@@ -8,7 +8,7 @@
 
 namespace {
 
-QByteArray allBytes()
+QByteArray everySettingsByte()
 {
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
@@ -31,7 +31,7 @@ QSettings::SettingsMap awkwardValues()
     map.insert("GXLooksLikeData", QString("@ByteArray(not data)"));
     map.insert("GXNul", QString::fromUtf8("nul\0 1 then digits", 18));
     map.insert("GXUnicode", QString::fromUtf8("Ünïcødé 日本 🎨"));
-    map.insert("GXData", allBytes());
+    map.insert("GXData", everySettingsByte());
     map.insert("GXStoredForm", QByteArray("gxvalue1:{\"array\":[{\"string\":\"a, \\\"b\\\"\"}]}"));
     map.insert("GXEmptyData", QByteArray());
     map.insert("GXList", QStringList{"a", "b, c", " d ", "@e", ""});

@@ -28,7 +28,7 @@ namespace {
 // Runs the event loop until the condition holds or a generous deadline
 // passes (a hang fails the test instead of blocking it).
 template <class Condition>
-bool spinUntil(Condition condition)
+bool spinUntilServed(Condition condition)
 {
     QDeadlineTimer deadline(20000);
     while (!condition() && !deadline.hasExpired())
@@ -131,7 +131,7 @@ TEST_F(GXInstanceServerTest, ASecondLaunchHandsItsFilesOver)
                                                             {QUrl(QStringLiteral("glyphex:designGallery?display=yes"))});
         finished = true;
     });
-    spinUntil([&] { return finished; });
+    spinUntilServed([&] { return finished; });
     second.join();
     EXPECT_TRUE(delivered);
     EXPECT_EQ(files, QStringList{QStringLiteral("/tmp/a.gyx4")});
@@ -149,7 +149,7 @@ TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
     Client client(server.serverPath());
     ASSERT_TRUE(client.socket.waitForConnected(5000));
     client.send(editMessage(design.documentData()));
-    ASSERT_TRUE(spinUntil([&] { return !client.received.empty(); }));
+    ASSERT_TRUE(spinUntilServed([&] { return !client.received.empty(); }));
     EXPECT_EQ(client.received.front().command, LiveLinkMessage::kOpened);
     ASSERT_EQ(controller.documents().size(), 1);
     auto* document = qobject_cast<GX3Document*>(controller.documents().first());
@@ -161,7 +161,7 @@ TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
     document->layerAtIndex(0)->setTitle(QStringLiteral("Edited"));
     document->updateChangeCount(Document::ChangeType::Done);
     ASSERT_TRUE(controller.saveDocument(document));
-    ASSERT_TRUE(spinUntil([&] { return client.received.size() == 2; }));
+    ASSERT_TRUE(spinUntilServed([&] { return client.received.size() == 2; }));
     const LiveLinkMessage::Message& edited = client.received.back();
     EXPECT_EQ(edited.command, LiveLinkMessage::kEdited);
     EXPECT_TRUE(edited.tiff.startsWith("II*") || edited.tiff.startsWith("MM"));
@@ -177,7 +177,7 @@ TEST_F(GXInstanceServerTest, LinkedEditRoundTrip)
     QCborMap close;
     close.insert(LiveLinkMessage::kCommand, LiveLinkMessage::kClose);
     client.send(close);
-    ASSERT_TRUE(spinUntil([&] { return !controller.haveLink(document); }));
+    ASSERT_TRUE(spinUntilServed([&] { return !controller.haveLink(document); }));
     EXPECT_EQ(controller.documents().size(), 1);
     EXPECT_EQ(names, (QStringList{QStringLiteral("Graphics from Cover (Notes)"), QString()}));
 }
@@ -194,7 +194,7 @@ TEST_F(GXInstanceServerTest, BadMessagesAreRefused)
         Client client(server.serverPath());
         ASSERT_TRUE(client.socket.waitForConnected(5000));
         client.sendRaw(bytes);
-        ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }))
+        ASSERT_TRUE(spinUntilServed([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }))
             << bytes.left(16).toHex().toStdString();
         ASSERT_FALSE(client.received.empty());
         EXPECT_EQ(client.received.back().command, LiveLinkMessage::kError);
@@ -225,13 +225,13 @@ TEST_F(GXInstanceServerTest, ClosingALinkedDocumentOffersToSendItsEdits)
     Client client(server.serverPath());
     ASSERT_TRUE(client.socket.waitForConnected(5000));
     client.send(editMessage(design.documentData()));
-    ASSERT_TRUE(spinUntil([&] { return controller.documents().size() == 1; }));
+    ASSERT_TRUE(spinUntilServed([&] { return controller.documents().size() == 1; }));
     Document* document = controller.documents().first();
     document->updateChangeCount(Document::ChangeType::Done);
 
     EXPECT_TRUE(controller.closeDocument(document));
     EXPECT_EQ(delegate.questions, 1);
-    ASSERT_TRUE(spinUntil([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_TRUE(spinUntilServed([&] { return client.socket.state() == QLocalSocket::UnconnectedState; }));
     ASSERT_EQ(client.received.size(), 2);
     EXPECT_EQ(client.received.back().command, LiveLinkMessage::kEdited);
     EXPECT_TRUE(controller.documents().isEmpty());
@@ -269,7 +269,7 @@ TEST_F(GXInstanceServerTest, AHandOverIsAnsweredBeforeItsFilesOpen)
         delivered = GXInstanceServer::handOverToRunningInstance({QStringLiteral("/tmp/slow.gyx4")}, {}, 5000).delivered;
         finished = true;
     });
-    EXPECT_TRUE(spinUntil([&] { return finished.load(); }));
+    EXPECT_TRUE(spinUntilServed([&] { return finished.load(); }));
     second.join();
     EXPECT_TRUE(delivered);
     EXPECT_EQ(requests, 1);
@@ -294,7 +294,7 @@ TEST_F(GXInstanceServerTest, ConnectionsAreBounded)
         ASSERT_TRUE(clients.back()->socket.waitForConnected(5000));
     }
     // The ones past the limit are told and closed; the others stay.
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(spinUntilServed([&] {
         return std::count_if(clients.begin(), clients.end(), [](const auto& client) {
                    return client->socket.state() == QLocalSocket::UnconnectedState;
                }) == 2;
@@ -310,11 +310,11 @@ TEST_F(GXInstanceServerTest, ConnectionsAreBounded)
     // A place freed is a place for the next client.
     clients.front()->socket.disconnectFromServer();
     clients.erase(clients.begin());
-    ASSERT_TRUE(spinUntil([&] { return server.connectionCount() == 2; }));
+    ASSERT_TRUE(spinUntilServed([&] { return server.connectionCount() == 2; }));
     Client next(server.serverPath());
     ASSERT_TRUE(next.socket.waitForConnected(5000));
     next.sendRaw(paddedOpen(10));
-    ASSERT_TRUE(spinUntil([&] { return !next.received.empty(); }));
+    ASSERT_TRUE(spinUntilServed([&] { return !next.received.empty(); }));
     EXPECT_EQ(next.received.front().command, LiveLinkMessage::kOpened);
 }
 
@@ -331,10 +331,10 @@ TEST_F(GXInstanceServerTest, StalledClientsAreClosed)
         ASSERT_TRUE(client->socket.waitForConnected(5000));
     linked.send(editMessage(design.documentData()));
     halfway.sendRaw(paddedOpen(1000).left(500));
-    ASSERT_TRUE(spinUntil([&] { return !linked.received.empty(); }));
+    ASSERT_TRUE(spinUntilServed([&] { return !linked.received.empty(); }));
     EXPECT_EQ(linked.received.front().command, LiveLinkMessage::kOpened);
 
-    ASSERT_TRUE(spinUntil([&] {
+    ASSERT_TRUE(spinUntilServed([&] {
         return silent.socket.state() == QLocalSocket::UnconnectedState
                && halfway.socket.state() == QLocalSocket::UnconnectedState;
     }));
@@ -363,15 +363,15 @@ TEST_F(GXInstanceServerTest, PartMessagesAreBoundedAcrossClients)
     ASSERT_TRUE(first.socket.waitForConnected(5000));
     ASSERT_TRUE(second.socket.waitForConnected(5000));
     first.sendRaw(large.left(700 * 1024));
-    ASSERT_TRUE(spinUntil([&] { return server.bufferedBytes() == 700 * 1024; }));
+    ASSERT_TRUE(spinUntilServed([&] { return server.bufferedBytes() == 700 * 1024; }));
     second.sendRaw(large.left(500 * 1024));
-    ASSERT_TRUE(spinUntil([&] { return second.socket.state() == QLocalSocket::UnconnectedState; }));
+    ASSERT_TRUE(spinUntilServed([&] { return second.socket.state() == QLocalSocket::UnconnectedState; }));
     ASSERT_FALSE(second.received.empty());
     EXPECT_EQ(second.received.back().command, LiveLinkMessage::kError);
     EXPECT_TRUE(second.received.back().message.contains(QLatin1String("too much")));
 
     first.sendRaw(large.mid(700 * 1024));
-    ASSERT_TRUE(spinUntil([&] { return !first.received.empty(); }));
+    ASSERT_TRUE(spinUntilServed([&] { return !first.received.empty(); }));
     EXPECT_EQ(first.received.front().command, LiveLinkMessage::kOpened);
     EXPECT_EQ(server.bufferedBytes(), 0);
 }

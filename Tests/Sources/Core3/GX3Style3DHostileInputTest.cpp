@@ -38,7 +38,7 @@ bool logged(const QString& part)
     return false;
 }
 
-QVariantList numbers(std::initializer_list<double> values)
+QVariantList hostileNumbers(std::initializer_list<double> values)
 {
     QVariantList list;
     for (double v : values)
@@ -76,21 +76,21 @@ TEST_F(GX3Style3DHostileInputTest, CameraValuesAreHeldToTheEngineRanges)
          [](const C& c) { EXPECT_DOUBLE_EQ(c.aspectRatio(), C::kMinAspectRatio); }},
         {"zero orientation",
          [](C& c) { c.setOrientation(Ogre::Quaternion(0, 0, 0, 0)); },
-         {{C::key_orientation, numbers({0, 0, 0, 0})}},
+         {{C::key_orientation, hostileNumbers({0, 0, 0, 0})}},
          [](const C& c) { EXPECT_EQ(c.orientation(), Ogre::Quaternion::IDENTITY); }},
         {"orientation of length 2",
          [](C& c) { c.setOrientation(Ogre::Quaternion(0, 0, 2, 0)); },
-         {{C::key_orientation, numbers({0, 0, 2, 0})}},
+         {{C::key_orientation, hostileNumbers({0, 0, 2, 0})}},
          [](const C& c) { EXPECT_EQ(c.orientation(), Ogre::Quaternion(0, 0, 1, 0)); }},
         {"zero yaw axis", [](C& c) { c.setFixedYaw(true, Ogre::Vector3::ZERO); },
-         {{C::key_yawFixed, true}, {C::key_fixedYawAxis, numbers({0, 0, 0})}},
+         {{C::key_yawFixed, true}, {C::key_fixedYawAxis, hostileNumbers({0, 0, 0})}},
          [](const C& c) { EXPECT_EQ(c.fixedYawAxis(), Ogre::Vector3::UNIT_Y); }},
         {"position beyond single precision",
          [](C& c) { c.setPosition(Ogre::Vector3(float(kInfinity), 0, 0)); },
-         {{C::key_position, numbers({1.0e300, -1.0e300, 1.0e39})}},
+         {{C::key_position, hostileNumbers({1.0e300, -1.0e300, 1.0e39})}},
          [](const C& c) { EXPECT_EQ(c.position(), Ogre::Vector3(0, 0, 50)); }},
         {"position far away", [](C& c) { c.setPosition(Ogre::Vector3(0, 0, 1.0e9f)); },
-         {{C::key_position, numbers({0, 0, 1.0e9})}},
+         {{C::key_position, hostileNumbers({0, 0, 1.0e9})}},
          [](const C& c) { EXPECT_EQ(c.position(), Ogre::Vector3(0, 0, C::kMaxCoordinate)); }},
     };
     for (const CameraCase& test : cases) {
@@ -113,7 +113,7 @@ TEST_F(GX3Style3DHostileInputTest, CameraEntriesOfTheWrongKindAreLoggedAndIgnore
     GX3CameraUnit3D camera;
     LogCapture log;
     camera.deserialize({{GX3CameraUnit3D::key_FOVy, QStringLiteral("wide")},
-                        {GX3CameraUnit3D::key_position, numbers({1, 2})}},
+                        {GX3CameraUnit3D::key_position, hostileNumbers({1, 2})}},
                        GX3Unit::archiveBuildWithoutNumber);
     EXPECT_FLOAT_EQ(camera.FOVy(), float(M_PI / 4));
     EXPECT_EQ(camera.position(), Ogre::Vector3(0, 0, 50));

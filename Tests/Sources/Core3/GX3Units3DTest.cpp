@@ -24,7 +24,7 @@ protected:
     void SetUp() override { registerCore3ArchiveCoders(); }
 };
 
-QVariantList numbers(std::initializer_list<double> values)
+QVariantList unitNumbers(std::initializer_list<double> values)
 {
     QVariantList list;
     for (double v : values)
@@ -82,7 +82,7 @@ TEST_F(GX3Units3DTest, CameraArchiveWithoutOrPartialValuesKeepsOrResets)
     };
     const Case cases[] = {
         {"absent", QVariant(), QVariant(), QVariant()},
-        {"three numbers", numbers({1, 0, 0}), numbers({1, 2}), numbers({1, 0, 0, 0})},
+        {"three numbers", unitNumbers({1, 0, 0}), unitNumbers({1, 2}), unitNumbers({1, 0, 0, 0})},
         {"not numbers", QVariant("x"), QVariantList{1, "y", 3}, QVariant(42)},
     };
     for (const Case& c : cases) {
