@@ -70,22 +70,26 @@ void registerImageCoders()
             const ArchivedPicture picture = value.value<ArchivedPicture>();
             encoder.encodeInt(kFlagsKey, kArchivedImageFlags);
             encoder.encodeString(kSizeKey, stringFromSize(picture.size));
-            encoder.encodeObjectList(kRepresentationsKey,
-                                     {QVariant(QVariantList{QVariant(qint64(0)),
-                                                            QVariant::fromValue(ArchivedBitmapRep{picture.encoded})})});
+            // An array of pairs [kind, representation], kind 0 the representation itself.
+            encoder.encodeObject(kRepresentationsKey,
+                                 QVariant(QVariantList{QVariant(QVariantList{
+                                     QVariant(qint64(0)), QVariant::fromValue(ArchivedBitmapRep{picture.encoded})})}));
         };
         image.decode = [](ArchiveDecoder& decoder) -> Result<QVariant> {
             const QStringList parts{kBitmapClass, QStringLiteral("NSArray"), QStringLiteral("NSMutableArray")};
-            Result<QVariantList> representations = decoder.decodeObjectList(kRepresentationsKey, parts);
-            if (!representations)
-                return Result<QVariant>::failure(representations.error());
+            Result<QVariant> list = decoder.decodeObject(kRepresentationsKey, parts);
+            if (!list)
+                return Result<QVariant>::failure(list.error());
+            if (list->typeId() != QMetaType::QVariantList)
+                return Result<QVariant>::failure(QStringLiteral("NSImage: \"NSReps\" is no array"));
+            const QVariantList representations = list->toList();
             ArchivedPicture picture;
             if (decoder.containsValueForKey(kSizeKey)) {
                 Result<QString> size = decoder.decodeString(kSizeKey);
                 if (size)
                     picture.size = sizeFromString(*size);
             }
-            for (const QVariant& entry : *representations) {
+            for (const QVariant& entry : representations) {
                 // A pair [kind, representation]; kind 0 holds the representation itself.
                 const QVariantList pair = entry.toList();
                 const QVariant rep = pair.size() == 2 ? pair.at(1) : entry;

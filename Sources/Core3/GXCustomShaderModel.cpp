@@ -1,7 +1,6 @@
 #include "Sources/Core3/GXCustomShaderModel.h"
 
 #include "Platform/CoreImage/CIImageConversions.h"
-#include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/SequentialArchive.h"
 #include "Platform/Graphics/ImageArchive.h"
@@ -87,16 +86,21 @@ QVariantMap GXCustomShaderModel::customShaderDictionaryFromImage(const Image& pi
 
 QVariantMap GXCustomShaderModel::defaultBall()
 {
-    static std::once_flag once;
+    // Read once per bundle (tests and tools move the bundle).
+    static std::mutex guard;
+    static QString readFrom;
     static QVariantMap ball;
-    std::call_once(once, [] {
-        const QString path = QDir(ApplicationFolders::bundleResourcesPath()).filePath(defaultBallResource);
+    const QString path = QDir::cleanPath(GXWorkspace::contentPath() + QStringLiteral("/../") + defaultBallResource);
+    std::lock_guard<std::mutex> lock(guard);
+    if (path != readFrom) {
+        readFrom = path;
+        ball.clear();
         Result<QVariant> read = PropertyList::readFile(path);
         if (read && read->typeId() == QMetaType::QVariantMap)
             ball = read->toMap();
         else
             qCWarning(lcStyle2D) << "no default ball";
-    });
+    }
     return ball;
 }
 

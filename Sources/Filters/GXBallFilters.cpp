@@ -303,7 +303,11 @@ CIImage conusHeightMap(int kernelIndex)
     static CIImage made[2];
     std::call_once(once[kernelIndex], [kernelIndex] {
         const CIKernel kernel = GXKernelLoader::kernel(ConusFilter::kernelFile, kernelIndex);
-        Image circle = GXWorkspace::loadImageByName(ConusFilter::circlePictureName);
+        // Read from its file: the named-picture registry is the main thread's.
+        const QString file = GXWorkspace::pathForImageResource(ConusFilter::circlePictureName);
+        Result<Image> read = file.isEmpty() ? Result<Image>::failure(QStringLiteral("no circle picture"))
+                                            : Image::imageWithContentsOfFile(file);
+        Image circle = read ? *read : Image();
         if (!kernel.isValid() || circle.isNull()) {
             qCWarning(lcFilters) << "ConusFilter: no circle picture or kernel";
             return;
