@@ -83,8 +83,13 @@ BENCHMARK(BM_ShadingBall_ColourBallWithFourHighlights)
 static void BM_ShadingBall_MiniatureFromStoredPreview(benchmark::State& state)
 {
     GXShaderCalculator calculator;
-    for (auto _ : state)
-        benchmark::DoNotOptimize(calculator.getMiniImageForXmlFile(QStringLiteral("Shaders/Glossy/Red Glossy.xml")));
+    for (auto _ : state) {
+        const Image miniature = calculator.getMiniImageForXmlFile(QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
+        if (miniature.isNull()) {
+            state.SkipWithError("the shipped ball has no readable miniature");
+            return;
+        }
+    }
 }
 BENCHMARK(BM_ShadingBall_MiniatureFromStoredPreview)->Unit(benchmark::kMicrosecond);
 
