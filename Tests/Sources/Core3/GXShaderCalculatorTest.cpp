@@ -8,8 +8,10 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QBuffer>
+#include <QDirIterator>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -399,4 +401,37 @@ TEST_F(GXShaderCalculatorTest, PortableFormHasArraysAndBase64Pictures)
     ASSERT_EQ(half.size(), 4);
     EXPECT_EQ(half.at(0).toDouble(), 1.0);
     EXPECT_NEAR(half.at(3).toDouble(), 0.5, 1e-4);
+}
+
+// Every colour ball the application ships, and its default ball: a
+// 65-point miniature and a lit 1024-pixel ball.
+TEST(GXShaderCalculatorShippedTest, ShippedBallsRenderAndKeepTheirMiniatures)
+{
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
+    QStringList balls;
+    QDirIterator it(GXWorkspace::contentPath() + QStringLiteral("/Shaders"), {QStringLiteral("*.xml")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        balls.append(it.next());
+    balls.append(QDir::cleanPath(GXWorkspace::contentPath() + QStringLiteral("/../DefaultBall.xml")));
+    EXPECT_GE(balls.size(), 7);
+    GXShaderCalculator calculator;
+    for (const QString& ball : balls) {
+        const QString name = ball.startsWith(GXWorkspace::contentPath())
+                                 ? ball.mid(GXWorkspace::contentPath().size() + 1)
+                                 : QString();
+        const Result<QVariant> stored = PropertyList::readFile(ball);
+        ASSERT_TRUE(stored) << ball.toStdString();
+        const Result<Image> miniature =
+            ImageArchive::imageFromKeyedArchive(stored->toMap().value("miniatureKeyedData").toByteArray());
+        ASSERT_TRUE(miniature) << ball.toStdString() << ": " << miniature.error().toStdString();
+        EXPECT_EQ(miniature->size(), QSizeF(65, 65));
+        if (name.isEmpty())
+            continue;
+        EXPECT_EQ(calculator.getImage(name, 0).extent(), QRectF(0, 0, 1024, 1024)) << name.toStdString();
+        EXPECT_FALSE(calculator.getMiniImageForXmlFile(name).isNull()) << name.toStdString();
+    }
+    GXWorkspace::setLocations({});
 }
