@@ -94,7 +94,11 @@ CIKernel makeBallLightKernel()
             }
             float nx, ny, nz;
             ballNormal(profile, ux, uy, d2, nx, ny, nz);
-            const float facing = std::max(nx * lx + ny * ly + nz * lz, 0.0f);
+            const float facing = nx * lx + ny * ly + nz * lz;
+            if (!(facing > 0.0f)) {
+                s.out[i] = in;
+                continue;
+            }
             const float edge = std::clamp(nz * 4.0f / border, 0.0f, 1.0f);
             // A spot of 1 lights the brightest point to a little under
             // full strength, so that several lights still add up visibly.
