@@ -4,9 +4,15 @@
 #include "Platform/CoreImage/CISampler.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Filters/GXKernelLoader.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Platform/CoreImage/CIImageAdditions.h"
+#include "Sources/Foundation/ImageAdditions.h"
+
+#include <QLoggingCategory>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <numbers>
 
 namespace {
@@ -30,10 +36,41 @@ CIKernel makeCircleKernel()
     });
 }
 
-// The sphere: Blinn's highlight for a viewer in front, fading at the rim.
-CIKernel makeSphereKernel()
+enum class BallProfile { ball, hill, cosine };
+
+// The unit normal of the profile at (u, v), r² = d2 < 1 (the lighting
+// model in the header).
+inline void ballNormal(BallProfile profile, float u, float v, float d2, float& nx, float& ny, float& nz)
 {
-    return CIColorKernel(QStringLiteral("specularBall"), [](const CIColorKernelSpan& s) {
+    if (profile == BallProfile::ball) {
+        nx = u;
+        ny = v;
+        nz = std::sqrt(std::max(1.0f - d2, 0.0f));
+        return;
+    }
+    float slope; // −z'(r) / r
+    if (profile == BallProfile::hill) {
+        slope = 4.0f * (1.0f - d2);
+    } else {
+        const float r = std::sqrt(d2);
+        constexpr float pi = std::numbers::pi_v<float>;
+        slope = r > 1e-6f ? 0.5f * pi * std::sin(pi * r) / r : 0.5f * pi * pi;
+    }
+    nx = slope * u;
+    ny = slope * v;
+    nz = 1.0f;
+    const float length = std::sqrt(nx * nx + ny * ny + 1.0f);
+    nx /= length;
+    ny /= length;
+    nz /= length;
+}
+
+// One light on the profile's surface: brightest where the normal faces it.
+template <BallProfile profile>
+CIKernel makeBallLightKernel()
+{
+    static const char* const names[] = {"specularBall", "specularHill", "specularCosine"};
+    return CIColorKernel(QString::fromLatin1(names[int(profile)]), [](const CIColorKernelSpan& s) {
         const float size = s.values[0][0];
         const F4 light = s.values[1];
         const float azimuth = s.values[2][0];
@@ -42,38 +79,58 @@ CIKernel makeSphereKernel()
         const float spot = s.values[5][0];
         const float border = std::max(s.values[6][0], 1e-3f);
         const float r = size * 0.5f;
-        // Towards the light, and halfway between it and the viewer.
         const float lx = std::cos(elevation) * std::cos(azimuth);
         const float ly = std::cos(elevation) * std::sin(azimuth);
         const float lz = std::sin(elevation);
-        float hx = lx, hy = ly, hz = lz + 1.0f;
-        const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-        if (hl > 0.0f) {
-            hx /= hl;
-            hy /= hl;
-            hz /= hl;
-        }
+        const bool dark = !(light[0] > 0.0f || light[1] > 0.0f || light[2] > 0.0f) || !(spot != 0.0f);
         const float uy = r > 0.0f ? (float(s.y) + 0.5f - r) / r : 2.0f;
         for (int i = 0; i < s.count; ++i) {
             const F4 in = s.in[0][i];
             const float ux = r > 0.0f ? (float(s.x + i) + 0.5f - r) / r : 2.0f;
             const float d2 = ux * ux + uy * uy;
-            if (!(in[3] > 0.0f) || d2 >= 1.0f || !std::isfinite(d2)) {
+            if (dark || !(in[3] > 0.0f) || d2 >= 1.0f || !std::isfinite(d2)) {
                 s.out[i] = in;
                 continue;
             }
-            const float nz = std::sqrt(1.0f - d2);
-            const float facing = std::max(ux * hx + uy * hy + nz * hz, 0.0f);
+            float nx, ny, nz;
+            ballNormal(profile, ux, uy, d2, nx, ny, nz);
+            const float facing = nx * lx + ny * ly + nz * lz;
+            if (!(facing > 0.0f)) {
+                s.out[i] = in;
+                continue;
+            }
             const float edge = std::clamp(nz * 4.0f / border, 0.0f, 1.0f);
             // A spot of 1 lights the brightest point to a little under
             // full strength, so that several lights still add up visibly.
             const float amount = std::pow(facing, shine) * spot * 0.4f * edge * in[3];
             F4 out = in;
             for (int c = 0; c < 3; ++c)
-                out[c] = std::min(in[3], in[c] + light[c] * amount);
+                out[c] = std::clamp(in[c] + light[c] * amount, 0.0f, in[3]);
             s.out[i] = out;
         }
     });
+}
+
+// The height maps over the circle picture: kernel 0 the ball's dome,
+// kernel 1 the cone, each times the picture's alpha.
+template <BallProfile profile>
+CIKernel makeHeightMapKernel()
+{
+    return CIColorKernel(profile == BallProfile::ball ? QStringLiteral("conusBall") : QStringLiteral("conusCone"),
+                         [](const CIColorKernelSpan& s) {
+                             const float size = s.values[0][0];
+                             const float r = size * 0.5f;
+                             const float uy = r > 0.0f ? (float(s.y) + 0.5f - r) / r : 2.0f;
+                             for (int i = 0; i < s.count; ++i) {
+                                 const float alpha = std::clamp(s.in[0][i][3], 0.0f, 1.0f);
+                                 const float ux = r > 0.0f ? (float(s.x + i) + 0.5f - r) / r : 2.0f;
+                                 const float d2 = std::min(ux * ux + uy * uy, 1.0f);
+                                 const float height = profile == BallProfile::ball ? std::sqrt(1.0f - d2)
+                                                                                   : 1.0f - std::sqrt(d2);
+                                 const float g = height * alpha;
+                                 s.out[i] = F4{g, g, g, alpha};
+                             }
+                         });
 }
 
 const QVariant white = QVariant::fromValue(CIColor(1, 1, 1, 1));
@@ -150,7 +207,9 @@ const GXFilter::ClassDescription& GXSpecularFilterNew::description()
 GXSpecularFilterNew::GXSpecularFilterNew() : CIFilter(className, description().inputKeys())
 {
     GXFilterCatalog::registerAll();
-    static const bool declared = GXKernelLoader::registerKernel(kernelFile, 0, &makeSphereKernel);
+    static const bool declared = GXKernelLoader::registerKernel(kernelFile, 0, &makeBallLightKernel<BallProfile::ball>)
+                                 && GXKernelLoader::registerKernel(kernelFile, 1, &makeBallLightKernel<BallProfile::hill>)
+                                 && GXKernelLoader::registerKernel(kernelFile, 2, &makeBallLightKernel<BallProfile::cosine>);
     Q_UNUSED(declared);
 }
 
@@ -214,4 +273,70 @@ CIImage CustomShaderFilter::outputImage()
     light.setValue(QVariant(float(numberValue(GXSpecularFilterNew::spotKey))), GXSpecularFilterNew::spotKey);
     light.setValue(QVariant(float(numberValue(GXSpecularFilterNew::borderKey))), GXSpecularFilterNew::borderKey);
     return light.outputImage();
+}
+
+// ---- Height maps ---------------------------------------------------------------
+
+const GXFilter::ClassDescription& ConusFilter::description()
+{
+    using A = GXFilter::InputAttributes;
+    static const GXFilter::ClassDescription described{
+        className,
+        QStringLiteral("Conus Filter"),
+        {kCICategoryStillImage, QStringLiteral("CICategoryInterlaced"), kCICategoryNonSquarePixels},
+        {A::scalar(inputNumberShapeKey, 0, 9, 0, 1)},
+        0.0,
+    };
+    return described;
+}
+
+ConusFilter::ConusFilter() : CIFilter(className, description().inputKeys())
+{
+    GXFilterCatalog::registerAll();
+    static const bool declared = GXKernelLoader::registerKernel(kernelFile, 0, &makeHeightMapKernel<BallProfile::ball>)
+                                 && GXKernelLoader::registerKernel(kernelFile, 1, &makeHeightMapKernel<BallProfile::hill>);
+    Q_UNUSED(declared);
+}
+
+namespace {
+
+// The map of one kernel over the circle picture, rendered to pixels once.
+CIImage conusHeightMap(int kernelIndex)
+{
+    static std::once_flag once[2];
+    static CIImage made[2];
+    std::call_once(once[kernelIndex], [kernelIndex] {
+        const CIKernel kernel = GXKernelLoader::kernel(ConusFilter::kernelFile, kernelIndex);
+        // Read from its file: the named-picture registry is the main thread's.
+        const QString file = GXWorkspace::pathForImageResource(ConusFilter::circlePictureName);
+        Result<Image> read = file.isEmpty() ? Result<Image>::failure(QStringLiteral("no circle picture"))
+                                            : Image::imageWithContentsOfFile(file);
+        Image circle = read ? *read : Image();
+        if (!kernel.isValid() || circle.isNull()) {
+            qCWarning(lcFilters) << "ConusFilter: no circle picture or kernel";
+            return;
+        }
+        const CIImage picture = ImageAdditions::ciImage(circle);
+        const QRectF extent = picture.extent();
+        if (extent.isEmpty() || CIImage::isInfinite(extent))
+            return;
+        const CIImage placed = picture.imageByApplyingTransform(QTransform::fromTranslate(-extent.x(), -extent.y()));
+        const CISampler source(placed);
+        made[kernelIndex] = renderedImage(CIColorKernel(kernel).applyWithExtent(
+            source.definition(), {QVariant::fromValue(source), QVariant(float(extent.width()))}));
+    });
+    return made[kernelIndex];
+}
+
+} // namespace
+
+CIImage ConusFilter::outputImage()
+{
+    const double value = numberValue(inputNumberShapeKey);
+    const int shape = std::isfinite(value) ? int(value) : -1;
+    if (shape < 0 || shape > 2) {
+        qCWarning(lcFilters) << "error num in ConusFilter";
+        return CIImage();
+    }
+    return conusHeightMap(shape == 0 ? 0 : 1);
 }

@@ -5,7 +5,24 @@
 
 #include <memory>
 
-// The filters of the shading balls that the light locator's preview uses.
+// The filters of the shading balls: the disc, the lighting kernels of the
+// three ball shapes and the height maps of the shapes.
+//
+// The lighting model. Over the square of side `size`, (u, v) is a point in
+// radii from the centre, r = |(u, v)|; the disc r < 1 carries a surface
+// whose normal n follows the shape's profile z(r):
+//   0 ball    z = sqrt(1 - r²)      n = (u, v, sqrt(1 - r²))
+//   1 hill    z = (1 - r²)²         n ∝ (4 (1 - r²) u, 4 (1 - r²) v, 1)
+//   2 cosine  z = (1 + cos πr) / 2  n ∝ (π/2 · sin(πr)/r · u, … v, 1)
+// The light's direction is L = (cos e cos a, cos e sin a, sin e) for the
+// azimuth a (counter-clockwise from +x, y up) and elevation e. A light
+// adds  colour × max(n·L, 0)^shine × spot × 0.4 × edge × alpha  to the
+// input, clamped to its alpha (premultiplied), where edge =
+// clamp(4 n_z / border, 0, 1) dims it where the surface turns away from
+// the viewer. The brightest point is where the normal faces the light: on
+// the ball at cos(e) × radius from the centre in the azimuth's direction,
+// beyond the centre when e > π/2. A black light adds nothing; pixels
+// outside the disc or transparent stay as they are, so passes chain.
 
 // A filled disc: the circle inscribed in the square (0, 0)–(size, size) in
 // "color", transparent outside, cropped to that square.
@@ -22,13 +39,11 @@ public:
     CIImage outputImage() override;
 };
 
-// The lighting kernels of the balls: the input image with a specular light
-// of "specColor" added for a surface over the square of side "size". The
-// light comes from "azimuth" (radians, counter-clockwise from +x, y up) at
-// "elevation" (its point on the surface lies cos(elevation) of the radius
-// from the centre); "specShine" is its shininess, "spot" its strength and
-// "border" how far towards the rim it reaches. Transparent pixels stay
-// transparent, so passes chain. Kernel 0 is the sphere.
+// The lighting kernels of the balls: the input image with a light of
+// "specColor" added for a surface over the square of side "size" (the
+// lighting model above). "specShine" is the light's shininess, "spot" its
+// strength and "border" how far towards the rim it reaches. Kernel 0 is the
+// ball, 1 the hill, 2 the cosine profile.
 class GXSpecularFilterNew : public CIFilter
 {
 public:
@@ -41,8 +56,7 @@ public:
     static inline const QString spotKey = QStringLiteral("spot");
     static inline const QString borderKey = QStringLiteral("border");
     static inline const QString kernelFile = QStringLiteral("SpecularFilterNew");
-    // The kernels built here; the hill and cosine profiles come later.
-    static constexpr int kernelCount = 1;
+    static constexpr int kernelCount = 3;
 
     static const GXFilter::ClassDescription& description();
     GXSpecularFilterNew();
@@ -76,4 +90,22 @@ public:
 
 private:
     std::shared_ptr<GXSpecularFilterNew> m_specular;
+};
+
+// The height maps of the ball shapes over the picture "circle" (a white
+// disc): grey height times the picture's alpha, 1 at the top. Shape 0 the
+// ball's dome, 1 and 2 the cone; any other shape logs "error num in
+// ConusFilter" and gives an empty image. Each map is made once per
+// process, whichever thread asks first, and shared by every instance.
+class ConusFilter : public CIFilter
+{
+public:
+    static inline const QString className = QStringLiteral("ConusFilter");
+    static inline const QString inputNumberShapeKey = QStringLiteral("inputNumberShape");
+    static inline const QString kernelFile = QStringLiteral("ConusFilter0");
+    static inline const QString circlePictureName = QStringLiteral("circle");
+
+    static const GXFilter::ClassDescription& description();
+    ConusFilter();
+    CIImage outputImage() override;
 };

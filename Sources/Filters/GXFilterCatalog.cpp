@@ -48,6 +48,7 @@ void registerAll()
         GXFilter::registerFilterClass<GXCircleCreatorFilter>();
         GXFilter::registerFilterClass<GXSpecularFilterNew>();
         GXFilter::registerFilterClass<CustomShaderFilter>();
+        GXFilter::registerFilterClass<ConusFilter>();
     });
 }
 

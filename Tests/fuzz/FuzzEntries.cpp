@@ -1,6 +1,7 @@
 #include "FuzzEntries.h"
 
 #include "Platform/AppKit/LiveLinkMessage.h"
+#include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/ArchiveCoderRegistry.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -12,6 +13,8 @@
 #include "Sources/Core3/GX3MaterialUnit3D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3UnitFactory.h"
+#include "Sources/Core3/GXCustomShaderModel.h"
+#include "Sources/Core3/GXShaderCalculator.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXWebFontDownloader.h"
@@ -325,6 +328,34 @@ void styleFile(const uint8_t* data, size_t size)
         (void)layer3D.styleUnit3D()->serialize();
 }
 
+// A shader file: the ball renderer's reading and ball (at the smallest
+// size), its miniature and image-ball test, and the ball editor's reading.
+void shaderFile(const uint8_t* data, size_t size)
+{
+    useScratchContainer();
+    const QString folder = GXWorkspace::getSandboxDataPath() + QStringLiteral("/Shaders/Custom");
+    QDir().mkpath(folder);
+    const QString file = folder + QStringLiteral("/Fuzz.xml");
+    {
+        QFile out(file);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return;
+        out.write(bytes(data, size));
+    }
+    GXShaderCalculator calculator;
+    calculator.setKoeffBallSize(1);
+    const CIImage ball = calculator.getImage(file, int(size % 4));
+    if (!ball.isEmpty()) {
+        const QRectF extent = ball.extent();
+        if (extent.width() <= 1024 && extent.height() <= 1024)
+            (void)CIContext().createBitmap(ball, QRectF(extent.topLeft(), QSizeF(8, 8)));
+    }
+    (void)calculator.getMiniImageForXmlFile(file);
+    (void)GXShaderCalculator::isCustomImageForXmlFile(file);
+    GXCustomShaderModel editor;
+    (void)editor.openXMLFile(file);
+}
+
 // A material template: the user's own, by name, into a 3D layer's material,
 // and one dropped as a layer file.
 void materialTemplate(const uint8_t* data, size_t size)
@@ -394,6 +425,7 @@ const std::vector<Entry>& coreEntries()
         {"package_folder", packageFolder},
         {"style_file", styleFile},
         {"material_template", materialTemplate},
+        {"shader_file", shaderFile},
         {"webfont_file", webFontFile},
     };
     return entries;

@@ -178,7 +178,7 @@ TEST_F(GX3ShaderUnitTest, OldEmbeddedShaderIsWrittenUnderANewNameNotIntoTheCusto
     EXPECT_EQ(GXWorkspace::readCustomShaderDictionaryFromFile(*file).value(QStringLiteral("azimuth")).toDouble(), 0.5);
 }
 
-TEST_F(GX3ShaderUnitTest, ImageBallIsTheMaterialAndDescriptionsFallBackToTheirMiniature)
+TEST_F(GX3ShaderUnitTest, ImageBallIsTheMaterialAndDescriptionsAreRendered)
 {
     writeBall(GXWorkspace::shadersPath() + QStringLiteral("/Basic/Red.png"), Qt::red);
     GX3Shader ball;
@@ -190,7 +190,7 @@ TEST_F(GX3ShaderUnitTest, ImageBallIsTheMaterialAndDescriptionsFallBackToTheirMi
     ball.setShaderShape(1);
     EXPECT_FALSE(ball.cacheValid());
 
-    // A colour ball has no renderer yet: its stored miniature shows.
+    // A colour ball is rendered: the lit 1024-pixel disc, not its miniature.
     QImage miniature(8, 4, QImage::Format_RGB32);
     miniature.fill(Qt::blue);
     QByteArray png;
@@ -198,10 +198,10 @@ TEST_F(GX3ShaderUnitTest, ImageBallIsTheMaterialAndDescriptionsFallBackToTheirMi
     buffer.open(QIODevice::WriteOnly);
     miniature.save(&buffer, "PNG");
     const QString description = GXWorkspace::shadersPath() + QStringLiteral("/Basic/Blue.xml");
-    writeFile(description, GXWorkspace::XMLData(QVariantMap{{"version", 3}, {"miniature", png}}));
+    writeFile(description, GXWorkspace::XMLData(QVariantMap{{"version", 3}, {"elevation", 1.0}, {"miniature", png}}));
     GX3Shader blue;
     blue.setPath(description);
-    EXPECT_EQ(blue.shaderImage().extent(), QRectF(0, 0, 8, 4));
+    EXPECT_EQ(blue.shaderImage().extent(), QRectF(0, 0, 1024, 1024));
     // Nothing readable: no image, logged.
     GX3Shader none;
     none.setPath(QStringLiteral("Shaders/Basic/None.xml"));

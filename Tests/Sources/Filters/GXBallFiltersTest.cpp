@@ -121,3 +121,55 @@ TEST(GXBallFilters, LightFromTheRightBrightensTheRightHalf)
     EXPECT_EQ(lit.pixel(0, 0)[3], 0.0f);
     EXPECT_NEAR(redOf(unlit, 32, 64), redOf(unlit, 0, 32), 1e-3);
 }
+
+// The hill and cosine kernels light their own profiles; a number past the
+// three kernels keeps the one chosen.
+TEST(GXBallFilters, ShapesSelectTheirLightingKernels)
+{
+    const CIImage ball = disc(64, CIColor(0.1, 0.1, 0.1, 1));
+    const std::shared_ptr<CIFilter> f = withDefaults("CustomShaderFilter");
+    auto* shader = dynamic_cast<CustomShaderFilter*>(f.get());
+    ASSERT_NE(shader, nullptr);
+    set(*f, kCIInputImageKey, ball);
+    set(*f, "azimuth", 0.5);
+    set(*f, "elevation", 0.9);
+    set(*f, "specShine", 1.0);
+    set(*f, "spot", 1.0);
+    double sums[3];
+    for (int shape = 0; shape < 3; ++shape) {
+        shader->setShapeNumber(shape);
+        EXPECT_EQ(shader->specularFilter().kernelNumber(), shape);
+        const CIBitmap lit = render(f->outputImage(), QRectF(0, 0, 64, 64));
+        sums[shape] = redOf(lit, 0, 64);
+        EXPECT_EQ(lit.pixel(0, 0)[3], 0.0f);
+    }
+    EXPECT_NE(sums[0], sums[1]);
+    EXPECT_NE(sums[1], sums[2]);
+    shader->setShapeNumber(7);
+    EXPECT_EQ(shader->specularFilter().kernelNumber(), 2);
+}
+
+// Shape 0 the dome, 1 and 2 the same cone, made once; 3 gives nothing.
+TEST(GXBallFilters, ConusFilterMakesTheShapesHeightMaps)
+{
+    const std::shared_ptr<CIFilter> f = withDefaults("ConusFilter");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(CIFilter::localizedNameForFilterName("ConusFilter"), QStringLiteral("Conus Filter"));
+    CIImage maps[3];
+    for (int shape = 0; shape < 3; ++shape) {
+        set(*f, "inputNumberShape", shape);
+        maps[shape] = f->outputImage();
+        ASSERT_FALSE(maps[shape].isEmpty()) << shape;
+    }
+    const CIBitmap dome = render(maps[0], maps[0].extent());
+    const CIBitmap cone = render(maps[1], maps[1].extent());
+    const int c = dome.width() / 2;
+    EXPECT_GT(dome.pixel(c, c)[0], 0.95f);
+    EXPECT_GT(cone.pixel(c, c)[0], 0.95f);
+    // Halfway out the dome stands higher than the cone.
+    EXPECT_GT(dome.pixel(c + c / 2, c)[0], cone.pixel(c + c / 2, c)[0] + 0.2f);
+    const CIBitmap again = render(maps[2], maps[2].extent());
+    EXPECT_EQ(again.pixel(c + c / 2, c)[0], cone.pixel(c + c / 2, c)[0]);
+    set(*f, "inputNumberShape", 3);
+    EXPECT_TRUE(f->outputImage().isEmpty());
+}

@@ -1,0 +1,98 @@
+// A text layer whose shading fill names a colour ball of the content
+// library, opened through the application: its export image and the canvas
+// show the lit ball's colours (its red body and its white highlight), not
+// the fallback material.
+#include "Sources/Application/GXApplicationUI.h"
+
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/CIImageConversions.h"
+#include "Platform/Text/AttributedString.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3ShaderUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TextDataSource.h"
+#include "Tests/Support/WindowRoadSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class GXShadingBallRoadTest : public WindowRoadTest
+{
+};
+
+// How many pixels of the picture are strongly red and how many nearly white
+// inside the text.
+struct ShadingBallTally
+{
+    int red = 0;
+    int light = 0;
+};
+
+ShadingBallTally shadingBallTally(const QImage& picture)
+{
+    ShadingBallTally tally;
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < pixels.height(); ++y)
+        for (int x = 0; x < pixels.width(); ++x) {
+            const QColor c = QColor::fromRgba(pixels.pixel(x, y));
+            if (c.alpha() < 200)
+                continue;
+            if (c.red() > 120 && c.green() < 80 && c.blue() < 80)
+                ++tally.red;
+            // The highlight on the red body: light, but still reddish (the
+            // canvas's checkerboard is white and grey).
+            if (c.red() > 230 && c.green() > 110 && c.red() - c.green() > 12 && c.red() - c.blue() > 12)
+                ++tally.light;
+        }
+    return tally;
+}
+
+} // namespace
+
+TEST_F(GXShadingBallRoadTest, ALibraryColourBallLightsTheTextsShadingFill)
+{
+    GXApplicationUI ui;
+    GX3Document design;
+    design.setWritesPreviews(false);
+    design.setSize(QSizeF(600, 400));
+    std::shared_ptr<GX3Layer> made = GX3Layer::defaultLayer3D(false, design.size());
+    const QVariantMap attributes{
+        {AttributedString::fontAttributeName, QVariant::fromValue(QFont(QStringLiteral("DejaVu Sans"), 160, QFont::Black))}};
+    qobject_cast<GX3TextDataSource*>(made->dataSource())->setText(AttributedString(QStringLiteral("OX"), attributes));
+    GX3StyleUnit2D* madeStyle = made->styleUnit2D();
+    madeStyle->setFillType(GX3StyleUnit2D::FillShading);
+    madeStyle->shaderUnit()->setPathToShaderFile(QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
+    // A round surface, so that its slopes meet the ball's highlights.
+    madeStyle->shaderUnit()->setRadiusHFFM(25);
+    design.addLayer(made);
+    const QString path = save(design, QStringLiteral("Shading.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    GX3Layer* layer = document->layers().front().get();
+    EXPECT_EQ(layer->styleUnit2D()->fillType(), GX3StyleUnit2D::FillShading);
+
+    // The export image: the text in the ball's red with its highlight.
+    const QRectF page(QPointF(0, 0), document->size());
+    const CIImage exported = layer->exportImageWithRect(
+        QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
+    const ShadingBallTally inExport = shadingBallTally(qImageFromCIImage(exported));
+    EXPECT_GT(inExport.red, 2000);
+    EXPECT_GT(inExport.light, 20);
+
+    // The canvas shows the same.
+    const ShadingBallTally onCanvas = shadingBallTally(shot(window));
+    EXPECT_GT(onCanvas.red, 2000);
+    EXPECT_GT(onCanvas.light, 20);
+
+    window->document()->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}
