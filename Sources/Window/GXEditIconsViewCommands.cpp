@@ -344,7 +344,7 @@ void GXEditIconsView::duplicate()
     path.appendPath(moved);
     IndexSet selection = m_selection;
     selection.erase(qsizetype(m_selection.size()) - 1);
-    m_selection = reversedIndexSetWithMaxIndex(selection, path.elementCount() - 1);
+    m_selection = ValueAdditions::reversedIndexSetWithMaxIndex(selection, path.elementCount() - 1);
     beginStep();
     setBezierPath(path);
     endStep();

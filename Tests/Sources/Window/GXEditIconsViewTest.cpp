@@ -289,8 +289,9 @@ TEST_F(GXEditIconsViewTest, DraggedPointsSnapToTheGridAndThePoints)
         send(QEvent::MouseMove, QPointF(c.toX, 120), c.modifiers);
         EXPECT_EQ(view->bezierPath().element(0).points[0].x(), c.expectedX);
         EXPECT_EQ(!view->snapGuidelinesX().empty(), c.guide);
-        if (c.guide)
+        if (c.guide) {
             EXPECT_EQ(view->snapGuidelinesX().front().x(), c.expectedX);
+        }
         send(QEvent::MouseButtonRelease, QPointF(c.toX, 120), c.modifiers);
         EXPECT_TRUE(view->snapGuidelinesX().empty());
         // One exact undo step.
