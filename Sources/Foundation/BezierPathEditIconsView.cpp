@@ -635,10 +635,22 @@ BezierPath bezierPathWithoutUselessPoints(const BezierPath& path)
     bool needed = leadingEmpty;
     for (qsizetype i = 1; !needed && i <= count - 3; ++i)
         needed = emptyRunAt(i);
+    // The trailing move-to belongs on the start of the sub-path it follows
+    // (the first point of a single outline).
+    auto startBeforeTrailingMove = [](const BezierPath& p) -> std::optional<QPointF> {
+        const qsizetype n = p.elementCount();
+        if (n < 2 || editKind(p, n - 1) != Kind::MoveTo)
+            return std::nullopt;
+        const qsizetype start = indexOfPreviousMoveToPointForElementIndex(p, n - 1);
+        if (start < 0)
+            return std::nullopt;
+        return editElement(p, start).points[0];
+    };
     const BezierPath::Element& last = path.elements().back();
-    if (!needed && last.type == Kind::MoveTo && editKind(path, 0) != Kind::ClosePath
-        && last.points[0] != mainPointForElementIndex(path, 0))
-        needed = true;
+    if (!needed && last.type == Kind::MoveTo) {
+        const std::optional<QPointF> start = startBeforeTrailingMove(path);
+        needed = start && *start != last.points[0];
+    }
     if (!needed)
         return path;
 
@@ -651,9 +663,10 @@ BezierPath bezierPathWithoutUselessPoints(const BezierPath& path)
             continue;
         }
         const BezierPath::Element& element = editElement(path, i);
-        // The trailing move-to goes on the outline's first point.
         if (i == count - 1 && element.type == Kind::MoveTo && !out.isEmpty()) {
-            out.moveTo(mainPointForElementIndex(out, 0));
+            out.moveTo(element.points[0]);
+            if (const std::optional<QPointF> start = startBeforeTrailingMove(out))
+                out.moveTo(*start);
             continue;
         }
         editAppendCopy(out, element);

@@ -611,7 +611,8 @@ void GXEditIconsView::dragLine(const QPointF& point, Qt::KeyboardModifiers modif
     BezierPath base = EIP::lastElement(m_bezier) == BezierPathElement::LineTo
                           ? EIP::bezierPathByRemovedLastElement(m_bezier)
                           : m_bezier;
-    QPointF q = EIP::snapPoint(m_bezier, point, kEditIconsCatchAccuracy);
+    // The segment being dragged is no candidate of its own.
+    QPointF q = EIP::snapPoint(base, point, kEditIconsCatchAccuracy);
     if (!modifiers.testFlag(Qt::ControlModifier)) {
         QPointF shift(0, 0);
         const std::vector<double> xs{q.x()};

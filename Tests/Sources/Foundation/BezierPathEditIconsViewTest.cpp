@@ -229,10 +229,13 @@ TEST(BezierPathEditIconsViewTest, SeveralRemovalsTakeTheSeamOnce)
 {
     const BezierPath path = editIconsTriangle();
     const BezierPath out = EIP::bezierPathWithoutElementsSet(path, {0, 3, 5});
-    // The seam pair (0, 3) goes once: the triangle keeps two points.
-    const auto points = EIP::mainPointsWithLastMoveTo(out, false);
-    ASSERT_TRUE(points);
-    EXPECT_EQ(points->size(), 2u);
+    // The seam pair (0, 3) is removed once, through its end: the straight
+    // line back to the start goes and the close-path draws that side.
+    ASSERT_EQ(out.elementCount(), 5);
+    EXPECT_EQ(out.element(0).points[0], QPointF(0, 0));
+    EXPECT_EQ(out.element(3).type, EIKind::ClosePath);
+    // The trailing move-to is never removed.
+    EXPECT_EQ(EIP::bezierPathWithoutElementsSet(path, {5}), path);
 }
 
 TEST(BezierPathEditIconsViewTest, MarkersForASelectedSeamPoint)

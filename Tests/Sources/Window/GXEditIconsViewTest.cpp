@@ -327,7 +327,7 @@ TEST_F(GXEditIconsViewTest, RubberBandAndArrowNudgesAreUndoable)
     view->setGridVisible(false);
     useUnfitted(editViewPolyline({QPointF(100, 100), QPointF(200, 100), QPointF(150, 200)}, true));
     dragFromTo(QPointF(90, 90), QPointF(210, 110));
-    EXPECT_EQ(view->selection(), (IndexSet{0, 1, 5}));
+    EXPECT_EQ(view->selection(), (IndexSet{0, 1, 4}));
     const BezierPath before = view->bezierPath();
     key(Qt::Key_Left);
     key(Qt::Key_Up, Qt::ShiftModifier);
