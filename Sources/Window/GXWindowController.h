@@ -594,7 +594,6 @@ private:
     GXContentReplacement* m_contentReplacement = nullptr;
     QToolButton* m_documentSizeButton = nullptr;
     GXDocumentSetupController* m_documentSetupController = nullptr;
-    // The process's one shape editor unless a test hands another.
     GXEditIconsController* m_editIconsController = nullptr;
     std::function<bool()> m_customParticlesSaver;
     GXMaterialPane* m_materialPane = nullptr;
