@@ -13,6 +13,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QAbstractButton>
+#include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QPainter>
@@ -100,9 +101,16 @@ void GXEditIconsView::loadBezierPath(const std::optional<BezierPath>& path)
 
 void GXEditIconsView::setBezierPath(const BezierPath& path)
 {
+    // Every registration goes into a group of the view's own, so no step
+    // waits for the end of an event to close.
+    const bool ownGroup = m_undoManager->groupingLevel() == 0;
+    if (ownGroup)
+        m_undoManager->beginUndoGrouping();
     const BezierPath old = m_bezier;
     m_undoManager->registerUndoWithTarget(this, [this, old] { setBezierPath(old); });
     setBezierPathDirectly(path);
+    if (ownGroup)
+        m_undoManager->endUndoGrouping();
 }
 
 void GXEditIconsView::setBezierPathDirectly(const BezierPath& path)
@@ -238,6 +246,13 @@ QPointF GXEditIconsView::widgetPoint(const QPointF& point) const { return {point
 // ---- Tools ------------------------------------------------------------------------------------
 
 void GXEditIconsView::setTool(Tool tool) { m_tool = tool; }
+
+void GXEditIconsView::setActiveTool(Tool tool)
+{
+    setTool(tool);
+    updateControls();
+    update();
+}
 
 void GXEditIconsView::selectButtonClick()
 {
@@ -439,7 +454,8 @@ void GXEditIconsView::press(const QPointF& point, Qt::KeyboardModifiers modifier
         break;
     }
     // The gesture takes every mouse event until the release.
-    if (m_gesture.kind != Gesture::None && isVisible())
+    if (m_gesture.kind != Gesture::None && isVisible()
+        && QGuiApplication::platformName() != QLatin1String("offscreen"))
         grabMouse();
     update();
 }

@@ -51,7 +51,8 @@ public:
     // (or no elements) starts an empty drawing with the straight tool.
     void loadBezierPath(const std::optional<BezierPath>& path);
     const BezierPath& bezierPath() const { return m_bezier; }
-    // Replaces the path as one undoable change.
+    // Replaces the path as one undoable change (a step of its own unless a
+    // step is being recorded).
     void setBezierPath(const BezierPath& path);
     void moveTo(const QPointF& point);
     void lineTo(const QPointF& point);
@@ -60,6 +61,9 @@ public:
 
     // ---- State ---------------------------------------------------------------------------
     Tool activeTool() const { return m_tool; }
+    // Makes a tool active as its button does, without the button's other
+    // effects (closing an open path, clearing the selection).
+    void setActiveTool(Tool tool);
     int drawingState() const { return m_drawingState; }
     const IndexSet& selection() const { return m_selection; }
     void setSelection(const IndexSet& selection);

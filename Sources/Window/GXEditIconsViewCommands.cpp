@@ -180,9 +180,7 @@ void GXEditIconsView::makeCornerPoint()
     }
     // A step even when nothing changed, as the command promises one.
     beginStep();
-    const BezierPath old = m_bezier;
-    m_undoManager->registerUndoWithTarget(this, [this, old] { setBezierPath(old); });
-    setBezierPathDirectly(path);
+    setBezierPath(path);
     endStep();
     updateControls();
 }

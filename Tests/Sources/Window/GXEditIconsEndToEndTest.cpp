@@ -34,13 +34,24 @@ protected:
     void SetUp() override { GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults)); }
     void TearDown() override { GXWorkspace::setLocations({}); }
 
+    // The canvas with nothing selected, once its pictures have settled (a
+    // picture made at another zoom is shown scaled until its own render lands).
     static QImage editShapeShot(GXWindowController& window)
     {
         GXView* canvas = window.editView();
         canvas->setSelectedLayerIndexes(IndexSet());
-        canvas->grab();
-        GXCALayer::finishPendingRenders();
-        return canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage last;
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            canvas->grab();
+            GXCALayer::finishPendingRenders();
+            QCoreApplication::processEvents();
+            QImage shot = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+            if (shot == last)
+                return shot;
+            last = shot;
+            QTest::qWait(20);
+        }
+        return last;
     }
 
     // Drags the editor's first point 20 to the right with snapping off (Ctrl

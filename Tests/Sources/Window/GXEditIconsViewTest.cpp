@@ -107,8 +107,8 @@ protected:
     {
         view->setBezierPath(path);
         view->undoManager()->removeAllActions();
-        if (tool == GXEditIconsView::Tool::Select)
-            view->selectButtonClick();
+        view->setSelection({});
+        view->setActiveTool(tool);
     }
     QImage render(double ratio)
     {
@@ -188,9 +188,11 @@ TEST_F(GXEditIconsViewTest, ChangingShiftDuringTheDragReRunsTheStep)
     send(QEvent::MouseButtonPress, QPointF(80, 13));
     send(QEvent::MouseMove, QPointF(90, 13));
     EXPECT_EQ(view->bezierPath().elements().back().endPoint(), QPointF(90, 13));
-    key(Qt::Key_Shift, Qt::ShiftModifier);
+    // As the window system reports them: the state before the key, which
+    // Qt turns into the state after it.
+    key(Qt::Key_Shift, Qt::NoModifier);
     EXPECT_EQ(view->bezierPath().elements().back().endPoint(), QPointF(90, 0));
-    key(Qt::Key_Shift, Qt::NoModifier, QEvent::KeyRelease);
+    key(Qt::Key_Shift, Qt::ShiftModifier, QEvent::KeyRelease);
     send(QEvent::MouseButtonRelease, QPointF(90, 13));
     EXPECT_EQ(view->bezierPath().elements().back().endPoint(), QPointF(90, 13));
 }
@@ -271,17 +273,17 @@ TEST_F(GXEditIconsViewTest, DraggedPointsSnapToTheGridAndThePoints)
         bool grid;
         double expectedX;
         bool guide;
+        double otherX; // another point of the outline, a target too
     };
     const Case cases[] = {
-        {"57 goes to the grid line", 57, Qt::NoModifier, true, 50, true},
-        {"60 is 10 away", 60, Qt::NoModifier, true, 60, false},
-        {"Ctrl switches snapping off", 57, Qt::ControlModifier, true, 57, false},
-        {"Ctrl switches it on without grid", 57, Qt::ControlModifier, false, 54, true},
+        {"57 goes to the grid line", 57, Qt::NoModifier, true, 50, true, 240},
+        {"60 is 10 away", 60, Qt::NoModifier, true, 60, false, 240},
+        {"Ctrl switches snapping off", 57, Qt::ControlModifier, true, 57, false, 54},
+        {"Ctrl switches it on without grid", 57, Qt::ControlModifier, false, 54, true, 54},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // Element 1 at x 54 is a target before the grid lines in the list.
-        useUnfitted(editViewPolyline({QPointF(20, 120), QPointF(54, 250), QPointF(300, 250)}));
+        useUnfitted(editViewPolyline({QPointF(20, 120), QPointF(c.otherX, 250), QPointF(300, 250)}));
         view->setGridVisible(c.grid);
         view->setSelection({});
         const BezierPath before = view->bezierPath();
