@@ -17,12 +17,12 @@
 
 namespace {
 
-// A closed star-like outline of 1,997 points: 2,000 elements with the
+// A closed star-like outline of 1,998 points: 2,000 elements with the
 // close-path and the trailing move-to.
 BezierPath editIconsBenchOutline()
 {
     BezierPath path;
-    const int points = 1997;
+    const int points = 1998;
     for (int i = 0; i < points; ++i) {
         const double angle = 2 * std::numbers::pi * i / points;
         const double radius = 150 + (i % 2 ? 30 : 0);

@@ -318,26 +318,35 @@ std::optional<std::vector<QPointF>> controlPoints(const BezierPath& path)
 
 void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tailPoint)
 {
-    QPainterPath markers;
+    std::vector<QRectF> squares;
+    std::vector<QRectF> circles;
     QPainterPath tail;
     const qsizetype count = editCount(path);
+    // The pixel centres, with the painter's transformation worked out once.
+    const QTransform toDevice = GraphicsContextAdditions::currentTransform(painter);
+    bool invertible = false;
+    const QTransform fromDevice = toDevice.inverted(&invertible);
     auto box = [&](const QPointF& point, qreal side) {
-        const QPointF corner = GraphicsContextAdditions::prettyPoint(painter, point) - QPointF(side / 2, side / 2);
-        return QRectF(corner, QSizeF(side, side));
+        QPointF centre = point;
+        const QPointF device = toDevice.map(point);
+        if (invertible && std::isfinite(device.x()) && std::isfinite(device.y()))
+            centre = fromDevice.map(QPointF(std::floor(device.x()) + 0.5, std::floor(device.y()) + 0.5));
+        return QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
     };
+    squares.reserve(size_t(count));
     for (qsizetype i = 0; i < count; ++i) {
         const BezierPath::Element& element = editElement(path, i);
         switch (element.type) {
         case Kind::MoveTo:
             if (i == count - 1 && !tailPoint)
                 break;
-            markers.addRect(box(element.points[0], 6));
+            squares.push_back(box(element.points[0], 6));
             break;
         case Kind::LineTo:
-            markers.addRect(box(element.points[0], 6));
+            squares.push_back(box(element.points[0], 6));
             break;
         case Kind::CurveTo:
-            markers.addEllipse(box(element.points[2], 6));
+            circles.push_back(box(element.points[2], 6));
             break;
         case Kind::ClosePath:
             break;
@@ -353,7 +362,10 @@ void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tai
     painter.save();
     painter.setBrush(QColor::fromRgbF(1, 1, 1, 0.8f));
     painter.setPen(QPen(QColor::fromRgbF(0, 0, 0.5f, 1), 0.5));
-    painter.drawPath(markers);
+    if (!squares.empty())
+        painter.drawRects(squares.data(), int(squares.size()));
+    for (const QRectF& circle : circles)
+        painter.drawEllipse(circle);
     if (!tail.isEmpty()) {
         QColor blue(Qt::blue);
         blue.setAlphaF(0.5f);

@@ -120,7 +120,9 @@ void GXEditIconsView::setBezierPathDirectly(const BezierPath& path)
     m_bezier.setLineWidth(1);
     m_bezier.setLineCapStyle(LineCapStyle::Round);
     m_bezier.setLineJoinStyle(LineJoinStyle::Round);
-    resetCursorRects();
+    // During a gesture the cursor table waits for the release.
+    if (m_gesture.kind == Gesture::None)
+        resetCursorRects();
     update();
 }
 
@@ -560,6 +562,7 @@ void GXEditIconsView::release(const QPointF& point, Qt::KeyboardModifiers modifi
         return;
     }
     m_gesture = GestureState();
+    resetCursorRects();
     update();
 }
 
