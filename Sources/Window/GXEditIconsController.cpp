@@ -188,6 +188,14 @@ void GXEditIconsController::build()
     connect(redo, &QAction::triggered, m_view, &GXEditIconsView::redo);
     dialog->addAction(redo);
 
+    // Duplicate (Ctrl+D) copies a wholly selected outline, as the Edit menu does in the document.
+    auto* duplicate = new QAction(dialog);
+    duplicate->setObjectName(QStringLiteral("editIconsDuplicate"));
+    duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
+    duplicate->setShortcutContext(Qt::WindowShortcut);
+    connect(duplicate, &QAction::triggered, m_view, &GXEditIconsView::duplicate);
+    dialog->addAction(duplicate);
+
     connect(m_view, &GXEditIconsView::markersLocationChanged, this, &GXEditIconsController::setMarkersLocation);
     connect(m_view, &GXEditIconsView::completed, dialog, [dialog](int code) { dialog->done(code); });
     connect(dialog, &QDialog::finished, this, &GXEditIconsController::finish);

@@ -575,6 +575,15 @@ TEST_F(GXEditIconsViewTest, RulersAndTheSheet)
     undo->trigger();
     EXPECT_EQ(sheet.bezierPath(), loaded);
 
+    // Ctrl+D duplicates the wholly selected outline.
+    auto* duplicate = sheet.window()->findChild<QAction*>(QStringLiteral("editIconsDuplicate"));
+    ASSERT_NE(duplicate, nullptr);
+    EXPECT_EQ(duplicate->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_D));
+    sheet.view()->selectAll();
+    const qsizetype elements = sheet.bezierPath().elementCount();
+    duplicate->trigger();
+    EXPECT_EQ(sheet.bezierPath().elementCount(), 2 * elements - 1);
+
     sheet.button(QStringLiteral("cancelButton"))->click();
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(sheet.window()->isVisible());
