@@ -26,6 +26,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXEditIconsController.h"
 #include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFontPanel.h"
@@ -96,6 +97,7 @@ GXWindowController::GXWindowController(QWidget* parent)
     setWindowTitle(tr("Untitled"));
     resize(1280, 800);
     m_customParticlesSaver = [this] { return bool(saveCustomParticlesForSelectedLayer()); };
+    m_editIconsController = GXEditIconsController::sharedEditIconsController();
     openWindows().append(this);
 
     m_parking = new QWidget(this);

@@ -11,6 +11,8 @@
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEditIconsController.h"
+#include "Sources/Window/GXEditIconsRuler.h"
+#include "Sources/Window/GXEditIconsView.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXPenToolStarter.h"
 #include "Tests/Support/TestWorkspace.h"
@@ -30,40 +32,13 @@
 
 namespace {
 
-// Stands in for the shape editor: remembers what it was prepared with and
-// ends when the test says so, handing back the outline it was given.
-class StubShapeEditor : public GXEditIconsController
+// Ends the real shape editor as the user would: the outline drawn, then OK
+// (1) or Cancel (0).
+void endShapeEditor(GXEditIconsController& editor, const BezierPath& result, int code)
 {
-public:
-    void prepareWithBezierPath(const std::optional<BezierPath>& path, qint32 units) override
-    {
-        ++prepareCount;
-        prepared = path;
-        preparedUnits = units;
-    }
-    void beginSheetForWindow(QWidget* window, DidEnd didEnd) override
-    {
-        parent = window;
-        m_didEnd = std::move(didEnd);
-    }
-    BezierPath bezierPath() const override { return result; }
-    void end(int code)
-    {
-        DidEnd didEnd = std::move(m_didEnd);
-        m_didEnd = nullptr;
-        ASSERT_TRUE(didEnd);
-        didEnd(code);
-    }
-
-    int prepareCount = 0;
-    std::optional<BezierPath> prepared;
-    qint32 preparedUnits = -1;
-    QWidget* parent = nullptr;
-    BezierPath result;
-
-private:
-    DidEnd m_didEnd;
-};
+    editor.view()->setBezierPath(result);
+    editor.view()->complete(code);
+}
 
 class RecordingSheetPenTool : public GXPenToolStarter
 {
@@ -89,7 +64,6 @@ protected:
     {
         window.reset();
         document.reset();
-        editor = StubShapeEditor();
         penTool.moved.clear();
         measurementChanges = 0;
         document = std::make_unique<GX3Document>();
@@ -172,7 +146,7 @@ protected:
     std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
-    StubShapeEditor editor;
+    GXEditIconsController editor;
     RecordingSheetPenTool penTool;
     QObject context;
     int measurementChanges = 0;
@@ -288,15 +262,16 @@ TEST_F(GXWindowSheetCommandsTest, EditShapeKeepsAreaAndCentreAndUndoes)
     QAction sender;
     ASSERT_TRUE(run("editIcons:", &sender));
 
-    ASSERT_EQ(editor.prepareCount, 1);
-    ASSERT_TRUE(editor.prepared.has_value());
-    EXPECT_FALSE(editor.prepared->isEmpty());
-    EXPECT_EQ(editor.preparedUnits, GXDocumentSetupController::kUnitInches);
-    EXPECT_EQ(editor.parent, window.get());
+    ASSERT_TRUE(editor.window()->isVisible());
+    EXPECT_FALSE(editor.bezierPath().isEmpty());
+    EXPECT_EQ(editor.horizontalRuler()->measurementUnits(), QStringLiteral("Inches"));
+    EXPECT_EQ(editor.view()->gridStep(), 72);
+    EXPECT_EQ(editor.window()->parentWidget(), window.get());
+    EXPECT_EQ(editor.window()->windowModality(), Qt::WindowModal);
     EXPECT_TRUE(penTool.moved.isEmpty());
 
-    editor.result = BezierPath::bezierPathWithOvalInRect(QRectF(0, 0, 200, 100));
-    editor.end(1);
+    endShapeEditor(editor, BezierPath::bezierPathWithOvalInRect(QRectF(0, 0, 200, 100)), 1);
+    EXPECT_FALSE(editor.window()->isVisible());
     EXPECT_NE(square->dataSource(), oldSource);
     EXPECT_FALSE(square->dataSource()->isTextSource());
     const QRectF fitted = square->bounds();
@@ -340,12 +315,10 @@ TEST_F(GXWindowSheetCommandsTest, AnEditorResultThatCannotBeFittedLeavesTheLayer
         GX3DataSource* oldSource = square->dataSource();
         window->editView()->setCurrentLayerIndex(0);
         window->editIcons(nullptr);
-        ASSERT_EQ(editor.prepareCount, 1);
-        editor.prepareCount = 0;
+        ASSERT_TRUE(editor.window()->isVisible());
         if (c.deselect)
             window->editView()->setSelectedLayerIndexes(IndexSet{});
-        editor.result = c.result;
-        editor.end(c.code);
+        endShapeEditor(editor, c.result, c.code);
         EXPECT_EQ(square->dataSource(), oldSource);
         EXPECT_EQ(square->bounds(), QRectF(100, 100, 200, 200));
         EXPECT_FALSE(document->undoManager()->canUndo());
@@ -362,13 +335,13 @@ TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesTheP
     QAction sender;
     ASSERT_TRUE(run("editIcons:", &sender));
     EXPECT_EQ(penTool.moved, QList<QObject*>{&sender});
-    EXPECT_EQ(editor.prepareCount, 0);
+    EXPECT_FALSE(editor.window()->isVisible());
 
     // Nothing selected: neither.
     window->editView()->setSelectedLayerIndexes(IndexSet{});
     window->editIcons(&sender);
     EXPECT_EQ(penTool.moved.size(), 1);
-    EXPECT_EQ(editor.prepareCount, 0);
+    EXPECT_FALSE(editor.window()->isVisible());
 }
 
 // The editor starts from the data provider's outline at the layer's size
@@ -383,11 +356,11 @@ TEST_F(GXWindowSheetCommandsTest, TheEditorStartsFromTheLayersOutline)
             layer->init3D();
         window->editView()->setCurrentLayerIndex(0);
         window->editIcons(nullptr);
-        ASSERT_EQ(editor.prepareCount, 1);
-        ASSERT_TRUE(editor.prepared.has_value());
-        const QSizeF expected = is3D ? QSizeF(128, 128) : QSizeF(300, 150);
-        EXPECT_NEAR(editor.prepared->bounds().width(), expected.width(), 1e-3);
-        EXPECT_NEAR(editor.prepared->bounds().height(), expected.height(), 1e-3);
-        editor.end(0);
+        ASSERT_TRUE(editor.window()->isVisible());
+        // Fitted into the 600 x 450 view inset by a tenth of each side.
+        const QSizeF expected = is3D ? QSizeF(360, 360) : QSizeF(480, 240);
+        EXPECT_NEAR(editor.bezierPath().bounds().width(), expected.width(), 1e-3);
+        EXPECT_NEAR(editor.bezierPath().bounds().height(), expected.height(), 1e-3);
+        endShapeEditor(editor, editor.bezierPath(), 0);
     }
 }
