@@ -46,7 +46,7 @@ protected:
     qint64 m_flag = 0;
 };
 
-struct FlagAnswerCase
+struct AnnouncementFlagAnswerCase
 {
     int status;
     QByteArray body;
@@ -57,7 +57,7 @@ struct FlagAnswerCase
 
 TEST(GXUpgradeAnnouncementAnswer, OnlyAShortHttpsAddressIsAnnounced)
 {
-    const FlagAnswerCase cases[] = {
+    const AnnouncementFlagAnswerCase cases[] = {
         {200, "https://example.org/new.html", "https://example.org/new.html"},
         {200, "  https://example.org/new.html\r\n", "https://example.org/new.html"},
         {302, "https://example.org/new.html", "https://example.org/new.html"},
@@ -72,7 +72,7 @@ TEST(GXUpgradeAnnouncementAnswer, OnlyAShortHttpsAddressIsAnnounced)
         {200, "https://user@example.org/a", ""},
         {200, "https://example.org/" + QByteArray(5000, 'a'), ""},
     };
-    for (const FlagAnswerCase& c : cases) {
+    for (const AnnouncementFlagAnswerCase& c : cases) {
         const std::optional<QUrl> page = GXUpgradeAnnouncement::announcedPage(c.status, c.body);
         EXPECT_EQ(page ? page->toString() : QString(), QString::fromLatin1(c.page)) << c.status << " " << c.body.left(40).constData();
     }
