@@ -14,6 +14,7 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
+#include "Sources/Window/GXPreferencesWindowController.h"
 
 #include <QCborMap>
 #include <QCoreApplication>
@@ -313,6 +314,16 @@ void GX3DocumentController::noteFeedbackDialogShown()
 
 // ---- Menu actions ---------------------------------------------------------------
 
+void GX3DocumentController::setPreferencesWindow(GXPreferencesWindowController* preferences)
+{
+    m_preferences = preferences;
+}
+
+GXPreferencesWindowController* GX3DocumentController::preferencesWindow() const
+{
+    return m_preferences;
+}
+
 void GX3DocumentController::preferences()
 {
     if (m_preferences)
@@ -359,6 +370,11 @@ void GX3DocumentController::gotoURLAction(int tag)
 bool GX3DocumentController::automaticUpdateChecks() const
 {
     return defaults().boolForKey(kAutomaticUpdateChecks);
+}
+
+void GX3DocumentController::setAutomaticUpdateChecks(bool checks)
+{
+    defaults().setBool(checks, kAutomaticUpdateChecks);
 }
 
 void GX3DocumentController::checkForUpdates(bool quietly)

@@ -13,6 +13,7 @@
 #include <functional>
 
 class GX3Document;
+class GXPreferencesWindowController;
 class GXLiveLink;
 class UserDefaults;
 
@@ -75,8 +76,8 @@ public:
 
     void setDesignGallery(GXDesignGalleryController* gallery) { m_gallery = gallery; }
     GXDesignGalleryController* designGallery() const { return m_gallery; }
-    void setPreferencesWindow(GXPreferencesWindow* preferences) { m_preferences = preferences; }
-    GXPreferencesWindow* preferencesWindow() const { return m_preferences; }
+    void setPreferencesWindow(GXPreferencesWindowController* preferences);
+    GXPreferencesWindowController* preferencesWindow() const;
     // The AI wizard of a document's window, if one was opened.
     void setAIWizardLookup(std::function<GXAIWizardController*(Document*)> lookup) { m_aiWizardLookup = std::move(lookup); }
     bool hasAIWizardLookup() const { return bool(m_aiWizardLookup); }
@@ -137,6 +138,7 @@ public:
     void checkForUpdates(bool quietly = false);
     void toggleAIWizardMasterWindowStateActive();
     bool automaticUpdateChecks() const;
+    void setAutomaticUpdateChecks(bool checks);
 
     // ---- Application delegate
     void applicationWillFinishLaunching();
@@ -183,7 +185,7 @@ private:
     GXApplicationPlatform* m_platform = nullptr;
     UserDefaults* m_defaults = nullptr;
     GXDesignGalleryController* m_gallery = nullptr;
-    GXPreferencesWindow* m_preferences = nullptr;
+    QPointer<GXPreferencesWindowController> m_preferences;
     std::function<GXAIWizardController*(Document*)> m_aiWizardLookup;
     std::function<GX3Renderer3DInterface*()> m_rendererFactory;
     GX3Renderer3DInterface* m_renderer = nullptr;

@@ -67,11 +67,3 @@ public:
     // Asks the wizard to close; it answers the pending quit itself.
     virtual void performClose() = 0;
 };
-
-// The preferences window.
-class GXPreferencesWindow
-{
-public:
-    virtual ~GXPreferencesWindow() = default;
-    virtual void showDialog() = 0;
-};

@@ -14,6 +14,10 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
+#include "Sources/Window/GXFeedbackController.h"
+#include "Sources/Window/GXPreferencesWindowController.h"
+#include "Sources/Window/RVUpgradeAnnouncementDialog.h"
+#include "Sources/Environment/GXFeedbackForm.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QAction>
@@ -95,6 +99,12 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
             m_mainWindow = window;
     });
     GXCommandsRouter::shared()->setApplicationTarget(this);
+    // The one preferences window; its update switch is the update checks'.
+    GXPreferencesWindowController* preferences = GXPreferencesWindowController::sharedPreferences();
+    GX3DocumentController* controller = m_controller.get();
+    preferences->setUpdateChecks({[controller] { return controller->automaticUpdateChecks(); },
+                                  [controller](bool checks) { controller->setAutomaticUpdateChecks(checks); }});
+    m_controller->setPreferencesWindow(preferences);
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -108,6 +118,8 @@ GXApplicationUI::~GXApplicationUI()
     if (GXCommandsRouter* router = GXCommandsRouter::shared())
         router->setApplicationTarget(nullptr);
     GXMeasurementValueTransformer::setCurrentUnitProvider({});
+    if (GXPreferencesWindowController* preferences = m_controller->preferencesWindow())
+        preferences->setUpdateChecks({});
     if (m_opening)
         m_opening->cancel();
     delete m_openingProgress.data();
@@ -134,6 +146,37 @@ void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
     // failed.
     m_launching = true;
     openFilesAndURLs(files, urls);
+    // The makers' announcement of a new version, at most once a launch.
+    RVUpgradeAnnouncementDialog::showDialogIfNeedWithOtherAnnoyingDialogWasShown(
+        &m_startupPromptFlag, this, m_announcementSetup, [this](RVUpgradeAnnouncementDialog* dialog) { m_announcement = dialog; });
+}
+
+void GXApplicationUI::showFeedbackDialog()
+{
+    // From a document window only, one at a time.
+    if (!mainWindow() || m_feedback)
+        return;
+    if (const Result<QUrl> address = GXFeedbackForm::formAddress(); !address) {
+        presentError(address.error());
+        return;
+    }
+    auto* feedback = new GXFeedbackController(mainWindow());
+    feedback->setAttribute(Qt::WA_DeleteOnClose);
+    GX3DocumentController* controller = m_controller.get();
+    feedback->setShownHook([controller] { controller->noteFeedbackDialogShown(); });
+    connect(feedback, &GXFeedbackController::feedbackFinished, feedback, [feedback](int) {
+        feedback->deleteLater();
+    });
+    m_feedback = feedback;
+    feedback->showFeedbackDialog();
+}
+
+void GXApplicationUI::updateFeedbackAction(QAction* action)
+{
+    const Result<QUrl> address = GXFeedbackForm::formAddress();
+    action->setEnabled(bool(address) && !m_feedback);
+    action->setToolTip(address ? tr("Send a message to the makers of Glyphex.")
+                               : tr("%1 Set it under GXFeedbackFormURL in the settings.").arg(address.error()));
 }
 
 void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls)
@@ -341,6 +384,11 @@ void GXApplicationUI::documentAdded(Document* document)
     help->addSeparator();
     help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); });
     help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); });
+    QAction* feedbackForm = help->addAction(tr("Feedback Form…"), this, [this] { showFeedbackDialog(); });
+    feedbackForm->setObjectName(QStringLiteral("feedbackFormAction"));
+    updateFeedbackAction(feedbackForm);
+    help->setToolTipsVisible(true);
+    connect(help, &QMenu::aboutToShow, feedbackForm, [this, feedbackForm] { updateFeedbackAction(feedbackForm); });
     help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
     help->addSeparator();
     help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });

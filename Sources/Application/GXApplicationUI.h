@@ -3,6 +3,8 @@
 #include "Platform/AppKit/DocumentController.h"
 #include "Sources/Application/GXApplicationServices.h"
 #include "Sources/Window/GXCommandTarget.h"
+#include "Sources/Window/GXFeedbackController.h"
+#include "Sources/Window/RVUpgradeAnnouncementDialog.h"
 
 #include <QHash>
 #include <QObject>
@@ -10,9 +12,12 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class FontManager;
+class GXUpgradeAnnouncement;
+class QAction;
 class GX3DocumentController;
 class GXWindowController;
 class QNetworkAccessManager;
@@ -72,6 +77,20 @@ public:
     // last active while a panel (the font panel, the colour panel) has the
     // focus. Null when no document window was active yet.
     GXWindowController* mainWindow() const;
+
+    // Help > Feedback Form…: the feedback window over the document window in
+    // use, one at a time. Without a feedback address (a setting) the item is
+    // disabled and its tool tip says why.
+    void showFeedbackDialog();
+    GXFeedbackController* feedbackController() const { return m_feedback; }
+    void updateFeedbackAction(QAction* action);
+    // The announcement of a new version opened in this launch, if any.
+    RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
+    // Adjusts the announcement's requests before launch asks (tests: the
+    // TLS settings of a local server).
+    void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
+    // Set once a start-up prompt showed in this launch.
+    qint64 startupPromptFlag() const { return m_startupPromptFlag; }
 
     // ---- GXApplicationPlatform
     void setAppearance(const QString& appearanceName) override;
@@ -133,4 +152,8 @@ private:
     QPointer<QWidget> m_enableWebFontsView;
     bool m_terminated = false;
     QNetworkAccessManager* m_network = nullptr;
+    QPointer<GXFeedbackController> m_feedback;
+    QPointer<RVUpgradeAnnouncementDialog> m_announcement;
+    qint64 m_startupPromptFlag = 0;
+    std::function<void(GXUpgradeAnnouncement&)> m_announcementSetup;
 };

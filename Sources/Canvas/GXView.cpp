@@ -22,8 +22,8 @@ namespace {
 
 // The canvas's margin around the document, in screen points.
 constexpr double kMarginPoints = 20.0;
-// The checkerboard's square, in screen points; never below one document unit.
-constexpr double kCheckerPoints = 8.0;
+// The chequerboard's square, in screen points; never below one document unit.
+constexpr double kChequerPoints = 15.0;
 
 } // namespace
 
@@ -333,27 +333,41 @@ void GXView::drawBackground(QPainter& painter) const
     const QSizeF doc = documentSize();
     if (doc.isEmpty())
         return;
-    // Transparent parts of the design over a checkerboard.
-    const QTransform toWidget = documentToWidget();
-    const QRectF page = toWidget.mapRect(QRectF(QPointF(0, 0), doc));
-    painter.fillRect(page, Qt::white);
-    const double square = std::max(kCheckerPoints, m_zoom);
+    // Drawn in document units: one screen point is s of them, so the border
+    // and the squares keep their screen size at every zoom.
+    const double s = currentScale();
+    const QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
     painter.save();
-    painter.setClipRect(page, Qt::IntersectClip);
-    const QColor grey(0xcc, 0xcc, 0xcc);
-    const int columns = int(std::ceil(page.width() / square));
-    const int rows = int(std::ceil(page.height() / square));
-    const QRectF shown = page & QRectF(painter.clipBoundingRect());
-    const int firstColumn = std::max(0, int((shown.left() - page.left()) / square));
-    const int lastColumn = std::min(columns, int((shown.right() - page.left()) / square) + 1);
-    // Rows count up from the page's bottom edge (the design's origin).
-    const int firstRow = std::max(0, int((page.bottom() - shown.bottom()) / square));
-    const int lastRow = std::min(rows, int((page.bottom() - shown.top()) / square) + 1);
-    for (int row = firstRow; row < lastRow; ++row) {
-        for (int column = firstColumn + ((row + firstColumn) % 2); column < lastColumn; column += 2)
-            painter.fillRect(QRectF(page.left() + column * square, page.bottom() - (row + 1) * square, square, square),
-                             grey);
+    painter.setTransform(documentToWidget());
+    if (GXPreferencesController::background() == QLatin1String("ChessDesc")) {
+        painter.fillRect(page, Qt::white);
+        painter.save();
+        painter.setClipRect(page, Qt::IntersectClip);
+        // Squares of 15 points, a whole number of document units (at least one).
+        const double side = std::max(1.0, std::trunc(kChequerPoints * s));
+        const double x0 = std::trunc(page.x());
+        const double y0 = std::trunc(page.y());
+        const QColor grey = QColor::fromRgbF(0.66f, 0.66f, 0.66f);
+        // Only the rows and columns the repaint reaches.
+        const QRectF shown = page & painter.clipBoundingRect();
+        const qint64 firstRow = std::max<qint64>(0, qint64(std::floor((shown.top() - y0) / side)) - 1);
+        const qint64 firstPair = std::max<qint64>(0, qint64(std::floor((shown.left() - x0) / (2 * side))) - 1);
+        for (qint64 row = firstRow; y0 + side * double(row) < std::min(page.bottom(), shown.bottom()); ++row) {
+            const double y = y0 + side * double(row);
+            const double shift = (row % 2) ? side : 0.0;
+            for (qint64 pair = firstPair; x0 + 2 * side * double(pair) < std::min(page.right(), shown.right());
+                 ++pair)
+                painter.fillRect(QRectF(x0 + shift + 2 * side * double(pair), y, side, side), grey);
+        }
+        painter.restore();
+    } else {
+        painter.fillRect(page, GXPreferencesController::backgroundColor());
     }
+    QPen border(QColor::fromRgbF(0.3f, 0.3f, 0.3f), s);
+    border.setJoinStyle(Qt::MiterJoin);
+    painter.setPen(border);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(page);
     painter.restore();
 }
 

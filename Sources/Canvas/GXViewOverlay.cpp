@@ -106,7 +106,7 @@ void GXView::makeCALayers()
     if (!GXWorkspace::isMontereyOrBetter())
         updateSharpViewGlassOverlayByCondition(false);
     else
-        m_isSharpViewGlassOverlay = UserDefaults::standard().boolForKey(GXSharpViewGlassOverlay);
+        m_isSharpViewGlassOverlay = GXWorkspace::userDefaults().boolForKey(GXSharpViewGlassOverlay);
 }
 
 std::unique_ptr<CALayer> GXView::makeSharpGlassOverlay(const QRectF& rect)
@@ -149,7 +149,7 @@ std::unique_ptr<CALayer> GXView::makeLayerOverlay(const QRectF& rect)
 
 void GXView::updateSharpViewGlassOverlayByCondition(bool condition)
 {
-    const bool wanted = UserDefaults::standard().boolForKey(GXSharpViewGlassOverlay);
+    const bool wanted = GXWorkspace::userDefaults().boolForKey(GXSharpViewGlassOverlay);
     if (condition && m_isSharpViewGlassOverlay == wanted)
         return;
     // The earlier systems' veil lightens the backdrop towards a grey white

@@ -436,7 +436,11 @@ void GXWindowController::registerObservers()
 {
     NotificationCenter& center = NotificationCenter::defaultCenter();
     GX3Document* doc = document();
-    center.addObserver(GXValidateViewFromPrefs, nullptr, this, [this](const Notification&) { updateView(); });
+    // The preferences changed the page's background or the glass overlay.
+    center.addObserver(GXValidateViewFromPrefs, nullptr, this, [this](const Notification&) {
+        editView()->updateSharpViewGlassOverlayByCondition(true);
+        updateView();
+    });
     center.addObserver(GX3Document::GXValidateView, doc, this, [this](const Notification&) { updateView(); });
     center.addObserver(GX3Document::GXValidateSelection, doc, this, [this](const Notification&) { validateSelection(); });
     center.addObserver(GXLayersController::GXSelectionDidChange, editView(), this,

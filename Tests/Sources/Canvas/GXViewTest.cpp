@@ -396,9 +396,9 @@ TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)
     const QColor veiled = shot.pixelColor(outside);
     EXPECT_NEAR(veiled.red(), 0.25 * 0x2b + 0.75 * 102, 2);
     EXPECT_NEAR(veiled.blue(), 0.25 * 0x31 + 0.75 * 102, 2);
-    // The document's checkerboard shows unveiled: white or light grey.
+    // The document's page shows unveiled: white, or the chequerboard's grey.
     const QColor page = shot.pixelColor(inside);
-    EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(0xcc, 0xcc, 0xcc));
+    EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(168, 168, 168));
 }
 
 } // namespace

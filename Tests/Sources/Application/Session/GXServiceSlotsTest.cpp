@@ -90,7 +90,7 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
     const Slot places[] = {
         // The application's document controller.
         {"GXDesignGalleryController", controller.designGallery() != nullptr},
-        {"GXPreferencesWindow", controller.preferencesWindow() != nullptr},
+        {"GXPreferencesWindowController", controller.preferencesWindow() != nullptr},
         {"GXAIWizardController", controller.hasAIWizardLookup()},
         {"GX3Renderer3DInterface", controller.hasRenderer3DFactory()},
         // The document.
