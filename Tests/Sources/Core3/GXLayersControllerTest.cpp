@@ -190,7 +190,7 @@ TEST(GXLayersControllerTest, TheSelectionFollowsLayersTheDocumentRemoves)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Selection s;
+        ControllerSelection s;
         s.controller.setSelectionIndexes(c.before);
         int contentChanges = 0;
         QObject::connect(&s.controller, &GXLayersController::contentChanged, &s.context, [&] { ++contentChanges; });
@@ -201,7 +201,7 @@ TEST(GXLayersControllerTest, TheSelectionFollowsLayersTheDocumentRemoves)
         EXPECT_EQ(s.posts, c.posts);
         EXPECT_EQ(contentChanges, 1);
     }
-    Selection s;
+    ControllerSelection s;
     s.controller.setSelectionIndexes(IndexSet{1});
     s.posts = 0;
     s.document.addLayer(rectangleLayer(QRectF(0, 0, 10, 10)));
