@@ -462,7 +462,7 @@ TEST_F(GXPostEffectSettingsViewTest, SettingsShowDisplayNamesNotInputKeys)
                               "GXOuterDefectsFilter", "GXErosionFilter",        "GXMaskFilter",      "GXBlurFilter"};
     for (const QString& effect : effects) {
         SCOPED_TRACE(effect.toStdString());
-        Window w({effect});
+        SettingsWindow w({effect});
         GXPopoverContentView* view = w.openSettings(0);
         ASSERT_NE(view, nullptr);
         const QStringList keys = GXPostEffectSettingsView::inputsOfEffect(w.provider(), 0).keys;
