@@ -8,6 +8,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWindowController.h"
@@ -113,6 +114,75 @@ TEST(GXApplicationUI, AuthoringItemsRunTheirCommands)
         EXPECT_EQ(state.checked, before ? GXCommandState::On : GXCommandState::Off);
         toggle->trigger();
         EXPECT_NE(ui.controller().aiWizardMasterWindowStateActive(), before);
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    GXWorkspace::setLocations({});
+}
+
+// Launched with the in-house mode on, an authoring build puts the items the
+// application names at launch into its windows' Edit menu, and each reaches
+// its handler: the snapshot and the layer tags in the window, the wizard
+// switch in the application. Any other build shows none of them.
+TEST(GXApplicationUI, TheLaunchsAuthoringItemsReachTheirHandlersOnlyInAnAuthoringBuild)
+{
+    ScratchWorkspace workspace;
+    GXWorkspace::userDefaults().setBool(true, QStringLiteral("GXTrevikEdition"));
+    {
+        GXApplicationUI ui;
+        ui.launch({}, {});
+        QDeadlineTimer deadline(30000);
+        while ((ui.isOpeningFiles() || ui.controller().documents().isEmpty()) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_EQ(ui.controller().documents().size(), 1);
+        auto* document = qobject_cast<GX3Document*>(ui.controller().documents().first());
+        GXWindowController* window = ui.windowForDocument(document);
+        ASSERT_NE(window, nullptr);
+        window->performCommand("add2DLayer", nullptr);
+        ASSERT_GE(document->layerCount(), 1);
+        GX3Layer* layer = document->layerAtIndex(document->layerCount() - 1);
+        ASSERT_EQ(window->editView()->selectedLayer(), layer);
+
+        struct Item
+        {
+            const char* title;
+            const char* action;
+            int tag;
+        };
+        const Item items[] = {
+            {"Make Preview Snapshot", "makeShapshotPrevieData:", 0},
+            {"Animation Preview", "makePreviewAnimationImage:", 0},
+            {"DEBUG: Set Background", "setLayerTag:", 100},
+            {"DEBUG: Set Placeholder", "setLayerTag:", 104},
+            {"Toggle AIWizard Master Window State", "toggleAIWizardMasterWindowStateActive:", 0},
+        };
+        const bool authoring = GXAuthoringPreviews::isAuthoringBuild();
+        GXCommandsRouter* router = GXCommandsRouter::shared();
+        for (const Item& item : items) {
+            SCOPED_TRACE(item.title);
+            QAction* action = GXMainMenu::findItem(window->menuBar(), item.action, item.tag);
+            if (!authoring) {
+                if (action) {
+                    EXPECT_NE(action->text(), QLatin1String(item.title));
+                }
+                continue;
+            }
+            ASSERT_NE(action, nullptr);
+            EXPECT_EQ(action->text(), QLatin1String(item.title));
+            EXPECT_TRUE(router->validateItem(action).enabled);
+        }
+        // The animation preview renders frames and asks where to export
+        // them; its item is answered (above) by the window that runs it.
+        if (authoring) {
+            GXMainMenu::findItem(window->menuBar(), "makeShapshotPrevieData:")->trigger();
+            EXPECT_TRUE(document->isPreviewSnapshotted());
+            GXMainMenu::findItem(window->menuBar(), "setLayerTag:", 100)->trigger();
+            EXPECT_EQ(layer->tag(), 100);
+            GXMainMenu::findItem(window->menuBar(), "setLayerTag:", 104)->trigger();
+            EXPECT_EQ(layer->tag(), 104);
+            const bool before = ui.controller().aiWizardMasterWindowStateActive();
+            GXMainMenu::findItem(window->menuBar(), "toggleAIWizardMasterWindowStateActive:")->trigger();
+            EXPECT_NE(ui.controller().aiWizardMasterWindowStateActive(), before);
+        }
     }
     QApplication::setQuitOnLastWindowClosed(true);
     GXWorkspace::setLocations({});

@@ -9,6 +9,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXDocumentSetupController.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXLayersTableView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -17,6 +18,7 @@
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 #include "Sources/Window/GXWindowController.h"
@@ -29,6 +31,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -38,6 +41,8 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -113,6 +118,17 @@ protected:
         emit menu->aboutToHide();
         return titles;
     }
+
+    // The rows the layers panel shows selected; row r is the layer at index
+    // count - 1 - r, topmost first.
+    static QList<int> layersPanelRows(GXWindowController* window)
+    {
+        QList<int> rows;
+        for (const QModelIndex& index : window->layersPanelController()->tableView()->selectionModel()->selectedRows())
+            rows << index.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
 };
 
 // A wizard that is working: it asks to be closed, as the real one would
@@ -168,10 +184,13 @@ TEST_F(GXDocumentWindowWiringTest, SplitIntoLettersSelectsTheLettersAndUndoGives
     // The four letters took the text's place, and they are the selection.
     EXPECT_EQ(canvas->selectedLayerIndexes(), (IndexSet{1, 2, 3, 4}));
     EXPECT_EQ(window->selectedLayersController()->selectedLayers().size(), 4);
+    // The layers panel shows the same four rows selected.
+    EXPECT_EQ(layersPanelRows(window), (QList<int>{1, 2, 3, 4}));
 
     undo(document);
     ASSERT_EQ(document->layerCount(), 3);
     EXPECT_EQ(canvas->selectedLayerIndexes(), IndexSet{1});
+    EXPECT_EQ(layersPanelRows(window), QList<int>{1});
     redo(document);
     ASSERT_EQ(document->layerCount(), 6);
     EXPECT_EQ(canvas->selectedLayerIndexes(), (IndexSet{1, 2, 3, 4}));
