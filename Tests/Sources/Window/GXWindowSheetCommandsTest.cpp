@@ -12,7 +12,6 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEditIconsController.h"
 #include "Sources/Window/GXMainMenu.h"
-#include "Sources/Window/GXPenToolStarter.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -65,15 +64,6 @@ private:
     DidEnd m_didEnd;
 };
 
-class RecordingPenTool : public GXPenToolStarter
-{
-public:
-    void penToolCreate(QObject* sender) override { created.append(sender); }
-    void penToolMove(QObject* sender) override { moved.append(sender); }
-    QList<QObject*> created;
-    QList<QObject*> moved;
-};
-
 // Settings and a container of their own; a document of 800 × 600 pixels in
 // a window, with the size notifications of that document counted.
 class GXWindowSheetCommandsTest : public ::testing::Test
@@ -90,14 +80,12 @@ protected:
         window.reset();
         document.reset();
         editor = StubShapeEditor();
-        penTool.moved.clear();
         measurementChanges = 0;
         document = std::make_unique<GX3Document>();
         document->setSizeUnits(QSizeF(800, 600), GXDocumentSetupController::kUnitPixels);
         window = std::make_unique<GXWindowController>();
         window->setDocument(document.get());
         window->setEditIconsController(&editor);
-        window->setPenToolStarter(&penTool);
         NotificationCenter::defaultCenter().addObserver(QStringLiteral("GXDocumentMeasurementDidChange"),
                                                         document.get(), &context,
                                                         [this](const Notification&) { ++measurementChanges; });
@@ -173,7 +161,6 @@ protected:
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
     StubShapeEditor editor;
-    RecordingPenTool penTool;
     QObject context;
     int measurementChanges = 0;
 };
@@ -293,7 +280,7 @@ TEST_F(GXWindowSheetCommandsTest, EditShapeKeepsAreaAndCentreAndUndoes)
     EXPECT_FALSE(editor.prepared->isEmpty());
     EXPECT_EQ(editor.preparedUnits, GXDocumentSetupController::kUnitInches);
     EXPECT_EQ(editor.parent, window.get());
-    EXPECT_TRUE(penTool.moved.isEmpty());
+    EXPECT_EQ(window->editView()->ptOperation(), 0);
 
     editor.result = BezierPath::bezierPathWithOvalInRect(QRectF(0, 0, 200, 100));
     editor.end(1);
@@ -352,8 +339,9 @@ TEST_F(GXWindowSheetCommandsTest, AnEditorResultThatCannotBeFittedLeavesTheLayer
     }
 }
 
-// A layer whose source takes no transformation (a pen path) goes to the pen
-// tool's move operation instead of the shape editor.
+// A layer whose source takes no transformation (a pen path) goes to the
+// canvas's pen tool, in its move operation on that layer, instead of the
+// shape editor.
 TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesThePenToolToMove)
 {
     GX3Layer* layer = addRectangle(0, QRectF(100, 100, 200, 200));
@@ -361,13 +349,14 @@ TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesTheP
     window->editView()->setCurrentLayerIndex(0);
     QAction sender;
     ASSERT_TRUE(run("editIcons:", &sender));
-    EXPECT_EQ(penTool.moved, QList<QObject*>{&sender});
+    EXPECT_EQ(window->editView()->ptOperation(), 4);
+    EXPECT_EQ(window->editView()->ptOperationLayer(), layer);
     EXPECT_EQ(editor.prepareCount, 0);
 
-    // Nothing selected: neither.
+    // Nothing selected: neither (the selection change ends the tool).
     window->editView()->setSelectedLayerIndexes(IndexSet{});
     window->editIcons(&sender);
-    EXPECT_EQ(penTool.moved.size(), 1);
+    EXPECT_EQ(window->editView()->ptOperation(), 0);
     EXPECT_EQ(editor.prepareCount, 0);
 }
 
