@@ -211,11 +211,13 @@ bool GXView::insertPoint(const QPointF& point, double sensitivity)
 
         auto newA = std::make_shared<GXDot_pt>(*a);
         newA->setControlPoint2(q0);
+        // A curved segment keeps its shape only with both inner handles; a
+        // straight one (its handles on its ends) gets a corner point.
         auto middle = newPenToolDot(s);
-        if (a->isSplineDot())
+        if (a->controlPoint2() != a->point() || b->controlPoint1() != b->point()) {
             middle->setControlPoint1(r0);
-        if (b->isSplineDot())
             middle->setControlPoint2(r1);
+        }
         auto newB = std::make_shared<GXDot_pt>(*b);
         newB->setControlPoint1(q2);
         m_document->replacePenSegmentWithSegmentForLayer(a, newA, layer);
