@@ -238,6 +238,10 @@ void GXView::removeSelectedPenSegment()
                 doomed += layer->dotsForPathIndex(index).value_or(PenToolDotList());
             m_ptSelectedPaths.clear();
         }
+        // The removals' own inverses put the points back but not a cut
+        // loop's closing repeat: the whole path is registered first.
+        if (!doomed.isEmpty())
+            registerPenPathRecord(m_document, layer);
         for (const PenToolDot& dot : std::as_const(doomed))
             m_document->removePenSegmentForLayer(dot, layer, false);
     }
@@ -434,6 +438,7 @@ void GXView::penDrawingPress(GXViewPenGesture& gesture)
     } else {
         // Delete the point, or the selected points when it is one of them;
         // the neighbours close up.
+        registerPenPathRecord(m_document, layer);
         if (m_ptSelectedDots.contains(hit)) {
             const PenToolDotList selected = m_ptSelectedDots;
             for (const PenToolDot& dot : selected)

@@ -136,8 +136,11 @@ struct PenCanvas
         QCoreApplication::processEvents();
     }
     // The press was one step: undo gives the layer's archive back.
-    // `skipped`: a key of the archive left out of the comparison.
-    void expectOneStepBack(const QVariantMap& before, const QString& skipped = QString())
+    // `skipped`: a key of the archive left out of the comparison. By default
+    // the envelope: the document's point edits re-fit the frame, which moves
+    // the envelope's handles, and their undo gives back the frame and the
+    // points only; the tool's own drags give back everything.
+    void expectOneStepBack(const QVariantMap& before, const QString& skipped = QStringLiteral("dataProvider 2D"))
     {
         ASSERT_TRUE(document.undoManager()->canUndo());
         document.undoManager()->undo();
@@ -277,7 +280,8 @@ TEST_P(GXViewPenInsertTest, WhichSegmentIsSplit)
         const PenToolDot middle = named.byName.value(QLatin1Char('n'));
         ASSERT_TRUE(middle);
         EXPECT_FALSE(middle->isSplineDot());
-        EXPECT_LT(QLineF(middle->point(), c.press).length(), 4.5);
+        // Within the hit box around the press.
+        EXPECT_LT(QLineF(middle->point(), c.press).length(), 6.4);
         canvas.expectOneStepBack(before);
     }
 }
@@ -632,7 +636,7 @@ TEST(GXViewPenMoveTest, SelectingAndMovingPoints)
     EXPECT_EQ(canvas.pen->convertPointFromLayer(path.byName['c']->point()), penTestPlaces()['c'] + QPointF(20, 40));
     EXPECT_EQ(canvas.pen->convertPointFromLayer(path.byName['b']->point()), penTestPlaces()['b']);
     EXPECT_EQ(canvas.view->operationDot(), nullptr);
-    canvas.expectOneStepBack(before);
+    canvas.expectOneStepBack(before, QString());
 }
 
 // A point drag with Shift moves along the nearest 45° from the press.

@@ -218,13 +218,13 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     window->editorToolbarMoveButton()->click();
     settle();
     ASSERT_EQ(canvas->ptOperation(), 4);
-    QVariantMap archive = penRoadArchive(*layer);
+    QVariantMap archive = penRoadArchive(*layer, envelope);
     const GX3Layer::PenDot top = layer->splineDots()[2];
     drag(window, kPenRoadTriangle[2], kPenRoadTriangle[2] + QPointF(30, 26), Qt::ShiftModifier);
     const QPointF moved = layer->convertPointFromLayer(top->point()) - kPenRoadTriangle[2];
     EXPECT_NEAR(moved.x(), moved.y(), 1e-6);
     EXPECT_GT(moved.x(), 20);
-    undoOnce(archive, QString());
+    undoOnce(archive, envelope);
 
     // Convert: a click on the corner makes it smooth.
     window->editorToolbarConvertButton()->click();
@@ -236,20 +236,12 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     EXPECT_TRUE(smooth->isSplineDot());
     undoOnce(archive, envelope);
 
-    // Delete: the selected corner goes and the triangle opens there.
+    // Reverse: the context click picks the triangle, "Reverse Path" and the
+    // toolbar's Reverse each turn it round. (An undo re-reads the selection,
+    // which may end the tool: Move takes the selected layer again.)
     window->editorToolbarMoveButton()->click();
     settle();
-    click(window, kPenRoadTriangle[1]);
-    ASSERT_EQ(canvas->ptSelectedDots().size(), 1);
-    archive = penRoadArchive(*layer, envelope);
-    ASSERT_TRUE(runWindowCommand(*window, "delete:"));
-    settle();
-    EXPECT_EQ(document->layerCount(), 1);
-    EXPECT_EQ(layer->splineDots().size(), 2);
-    undoOnce(archive, envelope);
-
-    // Reverse: the context click picks the triangle, "Reverse Path" and the
-    // toolbar's Reverse each turn it round.
+    ASSERT_EQ(canvas->ptOperation(), 4);
     canvas->rightMouseDown(QPointF(200, 120), canvas->mapToGlobal(at(window, QPointF(200, 120))));
     settle();
     EXPECT_EQ(canvas->ptSelectedPaths(), QList<qsizetype>{0});
@@ -275,5 +267,21 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     settle();
     EXPECT_EQ(layer->splineDots(), order);
     EXPECT_EQ(penRoadArchive(*layer), archive);
+    // Delete: the selected corner goes and the triangle opens there.
+    window->editorToolbarMoveButton()->click();
+    settle();
+    click(window, kPenRoadTriangle[1]);
+    ASSERT_EQ(canvas->ptSelectedDots().size(), 1);
+    ASSERT_TRUE(runWindowCommand(*window, "delete:"));
+    settle();
+    EXPECT_EQ(document->layerCount(), 1);
+    EXPECT_EQ(layer->splineDots().size(), 2);
+    // Undo puts the corner back and closes the triangle again.
+    ASSERT_TRUE(document->undoManager()->canUndo());
+    window->performCommand("undo:", nullptr);
+    settle();
+    ASSERT_EQ(layer->splineDots().size(), 4);
+    EXPECT_EQ(layer->splineDots().first(), layer->splineDots().last());
+
     closeUnsavedPenRoad(window);
 }

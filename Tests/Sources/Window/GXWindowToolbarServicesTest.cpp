@@ -164,10 +164,11 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
     {
         const char* name;
         QAbstractButton* (GXWindowController::*button)() const;
-        // The layer selected before the press, -1 for none.
-        qsizetype select;
+        // The layer the tool is given before the press, -1 for none.
+        qsizetype penLayer;
         int operation;
     };
+    window.editView()->setSelectedLayerIndexes(IndexSet());
     const Step steps[] = {
         {"pen", &GXWindowController::editorToolbarPenToolButton, -1, 3},
         {"move refused", &GXWindowController::editorToolbarMoveButton, -1, 3},
@@ -177,8 +178,8 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        if (step.select >= 0)
-            window.editView()->setSelectedLayerIndexes(IndexSet{step.select});
+        if (step.penLayer >= 0)
+            window.editView()->setPtOperationLayer(document->layerAtIndex(step.penLayer));
         (window.*step.button)()->click();
         EXPECT_EQ(window.editView()->ptOperation(), step.operation);
         EXPECT_EQ(window.editorToolbarPenToolButton()->isChecked(), step.operation == 3);
