@@ -172,6 +172,36 @@ public:
     const QList<qsizetype>& ptSelectedPaths() const { return m_ptSelectedPaths; }
     void setPtSelectedPaths(const QList<qsizetype>& paths);
 
+    // ---- The pen tool (GXViewPenTool.cpp). While ptOperation() is above 0
+    // every left press goes to the tool: 1 draws forward from the operation
+    // point, 2 backward, 3 starts, continues, splits or deletes, 4 selects
+    // and moves points, handles and sub-paths, 5 converts points between
+    // corner and smooth. A press, its drags and its release are one gesture
+    // with the mouse grabbed and one undo step; Shift is read from each
+    // event; while the canvas is in pan mode a press only scrolls.
+    // The editor toolbar's operations (the sender is ignored).
+    void penToolCreate(QObject* sender);
+    void penToolDone(QObject* sender);
+    // Takes the first selected layer when no pen layer is set; refused
+    // without either.
+    void penToolMove(QObject* sender);
+    void penToolConvertDot(QObject* sender);
+    // Reverses each selected sub-path of the first selected layer, its
+    // drawn shape unchanged.
+    void reverseSelectedPaths(QObject* sender);
+    // Removes the selected points, or when none is selected the points of
+    // the selected sub-paths, each cutting its sub-path where it was.
+    void removeSelectedPenSegment();
+    // Splits the segment of the pen layer nearest the end of its list that
+    // passes within 1.5 × `sensitivity` of the point (path space), keeping
+    // the curve's shape; false when no segment does.
+    bool insertPoint(const QPointF& point, double sensitivity);
+    // A point's two handle circles and the lines from the point to them, in
+    // document units (the point taken as `origin` without a layer).
+    QPainterPath controlPointBezierPathForDot(const GXDot_pt& dot, const GX3Layer* layer, const QPointF& origin,
+                                              const QPainter& painter) const;
+    bool isPenToolTracking() const { return m_penGesture != nullptr; }
+
     // GXSelectionDidChange names the canvas.
     QObject* selectionNotificationObject() override { return this; }
 
@@ -364,6 +394,25 @@ private:
     void drawSplineDots(QPainter& painter);
     void viewportChanged();
     void dirty(const QRectF& documentRect);
+    // The pen tool's gesture (GXViewPenTool.cpp).
+    void penToolPress(const QPointF& click, Qt::KeyboardModifiers modifiers, bool doubleClick);
+    void penToolDrag(const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void penToolRelease(const QPointF& point);
+    void penDrawingPress(struct GXViewPenGesture& gesture);
+    void penMovePress(struct GXViewPenGesture& gesture);
+    void penConvertPress(struct GXViewPenGesture& gesture);
+    // Closing and joining: the rows 'A' to 'D' of a press on an open end
+    // while drawing.
+    void penJoin(struct GXViewPenGesture& gesture, const std::shared_ptr<GXDot_pt>& hit, char row);
+    void penShapingStart(struct GXViewPenGesture& gesture);
+    void penShapingDrag(struct GXViewPenGesture& gesture, const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void penMoveDrag(struct GXViewPenGesture& gesture, const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void penConvertDrag(struct GXViewPenGesture& gesture, const QPointF& point, Qt::KeyboardModifiers modifiers);
+    void penConvertRelease(struct GXViewPenGesture& gesture);
+    // The whole path registered for undo, once per gesture, before its
+    // first direct change.
+    void penRegisterPathOnce(struct GXViewPenGesture& gesture);
+    void endPenGesture();
     // Mouse editing's steps (GXViewMouseEditing.cpp).
     void beginDrag(const QPointF& point, Qt::KeyboardModifiers modifiers, bool doubleClick);
     void dragStep(const QPointF& point, Qt::KeyboardModifiers modifiers);
@@ -421,6 +470,7 @@ private:
     std::shared_ptr<GXDot_pt> m_operationDot;
     QList<std::shared_ptr<GXDot_pt>> m_ptSelectedDots;
     QList<qsizetype> m_ptSelectedPaths;
+    std::shared_ptr<struct GXViewPenGesture> m_penGesture;
     // The press context and working values of the gesture in progress.
     std::shared_ptr<struct GXViewDragState> m_drag;
     bool m_isMouseDragging = false;

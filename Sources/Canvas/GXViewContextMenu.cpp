@@ -2,6 +2,8 @@
 // validation of the canvas's copy and cut commands.
 #include "Sources/Canvas/GXView.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -99,6 +101,10 @@ void GXView::rightMouseDown(const QPointF& point, const QPoint& globalPoint)
             setSelectedLayerIndexes(IndexSet());
         else if (selectedLayerIndexes().count(index) == 0)
             selectLayerAtIndex(index);
+    } else if (GX3Layer* pen = m_ptOperationLayer) {
+        // The sub-path under the click is what "Reverse Path" reverses.
+        m_ptSelectedPaths = pen->pickPath(pen->convertPointToLayer(point));
+        NotificationCenter::defaultCenter().post(GXptSelectionDidChangeNotification, this);
     }
     updateServiceLayer();
     contextMenu()->popup(globalPoint);

@@ -96,6 +96,10 @@ void GXView::mousePressEvent(QMouseEvent* event)
         splitModePress(documentPointForWidgetPoint(event->position()));
         return;
     }
+    if (m_ptOperation > 0) {
+        penToolPress(documentPointForWidgetPoint(event->position()), event->modifiers(), false);
+        return;
+    }
     beginDrag(documentPointForWidgetPoint(event->position()), event->modifiers(), false);
 }
 
@@ -105,14 +109,15 @@ void GXView::mouseDoubleClickEvent(QMouseEvent* event)
         QWidget::mouseDoubleClickEvent(event);
         return;
     }
+    if (m_ptOperation > 0) {
+        penToolPress(documentPointForWidgetPoint(event->position()), event->modifiers(), true);
+        return;
+    }
     beginDrag(documentPointForWidgetPoint(event->position()), event->modifiers(), true);
 }
 
 void GXView::beginDrag(const QPointF& point, Qt::KeyboardModifiers modifiers, bool doubleClick)
 {
-    // The pen tool takes its presses itself.
-    if (m_ptOperation > 0)
-        return;
     m_dragInfo.clear();
     auto drag = std::make_shared<GXViewDragState>();
     drag->p = point;
@@ -251,6 +256,11 @@ void GXView::mouseMoveEvent(QMouseEvent* event)
     if (m_splitTracking) {
         if (event->buttons() & Qt::LeftButton)
             splitModeDrag(point);
+        return;
+    }
+    if (m_penGesture) {
+        if (event->buttons() & Qt::LeftButton)
+            penToolDrag(point, event->modifiers());
         return;
     }
     if (m_drag && m_drag->tracking && (event->buttons() & Qt::LeftButton)) {
@@ -401,6 +411,10 @@ void GXView::mouseReleaseEvent(QMouseEvent* event)
         splitModeRelease();
         return;
     }
+    if (m_penGesture && event->button() == Qt::LeftButton) {
+        penToolRelease(documentPointForWidgetPoint(event->position()));
+        return;
+    }
     if (event->button() != Qt::LeftButton || !m_drag) {
         QWidget::mouseReleaseEvent(event);
         return;
@@ -517,7 +531,7 @@ void GXView::keyPressEvent(QKeyEvent* event)
                 m_windowController->isLeftPanelVisible() || m_windowController->isRightPanelVisible(), false, false);
         return;
     }
-    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !m_drag) {
+    if (event->key() == Qt::Key_Space && !event->isAutoRepeat() && !m_drag && !m_penGesture) {
         setPanHandMode(true);
         return;
     }

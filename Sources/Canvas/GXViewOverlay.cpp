@@ -671,15 +671,7 @@ void GXView::drawSplineDots(QPainter& painter)
     };
     // A point's two handle circles and the lines to them.
     const auto controlPoints = [&](QPainterPath& path, const GXDot_pt& dot, const QPointF& origin) {
-        const QPointF c1 = toCanvas(dot.controlPoint1());
-        const QPointF c2 = toCanvas(dot.controlPoint2());
-        circle(path, c1, handleDiameter);
-        circle(path, c2, handleDiameter);
-        const QPointF start = layer ? toCanvas(dot.point()) : origin;
-        path.moveTo(start);
-        path.lineTo(c1);
-        path.moveTo(start);
-        path.lineTo(c2);
+        path.addPath(controlPointBezierPathForDot(dot, layer, origin, painter));
     };
 
     if (layer) {

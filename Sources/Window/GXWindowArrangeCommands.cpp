@@ -11,12 +11,8 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXPenToolSegmentRemover.h"
 
-#include <QLoggingCategory>
 #include <QShortcut>
-
-Q_LOGGING_CATEGORY(lcArrangeCommands, "glyphex.window.arrange")
 
 namespace {
 
@@ -161,11 +157,6 @@ void GXWindowController::selectAll()
 
 // ---- Deleting ----------------------------------------------------------------------
 
-GXPenToolSegmentRemover* GXWindowController::penToolSegmentRemover() const
-{
-    return m_penToolSegmentRemover ? m_penToolSegmentRemover : dynamic_cast<GXPenToolSegmentRemover*>(editView());
-}
-
 void GXWindowController::installArrangeKeys()
 {
     auto* backspace = new QShortcut(QKeySequence(Qt::Key_Backspace), editView(), nullptr, nullptr, Qt::WidgetShortcut);
@@ -192,10 +183,7 @@ void GXWindowController::deleteBackward()
         deleteCurrentLayers();
         return;
     }
-    if (GXPenToolSegmentRemover* remover = penToolSegmentRemover())
-        remover->removeSelectedPenSegment();
-    else
-        qCWarning(lcArrangeCommands) << "Delete: no pen tool to remove the selected points, nothing removed";
+    view->removeSelectedPenSegment();
 }
 
 void GXWindowController::deleteCurrentLayers()

@@ -30,10 +30,7 @@ class GXStyleController;
 class GXTextureBrowser;
 class GXIconButton;
 class GXMenuValidation;
-class GXPenToolEditor;
-class GXPenToolStarter;
 class GXSolidButton;
-class GXPenToolSegmentRemover;
 class GXRecorderStrip;
 class GXTextInspectorController;
 class GXTransformController;
@@ -268,9 +265,6 @@ public:
     void convertLayer2D3D();
     void showBorders();
     QRectF totalLayersBoundsWithGap(double gap) const;
-    // The pen tool "Shape" starts; null: the canvas's own, when it has one.
-    void setPenToolStarter(GXPenToolStarter* starter) { m_penToolStarter = starter; }
-    GXPenToolStarter* penToolStarter() const;
 
     // ---- Arranging: stepping the selection, Select All, deleting (with the
     // pen tool's Delete rule), duplicating with groups, stacking
@@ -290,10 +284,6 @@ public:
     // The sender's tag 1: one step; any other: all the way.
     void bringToFront(QObject* sender);
     void sendToBack(QObject* sender);
-    // What removes the pen tool's selected points; null: the canvas's own,
-    // when it has one.
-    void setPenToolSegmentRemover(GXPenToolSegmentRemover* remover) { m_penToolSegmentRemover = remover; }
-    GXPenToolSegmentRemover* penToolSegmentRemover() const;
     // Backspace on the canvas is the Delete key too (Edit > Delete has Del).
     void installArrangeKeys();
 
@@ -435,10 +425,6 @@ public:
     // The toolbar follows the canvas's pen-tool operation and path selection.
     void ptOperationDidChangeNotification();
     void ptSelectionDidChangeNotification();
-    // The pen tool the editor toolbar drives; null: the canvas's own, when
-    // it has one.
-    void setPenToolEditor(GXPenToolEditor* editor) { m_penToolEditor = editor; }
-    GXPenToolEditor* penToolEditor() const;
     // The toolbar the pen tool's state asks for (the cross-fade may still
     // be running).
     QWidget* mainToolbarView() const { return m_mainToolbarView; }
@@ -569,8 +555,6 @@ private:
     QWidget* m_parking = nullptr;
     QMenu* m_recentMenu = nullptr;
     QMenu* m_addLayerMenu = nullptr;
-    GXPenToolStarter* m_penToolStarter = nullptr;
-    GXPenToolSegmentRemover* m_penToolSegmentRemover = nullptr;
     std::unique_ptr<GXMenuValidation> m_menuValidation;
     EffectClipboardCommands m_effectClipboardCommands;
     // Toolbar services. The toolbar out of the container has no parent
@@ -588,7 +572,6 @@ private:
     GXSolidButton* m_editorToolbarDoneButton = nullptr;
     QToolButton* m_shareServiceButton = nullptr;
     QToolButton* m_toolbarAiButton = nullptr;
-    GXPenToolEditor* m_penToolEditor = nullptr;
     AIWizardFactory m_aiWizardFactory;
     std::unique_ptr<GXAIWizardWindowController> m_aiWizardWindowController;
     GXContentReplacement* m_contentReplacement = nullptr;

@@ -14,7 +14,6 @@
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXPenToolStarter.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -95,8 +94,7 @@ bool GXWindowController::validateWindowLayerCommand(const QByteArray& action, GX
         return true;
     }
     if (action == "addCustomShapeLayer") {
-        // Without a pen tool the row could do nothing.
-        state.enabled = doc && penToolStarter();
+        state.enabled = doc != nullptr;
         return true;
     }
     if (action == "flipButton:") {
@@ -218,13 +216,7 @@ void GXWindowController::addBackgroundLayer()
 
 void GXWindowController::addCustomShapeLayer(QObject* sender)
 {
-    if (GXPenToolStarter* starter = penToolStarter())
-        starter->penToolCreate(sender);
-}
-
-GXPenToolStarter* GXWindowController::penToolStarter() const
-{
-    return m_penToolStarter ? m_penToolStarter : dynamic_cast<GXPenToolStarter*>(editView());
+    editView()->penToolCreate(sender);
 }
 
 QFileDialog* GXWindowController::picturePanel() const

@@ -16,7 +16,6 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXEditIconsController.h"
-#include "Sources/Window/GXPenToolStarter.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -137,8 +136,7 @@ void GXWindowController::editIcons(QObject* sender)
         return;
     }
     // A pen path is edited in place by the pen tool.
-    if (GXPenToolStarter* tool = penToolStarter())
-        tool->penToolMove(sender);
+    editView()->penToolMove(sender);
 }
 
 void GXWindowController::showEditIcons()

@@ -19,7 +19,6 @@
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXPenToolEditor.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QAction>
@@ -207,15 +206,10 @@ QAbstractButton* GXWindowController::editorToolbarDoneButton() const
     return m_editorToolbarDoneButton;
 }
 
-GXPenToolEditor* GXWindowController::penToolEditor() const
-{
-    return m_penToolEditor ? m_penToolEditor : dynamic_cast<GXPenToolEditor*>(editView());
-}
-
 void GXWindowController::editorToolbarButtonAction(QObject* sender)
 {
-    GXPenToolEditor* editor = penToolEditor();
-    if (editor && sender) {
+    GXView* editor = editView();
+    if (sender) {
         if (sender == m_editorToolbarDoneButton)
             editor->penToolDone(sender);
         else if (sender == m_editorToolbarPenToolButton)
@@ -401,7 +395,7 @@ bool GXWindowController::validateWindowToolbarCommand(const QByteArray& action, 
         return true;
     }
     if (action == "reverseSelectedPaths:") {
-        state.enabled = penToolEditor() && editView()->ptOperation() != 0 && !editView()->ptSelectedPaths().isEmpty();
+        state.enabled = editView()->ptOperation() != 0 && !editView()->ptSelectedPaths().isEmpty();
         return true;
     }
     return false;
@@ -426,8 +420,7 @@ bool GXWindowController::performWindowToolbarCommand(const QByteArray& action, Q
     } else if (action == "shareServiceButton:") {
         shareServiceButton(sender);
     } else if (action == "reverseSelectedPaths:") {
-        if (GXPenToolEditor* editor = penToolEditor())
-            editor->reverseSelectedPaths(sender);
+        editView()->reverseSelectedPaths(sender);
     } else {
         return false;
     }

@@ -351,3 +351,55 @@ TEST(GXViewOverlayTest, PenPointsReplaceTheHandlesWhileThePenToolWorks)
 }
 
 } // namespace
+
+namespace {
+
+// A point of a pen path that is not selected: a white disc in a blue ring
+// of the same pixels at zoom 1 and zoom 4, the rings in the pen tool's blue.
+TEST(GXViewOverlayTest, PenMarksKeepTheirScreenSizeAtEveryZoom)
+{
+    OverlayCanvas canvas;
+    auto first = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(QPointF(20, 20)));
+    first->setIsStart(true);
+    auto second = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(QPointF(60, 20)));
+    std::shared_ptr<GX3Layer> pen = GX3Layer::newPenLayerForDot(first);
+    pen->setSplineDots({first, second});
+    canvas.document().addLayer(pen);
+    canvas.view().setPtOperationLayer(pen.get());
+    canvas.view().setPtOperation(4);
+
+    QList<QList<QPoint>> marks;
+    for (const double zoom : {1.0, 4.0}) {
+        SCOPED_TRACE(zoom);
+        canvas.zoom(zoom);
+        const QImage overlay = canvas.overlay().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_DOUBLE_EQ(overlay.devicePixelRatio(), 1.0);
+        const QPoint centre = canvas.pixelOf(first->point());
+        QList<QPoint> touched;
+        int blue = 0;
+        int white = 0;
+        for (int dy = -6; dy <= 6; ++dy) {
+            for (int dx = -6; dx <= 6; ++dx) {
+                const QColor colour = QColor::fromRgba(overlay.pixel(centre + QPoint(dx, dy)));
+                if (colour.alpha() == 0)
+                    continue;
+                // The outline runs to the right through the centre.
+                if (dx > 4 && std::abs(dy) <= 1)
+                    continue;
+                touched << QPoint(dx, dy);
+                white += colour == QColor(255, 255, 255);
+                if (std::abs(dy) >= 2 && std::abs(colour.red() - 52) <= 2 && std::abs(colour.green() - 121) <= 2
+                    && std::abs(colour.blue() - 245) <= 2)
+                    ++blue;
+            }
+        }
+        EXPECT_GE(white, 4);
+        EXPECT_GE(blue, 8);
+        marks << touched;
+    }
+    ASSERT_EQ(marks.size(), 2);
+    EXPECT_EQ(marks[0], marks[1]);
+    EXPECT_GT(marks[0].size(), 30);
+}
+
+} // namespace

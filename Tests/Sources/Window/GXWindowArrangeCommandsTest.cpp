@@ -18,7 +18,6 @@
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
-#include "Sources/Window/GXPenToolSegmentRemover.h"
 #include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -106,12 +105,6 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-};
-
-struct RecordingRemover : GXPenToolSegmentRemover
-{
-    void removeSelectedPenSegment() override { ++calls; }
-    int calls = 0;
 };
 
 QImage shot(GXView& canvas)
@@ -225,7 +218,8 @@ TEST_F(GXWindowArrangeCommandsTest, ContextMenuDuplicatesAndRemoves)
 }
 
 // The Delete key with the pen tool at work: a few selected points go through
-// the pen tool; all of them, or all but one, take the layer with them.
+// the canvas's pen tool, cutting the path; all of them, or all but one, take
+// the layer with them.
 TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
 {
     struct Case
@@ -233,16 +227,16 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
         const char* name;
         qint32 operation;
         int selectedDots;
-        int removals;
+        qsizetype pointsLeft;
         qsizetype layersLeft;
     };
     const QList<Case> cases{
-        {"no pen tool", 0, 0, 0, 1},
-        {"two of five points", 3, 2, 1, 2},
-        {"three of five points", 3, 3, 1, 2},
-        {"four of five points", 3, 4, 0, 1},
-        {"all five points", 3, 5, 0, 1},
-        {"no point selected", 3, 0, 0, 1},
+        {"no pen tool", 0, 0, 5, 1},
+        {"two of five points", 3, 2, 3, 2},
+        {"three of five points", 3, 3, 2, 2},
+        {"four of five points", 3, 4, 5, 1},
+        {"all five points", 3, 5, 5, 1},
+        {"no point selected", 3, 0, 5, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -256,11 +250,11 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
         document->addLayer(pen);
         GXWindowController window;
         window.setDocument(document.get());
-        RecordingRemover remover;
-        window.setPenToolSegmentRemover(&remover);
         GXView* canvas = window.editView();
         canvas->setSelectedLayerIndexes(IndexSet{1});
         canvas->setPtOperation(c.operation);
+        if (c.operation != 0)
+            canvas->setPtOperationLayer(pen.get());
         canvas->setPtSelectedDots(dots.mid(0, c.selectedDots));
 
         // No editing of the layer while the pen tool works on it.
@@ -269,8 +263,9 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
         EXPECT_EQ(edit.enabled, c.operation == 0);
 
         ASSERT_TRUE(run(window, "delete:"));
-        EXPECT_EQ(remover.calls, c.removals);
         EXPECT_EQ(document->layerCount(), c.layersLeft);
+        EXPECT_EQ(pen->splineDots().size(), c.pointsLeft);
+        EXPECT_TRUE(canvas->ptSelectedDots().isEmpty() || c.pointsLeft == 5);
     }
 }
 

@@ -13,7 +13,6 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXMainMenu.h"
-#include "Sources/Window/GXPenToolStarter.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 #include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
@@ -83,13 +82,6 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-};
-
-class RecordingPenTool : public GXPenToolStarter
-{
-public:
-    void penToolCreate(QObject* sender) override { senders.append(sender); }
-    QList<QObject*> senders;
 };
 
 } // namespace
@@ -241,8 +233,9 @@ TEST_F(GXWindowLayerCommandsTest, PicturesComeFromTheirPanelInsideTheMargins)
     EXPECT_EQ(document->layerCount(), 2);
 }
 
-// "Shape" of the add-layer menu starts the pen tool's create operation with
-// the row as sender; without a pen tool the row is disabled.
+// "Shape" of the add-layer menu starts the canvas's pen tool in its create
+// operation, with the editor toolbar's Pen button on; the layer comes with
+// the drawing, not with the row.
 TEST_F(GXWindowLayerCommandsTest, ShapeRowStartsThePenTool)
 {
     std::unique_ptr<GX3Document> document = makeDocument(numbered(1));
@@ -257,14 +250,11 @@ TEST_F(GXWindowLayerCommandsTest, ShapeRowStartsThePenTool)
     ASSERT_NE(shape, nullptr);
 
     QMetaObject::invokeMethod(menu, "aboutToShow");
-    EXPECT_FALSE(shape->isEnabled());
-
-    RecordingPenTool penTool;
-    window.setPenToolStarter(&penTool);
-    QMetaObject::invokeMethod(menu, "aboutToShow");
     ASSERT_TRUE(shape->isEnabled());
     shape->trigger();
-    EXPECT_EQ(penTool.senders, QList<QObject*>{shape});
+    EXPECT_EQ(window.editView()->ptOperation(), 3);
+    EXPECT_TRUE(window.editorToolbarPenToolButton()->isChecked());
+    EXPECT_EQ(window.editView()->operationDot(), nullptr);
     EXPECT_EQ(document->layerCount(), 1);
 }
 

@@ -14,7 +14,6 @@
 #include "Sources/Window/GXEditIconsRuler.h"
 #include "Sources/Window/GXEditIconsView.h"
 #include "Sources/Window/GXMainMenu.h"
-#include "Sources/Window/GXPenToolStarter.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
@@ -40,15 +39,6 @@ void endShapeEditor(GXEditIconsController& editor, const BezierPath& result, int
     editor.view()->complete(code);
 }
 
-class RecordingSheetPenTool : public GXPenToolStarter
-{
-public:
-    void penToolCreate(QObject* sender) override { created.append(sender); }
-    void penToolMove(QObject* sender) override { moved.append(sender); }
-    QList<QObject*> created;
-    QList<QObject*> moved;
-};
-
 // Settings and a container of their own; a document of 800 × 600 pixels in
 // a window, with the size notifications of that document counted.
 class GXWindowSheetCommandsTest : public ::testing::Test
@@ -64,14 +54,12 @@ protected:
     {
         window.reset();
         document.reset();
-        penTool.moved.clear();
         measurementChanges = 0;
         document = std::make_unique<GX3Document>();
         document->setSizeUnits(QSizeF(800, 600), GXDocumentSetupController::kUnitPixels);
         window = std::make_unique<GXWindowController>();
         window->setDocument(document.get());
         window->setEditIconsController(&editor);
-        window->setPenToolStarter(&penTool);
         NotificationCenter::defaultCenter().addObserver(QStringLiteral("GXDocumentMeasurementDidChange"),
                                                         document.get(), &context,
                                                         [this](const Notification&) { ++measurementChanges; });
@@ -147,7 +135,6 @@ protected:
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
     GXEditIconsController editor;
-    RecordingSheetPenTool penTool;
     QObject context;
     int measurementChanges = 0;
 };
@@ -268,7 +255,7 @@ TEST_F(GXWindowSheetCommandsTest, EditShapeKeepsAreaAndCentreAndUndoes)
     EXPECT_EQ(editor.view()->gridStep(), 72);
     EXPECT_EQ(editor.window()->parentWidget(), window.get());
     EXPECT_EQ(editor.window()->windowModality(), Qt::WindowModal);
-    EXPECT_TRUE(penTool.moved.isEmpty());
+    EXPECT_EQ(window->editView()->ptOperation(), 0);
 
     endShapeEditor(editor, BezierPath::bezierPathWithOvalInRect(QRectF(0, 0, 200, 100)), 1);
     EXPECT_FALSE(editor.window()->isVisible());
@@ -325,8 +312,9 @@ TEST_F(GXWindowSheetCommandsTest, AnEditorResultThatCannotBeFittedLeavesTheLayer
     }
 }
 
-// A layer whose source takes no transformation (a pen path) goes to the pen
-// tool's move operation instead of the shape editor.
+// A layer whose source takes no transformation (a pen path) goes to the
+// canvas's pen tool, in its move operation on that layer, instead of the
+// shape editor.
 TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesThePenToolToMove)
 {
     GX3Layer* layer = addRectangle(0, QRectF(100, 100, 200, 200));
@@ -334,13 +322,14 @@ TEST_F(GXWindowSheetCommandsTest, EditIconsOnAnUntransformableSourceSwitchesTheP
     window->editView()->setCurrentLayerIndex(0);
     QAction sender;
     ASSERT_TRUE(run("editIcons:", &sender));
-    EXPECT_EQ(penTool.moved, QList<QObject*>{&sender});
+    EXPECT_EQ(window->editView()->ptOperation(), 4);
+    EXPECT_EQ(window->editView()->ptOperationLayer(), layer);
     EXPECT_FALSE(editor.window()->isVisible());
 
-    // Nothing selected: neither.
+    // Nothing selected: neither (the selection change ends the tool).
     window->editView()->setSelectedLayerIndexes(IndexSet{});
     window->editIcons(&sender);
-    EXPECT_EQ(penTool.moved.size(), 1);
+    EXPECT_EQ(window->editView()->ptOperation(), 0);
     EXPECT_FALSE(editor.window()->isVisible());
 }
 

@@ -9,11 +9,11 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Tests/Sources/Core3/WithoutRenderer.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXPenToolEditor.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
 #include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
@@ -68,26 +68,6 @@ protected:
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
-};
-
-// A pen tool that takes the operations the buttons ask for, unless told to
-// refuse moving.
-struct FakePenTool : GXPenToolEditor
-{
-    explicit FakePenTool(GXView* canvas) : canvas(canvas) {}
-    void penToolDone(QObject*) override { canvas->setPtOperation(0); }
-    void penToolCreate(QObject*) override { canvas->setPtOperation(3); }
-    void penToolMove(QObject*) override
-    {
-        if (canMove)
-            canvas->setPtOperation(4);
-    }
-    void penToolConvertDot(QObject*) override { canvas->setPtOperation(5); }
-    void reverseSelectedPaths(QObject*) override { ++reversals; }
-
-    GXView* canvas;
-    bool canMove = true;
-    int reversals = 0;
 };
 
 // A wizard that records how it was shown and, as the real one, the layout it
@@ -172,33 +152,34 @@ TEST_F(GXWindowToolbarServicesTest, PenToolOperationChoosesToolbarAndButtons)
     EXPECT_TRUE(showsOnly(window, window.mainToolbarView()));
 }
 
-// The buttons drive the pen tool; done returns to the main toolbar, and a
-// refused operation leaves its button off.
+// The buttons drive the canvas's pen tool; done returns to the main toolbar,
+// and a refused operation (Move with no layer to edit) leaves its button off.
 TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
 {
     std::unique_ptr<GX3Document> document = makeDocument();
     GXWindowController window;
     window.setDocument(document.get());
-    FakePenTool pen(window.editView());
-    window.setPenToolEditor(&pen);
 
     struct Step
     {
         const char* name;
         QAbstractButton* (GXWindowController::*button)() const;
-        bool canMove;
+        // The layer the tool is given before the press, -1 for none.
+        qsizetype penLayer;
         int operation;
     };
+    window.editView()->setSelectedLayerIndexes(IndexSet());
     const Step steps[] = {
-        {"pen", &GXWindowController::editorToolbarPenToolButton, true, 3},
-        {"move refused", &GXWindowController::editorToolbarMoveButton, false, 3},
-        {"move", &GXWindowController::editorToolbarMoveButton, true, 4},
-        {"convert", &GXWindowController::editorToolbarConvertButton, true, 5},
-        {"done", &GXWindowController::editorToolbarDoneButton, true, 0},
+        {"pen", &GXWindowController::editorToolbarPenToolButton, -1, 3},
+        {"move refused", &GXWindowController::editorToolbarMoveButton, -1, 3},
+        {"move", &GXWindowController::editorToolbarMoveButton, 0, 4},
+        {"convert", &GXWindowController::editorToolbarConvertButton, -1, 5},
+        {"done", &GXWindowController::editorToolbarDoneButton, -1, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
-        pen.canMove = step.canMove;
+        if (step.penLayer >= 0)
+            window.editView()->setPtOperationLayer(document->layerAtIndex(step.penLayer));
         (window.*step.button)()->click();
         EXPECT_EQ(window.editView()->ptOperation(), step.operation);
         EXPECT_EQ(window.editorToolbarPenToolButton()->isChecked(), step.operation == 3);
@@ -206,7 +187,7 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
         EXPECT_EQ(window.editorToolbarConvertButton()->isChecked(), step.operation == 5);
         EXPECT_EQ(window.chosenToolbarView(),
                   step.operation ? window.editorToolbarView() : window.mainToolbarView());
-        if (step.operation == 3 && step.canMove) {
+        if (std::string(step.name) == "pen") {
             // The press and the pen tool's announcement make one fade.
             const QList<QVariantAnimation*> fades = window.toolbarView()->findChildren<QVariantAnimation*>();
             ASSERT_EQ(fades.size(), 1);
@@ -214,24 +195,25 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
         }
     }
     EXPECT_TRUE(showsOnly(window, window.mainToolbarView()));
-
-    // Without a pen tool the buttons do nothing.
-    window.setPenToolEditor(nullptr);
-    window.editorToolbarPenToolButton()->click();
-    EXPECT_EQ(window.editView()->ptOperation(), 0);
-    EXPECT_FALSE(window.editorToolbarPenToolButton()->isChecked());
 }
 
 // The reverse button and the context menu's command follow the pen tool's
-// selected paths.
+// selected paths, and reverse the selected sub-path of the pen layer.
 TEST_F(GXWindowToolbarServicesTest, ReverseFollowsTheSelectedPaths)
 {
     std::unique_ptr<GX3Document> document = makeDocument();
+    GX3Layer::PenDotList dots;
+    for (const QPointF& point : {QPointF(100, 100), QPointF(200, 150), QPointF(300, 100)})
+        dots << std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(point));
+    dots.first()->setIsStart(true);
+    std::shared_ptr<GX3Layer> path = GX3Layer::newPenLayerForDot(dots.first());
+    path->setSplineDots(dots);
+    document->addLayer(path);
     GXWindowController window;
     window.setDocument(document.get());
-    FakePenTool pen(window.editView());
-    window.setPenToolEditor(&pen);
     GXView* canvas = window.editView();
+    canvas->setSelectedLayerIndexes(IndexSet{2});
+    canvas->setPtOperationLayer(path.get());
     canvas->setPtOperation(3);
 
     struct Case
@@ -248,9 +230,14 @@ TEST_F(GXWindowToolbarServicesTest, ReverseFollowsTheSelectedPaths)
         ASSERT_TRUE(window.validateCommand("reverseSelectedPaths:", state));
         EXPECT_EQ(state.enabled, c.enabled);
     }
+    canvas->setPtSelectedPaths({0});
     window.editorToolbarReverseButton()->click();
+    EXPECT_EQ(path->splineDots(), (GX3Layer::PenDotList{dots[2], dots[1], dots[0]}));
+    EXPECT_TRUE(path->splineDots().first()->isStart());
     EXPECT_TRUE(run(window, "reverseSelectedPaths:"));
-    EXPECT_EQ(pen.reversals, 2);
+    EXPECT_EQ(path->splineDots(), dots);
+    EXPECT_TRUE(dots.first()->isStart());
+    EXPECT_FALSE(dots.last()->isStart());
     // Done forgets the selection: the button goes off with it.
     window.editorToolbarDoneButton()->click();
     EXPECT_FALSE(window.editorToolbarReverseButton()->isEnabled());

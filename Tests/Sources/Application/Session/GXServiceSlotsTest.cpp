@@ -105,9 +105,6 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
         // The window.
         {"GXAIWizardWindowController", window->hasAIWizardFactory()},
         {"GXEditIconsController", window->editIconsController() != nullptr},
-        {"GXPenToolStarter", window->penToolStarter() != nullptr},
-        {"GXPenToolEditor", window->penToolEditor() != nullptr},
-        {"GXPenToolSegmentRemover", window->penToolSegmentRemover() != nullptr},
         {"GXMaterialPane", window->materialPane() != nullptr},
         {"GXTextureBrowser", GXWindowController::sharedTextureBrowserForWindowController(window)
                                  && window->styleController()->textureBrowser()},
