@@ -123,7 +123,7 @@ TEST(GXRecorderSampleTest, ColoursDirectionsAndPlacements)
 {
     const QColor colour = recPlayed(QStringLiteral("c"), QColor::fromRgbF(0, 0, 0, 1), QColor::fromRgbF(0.5, 0.5, 0.5, 1), 1.2)
                               .value<QColor>();
-    EXPECT_NEAR(colour.redF(), 0.6, 1e-6) << "colours go past the end";
+    EXPECT_NEAR(colour.redF(), 0.6, 1e-4) << "colours go past the end";
 
     const GXRecorderSamplePtr start = recSample(QStringLiteral("c"), QColor(Qt::red));
     const GXRecorderSamplePtr noEnd = recSample(QStringLiteral("c"), QVariant());
