@@ -228,10 +228,8 @@ TEST_F(GXRecorderStripTest, RemovingKeyFramesKeepsTheStartingState)
 
     line->removeKeyframeButton(line->lineViews().at(0));
     EXPECT_EQ(document->recorder()->frameCount(), 2) << "the starting state stays";
-    emit line->removeKeyframeClickedOn(line->lineViews().at(1));
-    EXPECT_EQ(document->recorder()->frameCount(), 2);
     EXPECT_FALSE(document->isDocumentEdited());
-
+    emit line->removeKeyframeClickedOn(line->lineViews().at(1));
     EXPECT_EQ(document->recorder()->frameCount(), 1);
     EXPECT_TRUE(document->isDocumentEdited());
     emit line->removeKeyframeClickedOn(line->lineViews().at(1));
