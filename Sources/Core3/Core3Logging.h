@@ -10,3 +10,5 @@ Q_DECLARE_LOGGING_CATEGORY(lcEnvelope)
 Q_DECLARE_LOGGING_CATEGORY(lcEngine3D)
 Q_DECLARE_LOGGING_CATEGORY(lcStyle2D)
 Q_DECLARE_LOGGING_CATEGORY(lcDocument)
+// Key-frame animation: the recorder, its frames and samples.
+Q_DECLARE_LOGGING_CATEGORY(lcAnimation)

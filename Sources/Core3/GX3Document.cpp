@@ -18,7 +18,7 @@
 
 
 GX3Document::GX3Document(QObject* parent)
-    : Document(parent), m_undoManager(std::make_unique<GXUndoManager>()), m_recorder(std::make_unique<GXKeptRecorder>())
+    : Document(parent), m_undoManager(std::make_unique<GXUndoManager>()), m_recorder(std::make_shared<GXRecorder>())
 {
     setFileType(documentType);
     m_layers.reserve(8);
@@ -324,7 +324,7 @@ void GX3Document::setAiProperties(std::unique_ptr<GXAIPropertyStorageInterface> 
     m_aiProperties = std::move(properties);
 }
 
-void GX3Document::setRecorder(std::unique_ptr<GXRecorderInterface> recorder)
+void GX3Document::setRecorder(std::shared_ptr<GXRecorder> recorder)
 {
     if (recorder)
         m_recorder = std::move(recorder);
@@ -332,28 +332,28 @@ void GX3Document::setRecorder(std::unique_ptr<GXRecorderInterface> recorder)
 
 namespace {
 
-// Puts an animation archive in place (an empty one forgets the animation)
-// and registers putting the present one back.
-void replaceAnimation(GX3Document* document, const QVariantMap& archive)
+// Puts another animation in place and registers putting the present one
+// back.
+void replaceDocumentAnimation(GX3Document* document, std::shared_ptr<GXRecorder> recorder)
 {
-    GXRecorderInterface* recorder = document->recorder();
-    const QVariantMap present = recorder->serialize();
+    GXRecorder* presentRecorder = document->recorder();
+    presentRecorder->stopEditingKeypoint();
+    auto present = std::make_shared<GXRecorder>(*presentRecorder);
     QPointer<GX3Document> self(document);
     document->undoManager()->prepareWithInvocationTarget(document, [self, present] {
         if (self)
-            replaceAnimation(self, present);
+            replaceDocumentAnimation(self, present);
     });
-    if (archive.isEmpty())
-        recorder->cleanUp();
-    else
-        recorder->deserialize(archive);
+    document->setRecorder(std::move(recorder));
 }
 
 } // namespace
 
 void GX3Document::clearAnimationWithUndo()
 {
-    replaceAnimation(this, {});
+    auto empty = std::make_shared<GXRecorder>(*m_recorder);
+    empty->cleanUp();
+    replaceDocumentAnimation(this, std::move(empty));
     m_undoManager->setActionName(tr("Clear Animation"));
 }
 

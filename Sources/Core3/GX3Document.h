@@ -5,6 +5,7 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/Result.h"
 #include "Sources/Core3/GX3DocumentServices.h"
+#include "Sources/Core3/GXRecorder.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -200,13 +201,29 @@ public:
     // The AI style preset a package carried; it stays with the document.
     QVariantMap documentAIStyle() const { return m_documentAIStyle; }
 
-    GXRecorderInterface* recorder() const { return m_recorder.get(); }
-    void setRecorder(std::unique_ptr<GXRecorderInterface> recorder);
-    // The animation side's timeline operations; null until it hands them over.
-    GXTimelineInterface* timeline() const { return m_timeline.get(); }
-    void setTimeline(std::unique_ptr<GXTimelineInterface> timeline) { m_timeline = std::move(timeline); }
-    // Forgets the animation as one undo step whose undo gives the recorder
-    // its dictionary back.
+    // ---- The animation and its timeline
+    // The document's key-frame animation.
+    GXRecorder* recorder() const { return m_recorder.get(); }
+    // Puts another animation in place (a null one is ignored).
+    void setRecorder(std::shared_ptr<GXRecorder> recorder);
+    // The timeline commands of the recorder strip. They move the layers
+    // between key points by plain key-value setting (no undo, no
+    // recording) and ask the window to redraw.
+    // Stops editing the key point being edited (and so recording).
+    void stopRecording(QObject* sender);
+    // Stops editing, moves the layers to the newest key point, adds a key
+    // point of that duration after it (the first call makes the starting
+    // state), edits it and marks the document changed.
+    void addTimelinePoint(double duration);
+    // Closes the animation into a loop whose last transition lasts that long.
+    void addTimelineLoopPoint(double duration);
+    // Moves the layers to the state of a key point (0 the starting state).
+    void goToTimelinePointIndex(int index);
+    // Stops editing, moves the layers to a key point (>= 0; negative does
+    // nothing), edits it and redraws.
+    void editTimelinePointAtIndex(int index);
+    // Forgets the animation as one undo step whose undo gives the document
+    // the animation back.
     void clearAnimationWithUndo();
 
     // ---- Plain properties
@@ -619,8 +636,7 @@ private:
     void setValuesForTargets(const QVariantList& values, const QString& keyPath, const QList<QPointer<QObject>>& targets);
 
     std::unique_ptr<GXUndoManager> m_undoManager;
-    std::unique_ptr<GXRecorderInterface> m_recorder;
-    std::unique_ptr<GXTimelineInterface> m_timeline;
+    std::shared_ptr<GXRecorder> m_recorder;
     std::unique_ptr<GXAIPropertyStorageInterface> m_aiProperties;
     GX3DocumentWindowInterface* m_window = nullptr;
     GXAIStoreInterface* m_aiStore = nullptr;

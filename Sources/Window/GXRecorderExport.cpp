@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/GIFWriter.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GXRecorder.h"
 #include "Sources/Window/GXExportProgress.h"
 
 #include <QCoreApplication>
@@ -108,7 +109,15 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
     const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
     const int delay = std::clamp(int(std::lround(100.0 / std::max(settings.fps, 1.0))), 1, 65535);
     GIFWriter::Animation animation(QSize(settings.width, settings.height), settings.loopVideo);
+    // The document's animation plays from its starting state, one frame
+    // time after another.
+    GXRecorder* recorder = document.recorder();
+    recorder->setupForExport(document);
+    double previousTime = 0;
     for (int index = 0; index < frameCount; ++index) {
+        const double time = index / std::max(settings.fps, 1.0);
+        GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
+        previousTime = time;
         if (Status added = animation.addFrame(renderFrame(document, settings), delay); !added) {
             qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(added.error());
             completed();

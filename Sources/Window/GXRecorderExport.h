@@ -36,9 +36,10 @@ struct GXMovieExportSettings
 // asked for without a file, previewAnimationDataUpdated with the GIF's
 // bytes arrive on the main thread.
 //
-// What is built in is the least the animated preview needs: an animated GIF
-// of the document as it stands, repeated for every frame. The animation side
-// installs the full exporter with setExporter.
+// What is built in is an animated GIF of the document's animation played
+// frame by frame (the recorder's samples applied to the document it is
+// given, which should be a private copy); the movie writer installs the full
+// exporter with setExporter.
 namespace GXRecorderExport {
 
 inline const QString key_AVFileType = QStringLiteral("AVFileType");

@@ -9,18 +9,23 @@
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSmartButton.h"
 #include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3DocumentServices.h"
+#include "Sources/Core3/GXRecorder.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXKeyframeLineView.h"
 #include "Sources/Window/GXLayersPanelController.h"
+#include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXRecorderAnnotationPanel.h"
+#include "Sources/Window/GXRecorderExport.h"
 #include "Sources/Window/GXWindowController.h"
 
+#include <QFileDialog>
 #include <QScrollBar>
+#include <QThreadPool>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -106,6 +111,8 @@ GXRecorderStrip::GXRecorderStrip(GXWindowController& window)
     m_scrollView->setWidgetResizable(false);
     m_lineView = new GXKeyframeLineView;
     m_lineView->setRecorderProvider([this] { return recorder(); });
+    m_frameViewController = new GXKeyframeViewController(m_lineView);
+    m_lineView->setFrameViewController(m_frameViewController);
     m_scrollView->setWidget(m_lineView);
     m_lineView->setAutoFillBackground(false);
     connect(m_lineView, &GXKeyframeLineView::keyframeClickedOn, this, &GXRecorderStrip::keyframeClickedOn);
@@ -141,12 +148,12 @@ void GXRecorderStrip::setDocument(GX3Document* document)
         connect(document->undoManager(), &UndoManager::didRedoChange, this, &GXRecorderStrip::recorderDidChange);
     }
     // The recording button is marked while the animation came with the file.
-    GXRecorderInterface* source = recorder();
+    GXRecorder* source = recorder();
     m_recordingButton->setMarkColor(source && source->isLoaded() ? QColor(Qt::red) : QColor());
     recorderDidChange();
 }
 
-GXRecorderInterface* GXRecorderStrip::recorder() const
+GXRecorder* GXRecorderStrip::recorder() const
 {
     return m_document ? m_document->recorder() : nullptr;
 }
@@ -163,7 +170,7 @@ bool GXRecorderStrip::isRecorderPanelVisible() const
 
 bool GXRecorderStrip::isRecording() const
 {
-    GXRecorderInterface* source = recorder();
+    GXRecorder* source = recorder();
     return source && source->isRecording();
 }
 
@@ -219,10 +226,7 @@ void GXRecorderStrip::stopRecording(QObject* sender)
         m_annotationPanel->close();
     if (!m_document)
         return;
-    if (GXTimelineInterface* timeline = m_document->timeline())
-        timeline->stopRecording(sender);
-    else
-        m_document->recorder()->stopEditingKeypoint();
+    m_document->stopRecording(sender);
     m_lineView->updateControls();
 }
 
@@ -230,10 +234,9 @@ void GXRecorderStrip::stopRecording(QObject* sender)
 
 void GXRecorderStrip::recorderRecordButton(QObject*)
 {
-    GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr;
-    if (!timeline)
+    if (!m_document)
         return;
-    timeline->addTimelinePoint(GXRecorderInterface::defaultFrameDuration);
+    m_document->addTimelinePoint(GXRecorder::defaultFrameDuration);
     m_lineView->setAllowEditing(true);
     m_lineView->arrangeLayout();
     layoutRecorderContentView();
@@ -243,11 +246,10 @@ void GXRecorderStrip::recorderRecordButton(QObject*)
 
 void GXRecorderStrip::recorderLoopButton(QObject*)
 {
-    GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr;
-    if (!timeline)
+    if (!m_document)
         return;
     scrollLineToEnd();
-    timeline->addTimelineLoopPoint(GXRecorderInterface::defaultFrameDuration);
+    m_document->addTimelineLoopPoint(GXRecorder::defaultFrameDuration);
     recorderDidChange();
 }
 
@@ -268,8 +270,8 @@ void GXRecorderStrip::recorderSaveButton(QObject* sender)
 {
     if (m_annotationPanel && m_annotationPanel->isVisible())
         m_annotationPanel->close();
-    if (GXTimelineInterface* timeline = m_document ? m_document->timeline() : nullptr)
-        timeline->createMovie(sender);
+    if (m_document)
+        m_window.createMovie(sender);
 }
 
 void GXRecorderStrip::scrollLineToEnd()
@@ -282,7 +284,7 @@ void GXRecorderStrip::scrollLineToEnd()
 
 void GXRecorderStrip::keyframeClickedOn(GXSmartButton* keyframe)
 {
-    GXRecorderInterface* source = recorder();
+    GXRecorder* source = recorder();
     if (!keyframe || !source)
         return;
     if (keyframe->tag() == source->indexOfEditingKeypoint()) {
@@ -290,10 +292,7 @@ void GXRecorderStrip::keyframeClickedOn(GXSmartButton* keyframe)
         m_lineView->updateControls();
         return;
     }
-    GXTimelineInterface* timeline = m_document->timeline();
-    if (!timeline)
-        return;
-    timeline->editTimelinePointAtIndex(int(keyframe->tag()));
+    m_document->editTimelinePointAtIndex(int(keyframe->tag()));
     m_lineView->updateControls();
     // The clicked key frame with one and a half of its width on either side.
     const QRect frame = keyframe->geometry();
@@ -307,7 +306,7 @@ void GXRecorderStrip::keyframeClickedOn(GXSmartButton* keyframe)
 
 void GXRecorderStrip::removeKeyframeClickedOn(GXSmartButton* keyframe)
 {
-    GXRecorderInterface* source = recorder();
+    GXRecorder* source = recorder();
     if (!keyframe || !source || keyframe->tag() <= 0)
         return;
     source->removeKeypoint(int(keyframe->tag()));
@@ -324,7 +323,7 @@ void GXRecorderStrip::keyframeLineViewDidChange()
 
 void GXRecorderStrip::recorderContentViewMouseAction(QObject*)
 {
-    if (GXRecorderInterface* source = recorder())
+    if (GXRecorder* source = recorder())
         source->stopEditingKeypoint();
     m_lineView->updateControls();
 }
@@ -359,14 +358,50 @@ void GXRecorderStrip::layoutRecorderContentView()
 
 void GXRecorderStrip::updateRecorderButtons()
 {
-    GXRecorderInterface* source = recorder();
+    GXRecorder* source = recorder();
     const bool closed = source && source->recorderClosed();
-    const bool hasFrames = m_lineView->frameCount() > 0;
-    // Adding, looping and exporting move layers between key points: the
-    // animation side's timeline does that.
-    const bool canAnimate = m_document && m_document->timeline();
+    const bool hasKeyframes = source && source->frameCount() > 0;
+    const bool canAnimate = m_document != nullptr;
     m_recordButton->setEnabled(canAnimate && !closed);
-    m_saveButton->setEnabled(canAnimate && hasFrames);
-    m_loopButton->setEnabled(canAnimate && hasFrames && !closed);
+    m_saveButton->setEnabled(canAnimate && hasKeyframes);
+    m_loopButton->setEnabled(canAnimate && hasKeyframes && !closed);
     m_trashButton->setEnabled(source && (source->frameCount() > 0 || source->hasZeroFrame()));
+}
+
+// ---- The window's movie export ------------------------------------------------------
+
+void GXWindowController::createMovie(QObject*)
+{
+    GX3Document* current = document();
+    if (!current || current->recorder()->frameCount() == 0)
+        return;
+    current->stopRecording(nullptr);
+    const QString file = m_movieFileChooser ? m_movieFileChooser()
+                                            : QFileDialog::getSaveFileName(this, tr("Export Animation"), QString(),
+                                                                           tr("Animated GIF (*.gif)"));
+    if (file.isEmpty())
+        return;
+    const QSizeF size = current->size();
+    if (!(size.width() > 0) || !(size.height() > 0))
+        return;
+    // At most 800 pixels on the longer side.
+    const double scale = std::min(1.0, 800.0 / std::max(size.width(), size.height()));
+    GXMovieExportSettings settings;
+    settings.width = std::max(1, int(std::lround(size.width() * scale)));
+    settings.height = std::max(1, int(std::lround(size.height() * scale)));
+    settings.fps = 25;
+    settings.loopVideo = current->recorder()->recorderClosed();
+    settings.movieDuration = current->recorder()->duration();
+    settings.writeToFileAttributes.insert(GXRecorderExport::key_AVFileType, GXRecorderExport::fileTypeGIF);
+    const QByteArray archive = current->documentData();
+    std::shared_ptr<GXExportProgress> progress = makeExportProgress();
+    QThreadPool::globalInstance()->start([archive, settings, file, progress] {
+        const QVariantMap dictionary = GXWorkspace::dictionaryFromXMLData(archive).toMap();
+        // The copy belongs to this thread; the live document is never touched.
+        GX3Document copy;
+        copy.setWritesPreviews(false);
+        if (dictionary.isEmpty() || !copy.loadDocumentData(dictionary))
+            return;
+        GXRecorderExport::exportAsMovieToFile(file, copy, settings, progress);
+    });
 }

@@ -10,7 +10,8 @@ class GXBackgroundView;
 class GXIconButton;
 class GXKeyframeLineView;
 class GXRecorderAnnotationPanel;
-class GXRecorderInterface;
+class GXKeyframeViewController;
+class GXRecorder;
 class GXSharpScrollView;
 class GXSmartButton;
 class GXWindowController;
@@ -23,9 +24,8 @@ class QWidget;
 // small note explains it unless the user asked not to see it again.
 //
 // The strip reads the document's recorder and asks the document's timeline
-// operations to add, loop, edit and export; without those (no animation
-// side) it offers only what the recorder can do alone: clearing and removing
-// key frames.
+// commands to add, loop and edit key points; the export button writes the
+// animation through the recorder's movie export.
 class GXRecorderStrip : public QObject
 {
     Q_OBJECT
@@ -63,6 +63,7 @@ public:
     GXBackgroundView* recorderContentView() const { return m_contentView; }
     GXSharpScrollView* recorderKeyframeLineScrollView() const { return m_scrollView; }
     GXKeyframeLineView* recorderKeyframeLineView() const { return m_lineView; }
+    GXKeyframeViewController* recorderFrameViewController() const { return m_frameViewController; }
     GXIconButton* recorderRecordButton() const { return m_recordButton; }
     GXIconButton* recorderLoopButton() const { return m_loopButton; }
     GXIconButton* recorderTrashButton() const { return m_trashButton; }
@@ -92,7 +93,7 @@ public:
     void updateRecorderButtons();
 
 private:
-    GXRecorderInterface* recorder() const;
+    GXRecorder* recorder() const;
     void openRecording();
     void scrollLineToEnd();
     // After the recorder changed: the line, the layout and the buttons.
@@ -105,6 +106,7 @@ private:
     GXBackgroundView* m_contentView = nullptr;
     GXSharpScrollView* m_scrollView = nullptr;
     GXKeyframeLineView* m_lineView = nullptr;
+    GXKeyframeViewController* m_frameViewController = nullptr;
     GXIconButton* m_recordButton = nullptr;
     GXIconButton* m_loopButton = nullptr;
     GXIconButton* m_trashButton = nullptr;

@@ -481,6 +481,13 @@ public:
     // Ends the editing of a key point and closes the strip's note.
     void stopRecording(QObject* sender);
     void layoutRecorderContentView();
+    // The strip's export button: asks for a file and writes the animation
+    // through the recorder's movie export (GXRecorderExport), from a private
+    // copy of the document on a worker thread, with the progress sheet.
+    void createMovie(QObject* sender);
+    // Chooses the file createMovie writes (a save panel unless replaced;
+    // empty cancels).
+    void setMovieFileChooser(std::function<QString()> chooser) { m_movieFileChooser = std::move(chooser); }
 
     void reflectEffectiveAppearance() override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
@@ -581,6 +588,7 @@ private:
     std::function<bool()> m_customParticlesSaver;
     GXMaterialPane* m_materialPane = nullptr;
     GXRecorderStrip* m_recorderStrip = nullptr;
+    std::function<QString()> m_movieFileChooser;
 
 
     bool m_isLeftPanelVisible = true;

@@ -134,6 +134,36 @@ TEST_F(GX3DocumentPackageTest, WrittenAndReadBackGivesTheSameArchive)
     EXPECT_EQ(filesUnder(path), (QStringList{QStringLiteral("Quicklook"), QStringLiteral("doc.thread")}));
 }
 
+TEST_F(GX3DocumentPackageTest, AnAnimationIsSavedAndReadBackWhole)
+{
+    auto document = design();
+    ASSERT_GT(document->layerCount(), 0);
+    GX3Layer* layer = document->layerAtIndex(0);
+    const QPointF start = layer->originPoint();
+    document->addTimelinePoint(1.0);
+    document->addTimelinePoint(1.0);
+    document->setValueWithKeyPathForLayer(start + QPointF(30, 10), QStringLiteral("originPoint"), layer);
+    document->addTimelinePoint(2.0);
+    document->addTimelineLoopPoint(1.5);
+    document->stopRecording(nullptr);
+    const QString path = packagePath(QStringLiteral("Animated.gyx4"));
+    ASSERT_TRUE(document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs).isOk());
+
+    GX3Document opened;
+    opened.setWritesPreviews(false);
+    ASSERT_TRUE(opened.openURL(path).isOk());
+    GXRecorder* read = opened.recorder();
+    ASSERT_EQ(read->frameCount(), 3);
+    EXPECT_TRUE(read->recorderClosed());
+    EXPECT_TRUE(read->isLoaded());
+    EXPECT_EQ(PropertyList::read(opened.documentData())->toMap().value(GX3Document::key_animationRecords),
+              PropertyList::read(document->documentData())->toMap().value(GX3Document::key_animationRecords));
+    opened.goToTimelinePointIndex(1);
+    EXPECT_EQ(opened.layerAtIndex(0)->originPoint(), start + QPointF(30, 10));
+    opened.goToTimelinePointIndex(0);
+    EXPECT_EQ(opened.layerAtIndex(0)->originPoint(), start);
+}
+
 TEST_F(GX3DocumentPackageTest, OlderTypeOpensUntitledAndIsNeverWrittenBack)
 {
     auto document = design();

@@ -316,9 +316,13 @@ TEST_F(GX3DocumentTest, ArchiveRoundTrip)
     document.addLayer(layerAt(QRectF(0, 0, 800, 600), 100, QStringLiteral("Back")));
     document.addLayer(layerAt(QRectF(30, 40, 100, 50), 0, QStringLiteral("Front")));
     document.setGroupSelections({{document.layerAtIndex(0)->identifier(), document.layerAtIndex(1)->identifier()}});
-    const QVariantMap records{{QStringLiteral("frames"), QVariantList{QVariantMap{{QStringLiteral("t"), 1.5}}}},
-                              {QStringLiteral("private"), QStringLiteral("kept")}};
-    document.recorder()->deserialize(records);
+    // An animation with key frames: the document carries it through.
+    document.addTimelinePoint(1.0);
+    document.addTimelinePoint(1.5);
+    document.setValueWithKeyPathForLayer(QPointF(60, 70), QStringLiteral("originPoint"), document.layerAtIndex(1));
+    document.stopRecording(nullptr);
+    const QVariantMap records = document.recorder()->serialize();
+    ASSERT_FALSE(records.isEmpty());
     const QVariantMap params{{QStringLiteral("prompt"), QStringLiteral("stone")}, {QStringLiteral("seed"), 42}};
     const QVariantMap aiParams{{GX3Document::key_params, params}, {GX3Document::key_history, QVariantList{}}};
     QVariantMap stored = archiveOf(document);

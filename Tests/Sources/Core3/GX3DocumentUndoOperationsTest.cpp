@@ -132,33 +132,6 @@ std::string difference(const State& a, const State& b)
     return a.groups == b.groups ? "equal" : "groups";
 }
 
-// A recorder that records while asked to and keeps what it is told.
-struct RecordingRecorder : GXRecorderInterface
-{
-    struct Call
-    {
-        QString keyPath;
-        QVariant value;
-        QVariant oldValue;
-    };
-    qsizetype frameCount() const override { return 0; }
-    bool hasZeroFrame() const override { return false; }
-    QVariantMap serialize() const override { return {}; }
-    void deserialize(const QVariantMap&) override {}
-    bool isRecording() const override { return recording; }
-    void addSampleForTarget(QObject*, const QString& keyPath, const QVariant& value, const QVariant& old) override
-    {
-        samples.append({keyPath, value, old});
-    }
-    void notifyChangesInTarget(QObject*, const QString& keyPath, const QVariant& value, const QVariant& old) override
-    {
-        notices.append({keyPath, value, old});
-    }
-    bool recording = false;
-    QList<Call> samples;
-    QList<Call> notices;
-};
-
 // The window as far as the operations talk to it.
 struct UndoRecordingWindow : GX3DocumentWindowInterface
 {
@@ -674,9 +647,10 @@ TEST_F(GX3DocumentUndoOperationsTest, EachLayerGetsASourceOfItsOwn)
 TEST_F(GX3DocumentUndoOperationsTest, GenericSetsRecordOneSamplePerChangedLeaf)
 {
     UndoDesign design;
-    auto recorder = std::make_unique<RecordingRecorder>();
-    RecordingRecorder& record = *recorder;
-    design.document.setRecorder(std::move(recorder));
+    GXRecorder& recorder = *design.document.recorder();
+    recorder.addKeypoint(1.0);
+    recorder.addKeypoint(1.0);
+    ASSERT_EQ(recorder.frameCount(), 1);
     auto mapped = std::make_shared<MappedLayer>();
     const QVariantMap old{{QStringLiteral("a"), 1},
                           {QStringLiteral("inner"), QVariantMap{{QStringLiteral("b"), 2}, {QStringLiteral("c"), 3}}}};
@@ -687,23 +661,25 @@ TEST_F(GX3DocumentUndoOperationsTest, GenericSetsRecordOneSamplePerChangedLeaf)
     changed.insert(QStringLiteral("inner"), QVariantMap{{QStringLiteral("b"), 7}, {QStringLiteral("c"), 3}});
     changed.insert(QStringLiteral("new"), 9);
     const QString path = QStringLiteral("settings");
+    const QString target = mapped->identifier();
+    GXRecorderFrame& edited = *recorder.frames().first();
 
-    record.recording = true;
+    recorder.editKeypoint(1);
     command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(old, path, mapped.get()); });
-    EXPECT_TRUE(record.samples.isEmpty()) << "an unchanged dictionary records nothing";
+    EXPECT_EQ(edited.sampleCount(), 0) << "an unchanged dictionary records nothing";
     command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(changed, path, mapped.get()); });
-    ASSERT_EQ(record.samples.size(), 2) << "one per changed leaf; a key the old value lacks is skipped";
-    EXPECT_EQ(record.samples[0].keyPath, QStringLiteral("settings.a"));
-    EXPECT_EQ(record.samples[0].value.toInt(), 5);
-    EXPECT_EQ(record.samples[0].oldValue.toInt(), 1);
-    EXPECT_EQ(record.samples[1].keyPath, QStringLiteral("settings.inner.b"));
+    ASSERT_EQ(edited.sampleCount(), 2) << "one per changed leaf; a key the old value lacks is skipped";
+    const GXRecorderSamplePtr a = edited.sampleByKey(GXRecorderSample::makeKeyForTarget(target, "settings.a"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->value().toInt(), 5);
+    EXPECT_EQ(recorder.zeroFrame()->sampleByKey(a->key())->value().toInt(), 1) << "the value before, in the start";
+    EXPECT_TRUE(edited.sampleByKey(GXRecorderSample::makeKeyForTarget(target, "settings.inner.b")));
     EXPECT_EQ(mapped->settings(), changed);
     GX3Layer* layer = design.layer(1);
 
-    record.recording = false;
+    recorder.stopEditingKeypoint();
     command(design, [&](UndoDesign& d) { d.document.setValueWithKeyPathForLayer(0.5, QStringLiteral("opacity"), layer); });
-    ASSERT_EQ(record.notices.size(), 1);
-    EXPECT_EQ(record.notices.front().keyPath, QStringLiteral("opacity"));
+    EXPECT_EQ(edited.sampleCount(), 2) << "nothing is recorded while not recording";
 
     // Undoing a generic set refreshes the view.
     int views = 0;

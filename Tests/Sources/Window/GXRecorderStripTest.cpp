@@ -10,7 +10,10 @@
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3DocumentServices.h"
+#include "Sources/Core3/GXRecorder.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -21,6 +24,9 @@
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -32,93 +38,6 @@ namespace {
 const QString kFrames = QStringLiteral("frames");
 const QString kZeroFrame = QStringLiteral("zero_frame");
 const QString kClosed = QStringLiteral("closed");
-
-// A recorder that keeps its state in plain fields, as the animation side's
-// would: a starting state, key frames, the loop flag and the key point being
-// edited.
-struct FakeRecorder final : GXRecorderInterface
-{
-    qsizetype frameCount() const override { return frameList.size(); }
-    bool hasZeroFrame() const override { return zero; }
-    QVariantMap serialize() const override
-    {
-        if (!zero || frameList.isEmpty())
-            return {};
-        return {{kFrames, frameList}, {kZeroFrame, QVariantMap{}}, {kClosed, closed}};
-    }
-    void deserialize(const QVariantMap& archive) override
-    {
-        zero = archive.contains(kZeroFrame);
-        frameList = archive.value(kFrames).toList();
-        closed = archive.value(kClosed).toBool();
-    }
-    QVariantList frames() const override { return frameList; }
-    bool recorderClosed() const override { return closed; }
-    int indexOfEditingKeypoint() const override { return editing; }
-    void stopEditingKeypoint() override
-    {
-        editing = -1;
-        ++stopCount;
-    }
-    void removeKeypoint(int index) override
-    {
-        if (index <= 0 || index > frameList.size())
-            return;
-        if (closed && index == frameList.size())
-            closed = false;
-        frameList.removeAt(index - 1);
-    }
-    void cleanUp() override
-    {
-        editing = -1;
-        zero = false;
-        closed = false;
-        frameList.clear();
-    }
-
-    bool zero = false;
-    QVariantList frameList;
-    bool closed = false;
-    int editing = -1;
-    int stopCount = 0;
-};
-
-// The document's timeline operations over the fake recorder, noting what
-// the window asked.
-struct FakeTimeline final : GXTimelineInterface
-{
-    explicit FakeTimeline(FakeRecorder& recorder) : recorder(recorder) {}
-    void addTimelinePoint(double duration) override
-    {
-        calls << QStringLiteral("add %1").arg(duration);
-        if (!recorder.zero) {
-            recorder.zero = true;
-            recorder.editing = 0;
-            return;
-        }
-        recorder.frameList.append(QVariantMap{{QStringLiteral("time"), duration}});
-        recorder.editing = int(recorder.frameList.size());
-    }
-    void addTimelineLoopPoint(double duration) override
-    {
-        calls << QStringLiteral("loop %1").arg(duration);
-        if (recorder.closed || !recorder.zero)
-            return;
-        recorder.frameList.append(QVariantMap{{QStringLiteral("time"), duration}});
-        recorder.closed = true;
-        recorder.editing = -1;
-    }
-    void editTimelinePointAtIndex(int index) override
-    {
-        calls << QStringLiteral("edit %1").arg(index);
-        recorder.editing = index;
-    }
-    void stopRecording(QObject*) override { recorder.editing = -1; }
-    void createMovie(QObject*) override { calls << QStringLiteral("movie"); }
-
-    FakeRecorder& recorder;
-    QStringList calls;
-};
 
 class GXRecorderStripTest : public ::testing::Test
 {
@@ -141,16 +60,20 @@ protected:
         GXWorkspace::setLocations({});
     }
 
-    // Gives the document the fake recorder and timeline.
-    void useFakes()
+    // A new, empty document in the window.
+    void freshDocument()
     {
-        auto owned = std::make_unique<FakeRecorder>();
-        recorder = owned.get();
-        document->setRecorder(std::move(owned));
-        auto operations = std::make_unique<FakeTimeline>(*recorder);
-        timeline = operations.get();
-        document->setTimeline(std::move(operations));
-        window->setDocument(document.get());
+        auto next = std::make_unique<GX3Document>();
+        next->setSize(QSizeF(540, 300));
+        window->setDocument(next.get());
+        document = std::move(next);
+    }
+    GXRecorder& recorder() const { return *document->recorder(); }
+    // The starting state and that many key frames, through the strip.
+    void addKeyPoints(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            strip->recorderRecordButton(nullptr);
     }
 
     struct ButtonStates
@@ -169,8 +92,6 @@ protected:
     std::unique_ptr<GX3Document> document;
     std::unique_ptr<GXWindowController> window;
     GXRecorderStrip* strip = nullptr;
-    FakeRecorder* recorder = nullptr;
-    FakeTimeline* timeline = nullptr;
 };
 
 TEST_F(GXRecorderStripTest, RecordingButtonOpensAndClosesTheStrip)
@@ -209,9 +130,8 @@ TEST_F(GXRecorderStripTest, ButtonStatesFollowTheRecorder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        useFakes();
-        for (int i = 0; i < c.adds; ++i)
-            strip->recorderRecordButton(nullptr);
+        freshDocument();
+        addKeyPoints(c.adds);
         if (c.loop)
             strip->recorderLoopButton(nullptr);
         if (c.clear)
@@ -220,35 +140,42 @@ TEST_F(GXRecorderStripTest, ButtonStatesFollowTheRecorder)
     }
 }
 
-TEST_F(GXRecorderStripTest, WithoutTimelineOperationsOnlyClearingIsOffered)
+TEST_F(GXRecorderStripTest, AnAnimationFromTheFileIsOffered)
 {
     document->recorder()->deserialize({{kFrames, QVariantList{QVariantMap{}, QVariantMap{}}}, {kZeroFrame, QVariantMap{}}});
     window->setDocument(document.get());
-    EXPECT_EQ(buttonStates(), (ButtonStates{false, false, false, true}));
+    EXPECT_EQ(buttonStates(), (ButtonStates{true, true, true, true}));
     // The animation came with the file: the recording button says so.
     EXPECT_TRUE(window->recordingButton()->markColor().isValid());
 }
 
 TEST_F(GXRecorderStripTest, AddingAndLoopingUseTheDefaultDuration)
 {
-    useFakes();
-    strip->recorderRecordButton(nullptr);
-    strip->recorderRecordButton(nullptr);
+    int chosen = 0;
+    window->setMovieFileChooser([&chosen] {
+        ++chosen;
+        return QString();
+    });
+    addKeyPoints(2);
     strip->recorderLoopButton(nullptr);
     strip->recorderSaveButton(nullptr);
-    EXPECT_EQ(timeline->calls, (QStringList{"add 1", "add 1", "loop 1", "movie"}));
+    EXPECT_EQ(chosen, 1) << "the export asks for its file";
+    ASSERT_EQ(recorder().frameCount(), 2);
+    EXPECT_DOUBLE_EQ(recorder().frames()[0]->time(), GXRecorder::defaultFrameDuration);
+    EXPECT_DOUBLE_EQ(recorder().frames()[1]->time(), GXRecorder::defaultFrameDuration);
+    EXPECT_TRUE(recorder().recorderClosed());
     // The starting state, the key frame and the loop frame.
-    EXPECT_EQ(strip->recorderKeyframeLineView()->keyframes().size(), 3);
-    EXPECT_EQ(strip->recorderKeyframeLineView()->keyframes().at(2)->tag(), 2);
+    ASSERT_EQ(strip->recorderKeyframeLineView()->frameCount(), 3);
+    EXPECT_EQ(strip->recorderKeyframeLineView()->lineViews().at(2)->tag(), 2);
 }
 
 TEST_F(GXRecorderStripTest, ClickingTheEditedKeyFrameStopsEditingAndAgainStartsIt)
 {
-    useFakes();
-    strip->recorderRecordButton(nullptr);
-    strip->recorderRecordButton(nullptr);
-    ASSERT_EQ(recorder->editing, 1);
-    GXSmartButton* keyframe = strip->recorderKeyframeLineView()->keyframes().at(1);
+    std::shared_ptr<GX3Layer> shared = GX3Layer::defaultLayer3D(false, document->size());
+    document->addLayer(shared);
+    addKeyPoints(2);
+    ASSERT_EQ(recorder().indexOfEditingKeypoint(), 1);
+    GXSmartButton* keyframe = strip->recorderKeyframeLineView()->lineViews().at(1);
     ASSERT_EQ(keyframe->tag(), 1);
     EXPECT_TRUE(keyframe->isSelected());
 
@@ -256,29 +183,35 @@ TEST_F(GXRecorderStripTest, ClickingTheEditedKeyFrameStopsEditingAndAgainStartsI
     QObject observer;
     NotificationCenter::defaultCenter().addObserver(GXLayersController::GXSelectionDidChange, window->editView(),
                                                     &observer, [&](const Notification&) { ++selectionPosts; });
-    emit strip->recorderKeyframeLineView()->keyframeClickedOn(keyframe);
-    EXPECT_EQ(recorder->editing, -1);
-    EXPECT_EQ(recorder->stopCount, 1);
+    strip->recorderKeyframeLineView()->keyframeButton(keyframe);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), -1);
+    EXPECT_FALSE(recorder().isRecording());
     EXPECT_FALSE(keyframe->isSelected());
-    EXPECT_FALSE(timeline->calls.contains(QStringLiteral("edit 1")));
     EXPECT_EQ(selectionPosts, 0);
 
-    emit strip->recorderKeyframeLineView()->keyframeClickedOn(keyframe);
-    EXPECT_EQ(recorder->editing, 1);
-    EXPECT_EQ(timeline->calls.last(), QStringLiteral("edit 1"));
+    // The starting state: the layer goes back to where it started.
+    const QPointF start = shared->originPoint();
+    strip->recorderKeyframeLineView()->keyframeButton(keyframe);
+    document->setValueWithKeyPathForLayer(start + QPointF(50, 20), QStringLiteral("originPoint"), shared.get());
+    strip->recorderKeyframeLineView()->keyframeButton(strip->recorderKeyframeLineView()->lineViews().at(0));
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), 0);
+    EXPECT_EQ(shared->originPoint(), start);
+    EXPECT_TRUE(strip->recorderKeyframeLineView()->lineViews().at(0)->isSelected());
+    strip->recorderKeyframeLineView()->keyframeButton(keyframe);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), 1);
+    EXPECT_EQ(shared->originPoint(), start + QPointF(50, 20));
     EXPECT_TRUE(keyframe->isSelected());
     // The inspectors follow the moved layers.
-    EXPECT_EQ(selectionPosts, 1);
+    EXPECT_EQ(selectionPosts, 3);
     NotificationCenter::defaultCenter().removeObservers(&observer);
 }
 
 TEST_F(GXRecorderStripTest, ContentPanelClickStopsEditing)
 {
-    useFakes();
-    strip->recorderRecordButton(nullptr);
-    ASSERT_EQ(recorder->editing, 0);
+    addKeyPoints(1);
+    ASSERT_EQ(recorder().indexOfEditingKeypoint(), 0);
     strip->recorderContentViewMouseAction(strip->recorderContentView());
-    EXPECT_EQ(recorder->editing, -1);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), -1);
 }
 
 TEST_F(GXRecorderStripTest, RemovingKeyFramesKeepsTheStartingState)
@@ -291,17 +224,18 @@ TEST_F(GXRecorderStripTest, RemovingKeyFramesKeepsTheStartingState)
     window->setDocument(document.get());
     GXKeyframeLineView* line = strip->recorderKeyframeLineView();
     line->setAllowEditing(true);
-    ASSERT_EQ(line->keyframes().size(), 3);
+    ASSERT_EQ(line->frameCount(), 3);
 
-    emit line->removeKeyframeClickedOn(line->keyframes().at(0));
-    EXPECT_EQ(document->recorder()->frameCount(), 2);
+    line->removeKeyframeButton(line->lineViews().at(0));
+    EXPECT_EQ(document->recorder()->frameCount(), 2) << "the starting state stays";
     EXPECT_FALSE(document->isDocumentEdited());
-
-    emit line->removeKeyframeClickedOn(line->keyframes().at(2));
+    emit line->removeKeyframeClickedOn(line->lineViews().at(1));
     EXPECT_EQ(document->recorder()->frameCount(), 1);
-    EXPECT_FALSE(document->recorder()->recorderClosed());
     EXPECT_TRUE(document->isDocumentEdited());
-    EXPECT_EQ(line->keyframes().size(), 2);
+    emit line->removeKeyframeClickedOn(line->lineViews().at(1));
+    EXPECT_EQ(document->recorder()->frameCount(), 0);
+    EXPECT_FALSE(document->recorder()->recorderClosed()) << "the loop frame went: the loop opens";
+    EXPECT_EQ(line->frameCount(), 1);
 }
 
 TEST_F(GXRecorderStripTest, LayoutFrames)
@@ -335,12 +269,10 @@ TEST_F(GXRecorderStripTest, LayoutFrames)
 TEST_F(GXRecorderStripTest, StripSitsInTheLowerRightOfTheCanvasArea)
 {
     defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
-    useFakes();
     // Shown, so that the window's areas take their sizes.
     window->show();
     strip->recorderButton(nullptr);
-    strip->recorderRecordButton(nullptr);
-    strip->recorderRecordButton(nullptr);
+    addKeyPoints(2);
     QWidget* split = window->rightSplitView();
     ASSERT_GT(split->width(), 500);
     const QRect container = strip->recorderContainerView()->geometry();
@@ -417,10 +349,11 @@ TEST_F(GXRecorderStripTest, ClearIsOneUndoStepThatRestoresTheAnimation)
 {
     const QVariantMap archive{{kFrames, QVariantList{QVariantMap{{"time", 1.0}}, QVariantMap{{"time", 1.5}}}},
                               {kZeroFrame, QVariantMap{{"time", 1.5}}},
-                              {kClosed, true},
-                              {QStringLiteral("private"), QStringLiteral("kept")}};
+                              {kClosed, true}};
     document->recorder()->deserialize(archive);
     window->setDocument(document.get());
+    const QVariantMap stored = document->recorder()->serialize();
+    ASSERT_FALSE(stored.isEmpty());
     ASSERT_FALSE(document->isDocumentEdited());
 
     strip->recorderTrashButton(strip->recorderTrashButton());
@@ -433,14 +366,150 @@ TEST_F(GXRecorderStripTest, ClearIsOneUndoStepThatRestoresTheAnimation)
     EXPECT_EQ(undo->undoActionName(), QStringLiteral("Clear Animation"));
 
     undo->undo();
-    EXPECT_EQ(document->recorder()->serialize(), archive);
+    EXPECT_EQ(document->recorder()->serialize(), stored);
     EXPECT_FALSE(document->isDocumentEdited());
     EXPECT_TRUE(strip->recorderTrashButton()->isEnabled());
-    EXPECT_EQ(strip->recorderKeyframeLineView()->keyframes().size(), 3);
+    EXPECT_EQ(strip->recorderKeyframeLineView()->frameCount(), 3);
 
     undo->redo();
     EXPECT_TRUE(document->recorder()->serialize().isEmpty());
     EXPECT_FALSE(undo->canRedo());
+}
+
+// ---- The key-frame line ---------------------------------------------------------------
+
+TEST_F(GXRecorderStripTest, KeyFrameLineLayout)
+{
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    EXPECT_EQ(line->width(), 0) << "no starting state: an empty line";
+    addKeyPoints(4);
+    ASSERT_EQ(line->frameCount(), 4);
+    EXPECT_EQ(line->width(), 288);
+    const int buttonsX[] = {0, 82, 164, 246};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(line->lineViews()[i]->geometry(), QRect(buttonsX[i], 0, 42, 42));
+        EXPECT_EQ(line->lineViews()[i]->textField()->text(), QString::number(i + 1));
+    }
+    const int arrowsX[] = {42, 124, 206};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(line->controlButtons()[i]->geometry(), QRect(arrowsX[i], 13, 45, 16));
+        EXPECT_TRUE(line->controlButtons()[i]->isVisible() || !line->isVisible());
+        EXPECT_FALSE(line->controlButtons()[i]->isHidden());
+    }
+
+    // Closed into a loop: the starting state shows again last, and both ends
+    // are selected while it is edited.
+    strip->recorderLoopButton(nullptr);
+    ASSERT_EQ(line->frameCount(), 5);
+    QStringList labels;
+    for (int i = 0; i < 5; ++i)
+        labels << line->lineViews()[i]->textField()->text();
+    EXPECT_EQ(labels, (QStringList{"1", "2", "3", "4", "1"}));
+    document->editTimelinePointAtIndex(0);
+    line->updateControls();
+    EXPECT_TRUE(line->lineViews()[0]->isSelected());
+    EXPECT_TRUE(line->lineViews()[4]->isSelected());
+    EXPECT_FALSE(line->lineViews()[2]->isSelected());
+
+    // A shorter animation hides what it does not use.
+    strip->recorderTrashButton(nullptr);
+    EXPECT_EQ(line->width(), 0);
+    for (GXSmartButton* button : line->lineViews() + line->controlButtons())
+        EXPECT_TRUE(button->isHidden());
+}
+
+TEST_F(GXRecorderStripTest, DurationsAreShownAndReadInEitherForm)
+{
+    EXPECT_EQ(GXKeyframeLineView::displayDuration(1.0, QLocale(QLocale::English)), QStringLiteral("1.0s"));
+    EXPECT_EQ(GXKeyframeLineView::editorDuration(1.0, QLocale(QLocale::English)), QStringLiteral("1.00s"));
+    EXPECT_EQ(GXKeyframeLineView::displayDuration(2.5, QLocale(QLocale::German)), QStringLiteral("2,5s"));
+    struct Case
+    {
+        const char* text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"2,5s", 2.5}, {"2.5s", 2.5}, {" 2.5 ", 2.5}, {"0", 0.0}, {"abc", std::nullopt}, {"", std::nullopt},
+        {"-1s", std::nullopt}, {"1e999", std::nullopt}, {"2,5,1", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(GXKeyframeLineView::parseDuration(QString::fromUtf8(c.text)), c.expected);
+    }
+}
+
+TEST_F(GXRecorderStripTest, ThePopoverEditsAKeyFrame)
+{
+    for (const QLocale& locale : {QLocale(QLocale::English), QLocale(QLocale::German)}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        freshDocument();
+        GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+        line->setLocale(locale);
+        addKeyPoints(3);
+        ASSERT_EQ(line->frameCount(), 3);
+        QSignalSpy changed(line, &GXKeyframeLineView::keyframeLineViewDidChange);
+        GXKeyframeViewController* content = strip->recorderFrameViewController();
+        GXSmartButton* first = line->controlButtons()[0];
+        EXPECT_EQ(first->textField()->text(), GXKeyframeLineView::displayDuration(1.0, locale));
+
+        line->controlButton(first);
+        ASSERT_TRUE(line->isPopoverShown());
+        EXPECT_EQ(line->activeCell(), first);
+        EXPECT_TRUE(first->isSelected());
+        EXPECT_EQ(content->durationTextField()->text(), GXKeyframeLineView::editorDuration(1.0, locale));
+        EXPECT_EQ(content->typePopUpButton()->count(), 5);
+        EXPECT_EQ(content->selectedTag(), 3);
+
+        // Not a number: nothing written, the field keeps editing.
+        content->durationTextField()->setText(QStringLiteral("soon"));
+        EXPECT_FALSE(line->textShouldEndEditing());
+        EXPECT_DOUBLE_EQ(recorder().frames()[0]->time(), 1.0);
+
+        for (const char* typed : {"2,5s", "2.5s"}) {
+            content->durationTextField()->setText(QString::fromUtf8(typed));
+            EXPECT_TRUE(line->textShouldEndEditing());
+            EXPECT_DOUBLE_EQ(recorder().frames()[0]->time(), 2.5);
+        }
+        EXPECT_EQ(first->textField()->text(), GXKeyframeLineView::displayDuration(2.5, locale));
+
+        // "Linear In - Linear Out" turns the amount off.
+        content->selectItemWithTag(0);
+        line->keyframeControlTypePopUpButton();
+        EXPECT_FALSE(content->amountSlider()->isEnabled());
+        content->selectItemWithTag(4);
+        line->keyframeControlTypePopUpButton();
+        EXPECT_TRUE(content->amountSlider()->isEnabled());
+        content->amountSlider()->setDoubleValue(0.25);
+
+        // Tab from the last arrow in use goes round to the first.
+        line->insertTab();
+        EXPECT_EQ(line->activeCell(), line->controlButtons()[1]);
+        EXPECT_EQ(recorder().frames()[0]->timePhysic(), 4);
+        EXPECT_FLOAT_EQ(recorder().frames()[0]->amount(), 0.25f);
+        line->insertTab();
+        EXPECT_EQ(line->activeCell(), first);
+
+        // The same arrow again: written, and the pop-over closes.
+        content->durationTextField()->setText(QStringLiteral("3"));
+        line->controlButton(first);
+        EXPECT_FALSE(line->isPopoverShown());
+        EXPECT_DOUBLE_EQ(recorder().frames()[0]->time(), 3.0);
+        EXPECT_GE(changed.count(), 4);
+        EXPECT_TRUE(document->isDocumentEdited());
+    }
+}
+
+TEST_F(GXRecorderStripTest, TabSkipsArrowsALongerAnimationLeftHidden)
+{
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    addKeyPoints(5);
+    strip->recorderTrashButton(nullptr);
+    addKeyPoints(3);
+    ASSERT_EQ(line->controlButtons().size(), 4);
+    line->controlButton(line->controlButtons()[1]);
+    ASSERT_EQ(line->activeCell(), line->controlButtons()[1]);
+    line->insertTab();
+    EXPECT_EQ(line->activeCell(), line->controlButtons()[0]) << "two arrows in use: round to the first";
 }
 
 } // namespace

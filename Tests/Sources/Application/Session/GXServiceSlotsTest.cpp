@@ -100,8 +100,6 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
         {"GXAIStoreInterface", document->aiStore() != nullptr},
         {"GXAIPropertyStorageInterface",
          aiProperties && !dynamic_cast<GXKeptAIPropertyStorage*>(aiProperties)},
-        {"GXRecorderInterface", document->recorder() && !dynamic_cast<GXKeptRecorder*>(document->recorder())},
-        {"GXTimelineInterface", document->timeline() != nullptr},
         // The window.
         {"GXAIWizardWindowController", window->hasAIWizardFactory()},
         {"GXEditIconsController", window->editIconsController() != nullptr},
