@@ -562,32 +562,39 @@ void GXStyleController::updateControls()
 
 void GXStyleController::reloadStrokeTable()
 {
+    reloadStrokeTable(m_strokeTableView);
+}
+
+void GXStyleController::reloadStrokeTable(QTableWidget* table)
+{
+    if (!table)
+        return;
     GX3StrokeUnit* unit = currentStrokeUnit();
     const qsizetype count = unit ? unit->countStroke() : 0;
-    const QSignalBlocker blocker(m_strokeTableView);
-    m_strokeTableView->clearContents();
-    m_strokeTableView->setRowCount(int(count));
+    const QSignalBlocker blocker(table);
+    table->clearContents();
+    table->setRowCount(int(count));
     for (qsizetype row = 0; row < count; ++row) {
         auto* cell = new GXStrokeTableCellView();
         cell->setObjectName(QStringLiteral("GXStrokeTableCellView"));
         cell->setDelegate(this);
-        cell->setControl(m_strokeTableView);
+        cell->setControl(table);
         const double width = unit->widthStrokeForIndex(row);
         cell->widthSlider()->setDoubleValue(float(width));
         cell->widthTextField()->setValue(double(float(width)));
         cell->colorWell()->setColor(unit->strokeColorForIndex(row));
         cell->colorWell()->setSharpBezel(true);
-        m_strokeTableView->setCellWidget(int(row), 0, cell);
-        m_strokeTableView->setRowHeight(int(row), cell->sizeHint().height());
+        table->setCellWidget(int(row), 0, cell);
+        table->setRowHeight(int(row), cell->sizeHint().height());
 
         auto* styleButton = new QToolButton();
         styleButton->setObjectName(QStringLiteral("style"));
         styleButton->setText(StringAdditions::localizedString(
             QLatin1String(kLineStyleTitles[std::clamp(unit->strokeStyleForIndex(row), 0, 3)])));
-        connect(styleButton, &QToolButton::clicked, this, [this, styleButton] {
-            showStrokeStyleMenu(rowOfView(styleButton, m_strokeTableView), styleButton);
+        connect(styleButton, &QToolButton::clicked, this, [this, styleButton, table] {
+            showStrokeStyleMenu(rowOfView(styleButton, table), styleButton);
         });
-        m_strokeTableView->setCellWidget(int(row), 1, styleButton);
+        table->setCellWidget(int(row), 1, styleButton);
     }
 }
 
@@ -1059,7 +1066,7 @@ void GXStyleController::popoverEffectsInspectorButton(QObject* sender)
                                           GXEffectsInspectorController::innerShadowIdentifier,
                                           GXEffectsInspectorController::strokeIdentifier};
     if (tag >= 1 && tag <= 4) {
-        popover->showPopoverWithIdentifier(identifiers[tag - 1], button);
+        popover->showPopoverWithIdentifier(identifiers[tag - 1], button, windowControllerObject());
     } else if (tag >= 101) {
         auto* check = qobject_cast<QAbstractButton*>(sender);
         const bool off = check ? !check->isChecked() : sender->property("state").toInt() == 0;
