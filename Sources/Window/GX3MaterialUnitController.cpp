@@ -173,6 +173,11 @@ GX3MaterialUnitController::~GX3MaterialUnitController()
     delete m_geometryView.data();
 }
 
+GX3MaterialUnitController* GX3MaterialUnitController::of(const GXWindowController* window)
+{
+    return window ? dynamic_cast<GX3MaterialUnitController*>(window->materialPane()) : nullptr;
+}
+
 QObject* GX3MaterialUnitController::windowControllerObject() const
 {
     return m_windowController.data();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/Controls/GX3SourceMatrix.h"
+#include "Sources/Window/GXWindowController.h"
 
 #include <QHash>
 #include <QObject>
@@ -20,7 +21,6 @@ class GXSharpButton;
 class GXSharpImageView;
 class GXSlider;
 class GXStereoSlider;
-class GXWindowController;
 class QAbstractButton;
 class QWidget;
 
@@ -32,7 +32,7 @@ class QWidget;
 // angle, bend). Controls are bound to "selectedLayersController.selection…"
 // of the window controller; templates are applied through the same root
 // with undo. Main thread only.
-class GX3MaterialUnitController : public QObject, public GX3SourceMatrixDelegate
+class GX3MaterialUnitController : public QObject, public GXMaterialPane, public GX3SourceMatrixDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QObject* windowController READ windowControllerObject CONSTANT)
@@ -44,6 +44,8 @@ public:
     static inline const QString RecentMaterialCategoryTitle = QStringLiteral("RecentMaterialCategoryTitle");
 
     explicit GX3MaterialUnitController(GXWindowController* windowController);
+    // The window's material pane, when it is this one.
+    static GX3MaterialUnitController* of(const GXWindowController* window);
     ~GX3MaterialUnitController() override;
 
     QObject* windowControllerObject() const;
@@ -74,7 +76,7 @@ public:
     // Saves the first selected layer's material, with the edits since its
     // template was loaded, into the template of the shown category; a
     // library category gets a new custom template instead.
-    Q_INVOKABLE void saveMaterialTemplate();
+    Q_INVOKABLE void saveMaterialTemplate() override;
     // Moves the current custom template to the desktop's trash.
     void deleteMaterialButton();
     // Renames a custom template; refused titles and failed saves change nothing.

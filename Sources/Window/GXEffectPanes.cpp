@@ -16,9 +16,12 @@
 #include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -29,6 +32,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 Q_LOGGING_CATEGORY(lcEffectPanes, "glyphex.window.popover.panes")
@@ -193,7 +197,7 @@ GXInspectorViewController* GXInspectorViewController::paneWithIdentifier(const Q
             if (!style || !pane->strokeTableView)
                 return;
             style->addStrokeButton();
-            style->reloadStrokeTable(pane->strokeTableView);
+            reloadStrokeTable(style, pane->strokeTableView);
             pane->updateControls();
         });
         QObject::connect(pane->deleteStrokeButton, &QAbstractButton::clicked, pane, [pane, style] {
@@ -205,7 +209,7 @@ GXInspectorViewController* GXInspectorViewController::paneWithIdentifier(const Q
                 return;
             style->strokeTableView()->selectRow(row);
             style->deleteStrokeButton();
-            style->reloadStrokeTable(pane->strokeTableView);
+            reloadStrokeTable(style, pane->strokeTableView);
             pane->updateControls();
         });
         pane->updateControls();
@@ -254,13 +258,47 @@ void GXInspectorViewController::setUpStrokeTable(GXStyleController* style)
     table->setObjectName(QStringLiteral("GXStrokeTableCellView"));
     table->setMinimumSize(220, 120);
     strokeTableView = table;
-    if (style)
-        style->reloadStrokeTable(table);
+    reloadStrokeTable(style, table);
     connect(table, &QTableWidget::itemSelectionChanged, this, &GXInspectorViewController::updateControls);
     if (m_windowController)
         NotificationCenter::defaultCenter().addObserver(QStringLiteral("GXStrokeSelectionDidChange"),
                                                         m_windowController, this,
                                                         [this](const Notification&) { updateControls(); });
+}
+
+void GXInspectorViewController::reloadStrokeTable(GXStyleController* style, QTableWidget* table)
+{
+    if (!style || !table)
+        return;
+    static const char* const styleTitles[] = {"Solid", "Dashes", "Dots", "Dash-Dot"};
+    GX3StrokeUnit* unit = style->currentStrokeUnit();
+    const qsizetype count = unit ? unit->countStroke() : 0;
+    const QSignalBlocker blocker(table);
+    table->clearContents();
+    table->setRowCount(int(count));
+    for (qsizetype row = 0; row < count; ++row) {
+        auto* cell = new GXStrokeTableCellView();
+        cell->setObjectName(QStringLiteral("GXStrokeTableCellView"));
+        cell->setDelegate(style);
+        cell->setControl(table);
+        const double width = unit->widthStrokeForIndex(row);
+        cell->widthSlider()->setDoubleValue(float(width));
+        cell->widthTextField()->setValue(double(float(width)));
+        cell->colorWell()->setColor(unit->strokeColorForIndex(row));
+        cell->colorWell()->setSharpBezel(true);
+        table->setCellWidget(int(row), 0, cell);
+        table->setRowHeight(int(row), cell->sizeHint().height());
+        auto* styleButton = new QToolButton();
+        styleButton->setObjectName(QStringLiteral("style"));
+        styleButton->setText(StringAdditions::localizedString(
+            QLatin1String(styleTitles[std::clamp(unit->strokeStyleForIndex(row), 0, 3)])));
+        QObject::connect(styleButton, &QToolButton::clicked, style, [style, styleButton, table] {
+            for (int r = 0; r < table->rowCount(); ++r)
+                if (table->cellWidget(r, 1) == styleButton)
+                    style->showStrokeStyleMenu(r, styleButton);
+        });
+        table->setCellWidget(int(row), 1, styleButton);
+    }
 }
 
 void GXInspectorViewController::updateControls()

@@ -182,7 +182,7 @@ void GXEffectsInspectorController::strokeListChanged(const QVariant& oldList, co
         for (qsizetype row = 0; row < newCount; ++row)
             style->reloadCellViewForTableView(table, row);
     } else {
-        style->reloadStrokeTable(table);
+        GXInspectorViewController::reloadStrokeTable(style, table);
     }
     m_content->updateControls();
 }

@@ -50,6 +50,9 @@ public:
 
     // Enables the delete button exactly when the stroke table has a selected row.
     void updateControls();
+    // Fills a stroke table with the rows of the style inspector's current
+    // stroke list (its rows edit through the inspector).
+    static void reloadStrokeTable(GXStyleController* style, QTableWidget* table);
 
     // Outlets (null when the pane has none).
     GXPopUpButton* glowBlendModePopUpButton = nullptr;

@@ -562,39 +562,32 @@ void GXStyleController::updateControls()
 
 void GXStyleController::reloadStrokeTable()
 {
-    reloadStrokeTable(m_strokeTableView);
-}
-
-void GXStyleController::reloadStrokeTable(QTableWidget* table)
-{
-    if (!table)
-        return;
     GX3StrokeUnit* unit = currentStrokeUnit();
     const qsizetype count = unit ? unit->countStroke() : 0;
-    const QSignalBlocker blocker(table);
-    table->clearContents();
-    table->setRowCount(int(count));
+    const QSignalBlocker blocker(m_strokeTableView);
+    m_strokeTableView->clearContents();
+    m_strokeTableView->setRowCount(int(count));
     for (qsizetype row = 0; row < count; ++row) {
         auto* cell = new GXStrokeTableCellView();
         cell->setObjectName(QStringLiteral("GXStrokeTableCellView"));
         cell->setDelegate(this);
-        cell->setControl(table);
+        cell->setControl(m_strokeTableView);
         const double width = unit->widthStrokeForIndex(row);
         cell->widthSlider()->setDoubleValue(float(width));
         cell->widthTextField()->setValue(double(float(width)));
         cell->colorWell()->setColor(unit->strokeColorForIndex(row));
         cell->colorWell()->setSharpBezel(true);
-        table->setCellWidget(int(row), 0, cell);
-        table->setRowHeight(int(row), cell->sizeHint().height());
+        m_strokeTableView->setCellWidget(int(row), 0, cell);
+        m_strokeTableView->setRowHeight(int(row), cell->sizeHint().height());
 
         auto* styleButton = new QToolButton();
         styleButton->setObjectName(QStringLiteral("style"));
         styleButton->setText(StringAdditions::localizedString(
             QLatin1String(kLineStyleTitles[std::clamp(unit->strokeStyleForIndex(row), 0, 3)])));
-        connect(styleButton, &QToolButton::clicked, this, [this, styleButton, table] {
-            showStrokeStyleMenu(rowOfView(styleButton, table), styleButton);
+        connect(styleButton, &QToolButton::clicked, this, [this, styleButton] {
+            showStrokeStyleMenu(rowOfView(styleButton, m_strokeTableView), styleButton);
         });
-        table->setCellWidget(int(row), 1, styleButton);
+        m_strokeTableView->setCellWidget(int(row), 1, styleButton);
     }
 }
 

@@ -228,8 +228,6 @@ public:
     // the shadow or glow page and the mask controls.
     void updateControls();
     void reloadStrokeTable();
-    // Fills another stroke table (an effect pop-over's) with the same rows.
-    void reloadStrokeTable(QTableWidget* table);
     void reloadEffectTable();
     // Shows the current layer's stroke `row` in that row's existing view.
     void reloadCellViewForTableView(QTableWidget* table, qsizetype row);

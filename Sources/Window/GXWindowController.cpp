@@ -656,8 +656,8 @@ void GXWindowController::updateControls()
 {
     m_styleController->updateControls();
     m_sections->updateSections();
-    if (m_materialPane)
-        m_materialPane->updateControls();
+    if (GX3MaterialUnitController* materialPane = GX3MaterialUnitController::of(this))
+        materialPane->updateControls();
     if (editView()->selectedLayersCount() > 0) {
         animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
     } else if (m_inspectorHUDPanel->isVisible()) {
@@ -698,8 +698,9 @@ void GXWindowController::installSectionPanes()
                                 effectCommand("duplicateEffect:"), effectCommand("deleteEffect:")});
     // The geometry section lives beside the layers panel: its page stands in.
     m_sections->setLayersPanelController(m_layersView);
-    m_materialPane = new GX3MaterialUnitController(this);
-    m_materialPane->installInSections(*m_sections);
+    auto* materialPane = new GX3MaterialUnitController(this);
+    materialPane->installInSections(*m_sections);
+    m_materialPane = materialPane;
 }
 
 QStringList GXWindowController::shownSectionIdentifiers() const

@@ -28,7 +28,6 @@ class GXInspectorSections;
 class GXLayersPanelController;
 class GXStyleController;
 class GXTextureBrowser;
-class GX3MaterialUnitController;
 class GXIconButton;
 class GXMenuValidation;
 class GXPenToolEditor;
@@ -46,6 +45,15 @@ class QMenu;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
+
+// What the window asks of the 3D material pane.
+class GXMaterialPane
+{
+public:
+    virtual ~GXMaterialPane() = default;
+    // Saves the edited material as a template of the custom category.
+    virtual void saveMaterialTemplate() = 0;
+};
 
 // The document window: toolbar, the left content panel (content browsers and
 // layers), the canvas, the right inspector (the accordion of sections, or the
@@ -399,9 +407,8 @@ public:
     // material as a template.
     void advancedMaterialSaveButton(QObject* sender);
     // The 3D material pane, for saving templates; null while there is none.
-    // The 3D material pane (MATERIALS, EFFECTS-3D, MASK-3D, GEOMETRY).
-    GX3MaterialUnitController* materialPane() const { return m_materialPane; }
-    GX3MaterialUnitController* materialUnitController() const { return m_materialPane; }
+    void setMaterialPane(GXMaterialPane* pane) { m_materialPane = pane; }
+    GXMaterialPane* materialPane() const { return m_materialPane; }
     // Shows the inspector (when hidden) open at its "TEXT" section.
     void editText(QObject* sender) override;
 
@@ -589,7 +596,7 @@ private:
     GXDocumentSetupController* m_documentSetupController = nullptr;
     GXEditIconsController* m_editIconsController = nullptr;
     std::function<bool()> m_customParticlesSaver;
-    GX3MaterialUnitController* m_materialPane = nullptr;
+    GXMaterialPane* m_materialPane = nullptr;
     GXRecorderStrip* m_recorderStrip = nullptr;
 
 

@@ -59,7 +59,7 @@ protected:
         window->resize(1100, 750);
         window->selectedLayersController()->setSelectionIndexes(IndexSet{0});
     }
-    GX3MaterialUnitController* pane() { return window->materialUnitController(); }
+    GX3MaterialUnitController* pane() { return GX3MaterialUnitController::of(window.get()); }
     GX3MaterialUnit3D* material(int index = 0) { return document->layerAtIndex(index)->styleUnit3D()->materialUnit(); }
     QStringList popUpTitles(const QComboBox* popUp) const
     {
@@ -84,7 +84,7 @@ TEST_F(GX3MaterialUnitControllerTest, ASelected3DLayerShowsItsFourSections)
     for (const char* identifier : {"MATERIALS", "EFFECTS-3D", "MASK-3D", "GEOMETRY"})
         EXPECT_TRUE(shown.contains(QLatin1String(identifier))) << identifier << shown.join(',').toStdString();
     ASSERT_NE(pane(), nullptr);
-    EXPECT_EQ(window->materialPane(), pane());
+    EXPECT_EQ(window->materialPane(), static_cast<GXMaterialPane*>(pane()));
 }
 
 TEST_F(GX3MaterialUnitControllerTest, TheBlendModePopUpLeavesOutSourceAtopAndKeepsTheTableIndexes)
