@@ -485,6 +485,8 @@ void GX3MaterialUnitController::buildMask3DView()
     auto* catalog = new GXMaskCatalogController(this);
     GXMaskCatalogController::Keys keys = GXMaskCatalogController::keys3D();
     keys.applyChoice = [this](const QString& reference) {
+        if (!isAcceptableMaskReference(reference))
+            return false;
         changeTextureWithDict({{QStringLiteral("selectedTextureName"), reference},
                                {QStringLiteral("isEnvTexture"), false},
                                {QStringLiteral("isNormalMap"), false},
@@ -779,8 +781,11 @@ bool GX3MaterialUnitController::setMaterialTemplate(const QString& templatePath)
     GX3Document* document = m_windowController->document();
     if (!document || selectedLayers().isEmpty())
         return false;
+    // One step, named after the choice, whatever the write names it.
+    document->undoManager()->beginUndoGrouping();
     writeThroughWindow(QStringLiteral("styleUnit3D.materialUnit.properties"), unit.properties());
     document->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("Change Material Preset")));
+    document->undoManager()->endUndoGrouping();
     document->validateView();
     return true;
 }

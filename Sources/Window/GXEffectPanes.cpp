@@ -20,7 +20,11 @@
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 #include "Sources/Controls/GXTextField.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -236,9 +240,13 @@ GXInspectorViewController* GXInspectorViewController::paneWithIdentifier(const Q
         addEffectPaneRow(form, "Normal Map", pane->bumpMapImageView);
         // A material without a normal map shows its texture in the well.
         if (pane->bumpMapImageView->dataRef().isEmpty()) {
-            const Result<QVariant> texture =
-                KeyValue::valueForKeyPath(windowController, kEffectPaneSelection + "styleUnit3D.materialUnit.textureFileName");
-            const QString name = texture ? texture->toString() : QString();
+            // The first selected layer's texture (the selection's path reads every layer).
+            auto* window = qobject_cast<GXWindowController*>(windowController);
+            const QList<GX3Layer*> layers = window && window->editView() ? window->editView()->selectedLayers()
+                                                                         : QList<GX3Layer*>();
+            const QString name = !layers.isEmpty() && layers.first()->is3D()
+                                     ? layers.first()->styleUnit3D()->materialUnit()->textureFileName()
+                                     : QString();
             if (!name.isEmpty()) {
                 const Image image = GXWorkspace::loadImageByName(name);
                 if (!image.isNull())

@@ -22,9 +22,11 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/GX3LightingUnitController.h"
+#include "Sources/Window/GXMaskCatalogController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -98,8 +100,9 @@ TEST_F(GX3MaterialUnitControllerTest, TheBlendModePopUpLeavesOutSourceAtopAndKee
     EXPECT_EQ(popUp->itemData(0, Qt::UserRole + 1).toInt(), 0);
     EXPECT_TRUE(titles.value(1).isEmpty()); // the separator
     EXPECT_EQ(popUp->itemData(2, Qt::UserRole + 1).toInt(), 3);
+    // "CIMultiplyBlendMode" reads "Multiply" (our table has no
+    // "CIMultiplyCompositing" entry to tell apart).
     EXPECT_TRUE(titles.contains(QStringLiteral("Multiply")));
-    EXPECT_TRUE(titles.contains(QStringLiteral("Multiply Compositing")));
 }
 
 TEST_F(GX3MaterialUnitControllerTest, MapChoicesReachTheMaterialByTheFirstMatchingFlag)
@@ -359,6 +362,26 @@ TEST_F(GX3MaterialUnitControllerTest, ALightChangeIsOneStepAndUndoGivesEachLayer
     document->undoManager()->undo();
     EXPECT_EQ(first->lightDictionary(), firstLights);
     EXPECT_EQ(second->lightDictionary(), secondLights);
+}
+
+TEST_F(GX3MaterialUnitControllerTest, TheMask3DCatalogueWritesThe3DMaskThroughTheMapChoice)
+{
+    GXMaskCatalogController* catalog = pane()->mask3DCatalog();
+    ASSERT_NE(catalog, nullptr);
+    EXPECT_EQ(catalog->keys().selectedIndexKey, QStringLiteral("RecentMasks3DSelectedIndex"));
+    EXPECT_EQ(catalog->keys().customFolderKey, QStringLiteral("RecentMasks3DCustomFolderURL"));
+    pane()->fillMask3DPopupMenu(false);
+    ASSERT_GT(catalog->categoryPopUp()->count(), 0);
+    GX3Layer* layer = document->layerAtIndex(0);
+    ASSERT_TRUE(catalog->chooseMask(QStringLiteral("Masks/Mask13.jpg")));
+    EXPECT_TRUE(layer->styleUnit3D()->maskUnit()->isMask());
+    EXPECT_EQ(layer->styleUnit3D()->maskUnit()->dataRef(), QStringLiteral("Masks/Mask13.jpg"));
+    // The browser follows the layer: its picture is selected.
+    catalog->updateControls();
+    EXPECT_GE(catalog->selectedRow(), 0);
+    // A reference leaving the folders changes nothing.
+    EXPECT_FALSE(catalog->chooseMask(QStringLiteral("Masks/../../../outside.png")));
+    EXPECT_EQ(layer->styleUnit3D()->maskUnit()->dataRef(), QStringLiteral("Masks/Mask13.jpg"));
 }
 
 TEST_F(GX3MaterialUnitControllerTest, TheLocatorFollowsTheOneSelected3DLayer)

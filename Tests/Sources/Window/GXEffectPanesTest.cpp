@@ -177,10 +177,12 @@ TEST_F(GXEffectPanesTest, TheStrokeListFollowsTheModelInPlaceAndItsObservationEn
 {
     GXStyleController* style = window.styleController();
     style->addStrokeButton();
+    const int strokes = int(layer()->styleUnit2D()->strokeUnit()->countStroke());
+    ASSERT_GE(strokes, 1);
     GXInspectorViewController* pane = open(QStringLiteral("STROKE_ID"));
     ASSERT_NE(pane, nullptr);
     ASSERT_NE(pane->strokeTableView, nullptr);
-    EXPECT_EQ(pane->strokeTableView->rowCount(), 1);
+    EXPECT_EQ(pane->strokeTableView->rowCount(), strokes);
     EXPECT_EQ(popover()->strokeObservationCount(), 1);
     // A width change keeps the row's view: refreshed in place.
     QWidget* row = pane->strokeTableView->cellWidget(0, 0);
@@ -188,14 +190,14 @@ TEST_F(GXEffectPanesTest, TheStrokeListFollowsTheModelInPlaceAndItsObservationEn
     EXPECT_EQ(pane->strokeTableView->cellWidget(0, 0), row);
     // Adding one reloads the table.
     pane->addStrokeButton->click();
-    EXPECT_EQ(pane->strokeTableView->rowCount(), 2);
+    EXPECT_EQ(pane->strokeTableView->rowCount(), strokes + 1);
     // Nothing selected: the delete button is off.
     EXPECT_FALSE(pane->deleteStrokeButton->isEnabled());
-    pane->strokeTableView->selectRow(1);
+    pane->strokeTableView->selectRow(strokes);
     EXPECT_TRUE(pane->deleteStrokeButton->isEnabled());
     pane->deleteStrokeButton->click();
-    EXPECT_EQ(layer()->styleUnit2D()->strokeUnit()->countStroke(), 1);
-    EXPECT_EQ(pane->strokeTableView->rowCount(), 1);
+    EXPECT_EQ(layer()->styleUnit2D()->strokeUnit()->countStroke(), strokes);
+    EXPECT_EQ(pane->strokeTableView->rowCount(), strokes);
 
     // A layer added while shown is observed too.
     document.addLayer(GX3Layer::defaultLayer3D(false, document.size()));
