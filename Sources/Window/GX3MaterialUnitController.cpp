@@ -783,7 +783,10 @@ bool GX3MaterialUnitController::setMaterialTemplate(const QString& templatePath)
         return false;
     // One step, named after the choice, whatever the write names it.
     document->undoManager()->beginUndoGrouping();
-    writeThroughWindow(QStringLiteral("styleUnit3D.materialUnit.properties"), unit.properties());
+    const QVariantMap properties = unit.properties();
+    for (GX3Layer* layer : selectedLayers())
+        if (layer->is3D())
+            document->setValueWithKeyPathForLayer(properties, QStringLiteral("styleUnit3D.materialUnit.properties"), layer);
     document->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("Change Material Preset")));
     document->undoManager()->endUndoGrouping();
     document->validateView();
