@@ -63,6 +63,8 @@ private:
     // and any value is cut to 0 or more.
     Q_PROPERTY(float showToonGradient READ showToonGradient WRITE setShowToonGradient NOTIFY showToonGradientChanged)
     Q_PROPERTY(GX3LightingUnit3D* lightingUnit READ lightingUnit CONSTANT)
+    // The plain colour of a "WhiteTexture.jpg" texture; invalid for none.
+    Q_PROPERTY(QColor textureOffsetColor READ textureOffsetColor WRITE setTextureOffsetColor)
 
     // A name relative to the resource locations; empty for none.
     GX_PROPERTY_CUSTOM(QString, textureFileName, textureFileName, setTextureFileName, QString(), QString(),

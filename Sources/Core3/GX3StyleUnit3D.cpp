@@ -202,7 +202,10 @@ void GX3StyleUnit3D::replaceObservedUnit(std::shared_ptr<Unit>& slot, std::share
 
 void GX3StyleUnit3D::setFocusUnit(std::shared_ptr<GX3FocusUnit3D> unit)
 {
+    const GX3FocusUnit3D* before = m_focusUnit.get();
     replaceObservedUnit(m_focusUnit, std::move(unit));
+    if (m_focusUnit.get() != before)
+        emit focusUnitChanged();
 }
 
 void GX3StyleUnit3D::setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit)
@@ -215,7 +218,10 @@ void GX3StyleUnit3D::setGradientUnit3D(std::shared_ptr<GX3GradientUnit3D> unit)
 
 void GX3StyleUnit3D::setMaskUnit(std::shared_ptr<GX3MaskUnit> unit)
 {
+    const GX3MaskUnit* before = m_maskUnit.get();
     replaceObservedUnit(m_maskUnit, std::move(unit));
+    if (m_maskUnit.get() != before)
+        emit maskUnitChanged();
 }
 
 void GX3StyleUnit3D::assignLayer(GX3Layer* layer)

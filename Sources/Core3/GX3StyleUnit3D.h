@@ -55,6 +55,14 @@ class GX3StyleUnit3D : public QObject, public GXOpenGLLayerDelegate
     Q_PROPERTY(GX3DataProvider3D* dataProvider READ dataProvider NOTIFY dataProviderChanged)
     // The inspectors' gradient pop-over binds through it.
     Q_PROPERTY(GX3GradientUnit3D* gradientUnit3D READ gradientUnit3D NOTIFY gradientUnit3DChanged)
+    // The material pane's sections bind through these.
+    Q_PROPERTY(GX3ShadowUnit3D* shadowUnit READ shadowUnit CONSTANT)
+    Q_PROPERTY(GX3GlowUnit3D* glowUnit READ glowUnit CONSTANT)
+    Q_PROPERTY(GX3FocusUnit3D* focusUnit READ focusUnit NOTIFY focusUnitChanged)
+    Q_PROPERTY(GX3MaskUnit* maskUnit READ maskUnit NOTIFY maskUnitChanged)
+    Q_PROPERTY(bool isShadowAvailable READ isShadowAvailable)
+    Q_PROPERTY(bool isGlowAvailable READ isGlowAvailable)
+    Q_PROPERTY(bool isFocusBlurAvailable READ isFocusBlurAvailable)
 
 public:
     // A null bounds box, a new material unit, no layer, no provider, cache
@@ -223,6 +231,8 @@ signals:
     void dataProviderChanged();
     void cameraDistanceChanged();
     void gradientUnit3DChanged();
+    void focusUnitChanged();
+    void maskUnitChanged();
 
 private:
     void announcePendingInvalidation();

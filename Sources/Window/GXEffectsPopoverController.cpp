@@ -1,6 +1,11 @@
 #include "Sources/Window/GXEffectsPopoverController.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXWindowController.h"
 
 #include <QEvent>
 #include <QGuiApplication>
@@ -20,6 +25,7 @@ GXInspectorViewController::GXInspectorViewController(QWidget* contentView, QObje
 
 GXInspectorViewController::~GXInspectorViewController()
 {
+    NotificationCenter::defaultCenter().removeObservers(this);
     delete m_view.data();
 }
 
@@ -32,6 +38,7 @@ GXEffectsInspectorController::GXEffectsInspectorController(QObject* parent)
 
 GXEffectsInspectorController::~GXEffectsInspectorController()
 {
+    stopStrokeObservation();
     delete m_content.data();
     delete m_popover.data();
 }
@@ -79,9 +86,11 @@ void GXEffectsInspectorController::togglePopoverWithViewController(GXInspectorVi
         delete controller;
         return;
     }
-    controller->setWindowController(windowController);
+    if (windowController)
+        controller->setWindowController(windowController);
     QWidget* window = popover();
-    // The earlier pane goes with its view.
+    // The earlier pane goes with its view, and its observation with it.
+    stopStrokeObservation();
     if (m_content && m_content != controller)
         delete m_content.data();
     m_content = controller;
@@ -92,19 +101,90 @@ void GXEffectsInspectorController::togglePopoverWithViewController(GXInspectorVi
     view->show();
     setContentSize(view->size());
     m_visibleTag = GXCommandsRouter::tagOf(sender);
+    if (controller->identifier() == strokeIdentifier)
+        startStrokeObservation();
     showNextTo(sender);
 }
 
-void GXEffectsInspectorController::showPopoverWithIdentifier(const QString& identifier, QWidget* sender)
+void GXEffectsInspectorController::showPopoverWithIdentifier(const QString& identifier, QWidget* sender,
+                                                             QObject* windowController)
 {
-    Q_UNUSED(sender);
-    qCInfo(lcEffectsPopover).noquote() << "The pop-over" << identifier << "has no pane yet; nothing shown";
+    // A second click closes before anything is made.
+    if (!shouldShowPopoverForSender(sender)) {
+        close();
+        return;
+    }
+    GXInspectorViewController* pane = GXInspectorViewController::paneWithIdentifier(identifier, windowController);
+    if (!pane)
+        return;
+    togglePopoverWithViewController(pane, sender, windowController);
 }
 
 void GXEffectsInspectorController::close()
 {
+    stopStrokeObservation();
     if (m_popover && m_popover->isVisible())
         m_popover->hide();
+}
+
+// ---- Stroke list ------------------------------------------------------------------------
+
+void GXEffectsInspectorController::startStrokeObservation()
+{
+    stopStrokeObservation();
+    auto* window = m_content ? qobject_cast<GXWindowController*>(m_content->windowController()) : nullptr;
+    GX3Document* document = window ? window->document() : nullptr;
+    if (!document)
+        return;
+    m_observedDocument = document;
+    for (const std::shared_ptr<GX3Layer>& layer : document->layers()) {
+        const QString path = QStringLiteral("styleUnit2D.strokeUnit.strokeList");
+        auto entry = std::make_shared<QVariant>();
+        KeyValue::Observation observation = KeyValue::observe(
+            layer.get(), path,
+            [this, entry](const QVariant& value) {
+                const QVariant old = *entry;
+                *entry = value;
+                strokeListChanged(old, value);
+            });
+        *entry = observation.value();
+        m_strokeObservations.emplace_back(QVariant(), std::move(observation));
+        m_strokeEntries.push_back(entry);
+    }
+    // Layers added or removed while the pane is shown are followed.
+    NotificationCenter::defaultCenter().addObserver(GX3Document::GXValidateLayers, document, this,
+                                                    [this](const Notification&) {
+                                                        if (isShown() && m_content
+                                                            && m_content->identifier() == strokeIdentifier)
+                                                            startStrokeObservation();
+                                                    });
+}
+
+void GXEffectsInspectorController::stopStrokeObservation()
+{
+    m_strokeObservations.clear();
+    m_strokeEntries.clear();
+    if (m_observedDocument)
+        NotificationCenter::defaultCenter().removeObservers(this);
+    m_observedDocument = nullptr;
+}
+
+void GXEffectsInspectorController::strokeListChanged(const QVariant& oldList, const QVariant& newList)
+{
+    QTableWidget* table = m_content ? m_content->strokeTableView : nullptr;
+    auto* window = m_content ? qobject_cast<GXWindowController*>(m_content->windowController()) : nullptr;
+    GXStyleController* style = window ? window->styleController() : nullptr;
+    if (!table || !style)
+        return;
+    const qsizetype oldCount = oldList.toList().size();
+    const qsizetype newCount = newList.toList().size();
+    if (oldCount == newCount && table->rowCount() == newCount) {
+        for (qsizetype row = 0; row < newCount; ++row)
+            style->reloadCellViewForTableView(table, row);
+    } else {
+        GXInspectorViewController::reloadStrokeTable(style, table);
+    }
+    m_content->updateControls();
 }
 
 void GXEffectsInspectorController::windowControllerWillClose(QObject* windowController)
@@ -114,6 +194,7 @@ void GXEffectsInspectorController::windowControllerWillClose(QObject* windowCont
     close();
     delete m_content.data();
 }
+
 
 QSize GXEffectsInspectorController::contentSize() const
 {

@@ -6,6 +6,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -29,6 +30,15 @@
 #include <QVBoxLayout>
 
 namespace {
+
+GX3MaskUnit* maskCatalogUnitOfLayer(const GXMaskCatalogController::Keys& keys, GX3Layer* layer)
+{
+    if (!layer)
+        return nullptr;
+    if (keys.maskOf)
+        return keys.maskOf(layer);
+    return layer->styleUnit2D() ? layer->styleUnit2D()->maskUnit() : nullptr;
+}
 
 Q_LOGGING_CATEGORY(lcMaskCatalog, "glyphex.maskcatalog")
 
@@ -130,12 +140,12 @@ UserDefaults& GXMaskCatalogController::userDefaults() const
 
 QString GXMaskCatalogController::customFolder() const
 {
-    const QString path = userDefaults().stringForKey(customFolderKey);
+    const QString path = userDefaults().stringForKey(m_keys.customFolderKey);
     if (path.isEmpty())
         return QString();
     if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
         qCWarning(lcMaskCatalog).noquote()
-            << QStringLiteral("Import custom folder path with identifier '%1' failed - %2").arg(customFolderKey, path);
+            << QStringLiteral("Import custom folder path with identifier '%1' failed - %2").arg(m_keys.customFolderKey, path);
         return QString();
     }
     return QDir::cleanPath(path);
@@ -143,7 +153,7 @@ QString GXMaskCatalogController::customFolder() const
 
 QStringList GXMaskCatalogController::customFiles() const
 {
-    return existingPaths(userDefaults().arrayForKey(customFilesKey));
+    return existingPaths(userDefaults().arrayForKey(m_keys.customFilesKey));
 }
 
 void GXMaskCatalogController::importMaskPopupMenu()
@@ -167,7 +177,7 @@ void GXMaskCatalogController::fillMasksPopupMenu(bool force)
     if (!force && m_popUp->count() > 0)
         return;
     importMaskPopupMenu();
-    const int stored = int(userDefaults().integerForKey(selectedIndexKey));
+    const int stored = int(userDefaults().integerForKey(m_keys.selectedIndexKey));
     const int index = stored >= 0 && stored < m_popUp->count() && indexOfTag(TagChooseCustom) != stored ? stored : 0;
     m_popUp->setCurrentIndex(index);
     changeMaskCategory();
@@ -239,7 +249,7 @@ void GXMaskCatalogController::changeMaskCategory()
             path = QDir(GXWorkspace::texturesFolder()).filePath(m_popUp->currentText());
         changeMaskCategoryWithPath(path);
     }
-    userDefaults().setInteger(m_popUp->currentIndex(), selectedIndexKey);
+    userDefaults().setInteger(m_popUp->currentIndex(), m_keys.selectedIndexKey);
 }
 
 void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
@@ -252,7 +262,7 @@ void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
     }
     if (paths.isEmpty()) {
         // Cancelled, or nothing usable chosen: back to the category before.
-        const int stored = int(defaults.integerForKey(selectedIndexKey));
+        const int stored = int(defaults.integerForKey(m_keys.selectedIndexKey));
         const QSignalBlocker blocker(m_popUp);
         m_popUp->setCurrentIndex(stored >= 0 && stored < m_popUp->count() && stored != indexOfTag(TagChooseCustom)
                                      ? stored
@@ -260,8 +270,8 @@ void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
     } else {
         int tag = TagCustomFiles;
         if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
-            defaults.removeObjectForKey(customFilesKey);
-            defaults.setObject(paths.first(), customFolderKey);
+            defaults.removeObjectForKey(m_keys.customFilesKey);
+            defaults.setObject(paths.first(), m_keys.customFolderKey);
             tag = TagCustomFolder;
         } else {
             QVariantList files;
@@ -269,8 +279,8 @@ void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
                 if (QFileInfo(path).isFile())
                     files << path;
             }
-            defaults.removeObjectForKey(customFolderKey);
-            defaults.setObject(files, customFilesKey);
+            defaults.removeObjectForKey(m_keys.customFolderKey);
+            defaults.setObject(files, m_keys.customFilesKey);
         }
         importMaskPopupMenu();
         const QSignalBlocker blocker(m_popUp);
@@ -423,19 +433,35 @@ bool GXMaskCatalogController::chooseMask(const QString& path)
             return false;
         }
     }
+    if (m_keys.applyChoice)
+        return m_keys.applyChoice(name);
     document->prepareValidateViewAndControlsWithUndo();
-    document->setValueWithKeyPathForLayersArray(true, isMaskPath, layers);
-    document->setValueWithKeyPathForLayersArray(name, dataRefPath, layers);
+    document->setValueWithKeyPathForLayersArray(true, m_keys.isMaskPath, layers);
+    document->setValueWithKeyPathForLayersArray(name, m_keys.dataRefPath, layers);
     document->validateViewAndControlsWithUndo();
     if (document->undoManager())
-        document->undoManager()->setActionName(GXLayersController::undoActionNameForKeyPath(dataRefPath));
+        document->undoManager()->setActionName(GXLayersController::undoActionNameForKeyPath(m_keys.dataRefPath));
     return true;
+}
+
+GXMaskCatalogController::Keys GXMaskCatalogController::keys3D()
+{
+    Keys keys;
+    keys.selectedIndexKey = QStringLiteral("RecentMasks3DSelectedIndex");
+    keys.customFolderKey = QStringLiteral("RecentMasks3DCustomFolderURL");
+    keys.customFilesKey = QStringLiteral("RecentMasks3DCustomFileURLList");
+    keys.isMaskPath = QStringLiteral("styleUnit3D.maskUnit.isMask");
+    keys.dataRefPath = QStringLiteral("styleUnit3D.maskUnit.dataRef");
+    keys.maskOf = [](GX3Layer* layer) -> GX3MaskUnit* {
+        return layer->is3D() && layer->styleUnit3D() ? layer->styleUnit3D()->maskUnit() : nullptr;
+    };
+    return keys;
 }
 
 void GXMaskCatalogController::updateControls()
 {
     GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
-    GX3MaskUnit* mask = layer && layer->styleUnit2D() ? layer->styleUnit2D()->maskUnit() : nullptr;
+    GX3MaskUnit* mask = maskCatalogUnitOfLayer(m_keys, layer);
     QString dataRef = mask ? mask->dataRef() : QString();
     if (!dataRef.isEmpty() && !dataRef.contains(QLatin1Char('/'))) {
         bool found = false;
@@ -536,7 +562,8 @@ std::unique_ptr<QMenu> GXMaskCatalogController::createContextMenu()
     menu->setProperty(GXTextureParameters::menuDelegateProperty, QVariant::fromValue(static_cast<QObject*>(this)));
     QAction* copy = menu->addAction(StringAdditions::localizedString(QStringLiteral("Copy")));
     GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
-    copy->setEnabled(layer && layer->styleUnit2D() && layer->styleUnit2D()->maskUnit()->isMask());
+    GX3MaskUnit* mask = maskCatalogUnitOfLayer(m_keys, layer);
+    copy->setEnabled(mask && mask->isMask());
     connect(copy, &QAction::triggered, this, [this] { copyTextureParameters(); });
     return menu;
 }
@@ -544,20 +571,20 @@ std::unique_ptr<QMenu> GXMaskCatalogController::createContextMenu()
 GXTextureParameters::BindingInfo GXMaskCatalogController::infoForBinding(const QString&) const
 {
     GXTextureParameters::BindingInfo info;
-    info.keyPath = QStringLiteral("selection.") + dataRefPath;
+    info.keyPath = QStringLiteral("selection.") + m_keys.dataRefPath;
     GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
-    if (layer && layer->styleUnit2D())
-        info.unitObject = layer->styleUnit2D()->maskUnit();
+    if (GX3MaskUnit* mask = maskCatalogUnitOfLayer(m_keys, layer))
+        info.unitObject = mask;
     return info;
 }
 
 bool GXMaskCatalogController::copyTextureParameters()
 {
     GX3Layer* layer = m_hooks.currentLayer ? m_hooks.currentLayer() : nullptr;
-    if (!layer || !layer->styleUnit2D())
+    if (!maskCatalogUnitOfLayer(m_keys, layer))
         return false;
     const std::optional<QVariantMap> parameters =
-        GXTextureParameters::copiedParameters(layer->styleUnit2D()->maskUnit(), QStringLiteral("selection.") + dataRefPath);
+        GXTextureParameters::copiedParameters(maskCatalogUnitOfLayer(m_keys, layer), QStringLiteral("selection.") + m_keys.dataRefPath);
     if (!parameters)
         return false;
     auto* data = new QMimeData;

@@ -17,6 +17,7 @@ class QComboBox;
 class QMenu;
 class QStandardItemModel;
 class QWidget;
+class GX3MaskUnit;
 class TextureMaterialItem;
 class UserDefaults;
 
@@ -69,6 +70,24 @@ public:
     static inline const QString isMaskPath = QStringLiteral("styleUnit2D.maskUnit.isMask");
     static inline const QString dataRefPath = QStringLiteral("styleUnit2D.maskUnit.dataRef");
 
+    // What one catalogue edits: the style inspector's 2D mask by default,
+    // the 3D mask for the material pane's MASK-3D section.
+    struct Keys
+    {
+        QString selectedIndexKey = GXMaskCatalogController::selectedIndexKey;
+        QString customFolderKey = GXMaskCatalogController::customFolderKey;
+        QString customFilesKey = GXMaskCatalogController::customFilesKey;
+        QString isMaskPath = GXMaskCatalogController::isMaskPath;
+        QString dataRefPath = GXMaskCatalogController::dataRefPath;
+        // The layer's mask unit the catalogue follows.
+        std::function<GX3MaskUnit*(GX3Layer*)> maskOf;
+        // Applies a chosen reference (a relative name or a container copy's
+        // name) instead of the catalogue's own undoable write; answers
+        // whether anything changed.
+        std::function<bool(const QString& reference)> applyChoice;
+    };
+    static Keys keys3D();
+
     // The content folders that are never offered as mask categories.
     static QStringList maskCategoryIgnoreList();
     // The categories of the content folders "Masks" and "Mask_2" inside
@@ -80,6 +99,8 @@ public:
     ~GXMaskCatalogController() override;
 
     void setHooks(Hooks hooks);
+    void setKeys(Keys keys) { m_keys = std::move(keys); }
+    const Keys& keys() const { return m_keys; }
     void setUserDefaults(UserDefaults* defaults) { m_defaults = defaults; }
     UserDefaults& userDefaults() const;
 
@@ -136,6 +157,7 @@ private:
     QString customFolder() const;
 
     Hooks m_hooks;
+    Keys m_keys;
     UserDefaults* m_defaults = nullptr;
     QPointer<QWidget> m_view;
     QComboBox* m_popUp = nullptr;

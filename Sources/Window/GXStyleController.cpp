@@ -1059,7 +1059,7 @@ void GXStyleController::popoverEffectsInspectorButton(QObject* sender)
                                           GXEffectsInspectorController::innerShadowIdentifier,
                                           GXEffectsInspectorController::strokeIdentifier};
     if (tag >= 1 && tag <= 4) {
-        popover->showPopoverWithIdentifier(identifiers[tag - 1], button);
+        popover->showPopoverWithIdentifier(identifiers[tag - 1], button, windowControllerObject());
     } else if (tag >= 101) {
         auto* check = qobject_cast<QAbstractButton*>(sender);
         const bool off = check ? !check->isChecked() : sender->property("state").toInt() == 0;

@@ -6,8 +6,11 @@
 // tells which one opens, for which kind, where and for whom.
 #include "Sources/Window/GXWindowController.h"
 
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Window/GX3MaterialUnitController.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXEffectsPopoverController.h"
 #include "Sources/Window/GXInspectorSections.h"
@@ -45,10 +48,12 @@ bool GXWindowController::validateWindowBrowserCommand(const QByteArray& action, 
         state.enabled = document() != nullptr;
         return true;
     }
-    // The environment and bump-map pop-overs have no panes yet: their
-    // commands are the window's, and disabled.
+    // The environment and bump-map pop-overs edit the selected layers' 3D
+    // material: there must be one.
     if (action == "toggleEnvMapChoosePanel:" || action == "toggleBumpMapChoosePanel:") {
-        state.enabled = false;
+        const QList<GX3Layer*> chosen = editView() ? editView()->selectedLayers() : QList<GX3Layer*>();
+        GX3Layer* first = chosen.isEmpty() ? nullptr : chosen.first();
+        state.enabled = document() != nullptr && m_styleController && first && first->is3D();
         return true;
     }
     return false;
@@ -167,14 +172,14 @@ void GXWindowController::toggleEnvMapChoosePanel(QObject* sender)
 {
     if (m_styleController)
         m_styleController->effectsInspectorController()->showPopoverWithIdentifier(environmentPopoverIdentifier,
-                                                                                   qobject_cast<QWidget*>(sender));
+                                                                                   qobject_cast<QWidget*>(sender), this);
 }
 
 void GXWindowController::toggleBumpMapChoosePanel(QObject* sender)
 {
     if (m_styleController)
         m_styleController->effectsInspectorController()->showPopoverWithIdentifier(bumpMapPopoverIdentifier,
-                                                                                   qobject_cast<QWidget*>(sender));
+                                                                                   qobject_cast<QWidget*>(sender), this);
 }
 
 // ---- Material page and text editor ------------------------------------------------

@@ -23,6 +23,7 @@
 #include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXBackgroundReplacement.h"
 #include "Sources/Window/GXColorizeController.h"
+#include "Sources/Window/GX3MaterialUnitController.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
@@ -661,6 +662,8 @@ void GXWindowController::updateControls()
 {
     m_styleController->updateControls();
     m_sections->updateSections();
+    if (GX3MaterialUnitController* materialPane = GX3MaterialUnitController::of(this))
+        materialPane->updateControls();
     if (editView()->selectedLayersCount() > 0) {
         animateViews(m_rightPanelView, nullptr, m_rightPanel2DView);
     } else if (m_inspectorHUDPanel->isVisible()) {
@@ -680,8 +683,8 @@ QStringList GXWindowController::inspectorComboViewIdentifiersForLayer(const GX3L
 void GXWindowController::installSectionPanes()
 {
     // The text inspector is the TEXT pane; the style inspector brings the
-    // FILL, EFFECTS, MASK and MISC panes, and the 3D sections stay absent
-    // until their panes exist.
+    // FILL, EFFECTS, MASK and MISC panes, the material pane the MATERIALS,
+    // EFFECTS-3D, MASK-3D and GEOMETRY panes.
     auto* textInspector = new GXTextInspectorController(m_parking);
     textInspector->setObjectName(QStringLiteral("textSourceController"));
     m_textSourceController = textInspector;
@@ -701,6 +704,9 @@ void GXWindowController::installSectionPanes()
                                 effectCommand("duplicateEffect:"), effectCommand("deleteEffect:")});
     // The geometry section lives beside the layers panel: its page stands in.
     m_sections->setLayersPanelController(m_layersView);
+    auto* materialPane = new GX3MaterialUnitController(this);
+    materialPane->installInSections(*m_sections);
+    m_materialPane = materialPane;
 }
 
 QStringList GXWindowController::shownSectionIdentifiers() const

@@ -972,6 +972,56 @@ QImage transformSheet(double scale, bool is3D, bool light)
     return image;
 }
 
+// The bevel profiles of a 3D layer's edge, as template pictures (black on
+// transparent, tinted by the pop-up): 1 flat, 2 round, 3 cove, 4 step, 5 ridge.
+QImage chamferProfile(double scale, int kind)
+{
+    QImage image = skinCanvas(28, 18, scale);
+    PointPainter p(image, scale);
+    QPen pen(Qt::black, 1.6);
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    p.painter.setPen(pen);
+    p.painter.setBrush(Qt::NoBrush);
+    QPainterPath path(QPointF(3, 15));
+    switch (kind) {
+    case 1:
+        path.lineTo(10, 4);
+        break;
+    case 2:
+        path.quadTo(QPointF(3, 4), QPointF(10, 4));
+        break;
+    case 3:
+        path.quadTo(QPointF(10, 15), QPointF(10, 4));
+        break;
+    case 4:
+        path.lineTo(3, 10);
+        path.lineTo(7, 10);
+        path.lineTo(7, 4);
+        path.lineTo(10, 4);
+        break;
+    default:
+        path.lineTo(6, 9);
+        path.lineTo(8, 7);
+        path.lineTo(10, 4);
+        break;
+    }
+    path.lineTo(25, 4);
+    p.painter.drawPath(path);
+    return image;
+}
+
+// A small arrow pointing right: the button that opens a browser beside it.
+QImage rightFacedArrow(double scale)
+{
+    QImage image = skinCanvas(10, 10, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::black);
+    p.painter.drawPolygon(QPolygonF({QPointF(3, 1.5), QPointF(8, 5), QPointF(3, 8.5)}));
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -1097,6 +1147,10 @@ bool saveSkin(const QString& images)
         ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);
         ok &= saveBoth([=](double s) { return fillKind(s, kind, true); }, images, name + QStringLiteral("_on"));
     }
+    for (int kind = 1; kind <= 5; ++kind)
+        ok &= saveBoth([=](double s) { return chamferProfile(s, kind); }, images,
+                       QStringLiteral("chamfer_") + QString::number(kind));
+    ok &= saveBoth(rightFacedArrow, images, QStringLiteral("rightFacedArrow"));
     for (int light = 0; light < 2; ++light)
         for (int is3D = 0; is3D < 2; ++is3D)
             ok &= saveBoth([=](double s) { return transformSheet(s, is3D != 0, light != 0); }, images,

@@ -27,6 +27,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRadialGradient>
 #include <QPdfWriter>
 #include <QString>
 
@@ -344,6 +345,32 @@ bool writeGlyph(const QString& path)
 
 } // namespace
 
+// The plain white texture a solid-colour material names, tinted by the
+// material's colour.
+QImage whiteTexture(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    return image;
+}
+
+// The picture a template without its own preview shows: a lit sphere.
+QImage defaultPreview(int side)
+{
+    QImage image(side, side, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient light(side * 0.38, side * 0.34, side * 0.62);
+    light.setColorAt(0, QColor(250, 250, 250));
+    light.setColorAt(0.55, QColor(150, 150, 155));
+    light.setColorAt(1, QColor(60, 60, 66));
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(light);
+    painter.drawEllipse(QRectF(side * 0.1, side * 0.1, side * 0.8, side * 0.8));
+    return image;
+}
+
 int main(int argc, char** argv)
 {
     if (argc != 2) {
@@ -368,12 +395,22 @@ int main(int argc, char** argv)
          true, 0.55, false, 0.5, false, 0.3},
         {"Metal/Chrome", "Chrome", {0.15, 0.15, 0.16}, {0.55, 0.56, 0.6}, {1, 1, 1}, 0.95,
          true, 0.85, false, 0.5, false, 0.3},
+        {"Metal/Copper", "Copper", {0.22, 0.1, 0.05}, {0.78, 0.42, 0.26}, {1, 0.8, 0.7}, 0.8,
+         true, 0.5, false, 0.5, false, 0.3},
+        {"Bump Mapping/Grain", "Grain", {0.22, 0.2, 0.18}, {0.7, 0.66, 0.6}, {0.4, 0.4, 0.4}, 0.3,
+         false, 0, true, 0.8, false, 0.3},
+        {"Bump Mapping/Hammered", "Hammered", {0.18, 0.18, 0.2}, {0.6, 0.62, 0.66}, {0.9, 0.9, 0.9}, 0.7,
+         true, 0.3, true, 0.4, false, 0.3},
     };
     const QString panoramaPath = resources.filePath(QStringLiteral("Content/Textures/3DPanoramas/6.jpg"));
     const QString normalsPath = resources.filePath(QStringLiteral("Content/Textures/Normals/Grunge/normals_noise.jpg"));
     bool ok = generator::writePicture(panorama(1024, 512), panoramaPath, "JPG", 90)
               && generator::writePicture(normalsOfNoise(256), normalsPath, "JPG", 95)
-              && writeGlyph(resources.filePath(QStringLiteral("a.pdf")));
+              && writeGlyph(resources.filePath(QStringLiteral("a.pdf")))
+              && generator::writePicture(whiteTexture(64), resources.filePath(QStringLiteral("Content/Textures/WhiteTexture.jpg")),
+                                         "JPG", 95)
+              && generator::writePicture(defaultPreview(128),
+                                         resources.filePath(QStringLiteral("Content/3DMaterials/preview.png")), "PNG", -1);
     for (const Template& t : templates)
         ok = ok
              && writeFile(resources.filePath(QStringLiteral("Content/3DMaterials/") + QString::fromLatin1(t.path)),

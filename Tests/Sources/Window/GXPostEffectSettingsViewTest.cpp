@@ -400,17 +400,25 @@ TEST_F(GXPostEffectSettingsViewTest, ExpandingTwiceRestoresThePopoverAndFlipsThe
     EXPECT_EQ(expanded->height(), before.height() + 34 + 22);
 }
 
-// The effect buttons of the other sections: their pop-overs open nothing
-// yet; unchecking the button 100 above the shown pop-over's tag closes it.
+// The effect buttons of the other sections open their panes for the
+// window; the same button closes; unchecking the button 100 above the shown
+// pop-over's tag closes it.
 TEST_F(GXPostEffectSettingsViewTest, EffectButtonsCloseThePopoverOfTheirTag)
 {
     SettingsWindow w;
     GXEffectsInspectorController* popover = GXEffectsInspectorController::shared();
+    const char* identifiers[] = {"SHADOW_ID", "GLOW_ID", "INNER_SHADOW_ID", "STROKE_ID"};
     for (int tag : {1, 2, 3, 4}) {
+        SCOPED_TRACE(tag);
         QPushButton button;
         button.setProperty("tag", tag);
         w.style()->popoverEffectsInspectorButton(&button);
-        EXPECT_FALSE(popover->isShown()) << tag;
+        ASSERT_TRUE(popover->isShown());
+        ASSERT_NE(popover->contentViewController(), nullptr);
+        EXPECT_EQ(popover->contentViewController()->identifier(), QLatin1String(identifiers[tag - 1]));
+        EXPECT_EQ(popover->contentViewController()->windowController(), &w.window);
+        w.style()->popoverEffectsInspectorButton(&button);
+        EXPECT_FALSE(popover->isShown());
     }
     QPushButton shadow;
     shadow.setProperty("tag", 1);

@@ -7,6 +7,8 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -16,6 +18,7 @@
 #include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QDir>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,12 +47,6 @@ struct RecordingCommandsBrowser : GXTextureBrowser
     QObject* lastDelegate = nullptr;
     QWidget* lastSender = nullptr;
     int calls = 0;
-};
-
-struct RecordingPane : GXMaterialPane
-{
-    void saveMaterialTemplate() override { ++saves; }
-    int saves = 0;
 };
 
 class GXWindowBrowserCommandsTest : public ::testing::Test
@@ -186,32 +183,61 @@ TEST_F(GXWindowBrowserCommandsTest, TheGradientActionOpensAndClosesTheStylePrese
     EXPECT_FALSE(presets->isVisible());
 }
 
-TEST_F(GXWindowBrowserCommandsTest, TheEffectPopoverActionsAreTheWindowsAndDisabledWithoutTheirPanes)
+TEST_F(GXWindowBrowserCommandsTest, TheEffectPopoverActionsOpenTheMaterialPanesOfASelected3DLayer)
 {
-    for (const QByteArray action : {QByteArray("toggleEnvMapChoosePanel:"), QByteArray("toggleBumpMapChoosePanel:")}) {
-        SCOPED_TRACE(action.constData());
-        // The window answers for them, with a document open, and keeps them
-        // disabled: nothing would open.
+    GXEffectsInspectorController* popover = window->styleController()->effectsInspectorController();
+    // The fixture's layer is 2D; a 3D one goes on top.
+    document->addLayer(GX3Layer::defaultLayer3D(true, document->size()));
+    const struct
+    {
+        QByteArray action;
+        QString identifier;
+    } cases[] = {
+        {"toggleEnvMapChoosePanel:", "ENVIRONMENT_ID"},
+        {"toggleBumpMapChoosePanel:", "BUMPMAP_ID"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.action.constData());
+        // Nothing selected: nothing to edit, so disabled.
+        window->editView()->setSelectedLayerIndexes(IndexSet{});
         GXCommandState state;
-        ASSERT_TRUE(window->validateCommand(action, state));
+        ASSERT_TRUE(window->validateCommand(c.action, state));
         EXPECT_FALSE(state.enabled);
-        EXPECT_FALSE(run(*window, action, button));
-        EXPECT_FALSE(window->styleController()->effectsInspectorController()->isShown());
+
+        window->editView()->setSelectedLayerIndexes(IndexSet{1});
+        ASSERT_TRUE(window->validateCommand(c.action, state));
+        EXPECT_TRUE(state.enabled);
+        ASSERT_TRUE(run(*window, c.action, button));
+        ASSERT_TRUE(popover->isShown());
+        ASSERT_NE(popover->contentViewController(), nullptr);
+        EXPECT_EQ(popover->contentViewController()->identifier(), c.identifier);
+        EXPECT_EQ(popover->contentViewController()->windowController(), window.get());
+        // The same button closes it.
+        ASSERT_TRUE(run(*window, c.action, button));
+        EXPECT_FALSE(popover->isShown());
     }
+    // A 2D layer has no 3D material: disabled again.
+    window->editView()->setSelectedLayerIndexes(IndexSet{0});
+    GXCommandState state;
+    ASSERT_TRUE(window->validateCommand("toggleEnvMapChoosePanel:", state));
+    EXPECT_FALSE(state.enabled);
 }
 
-TEST_F(GXWindowBrowserCommandsTest, TheMaterialPageClosesAndOnlyTagOneSaves)
+TEST_F(GXWindowBrowserCommandsTest, TheMaterialPageClosesAndOnlyTagOneSavesATemplate)
 {
-    RecordingPane pane;
-    window->setMaterialPane(&pane);
+    document->addLayer(GX3Layer::defaultLayer3D(true, document->size()));
+    window->editView()->setSelectedLayerIndexes(IndexSet{1});
+    ASSERT_NE(window->materialPane(), nullptr);
+    const QString custom = GXWorkspace::getSandboxMaterials3DPath();
+    auto templates = [&] { return QDir(custom).entryList(QDir::Files | QDir::NoDotAndDotDot); };
     const struct
     {
         int tag;
-        int saves;
+        qsizetype added;
     } cases[] = {{1, 1}, {0, 0}, {2, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tag);
-        pane.saves = 0;
+        const qsizetype before = templates().size();
         // Another page shows first.
         window->animateViews(window->rightPanelView(), nullptr, window->emptySelectionView());
         ASSERT_TRUE(QTest::qWaitFor([&] {
@@ -221,17 +247,14 @@ TEST_F(GXWindowBrowserCommandsTest, TheMaterialPageClosesAndOnlyTagOneSaves)
         QPushButton save;
         save.setProperty(GXCommandsRouter::tagPropertyName, c.tag);
         ASSERT_TRUE(run(*window, "advancedMaterialSaveButton:", &save));
-        EXPECT_EQ(pane.saves, c.saves);
+        EXPECT_EQ(templates().size(), before + c.added);
         EXPECT_TRUE(QTest::qWaitFor([&] {
             return GXWindowController::lastSubview(window->rightPanelView()) == window->rightPanel2DView()
                    && !window->isAnimating();
         }));
     }
-    // Without a pane the save button still closes the page.
-    window->setMaterialPane(nullptr);
-    QPushButton save;
-    save.setProperty(GXCommandsRouter::tagPropertyName, 1);
-    EXPECT_TRUE(run(*window, "advancedMaterialSaveButton:", &save));
+    // The layer now carries the saved template of the custom category.
+    EXPECT_TRUE(document->layers().back()->styleUnit3D()->materialUnit()->materialTemplate().startsWith("Custom/"));
 }
 
 TEST_F(GXWindowBrowserCommandsTest, EditTextOpensTheHiddenInspectorAtText)
