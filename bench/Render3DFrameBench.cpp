@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr int kWidth = 2000;
-constexpr int kHeight = 700;
-const QRectF kFrame(0, 0, kWidth, kHeight);
+constexpr int kRenderWidth = 2000;
+constexpr int kRenderHeight = 700;
+const QRectF kFrame(0, 0, kRenderWidth, kRenderHeight);
 
 QFont benchFont()
 {
@@ -62,9 +62,9 @@ std::unique_ptr<GX3Layer> litTextLayer(benchmark::State& state)
         state.SkipWithError("the text gave no outlines");
         return nullptr;
     }
-    const double width = 0.9 * kWidth;
+    const double width = 0.9 * kRenderWidth;
     const double height = width * placed.height() / placed.width();
-    layer->setBoundsWithoutBinding(QRectF((kWidth - width) / 2, (kHeight - height) / 2, width, height));
+    layer->setBoundsWithoutBinding(QRectF((kRenderWidth - width) / 2, (kRenderHeight - height) / 2, width, height));
 
     GX3StyleUnit3D* style = layer->styleUnit3D();
     GX3LightingUnit3D* lighting = style->materialUnit()->lightingUnit();
@@ -78,7 +78,7 @@ std::unique_ptr<GX3Layer> litTextLayer(benchmark::State& state)
     style->shadowUnit()->setShowShadow(true);
     // The first frame builds the mesh, the lights, the wall and the
     // compositors, and compiles the programs: not part of a frame.
-    std::vector<uchar> pixels(std::size_t(kWidth) * kHeight * 4);
+    std::vector<uchar> pixels(std::size_t(kRenderWidth) * kRenderHeight * 4);
     if (!style->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
         state.SkipWithError("the first render failed");
         return nullptr;
@@ -98,9 +98,9 @@ int shownPixels(const uchar* pixels, std::size_t count)
 void reportFrame(benchmark::State& state, int shown)
 {
     state.counters["shown_pixels"] = shown;
-    state.SetItemsProcessed(state.iterations() * int64_t(kWidth) * kHeight);
+    state.SetItemsProcessed(state.iterations() * int64_t(kRenderWidth) * kRenderHeight);
     // A frame without the glyphs measured nothing worth reporting.
-    if (shown < kWidth * kHeight / 50)
+    if (shown < kRenderWidth * kRenderHeight / 50)
         state.SkipWithError("the frame does not show the text");
 }
 
@@ -112,7 +112,7 @@ void BM_Render3DFrameExport(benchmark::State& state)
     if (!layer)
         return;
     GX3StyleUnit3D* style = layer->styleUnit3D();
-    std::vector<uchar> pixels(std::size_t(kWidth) * kHeight * 4);
+    std::vector<uchar> pixels(std::size_t(kRenderWidth) * kRenderHeight * 4);
     for (auto _ : state) {
         if (!style->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
             state.SkipWithError("the render failed");
@@ -121,7 +121,7 @@ void BM_Render3DFrameExport(benchmark::State& state)
         benchmark::DoNotOptimize(pixels.data());
         benchmark::ClobberMemory();
     }
-    reportFrame(state, shownPixels(pixels.data(), std::size_t(kWidth) * kHeight));
+    reportFrame(state, shownPixels(pixels.data(), std::size_t(kRenderWidth) * kRenderHeight));
 }
 BENCHMARK(BM_Render3DFrameExport)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
@@ -142,7 +142,7 @@ void BM_Render3DFrameScreen(benchmark::State& state)
         }
         benchmark::DoNotOptimize(picture.constBits());
     }
-    reportFrame(state, shownPixels(picture.constBits(), std::size_t(kWidth) * kHeight));
+    reportFrame(state, shownPixels(picture.constBits(), std::size_t(kRenderWidth) * kRenderHeight));
 }
 BENCHMARK(BM_Render3DFrameScreen)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
