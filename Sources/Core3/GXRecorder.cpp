@@ -1,6 +1,7 @@
 #include "Sources/Core3/GXRecorder.h"
 
 #include "Platform/Foundation/KeyValue.h"
+#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -20,22 +21,6 @@ const QString kRecorderClosed = QStringLiteral("closed");
 const QString kRecorderLightLeaf = QStringLiteral("styleUnit3D.materialUnit.lightingUnit.lightDictionary.");
 const QString kRecorderLightingCacheValid = QStringLiteral("styleUnit3D.materialUnit.lightingUnit.cacheValid");
 const QString kRecorderTextUpdateBound = QStringLiteral("textUpdateBound");
-
-bool recorderIsPlainNumber(const QVariant& value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return true;
-    default:
-        return false;
-    }
-}
 
 bool recorderSampleEarlier(const GXRecorderSamplePtr& a, const GXRecorderSamplePtr& b)
 {
@@ -182,7 +167,7 @@ void GXRecorder::addSampleForTarget(const QString& target, const QString& keyPat
     const GXRecorderSamplePtr sample = m_currentFrame->addSampleForTarget(target, keyPath, value, m_ignoreNext);
     if (!sample)
         return;
-    if (old.typeId() == QMetaType::QString && recorderIsPlainNumber(value))
+    if (old.typeId() == QMetaType::QString && PropertyListValues::isNumber(value))
         old = QVariant(old.toString().toDouble());
     if (!GXRecorderSample::isRecordableValue(old))
         old = QVariant();

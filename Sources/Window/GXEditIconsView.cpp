@@ -285,25 +285,23 @@ void GXEditIconsView::curveButtonClick()
 
 void GXEditIconsView::rectButtonClick()
 {
+    beginShapeTool(Tool::Rect);
+}
+
+void GXEditIconsView::circleButtonClick()
+{
+    beginShapeTool(Tool::Circle);
+}
+
+void GXEditIconsView::beginShapeTool(Tool tool)
+{
     m_selection.clear();
     // Closing the open sub-path is a step of its own, so undo can reopen it.
     if (!EIP::isClosed(m_bezier)) {
         closePath();
         m_drawingState = 3;
     }
-    setTool(Tool::Rect);
-    updateControls();
-    update();
-}
-
-void GXEditIconsView::circleButtonClick()
-{
-    m_selection.clear();
-    if (!EIP::isClosed(m_bezier)) {
-        closePath();
-        m_drawingState = 3;
-    }
-    setTool(Tool::Circle);
+    setTool(tool);
     updateControls();
     update();
 }

@@ -193,6 +193,8 @@ private:
     void recordStepFrom(const BezierPath& before, const QString& actionName = QString());
     void setBezierPathDirectly(const BezierPath& path);
     void setTool(Tool tool);
+    // The rectangle and circle tools start on a closed path.
+    void beginShapeTool(Tool tool);
     void endGesture();
     void replacePathForConversion(const BezierPath& path);
 
