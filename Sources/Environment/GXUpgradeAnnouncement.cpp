@@ -86,7 +86,7 @@ bool GXUpgradeAnnouncement::showDialogIfNeed(qint64* startupPromptFlag)
         return false;
     const QUrl flagPage = flagPageAddress();
     if (flagPage.isEmpty()) {
-        qCInfo(lcEnvironment) << "No announcement is asked for: no https address is set in" << flagPageKey;
+        qCDebug(lcEnvironment) << "No announcement is asked for: no https address is set in" << flagPageKey;
         return false;
     }
     m_flag = startupPromptFlag;
