@@ -175,7 +175,7 @@ GX3MaterialUnitController::~GX3MaterialUnitController()
 
 GX3MaterialUnitController* GX3MaterialUnitController::of(const GXWindowController* window)
 {
-    return window ? dynamic_cast<GX3MaterialUnitController*>(window->materialPane()) : nullptr;
+    return window ? window->materialPane() : nullptr;
 }
 
 QObject* GX3MaterialUnitController::windowControllerObject() const

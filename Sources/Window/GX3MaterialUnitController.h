@@ -32,7 +32,7 @@ class QWidget;
 // angle, bend). Controls are bound to "selectedLayersController.selection…"
 // of the window controller; templates are applied through the same root
 // with undo. Main thread only.
-class GX3MaterialUnitController : public QObject, public GXMaterialPane, public GX3SourceMatrixDelegate
+class GX3MaterialUnitController : public QObject, public GX3SourceMatrixDelegate
 {
     Q_OBJECT
     Q_PROPERTY(QObject* windowController READ windowControllerObject CONSTANT)
@@ -76,7 +76,7 @@ public:
     // Saves the first selected layer's material, with the edits since its
     // template was loaded, into the template of the shown category; a
     // library category gets a new custom template instead.
-    Q_INVOKABLE void saveMaterialTemplate() override;
+    Q_INVOKABLE void saveMaterialTemplate();
     // Moves the current custom template to the desktop's trash.
     void deleteMaterialButton();
     // Renames a custom template; refused titles and failed saves change nothing.

@@ -37,20 +37,12 @@ class GXTransformController;
 class FontManager;
 class QAbstractButton;
 class QFileDialog;
+class GX3MaterialUnitController;
 class QButtonGroup;
 class QMenu;
 class QTabWidget;
 class QToolButton;
 class QVBoxLayout;
-
-// What the window asks of the 3D material pane.
-class GXMaterialPane
-{
-public:
-    virtual ~GXMaterialPane() = default;
-    // Saves the edited material as a template of the custom category.
-    virtual void saveMaterialTemplate() = 0;
-};
 
 // The document window: toolbar, the left content panel (content browsers and
 // layers), the canvas, the right inspector (the accordion of sections, or the
@@ -397,8 +389,8 @@ public:
     // material as a template.
     void advancedMaterialSaveButton(QObject* sender);
     // The 3D material pane, for saving templates; null while there is none.
-    void setMaterialPane(GXMaterialPane* pane) { m_materialPane = pane; }
-    GXMaterialPane* materialPane() const { return m_materialPane; }
+    void setMaterialPane(GX3MaterialUnitController* pane) { m_materialPane = pane; }
+    GX3MaterialUnitController* materialPane() const { return m_materialPane; }
     // Shows the inspector (when hidden) open at its "TEXT" section.
     void editText(QObject* sender) override;
 
@@ -586,7 +578,7 @@ private:
     GXDocumentSetupController* m_documentSetupController = nullptr;
     GXEditIconsController* m_editIconsController = nullptr;
     std::function<bool()> m_customParticlesSaver;
-    GXMaterialPane* m_materialPane = nullptr;
+    GX3MaterialUnitController* m_materialPane = nullptr;
     GXRecorderStrip* m_recorderStrip = nullptr;
     std::function<QString()> m_movieFileChooser;
 

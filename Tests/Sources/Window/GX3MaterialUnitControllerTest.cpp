@@ -86,7 +86,7 @@ TEST_F(GX3MaterialUnitControllerTest, ASelected3DLayerShowsItsFourSections)
     for (const char* identifier : {"MATERIALS", "EFFECTS-3D", "MASK-3D", "GEOMETRY"})
         EXPECT_TRUE(shown.contains(QLatin1String(identifier))) << identifier << shown.join(',').toStdString();
     ASSERT_NE(pane(), nullptr);
-    EXPECT_EQ(window->materialPane(), static_cast<GXMaterialPane*>(pane()));
+    EXPECT_EQ(window->materialPane(), pane());
 }
 
 TEST_F(GX3MaterialUnitControllerTest, TheBlendModePopUpLeavesOutSourceAtopAndKeepsTheTableIndexes)

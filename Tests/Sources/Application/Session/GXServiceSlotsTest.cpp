@@ -103,7 +103,7 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
         // The window.
         {"GXAIWizardWindowController", window->hasAIWizardFactory()},
         {"GXEditIconsController", window->editIconsController() != nullptr},
-        {"GXMaterialPane", window->materialPane() != nullptr},
+        {"GX3MaterialUnitController", window->materialPane() != nullptr},
         {"GXTextureBrowser", GXWindowController::sharedTextureBrowserForWindowController(window)
                                  && window->styleController()->textureBrowser()},
         {"GXSprayPresetsBrowser", bool(GXSprayPresetsBrowser::factory())},
