@@ -39,7 +39,10 @@ public:
     PaintedControl(QWidget* widget, QAccessible::Role role)
         : QAccessibleWidget(widget, role)
     {
-        if (role == QAccessible::Button || role == QAccessible::ColorChooser)
+        // Only controls that declare an action signal announce it: a
+        // backdrop that responds to presses has none.
+        if ((role == QAccessible::Button || role == QAccessible::ColorChooser)
+            && widget->metaObject()->indexOfSignal("action()") >= 0)
             addControllingSignal(QStringLiteral("action()"));
     }
 

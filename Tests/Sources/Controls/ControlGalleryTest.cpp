@@ -1,4 +1,5 @@
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Tests/Sources/Controls/ControlGallery.h"
 #include "Tests/Sources/Controls/ControlTestSupport.h"
@@ -21,7 +22,30 @@ void recordEvent(QObject* control, double)
         ++valueChanges;
 }
 
+QStringList galleryWarnings;
+
+void recordGalleryWarning(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtWarningMsg)
+        galleryWarnings << message;
+}
+
 } // namespace
+
+// A pressable backdrop reads as a button without claiming a signal it lacks.
+TEST(ControlGallery, APressableBackdropIsAButtonWithoutWarnings)
+{
+    ControlAccessibility::install();
+    GXBackgroundView backdrop;
+    backdrop.setMouseDownResponds(true);
+    galleryWarnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordGalleryWarning);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&backdrop);
+    qInstallMessageHandler(previous);
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Button);
+    EXPECT_TRUE(galleryWarnings.isEmpty()) << galleryWarnings.join('\n').toStdString();
+}
 
 TEST(ControlGallery, EveryFocusableControlHasASpecificRoleAndAName)
 {
