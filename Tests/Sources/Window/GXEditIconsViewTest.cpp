@@ -588,3 +588,65 @@ TEST_F(GXEditIconsViewTest, RulersAndTheSheet)
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(sheet.window()->isVisible());
 }
+
+TEST_F(GXEditIconsViewTest, TheKeptPictureMatchesAFreshOneAfterEachChange)
+{
+    view->setGridVisible(true);
+    view->setGridStep(50);
+    // A curved closed sub-path with its seam, and an open straight one.
+    BezierPath path = editViewPolyline({QPointF(60, 60)});
+    path.curveTo(QPointF(200, 70), QPointF(100, 20), QPointF(160, 20));
+    path.curveTo(QPointF(180, 200), QPointF(250, 120), QPointF(240, 180));
+    path.lineTo(QPointF(60, 60));
+    path.closePath();
+    path.appendPath(editViewPolyline({QPointF(260, 40), QPointF(350, 90), QPointF(300, 260)}));
+    useUnfitted(path);
+    render(1.0);
+
+    // What the view shows after a change, drawn on top of the kept picture,
+    // against the same state drawn from nothing (a change of pixel ratio
+    // starts the picture anew).
+    auto expectSameAsFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const QImage kept = render(1.0);
+        render(2.0);
+        const QImage fresh = render(1.0);
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = kept.pixel(x, y);
+                const QRgb b = fresh.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        // An edge drawn in a part of its own rounds its antialiasing a
+        // shade differently; anything missed or stale shows as far more.
+        EXPECT_LE(worst, 4);
+    };
+
+    // Dragging the seam point across a grid line: guides come and go.
+    send(QEvent::MouseButtonPress, QPointF(60, 60));
+    send(QEvent::MouseMove, QPointF(73, 67));
+    expectSameAsFresh("first drag step");
+    send(QEvent::MouseMove, QPointF(96, 61));
+    ASSERT_FALSE(view->snapGuidelinesX().empty());
+    expectSameAsFresh("snapped with a guide");
+    send(QEvent::MouseMove, QPointF(120, 85));
+    expectSameAsFresh("away from the guide");
+    send(QEvent::MouseButtonRelease, QPointF(120, 85));
+    expectSameAsFresh("released");
+    // One curve point with its handles, then two points without.
+    view->setSelection({1});
+    expectSameAsFresh("handles shown");
+    view->setSelection({1, 6});
+    expectSameAsFresh("handles gone");
+    // The rubber band.
+    send(QEvent::MouseButtonPress, QPointF(380, 290));
+    send(QEvent::MouseMove, QPointF(250, 150));
+    expectSameAsFresh("rubber band");
+    send(QEvent::MouseButtonRelease, QPointF(250, 150));
+    expectSameAsFresh("band released");
+    // Undo puts the whole drag back.
+    view->undo();
+    expectSameAsFresh("undone");
+}
