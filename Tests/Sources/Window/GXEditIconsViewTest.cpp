@@ -650,3 +650,93 @@ TEST_F(GXEditIconsViewTest, TheKeptPictureMatchesAFreshOneAfterEachChange)
     view->undo();
     expectSameAsFresh("undone");
 }
+
+TEST_F(GXEditIconsViewTest, TheSheetsItemsAskTheViewAndTheButtonsShowPictures)
+{
+    GXEditIconsController sheet;
+    QWidget plain;
+    plain.resize(700, 700);
+    plain.show();
+    sheet.showPanelForWindow(&plain, std::nullopt, [](int) {});
+    GXEditIconsView* editor = sheet.view();
+    auto item = [&](const char* name) { return sheet.window()->findChild<QAction*>(QString::fromLatin1(name)); };
+    QAction* undo = item("editIconsUndo");
+    QAction* redo = item("editIconsRedo");
+    QAction* selectAll = item("editIconsSelectAll");
+    QAction* duplicate = item("editIconsDuplicate");
+    ASSERT_TRUE(undo && redo && selectAll && duplicate);
+    EXPECT_EQ(sheet.commands().size(), 4u);
+
+    // An empty drawing: nothing to undo, redo or select; Duplicate always.
+    EXPECT_FALSE(editor->validateMenuItem(undo));
+    EXPECT_FALSE(editor->validateMenuItem(redo));
+    EXPECT_FALSE(editor->validateMenuItem(selectAll));
+    EXPECT_TRUE(editor->validateMenuItem(duplicate));
+    QAction stranger;
+    stranger.setProperty("action", QByteArray("delete:"));
+    EXPECT_FALSE(editor->validateMenuItem(&stranger));
+    // An item that may not run does nothing.
+    selectAll->trigger();
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+
+    editor->rectButtonClick();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), editor->mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 160), editor->mapToGlobal(QPointF(200, 160)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(200, 160), editor->mapToGlobal(QPointF(200, 160)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &up);
+    EXPECT_TRUE(editor->validateMenuItem(undo));
+    EXPECT_TRUE(editor->validateMenuItem(selectAll));
+    undo->trigger();
+    EXPECT_TRUE(editor->bezierPath().isEmpty());
+    EXPECT_TRUE(editor->validateMenuItem(redo));
+    redo->trigger();
+    EXPECT_FALSE(editor->bezierPath().isEmpty());
+    selectAll->trigger();
+    EXPECT_TRUE(editor->isSelectedAll());
+
+    // The tool buttons show pictures, and the point-type button and the
+    // corner between the rulers each keep a menu of their own, with the
+    // point types' pictures; the menus' items may always run.
+    for (const char* name : {"selectButton", "lineButton", "curveButton", "rectButton", "circleButton", "addButton",
+                             "removeButton", "choosePointTypeButton", "clearAllButton", "gridVisibleButton",
+                             "popUpCornerButton"}) {
+        SCOPED_TRACE(name);
+        QAbstractButton* button = sheet.button(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    QAbstractButton* pointType = sheet.button(QStringLiteral("choosePointTypeButton"));
+    QAbstractButton* corner = sheet.button(QStringLiteral("popUpCornerButton"));
+    EXPECT_EQ(editor->control(GXEditIconsView::Control::Corner), corner);
+    editor->choosePointType(pointType, false);
+    editor->choosePointType(corner, false);
+    EXPECT_EQ(editor->activeTool(), GXEditIconsView::Tool::ChoosePointType);
+    QMenu* fromButton = editor->pointTypeMenu(pointType);
+    QMenu* fromCorner = editor->pointTypeMenu(corner);
+    ASSERT_TRUE(fromButton && fromCorner);
+    EXPECT_NE(fromButton, fromCorner);
+    EXPECT_EQ(editor->pointTypeMenu(), fromButton);
+    const QList<QAction*> types = fromCorner->actions();
+    ASSERT_EQ(types.size(), 3);
+    const char* const titles[] = {"Lines with Corner Point", "Curves with Smooth Point", "Curves with Sharp Point"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(types[i]->text(), QString::fromLatin1(titles[i]));
+        EXPECT_FALSE(types[i]->icon().isNull());
+        EXPECT_TRUE(editor->validateMenuItem(types[i]));
+    }
+    // The corner's menu converts the one selected point like the button's.
+    BezierPath straight;
+    straight.moveTo(QPointF(0, 0));
+    straight.lineTo(QPointF(30, 0));
+    straight.lineTo(QPointF(60, 30));
+    editor->setBezierPath(straight);
+    editor->setSelection({1});
+    types[2]->trigger();
+    EXPECT_EQ(editor->bezierPath().element(1).type, BezierPathElement::CurveTo);
+    sheet.button(QStringLiteral("cancelButton"))->click();
+}
