@@ -106,9 +106,18 @@ TEST_F(GXEditIconsEndToEndTest, EditShapeOnATextLayerThenUndoAndCancel)
     QPointF from;
     dragFirstPoint(editor->view(), &from);
     EXPECT_EQ(BezierPathEditIconsView::mainPointForElementIndex(editor->bezierPath(), 0), from + QPointF(20, 0));
-    // The drag is the editor's step, not the document's.
+    // The drag is the editor's step, not the document's: Ctrl+Z in the
+    // sheet takes it back, and Ctrl+Shift+Z brings it again.
     EXPECT_TRUE(editor->view()->undoManager()->canUndo());
     EXPECT_FALSE(document.undoManager()->canUndo());
+    const BezierPath dragged = editor->bezierPath();
+    QApplication::setActiveWindow(editor->window());
+    editor->view()->setFocus();
+    QTest::keySequence(editor->window(), QKeySequence::Undo);
+    EXPECT_EQ(BezierPathEditIconsView::mainPointForElementIndex(editor->bezierPath(), 0), from);
+    EXPECT_FALSE(document.undoManager()->canUndo());
+    QTest::keySequence(editor->window(), QKeySequence::Redo);
+    EXPECT_EQ(editor->bezierPath(), dragged);
 
     editor->button(QStringLiteral("okButton"))->click();
     EXPECT_FALSE(editor->window()->isVisible());
@@ -118,7 +127,10 @@ TEST_F(GXEditIconsEndToEndTest, EditShapeOnATextLayerThenUndoAndCancel)
     const QImage after = editShapeShot(window);
     EXPECT_NE(after, before);
 
-    window.performCommand("undo:", nullptr);
+    // Ctrl+Z in the document window takes the whole edit back.
+    QApplication::setActiveWindow(&window);
+    window.editView()->setFocus();
+    QTest::keySequence(&window, QKeySequence::Undo);
     EXPECT_EQ(layer->dataSource(), textSource);
     EXPECT_EQ(layer->bounds(), bounds);
     EXPECT_EQ(editShapeShot(window), before);

@@ -740,3 +740,30 @@ TEST_F(GXEditIconsViewTest, TheSheetsItemsAskTheViewAndTheButtonsShowPictures)
     EXPECT_EQ(editor->bezierPath().element(1).type, BezierPathElement::CurveTo);
     sheet.button(QStringLiteral("cancelButton"))->click();
 }
+
+TEST_F(GXEditIconsViewTest, AnUntidyOutlineIsTidiedOnLoading)
+{
+    // A leading sub-path with nothing in it, before a triangle.
+    BezierPath untidy;
+    untidy.moveTo(QPointF(5, 5));
+    untidy.closePath();
+    untidy.appendPath(editViewPolyline({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}, true));
+    ASSERT_EQ(untidy.element(1).type, BezierPathElement::ClosePath);
+    view->loadBezierPath(untidy);
+    const BezierPath& loaded = view->bezierPath();
+    ASSERT_GE(loaded.elementCount(), 2);
+    EXPECT_EQ(loaded.element(0).type, BezierPathElement::MoveTo);
+    EXPECT_EQ(loaded.element(1).type, BezierPathElement::LineTo);
+    const auto points = BezierPathEditIconsView::mainPointsWithLastMoveTo(loaded, false);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->size(), 3u);
+    // Select All takes the close-path too; the point types ask no main point
+    // of it and leave the outline whole.
+    view->selectAll();
+    ASSERT_EQ(view->bezierPath().element(3).type, BezierPathElement::ClosePath);
+    view->setSelection({3});
+    view->makeSharpPoint();
+    view->makeSmoothPoint();
+    view->makeCornerPoint();
+    EXPECT_TRUE(BezierPathEditIconsView::isClosed(view->bezierPath()));
+}
