@@ -31,6 +31,14 @@ void GXEditIconsView::paintEvent(QPaintEvent* event)
     drawContents(painter);
 }
 
+void GXEditIconsView::changeEvent(QEvent* event)
+{
+    // A new appearance (the accent colour of the selection) is drawn afresh.
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange)
+        m_drawn.valid = false;
+    QWidget::changeEvent(event);
+}
+
 void GXEditIconsView::drawContents(QPainter& painter)
 {
     const double ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
