@@ -190,6 +190,9 @@ std::optional<std::vector<QRectF>> GXEditIconsView::changedAreas() const
             }
         }
         for (qsizetype i : touched) {
+            // A selection may name elements a shorter path no longer has.
+            if (i < 0 || i >= count)
+                continue;
             QRectF box;
             bool any = false;
             for (const BezierPath* path : {&before, &now}) {
