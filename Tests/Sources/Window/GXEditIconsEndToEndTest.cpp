@@ -17,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -117,6 +119,22 @@ TEST_F(GXEditIconsEndToEndTest, EditShapeOnATextLayerThenUndoAndCancel)
     EXPECT_EQ(BezierPathEditIconsView::mainPointForElementIndex(editor->bezierPath(), 0), from);
     EXPECT_FALSE(document.undoManager()->canUndo());
     QTest::keySequence(editor->window(), QKeySequence::Redo);
+    EXPECT_EQ(editor->bezierPath(), dragged);
+
+    // The corner button's point types act on the one selected point; the
+    // sheet's Undo item takes the change back.
+    QAbstractButton* corner = editor->button(QStringLiteral("popUpCornerButton"));
+    ASSERT_NE(corner, nullptr);
+    editor->view()->setSelection({1});
+    editor->view()->choosePointType(corner, false);
+    QMenu* types = editor->view()->pointTypeMenu(corner);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->actions().size(), 3);
+    types->actions().at(2)->trigger();
+    EXPECT_EQ(editor->bezierPath().element(1).type, BezierPathElement::CurveTo);
+    QAction* undoItem = editor->commands().front();
+    ASSERT_TRUE(editor->view()->validateMenuItem(undoItem));
+    undoItem->trigger();
     EXPECT_EQ(editor->bezierPath(), dragged);
 
     editor->button(QStringLiteral("okButton"))->click();
