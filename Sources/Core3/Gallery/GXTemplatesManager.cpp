@@ -59,6 +59,9 @@ GXTemplatesManager::GXTemplatesManager(QObject* parent) : QObject(parent) {}
 
 GXTemplatesManager::~GXTemplatesManager()
 {
+    // Quitting: running transfers stop and leave no partial file; nobody
+    // is told any more.
+    m_delegate = nullptr;
     cancelAllDownloads();
 }
 

@@ -173,7 +173,6 @@ private:
 
     int m_orderingMode = 1;
     bool m_firstLaunch = false;
-    QPointer<QObject> m_delegateGuard;
     GXTemplatesManagerDelegate* m_delegate = nullptr;
     QString m_languageCode;
 

@@ -225,9 +225,7 @@ void GXTemplatesManager::unpackInBackground(const QString& archivePath, const QS
                 qCWarning(lcGallery).noquote() << "QUILLMARK_UNZIP_ERROR -" << unpacked.error();
             if (!self || !self->m_delegate)
                 return;
-            const QString path = PathNames::deletingPathExtension(archivePath) + QStringLiteral(".gyx4");
             const QString designPath = QFileInfo(archivePath).path() + QLatin1Char('/') + designId + QStringLiteral(".gyx4");
-            Q_UNUSED(path);
             if (unpacked)
                 self->m_delegate->designIsLoaded(designId, setId, designPath, std::nullopt);
             else
