@@ -144,6 +144,15 @@ public:
     // their designs reported as failed (code 4).
     void cancelAllDownloads();
 
+    // ---- Readers of the storage's answers ----
+    // The set folders a listing names for the bucket, in listing order: only
+    // prefixes that are one plain folder name and "/", and of that bucket
+    // ("_AI" for the AI bucket); the rest are skipped with a log line.
+    // Nothing for an answer that is not a listing.
+    static std::optional<QStringList> setFoldersFromListing(const QByteArray& body, bool aiBranch);
+    // A JSON object (manifest, search tags); nothing for anything else.
+    static std::optional<QVariantMap> jsonObjectFromData(const QByteArray& body);
+
     // The shared signer: made on demand, dropped after a failed listing.
     std::shared_ptr<AWSSignatureV4Signer> signerWithCredentialsProvider();
     void updateCredentialsProvider();

@@ -248,17 +248,14 @@ void GXTemplatesManager::startBucketListing(bool aiBranch, std::shared_ptr<QSet<
                    });
 }
 
-void GXTemplatesManager::handleListing(bool aiBranch, int status, const QByteArray& body,
-                                       const std::shared_ptr<QSet<QString>>& candidates)
+std::optional<QStringList> GXTemplatesManager::setFoldersFromListing(const QByteArray& body, bool aiBranch)
 {
-    const Result<QVariantMap> listing = body.isEmpty() ? Result<QVariantMap>::failure(QStringLiteral("no body"))
-                                                       : XMLReader::dictionaryForXMLData(body);
-    if (status < 200 || status > 299 || !listing) {
-        qCWarning(lcGallery).noquote() << "Error getting the list of Sets - status" << status;
-        updateCredentialsProvider();
-        return;
-    }
-    QStringList newSets;
+    if (body.isEmpty())
+        return std::nullopt;
+    const Result<QVariantMap> listing = XMLReader::dictionaryForXMLData(body);
+    if (!listing || !listing->contains(QStringLiteral("ListBucketResult")))
+        return std::nullopt;
+    QStringList folders;
     for (const QString& prefix : listingPrefixes(*listing)) {
         const QString folder = prefix.endsWith(QLatin1Char('/')) ? prefix.chopped(1) : QString();
         if (!GXTemplateIdentifiers::isPlainSetFolder(folder)
@@ -266,6 +263,27 @@ void GXTemplatesManager::handleListing(bool aiBranch, int status, const QByteArr
             qCWarning(lcGallery).noquote() << "Listing prefix skipped, not a set folder:" << prefix.left(80);
             continue;
         }
+        folders.append(folder);
+    }
+    return folders;
+}
+
+std::optional<QVariantMap> GXTemplatesManager::jsonObjectFromData(const QByteArray& body)
+{
+    return jsonObject(body);
+}
+
+void GXTemplatesManager::handleListing(bool aiBranch, int status, const QByteArray& body,
+                                       const std::shared_ptr<QSet<QString>>& candidates)
+{
+    const std::optional<QStringList> folders = setFoldersFromListing(body, aiBranch);
+    if (status < 200 || status > 299 || !folders) {
+        qCWarning(lcGallery).noquote() << "Error getting the list of Sets - status" << status;
+        updateCredentialsProvider();
+        return;
+    }
+    QStringList newSets;
+    for (const QString& folder : *folders) {
         const QString setId = GXTemplateIdentifiers::folder2setID(folder);
         if (hasSet(setId))
             candidates->remove(setId);

@@ -415,6 +415,18 @@ TEST_F(GXTemplatesStorageTest, HeldAndCancelledDownloadsFailAndLeaveNoPartialFil
     EXPECT_EQ(recorder.loaded[1].error->code, 4);
     EXPECT_EQ(manager->requestsInFlight(), 0);
     EXPECT_TRUE(gallerytest::everythingUnder(container(QStringLiteral("DesignsV4/Chalk_Lines"))).isEmpty());
+
+    // Quitting while a download runs: it stops, leaves no partial file and
+    // tells nobody.
+    manager->downloadDesign("Held", storageSetId("Chalk_Lines"));
+    ASSERT_TRUE(webfonttest::waitFor([&] {
+        return server.requestCount(QStringLiteral("/designs/Chalk_Lines/Design.Held.zip")) == 2
+               && !gallerytest::everythingUnder(container(QStringLiteral("DesignsV4/Chalk_Lines"))).isEmpty();
+    }));
+    manager.reset();
+    webfonttest::spinEvents(100);
+    EXPECT_EQ(recorder.loaded.size(), 2);
+    EXPECT_TRUE(gallerytest::everythingUnder(container(QStringLiteral("DesignsV4/Chalk_Lines"))).isEmpty());
 }
 
 TEST_F(GXTemplatesStorageTest, VersionRefreshDropsNewerSetsAndCompletesWithNothingCached)
