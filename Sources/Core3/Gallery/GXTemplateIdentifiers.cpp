@@ -64,7 +64,11 @@ QStringList splitToWords(const QString& text)
 
 bool areTagsContainThisString(const QString& searchText, const QStringList* tags)
 {
-    const QStringList words = splitToWords(searchText.toLower());
+    return tagsContainWords(splitToWords(searchText.toLower()), tags);
+}
+
+bool tagsContainWords(const QStringList& words, const QStringList* tags)
+{
     if (words.isEmpty())
         return true;
     if (!tags)

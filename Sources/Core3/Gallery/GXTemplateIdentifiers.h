@@ -30,5 +30,7 @@ QStringList splitToWords(const QString& text);
 // Every word of the lower-cased search text is a (case-sensitive) substring
 // of at least one tag; no words: true; no tags with words: false.
 bool areTagsContainThisString(const QString& searchText, const QStringList* tags);
+// The same with the search text already lower-cased and split.
+bool tagsContainWords(const QStringList& words, const QStringList* tags);
 
 } // namespace GXTemplateIdentifiers

@@ -109,6 +109,7 @@ void GXTemplatesManager::loadLocalSets()
     {
         std::lock_guard lock(m_setsLock);
         m_sets = bundleSets;
+        m_searchTags.clear();
         m_setsLoaded = true;
     }
     m_cachedSetIds.clear();
@@ -295,6 +296,7 @@ bool GXTemplatesManager::isSetAvailable(const QString& setId) const
 void GXTemplatesManager::updateSetProperties(const QVariantMap& properties, const QString& setId)
 {
     std::lock_guard lock(m_setsLock);
+    m_searchTags.remove(setId);
     auto it = m_sets.find(setId);
     if (it == m_sets.end()) {
         m_sets.insert(setId, properties);
@@ -330,38 +332,68 @@ void GXTemplatesManager::removeSet(const QString& setId)
 {
     if (isSetAvailable(setId) || !GXWorkspace::removeSetFromCache(setId))
         return;
-    {
-        std::lock_guard lock(m_setsLock);
-        m_sets.remove(setId);
-    }
+    forgetSet(setId);
     if (m_delegate)
         m_delegate->theSetIDsUpdatedById(setId);
 }
 
 // ---- Search -------------------------------------------------------------------
 
+std::shared_ptr<const GXTemplatesManager::SearchTags> GXTemplatesManager::searchTagsOf(const QString& setId) const
+{
+    std::lock_guard lock(m_setsLock);
+    if (const auto it = m_searchTags.constFind(setId); it != m_searchTags.cend())
+        return *it;
+    auto tags = std::make_shared<SearchTags>();
+    const QVariantMap byLanguage = m_sets.value(setId).value(QStringLiteral("tags")).toMap();
+    for (auto language = byLanguage.cbegin(); language != byLanguage.cend(); ++language) {
+        QHash<QString, QStringList>& designs = (*tags)[language.key()];
+        const QVariantMap byDesign = language.value().toMap();
+        for (auto design = byDesign.cbegin(); design != byDesign.cend(); ++design)
+            designs.insert(design.key(), stringsOf(design.value()));
+    }
+    m_searchTags.insert(setId, tags);
+    return tags;
+}
+
+QStringList GXTemplatesManager::searchWords(const QString& searchText) const
+{
+    std::lock_guard lock(m_setsLock);
+    if (searchText != m_lastSearchText || m_lastSearchWords.isEmpty()) {
+        m_lastSearchText = searchText;
+        m_lastSearchWords = GXTemplateIdentifiers::splitToWords(searchText.toLower());
+    }
+    return m_lastSearchWords;
+}
+
+void GXTemplatesManager::forgetSet(const QString& setId)
+{
+    std::lock_guard lock(m_setsLock);
+    m_sets.remove(setId);
+    m_searchTags.remove(setId);
+}
+
 bool GXTemplatesManager::isSetRelevantToString(const QString& setId, const QString& searchText) const
 {
     if (searchText.isEmpty())
         return true;
-    const QVariantMap tags = propertiesBySetId(setId).value(QStringLiteral("tags")).toMap();
-    if (tags.isEmpty())
+    const std::shared_ptr<const SearchTags> tags = searchTagsOf(setId);
+    if (tags->isEmpty())
         return false;
     const QString language = m_languageCode.isEmpty() ? GXEnvironment::languageCode() : m_languageCode;
-    const QString chosenKey = tags.contains(language) ? language : QStringLiteral("en");
-    if (!tags.contains(chosenKey))
+    const QString chosenKey = tags->contains(language) ? language : QStringLiteral("en");
+    if (!tags->contains(chosenKey))
         return false;
-    const auto anyDesignMatches = [&](const QVariantMap& byDesign) {
-        for (auto it = byDesign.cbegin(); it != byDesign.cend(); ++it) {
-            const QStringList list = stringsOf(it.value());
-            if (GXTemplateIdentifiers::areTagsContainThisString(searchText, &list))
+    const QStringList words = searchWords(searchText);
+    const auto anyDesignMatches = [&](const QHash<QString, QStringList>& byDesign) {
+        for (auto it = byDesign.cbegin(); it != byDesign.cend(); ++it)
+            if (GXTemplateIdentifiers::tagsContainWords(words, &it.value()))
                 return true;
-        }
         return false;
     };
-    if (anyDesignMatches(tags.value(chosenKey).toMap()))
+    if (anyDesignMatches(tags->value(chosenKey)))
         return true;
-    return anyDesignMatches(tags.value(QStringLiteral("en")).toMap());
+    return anyDesignMatches(tags->value(QStringLiteral("en")));
 }
 
 bool GXTemplatesManager::isDesignIDInSetRelevantToString(const QString& designId, const QString& setId,
@@ -369,21 +401,22 @@ bool GXTemplatesManager::isDesignIDInSetRelevantToString(const QString& designId
 {
     if (searchText.isEmpty())
         return true;
-    const QVariantMap tags = propertiesBySetId(setId).value(QStringLiteral("tags")).toMap();
-    if (tags.isEmpty())
+    const std::shared_ptr<const SearchTags> tags = searchTagsOf(setId);
+    if (tags->isEmpty())
         return false;
     const QString language = m_languageCode.isEmpty() ? GXEnvironment::languageCode() : m_languageCode;
-    const QString chosenKey = tags.contains(language) ? language : QStringLiteral("en");
-    if (!tags.contains(chosenKey))
+    const auto chosen = tags->constFind(tags->contains(language) ? language : QStringLiteral("en"));
+    if (chosen == tags->cend())
         return false;
-    const QVariantMap chosen = tags.value(chosenKey).toMap();
-    const auto matches = [&](const QVariantMap& byDesign) {
-        if (!byDesign.contains(designId))
-            return GXTemplateIdentifiers::areTagsContainThisString(searchText, nullptr);
-        const QStringList list = stringsOf(byDesign.value(designId));
-        return GXTemplateIdentifiers::areTagsContainThisString(searchText, &list);
+    const QStringList words = searchWords(searchText);
+    const auto matches = [&](const QHash<QString, QStringList>& byDesign) {
+        const auto it = byDesign.constFind(designId);
+        return GXTemplateIdentifiers::tagsContainWords(words, it == byDesign.cend() ? nullptr : &it.value());
     };
-    if (matches(chosen))
+    if (matches(*chosen))
         return true;
-    return chosenKey != QLatin1String("en") && matches(tags.value(QStringLiteral("en")).toMap());
+    if (chosen.key() == QLatin1String("en"))
+        return false;
+    const auto english = tags->constFind(QStringLiteral("en"));
+    return english != tags->cend() && matches(*english);
 }

@@ -175,8 +175,18 @@ private:
     void unpackInBackground(const QString& archivePath, const QString& designId, const QString& setId,
                             bool deleteOnFailure);
 
+    // A set's search tags as lists, made on the first search and dropped
+    // when the set changes; language -> design -> tags.
+    using SearchTags = QHash<QString, QHash<QString, QStringList>>;
+    std::shared_ptr<const SearchTags> searchTagsOf(const QString& setId) const;
+    QStringList searchWords(const QString& searchText) const;
+    void forgetSet(const QString& setId);
+
     mutable std::recursive_mutex m_setsLock;
     QHash<QString, QVariantMap> m_sets;
+    mutable QHash<QString, std::shared_ptr<const SearchTags>> m_searchTags;
+    mutable QString m_lastSearchText;
+    mutable QStringList m_lastSearchWords;
     bool m_setsLoaded = false;
     QStringList m_cachedSetIds;
 

@@ -391,8 +391,7 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
         for (const QString& setId : std::as_const(refresh->updated))
             if (GXWorkspace::removeSetFromCache(setId)) {
                 self->clearPreviewCacheForSet(setId);
-                std::lock_guard lock(self->m_setsLock);
-                self->m_sets.remove(setId);
+                self->forgetSet(setId);
             }
         for (auto d = refresh->dates.cbegin(); d != refresh->dates.cend(); ++d) {
             self->updateSetProperties({{QStringLiteral("date"), d.value()}}, d.key());
