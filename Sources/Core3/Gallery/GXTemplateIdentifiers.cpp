@@ -2,6 +2,8 @@
 
 #include "Sources/Environment/GXWorkspace.h"
 
+#include <QUrl>
+
 namespace GXTemplateIdentifiers {
 
 QString folder2setID(const QString& folder)
@@ -42,6 +44,12 @@ bool isPlainRemoteName(const QString& name)
 bool isPlainSetFolder(const QString& folder)
 {
     return isPlainRemoteName(folder) && !folder.contains(QLatin1Char('.'));
+}
+
+QString storageObjectPath(const QString& folder, const QString& fileName)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(folder)) + QLatin1Char('/')
+           + QString::fromLatin1(QUrl::toPercentEncoding(fileName));
 }
 
 QStringList splitToWords(const QString& text)

@@ -25,6 +25,10 @@ QString file2DesignID(const QString& fileName);
 bool isPlainRemoteName(const QString& name);
 bool isPlainSetFolder(const QString& folder);
 
+// "<folder>/<file>" with both names percent-escaped: an object's path below
+// a bucket's base address.
+QString storageObjectPath(const QString& folder, const QString& fileName);
+
 // Splits at white space, line breaks and punctuation; no empty pieces.
 QStringList splitToWords(const QString& text);
 // Every word of the lower-cased search text is a (case-sensitive) substring

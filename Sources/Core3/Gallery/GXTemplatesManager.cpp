@@ -65,12 +65,29 @@ GXTemplatesManager::~GXTemplatesManager()
     cancelAllDownloads();
 }
 
-GXTemplatesManager& GXTemplatesManager::sharedManager()
+namespace {
+
+QPointer<GXTemplatesManager>& sharedTemplatesManager()
 {
     static QPointer<GXTemplatesManager> shared;
+    return shared;
+}
+
+} // namespace
+
+GXTemplatesManager& GXTemplatesManager::sharedManager()
+{
+    // Owned by the application object, so that its network objects go
+    // before Qt's own.
+    QPointer<GXTemplatesManager>& shared = sharedTemplatesManager();
     if (!shared)
         shared = new GXTemplatesManager(QCoreApplication::instance());
     return *shared;
+}
+
+GXTemplatesManager* GXTemplatesManager::existingSharedManager()
+{
+    return sharedTemplatesManager().data();
 }
 
 void GXTemplatesManager::setStorageSettings(const GXGalleryStorageSettings& settings)

@@ -82,6 +82,9 @@ public:
 
     // The process-wide catalogue, made on first use.
     static GXTemplatesManager& sharedManager();
+    // The process-wide catalogue when it has been made, else null (the
+    // application's quit asks it to stop without making one).
+    static GXTemplatesManager* existingSharedManager();
 
     // ---- Tests and tools ----
     // Pins the storage settings; otherwise each request reads them afresh.

@@ -72,7 +72,7 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
     }
     const QString folder = GXTemplateIdentifiers::setID2Folder(setId);
     QPointer<GXTemplatesManager> self(this);
-    makeAWSRequest(folder + QLatin1Char('/') + cacheFileName, true, GXTemplateIdentifiers::hasAISuffix(setId),
+    makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(folder, cacheFileName), true, GXTemplateIdentifiers::hasAISuffix(setId),
                    [self, cached, cacheFolder, name, designId, setId, useCache](int, const QByteArray& body,
                                                                                 const QVariantMap&) {
                        if (!self || body.isEmpty())
@@ -113,8 +113,8 @@ QString GXTemplatesManager::animationByDesignId(const QString& designId, const Q
         return base + QStringLiteral(".gif");
     const QString path = base + QStringLiteral(".gif");
     QPointer<GXTemplatesManager> self(this);
-    makeAWSRequest(GXTemplateIdentifiers::setID2Folder(setId) + QStringLiteral("/Animation.") + designId
-                       + QStringLiteral(".gif"),
+    makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(GXTemplateIdentifiers::setID2Folder(setId),
+                                                            QStringLiteral("Animation.") + designId + QStringLiteral(".gif")),
                    true, GXTemplateIdentifiers::hasAISuffix(setId),
                    [self, path, cacheFolder, designId, setId](int status, const QByteArray& body, const QVariantMap&) {
                        if (body.isEmpty()) {
@@ -249,8 +249,8 @@ void GXTemplatesManager::downloadProcessDesign(const QString& designId, const QS
     const GXGalleryStorageSettings s = settings();
     const bool aiBranch = GXTemplateIdentifiers::hasAISuffix(setId);
     const QString folder = GXTemplateIdentifiers::setID2Folder(setId);
-    const QUrl url(s.bucketBaseUrl(aiBranch).toString(QUrl::FullyEncoded) + folder + QLatin1Char('/')
-                       + QString::fromLatin1(QUrl::toPercentEncoding(fileName)),
+    const QUrl url(s.bucketBaseUrl(aiBranch).toString(QUrl::FullyEncoded)
+                       + GXTemplateIdentifiers::storageObjectPath(folder, fileName),
                    QUrl::StrictMode);
     if (folder.isEmpty() || !url.isValid()) {
         qCWarning(lcGallery).noquote() << "Error creating URL for " << fileName;

@@ -310,7 +310,7 @@ void GXTemplatesManager::getPropertyForSetArray(const QStringList& setIds)
         if (folder.isEmpty())
             continue;
         QPointer<GXTemplatesManager> self(this);
-        makeAWSRequest(folder + QStringLiteral("/Design.json"), false, GXTemplateIdentifiers::hasAISuffix(setId),
+        makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(folder, QStringLiteral("Design.json")), false, GXTemplateIdentifiers::hasAISuffix(setId),
                        [self, setId](int status, const QByteArray& body, const QVariantMap& headers) {
                            if (!self)
                                return;
@@ -349,7 +349,7 @@ void GXTemplatesManager::loadSearchTagsForSetId(const QString& setId)
     if (folder.isEmpty() || !storageReady())
         return;
     QPointer<GXTemplatesManager> self(this);
-    makeAWSRequest(folder + QStringLiteral("/metadata_tags.json"), false, GXTemplateIdentifiers::hasAISuffix(setId),
+    makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(folder, QStringLiteral("metadata_tags.json")), false, GXTemplateIdentifiers::hasAISuffix(setId),
                    [self, setId](int status, const QByteArray& body, const QVariantMap&) {
                        if (!self)
                            return;
@@ -410,7 +410,7 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
     const bool canAsk = storageReady();
     for (const QString& setId : std::as_const(ids)) {
         const QString folder = GXTemplateIdentifiers::setID2Folder(setId);
-        const QString path = folder + QStringLiteral("/Design.json");
+        const QString path = GXTemplateIdentifiers::storageObjectPath(folder, QStringLiteral("Design.json"));
         const bool aiBranch = GXTemplateIdentifiers::hasAISuffix(setId);
         const QString url = settings().bucketBaseUrl(aiBranch).toString(QUrl::FullyEncoded) + path;
         if (!canAsk || folder.isEmpty() || isRequestInCache(url)) {

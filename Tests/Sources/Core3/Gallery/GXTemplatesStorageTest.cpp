@@ -146,21 +146,25 @@ TEST_F(GXTemplatesRealStorageTest, ListingBringsNewSetsWithManifestsAndTags)
               200);
     ASSERT_EQ(server->put("designs", "Untitled_Set/Design.json", storageJson({{"items", QStringList{"a"}}})), 200);
     ASSERT_EQ(server->put("designs-ai", "Robots_AI/Design.json", storageJson({{"title", "Robots"}, {"ai", 0}})), 200);
+    ASSERT_EQ(server->put("designs", "Neon Signs+/Design.json", storageJson({{"title", "Neon"}, {"tags", QVariantMap{}}})),
+              200);
 
     EXPECT_TRUE(manager->theSetIDs().isEmpty());
     ASSERT_TRUE(webfonttest::waitFor([&] {
-        return recorder.updatedSets.size() == 2 && manager->requestsInFlight() == 0
+        return recorder.updatedSets.size() == 3 && manager->requestsInFlight() == 0
                && manager->propertiesBySetId(storageSetId("Chalk_Lines")).contains("tags");
     }));
     EXPECT_TRUE(recorder.updatedSets.contains(storageSetId("Chalk_Lines")));
     EXPECT_TRUE(recorder.updatedSets.contains(storageSetId("Robots_AI")));
+    EXPECT_TRUE(recorder.updatedSets.contains(storageSetId("Neon Signs+")));
+    EXPECT_TRUE(isFile(container(QStringLiteral("DesignsV4/Neon Signs+/Design.plist"))));
     EXPECT_FALSE(manager->hasSet(storageSetId("Untitled_Set"))); // no title: not stored
     const QVariantMap chalk = manager->propertiesBySetId(storageSetId("Chalk_Lines"));
     EXPECT_GT(chalk.value("date").toLongLong(), 1700000000);
     EXPECT_TRUE(manager->isDesignIDInSetRelevantToString("Glow", storageSetId("Chalk_Lines"), "chalk glow"));
     EXPECT_TRUE(isFile(container(QStringLiteral("DesignsV4/Chalk_Lines/Design.plist"))));
     EXPECT_EQ(manager->designState("Glow", storageSetId("Chalk_Lines")), 2);
-    EXPECT_EQ(manager->orderSetIds(manager->theSetIDs()).size(), 2);
+    EXPECT_EQ(manager->orderSetIds(manager->theSetIDs()).size(), 3);
 }
 
 // The storage knows its access keys: an unknown one is refused
