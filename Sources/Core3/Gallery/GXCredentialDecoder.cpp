@@ -28,7 +28,7 @@ struct CredentialContextFree
     void operator()(EVP_PKEY_CTX* context) const { EVP_PKEY_CTX_free(context); }
 };
 
-void logCryptoErrors()
+void logCredentialKeyErrors()
 {
     unsigned long code = 0;
     while ((code = ERR_get_error()) != 0) {
@@ -65,7 +65,7 @@ int wtf2(const QByteArray& text, const QByteArray& alphabet, const QByteArray& p
     std::unique_ptr<EVP_PKEY, CredentialKeyFree> key(
         bio ? PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr) : nullptr);
     if (!key) {
-        logCryptoErrors();
+        logCredentialKeyErrors();
         return -1;
     }
     unsigned char block[blockBytes];

@@ -44,7 +44,7 @@ bool isDesignDocumentName(const QString& name)
     return extension == QLatin1String("gyx4") || extension == QLatin1String("gyx3");
 }
 
-QStringList stringsOf(const QVariant& value)
+QStringList catalogueStrings(const QVariant& value)
 {
     QStringList strings;
     for (const QVariant& v : value.toList())
@@ -264,7 +264,7 @@ QString GXTemplatesManager::titleByDesignId(const QString& designId, const QStri
 QStringList GXTemplatesManager::itemsForSetID(const QString& setId) const
 {
     const QVariantMap set = propertiesBySetId(setId);
-    const QStringList items = stringsOf(set.value(QStringLiteral("items")));
+    const QStringList items = catalogueStrings(set.value(QStringLiteral("items")));
     if (!items.isEmpty())
         return items;
     const QVariantMap designs = set.value(QStringLiteral("designs")).toMap();
@@ -367,7 +367,7 @@ std::shared_ptr<const GXTemplatesManager::SearchTags> GXTemplatesManager::search
         QHash<QString, QStringList>& designs = (*tags)[language.key()];
         const QVariantMap byDesign = language.value().toMap();
         for (auto design = byDesign.cbegin(); design != byDesign.cend(); ++design)
-            designs.insert(design.key(), stringsOf(design.value()));
+            designs.insert(design.key(), catalogueStrings(design.value()));
     }
     m_searchTags.insert(setId, tags);
     return tags;

@@ -27,7 +27,7 @@ QString previewRegistryName(const QString& setId, const QString& designId, const
     return setId + QLatin1Char('.') + designId + QLatin1Char('.') + fileName;
 }
 
-bool writeFileAtomically(const QString& path, const QByteArray& data)
+bool writeCatalogueFileAtomically(const QString& path, const QByteArray& data)
 {
     QSaveFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
@@ -80,7 +80,7 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
                        const QImage image = QImage::fromData(body);
                        if (image.isNull())
                            return;
-                       if (!QDir().mkpath(cacheFolder) || !writeFileAtomically(cached, body))
+                       if (!QDir().mkpath(cacheFolder) || !writeCatalogueFileAtomically(cached, body))
                            qCWarning(lcGallery) << "Preview file cannot be written";
                        if (useCache)
                            self->m_previewRegistry.insert(name, image);
@@ -121,7 +121,7 @@ QString GXTemplatesManager::animationByDesignId(const QString& designId, const Q
                            qCWarning(lcGallery) << "Animation download error - status" << status;
                            return;
                        }
-                       if (!QDir().mkpath(cacheFolder) || !writeFileAtomically(path, body)) {
+                       if (!QDir().mkpath(cacheFolder) || !writeCatalogueFileAtomically(path, body)) {
                            qCWarning(lcGallery) << "Animation file writing error";
                            return;
                        }

@@ -31,7 +31,7 @@ const QString kListingQuery = QStringLiteral("?list-type=2&delimiter=%2F");
 // The storage's error code from an error document ("NoSuchKey",
 // "SignatureDoesNotMatch"); never the rest of the body, which may hold the
 // string to sign.
-QString storageErrorCode(const QByteArray& body)
+QString catalogueStorageErrorCode(const QByteArray& body)
 {
     QXmlStreamReader reader(body.left(64 * 1024));
     while (!reader.atEnd()) {
@@ -46,7 +46,7 @@ QString storageErrorCode(const QByteArray& body)
     return QStringLiteral("(none)");
 }
 
-qint64 lastModifiedInSeconds(const QVariantMap& headers)
+qint64 catalogueLastModifiedInSeconds(const QVariantMap& headers)
 {
     const QString text = headers.value(QStringLiteral("last-modified")).toString();
     if (text.isEmpty())
@@ -58,7 +58,7 @@ qint64 lastModifiedInSeconds(const QVariantMap& headers)
     return date.toSecsSinceEpoch();
 }
 
-std::optional<QVariantMap> jsonObject(const QByteArray& body)
+std::optional<QVariantMap> catalogueJsonObject(const QByteArray& body)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(body, &error);
@@ -67,7 +67,7 @@ std::optional<QVariantMap> jsonObject(const QByteArray& body)
     return document.object().toVariantMap();
 }
 
-QStringList listingPrefixes(const QVariantMap& root)
+QStringList catalogueListingPrefixes(const QVariantMap& root)
 {
     QStringList prefixes;
     const QVariant common = root.value(QStringLiteral("ListBucketResult")).toMap().value(QStringLiteral("CommonPrefixes"));
@@ -135,7 +135,7 @@ std::shared_ptr<AWSSignatureV4Signer> GXTemplatesManager::signerWithCredentialsP
             const QByteArray body = reply->read(1024);
             if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299) {
                 qCWarning(lcGallery).noquote() << "Error downloading key - status" << status
-                                               << (status ? storageErrorCode(body) : reply->errorString());
+                                               << (status ? catalogueStorageErrorCode(body) : reply->errorString());
                 done(std::nullopt);
                 return;
             }
@@ -225,7 +225,7 @@ void GXTemplatesManager::makeAWSRequest(const QString& path, bool useCache, bool
             if (!ok) {
                 if (status)
                     qCWarning(lcGallery).noquote() << "Error downloading resource -" << path << "status" << status
-                                                   << storageErrorCode(body);
+                                                   << catalogueStorageErrorCode(body);
                 else
                     qCWarning(lcGallery).noquote() << "Error downloading resource -" << path << reply->errorString();
             }
@@ -256,7 +256,7 @@ std::optional<QStringList> GXTemplatesManager::setFoldersFromListing(const QByte
     if (!listing || !listing->contains(QStringLiteral("ListBucketResult")))
         return std::nullopt;
     QStringList folders;
-    for (const QString& prefix : listingPrefixes(*listing)) {
+    for (const QString& prefix : catalogueListingPrefixes(*listing)) {
         const QString folder = prefix.endsWith(QLatin1Char('/')) ? prefix.chopped(1) : QString();
         if (!GXTemplateIdentifiers::isPlainSetFolder(folder)
             || GXTemplateIdentifiers::hasAISuffix(folder) != aiBranch) {
@@ -270,7 +270,7 @@ std::optional<QStringList> GXTemplatesManager::setFoldersFromListing(const QByte
 
 std::optional<QVariantMap> GXTemplatesManager::jsonObjectFromData(const QByteArray& body)
 {
-    return jsonObject(body);
+    return catalogueJsonObject(body);
 }
 
 void GXTemplatesManager::handleListing(bool aiBranch, int status, const QByteArray& body,
@@ -326,12 +326,12 @@ void GXTemplatesManager::getPropertyForSetArray(const QStringList& setIds)
 
 void GXTemplatesManager::acceptManifest(const QString& setId, const QByteArray& body, const QVariantMap& headers)
 {
-    std::optional<QVariantMap> manifest = jsonObject(body);
+    std::optional<QVariantMap> manifest = catalogueJsonObject(body);
     if (!manifest) {
         qCWarning(lcGallery).noquote() << "Error parsing json info for" << setId;
         return;
     }
-    manifest->insert(QStringLiteral("date"), lastModifiedInSeconds(headers));
+    manifest->insert(QStringLiteral("date"), catalogueLastModifiedInSeconds(headers));
     if (!validateSet(*manifest))
         return;
     updateSetProperties(*manifest, setId);
@@ -358,7 +358,7 @@ void GXTemplatesManager::loadSearchTagsForSetId(const QString& setId)
                                                           << status;
                            return;
                        }
-                       const std::optional<QVariantMap> tags = jsonObject(body);
+                       const std::optional<QVariantMap> tags = catalogueJsonObject(body);
                        if (!tags) {
                            qCWarning(lcGallery).noquote() << "Error parsing metadata_tags for" << setId;
                            return;
@@ -422,7 +422,7 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
                        [refresh, finish, setId, current](int status, const QByteArray& body, const QVariantMap& headers) {
                            const bool wasPending = refresh->pending.remove(setId);
                            qCDebug(lcGallery).noquote() << "Checking" << setId << "-" << refresh->pending.size() << "left";
-                           const std::optional<QVariantMap> fetched = body.isEmpty() ? std::nullopt : jsonObject(body);
+                           const std::optional<QVariantMap> fetched = body.isEmpty() ? std::nullopt : catalogueJsonObject(body);
                            if (body.isEmpty())
                                qCWarning(lcGallery).noquote() << "Error checking json info for" << setId << "status" << status;
                            else if (!fetched)
@@ -438,7 +438,7 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
                                if (newer > older)
                                    refresh->updated.append(setId);
                                else if (!current.contains(QStringLiteral("date")))
-                                   refresh->dates.insert(setId, lastModifiedInSeconds(headers));
+                                   refresh->dates.insert(setId, catalogueLastModifiedInSeconds(headers));
                            }
                            if (wasPending && refresh->pending.isEmpty())
                                finish();
