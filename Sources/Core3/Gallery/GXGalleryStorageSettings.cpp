@@ -26,6 +26,17 @@ bool isPlainBucketName(const QString& name)
     return !name.contains(QLatin1String(".."));
 }
 
+// An access key id goes into the signature's credential scope as it stands.
+bool isPlainAccessKey(const QByteArray& key)
+{
+    if (key.isEmpty() || key.size() > 128)
+        return false;
+    for (const char c : key)
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+            return false;
+    return true;
+}
+
 } // namespace
 
 GXGalleryStorageSettings GXGalleryStorageSettings::fromDefaults()
@@ -61,7 +72,8 @@ bool GXGalleryStorageSettings::isConfigured() const
         return false;
     if (!isPlainBucketName(bucket) || !isPlainBucketName(aiBucket))
         return false;
-    if (accessKey.isEmpty() || bootstrapKey.isEmpty() || bootstrapSecret.isEmpty() || decoderKey.isEmpty())
+    if (!isPlainAccessKey(accessKey) || !isPlainAccessKey(bootstrapKey) || bootstrapSecret.isEmpty()
+        || decoderKey.isEmpty())
         return false;
     const std::set<char> distinct(decoderAlphabet.begin(), decoderAlphabet.end());
     return decoderAlphabet.size() == 32 && distinct.size() == 32;

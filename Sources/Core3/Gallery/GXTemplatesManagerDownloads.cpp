@@ -40,9 +40,12 @@ bool writeCatalogueFileAtomically(const QString& path, const QByteArray& data)
 QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QString& setId, const QString& fileName,
                                              bool useCache)
 {
-    if (designId.isEmpty() || setId.isEmpty() || !GXTemplateIdentifiers::isPlainRemoteName(designId)
-        || !GXTemplateIdentifiers::isPlainRemoteName(fileName))
+    if (designId.isEmpty() || setId.isEmpty())
         return QImage();
+    if (!GXTemplateIdentifiers::isPlainRemoteName(designId) || !GXTemplateIdentifiers::isPlainRemoteName(fileName)) {
+        qCWarning(lcGallery).noquote() << "Preview skipped, not a plain name:" << designId.left(80);
+        return QImage();
+    }
     const QString name = previewRegistryName(setId, designId, fileName);
     if (const auto it = m_previewRegistry.constFind(name); it != m_previewRegistry.cend())
         return *it;

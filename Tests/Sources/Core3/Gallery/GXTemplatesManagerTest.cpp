@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 QString catalogueSetId(const char* folder)
@@ -201,6 +204,49 @@ TEST_F(GXTemplatesCatalogueTest, SavingAndRemovingASet)
     // An available set stays.
     manager->removeSet(catalogueSetId("Plain_Set"));
     EXPECT_TRUE(manager->hasSet(catalogueSetId("Plain_Set")));
+}
+
+TEST_F(GXTemplatesCatalogueTest, StorageSettingsAreCheckedBeforeUse)
+{
+    GXGalleryStorageSettings good;
+    good.endpoint = QUrl(QStringLiteral("https://storage.example:8443"));
+    good.bucket = QStringLiteral("designs");
+    good.aiBucket = QStringLiteral("designs-ai");
+    good.accessKey = "GALLERYACCESSKEY0001";
+    good.bootstrapKey = "BOOTSTRAPACCESSKEY01";
+    good.bootstrapSecret = "ABC";
+    good.decoderAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+    good.decoderKey = "-----BEGIN PUBLIC KEY-----";
+    EXPECT_TRUE(good.isConfigured());
+    EXPECT_EQ(good.bucketBaseUrl(true).toString(), "https://storage.example:8443/designs-ai/");
+    const std::vector<std::function<void(GXGalleryStorageSettings&)>> spoilers = {
+        [](GXGalleryStorageSettings& s) { s.endpoint = QUrl(QStringLiteral("http://storage.example")); },
+        [](GXGalleryStorageSettings& s) { s.endpoint = QUrl(QStringLiteral("https://user@storage.example")); },
+        [](GXGalleryStorageSettings& s) { s.endpoint = QUrl(QStringLiteral("https://storage.example/path")); },
+        [](GXGalleryStorageSettings& s) { s.endpoint = QUrl(QStringLiteral("https://storage.example/?q=1")); },
+        [](GXGalleryStorageSettings& s) { s.bucket = QStringLiteral("../other"); },
+        [](GXGalleryStorageSettings& s) { s.aiBucket = QString(); },
+        [](GXGalleryStorageSettings& s) { s.accessKey = "KEY/WITH/SLASH"; },
+        [](GXGalleryStorageSettings& s) { s.bootstrapKey = QByteArray(); },
+        [](GXGalleryStorageSettings& s) { s.decoderAlphabet = "ABC"; },
+        [](GXGalleryStorageSettings& s) { s.decoderAlphabet = QByteArray(32, 'A'); },
+        [](GXGalleryStorageSettings& s) { s.decoderKey = QByteArray(); },
+    };
+    for (size_t i = 0; i < spoilers.size(); ++i) {
+        GXGalleryStorageSettings spoiled = good;
+        spoilers[i](spoiled);
+        EXPECT_FALSE(spoiled.isConfigured()) << "case " << i;
+    }
+
+    // Environment first, then the user defaults.
+    defaults().setObject(QStringLiteral("designs-from-defaults"), QStringLiteral("GXGalleryBucket"));
+    qputenv("GLYPHEX_GALLERY_AI_BUCKET", "ai-from-environment");
+    defaults().setObject(QStringLiteral("ai-from-defaults"), QStringLiteral("GXGalleryAIBucket"));
+    const GXGalleryStorageSettings read = GXGalleryStorageSettings::fromDefaults();
+    qunsetenv("GLYPHEX_GALLERY_AI_BUCKET");
+    EXPECT_EQ(read.bucket, "designs-from-defaults");
+    EXPECT_EQ(read.aiBucket, "ai-from-environment");
+    EXPECT_EQ(read.transferTimeoutSeconds, 60);
 }
 
 TEST_F(GXTemplatesCatalogueTest, AISetQueries)
