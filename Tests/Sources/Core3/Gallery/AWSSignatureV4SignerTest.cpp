@@ -290,6 +290,17 @@ TEST(AWSSignatureV4SignerTest, FiveFailedKeyFetchesFailTheWaitingRequestsAndTheN
     EXPECT_EQ(setup.stub.calls, AWSSignatureV4Signer::maximumKeyAttempts + 1);
 }
 
+TEST(AWSSignatureV4SignerTest, ADroppedSignerStillFinishesItsKeyFetch)
+{
+    auto setup = std::make_unique<WaitingSignerSetup>(0);
+    bool signedByDropped = false;
+    setup->signer->signRequest(StorageRequest(QUrl(QStringLiteral("https://127.0.0.1:9/designs/a"))),
+                               [&](std::optional<StorageRequest> r) { signedByDropped = r.has_value(); });
+    setup->signer.reset(); // the catalogue drops its signer while "key.txt" is on its way
+    ASSERT_TRUE(spinSignerUntil([&] { return signedByDropped; }));
+    EXPECT_EQ(setup->stub.calls, 1);
+}
+
 TEST(AWSSignatureV4SignerTest, AnUndecodableBootstrapCredentialFailsAtOnce)
 {
     WaitingSignerSetup setup(0, false);

@@ -339,6 +339,23 @@ TEST_F(GXTemplatesStorageTest, ErrorAnswersAndBrokenBodiesAddNothing)
             << request.path.toStdString();
 }
 
+TEST_F(GXTemplatesStorageTest, AListingAnsweredWithAnErrorDropsTheSigner)
+{
+    WebFontTestServer server;
+    useOurServer(server);
+    server.setRoute(QStringLiteral("/designs/"), {403, "<Error><Code>SignatureDoesNotMatch</Code></Error>"});
+    server.setRoute(QStringLiteral("/designs-ai/"), {200, storageListing({}), "application/xml"});
+    const std::shared_ptr<AWSSignatureV4Signer> before = manager->signerWithCredentialsProvider();
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] { return manager->requestsInFlight() == 0 && server.requestCount("/designs/") == 1; }));
+    webfonttest::spinEvents(50);
+    EXPECT_NE(manager->signerWithCredentialsProvider(), before);
+    // The new signer deciphers the kept credential file: no second fetch.
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] { return server.requestCount("/designs/") == 2 && manager->requestsInFlight() == 0; }));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/designs/key.txt")), 1);
+}
+
 TEST_F(GXTemplatesStorageTest, HostileAndSurplusPrefixesOfAListing)
 {
     WebFontTestServer server;
