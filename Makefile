@@ -14,7 +14,7 @@ export CCACHE_MAXSIZE ?= 5G
 all: build
 
 deps:
-	@scripts/install-deps
+	@scripts/install-deps $(BUILD_DIR)
 
 $(BUILD_DIR)/build.ninja: CMakeLists.txt
 	cmake -S . -B $(BUILD_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)

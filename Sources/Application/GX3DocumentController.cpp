@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -579,6 +580,9 @@ void GX3DocumentController::replyToApplicationShouldTerminate(bool terminate)
 
 void GX3DocumentController::applicationWillTerminate()
 {
+    // Design downloads stop and leave no partial file in the cache.
+    if (GXTemplatesManager* catalogue = GXTemplatesManager::existingSharedManager())
+        catalogue->cancelAllDownloads();
     // Only this process's scratch folder: the data folder with the user's
     // shaders, fonts and styles stays.
     GXWorkspace::removeSandboxResourcesFolder();

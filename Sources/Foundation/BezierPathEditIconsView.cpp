@@ -316,7 +316,7 @@ std::optional<std::vector<QPointF>> controlPoints(const BezierPath& path)
     return points;
 }
 
-void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tailPoint)
+void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tailPoint, const QRectF* within)
 {
     std::vector<QRectF> squares;
     std::vector<QRectF> circles;
@@ -334,19 +334,25 @@ void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tai
         return QRectF(centre - QPointF(side / 2, side / 2), QSizeF(side, side));
     };
     squares.reserve(size_t(count));
+    // A marker's box with its line and its antialiased edge.
+    const QRectF reach = within ? within->adjusted(-5, -5, 5, 5) : QRectF();
+    auto wanted = [&](const QPointF& point) { return !within || reach.contains(point); };
     for (qsizetype i = 0; i < count; ++i) {
         const BezierPath::Element& element = editElement(path, i);
         switch (element.type) {
         case Kind::MoveTo:
             if (i == count - 1 && !tailPoint)
                 break;
-            squares.push_back(box(element.points[0], 6));
+            if (wanted(element.points[0]))
+                squares.push_back(box(element.points[0], 6));
             break;
         case Kind::LineTo:
-            squares.push_back(box(element.points[0], 6));
+            if (wanted(element.points[0]))
+                squares.push_back(box(element.points[0], 6));
             break;
         case Kind::CurveTo:
-            circles.push_back(box(element.points[2], 6));
+            if (wanted(element.points[2]))
+                circles.push_back(box(element.points[2], 6));
             break;
         case Kind::ClosePath:
             break;

@@ -78,8 +78,11 @@ std::optional<std::vector<QPointF>> controlPointsForSelectedSet(const BezierPath
 // Every associated point in order.
 std::optional<std::vector<QPointF>> controlPoints(const BezierPath& path);
 // Draws the point markers (and the tail of a last curve) with the painter set
-// up in path coordinates.
-void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tailPoint);
+// up in path coordinates. With `within`, only the markers whose boxes meet
+// that rectangle (path coordinates) are drawn: a caller that repaints part
+// of a picture skips the rest.
+void drawPointsWithTailPoint(const BezierPath& path, QPainter& painter, bool tailPoint,
+                             const QRectF* within = nullptr);
 
 // ---- Hit tests ---------------------------------------------------------------------------
 

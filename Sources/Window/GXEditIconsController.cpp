@@ -1,11 +1,15 @@
 #include "Sources/Window/GXEditIconsController.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXEditIconsRuler.h"
 #include "Sources/Window/GXEditIconsView.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -13,6 +17,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
+#include <QMenu>
+#include <QPixmap>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -26,6 +32,22 @@ constexpr int kEditIconsViewWidth = 600;
 constexpr int kEditIconsViewHeight = 450;
 
 const QString kEditIconsHelpPage = QStringLiteral("Help/layers_vector_editor.html");
+
+// The tool buttons' pictures, in points.
+constexpr int kEditIconsToolImageSide = 18;
+
+// A tool's template picture tinted for the buttons; empty when the bundle
+// has none (the button then shows its text).
+QIcon editIconsToolIcon(const char* name)
+{
+    const Image image = GXWorkspace::templateImageNamed(
+        QString::fromLatin1(name), ColorAdditions::sharpAlternateTextColor(),
+        QSizeF(kEditIconsToolImageSide, kEditIconsToolImageSide), QStringLiteral("editIconsTool"));
+    if (image.isNull())
+        return QIcon();
+    const QImage pixels = image.toQImage(Image::screenScale());
+    return pixels.isNull() ? QIcon() : QIcon(QPixmap::fromImage(pixels));
+}
 
 } // namespace
 
@@ -98,11 +120,17 @@ void GXEditIconsController::build()
     auto* tools = new QHBoxLayout();
     tools->setSpacing(2);
     using Control = GXEditIconsView::Control;
-    auto addTool = [&](Control which, const char* name, const QString& text, bool checkable,
+    auto addTool = [&](Control which, const char* name, const char* image, const QString& text, bool checkable,
                        void (GXEditIconsView::*action)()) {
         auto* button = new QToolButton(dialog);
         button->setObjectName(QString::fromLatin1(name));
-        button->setText(text);
+        const QIcon icon = editIconsToolIcon(image);
+        if (icon.isNull()) {
+            button->setText(text);
+        } else {
+            button->setIcon(icon);
+            button->setIconSize(QSize(kEditIconsToolImageSide, kEditIconsToolImageSide));
+        }
         button->setCheckable(checkable);
         button->setAutoRaise(true);
         button->setMinimumSize(30, 26);
@@ -112,21 +140,30 @@ void GXEditIconsController::build()
         m_view->setControl(which, button);
         return button;
     };
-    addTool(Control::Select, "selectButton", QStringLiteral("↖"), true, &GXEditIconsView::selectButtonClick);
-    addTool(Control::Line, "lineButton", QStringLiteral("╱"), true, &GXEditIconsView::lineButtonClick);
-    addTool(Control::Curve, "curveButton", QStringLiteral("∿"), true, &GXEditIconsView::curveButtonClick);
-    addTool(Control::Rect, "rectButton", QStringLiteral("▭"), true, &GXEditIconsView::rectButtonClick);
-    addTool(Control::Circle, "circleButton", QStringLiteral("◯"), true, &GXEditIconsView::circleButtonClick);
+    addTool(Control::Select, "selectButton", "edit_icon_select", QStringLiteral("↖"), true,
+            &GXEditIconsView::selectButtonClick);
+    addTool(Control::Line, "lineButton", "edit_icon_line", QStringLiteral("╱"), true,
+            &GXEditIconsView::lineButtonClick);
+    addTool(Control::Curve, "curveButton", "edit_icon_curve", QStringLiteral("∿"), true,
+            &GXEditIconsView::curveButtonClick);
+    addTool(Control::Rect, "rectButton", "edit_icon_rect", QStringLiteral("▭"), true,
+            &GXEditIconsView::rectButtonClick);
+    addTool(Control::Circle, "circleButton", "edit_icon_circle", QStringLiteral("◯"), true,
+            &GXEditIconsView::circleButtonClick);
     tools->addSpacing(12);
-    addTool(Control::Add, "addButton", QStringLiteral("+"), true, &GXEditIconsView::addButtonClick);
-    addTool(Control::Remove, "removeButton", QStringLiteral("−"), false, &GXEditIconsView::removeButtonClick);
-    QToolButton* pointType =
-        addTool(Control::ChoosePointType, "choosePointTypeButton", QStringLiteral("◇"), true, nullptr);
-    connect(pointType, &QToolButton::clicked, m_view, [view = m_view] { view->choosePointType(); });
-    addTool(Control::ClearAll, "clearAllButton", StringAdditions::localizedString(QStringLiteral("Clear")), false,
-            &GXEditIconsView::clearAll);
+    addTool(Control::Add, "addButton", "edit_icon_add_point", QStringLiteral("+"), true,
+            &GXEditIconsView::addButtonClick);
+    addTool(Control::Remove, "removeButton", "edit_icon_remove_point", QStringLiteral("−"), false,
+            &GXEditIconsView::removeButtonClick);
+    QToolButton* pointType = addTool(Control::ChoosePointType, "choosePointTypeButton", "edit_icon_point_type",
+                                     QStringLiteral("◇"), true, nullptr);
+    connect(pointType, &QToolButton::clicked, m_view,
+            [view = m_view, pointType] { view->choosePointType(pointType); });
+    addTool(Control::ClearAll, "clearAllButton", "edit_icon_clear",
+            StringAdditions::localizedString(QStringLiteral("Clear")), false, &GXEditIconsView::clearAll);
     tools->addStretch(1);
-    QToolButton* grid = addTool(Control::GridVisible, "gridVisibleButton", QStringLiteral("#"), true, nullptr);
+    QToolButton* grid =
+        addTool(Control::GridVisible, "gridVisibleButton", "edit_icon_grid", QStringLiteral("#"), true, nullptr);
     connect(grid, &QToolButton::toggled, m_view, [view = m_view](bool on) {
         if (on != view->gridVisible())
             view->gridVisibleClick(on);
@@ -134,8 +171,21 @@ void GXEditIconsController::build()
 
     auto* canvas = new QGridLayout();
     canvas->setSpacing(0);
-    auto* corner = new QWidget(dialog);
+    // The corner between the rulers holds a pop-up of the point types of
+    // its own, at hand beside the drawing.
+    auto* corner = new QToolButton(dialog);
+    corner->setObjectName(QStringLiteral("popUpCornerButton"));
     corner->setFixedSize(GXEditIconsRuler::kThickness, GXEditIconsRuler::kThickness);
+    corner->setAutoRaise(true);
+    corner->setFocusPolicy(Qt::NoFocus);
+    if (const QIcon icon = editIconsToolIcon("edit_icon_point_type"); !icon.isNull()) {
+        corner->setIcon(icon);
+        corner->setIconSize(QSize(GXEditIconsRuler::kThickness - 4, GXEditIconsRuler::kThickness - 4));
+    } else {
+        corner->setText(QStringLiteral("◇"));
+    }
+    m_view->setControl(Control::Corner, corner);
+    connect(corner, &QToolButton::clicked, m_view, [view = m_view, corner] { view->choosePointType(corner); });
     canvas->addWidget(corner, 0, 0);
     canvas->addWidget(m_horizontalRuler, 0, 1);
     canvas->addWidget(m_verticalRuler, 1, 0);
@@ -174,27 +224,54 @@ void GXEditIconsController::build()
     outer->addLayout(buttons);
     outer->setSizeConstraint(QLayout::SetFixedSize);
 
-    // The sheet's own history: the document's Undo never sees its steps.
-    auto* undo = new QAction(dialog);
-    undo->setObjectName(QStringLiteral("editIconsUndo"));
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WindowShortcut);
-    connect(undo, &QAction::triggered, m_view, &GXEditIconsView::undo);
-    dialog->addAction(undo);
-    auto* redo = new QAction(dialog);
-    redo->setObjectName(QStringLiteral("editIconsRedo"));
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WindowShortcut);
-    connect(redo, &QAction::triggered, m_view, &GXEditIconsView::redo);
-    dialog->addAction(redo);
-
-    // Duplicate (Ctrl+D) copies a wholly selected outline, as the Edit menu does in the document.
-    auto* duplicate = new QAction(dialog);
-    duplicate->setObjectName(QStringLiteral("editIconsDuplicate"));
-    duplicate->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_D));
-    duplicate->setShortcutContext(Qt::WindowShortcut);
-    connect(duplicate, &QAction::triggered, m_view, &GXEditIconsView::duplicate);
-    dialog->addAction(duplicate);
+    // The commands that reach the editor as the Edit menu's would: its own
+    // history (the document's Undo never sees its steps), Select All and
+    // Duplicate. Each asks the view before it runs; the view's context menu
+    // shows them enabled as the view allows.
+    struct SheetCommand
+    {
+        const char* name;
+        const char* title;
+        const char* command;
+        QKeySequence keys;
+        void (GXEditIconsView::*action)();
+    };
+    const SheetCommand commands[] = {
+        {"editIconsUndo", "Undo", "undo:", QKeySequence(QKeySequence::Undo), &GXEditIconsView::undo},
+        {"editIconsRedo", "Redo", "redo:", QKeySequence(QKeySequence::Redo), &GXEditIconsView::redo},
+        // Ctrl+A is the view's own key.
+        {"editIconsSelectAll", "Select All", "selectAll:", QKeySequence(), &GXEditIconsView::selectAll},
+        {"editIconsDuplicate", "Duplicate", "duplicate:", QKeySequence(Qt::CTRL | Qt::Key_D),
+         &GXEditIconsView::duplicate},
+    };
+    for (const SheetCommand& row : commands) {
+        auto* item = new QAction(StringAdditions::localizedString(QString::fromLatin1(row.title)), dialog);
+        item->setObjectName(QString::fromLatin1(row.name));
+        item->setProperty(GXWorkspaceWidgets::actionPropertyName, QByteArray(row.command));
+        if (!row.keys.isEmpty()) {
+            item->setShortcut(row.keys);
+            item->setShortcutContext(Qt::WindowShortcut);
+        }
+        connect(item, &QAction::triggered, m_view, [view = m_view, item, action = row.action] {
+            if (view->validateMenuItem(item))
+                (view->*action)();
+        });
+        dialog->addAction(item);
+        m_commands.push_back(item);
+    }
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(m_view);
+        menu.setObjectName(QStringLiteral("editIconsContextMenu"));
+        for (QAction* item : m_commands) {
+            item->setEnabled(m_view->validateMenuItem(item));
+            menu.addAction(item);
+        }
+        menu.exec(m_view->mapToGlobal(at));
+        // Keys reach only enabled items: each asks the view again when it fires.
+        for (QAction* item : m_commands)
+            item->setEnabled(true);
+    });
 
     connect(m_view, &GXEditIconsView::markersLocationChanged, this, &GXEditIconsController::setMarkersLocation);
     connect(m_view, &GXEditIconsView::completed, dialog, [dialog](int code) { dialog->done(code); });

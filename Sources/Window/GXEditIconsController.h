@@ -10,10 +10,12 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class GXEditIconsRuler;
 class GXEditIconsView;
 class QAbstractButton;
+class QAction;
 class QDialog;
 class QWidget;
 
@@ -69,6 +71,9 @@ public:
     // Tests watch what would be opened.
     void setUrlOpener(std::function<bool(const QUrl&)> opener) { m_urlOpener = std::move(opener); }
 
+    // The sheet's Undo, Redo, Select All and Duplicate items.
+    const std::vector<QAction*>& commands() const { return m_commands; }
+
     // The sheet's buttons by name, for tests and the road test.
     QAbstractButton* button(const QString& objectName) const;
 
@@ -80,6 +85,8 @@ private:
     GXEditIconsView* m_view = nullptr;
     GXEditIconsRuler* m_horizontalRuler = nullptr;
     GXEditIconsRuler* m_verticalRuler = nullptr;
+    // Undo, Redo, Select All and Duplicate as the sheet's items.
+    std::vector<QAction*> m_commands;
     DidEnd m_didEnd;
     std::function<bool(const QUrl&)> m_urlOpener;
 };

@@ -59,6 +59,8 @@ void GXEditIconsView::setControl(Control which, QAbstractButton* button)
                                                  "Toggle Grid"};
     if (size_t(which) < std::size(kEditIconsTips))
         button->setToolTip(StringAdditions::localizedString(QString::fromLatin1(kEditIconsTips[size_t(which)])));
+    if (which == Control::Corner)
+        button->setToolTip(StringAdditions::localizedString(QStringLiteral("Change Segment Type")));
     if (which == Control::Revert)
         button->setText(StringAdditions::localizedString(QStringLiteral("Revert")));
     else if (which == Control::OK)

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Graphics/BezierPath.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QWidget>
@@ -12,6 +13,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QAction;
 class QMenu;
 class UndoManager;
 
@@ -35,7 +37,7 @@ public:
     // The sheet's controls the view enables and checks.
     enum class Control {
         Select, Line, Curve, Rect, Circle, Add, Remove, ClearAll, ChoosePointType, GridVisible, Revert, OK,
-        Cancel, Count
+        Cancel, Corner, Count
     };
 
     explicit GXEditIconsView(QWidget* parent = nullptr);
@@ -100,10 +102,13 @@ public:
     void addButtonClick();
     void gridVisibleClick(bool on);
     void removeButtonClick();
-    // Opens the point-type menu at the button (popUp false: only builds it,
-    // for a caller that drives the menu itself).
-    void choosePointType(bool popUp = true);
-    QMenu* pointTypeMenu() const { return m_pointTypeMenu; }
+    // Opens the point-type menu at the sending button (the point-type button
+    // when none is given; popUp false: only builds it, for a caller that
+    // drives the menu itself). Each sender keeps a menu of its own.
+    void choosePointType(QAbstractButton* sender = nullptr, bool popUp = true);
+    // The menu of that sender (the point-type button when none is given);
+    // null before it was first opened.
+    QMenu* pointTypeMenu(QAbstractButton* sender = nullptr) const;
     void makeCornerPoint();
     void makeSmoothPoint();
     void makeSharpPoint();
@@ -120,6 +125,13 @@ public:
     // Arrow nudges: by one unit, by five with Shift; one undo step each.
     void nudge(const QPointF& offset);
 
+    // Whether a menu item or action reaching the view can run now, by its
+    // command (the property GXWorkspaceWidgets::actionPropertyName):
+    // "undo:" and "redo:" when the history can, "selectAll:" when there is a
+    // path, "duplicate:" and the three point types always, anything else
+    // never.
+    bool validateMenuItem(const QAction* item) const;
+
     // Enables and checks the sheet's controls from the state.
     void updateControls();
 
@@ -128,7 +140,9 @@ public:
     const std::vector<QRectF>& cursorRects() const { return m_cursorRects; }
 
     // Draws the view into the painter (widget coordinates, y down), as
-    // paintEvent does.
+    // paintEvent does. The picture is kept between calls and only the parts
+    // that changed since the last call are drawn again (a drag of one point
+    // redraws its neighbourhood, not the whole outline).
     void drawContents(QPainter& painter);
 
 signals:
@@ -147,6 +161,7 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     enum class Gesture { None, Line, Curve, Shape, MainPoints, Handle, RubberBand };
@@ -200,6 +215,32 @@ private:
 
     struct PointTypeSegments;
     std::optional<PointTypeSegments> segmentsAroundSelection() const;
+    // What the kept picture shows, to find what changed since.
+    struct DrawnState
+    {
+        bool valid = false;
+        QImage image;
+        double ratio = 0;
+        QSize size;
+        BezierPath path;
+        IndexSet selection;
+        bool isMainPointSelected = true;
+        int indexOfSelectedAssPoint = -1;
+        int drawingState = 0;
+        std::vector<QPointF> guidesX;
+        std::vector<QPointF> guidesY;
+        QRectF selectBox;
+        bool gridVisible = true;
+        double gridStep = 0;
+        double rulerOffsetX = 0;
+        double rulerOffsetY = 0;
+    };
+    // The areas (view coordinates) that differ between the kept picture and
+    // the state now; empty when nothing does, none when all should be drawn.
+    std::optional<std::vector<QRectF>> changedAreas() const;
+    // Draws everything that lies in `area` (view coordinates; none: all).
+    void drawLayers(QPainter& painter, const QRectF* area) const;
+    void drawOutline(QPainter& painter, const QRectF* area) const;
     void drawGrid(QPainter& painter) const;
     void drawSelection(QPainter& painter) const;
     void drawGuides(QPainter& painter) const;
@@ -222,10 +263,11 @@ private:
     double m_rulerOffsetX = 0;
     double m_rulerOffsetY = 0;
     std::array<QAbstractButton*, size_t(Control::Count)> m_controls{};
-    QMenu* m_pointTypeMenu = nullptr;
+    std::vector<std::pair<QAbstractButton*, QMenu*>> m_pointTypeMenus;
     GestureState m_gesture;
     QPointF m_lastPointer;
     Qt::KeyboardModifiers m_gestureModifiers;
     std::vector<QRectF> m_cursorRects;
+    DrawnState m_drawn;
     bool m_hoverOverPoint = false;
 };

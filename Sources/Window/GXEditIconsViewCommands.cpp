@@ -3,14 +3,21 @@
 #include "Sources/Window/GXEditIconsView.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathEditIconsView.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Foundation/ValueAdditions.h"
+#include "Sources/Window/GXWorkspaceWidgets.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QCursor>
+#include <QPixmap>
 
 #include <cmath>
 
@@ -237,31 +244,74 @@ void GXEditIconsView::makeSmoothPoint()
     updateControls();
 }
 
-void GXEditIconsView::choosePointType(bool popUp)
+QMenu* GXEditIconsView::pointTypeMenu(QAbstractButton* sender) const
+{
+    QAbstractButton* owner = sender ? sender : control(Control::ChoosePointType);
+    for (const auto& [button, menu] : m_pointTypeMenus)
+        if (button == owner)
+            return menu;
+    return nullptr;
+}
+
+void GXEditIconsView::choosePointType(QAbstractButton* sender, bool popUp)
 {
     setTool(Tool::ChoosePointType);
     updateControls();
-    if (!m_pointTypeMenu) {
-        m_pointTypeMenu = new QMenu(this);
-        m_pointTypeMenu->setObjectName(QStringLiteral("pointTypeMenu"));
-        const std::pair<const char*, void (GXEditIconsView::*)()> items[] = {
-            {"Lines with Corner Point", &GXEditIconsView::makeCornerPoint},
-            {"Curves with Smooth Point", &GXEditIconsView::makeSmoothPoint},
-            {"Curves with Sharp Point", &GXEditIconsView::makeSharpPoint}};
-        for (auto [title, action] : items) {
-            QAction* item = m_pointTypeMenu->addAction(StringAdditions::localizedString(QString::fromLatin1(title)));
-            connect(item, &QAction::triggered, this, [this, action = action] { (this->*action)(); });
+    QAbstractButton* owner = sender ? sender : control(Control::ChoosePointType);
+    QMenu* menu = pointTypeMenu(owner);
+    if (!menu) {
+        menu = new QMenu(this);
+        menu->setObjectName(QStringLiteral("pointTypeMenu"));
+        struct Item
+        {
+            const char* title;
+            const char* command;
+            void (GXEditIconsView::*action)();
+            const char* image;
+        };
+        static constexpr Item items[] = {
+            {"Lines with Corner Point", "makeCornerPoint:", &GXEditIconsView::makeCornerPoint, "edit_icon_make_corner"},
+            {"Curves with Smooth Point", "makeSmoothPoint:", &GXEditIconsView::makeSmoothPoint, "edit_icon_make_smooth"},
+            {"Curves with Sharp Point", "makeSharpPoint:", &GXEditIconsView::makeSharpPoint, "edit_icon_make_sharp"}};
+        for (const Item& row : items) {
+            QAction* item = menu->addAction(StringAdditions::localizedString(QString::fromLatin1(row.title)));
+            item->setProperty(GXWorkspaceWidgets::actionPropertyName, QByteArray(row.command));
+            const Image image = GXWorkspace::templateImageNamed(QString::fromLatin1(row.image),
+                                                                ColorAdditions::sharpAlternateTextColor());
+            if (!image.isNull())
+                item->setIcon(QIcon(QPixmap::fromImage(image.toQImage(Image::screenScale()))));
+            connect(item, &QAction::triggered, this, [this, item, action = row.action] {
+                if (validateMenuItem(item))
+                    (this->*action)();
+            });
         }
-        connect(m_pointTypeMenu, &QMenu::aboutToHide, this, [this] {
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+            for (QAction* item : menu->actions())
+                item->setEnabled(validateMenuItem(item));
+        });
+        connect(menu, &QMenu::aboutToHide, this, [this] {
             setTool(Tool::Select);
             updateControls();
         });
+        m_pointTypeMenus.emplace_back(owner, menu);
     }
     if (!popUp)
         return;
-    QAbstractButton* button = control(Control::ChoosePointType);
-    const QPoint at = button ? button->mapToGlobal(QPoint(0, button->height())) : QCursor::pos();
-    m_pointTypeMenu->popup(at);
+    const QPoint at = owner ? owner->mapToGlobal(QPoint(0, owner->height())) : QCursor::pos();
+    menu->popup(at);
+}
+
+bool GXEditIconsView::validateMenuItem(const QAction* item) const
+{
+    const QByteArray command = GXWorkspaceWidgets::actionOf(item);
+    if (command == "undo:")
+        return m_undoManager->canUndo();
+    if (command == "redo:")
+        return m_undoManager->canRedo();
+    if (command == "selectAll:")
+        return !m_bezier.isEmpty();
+    return command == "duplicate:" || command == "makeCornerPoint:" || command == "makeSharpPoint:"
+           || command == "makeSmoothPoint:";
 }
 
 void GXEditIconsView::removeButtonClick()

@@ -15,6 +15,8 @@
 #include "Sources/Core3/GX3UnitFactory.h"
 #include "Sources/Core3/GXCustomShaderModel.h"
 #include "Sources/Core3/GXShaderCalculator.h"
+#include "Sources/Core3/Gallery/GXDesignArchive.h"
+#include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXWebFontDownloader.h"
@@ -403,6 +405,78 @@ void webFontFile(const uint8_t* data, size_t size)
     (void)font.familyName();
 }
 
+// A downloaded design archive, unpacked beside itself in a scratch set
+// folder with small limits.
+void designArchive(const uint8_t* data, size_t size)
+{
+    static QTemporaryDir root;
+    const QString setFolder = root.filePath(QStringLiteral("DesignsV4/Fuzz_Set"));
+    QDir(setFolder).removeRecursively();
+    QDir().mkpath(setFolder);
+    const QString archive = setFolder + QStringLiteral("/Design.Fuzz.zip");
+    QFile file(archive);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.write(reinterpret_cast<const char*>(data), qint64(size));
+    file.close();
+    GXDesignArchive::Limits limits;
+    limits.maximumEntries = 200;
+    limits.maximumEntryBytes = 4 * 1024 * 1024;
+    limits.maximumTotalBytes = 8 * 1024 * 1024;
+    (void)GXDesignArchive::unzipContent(archive, limits);
+}
+
+// A bucket listing, for both buckets.
+void catalogueListing(const uint8_t* data, size_t size)
+{
+    (void)GXTemplatesManager::setFoldersFromListing(bytes(data, size), false);
+    (void)GXTemplatesManager::setFoldersFromListing(bytes(data, size), true);
+}
+
+// A set manifest, taken into a catalogue and asked about as the gallery asks.
+void catalogueManifest(const uint8_t* data, size_t size)
+{
+    static GXTemplatesManager* catalogue = [] {
+        auto* manager = new GXTemplatesManager;
+        manager->setStorageSettings(GXGalleryStorageSettings{});
+        return manager;
+    }();
+    const std::optional<QVariantMap> manifest = GXTemplatesManager::jsonObjectFromData(bytes(data, size));
+    if (!manifest || !GXTemplatesManager::validateSet(*manifest))
+        return;
+    const QString setId = QStringLiteral("com.morvanelabs.Glyphex4.set.Fuzz_Set");
+    catalogue->updateSetProperties(*manifest, setId);
+    for (const QString& design : catalogue->itemsForSetID(setId)) {
+        (void)catalogue->titleByDesignId(design, setId);
+        (void)catalogue->pathToDesign(design, setId);
+    }
+    (void)catalogue->orderSetIds({setId});
+    (void)catalogue->isSetAI(setId, nullptr);
+    (void)catalogue->getStyleCountOfSetAI(setId, nullptr);
+    (void)catalogue->hasAnimationDesignID(QStringLiteral("a"), setId, nullptr);
+    catalogue->removeSet(QStringLiteral("com.morvanelabs.Glyphex4.set.Other"));
+}
+
+// A search-tag file, searched in as the gallery's search field does.
+void catalogueTags(const uint8_t* data, size_t size)
+{
+    static GXTemplatesManager* catalogue = [] {
+        auto* manager = new GXTemplatesManager;
+        manager->setStorageSettings(GXGalleryStorageSettings{});
+        manager->setLanguageCode(QStringLiteral("de"));
+        return manager;
+    }();
+    const std::optional<QVariantMap> tags = GXTemplatesManager::jsonObjectFromData(bytes(data, size));
+    if (!tags)
+        return;
+    const QString setId = QStringLiteral("com.morvanelabs.Glyphex4.set.Fuzz_Tags");
+    catalogue->updateSetProperties({{QStringLiteral("title"), QStringLiteral("t")}, {QStringLiteral("tags"), *tags}}, setId);
+    (void)catalogue->isSetRelevantToString(setId, QStringLiteral("gold star"));
+    for (auto it = tags->cbegin(); it != tags->cend(); ++it)
+        for (const QString& design : it.value().toMap().keys())
+            (void)catalogue->isDesignIDInSetRelevantToString(design, setId, QStringLiteral("gold, star"));
+}
+
 } // namespace
 
 const std::vector<Entry>& coreEntries()
@@ -427,6 +501,10 @@ const std::vector<Entry>& coreEntries()
         {"material_template", materialTemplate},
         {"shader_file", shaderFile},
         {"webfont_file", webFontFile},
+        {"design_archive", designArchive},
+        {"catalogue_listing", catalogueListing},
+        {"catalogue_manifest", catalogueManifest},
+        {"catalogue_tags", catalogueTags},
     };
     return entries;
 }

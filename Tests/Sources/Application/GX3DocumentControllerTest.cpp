@@ -10,6 +10,10 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Gallery/GXTemplatesManager.h"
+#include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
+#include "Sources/Core3/Gallery/GalleryDelegateRecorder.h"
+#include "Sources/Environment/WebFontTestServer.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -349,6 +353,49 @@ TEST_F(GX3DocumentControllerTest, QuitRemovesOnlyThisRunsResources)
     EXPECT_FALSE(QFileInfo::exists(resources));
     EXPECT_TRUE(QFileInfo::exists(shader));
     EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxDataPath()));
+}
+
+// Quitting while the design catalogue downloads a design: the transfer
+// stops, the gallery hears that it failed, and no partial file stays in the
+// download cache.
+TEST_F(GX3DocumentControllerTest, QuitStopsDesignDownloadsWithoutPartialFiles)
+{
+    webfonttest::WebFontTestServer server;
+    gallerytest::CredentialKeyPair pair;
+    GXGalleryStorageSettings settings;
+    settings.endpoint = QUrl(server.url(QString()));
+    settings.bucket = QStringLiteral("designs");
+    settings.aiBucket = QStringLiteral("designs-ai");
+    settings.accessKey = "GALLERYACCESSKEY0001";
+    settings.bootstrapKey = "BOOTSTRAPACCESSKEY01";
+    settings.bootstrapSecret = pair.encipher("bootstrap");
+    settings.decoderAlphabet = gallerytest::kCredentialAlphabet;
+    settings.decoderKey = pair.publicPem;
+    server.setRoute(QStringLiteral("/designs/key.txt"), {200, pair.encipher("catalogue-secret")});
+    server.setRoute(QStringLiteral("/designs/Chalk_Lines/Design.Glow.zip"), {200, {}, "application/zip", true});
+
+    GXTemplatesManager& catalogue = GXTemplatesManager::sharedManager();
+    gallerytest::GalleryDelegateRecorder gallery;
+    catalogue.setStorageSettings(settings);
+    catalogue.setSslConfiguration(server.clientConfiguration());
+    catalogue.setDelegate(&gallery);
+    catalogue.updateSetProperties({{"title", "Chalk"}, {"items", QStringList{"Glow"}}},
+                                  QStringLiteral("com.morvanelabs.Glyphex4.set.Chalk_Lines"));
+    catalogue.downloadDesign("Glow", QStringLiteral("com.morvanelabs.Glyphex4.set.Chalk_Lines"));
+    const QString setFolder = GXWorkspace::pathToSetInCache(QStringLiteral("com.morvanelabs.Glyphex4.set.Chalk_Lines"));
+    ASSERT_TRUE(webfonttest::waitFor([&] {
+        return server.requestCount(QStringLiteral("/designs/Chalk_Lines/Design.Glow.zip")) == 1
+               && !QDir(setFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }));
+
+    GX3DocumentController controller(&platform);
+    controller.applicationWillTerminate();
+    EXPECT_TRUE(QDir(setFolder).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    ASSERT_EQ(gallery.loaded.size(), 1);
+    ASSERT_TRUE(gallery.loaded[0].error);
+    EXPECT_EQ(gallery.loaded[0].error->code, GXTemplatesError::Transfer);
+    catalogue.setDelegate(nullptr);
+    catalogue.setStorageSettings(GXGalleryStorageSettings{});
 }
 
 TEST_F(GX3DocumentControllerTest, ExportWritesTheTypeOrNothing)

@@ -17,7 +17,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAction>
 #include <QDialog>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTemporaryDir>
 #include <QTest>
@@ -106,9 +108,34 @@ TEST_F(GXEditIconsEndToEndTest, EditShapeOnATextLayerThenUndoAndCancel)
     QPointF from;
     dragFirstPoint(editor->view(), &from);
     EXPECT_EQ(BezierPathEditIconsView::mainPointForElementIndex(editor->bezierPath(), 0), from + QPointF(20, 0));
-    // The drag is the editor's step, not the document's.
+    // The drag is the editor's step, not the document's: Ctrl+Z in the
+    // sheet takes it back, and Ctrl+Shift+Z brings it again.
     EXPECT_TRUE(editor->view()->undoManager()->canUndo());
     EXPECT_FALSE(document.undoManager()->canUndo());
+    const BezierPath dragged = editor->bezierPath();
+    QApplication::setActiveWindow(editor->window());
+    editor->view()->setFocus();
+    QTest::keySequence(editor->window(), QKeySequence::Undo);
+    EXPECT_EQ(BezierPathEditIconsView::mainPointForElementIndex(editor->bezierPath(), 0), from);
+    EXPECT_FALSE(document.undoManager()->canUndo());
+    QTest::keySequence(editor->window(), QKeySequence::Redo);
+    EXPECT_EQ(editor->bezierPath(), dragged);
+
+    // The corner button's point types act on the one selected point; the
+    // sheet's Undo item takes the change back.
+    QAbstractButton* corner = editor->button(QStringLiteral("popUpCornerButton"));
+    ASSERT_NE(corner, nullptr);
+    editor->view()->setSelection({1});
+    editor->view()->choosePointType(corner, false);
+    QMenu* types = editor->view()->pointTypeMenu(corner);
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->actions().size(), 3);
+    types->actions().at(2)->trigger();
+    EXPECT_EQ(editor->bezierPath().element(1).type, BezierPathElement::CurveTo);
+    QAction* undoItem = editor->commands().front();
+    ASSERT_TRUE(editor->view()->validateMenuItem(undoItem));
+    undoItem->trigger();
+    EXPECT_EQ(editor->bezierPath(), dragged);
 
     editor->button(QStringLiteral("okButton"))->click();
     EXPECT_FALSE(editor->window()->isVisible());
@@ -118,7 +145,10 @@ TEST_F(GXEditIconsEndToEndTest, EditShapeOnATextLayerThenUndoAndCancel)
     const QImage after = editShapeShot(window);
     EXPECT_NE(after, before);
 
-    window.performCommand("undo:", nullptr);
+    // Ctrl+Z in the document window takes the whole edit back.
+    QApplication::setActiveWindow(&window);
+    window.editView()->setFocus();
+    QTest::keySequence(&window, QKeySequence::Undo);
     EXPECT_EQ(layer->dataSource(), textSource);
     EXPECT_EQ(layer->bounds(), bounds);
     EXPECT_EQ(editShapeShot(window), before);

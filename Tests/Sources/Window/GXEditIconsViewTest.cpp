@@ -588,3 +588,182 @@ TEST_F(GXEditIconsViewTest, RulersAndTheSheet)
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(sheet.window()->isVisible());
 }
+
+TEST_F(GXEditIconsViewTest, TheKeptPictureMatchesAFreshOneAfterEachChange)
+{
+    view->setGridVisible(true);
+    view->setGridStep(50);
+    // A curved closed sub-path with its seam, and an open straight one.
+    BezierPath path = editViewPolyline({QPointF(60, 60)});
+    path.curveTo(QPointF(200, 70), QPointF(100, 20), QPointF(160, 20));
+    path.curveTo(QPointF(180, 200), QPointF(250, 120), QPointF(240, 180));
+    path.lineTo(QPointF(60, 60));
+    path.closePath();
+    path.appendPath(editViewPolyline({QPointF(260, 40), QPointF(350, 90), QPointF(300, 260)}));
+    useUnfitted(path);
+    render(1.0);
+
+    // What the view shows after a change, drawn on top of the kept picture,
+    // against the same state drawn from nothing (a change of pixel ratio
+    // starts the picture anew).
+    auto expectSameAsFresh = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const QImage kept = render(1.0);
+        render(2.0);
+        const QImage fresh = render(1.0);
+        int worst = 0;
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = kept.pixel(x, y);
+                const QRgb b = fresh.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        // An edge drawn in a part of its own rounds its antialiasing a
+        // shade differently; anything missed or stale shows as far more.
+        EXPECT_LE(worst, 4);
+    };
+
+    // Dragging the seam point across a grid line: guides come and go.
+    send(QEvent::MouseButtonPress, QPointF(60, 60));
+    send(QEvent::MouseMove, QPointF(73, 67));
+    expectSameAsFresh("first drag step");
+    send(QEvent::MouseMove, QPointF(96, 61));
+    ASSERT_FALSE(view->snapGuidelinesX().empty());
+    expectSameAsFresh("snapped with a guide");
+    send(QEvent::MouseMove, QPointF(120, 85));
+    expectSameAsFresh("away from the guide");
+    send(QEvent::MouseButtonRelease, QPointF(120, 85));
+    expectSameAsFresh("released");
+    // One curve point with its handles, then two points without.
+    view->setSelection({1});
+    expectSameAsFresh("handles shown");
+    view->setSelection({1, 6});
+    expectSameAsFresh("handles gone");
+    // The rubber band.
+    send(QEvent::MouseButtonPress, QPointF(380, 290));
+    send(QEvent::MouseMove, QPointF(250, 150));
+    expectSameAsFresh("rubber band");
+    send(QEvent::MouseButtonRelease, QPointF(250, 150));
+    expectSameAsFresh("band released");
+    // Undo puts the whole drag back.
+    view->undo();
+    expectSameAsFresh("undone");
+}
+
+TEST_F(GXEditIconsViewTest, TheSheetsItemsAskTheViewAndTheButtonsShowPictures)
+{
+    GXEditIconsController sheet;
+    QWidget plain;
+    plain.resize(700, 700);
+    plain.show();
+    sheet.showPanelForWindow(&plain, std::nullopt, [](int) {});
+    GXEditIconsView* editor = sheet.view();
+    auto item = [&](const char* name) { return sheet.window()->findChild<QAction*>(QString::fromLatin1(name)); };
+    QAction* undo = item("editIconsUndo");
+    QAction* redo = item("editIconsRedo");
+    QAction* selectAll = item("editIconsSelectAll");
+    QAction* duplicate = item("editIconsDuplicate");
+    ASSERT_TRUE(undo && redo && selectAll && duplicate);
+    EXPECT_EQ(sheet.commands().size(), 4u);
+
+    // An empty drawing: nothing to undo, redo or select; Duplicate always.
+    EXPECT_FALSE(editor->validateMenuItem(undo));
+    EXPECT_FALSE(editor->validateMenuItem(redo));
+    EXPECT_FALSE(editor->validateMenuItem(selectAll));
+    EXPECT_TRUE(editor->validateMenuItem(duplicate));
+    QAction stranger;
+    stranger.setProperty("action", QByteArray("delete:"));
+    EXPECT_FALSE(editor->validateMenuItem(&stranger));
+    // An item that may not run does nothing.
+    selectAll->trigger();
+    EXPECT_FALSE(editor->undoManager()->canUndo());
+
+    editor->rectButtonClick();
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), editor->mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &press);
+    QMouseEvent move(QEvent::MouseMove, QPointF(200, 160), editor->mapToGlobal(QPointF(200, 160)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &move);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(200, 160), editor->mapToGlobal(QPointF(200, 160)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(editor, &up);
+    EXPECT_TRUE(editor->validateMenuItem(undo));
+    EXPECT_TRUE(editor->validateMenuItem(selectAll));
+    undo->trigger();
+    EXPECT_TRUE(editor->bezierPath().isEmpty());
+    EXPECT_TRUE(editor->validateMenuItem(redo));
+    redo->trigger();
+    EXPECT_FALSE(editor->bezierPath().isEmpty());
+    selectAll->trigger();
+    EXPECT_TRUE(editor->isSelectedAll());
+
+    // The tool buttons show pictures, and the point-type button and the
+    // corner between the rulers each keep a menu of their own, with the
+    // point types' pictures; the menus' items may always run.
+    for (const char* name : {"selectButton", "lineButton", "curveButton", "rectButton", "circleButton", "addButton",
+                             "removeButton", "choosePointTypeButton", "clearAllButton", "gridVisibleButton",
+                             "popUpCornerButton"}) {
+        SCOPED_TRACE(name);
+        QAbstractButton* button = sheet.button(QString::fromLatin1(name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_FALSE(button->icon().isNull());
+    }
+    QAbstractButton* pointType = sheet.button(QStringLiteral("choosePointTypeButton"));
+    QAbstractButton* corner = sheet.button(QStringLiteral("popUpCornerButton"));
+    EXPECT_EQ(editor->control(GXEditIconsView::Control::Corner), corner);
+    editor->choosePointType(pointType, false);
+    editor->choosePointType(corner, false);
+    EXPECT_EQ(editor->activeTool(), GXEditIconsView::Tool::ChoosePointType);
+    QMenu* fromButton = editor->pointTypeMenu(pointType);
+    QMenu* fromCorner = editor->pointTypeMenu(corner);
+    ASSERT_TRUE(fromButton && fromCorner);
+    EXPECT_NE(fromButton, fromCorner);
+    EXPECT_EQ(editor->pointTypeMenu(), fromButton);
+    const QList<QAction*> types = fromCorner->actions();
+    ASSERT_EQ(types.size(), 3);
+    const char* const titles[] = {"Lines with Corner Point", "Curves with Smooth Point", "Curves with Sharp Point"};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(types[i]->text(), QString::fromLatin1(titles[i]));
+        EXPECT_FALSE(types[i]->icon().isNull());
+        EXPECT_TRUE(editor->validateMenuItem(types[i]));
+    }
+    // The corner's menu converts the one selected point like the button's.
+    BezierPath straight;
+    straight.moveTo(QPointF(0, 0));
+    straight.lineTo(QPointF(30, 0));
+    straight.lineTo(QPointF(60, 30));
+    editor->setBezierPath(straight);
+    editor->setSelection({1});
+    types[2]->trigger();
+    EXPECT_EQ(editor->bezierPath().element(1).type, BezierPathElement::CurveTo);
+    sheet.button(QStringLiteral("cancelButton"))->click();
+}
+
+TEST_F(GXEditIconsViewTest, AnUntidyOutlineIsTidiedOnLoading)
+{
+    // A leading sub-path with nothing in it, before a triangle.
+    BezierPath untidy;
+    untidy.moveTo(QPointF(5, 5));
+    untidy.closePath();
+    untidy.appendPath(editViewPolyline({QPointF(0, 0), QPointF(10, 0), QPointF(10, 10)}, true));
+    ASSERT_EQ(untidy.element(1).type, BezierPathElement::ClosePath);
+    view->loadBezierPath(untidy);
+    const BezierPath& loaded = view->bezierPath();
+    ASSERT_GE(loaded.elementCount(), 2);
+    EXPECT_EQ(loaded.element(0).type, BezierPathElement::MoveTo);
+    EXPECT_EQ(loaded.element(1).type, BezierPathElement::LineTo);
+    const auto points = BezierPathEditIconsView::mainPointsWithLastMoveTo(loaded, false);
+    ASSERT_TRUE(points);
+    EXPECT_EQ(points->size(), 3u);
+    // Select All takes the close-path too; the point types ask no main point
+    // of it and leave the outline whole.
+    view->selectAll();
+    ASSERT_EQ(view->bezierPath().element(3).type, BezierPathElement::ClosePath);
+    view->setSelection({3});
+    view->makeSharpPoint();
+    view->makeSmoothPoint();
+    view->makeCornerPoint();
+    EXPECT_TRUE(BezierPathEditIconsView::isClosed(view->bezierPath()));
+}
