@@ -4,8 +4,12 @@
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXSplines.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
 #include <QSet>
@@ -38,6 +42,49 @@ QSizeF recorderOutlineSizeOfText(const QVariant& value)
         return {};
     const std::optional<BezierPath> united = outlines->unionPath();
     return united ? united->bounds().size() : QSizeF();
+}
+
+// A recorded object (spline grid, content source, gradient fill) goes back
+// into its holder as a new object made from its archive: the holder is what
+// the key path names without its last key (the layer itself for a path of
+// one key).
+Status recorderApplyArchivedObject(GX3Layer& layer, const QString& keyPath, const GXRecorderArchivedObject& object)
+{
+    QObject* holder = &layer;
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const Result<QVariant> read = KeyValue::valueForKeyPath(&layer, keyPath.left(dot));
+        holder = read ? KeyValue::objectFromValue(*read) : nullptr;
+    }
+    switch (object.kind) {
+    case GXRecorderArchivedObject::Kind::Splines:
+        if (auto* unit = qobject_cast<GX3TransformUnit2D*>(holder)) {
+            auto grid = std::make_shared<GXSplines>();
+            if (!grid->loadData(object.archive))
+                return Status::failure(QStringLiteral("the spline grid does not read"));
+            unit->setSplines(std::move(grid));
+            return success();
+        }
+        break;
+    case GXRecorderArchivedObject::Kind::DataSource:
+        if (auto* target = qobject_cast<GX3Layer*>(holder)) {
+            std::shared_ptr<GX3DataSource> source = GX3Layer::dataSourceFromArchive(object.archive);
+            if (!source)
+                return Status::failure(QStringLiteral("the content source does not read"));
+            target->setDataSource(std::move(source));
+            return success();
+        }
+        break;
+    case GXRecorderArchivedObject::Kind::GradientUnit:
+        if (auto* style = qobject_cast<GX3StyleUnit2D*>(holder)) {
+            auto unit = std::make_shared<GX3GradientUnit>();
+            unit->setProperties(object.archive);
+            style->setGradientUnit(std::move(unit));
+            return success();
+        }
+        break;
+    }
+    return Status::failure(QStringLiteral("nothing at the key path holds such an object"));
 }
 
 } // namespace
@@ -181,6 +228,15 @@ void GXRecorder::addSampleForTarget(const QString& target, const QString& keyPat
     addToFollowingFrame(nextFrameTo(m_currentFrame), sample, old);
 }
 
+void GXRecorder::recordObjectReplacement(GX3Layer* layer, const QString& keyPath, QObject* replacement,
+                                         QObject* replaced)
+{
+    if (!m_isRecording || !layer || !replacement)
+        return;
+    addSampleForTarget(layer, keyPath, QVariant::fromValue(replacement),
+                       replaced ? QVariant::fromValue(replaced) : QVariant());
+}
+
 void GXRecorder::addToFollowingFrame(const FramePtr& frame, const GXRecorderSamplePtr& sample, const QVariant& oldValue)
 {
     if (!frame || frame == m_currentFrame)
@@ -224,9 +280,12 @@ void GXRecorder::applySamples(GX3Document& document, const QList<GXRecorderSampl
         if (!layer)
             continue;
         const QVariant value = sample->value();
-        if (value.metaType() == QMetaType::fromType<GXRecorderArchivedObject>() || !value.isValid())
+        if (!value.isValid())
             continue;
-        const Status written = KeyValue::setValueForKeyPath(layer, sample->keyPath(), value);
+        const Status written = value.metaType() == QMetaType::fromType<GXRecorderArchivedObject>()
+                                   ? recorderApplyArchivedObject(*layer, sample->keyPath(),
+                                                                 value.value<GXRecorderArchivedObject>())
+                                   : KeyValue::setValueForKeyPath(layer, sample->keyPath(), value);
         if (!written) {
             qCDebug(lcAnimation).noquote() << QStringLiteral("A sample of \"%1\" was not applied: %2")
                                                   .arg(sample->keyPath(), written.error());
