@@ -10,12 +10,16 @@
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXSplines.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -383,24 +387,50 @@ void GXRecorder::deserialize(const QVariantMap& archive)
     if (stored.size() > kMaxFrames)
         qCWarning(lcAnimation) << "An animation holds" << stored.size() << "key frames; the first" << kMaxFrames
                                << "are read";
+    // The key frames in order, then the starting state.
+    QList<QVariantMap> dictionaries;
     for (const QVariant& entry : stored) {
-        if (m_frames.size() >= kMaxFrames)
+        if (dictionaries.size() >= kMaxFrames)
             break;
         if (entry.typeId() != QMetaType::QVariantMap) {
             qCWarning(lcAnimation) << "A key frame that is no dictionary was left out";
             continue;
         }
-        m_frames.append(std::make_shared<GXRecorderFrame>(GXRecorderFrame::fromDictionary(entry.toMap())));
+        dictionaries.append(entry.toMap());
     }
-    if (archive.value(kRecorderZeroFrame).typeId() == QMetaType::QVariantMap) {
-        m_zeroFrame = std::make_shared<GXRecorderFrame>(
-            GXRecorderFrame::fromDictionary(archive.value(kRecorderZeroFrame).toMap()));
+    const bool hasZeroFrame = archive.value(kRecorderZeroFrame).typeId() == QMetaType::QVariantMap;
+    if (hasZeroFrame)
+        dictionaries.append(archive.value(kRecorderZeroFrame).toMap());
+
+    // Each frame's samples are an archive of their own: the frames are read
+    // side by side. The font manager a text's repair asks is made here, on
+    // this thread, and the sample coder registered, before any reader runs.
+    GXFontManager::sharedFontManager();
+    GXRecorderSample::registerArchiveCoder();
+    std::vector<FramePtr> read(size_t(dictionaries.size()));
+    std::vector<int> indexes(read.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&read, &dictionaries](int index) {
+        read[size_t(index)] = std::make_shared<GXRecorderFrame>(GXRecorderFrame::fromDictionary(dictionaries[index]));
+    });
+    // Stamped again in the stored order, frame after frame, as a reading
+    // one after the other would have stamped them.
+    for (const FramePtr& frame : read)
+        for (const GXRecorderSamplePtr& sample : frame->samples())
+            sample->setTimestamp(GXRecorderSample::currentTime());
+
+    if (hasZeroFrame) {
+        m_zeroFrame = read.back();
+        read.pop_back();
     } else {
         m_zeroFrame = std::make_shared<GXRecorderFrame>();
         m_zeroFrame->setTime(0);
         m_zeroFrame->setTimePhysic(0);
         m_zeroFrame->setAmount(0);
     }
+    m_frames.reserve(qsizetype(read.size()));
+    for (FramePtr& frame : read)
+        m_frames.append(std::move(frame));
     m_closed = archive.value(kRecorderClosed).toBool() && !m_frames.isEmpty();
     if (m_closed) {
         m_frames.removeLast();

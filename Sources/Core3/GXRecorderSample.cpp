@@ -266,7 +266,7 @@ Result<QVariant> decodeRecorderSample(ArchiveDecoder& decoder)
         return sampleDropped(!target ? target.error() : keyPath.error());
     if (target->isEmpty() || keyPath->isEmpty())
         return sampleDropped(QStringLiteral("no layer or key path"));
-    const QStringList plist = KeyedUnarchiver::propertyListClasses();
+    static const QStringList plist = KeyedUnarchiver::propertyListClasses();
     QVariant value;
     if (decoder.containsValueForKey(kSampleValue)) {
         Result<QByteArray> data = decoder.decodeBytes(kSampleValue);
@@ -535,18 +535,21 @@ QVariant GXRecorderSample::recordableValue(const QVariant& value)
 
 QStringList GXRecorderSample::valueClasses()
 {
-    QStringList classes{QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
-                        QStringLiteral("NSValue"), QStringLiteral("NSColor"), QStringLiteral("GXPosition"),
-                        QStringLiteral("GXDot")};
-    classes += Core3ArchiveCoders::attributedStringClasses();
-    classes.removeDuplicates();
+    // Asked once per sample when an animation is read: made once.
+    static const QStringList classes = [] {
+        QStringList made{QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
+                         QStringLiteral("NSValue"),  QStringLiteral("NSColor"),  QStringLiteral("GXPosition"),
+                         QStringLiteral("GXDot")};
+        made += Core3ArchiveCoders::attributedStringClasses();
+        made.removeDuplicates();
+        return made;
+    }();
     return classes;
 }
 
 QStringList GXRecorderSample::archiveClasses()
 {
-    QStringList classes = KeyedUnarchiver::propertyListClasses();
-    classes << QStringLiteral("GXRecorderSample");
+    static const QStringList classes = KeyedUnarchiver::propertyListClasses() << QStringLiteral("GXRecorderSample");
     return classes;
 }
 
