@@ -414,6 +414,38 @@ TEST(GXRecorderArchiveTest, HostileArchivesLoseOnlyWhatIsDamaged)
     }
 }
 
+TEST(GXRecorderArchiveTest, FramesReadSideBySideKeepTheRecordedOrder)
+{
+    GXRecorder recorder;
+    recorder.addKeypoint(1.0);
+    constexpr int kOrderFrames = 6;
+    constexpr int kOrderSamples = 40;
+    for (int frame = 0; frame <= kOrderFrames; ++frame) {
+        if (frame > 0)
+            recorder.addKeypoint(1.0);
+        GXRecorderFrame& target = frame == 0 ? *recorder.zeroFrame() : *recorder.frames().last();
+        // Recorded in reverse order of their key paths.
+        for (int i = kOrderSamples - 1; i >= 0; --i)
+            target.insertSample(recSample(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), double(frame * 100 + i)));
+    }
+    GXRecorder read;
+    read.deserialize(recorder.serialize());
+    ASSERT_EQ(read.frameCount(), kOrderFrames);
+    QList<std::shared_ptr<GXRecorderFrame>> inOrder = read.frames();
+    inOrder.append(read.zeroFrame());
+    double previousLast = -1;
+    for (const auto& frame : inOrder) {
+        const QList<GXRecorderSamplePtr> samples = frame->samples();
+        ASSERT_EQ(samples.size(), kOrderSamples);
+        EXPECT_EQ(samples.first()->keyPath(), QStringLiteral("p%1").arg(kOrderSamples - 1));
+        EXPECT_EQ(samples.last()->keyPath(), QStringLiteral("p00"));
+        // A later frame's samples come after an earlier frame's, as when
+        // they were read one frame after the other.
+        EXPECT_GT(samples.first()->timestamp(), previousLast);
+        previousLast = samples.last()->timestamp();
+    }
+}
+
 TEST(GXRecorderArchiveTest, ASampleThatDoesNotDecodeIsDropped)
 {
     GXRecorderSample::registerArchiveCoder();
