@@ -1,20 +1,24 @@
 #include "Sources/Window/GXRecorderExport.h"
 
-#include "Platform/Graphics/GIFWriter.h"
+#include "Platform/Media/AnimatedGIFWriter.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXRecorder.h"
 #include "Sources/Window/GXExportProgress.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 Q_LOGGING_CATEGORY(lcRecorderExport, "glyphex.window.recorderexport")
 
@@ -106,9 +110,49 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         completed();
         return false;
     }
+    if (settings.width < 1 || settings.height < 1 || settings.width > AnimatedGIFWriter::kMaxSide
+        || settings.height > AnimatedGIFWriter::kMaxSide) {
+        qCWarning(lcRecorderExport) << "Movie export: a size of" << settings.width << "×" << settings.height
+                                    << "pixels cannot be written";
+        completed();
+        return false;
+    }
     const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
     const int delay = std::clamp(int(std::lround(100.0 / std::max(settings.fps, 1.0))), 1, 65535);
-    GIFWriter::Animation animation(QSize(settings.width, settings.height), settings.loopVideo);
+
+    // The GIF goes to a file of its own beside the destination, which
+    // replaces the destination only once it is complete; a preview without
+    // destination is written to memory.
+    QByteArray memory;
+    QBuffer preview(&memory);
+    std::unique_ptr<QTemporaryFile> temporary;
+    QIODevice* device = &preview;
+    if (file.isEmpty()) {
+        preview.open(QIODevice::WriteOnly);
+    } else {
+        const QFileInfo destination(file);
+        temporary = std::make_unique<QTemporaryFile>(destination.absoluteDir().filePath(
+            QStringLiteral(".%1.XXXXXX.part").arg(destination.fileName())));
+        if (!temporary->open()) {
+            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: no file can be written beside \"%1\": %2")
+                                                         .arg(file, temporary->errorString());
+            completed();
+            return false;
+        }
+        device = temporary.get();
+    }
+    const auto failed = [&](const QString& why) {
+        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(why);
+        completed();
+        return false;
+    };
+    AnimatedGIFWriter writer;
+    AnimatedGIFWriter::Settings gif;
+    gif.delayCentiseconds = delay;
+    gif.loops = settings.loopVideo;
+    gif.transparent = settings.transparentBackground;
+    if (Status opened = writer.open(device, QSize(settings.width, settings.height), gif); !opened)
+        return failed(opened.error());
     // The document's animation plays from its starting state, one frame
     // time after another.
     GXRecorder* recorder = document.recorder();
@@ -118,38 +162,38 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         const double time = index / std::max(settings.fps, 1.0);
         GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
         previousTime = time;
-        if (Status added = animation.addFrame(renderFrame(document, settings), delay); !added) {
-            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(added.error());
-            completed();
-            return false;
-        }
+        if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
+            return failed(added.error());
         if (cancelled(double(index + 1) / frameCount)) {
             completed();
             return false;
         }
     }
-    Result<QByteArray> data = animation.finish();
-    if (!data) {
-        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(data.error());
-        completed();
-        return false;
-    }
+    if (Status finished = writer.finish(); !finished)
+        return failed(finished.error());
     if (cancelled(1.0)) {
         completed();
         return false;
     }
-    if (!file.isEmpty()) {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit()) {
-            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: \"%1\" could not be written: %2")
-                                                         .arg(file, out.errorString());
-            completed();
-            return false;
-        }
+    if (temporary) {
+        // One rename over the destination; when it fails the old file stays
+        // and the temporary one goes with its object.
+        temporary->close();
+        // The permissions of a file saved the ordinary way, not a
+        // temporary file's.
+        temporary->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(temporary->fileName()).toStdString(),
+                                QFile::encodeName(file).toStdString(), error);
+        if (error)
+            return failed(QStringLiteral("\"%1\" could not be written: %2")
+                              .arg(file, QString::fromLocal8Bit(error.message().c_str())));
+        temporary->setAutoRemove(false);
     }
     completed();
     if (file.isEmpty() && progressCallback)
-        onMainThread([progressCallback, bytes = *data] { progressCallback->previewAnimationDataUpdated(bytes); });
+        onMainThread([progressCallback, bytes = memory] { progressCallback->previewAnimationDataUpdated(bytes); });
     return true;
 }
 

@@ -38,8 +38,10 @@ struct GXMovieExportSettings
 //
 // What is built in is an animated GIF of the document's animation played
 // frame by frame (the recorder's samples applied to the document it is
-// given, which should be a private copy); the movie writer installs the full
-// exporter with setExporter.
+// given, which should be a private copy), written to a temporary file in the
+// destination's folder that replaces the destination in one rename once it
+// is complete: a failed or cancelled export leaves the earlier file as it
+// was. The full exporter with movies is installed with setExporter.
 namespace GXRecorderExport {
 
 inline const QString key_AVFileType = QStringLiteral("AVFileType");

@@ -18,6 +18,7 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
@@ -193,6 +194,94 @@ TEST(GXRecorderExport, FrameCountIsDurationTimesRateWithinBounds)
     };
     for (const Case& c : cases)
         EXPECT_EQ(GXRecorderExport::frameCountForDuration(c.duration, 25), c.frames) << c.duration;
+}
+
+namespace {
+
+// Answers the export's progress; cancels from `cancelAt` on.
+class RecorderExportTestProgress : public IProgressCallback
+{
+public:
+    explicit RecorderExportTestProgress(double cancelAt = 2.0) : m_cancelAt(cancelAt) {}
+    bool shouldCancelForProgressIndication(double progress) override { return progress >= m_cancelAt; }
+    void progressCompleted() override {}
+
+private:
+    double m_cancelAt;
+};
+
+// A document whose rectangle moves across it over one second.
+std::unique_ptr<GX3Document> recorderExportTestDocument()
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(200, 100));
+    std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, document->size());
+    document->addLayer(layer);
+    document->addTimelinePoint(1.0);
+    document->addTimelinePoint(1.0);
+    document->setValueWithKeyPathForLayer(QPointF(120, 40), QStringLiteral("originPoint"), layer.get());
+    document->stopRecording(nullptr);
+    return document;
+}
+
+GXMovieExportSettings recorderExportTestGIF()
+{
+    GXMovieExportSettings settings;
+    settings.width = 100;
+    settings.height = 50;
+    settings.fps = 10;
+    settings.movieDuration = 1.0;
+    settings.writeToFileAttributes.insert(GXRecorderExport::key_AVFileType, GXRecorderExport::fileTypeGIF);
+    return settings;
+}
+
+} // namespace
+
+TEST(GXRecorderExport, AGIFReplacesItsDestinationOnlyWhenComplete)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("moving.gif"));
+    QFile old(file);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the earlier export");
+    old.close();
+    const auto onlyTheDestination = [&folder] {
+        return QDir(folder.path()).entryList(QDir::Files | QDir::Hidden) == QStringList{QStringLiteral("moving.gif")};
+    };
+
+    // Cancelled half way: the earlier file stays, no temporary one is left.
+    std::unique_ptr<GX3Document> document = recorderExportTestDocument();
+    EXPECT_FALSE(GXRecorderExport::exportAnimatedGIF(file, *document, recorderExportTestGIF(),
+                                                     std::make_shared<RecorderExportTestProgress>(0.5)));
+    QFile kept(file);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("the earlier export"));
+    kept.close();
+    EXPECT_TRUE(onlyTheDestination());
+
+    // Complete: the GIF takes the destination's place.
+    document = recorderExportTestDocument();
+    ASSERT_TRUE(GXRecorderExport::exportAnimatedGIF(file, *document, recorderExportTestGIF(),
+                                                    std::make_shared<RecorderExportTestProgress>()));
+    EXPECT_TRUE(onlyTheDestination());
+    QImageReader reader(file, "GIF");
+    EXPECT_EQ(reader.imageCount(), 10);
+    EXPECT_EQ(reader.loopCount(), -1) << "looping for ever";
+    EXPECT_EQ(reader.read().size(), QSize(100, 50));
+
+    // Not looping: no looping block, the animation plays once.
+    document = recorderExportTestDocument();
+    GXMovieExportSettings once = recorderExportTestGIF();
+    once.loopVideo = false;
+    ASSERT_TRUE(GXRecorderExport::exportAnimatedGIF(file, *document, once, nullptr));
+    QImageReader onceReader(file, "GIF");
+    EXPECT_EQ(onceReader.loopCount(), 0);
+    EXPECT_EQ(onceReader.imageCount(), 10);
+
+    // A folder that is not there: nothing written, an answer of failure.
+    document = recorderExportTestDocument();
+    EXPECT_FALSE(GXRecorderExport::exportAnimatedGIF(folder.filePath(QStringLiteral("missing/moving.gif")), *document,
+                                                     recorderExportTestGIF(), nullptr));
 }
 
 // The two actions and their menu items belong to an authoring build; the
