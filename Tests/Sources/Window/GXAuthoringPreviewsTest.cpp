@@ -18,11 +18,17 @@
 #include <QBuffer>
 #include <QDialog>
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
 
 #include <gtest/gtest.h>
 
@@ -282,6 +288,104 @@ TEST(GXRecorderExport, AGIFReplacesItsDestinationOnlyWhenComplete)
     document = recorderExportTestDocument();
     EXPECT_FALSE(GXRecorderExport::exportAnimatedGIF(folder.filePath(QStringLiteral("missing/moving.gif")), *document,
                                                      recorderExportTestGIF(), nullptr));
+}
+
+namespace {
+
+struct RecorderExportMovieInfo
+{
+    int frames = 0;
+    QString codec;
+    QByteArray brand; // the file type box's major brand
+};
+
+RecorderExportMovieInfo recorderExportReadMovie(const QString& path)
+{
+    RecorderExportMovieInfo info;
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        info.brand = file.read(12).mid(8, 4);
+    AVFormatContext* format = nullptr;
+    if (avformat_open_input(&format, QFile::encodeName(path).constData(), nullptr, nullptr) < 0)
+        return info;
+    if (avformat_find_stream_info(format, nullptr) >= 0 && format->nb_streams == 1) {
+        info.codec = QString::fromLatin1(avcodec_get_name(format->streams[0]->codecpar->codec_id));
+        AVPacket* packet = av_packet_alloc();
+        while (av_read_frame(format, packet) >= 0) {
+            ++info.frames;
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    }
+    avformat_close_input(&format);
+    return info;
+}
+
+} // namespace
+
+TEST(GXRecorderExport, MoviesByFileTypeAndCodec)
+{
+    QTemporaryDir folder;
+    struct Case
+    {
+        const char* name;
+        const char* file;
+        QVariantMap video;
+        QVariantMap fileType;
+        const char* codec;
+        const char* brand;
+    };
+    const QVariantMap m4vPreset{{GXRecorderExport::key_AVFileType, GXRecorderExport::fileTypeM4V},
+                                {GXRecorderExport::key_AVAssetExportPreset, QStringLiteral("HD")}};
+    const Case cases[] = {
+        {"MP4 by its extension", "moving.MP4", {}, {}, "h264", "isom"},
+        {"QuickTime by its extension", "moving.mov", {}, {}, "h264", "qt  "},
+        {"M4V", "moving.m4v", {}, {{GXRecorderExport::key_AVFileType, GXRecorderExport::fileTypeM4V}}, "h264", "M4V "},
+        {"HEVC", "hevc.mp4", {{"AVVideoCodecKey", "hvc1"}, {"AVVideoQualityKey", 0.5}}, {}, "hevc", "isom"},
+        {"M4V preset", "preset.m4v", {}, m4vPreset, "mjpeg", "qt  "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<GX3Document> document = recorderExportTestDocument();
+        GXMovieExportSettings settings = recorderExportTestGIF();
+        settings.writeToFileAttributes = c.fileType;
+        settings.addImageAttributes = c.video;
+        const QString file = folder.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(GXRecorderExport::exportAsMovieToFile(file, *document, settings,
+                                                          std::make_shared<RecorderExportTestProgress>()));
+        const RecorderExportMovieInfo info = recorderExportReadMovie(file);
+        EXPECT_EQ(info.frames, 10);
+        EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
+        EXPECT_EQ(info.brand, QByteArray(c.brand));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5) << "no temporary file is left";
+
+    // Cancelled: the earlier movie stays as it was.
+    const QString file = folder.filePath(QStringLiteral("moving.MP4"));
+    const QByteArray before = [&file] {
+        QFile read(file);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }();
+    std::unique_ptr<GX3Document> document = recorderExportTestDocument();
+    GXMovieExportSettings settings = recorderExportTestGIF();
+    settings.writeToFileAttributes.clear();
+    EXPECT_FALSE(GXRecorderExport::exportAsMovieToFile(file, *document, settings,
+                                                       std::make_shared<RecorderExportTestProgress>(0.5)));
+    QFile after(file);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+
+    // Bad settings: no file.
+    for (double fps : {0.0, -1.0, std::numeric_limits<double>::quiet_NaN()}) {
+        settings.fps = fps;
+        EXPECT_FALSE(GXRecorderExport::exportMovie(folder.filePath(QStringLiteral("bad.mp4")), *document, settings, nullptr));
+    }
+    settings.fps = 10;
+    settings.addImageAttributes = {{"AVVideoCodecKey", "avc1"}};
+    EXPECT_FALSE(GXRecorderExport::exportMovie(folder.filePath(QStringLiteral("bad.mp4")), *document, settings, nullptr))
+        << "video settings without a quality";
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("bad.mp4"))));
 }
 
 // The two actions and their menu items belong to an authoring build; the
