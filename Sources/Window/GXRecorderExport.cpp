@@ -69,10 +69,18 @@ QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
 
 int frameCountForDuration(double duration, double fps)
 {
-    const double frames = duration * fps;
-    if (!std::isfinite(frames) || frames < 1)
+    // Frames 0 to n at n = the rate times the length, rounded up, in single
+    // precision: the last frame shows the end.
+    const float n = std::ceil(float(duration) * float(fps));
+    if (!std::isfinite(n) || n < 1)
         return 1;
-    return int(std::min<double>(std::round(frames), maximumFrameCount));
+    return int(std::min<float>(n + 1, float(maximumFrameCount)));
+}
+
+double frameTime(int index, double duration, double fps)
+{
+    const float time = std::min(float(duration), float(index) / float(fps));
+    return std::isfinite(time) && time > 0 ? double(time) : 0.0;
 }
 
 bool exportAsMovieToFile(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
@@ -163,7 +171,7 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
     recorder->setupForExport(document);
     double previousTime = 0;
     for (int index = 0; index < frameCount; ++index) {
-        const double time = index / std::max(settings.fps, 1.0);
+        const double time = frameTime(index, settings.movieDuration, std::max(settings.fps, 1.0));
         GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
         previousTime = time;
         if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
@@ -290,7 +298,7 @@ bool exportMovie(const QString& file, GX3Document& document, const GXMovieExport
     recorder->setupForExport(document);
     double previousTime = 0;
     for (int index = 0; index < frameCount; ++index) {
-        const double time = index / settings.fps;
+        const double time = frameTime(index, settings.movieDuration, settings.fps);
         GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
         previousTime = time;
         if (Status added = writer.addFrame(renderFrame(document, settings)); !added)

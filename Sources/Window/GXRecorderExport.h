@@ -81,7 +81,11 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
 // cancel or a failure.
 bool exportMovie(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                  std::shared_ptr<IProgressCallback> progressCallback);
-// Duration × rate, rounded, at least one and at most maximumFrameCount.
+// Frames 0 to n, n the duration × rate rounded up in single precision: n + 1
+// frames, at least one and at most maximumFrameCount.
 int frameCountForDuration(double duration, double fps);
+// The animation time of frame `index`: index ÷ rate, at most the duration,
+// in single precision.
+double frameTime(int index, double duration, double fps);
 
 } // namespace GXRecorderExport

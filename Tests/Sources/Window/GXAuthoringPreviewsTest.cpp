@@ -192,14 +192,20 @@ TEST(GXRecorderExport, FrameCountIsDurationTimesRateWithinBounds)
     struct Case
     {
         double duration;
+        double fps;
         int frames;
     };
+    // Frames 0 to n: the last shows the end of the animation.
     const Case cases[] = {
-        {0, 1}, {0.01, 1}, {1, 25}, {2.5, 63}, {1e9, GXRecorderExport::maximumFrameCount},
-        {-3, 1}, {std::numeric_limits<double>::quiet_NaN(), 1}, {std::numeric_limits<double>::infinity(), 1},
+        {0, 25, 1}, {0.01, 25, 2}, {1, 25, 26}, {2, 25, 51}, {1.01, 24, 26}, {2.5, 25, 64},
+        {1e9, 25, GXRecorderExport::maximumFrameCount},
+        {-3, 25, 1}, {std::numeric_limits<double>::quiet_NaN(), 25, 1}, {std::numeric_limits<double>::infinity(), 25, 1},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(GXRecorderExport::frameCountForDuration(c.duration, 25), c.frames) << c.duration;
+        EXPECT_EQ(GXRecorderExport::frameCountForDuration(c.duration, c.fps), c.frames) << c.duration;
+    EXPECT_FLOAT_EQ(float(GXRecorderExport::frameTime(25, 1.01, 24)), 1.01f) << "the last at the end";
+    EXPECT_FLOAT_EQ(float(GXRecorderExport::frameTime(1, 2, 25)), 0.04f);
+    EXPECT_EQ(GXRecorderExport::frameTime(0, 2, 25), 0.0);
 }
 
 namespace {
@@ -271,7 +277,7 @@ TEST(GXRecorderExport, AGIFReplacesItsDestinationOnlyWhenComplete)
                                                     std::make_shared<RecorderExportTestProgress>()));
     EXPECT_TRUE(onlyTheDestination());
     QImageReader reader(file, "GIF");
-    EXPECT_EQ(reader.imageCount(), 10);
+    EXPECT_EQ(reader.imageCount(), 11);
     EXPECT_EQ(reader.loopCount(), -1) << "looping for ever";
     EXPECT_EQ(reader.read().size(), QSize(100, 50));
 
@@ -282,7 +288,7 @@ TEST(GXRecorderExport, AGIFReplacesItsDestinationOnlyWhenComplete)
     ASSERT_TRUE(GXRecorderExport::exportAnimatedGIF(file, *document, once, nullptr));
     QImageReader onceReader(file, "GIF");
     EXPECT_EQ(onceReader.loopCount(), 0);
-    EXPECT_EQ(onceReader.imageCount(), 10);
+    EXPECT_EQ(onceReader.imageCount(), 11);
 
     // A folder that is not there: nothing written, an answer of failure.
     document = recorderExportTestDocument();
@@ -354,7 +360,7 @@ TEST(GXRecorderExport, MoviesByFileTypeAndCodec)
         ASSERT_TRUE(GXRecorderExport::exportAsMovieToFile(file, *document, settings,
                                                           std::make_shared<RecorderExportTestProgress>()));
         const RecorderExportMovieInfo info = recorderExportReadMovie(file);
-        EXPECT_EQ(info.frames, 10);
+        EXPECT_EQ(info.frames, 11) << "frames 0 to 10";
         EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
         EXPECT_EQ(info.brand, QByteArray(c.brand));
     }
