@@ -91,6 +91,7 @@ void BM_ReadAnimationArchive(benchmark::State& state)
         benchmark::DoNotOptimize(read.frameCount());
     }
 }
-BENCHMARK(BM_ReadAnimationArchive)->Unit(benchmark::kMillisecond);
+// The frames are read side by side: the time is the wall clock's.
+BENCHMARK(BM_ReadAnimationArchive)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -68,7 +68,7 @@ class KeyedUnarchiverState
 {
 public:
     KeyedUnarchiverState(const QVariantList& objects, const QStringList& allowed, const KeyedUnarchiverLimits& limits)
-        : m_objects(objects), m_allowed(allowed.cbegin(), allowed.cend()), m_limits(limits)
+        : m_objects(objects), m_allowed(allowed), m_limits(limits)
     {
     }
 
@@ -188,7 +188,9 @@ private:
     }
 
     const QVariantList& m_objects;
-    QSet<QString> m_allowed;
+    // A short list, asked once per object: looked through, not hashed
+    // (a small archive would spend more on building a set than on decoding).
+    const QStringList& m_allowed;
     KeyedUnarchiverLimits m_limits;
     QHash<quint64, Decoded> m_decoded;
     QSet<quint64> m_inProgress;

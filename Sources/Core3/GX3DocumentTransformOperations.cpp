@@ -234,6 +234,8 @@ void GX3Document::setSplinesForLayer(std::shared_ptr<GXSplines> splines, GX3Laye
         if (target)
             setSplinesForLayer(old, target);
     });
+    m_recorder->recordObjectReplacement(layer, QStringLiteral("dataProvider2D.transformUnit.splines"), splines.get(),
+                                        old.get());
     unit->setSplines(std::move(splines));
 }
 
@@ -262,6 +264,8 @@ void GX3Document::setSplinesForLayerIndex(std::shared_ptr<GXSplines> splines, qs
     }
     std::shared_ptr<GXSplines> old = currentGrid(*unit);
     registerUndo([this, old, index] { setSplinesForLayerIndex(old, index); });
+    m_recorder->recordObjectReplacement(layer, QStringLiteral("dataProvider2D.transformUnit.splines"), splines.get(),
+                                        old.get());
     unit->setSplines(std::move(splines));
     validateView();
     m_undoManager->setActionName(tr("CHANGE_TRANSFORM"));

@@ -11,6 +11,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3DataSource.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3ImageDataSource.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PenDataSource.h"
@@ -364,6 +365,7 @@ void GX3Document::setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, G
         if (target)
             setDataSourceForLayer(old, target);
     });
+    m_recorder->recordObjectReplacement(layer, QStringLiteral("dataSource"), source.get(), old.get());
     // The layer hands the source on to its providers.
     layer->setDataSource(std::move(source));
 }
@@ -447,9 +449,17 @@ void GX3Document::placeUnitsInStyles(const QList<QPointer<QObject>>& styles,
         replaced.append(styles[i] && units.value(i) ? unitOfStyle(styles[i], units[i]->name()) : nullptr);
     registerUndo([this] { validateView(); });
     registerUndo([this, styles, replaced] { placeUnitsInStyles(styles, replaced); });
-    for (qsizetype i = styles.size() - 1; i >= 0; --i)
-        if (styles[i] && units.value(i))
-            placeUnitInStyle(styles[i], units[i]);
+    for (qsizetype i = styles.size() - 1; i >= 0; --i) {
+        if (!styles[i] || !units.value(i))
+            continue;
+        // A gradient fill is animated as a whole.
+        auto* style2D = qobject_cast<GX3StyleUnit2D*>(styles[i].data());
+        if (style2D && units[i]->name() == GX3GradientUnit::unitName && style2D->layer()
+            && style2D->layer()->styleUnit2D() == style2D)
+            m_recorder->recordObjectReplacement(style2D->layer(), QStringLiteral("styleUnit2D.gradientUnit"),
+                                                units[i].get(), replaced.value(i).get());
+        placeUnitInStyle(styles[i], units[i]);
+    }
 }
 
 void GX3Document::setUnitForLayers(const GX3Unit* unit, const QList<GX3Layer*>& layers)

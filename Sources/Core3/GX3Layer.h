@@ -227,6 +227,9 @@ public:
     // The content source when it is text, else null.
     GX3DataSource* textDataSource() const;
     void setTextDataSource(std::shared_ptr<GX3DataSource> source) { setDataSource(std::move(source)); }
+    // A content source made from its archive (the "data source" dictionary
+    // of a layer archive of the current format); null when it does not read.
+    static std::shared_ptr<GX3DataSource> dataSourceFromArchive(const QVariantMap& sourceDictionary);
     // The content source's change notification: drops the preview images.
     void dataSourceChanged(const Notification& notification);
 

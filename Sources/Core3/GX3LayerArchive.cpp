@@ -657,6 +657,16 @@ std::unique_ptr<GX3Layer> GX3Layer::initWithData(const QByteArray& data)
     return layer;
 }
 
+std::shared_ptr<GX3DataSource> GX3Layer::dataSourceFromArchive(const QVariantMap& sourceDictionary)
+{
+    SourceResult made = sourceFromArchive(sourceDictionary, {});
+    if (!made) {
+        qCWarning(lcLayer).noquote() << made.error();
+        return nullptr;
+    }
+    return *made;
+}
+
 bool GX3Layer::loadFromFile(const QString& path, GX3Layer* layer)
 {
     if (!layer)

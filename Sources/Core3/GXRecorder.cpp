@@ -4,14 +4,22 @@
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXSplines.h"
+#include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
 #include <QSet>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
+#include <vector>
 
 namespace {
 
@@ -38,6 +46,49 @@ QSizeF recorderOutlineSizeOfText(const QVariant& value)
         return {};
     const std::optional<BezierPath> united = outlines->unionPath();
     return united ? united->bounds().size() : QSizeF();
+}
+
+// A recorded object (spline grid, content source, gradient fill) goes back
+// into its holder as a new object made from its archive: the holder is what
+// the key path names without its last key (the layer itself for a path of
+// one key).
+Status recorderApplyArchivedObject(GX3Layer& layer, const QString& keyPath, const GXRecorderArchivedObject& object)
+{
+    QObject* holder = &layer;
+    const qsizetype dot = keyPath.lastIndexOf(QLatin1Char('.'));
+    if (dot >= 0) {
+        const Result<QVariant> read = KeyValue::valueForKeyPath(&layer, keyPath.left(dot));
+        holder = read ? KeyValue::objectFromValue(*read) : nullptr;
+    }
+    switch (object.kind) {
+    case GXRecorderArchivedObject::Kind::Splines:
+        if (auto* unit = qobject_cast<GX3TransformUnit2D*>(holder)) {
+            auto grid = std::make_shared<GXSplines>();
+            if (!grid->loadData(object.archive))
+                return Status::failure(QStringLiteral("the spline grid does not read"));
+            unit->setSplines(std::move(grid));
+            return success();
+        }
+        break;
+    case GXRecorderArchivedObject::Kind::DataSource:
+        if (auto* target = qobject_cast<GX3Layer*>(holder)) {
+            std::shared_ptr<GX3DataSource> source = GX3Layer::dataSourceFromArchive(object.archive);
+            if (!source)
+                return Status::failure(QStringLiteral("the content source does not read"));
+            target->setDataSource(std::move(source));
+            return success();
+        }
+        break;
+    case GXRecorderArchivedObject::Kind::GradientUnit:
+        if (auto* style = qobject_cast<GX3StyleUnit2D*>(holder)) {
+            auto unit = std::make_shared<GX3GradientUnit>();
+            unit->setProperties(object.archive);
+            style->setGradientUnit(std::move(unit));
+            return success();
+        }
+        break;
+    }
+    return Status::failure(QStringLiteral("nothing at the key path holds such an object"));
 }
 
 } // namespace
@@ -181,6 +232,15 @@ void GXRecorder::addSampleForTarget(const QString& target, const QString& keyPat
     addToFollowingFrame(nextFrameTo(m_currentFrame), sample, old);
 }
 
+void GXRecorder::recordObjectReplacement(GX3Layer* layer, const QString& keyPath, QObject* replacement,
+                                         QObject* replaced)
+{
+    if (!m_isRecording || !layer || !replacement)
+        return;
+    addSampleForTarget(layer, keyPath, QVariant::fromValue(replacement),
+                       replaced ? QVariant::fromValue(replaced) : QVariant());
+}
+
 void GXRecorder::addToFollowingFrame(const FramePtr& frame, const GXRecorderSamplePtr& sample, const QVariant& oldValue)
 {
     if (!frame || frame == m_currentFrame)
@@ -224,9 +284,12 @@ void GXRecorder::applySamples(GX3Document& document, const QList<GXRecorderSampl
         if (!layer)
             continue;
         const QVariant value = sample->value();
-        if (value.metaType() == QMetaType::fromType<GXRecorderArchivedObject>() || !value.isValid())
+        if (!value.isValid())
             continue;
-        const Status written = KeyValue::setValueForKeyPath(layer, sample->keyPath(), value);
+        const Status written = value.metaType() == QMetaType::fromType<GXRecorderArchivedObject>()
+                                   ? recorderApplyArchivedObject(*layer, sample->keyPath(),
+                                                                 value.value<GXRecorderArchivedObject>())
+                                   : KeyValue::setValueForKeyPath(layer, sample->keyPath(), value);
         if (!written) {
             qCDebug(lcAnimation).noquote() << QStringLiteral("A sample of \"%1\" was not applied: %2")
                                                   .arg(sample->keyPath(), written.error());
@@ -324,24 +387,50 @@ void GXRecorder::deserialize(const QVariantMap& archive)
     if (stored.size() > kMaxFrames)
         qCWarning(lcAnimation) << "An animation holds" << stored.size() << "key frames; the first" << kMaxFrames
                                << "are read";
+    // The key frames in order, then the starting state.
+    QList<QVariantMap> dictionaries;
     for (const QVariant& entry : stored) {
-        if (m_frames.size() >= kMaxFrames)
+        if (dictionaries.size() >= kMaxFrames)
             break;
         if (entry.typeId() != QMetaType::QVariantMap) {
             qCWarning(lcAnimation) << "A key frame that is no dictionary was left out";
             continue;
         }
-        m_frames.append(std::make_shared<GXRecorderFrame>(GXRecorderFrame::fromDictionary(entry.toMap())));
+        dictionaries.append(entry.toMap());
     }
-    if (archive.value(kRecorderZeroFrame).typeId() == QMetaType::QVariantMap) {
-        m_zeroFrame = std::make_shared<GXRecorderFrame>(
-            GXRecorderFrame::fromDictionary(archive.value(kRecorderZeroFrame).toMap()));
+    const bool hasZeroFrame = archive.value(kRecorderZeroFrame).typeId() == QMetaType::QVariantMap;
+    if (hasZeroFrame)
+        dictionaries.append(archive.value(kRecorderZeroFrame).toMap());
+
+    // Each frame's samples are an archive of their own: the frames are read
+    // side by side. The font manager a text's repair asks is made here, on
+    // this thread, and the sample coder registered, before any reader runs.
+    GXFontManager::sharedFontManager();
+    GXRecorderSample::registerArchiveCoder();
+    std::vector<FramePtr> read(size_t(dictionaries.size()));
+    std::vector<int> indexes(read.size());
+    std::iota(indexes.begin(), indexes.end(), 0);
+    QtConcurrent::blockingMap(indexes, [&read, &dictionaries](int index) {
+        read[size_t(index)] = std::make_shared<GXRecorderFrame>(GXRecorderFrame::fromDictionary(dictionaries[index]));
+    });
+    // Stamped again in the stored order, frame after frame, as a reading
+    // one after the other would have stamped them.
+    for (const FramePtr& frame : read)
+        for (const GXRecorderSamplePtr& sample : frame->samples())
+            sample->setTimestamp(GXRecorderSample::currentTime());
+
+    if (hasZeroFrame) {
+        m_zeroFrame = read.back();
+        read.pop_back();
     } else {
         m_zeroFrame = std::make_shared<GXRecorderFrame>();
         m_zeroFrame->setTime(0);
         m_zeroFrame->setTimePhysic(0);
         m_zeroFrame->setAmount(0);
     }
+    m_frames.reserve(qsizetype(read.size()));
+    for (FramePtr& frame : read)
+        m_frames.append(std::move(frame));
     m_closed = archive.value(kRecorderClosed).toBool() && !m_frames.isEmpty();
     if (m_closed) {
         m_frames.removeLast();

@@ -81,6 +81,10 @@ public:
     void addSampleForTarget(const QString& target, const QString& keyPath, const QVariant& value,
                             const QVariant& oldValue);
     void addSampleForTarget(GX3Layer* layer, const QString& keyPath, const QVariant& value, const QVariant& oldValue);
+    // While recording, records that the document is about to replace an
+    // object a layer holds (a spline grid, content source or gradient fill)
+    // by another; the sample keeps the object's archive. Nothing otherwise.
+    void recordObjectReplacement(GX3Layer* layer, const QString& keyPath, QObject* replacement, QObject* replaced);
     // A change made while not recording: a new text rescales the recorded
     // sizes of its layer.
     void notifyChangesInTarget(GX3Layer* layer, const QString& keyPath, const QVariant& value,

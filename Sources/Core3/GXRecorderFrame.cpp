@@ -229,8 +229,10 @@ GXRecorderFrame GXRecorderFrame::fromDictionary(const QVariantMap& dictionary)
             ++dropped;
             return;
         }
-        // Made again, so that the stored order becomes the recording order.
-        frame.insertSample(GXRecorderSample::sampleForTarget(sample->target(), sample->keyPath(), sample->value()));
+        // Stamped again, so that the stored order becomes the recording
+        // order. The decoded sample is this frame's own.
+        sample->setTimestamp(GXRecorderSample::currentTime());
+        frame.insertSample(sample);
     };
     if (read->typeId() == QMetaType::QVariantList) {
         for (const QVariant& entry : read->toList())

@@ -11,6 +11,7 @@
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GXSplines.h"
 #include "Sources/Environment/GXFontManager.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXDot.h"
 #include "Sources/Foundation/GXPosition.h"
 #include "Sources/Foundation/ValueAdditions.h"
@@ -19,13 +20,16 @@
 #include <OgreVector.h>
 
 #include <QColor>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFontDatabase>
 #include <QMutex>
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <mutex>
 
@@ -119,6 +123,24 @@ Ogre::Quaternion sampleOrientationFromDirection(const Ogre::Vector3& d)
     return orientation;
 }
 
+// Red, green, blue and alpha of a colour in device RGB. Device RGB is the
+// sRGB space here (see ColorAdditions): a colour of another model (HSV, HSL,
+// CMYK) is converted to it, and components outside 0 to 1 are kept as they
+// are.
+std::array<float, 4> sampleDeviceRgb(const QColor& colour)
+{
+    const QColor rgb = colour.spec() == QColor::ExtendedRgb ? colour : colour.toRgb();
+    return {rgb.redF(), rgb.greenF(), rgb.blueF(), rgb.alphaF()};
+}
+
+// The colour of device RGB components in the sRGB space: the same
+// components, since the two spaces are one here. A spring's overshoot past
+// 0 or 1 stays (an extended sRGB colour).
+QColor sampleSrgbFromDeviceRgb(const std::array<float, 4>& components)
+{
+    return QColor::fromRgbF(components[0], components[1], components[2], components[3]);
+}
+
 double sampleBlend(double s, double e, double k)
 {
     return s + (e - s) * k;
@@ -162,11 +184,24 @@ AttributedString sampleRepairedFonts(const AttributedString& text, const QVarian
             replacement = manager->googleFont(stored);
         if (!replacement)
             continue;
-        QFont sized = *replacement;
-        if (font.pointSizeF() > 0)
-            sized.setPointSizeF(font.pointSizeF());
+        const double pointSize = font.pointSizeF() > 0 ? font.pointSizeF() : replacement->pointSizeF();
+        std::optional<QFont> sized = manager->convertFontToSize(*replacement, pointSize);
+        if (!QFontDatabase::hasFamily(sized->family())) {
+            // The registered face is gone from the font database: the
+            // document font's file in the container's fonts folder again.
+            sized.reset();
+            const QString file = manager->pathToDocumentFont(stored);
+            if (!file.isEmpty()) {
+                Result<QFont> loaded =
+                    GXFontManager::fontFromPath(QDir(GXWorkspace::getSandboxFontsPath()).filePath(file), pointSize);
+                if (loaded)
+                    sized = *loaded;
+            }
+        }
+        if (!sized)
+            continue;
         QVariantMap attributes = run.attributes;
-        attributes.insert(AttributedString::fontAttributeName, QVariant::fromValue(sized));
+        attributes.insert(AttributedString::fontAttributeName, QVariant::fromValue(*sized));
         repaired.setAttributes(attributes, run.start, run.length);
         changed = true;
     }
@@ -231,7 +266,7 @@ Result<QVariant> decodeRecorderSample(ArchiveDecoder& decoder)
         return sampleDropped(!target ? target.error() : keyPath.error());
     if (target->isEmpty() || keyPath->isEmpty())
         return sampleDropped(QStringLiteral("no layer or key path"));
-    const QStringList plist = KeyedUnarchiver::propertyListClasses();
+    static const QStringList plist = KeyedUnarchiver::propertyListClasses();
     QVariant value;
     if (decoder.containsValueForKey(kSampleValue)) {
         Result<QByteArray> data = decoder.decodeBytes(kSampleValue);
@@ -261,7 +296,7 @@ Result<QVariant> decodeRecorderSample(ArchiveDecoder& decoder)
         if (!archive)
             return sampleDropped(archive.error());
         if (archive->typeId() != QMetaType::QVariantMap)
-            return sampleDropped(QStringLiteral("\"%1\" sampleHolds no dictionary").arg(key));
+            return sampleDropped(QStringLiteral("\"%1\" holds no dictionary").arg(key));
         object.archive = archive->toMap();
         value = QVariant::fromValue(object);
     } else if (decoder.containsValueForKey(kSampleValue3DState)) {
@@ -286,7 +321,7 @@ Result<QVariant> decodeRecorderSample(ArchiveDecoder& decoder)
         }
     }
     if (value.isValid() && !GXRecorderSample::isRecordableValue(value))
-        return sampleDropped(QStringLiteral("\"%1\" sampleHolds a value of an unknown kind or not a sampleFinite number").arg(*keyPath));
+        return sampleDropped(QStringLiteral("\"%1\" holds a value of an unknown kind or a number that is not finite").arg(*keyPath));
     return QVariant::fromValue(GXRecorderSample::sampleForTarget(*target, *keyPath, value));
 }
 
@@ -422,13 +457,13 @@ GXRecorderSamplePtr GXRecorderSample::liniarFilterTo(const GXRecorderSamplePtr& 
     if (s.typeId() == QMetaType::QColor) {
         if (e.typeId() != QMetaType::QColor)
             return sampleSwitched(startSample, endSample, k);
-        const QColor a = s.value<QColor>().toRgb();
-        const QColor b = e.value<QColor>().toRgb();
+        const std::array<float, 4> a = sampleDeviceRgb(s.value<QColor>());
+        const std::array<float, 4> b = sampleDeviceRgb(e.value<QColor>());
         const float kf = float(k);
-        const auto mix = [kf](float x, float y) { return x + (y - x) * kf; };
-        const QColor result = QColor::fromRgbF(mix(a.redF(), b.redF()), mix(a.greenF(), b.greenF()),
-                                               mix(a.blueF(), b.blueF()), mix(a.alphaF(), b.alphaF()));
-        return sampleLike(start, result);
+        std::array<float, 4> mixed{};
+        for (size_t i = 0; i < mixed.size(); ++i)
+            mixed[i] = a[i] + (b[i] - a[i]) * kf;
+        return sampleLike(start, sampleSrgbFromDeviceRgb(mixed));
     }
 
     // 5. Handles.
@@ -500,18 +535,21 @@ QVariant GXRecorderSample::recordableValue(const QVariant& value)
 
 QStringList GXRecorderSample::valueClasses()
 {
-    QStringList classes{QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
-                        QStringLiteral("NSValue"), QStringLiteral("NSColor"), QStringLiteral("GXPosition"),
-                        QStringLiteral("GXDot")};
-    classes += Core3ArchiveCoders::attributedStringClasses();
-    classes.removeDuplicates();
+    // Asked once per sample when an animation is read: made once.
+    static const QStringList classes = [] {
+        QStringList made{QStringLiteral("NSNumber"), QStringLiteral("NSString"), QStringLiteral("NSMutableString"),
+                         QStringLiteral("NSValue"),  QStringLiteral("NSColor"),  QStringLiteral("GXPosition"),
+                         QStringLiteral("GXDot")};
+        made += Core3ArchiveCoders::attributedStringClasses();
+        made.removeDuplicates();
+        return made;
+    }();
     return classes;
 }
 
 QStringList GXRecorderSample::archiveClasses()
 {
-    QStringList classes = KeyedUnarchiver::propertyListClasses();
-    classes << QStringLiteral("GXRecorderSample");
+    static const QStringList classes = KeyedUnarchiver::propertyListClasses() << QStringLiteral("GXRecorderSample");
     return classes;
 }
 

@@ -1,20 +1,26 @@
 #include "Sources/Window/GXRecorderExport.h"
 
-#include "Platform/Graphics/GIFWriter.h"
+#include "Platform/Media/AnimatedGIFWriter.h"
+#include "Platform/Media/MovieWriter.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXRecorder.h"
 #include "Sources/Window/GXExportProgress.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
-#include <QSaveFile>
+#include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 Q_LOGGING_CATEGORY(lcRecorderExport, "glyphex.window.recorderexport")
 
@@ -63,10 +69,18 @@ QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
 
 int frameCountForDuration(double duration, double fps)
 {
-    const double frames = duration * fps;
-    if (!std::isfinite(frames) || frames < 1)
+    // Frames 0 to n at n = the rate times the length, rounded up, in single
+    // precision: the last frame shows the end.
+    const float n = std::ceil(float(duration) * float(fps));
+    if (!std::isfinite(n) || n < 1)
         return 1;
-    return int(std::min<double>(std::round(frames), maximumFrameCount));
+    return int(std::min<float>(n + 1, float(maximumFrameCount)));
+}
+
+double frameTime(int index, double duration, double fps)
+{
+    const float time = std::min(float(duration), float(index) / float(fps));
+    return std::isfinite(time) && time > 0 ? double(time) : 0.0;
 }
 
 bool exportAsMovieToFile(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
@@ -79,7 +93,9 @@ bool exportAsMovieToFile(const QString& file, GX3Document& document, const GXMov
     }
     if (exporter)
         return exporter(file, document, settings, std::move(progressCallback));
-    return exportAnimatedGIF(file, document, settings, std::move(progressCallback));
+    if (settings.writeToFileAttributes.value(key_AVFileType).toString() == fileTypeGIF)
+        return exportAnimatedGIF(file, document, settings, std::move(progressCallback));
+    return exportMovie(file, document, settings, std::move(progressCallback));
 }
 
 void setExporter(Exporter exporter)
@@ -106,50 +122,209 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         completed();
         return false;
     }
+    if (settings.width < 1 || settings.height < 1 || settings.width > AnimatedGIFWriter::kMaxSide
+        || settings.height > AnimatedGIFWriter::kMaxSide) {
+        qCWarning(lcRecorderExport) << "Movie export: a size of" << settings.width << "×" << settings.height
+                                    << "pixels cannot be written";
+        completed();
+        return false;
+    }
     const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
     const int delay = std::clamp(int(std::lround(100.0 / std::max(settings.fps, 1.0))), 1, 65535);
-    GIFWriter::Animation animation(QSize(settings.width, settings.height), settings.loopVideo);
+
+    // The GIF goes to a file of its own beside the destination, which
+    // replaces the destination only once it is complete; a preview without
+    // destination is written to memory.
+    QByteArray memory;
+    QBuffer preview(&memory);
+    std::unique_ptr<QTemporaryFile> temporary;
+    QIODevice* device = &preview;
+    if (file.isEmpty()) {
+        preview.open(QIODevice::WriteOnly);
+    } else {
+        const QFileInfo destination(file);
+        temporary = std::make_unique<QTemporaryFile>(destination.absoluteDir().filePath(
+            QStringLiteral(".%1.XXXXXX.part").arg(destination.fileName())));
+        if (!temporary->open()) {
+            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: no file can be written beside \"%1\": %2")
+                                                         .arg(file, temporary->errorString());
+            completed();
+            return false;
+        }
+        device = temporary.get();
+    }
+    const auto failed = [&](const QString& why) {
+        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(why);
+        completed();
+        return false;
+    };
+    AnimatedGIFWriter writer;
+    AnimatedGIFWriter::Settings gif;
+    gif.delayCentiseconds = delay;
+    gif.loops = settings.loopVideo;
+    gif.transparent = settings.transparentBackground;
+    if (Status opened = writer.open(device, QSize(settings.width, settings.height), gif); !opened)
+        return failed(opened.error());
     // The document's animation plays from its starting state, one frame
     // time after another.
     GXRecorder* recorder = document.recorder();
     recorder->setupForExport(document);
     double previousTime = 0;
     for (int index = 0; index < frameCount; ++index) {
-        const double time = index / std::max(settings.fps, 1.0);
+        const double time = frameTime(index, settings.movieDuration, std::max(settings.fps, 1.0));
         GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
         previousTime = time;
-        if (Status added = animation.addFrame(renderFrame(document, settings), delay); !added) {
-            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(added.error());
-            completed();
-            return false;
-        }
+        if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
+            return failed(added.error());
         if (cancelled(double(index + 1) / frameCount)) {
             completed();
             return false;
         }
     }
-    Result<QByteArray> data = animation.finish();
-    if (!data) {
-        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(data.error());
-        completed();
-        return false;
-    }
+    if (Status finished = writer.finish(); !finished)
+        return failed(finished.error());
     if (cancelled(1.0)) {
         completed();
         return false;
     }
-    if (!file.isEmpty()) {
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(*data) != data->size() || !out.commit()) {
-            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: \"%1\" could not be written: %2")
-                                                         .arg(file, out.errorString());
+    if (temporary) {
+        // One rename over the destination; when it fails the old file stays
+        // and the temporary one goes with its object.
+        temporary->close();
+        // The permissions of a file saved the ordinary way, not a
+        // temporary file's.
+        temporary->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                  | QFileDevice::ReadOther);
+        std::error_code error;
+        std::filesystem::rename(QFile::encodeName(temporary->fileName()).toStdString(),
+                                QFile::encodeName(file).toStdString(), error);
+        if (error)
+            return failed(QStringLiteral("\"%1\" could not be written: %2")
+                              .arg(file, QString::fromLocal8Bit(error.message().c_str())));
+        temporary->setAutoRemove(false);
+    }
+    completed();
+    if (file.isEmpty() && progressCallback)
+        onMainThread([progressCallback, bytes = memory] { progressCallback->previewAnimationDataUpdated(bytes); });
+    return true;
+}
+
+namespace {
+
+// What the movie writer is asked for, from the export's settings; nothing
+// for a codec it does not write or video settings without a quality.
+std::optional<MovieWriter::Settings> movieWriterSettings(const QString& file, const GXMovieExportSettings& settings)
+{
+    MovieWriter::Settings movie;
+    const QVariantMap video = settings.addImageAttributes;
+    const QString codec = video.isEmpty() ? QStringLiteral("avc1") : video.value(key_AVVideoCodecKey).toString();
+    if (codec == QLatin1String("avc1"))
+        movie.codec = MovieWriter::Codec::H264;
+    else if (codec == QLatin1String("hvc1"))
+        movie.codec = MovieWriter::Codec::HEVC;
+    else if (codec == codecProRes4444)
+        movie.codec = MovieWriter::Codec::ProRes4444;
+    else
+        return std::nullopt;
+    if (!video.isEmpty() && !video.contains(key_AVVideoQualityKey))
+        return std::nullopt;
+    const double quality = video.isEmpty() ? settings.quality : video.value(key_AVVideoQualityKey).toDouble();
+    const QString type = settings.writeToFileAttributes.value(key_AVFileType).toString();
+    const bool preset = settings.writeToFileAttributes.contains(key_AVAssetExportPreset);
+    if (preset) {
+        // The fixed-size M4V presets: Motion JPEG at quality 0.9, which
+        // the M4V muxer does not take: a QuickTime movie.
+        movie.codec = MovieWriter::Codec::MotionJPEG;
+        movie.jpegQuality = 0.9;
+        movie.container = QStringLiteral("mov");
+    } else if (type == fileTypeMPEG4) {
+        movie.container = QStringLiteral("mp4");
+    } else if (type == fileTypeM4V) {
+        movie.container = QStringLiteral("ipod");
+    } else if (type == fileTypeQuickTime) {
+        movie.container = QStringLiteral("mov");
+    } else {
+        movie.container = QFileInfo(file).suffix().compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0
+                              ? QStringLiteral("mp4")
+                              : QStringLiteral("mov");
+    }
+    movie.framesPerSecond = settings.fps;
+    movie.size = QSize(settings.width, settings.height);
+    if (!preset && !settings.transparentBackground)
+        movie.bitRate = MovieWriter::bitRateFor(quality, MovieWriter::outputSize(movie.codec, movie.size), settings.fps);
+    return movie;
+}
+
+} // namespace
+
+bool exportMovie(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
+                 std::shared_ptr<IProgressCallback> progressCallback)
+{
+    const auto completed = [&] {
+        if (progressCallback)
+            onMainThread([progressCallback] { progressCallback->progressCompleted(); });
+    };
+    const auto failed = [&](const QString& why) {
+        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie Export Failed: %1").arg(why);
+        completed();
+        return false;
+    };
+    const auto cancelled = [&](double progress) {
+        return progressCallback && progressCallback->shouldCancelForProgressIndication(progress);
+    };
+    if (file.isEmpty())
+        return failed(QStringLiteral("a movie needs a file"));
+    const std::optional<MovieWriter::Settings> movie = movieWriterSettings(file, settings);
+    if (!movie)
+        return failed(QStringLiteral("the video settings name no codec this system writes, or no quality"));
+    if (cancelled(0)) {
+        completed();
+        return false;
+    }
+    // Written beside the destination, which it replaces in one rename when
+    // complete.
+    const QFileInfo destination(file);
+    QTemporaryFile temporary(destination.absoluteDir().filePath(
+        QStringLiteral(".%1.XXXXXX.%2").arg(destination.completeBaseName(), destination.suffix())));
+    if (!temporary.open())
+        return failed(QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary.errorString()));
+    temporary.close();
+    MovieWriter writer;
+    if (Status opened = writer.open(temporary.fileName(), *movie); !opened)
+        return failed(opened.error());
+
+    const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
+    GXRecorder* recorder = document.recorder();
+    recorder->setupForExport(document);
+    double previousTime = 0;
+    for (int index = 0; index < frameCount; ++index) {
+        const double time = frameTime(index, settings.movieDuration, settings.fps);
+        GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
+        previousTime = time;
+        if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
+            return failed(added.error());
+        if (cancelled(double(index + 1) / frameCount)) {
+            writer.cancel();
             completed();
             return false;
         }
     }
+    if (Status finished = writer.finish(); !finished)
+        return failed(finished.error());
+    if (cancelled(1.0)) {
+        completed();
+        return false;
+    }
+    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(), QFile::encodeName(file).toStdString(),
+                            error);
+    if (error)
+        return failed(QStringLiteral("\"%1\" could not be written: %2")
+                          .arg(file, QString::fromLocal8Bit(error.message().c_str())));
+    temporary.setAutoRemove(false);
     completed();
-    if (file.isEmpty() && progressCallback)
-        onMainThread([progressCallback, bytes = *data] { progressCallback->previewAnimationDataUpdated(bytes); });
     return true;
 }
 

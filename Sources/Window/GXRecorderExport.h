@@ -38,12 +38,26 @@ struct GXMovieExportSettings
 //
 // What is built in is an animated GIF of the document's animation played
 // frame by frame (the recorder's samples applied to the document it is
-// given, which should be a private copy); the movie writer installs the full
-// exporter with setExporter.
+// given, which should be a private copy), written to a temporary file in the
+// destination's folder that replaces the destination in one rename once it
+// is complete: a failed or cancelled export leaves the earlier file as it
+// was. Any other file type is a movie (exportMovie). setExporter replaces
+// both.
 namespace GXRecorderExport {
 
 inline const QString key_AVFileType = QStringLiteral("AVFileType");
 inline const QString fileTypeGIF = QStringLiteral("GIF");
+// The other kinds of file: a QuickTime movie, MPEG-4, M4V.
+inline const QString fileTypeQuickTime = QStringLiteral("com.apple.quicktime-movie");
+inline const QString fileTypeMPEG4 = QStringLiteral("public.mpeg-4");
+inline const QString fileTypeM4V = QStringLiteral("com.apple.m4v-video");
+// Present for the fixed-size M4V presets.
+inline const QString key_AVAssetExportPreset = QStringLiteral("AVAssetExportPreset");
+// The video settings: the codec ("avc1" H.264, "hvc1" HEVC, "ap4h" ProRes
+// 4444) and the quality, 0 to 1.
+inline const QString key_AVVideoCodecKey = QStringLiteral("AVVideoCodecKey");
+inline const QString key_AVVideoQualityKey = QStringLiteral("AVVideoQualityKey");
+inline const QString codecProRes4444 = QStringLiteral("ap4h");
 // One minute at 25 frames per second: a bound on what an archive's duration
 // can make a preview render.
 constexpr int maximumFrameCount = 1500;
@@ -60,7 +74,18 @@ void setExporter(Exporter exporter);
 // The built-in exporter.
 bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                        std::shared_ptr<IProgressCallback> progressCallback);
-// Duration × rate, rounded, at least one and at most maximumFrameCount.
+// A movie (any file type but GIF): H.264 unless the video settings name
+// another codec, at the bit rate the quality gives, in the container the
+// file type or the file's extension names; written beside `file` and put in
+// its place in one rename when complete. False, with `file` as it was, on a
+// cancel or a failure.
+bool exportMovie(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
+                 std::shared_ptr<IProgressCallback> progressCallback);
+// Frames 0 to n, n the duration × rate rounded up in single precision: n + 1
+// frames, at least one and at most maximumFrameCount.
 int frameCountForDuration(double duration, double fps);
+// The animation time of frame `index`: index ÷ rate, at most the duration,
+// in single precision.
+double frameTime(int index, double duration, double fps);
 
 } // namespace GXRecorderExport

@@ -3,9 +3,15 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXSplines.h"
+#include "Sources/Core3/GXTransformConverter.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXDot.h"
 #include "Sources/Foundation/GXPosition.h"
@@ -408,6 +414,38 @@ TEST(GXRecorderArchiveTest, HostileArchivesLoseOnlyWhatIsDamaged)
     }
 }
 
+TEST(GXRecorderArchiveTest, FramesReadSideBySideKeepTheRecordedOrder)
+{
+    GXRecorder recorder;
+    recorder.addKeypoint(1.0);
+    constexpr int kOrderFrames = 6;
+    constexpr int kOrderSamples = 40;
+    for (int frame = 0; frame <= kOrderFrames; ++frame) {
+        if (frame > 0)
+            recorder.addKeypoint(1.0);
+        GXRecorderFrame& target = frame == 0 ? *recorder.zeroFrame() : *recorder.frames().last();
+        // Recorded in reverse order of their key paths.
+        for (int i = kOrderSamples - 1; i >= 0; --i)
+            target.insertSample(recSample(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')), double(frame * 100 + i)));
+    }
+    GXRecorder read;
+    read.deserialize(recorder.serialize());
+    ASSERT_EQ(read.frameCount(), kOrderFrames);
+    QList<std::shared_ptr<GXRecorderFrame>> inOrder = read.frames();
+    inOrder.append(read.zeroFrame());
+    double previousLast = -1;
+    for (const auto& frame : inOrder) {
+        const QList<GXRecorderSamplePtr> samples = frame->samples();
+        ASSERT_EQ(samples.size(), kOrderSamples);
+        EXPECT_EQ(samples.first()->keyPath(), QStringLiteral("p%1").arg(kOrderSamples - 1));
+        EXPECT_EQ(samples.last()->keyPath(), QStringLiteral("p00"));
+        // A later frame's samples come after an earlier frame's, as when
+        // they were read one frame after the other.
+        EXPECT_GT(samples.first()->timestamp(), previousLast);
+        previousLast = samples.last()->timestamp();
+    }
+}
+
 TEST(GXRecorderArchiveTest, ASampleThatDoesNotDecodeIsDropped)
 {
     GXRecorderSample::registerArchiveCoder();
@@ -520,4 +558,77 @@ TEST(GXRecorderDocumentTest, ATextChangeRescalesRecordedSizesOnce)
     EXPECT_NEAR(recorder.zeroFrame()->sampleByKey(key)->value().toSizeF().width(), 100 * rate, 1e-6)
         << "the starting state, also the loop frame, is scaled once";
     EXPECT_NEAR(recorder.frames()[0]->sampleByKey(key)->value().toSizeF().width(), 200 * rate, 1e-6);
+}
+
+TEST(GXRecorderDocumentTest, GridsContentSourcesAndGradientFillsArePlayedBack)
+{
+    GX3Document document;
+    std::shared_ptr<GX3Layer> shared = core3test::rectangleLayer(QRectF(0, 0, 100, 50));
+    GX3Layer* layer = shared.get();
+    document.addLayer(shared);
+    ASSERT_TRUE(layer->transformUnit2D() && layer->styleUnit2D() && layer->dataSource());
+    struct State
+    {
+        QVariantMap grid, source, gradient;
+        bool operator==(const State&) const = default;
+    };
+    const auto stateOf = [](GX3Layer& of) {
+        GXSplines* grid = of.transformUnit2D()->splines();
+        return State{grid ? grid->saveData() : QVariantMap(), of.dataSource()->serialize(),
+                     of.styleUnit2D()->gradientUnit()->serialize()};
+    };
+    const State before = stateOf(*layer);
+
+    document.addTimelinePoint(1.0);
+    document.addTimelinePoint(1.0);
+    const qint32 frameKind = GXTransformConverter::KindFrame;
+    document.setTransformTypeWithSplineForLayer(frameKind, GXSplines::splinesWithTransform(frameKind, layer->size(), 0),
+                                                layer);
+    document.setDataSourceForLayer(core3test::pathSource(BezierPath::bezierPathWithOvalInRect(QRectF(0, 0, 80, 40))),
+                                   layer);
+    GX3GradientUnit gradient;
+    gradient.setColor(QColor(Qt::blue));
+    gradient.setAngle(30);
+    document.setUnitForLayers(&gradient, {layer});
+    const State after = stateOf(*layer);
+    ASSERT_FALSE(after.grid.isEmpty());
+    ASSERT_NE(after.source, before.source);
+    ASSERT_NE(after.gradient, before.gradient);
+
+    document.goToTimelinePointIndex(0);
+    EXPECT_TRUE(stateOf(*layer) == before) << "the starting state takes the first objects back";
+    document.goToTimelinePointIndex(1);
+    EXPECT_TRUE(stateOf(*layer) == after);
+    // Half way the objects are switched, not blended: still the first ones.
+    GXRecorder::applySamples(document, document.recorder()->samplesForTime(0.5, 0));
+    EXPECT_EQ(stateOf(*layer).gradient, before.gradient);
+    EXPECT_EQ(stateOf(*layer).source, before.source);
+
+    // The same after the document is written and read back.
+    GX3Document read;
+    ASSERT_TRUE(read.loadDocumentData(PropertyList::read(document.documentData())->toMap()));
+    GX3Layer& readLayer = *read.layerAtIndex(0);
+    read.goToTimelinePointIndex(1);
+    EXPECT_TRUE(stateOf(readLayer) == after);
+    read.goToTimelinePointIndex(0);
+    EXPECT_TRUE(stateOf(readLayer) == before);
+}
+
+TEST(GXRecorderSampleTest, ColoursOfOtherModelsAreBlendedAsDeviceRgb)
+{
+    const QColor red = QColor::fromHsvF(0, 1, 1);
+    const QColor blue = QColor::fromCmykF(1, 1, 0, 0);
+    const QColor half = recPlayed(QStringLiteral("styleUnit2D.gradientUnit.color"), red, blue, 0.5).value<QColor>();
+    EXPECT_NEAR(half.redF(), 0.5, 1e-4);
+    EXPECT_NEAR(half.greenF(), 0.0, 1e-4);
+    EXPECT_NEAR(half.blueF(), 0.5, 1e-4);
+    EXPECT_NEAR(half.alphaF(), 1.0, 1e-4);
+    // A spring past the end leaves the range, and the blend keeps going from
+    // there instead of clamping.
+    const QColor past = recPlayed(QStringLiteral("color"), QColor::fromRgbF(0.2f, 0.2f, 0.2f), QColor::fromRgbF(1, 1, 1), 1.2)
+                            .value<QColor>();
+    // Components outside the range are kept at half precision.
+    EXPECT_NEAR(past.redF(), 1.16, 1e-3);
+    const QColor back = recPlayed(QStringLiteral("color"), past, QColor::fromRgbF(1, 1, 1), 0.5).value<QColor>();
+    EXPECT_NEAR(back.redF(), 1.08, 1e-3);
 }

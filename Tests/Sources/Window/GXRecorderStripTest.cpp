@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXSmartButton.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXRecorder.h"
 #include "Sources/Controls/GXPopUpButton.h"
@@ -17,6 +18,7 @@
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Window/GXKeyframeLineView.h"
 #include "Sources/Window/GXRecorderAnnotationPanel.h"
 #include "Sources/Window/GXWindowController.h"
@@ -28,6 +30,7 @@
 #include <QLocale>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -204,6 +207,90 @@ TEST_F(GXRecorderStripTest, ClickingTheEditedKeyFrameStopsEditingAndAgainStartsI
     // The inspectors follow the moved layers.
     EXPECT_EQ(selectionPosts, 3);
     NotificationCenter::defaultCenter().removeObservers(&observer);
+}
+
+TEST_F(GXRecorderStripTest, AMoveOnTheCanvasIsRecordedIntoTheEditedKeyFrameAndPlayedBack)
+{
+    defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
+    // A filled rectangle: a press anywhere inside it hits it.
+    const BezierPath outline = BezierPath::bezierPathWithRect(QRectF(0, 0, 120, 80));
+    std::shared_ptr<GX3Layer> shared = GX3Layer::defaultLayer3D(
+        false, document->size(), std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
+    GX3Layer* layer = shared.get();
+    document->addLayer(shared);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GXView* view = window->editView();
+    ASSERT_TRUE(view);
+    const auto at = [view](const QPointF& point) { return view->documentToWidget().map(point).toPoint(); };
+
+    // The strip opened and "+" pressed twice: the starting state, then key
+    // frame 1, which is being edited.
+    QTest::mouseClick(window->recordingButton(), Qt::LeftButton);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    ASSERT_EQ(recorder().indexOfEditingKeypoint(), 1);
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    ASSERT_EQ(line->frameCount(), 2);
+
+    // The layer dragged by its middle on the canvas.
+    const QPointF start = layer->originPoint();
+    const QPointF middle = layer->bounds().center();
+    const QPointF offset(60, 30);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(middle));
+    QTest::mouseMove(view, at(middle + offset / 2));
+    QTest::mouseMove(view, at(middle + offset));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(middle + offset));
+    const QPointF moved = layer->originPoint();
+    ASSERT_GT(moved.x() - start.x(), 40);
+    ASSERT_GT(moved.y() - start.y(), 20);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), 1) << "the drag leaves key frame 1 being edited";
+
+    // Key point 1 (the starting state) shows the layer where it started,
+    // key point 2 (key frame 1) where it was moved to.
+    QTest::mouseClick(line->lineViews().at(0), Qt::LeftButton);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), 0);
+    EXPECT_EQ(layer->originPoint(), start);
+    QTest::mouseClick(line->lineViews().at(1), Qt::LeftButton);
+    EXPECT_EQ(recorder().indexOfEditingKeypoint(), 1);
+    EXPECT_EQ(layer->originPoint(), moved);
+    // Playback half way through the transition.
+    const QList<GXRecorderSamplePtr> half = recorder().samplesForTime(0.5, 0);
+    GXRecorder::applySamples(*document, half);
+    EXPECT_GT(layer->originPoint().x(), start.x());
+    EXPECT_LT(layer->originPoint().x(), moved.x());
+}
+
+TEST_F(GXRecorderStripTest, AClickOnAnotherArrowMovesThePopoverThere)
+{
+    defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    strip->recorderButton(nullptr);
+    addKeyPoints(3);
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    ASSERT_EQ(line->controlButtons().size(), 2);
+    GXSmartButton* first = line->controlButtons()[0];
+    GXSmartButton* second = line->controlButtons()[1];
+    GXKeyframeViewController* content = strip->recorderFrameViewController();
+
+    QTest::mouseClick(first, Qt::LeftButton, Qt::NoModifier, first->rect().center());
+    ASSERT_TRUE(line->isPopoverShown());
+    ASSERT_EQ(line->activeCell(), first);
+    content->durationTextField()->setText(QStringLiteral("2.5"));
+
+    // The pop-over is a pop-up window: the press outside it closes it (which
+    // keeps what was typed) and is then delivered to the arrow under it.
+    QTest::mouseClick(second, Qt::LeftButton, Qt::NoModifier, second->rect().center());
+    QTest::qWait(50);
+    EXPECT_DOUBLE_EQ(recorder().frames()[0]->time(), 2.5) << "what was typed for the first arrow is kept";
+    EXPECT_EQ(first->textField()->text(), GXKeyframeLineView::displayDuration(2.5, line->locale()));
+    EXPECT_FALSE(first->isSelected());
+    ASSERT_TRUE(line->isPopoverShown()) << "the same press opens the pop-over on the second arrow";
+    EXPECT_EQ(line->activeCell(), second);
+    EXPECT_TRUE(second->isSelected());
+    EXPECT_EQ(content->durationTextField()->text(), GXKeyframeLineView::editorDuration(1.0, line->locale()));
+    EXPECT_DOUBLE_EQ(recorder().frames()[1]->time(), 1.0);
 }
 
 TEST_F(GXRecorderStripTest, ContentPanelClickStopsEditing)

@@ -1,0 +1,329 @@
+#include "Platform/Media/MovieWriter.h"
+
+#include <QFile>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/opt.h>
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr AVPixelFormat kMovieInputFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
+
+QString movieAvError(int code)
+{
+    char text[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(code, text, sizeof text);
+    return QString::fromUtf8(text);
+}
+
+const char* movieEncoderName(MovieWriter::Codec codec)
+{
+    switch (codec) {
+    case MovieWriter::Codec::H264:
+        return "libx264";
+    case MovieWriter::Codec::HEVC:
+        return "libx265";
+    case MovieWriter::Codec::ProRes4444:
+        return "prores_ks";
+    case MovieWriter::Codec::MotionJPEG:
+        return "mjpeg";
+    }
+    return "";
+}
+
+AVPixelFormat movieEncodedFormat(MovieWriter::Codec codec)
+{
+    switch (codec) {
+    case MovieWriter::Codec::ProRes4444:
+        return AV_PIX_FMT_YUVA444P10LE;
+    case MovieWriter::Codec::MotionJPEG:
+        return AV_PIX_FMT_YUVJ420P;
+    default:
+        return AV_PIX_FMT_YUV420P;
+    }
+}
+
+} // namespace
+
+struct MovieWriter::State
+{
+    QString path;
+    Settings settings;
+    QSize output;
+    AVFormatContext* format = nullptr;
+    AVCodecContext* encoder = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+    AVPacket* packet = nullptr;
+    SwsContext* scaler = nullptr;
+    QSize scalerSource;
+    qint64 nextPts = 0;
+    int frames = 0;
+    bool headerWritten = false;
+    bool done = false;
+
+    ~State() { release(); }
+
+    void release()
+    {
+        sws_freeContext(scaler);
+        scaler = nullptr;
+        av_packet_free(&packet);
+        av_frame_free(&frame);
+        avcodec_free_context(&encoder);
+        if (format) {
+            if (format->pb)
+                avio_closep(&format->pb);
+            avformat_free_context(format);
+            format = nullptr;
+        }
+    }
+
+    // Stops writing and removes what was written.
+    Status fail(const QString& message)
+    {
+        done = true;
+        release();
+        QFile::remove(path);
+        return Status::failure(QStringLiteral("movie: ") + message);
+    }
+
+    Status drain()
+    {
+        for (;;) {
+            int code = avcodec_receive_packet(encoder, packet);
+            if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
+                return success();
+            if (code < 0)
+                return fail(QStringLiteral("encoding: ") + movieAvError(code));
+            packet->duration = 1000;
+            av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+            packet->stream_index = stream->index;
+            code = av_interleaved_write_frame(format, packet);
+            if (code < 0)
+                return fail(QStringLiteral("writing: ") + movieAvError(code));
+        }
+    }
+};
+
+bool MovieWriter::isAvailable(Codec codec)
+{
+    return avcodec_find_encoder_by_name(movieEncoderName(codec)) != nullptr;
+}
+
+QSize MovieWriter::outputSize(Codec codec, QSize size)
+{
+    QSize output = size;
+    if (codec == Codec::H264)
+        output = QSize(std::min(output.width(), 4096), std::min(output.height(), 2304));
+    if (codec != Codec::ProRes4444)
+        output = QSize(std::max(2, output.width() & ~1), std::max(2, output.height() & ~1));
+    return output;
+}
+
+qint64 MovieWriter::bitRateFor(double quality, QSize size, double framesPerSecond)
+{
+    const double multiplier = std::clamp(std::floor(quality * 3 + 1), 1.0, 4.0);
+    return qint64(multiplier * size.width() * size.height() * framesPerSecond * 0.07);
+}
+
+MovieWriter::MovieWriter() = default;
+
+MovieWriter::~MovieWriter()
+{
+    // A movie never finished is not left behind half written.
+    if (m_state && !m_state->done)
+        cancel();
+}
+
+Status MovieWriter::open(const QString& path, const Settings& settings)
+{
+    if (m_state)
+        return Status::failure(QStringLiteral("movie: already open"));
+    // The encoders' notes on every frame stay out of the log.
+    static const bool quiet = [] {
+        if (av_log_get_level() > AV_LOG_ERROR)
+            av_log_set_level(AV_LOG_ERROR);
+        return true;
+    }();
+    Q_UNUSED(quiet);
+    const double fps = settings.framesPerSecond;
+    if (!std::isfinite(fps) || fps <= 0 || fps > 1000)
+        return Status::failure(QStringLiteral("movie: a frame rate of %1 is not between 0 and 1000").arg(fps));
+    const QSize size = settings.size;
+    if (size.width() < 1 || size.height() < 1 || size.width() > kMaxSide || size.height() > kMaxSide)
+        return Status::failure(QStringLiteral("movie: a size of %1 × %2 pixels is outside 1 to %3")
+                                   .arg(size.width())
+                                   .arg(size.height())
+                                   .arg(kMaxSide));
+    const AVCodec* codec = avcodec_find_encoder_by_name(movieEncoderName(settings.codec));
+    if (!codec)
+        return Status::failure(QStringLiteral("movie: this system has no encoder \"%1\"")
+                                   .arg(QString::fromLatin1(movieEncoderName(settings.codec))));
+    if (!av_guess_format(settings.container.toLatin1().constData(), nullptr, nullptr))
+        return Status::failure(QStringLiteral("movie: no container \"%1\"").arg(settings.container));
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("movie: no file"));
+
+    auto state = std::make_unique<State>();
+    state->path = path;
+    state->settings = settings;
+    state->output = outputSize(settings.codec, size);
+    const QByteArray file = QFile::encodeName(path);
+    int code = avformat_alloc_output_context2(&state->format, nullptr, settings.container.toLatin1().constData(),
+                                              file.constData());
+    if (code < 0 || !state->format)
+        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+    state->stream = avformat_new_stream(state->format, nullptr);
+    state->encoder = avcodec_alloc_context3(codec);
+    state->frame = av_frame_alloc();
+    state->packet = av_packet_alloc();
+    if (!state->stream || !state->encoder || !state->frame || !state->packet)
+        return Status::failure(QStringLiteral("movie: out of memory"));
+
+    // Frame i at i × 1000 in a time scale of the frame rate × 1000.
+    const int timeScale = std::max(1, int(fps * 1000));
+    AVCodecContext& encoder = *state->encoder;
+    encoder.width = state->output.width();
+    encoder.height = state->output.height();
+    encoder.time_base = AVRational{1, timeScale};
+    encoder.framerate = AVRational{timeScale, 1000};
+    encoder.pix_fmt = movieEncodedFormat(settings.codec);
+    encoder.colorspace = AVCOL_SPC_BT709;
+    encoder.color_primaries = AVCOL_PRI_BT709;
+    encoder.color_trc = AVCOL_TRC_BT709;
+    encoder.color_range = settings.codec == Codec::MotionJPEG ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (settings.bitRate > 0 && settings.codec != Codec::MotionJPEG)
+        encoder.bit_rate = settings.bitRate;
+    if (settings.codec == Codec::MotionJPEG) {
+        // Quality 1 is the finest quantiser (2), quality 0 the coarsest (31).
+        const double q = 2 + (1 - std::clamp(settings.jpegQuality, 0.0, 1.0)) * 29;
+        encoder.flags |= AV_CODEC_FLAG_QSCALE;
+        encoder.global_quality = int(q * FF_QP2LAMBDA);
+    }
+    if (settings.codec == Codec::ProRes4444)
+        av_opt_set(encoder.priv_data, "profile", "4444", 0);
+    if (settings.codec == Codec::H264)
+        av_opt_set(encoder.priv_data, "preset", "medium", 0);
+    if (settings.codec == Codec::HEVC) {
+        av_opt_set(encoder.priv_data, "x265-params", "log-level=error", 0);
+        encoder.codec_tag = MKTAG('h', 'v', 'c', '1');
+    }
+    if (state->format->oformat->flags & AVFMT_GLOBALHEADER)
+        encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    code = avcodec_open2(state->encoder, codec, nullptr);
+    if (code < 0)
+        return Status::failure(QStringLiteral("movie: the encoder does not start: ") + movieAvError(code));
+    code = avcodec_parameters_from_context(state->stream->codecpar, state->encoder);
+    if (code < 0)
+        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+    if (settings.codec == Codec::HEVC)
+        state->stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
+    state->stream->time_base = encoder.time_base;
+
+    state->frame->format = encoder.pix_fmt;
+    state->frame->width = encoder.width;
+    state->frame->height = encoder.height;
+    state->frame->colorspace = encoder.colorspace;
+    state->frame->color_range = encoder.color_range;
+    code = av_frame_get_buffer(state->frame, 0);
+    if (code < 0)
+        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+
+    code = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE);
+    if (code < 0)
+        return Status::failure(QStringLiteral("movie: %1 cannot be created: %2").arg(path, movieAvError(code)));
+    AVDictionary* options = nullptr;
+    // The index at the start, for playing while the file still arrives.
+    av_dict_set(&options, "movflags", "+faststart", 0);
+    code = avformat_write_header(state->format, &options);
+    av_dict_free(&options);
+    if (code < 0)
+        return state->fail(movieAvError(code));
+    state->headerWritten = true;
+    m_state = std::move(state);
+    return success();
+}
+
+Status MovieWriter::addFrame(const QImage& picture)
+{
+    if (!m_state || m_state->done)
+        return Status::failure(QStringLiteral("movie: not open"));
+    State& state = *m_state;
+    if (picture.isNull() || picture.width() > kMaxSide || picture.height() > kMaxSide)
+        return state.fail(QStringLiteral("a frame of %1 × %2 pixels").arg(picture.width()).arg(picture.height()));
+    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
+    if (!state.scaler || state.scalerSource != pixels.size()) {
+        sws_freeContext(state.scaler);
+        state.scaler = sws_getContext(pixels.width(), pixels.height(), kMovieInputFormat, state.output.width(),
+                                      state.output.height(), AVPixelFormat(state.frame->format), SWS_BICUBIC, nullptr,
+                                      nullptr, nullptr);
+        if (!state.scaler)
+            return state.fail(QStringLiteral("no scaler for the frames"));
+        state.scalerSource = pixels.size();
+        const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
+        const int fullRange = state.settings.codec == Codec::MotionJPEG ? 1 : 0;
+        sws_setColorspaceDetails(state.scaler, bt709, 1, bt709, fullRange, 0, 1 << 16, 1 << 16);
+    }
+    int code = av_frame_make_writable(state.frame);
+    if (code < 0)
+        return state.fail(movieAvError(code));
+    const uint8_t* source[] = {pixels.constBits()};
+    const int sourceStride[] = {int(pixels.bytesPerLine())};
+    sws_scale(state.scaler, source, sourceStride, 0, pixels.height(), state.frame->data, state.frame->linesize);
+    state.frame->pts = state.nextPts;
+    state.nextPts += 1000;
+    code = avcodec_send_frame(state.encoder, state.frame);
+    if (code < 0)
+        return state.fail(QStringLiteral("encoding: ") + movieAvError(code));
+    ++state.frames;
+    return state.drain();
+}
+
+Status MovieWriter::finish()
+{
+    if (!m_state || m_state->done)
+        return Status::failure(QStringLiteral("movie: not open"));
+    State& state = *m_state;
+    if (state.frames == 0)
+        return state.fail(QStringLiteral("a movie without frames"));
+    int code = avcodec_send_frame(state.encoder, nullptr);
+    if (code < 0)
+        return state.fail(QStringLiteral("encoding: ") + movieAvError(code));
+    if (Status drained = state.drain(); !drained)
+        return drained;
+    code = av_write_trailer(state.format);
+    if (code < 0)
+        return state.fail(movieAvError(code));
+    code = avio_closep(&state.format->pb);
+    if (code < 0)
+        return state.fail(movieAvError(code));
+    state.done = true;
+    state.release();
+    return success();
+}
+
+void MovieWriter::cancel()
+{
+    if (m_state && !m_state->done)
+        m_state->fail(QStringLiteral("cancelled"));
+}
+
+int MovieWriter::framesWritten() const
+{
+    return m_state ? m_state->frames : 0;
+}
+
+QSize MovieWriter::size() const
+{
+    return m_state ? m_state->output : QSize();
+}
