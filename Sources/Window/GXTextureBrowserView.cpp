@@ -4,6 +4,7 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -94,28 +95,47 @@ const QStringList& GXTextureBrowserView::ignoredCategoryFolders()
 }
 
 QList<GXTextureBrowserView::Category> GXTextureBrowserView::categoriesFor(const Folders& folders,
-                                                                          const QString& customFolder)
+                                                                          UserDefaults& defaults)
 {
-    QStringList names;
-    if (!folders.textures.isEmpty())
-        names = QDir(folders.textures).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString& name) { return ignoredCategoryFolders().contains(name); }),
-                names.end());
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return StringAdditions::localizedIconsCaseInsensitiveCompare(a, b) < 0;
-    });
+    GXEnvironment::ContentFolderRequest request;
+    request.ignoreList = ignoredCategoryFolders();
+    request.recentsIdentifierPrefix = recentCustomPrefix;
+    request.texturesFolder = folders.textures;
+    request.defaults = &defaults;
+    using Item = GXEnvironment::ContentFolderItem;
+    const QList<Item> items = GXEnvironment::importPaths(request);
     QList<Category> list;
-    for (const QString& name : std::as_const(names))
-        list << Category{StringAdditions::localizedIconTableString(name), TagCategory,
-                         PathNames::appendingPathComponent(folders.textures, name)};
-    list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), TagVectorTiles, {}};
-    list << Category{};
-    // A remembered folder is a plain path: it shows only while it exists.
-    if (isFolder(customFolder))
-        list << Category{PathNames::lastPathComponent(QDir::cleanPath(customFolder)), TagCustomFolder, customFolder};
-    list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Custom Folder...")), TagChooseFolder,
-                     {}};
+    bool vectorTilesAdded = false;
+    const auto addVectorTiles = [&] {
+        list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), TagVectorTiles, {}};
+        list << Category{};
+        vectorTilesAdded = true;
+    };
+    for (const Item& item : items) {
+        // The vector tiles close the categories.
+        if (!vectorTilesAdded && (item.kind != Item::Kind::Item || item.tag != GXEnvironment::ContentFolderNoTag)) {
+            addVectorTiles();
+            if (item.kind == Item::Kind::Separator)
+                continue;
+        }
+        switch (item.tag) {
+        case GXEnvironment::ContentFolderNoTag:
+            list << Category{item.title, TagCategory,
+                             PathNames::appendingPathComponent(folders.textures, item.representedObject.toString())};
+            break;
+        case GXEnvironment::ContentFolderCustomFolderTag:
+            list << Category{item.title, TagCustomFolder, item.representedObject.toString()};
+            break;
+        case GXEnvironment::ContentFolderCustomFilesTag:
+            list << Category{item.title, TagCustomFiles, {}, item.representedObject.toStringList()};
+            break;
+        case GXEnvironment::ContentFolderChooseCustomTag:
+            list << Category{item.title, TagChooseFolder, {}};
+            break;
+        default:
+            break;
+        }
+    }
     return list;
 }
 
@@ -267,15 +287,15 @@ UserDefaults& GXTextureBrowserView::defaults() const
 
 QString GXTextureBrowserView::customFolder() const
 {
-    const QString stored = defaults().stringForKey(recentCustomFolderKey);
-    return isFolder(stored) ? stored : QString();
+    const Result<QString> stored = RVSecurityScopedBookmark::resolveBookmarkData(defaults().objectForKey(recentCustomFolderKey));
+    return stored && isFolder(*stored) ? *stored : QString();
 }
 
 void GXTextureBrowserView::fillTextureCatalogPopUpButton()
 {
     const QSignalBlocker blocker(m_categoryPopUp);
     m_categoryPopUp->clear();
-    for (const Category& category : categoriesFor(m_folders, customFolder())) {
+    for (const Category& category : categoriesFor(m_folders, defaults())) {
         if (category.title.isEmpty() && category.tag == TagCategory && category.folder.isEmpty()) {
             m_categoryPopUp->insertSeparator(m_categoryPopUp->count());
             continue;
@@ -286,6 +306,8 @@ void GXTextureBrowserView::fillTextureCatalogPopUpButton()
         if (!category.folder.isEmpty())
             m_categoryPopUp->setItemData(index, QVariantMap{{QStringLiteral("category"), category.folder}},
                                          ControlAdditions::RepresentedObjectRole);
+        else if (!category.files.isEmpty())
+            m_categoryPopUp->setItemData(index, category.files, ControlAdditions::RepresentedObjectRole);
     }
 }
 
@@ -314,6 +336,16 @@ void GXTextureBrowserView::categoryPopUp()
         return;
     }
     QString folder;
+    if (tag == TagCustomFiles) {
+        // The remembered files, those still there.
+        QStringList files;
+        for (const QString& file : m_categoryPopUp->itemData(index, ControlAdditions::RepresentedObjectRole).toStringList())
+            if (QFileInfo(file).isFile())
+                files << file;
+        emit textureControlsPageRequested(QStringLiteral("TEXTURE"));
+        loadIKBrowserWithInfo({{QStringLiteral("paths"), files}});
+        return;
+    }
     if (tag == TagVectorTiles) {
         folder = m_folders.vectorTiles;
         emit textureControlsPageRequested(QStringLiteral("SMART_TEXTURE"));
@@ -363,22 +395,39 @@ void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& pat
         m_categoryPopUp->setCurrentIndex(index >= 0 && index < m_categoryPopUp->count() ? int(index) : 0);
         return;
     }
+    // One folder is remembered as the custom folder; files (one or
+    // several) as the custom files. Either replaces the other.
+    int tag = TagCustomFiles;
+    QStringList shown;
     if (paths.size() == 1 && isFolder(paths.first())) {
         const QString folder = QFileInfo(paths.first()).absoluteFilePath();
-        defaults().setObject(folder, recentCustomFolderKey);
-        fillTextureCatalogPopUpButton();
-        for (int i = 0; i < m_categoryPopUp->count(); ++i) {
-            if (m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == TagCustomFolder) {
-                defaults().setInteger(i, recentCategoryIndexKey);
-                const QSignalBlocker blocker(m_categoryPopUp);
-                m_categoryPopUp->setCurrentIndex(i);
-                break;
-            }
+        defaults().removeObjectForKey(recentCustomFilesKey);
+        defaults().setObject(RVSecurityScopedBookmark::bookmarkDataForPath(folder), recentCustomFolderKey);
+        tag = TagCustomFolder;
+        shown = {folder};
+    } else {
+        QVariantList files;
+        for (const QString& path : paths)
+            if (QFileInfo(path).isFile())
+                files << RVSecurityScopedBookmark::bookmarkDataForPath(path);
+        shown = paths;
+        if (files.isEmpty()) {
+            loadIKBrowserWithInfo({{QStringLiteral("paths"), paths}});
+            return;
         }
-        loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folder}}});
-        return;
+        defaults().removeObjectForKey(recentCustomFolderKey);
+        defaults().setObject(files, recentCustomFilesKey);
     }
-    loadIKBrowserWithInfo({{QStringLiteral("paths"), paths}});
+    fillTextureCatalogPopUpButton();
+    for (int i = 0; i < m_categoryPopUp->count(); ++i) {
+        if (m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == tag) {
+            defaults().setInteger(i, recentCategoryIndexKey);
+            const QSignalBlocker blocker(m_categoryPopUp);
+            m_categoryPopUp->setCurrentIndex(i);
+            break;
+        }
+    }
+    loadIKBrowserWithInfo({{QStringLiteral("paths"), shown}});
 }
 
 void GXTextureBrowserView::loadIKBrowserWithTag(int tag, const QString& selectPath)

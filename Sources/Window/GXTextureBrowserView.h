@@ -39,13 +39,18 @@ public:
     static constexpr int TagCategory = 0;
     static constexpr int TagCustomFolder = 110;
     static constexpr int TagChooseFolder = 111;
+    static constexpr int TagCustomFiles = 112;
     static constexpr int TagDroppedFiles = 300;
     static constexpr int TagTextureFolder = 400;
     static constexpr int TagVectorTiles = 500;
     static constexpr int TagSelectedCategory = 600;
 
     // The stored keys.
+    // The prefix of the remembered folder's and files' keys (the content
+    // folder list's).
+    static inline const QString recentCustomPrefix = QStringLiteral("RecentCustomTexture");
     static inline const QString recentCustomFolderKey = QStringLiteral("RecentCustomTextureFolderURL");
+    static inline const QString recentCustomFilesKey = QStringLiteral("RecentCustomTextureFileURLList");
     static inline const QString recentCategoryIndexKey = QStringLiteral("RecentTextureCategoryIndex");
     static inline const QString recentTextureIndexKey = QStringLiteral("KPRecentTextureIndex");
 
@@ -66,6 +71,8 @@ public:
         QString title;
         int tag = TagCategory;
         QString folder;
+        // The remembered files (TagCustomFiles).
+        QStringList files = {};
         bool operator==(const Category&) const = default;
     };
 
@@ -81,9 +88,11 @@ public:
 
     // The sub-folders that are no texture categories.
     static const QStringList& ignoredCategoryFolders();
-    // The pop-up's entries for the folders and a remembered custom folder
-    // (left out when it is no existing folder).
-    static QList<Category> categoriesFor(const Folders& folders, const QString& customFolder);
+    // The pop-up's entries: GXEnvironment's content folder list of the
+    // texture library (the ignored folders left out) with the vector tiles
+    // after the categories, and the folder or files remembered in
+    // `defaults` (left out when they no longer exist).
+    static QList<Category> categoriesFor(const Folders& folders, UserDefaults& defaults);
     // Where a layer's texture reference `dataRef` shows: `hasTexture` is
     // false when the layer's fill is no texture or the picture did not load.
     static Resolution resolveReference(const Folders& folders, const QString& customFolder, const QString& dataRef,

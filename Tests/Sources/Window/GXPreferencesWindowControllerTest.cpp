@@ -265,6 +265,38 @@ TEST_F(GXPreferencesWindowTest, TheBackgroundReachesEveryOpenWindow)
     second->close();
 }
 
+// The glass box: every open window's canvas dims what lies outside the
+// page to half its brightness, and the page stays as it is; unticked, the
+// grey wash comes back.
+TEST_F(GXPreferencesWindowTest, TheGlassBoxDimsOutsideThePageInEveryWindow)
+{
+    GXApplicationUI ui;
+    GXWindowController* first = openEmpty(ui, QStringLiteral("GlassA.gyx4"));
+    GXWindowController* second = openEmpty(ui, QStringLiteral("GlassB.gyx4"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    GXPreferencesWindowController* prefs = ui.controller().preferencesWindow();
+    ui.controller().preferences();
+    const QPointF outside(-6, 45);
+    const QPointF inside(60, 45);
+    QList<QColor> washed;
+    for (GXWindowController* window : {first, second})
+        washed << canvasPixel(window, outside);
+    ASSERT_FALSE(prefs->glassOverlayButton()->isChecked());
+    prefs->glassOverlayButton()->click();
+    EXPECT_TRUE(GXWorkspace::userDefaults().boolForKey(GXPreferencesWindowController::glassOverlayKey));
+    for (GXWindowController* window : {first, second}) {
+        const QColor dimmed = canvasPixel(window, outside);
+        EXPECT_LT(dimmed.lightness(), washed.first().lightness());
+        EXPECT_EQ(canvasPixel(window, inside), QColor(Qt::white));
+    }
+    prefs->glassOverlayButton()->click();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(canvasPixel(i == 0 ? first : second, outside), washed[i]);
+    first->close();
+    second->close();
+}
+
 // The page: the chequerboard's 15-point squares or the plain colour, inside
 // a one-point border, at actual size and zoomed in; and what the canvas
 // shows of an empty design is what its export holds.
