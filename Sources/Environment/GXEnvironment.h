@@ -208,7 +208,7 @@ public:
         int tag = ContentFolderNoTag;
         // The submenu's items (Kind::Submenu only).
         QList<ContentFolderItem> submenu;
-        bool operator==(const ContentFolderItem&) const = default;
+        bool operator==(const ContentFolderItem& other) const;
     };
     struct ContentFolderRequest
     {

@@ -41,6 +41,13 @@ bool isOfferedCategory(const QString& library, const QString& name, const QStrin
 
 } // namespace
 
+bool GXEnvironment::ContentFolderItem::operator==(const ContentFolderItem& other) const
+{
+    return kind == other.kind && title == other.title && representedObject == other.representedObject
+           && tag == other.tag
+           && std::equal(submenu.begin(), submenu.end(), other.submenu.begin(), other.submenu.end());
+}
+
 QStringList GXEnvironment::maskCategoryIgnoreList()
 {
     return {QStringLiteral("Masks"),       QStringLiteral("Mask_2"),  QStringLiteral("3DEnvironment"),

@@ -2,6 +2,7 @@
 
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/RVSecurityScopedBookmark.h"
