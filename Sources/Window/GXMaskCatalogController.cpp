@@ -86,6 +86,9 @@ GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(pare
     m_popUp->setObjectName(QStringLiteral("maskCategoryPopUpButton"));
     m_collectionView = new GXCollectionView(m_view);
     m_collectionView->setObjectName(QStringLiteral("maskCollectionView"));
+    // Cells of one fixed size, as the texture page's: their size never
+    // depends on which picture or title happened to come first.
+    m_collectionView->setupLayout();
     m_model = new QStandardItemModel(this);
     m_collectionView->setModel(m_model);
     m_collectionView->setDelegate(this);

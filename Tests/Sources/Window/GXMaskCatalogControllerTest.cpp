@@ -262,6 +262,21 @@ TEST_F(GXMaskCatalogControllerTest, ThumbnailsArriveFromTheWorkerThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
     for (int row = 0; row < 2; ++row)
         EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QImage>().isNull());
+
+    // Shown, the cells keep one size that fits a thumbnail, whatever came
+    // first (a title without its picture made them a line high).
+    const QString large = folder.filePath(QStringLiteral("large"));
+    QDir().mkpath(large);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    ASSERT_TRUE(picture.save(large + QStringLiteral("/big.png"), "PNG"));
+    catalog->view()->resize(300, 300);
+    catalog->view()->show();
+    pickCustom({large});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_GE(catalog->collectionView()->gridSize().height(), 96);
+    EXPECT_GE(catalog->collectionView()->iconSize().height(), 96);
 }
 
 TEST_F(GXMaskCatalogControllerTest, CopyPutsTheMasksTextureParametersOnTheClipboard)
