@@ -95,24 +95,52 @@ const QStringList& GXTextureBrowserView::ignoredCategoryFolders()
     return names;
 }
 
+GXTextureBrowserView::CategoryList GXTextureBrowserView::texturePageList()
+{
+    CategoryList list;
+    list.ignoreList = ignoredCategoryFolders();
+    list.recentsPrefix = recentCustomPrefix;
+    list.categoryIndexKey = recentCategoryIndexKey;
+    return list;
+}
+
+GXTextureBrowserView::CategoryList GXTextureBrowserView::kindList(const QString& kind)
+{
+    CategoryList list;
+    list.fixedFolders = {QStringLiteral("Masks"), QStringLiteral("Mask_2")};
+    list.ignoreList = {QStringLiteral("fx"),          QStringLiteral("Masks"),     QStringLiteral("Mask_2"),
+                       QStringLiteral("3DEnvironment"), QStringLiteral("3DPanoramas"), QStringLiteral("Normals"),
+                       QStringLiteral("Particles")};
+    list.recentsPrefix = QStringLiteral("Recent%1Custom").arg(kind);
+    list.categoryIndexKey = QStringLiteral("Recent%1BrowserCategoryIndex").arg(kind);
+    list.vectorTiles = false;
+    return list;
+}
+
 QList<GXTextureBrowserView::Category> GXTextureBrowserView::categoriesFor(const Folders& folders,
-                                                                          UserDefaults& defaults)
+                                                                          UserDefaults& defaults,
+                                                                          const CategoryList& categoryList)
 {
     GXEnvironment::ContentFolderRequest request;
-    request.ignoreList = ignoredCategoryFolders();
-    request.recentsIdentifierPrefix = recentCustomPrefix;
+    request.paths = categoryList.fixedFolders;
+    request.ignoreList = categoryList.ignoreList;
+    request.recentsIdentifierPrefix = categoryList.recentsPrefix;
     request.texturesFolder = folders.textures;
     request.defaults = &defaults;
     using Item = GXEnvironment::ContentFolderItem;
     const QList<Item> items = GXEnvironment::importPaths(request);
     QList<Category> list;
-    bool vectorTilesAdded = false;
+    bool vectorTilesAdded = !categoryList.vectorTiles;
     const auto addVectorTiles = [&] {
         list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), TagVectorTiles, {}};
         list << Category{};
         vectorTilesAdded = true;
     };
     for (const Item& item : items) {
+        if (item.kind == Item::Kind::Separator && vectorTilesAdded) {
+            list << Category{};
+            continue;
+        }
         // The vector tiles close the categories.
         if (!vectorTilesAdded && (item.kind != Item::Kind::Item || item.tag != GXEnvironment::ContentFolderNoTag)) {
             addVectorTiles();
@@ -288,7 +316,7 @@ UserDefaults& GXTextureBrowserView::defaults() const
 
 QString GXTextureBrowserView::customFolder() const
 {
-    const Result<QString> stored = RVSecurityScopedBookmark::resolveBookmarkData(defaults().objectForKey(recentCustomFolderKey));
+    const Result<QString> stored = RVSecurityScopedBookmark::resolveBookmarkData(defaults().objectForKey(GXEnvironment::recentsFolderKey(m_categoryList.recentsPrefix)));
     return stored && isFolder(*stored) ? *stored : QString();
 }
 
@@ -296,7 +324,7 @@ void GXTextureBrowserView::fillTextureCatalogPopUpButton()
 {
     const QSignalBlocker blocker(m_categoryPopUp);
     m_categoryPopUp->clear();
-    for (const Category& category : categoriesFor(m_folders, defaults())) {
+    for (const Category& category : categoriesFor(m_folders, defaults(), m_categoryList)) {
         if (category.title.isEmpty() && category.tag == TagCategory && category.folder.isEmpty()) {
             m_categoryPopUp->insertSeparator(m_categoryPopUp->count());
             continue;
@@ -391,7 +419,7 @@ void GXTextureBrowserView::showOpenPanel()
 void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& paths)
 {
     if (!accepted) {
-        const qint64 index = defaults().integerForKey(recentCategoryIndexKey);
+        const qint64 index = defaults().integerForKey(m_categoryList.categoryIndexKey);
         const QSignalBlocker blocker(m_categoryPopUp);
         m_categoryPopUp->setCurrentIndex(index >= 0 && index < m_categoryPopUp->count() ? int(index) : 0);
         return;
@@ -400,10 +428,12 @@ void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& pat
     // several) as the custom files. Either replaces the other.
     int tag = TagCustomFiles;
     QStringList shown;
+    const QString folderKey = GXEnvironment::recentsFolderKey(m_categoryList.recentsPrefix);
+    const QString filesKey = GXEnvironment::recentsFilesKey(m_categoryList.recentsPrefix);
     if (paths.size() == 1 && isFolder(paths.first())) {
         const QString folder = QFileInfo(paths.first()).absoluteFilePath();
-        defaults().removeObjectForKey(recentCustomFilesKey);
-        defaults().setObject(RVSecurityScopedBookmark::bookmarkDataForPath(folder), recentCustomFolderKey);
+        defaults().removeObjectForKey(filesKey);
+        defaults().setObject(RVSecurityScopedBookmark::bookmarkDataForPath(folder), folderKey);
         tag = TagCustomFolder;
         shown = {folder};
     } else {
@@ -416,13 +446,13 @@ void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& pat
             loadIKBrowserWithInfo({{QStringLiteral("paths"), paths}});
             return;
         }
-        defaults().removeObjectForKey(recentCustomFolderKey);
-        defaults().setObject(files, recentCustomFilesKey);
+        defaults().removeObjectForKey(folderKey);
+        defaults().setObject(files, filesKey);
     }
     fillTextureCatalogPopUpButton();
     for (int i = 0; i < m_categoryPopUp->count(); ++i) {
         if (m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == tag) {
-            defaults().setInteger(i, recentCategoryIndexKey);
+            defaults().setInteger(i, m_categoryList.categoryIndexKey);
             const QSignalBlocker blocker(m_categoryPopUp);
             m_categoryPopUp->setCurrentIndex(i);
             break;
@@ -775,6 +805,8 @@ GXTextureBrowserPopover::GXTextureBrowserPopover(GXStyleController* styleControl
     auto* layout = new QVBoxLayout(m_window);
     // No style controller of its own: a pick is an effect input, not a fill.
     m_view = new GXTextureBrowserView(nullptr, m_window, std::move(folders), defaults);
+    // The wells ask for distortion maps: that kind's list and keys.
+    m_view->setCategoryList(GXTextureBrowserView::kindList(distortionEffectTextureMaps));
     layout->addWidget(m_view);
     m_window->resize(260, 400);
     connect(m_view, &GXTextureBrowserView::texturePicked, this, &GXTextureBrowserPopover::picked);
@@ -795,6 +827,8 @@ void GXTextureBrowserPopover::showTexturesOfKind(const QString& itemKind, const 
     if (!m_view->isLoaded()) {
         m_view->loadData();
         m_view->loadDefaultIKBrowserData();
+        // The kind's list has no vector tiles: its selected category shows.
+        m_view->categoryPopUp();
     }
     m_window->move(at);
     m_window->show();

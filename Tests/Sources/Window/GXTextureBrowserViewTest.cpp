@@ -677,6 +677,22 @@ TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolde
     popover.showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, QPoint(0, 0), &window, &well);
     EXPECT_TRUE(popover.window()->isVisible());
     GXTextureBrowserView* view = popover.browserView();
+    // The distortion maps' list: the mask folders, then the categories but
+    // the kind's ignored ones, no vector tiles, and the kind's own keys.
+    {
+        const GXPopUpButton* popUp = view->categoryPopUpButton();
+        QStringList titles;
+        for (int i = 0; i < popUp->count(); ++i)
+            titles << popUp->itemText(i);
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QString(), QStringLiteral("Stone"),
+                                       QStringLiteral("Vector_tile"), QStringLiteral("Wood"), QString(),
+                                       QStringLiteral("Custom Folder...")}));
+        EXPECT_EQ(view->imagePaths(), QStringList{folders.textures + QStringLiteral("/Masks/m.png")});
+        view->openPanelDidEnd(true, {custom});
+        EXPECT_EQ(defaults->stringForKey(QStringLiteral("RecentDISTORTION_EFFECT_TEXTURE_MAPSCustomFolderURL")), custom);
+        EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCustomFolderKey).isValid());
+        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagCustomFolder);
+    }
     view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
     view->collectionViewDidSelectItems(view->collectionView(), true, view->collectionView()->model()->index(1, 0));
     const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
