@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+// The pictures of the user's own folder ("custom folder") as the media
+// browsers read them: a tree of groups, one per folder, each with the
+// folder's own pictures. The groups and pictures answer to the property
+// names the media library's own groups and objects use, so a view reads
+// both alike.
+
+// One picture of a group.
+struct RVMediaObject
+{
+    // The picture file's path, links resolved.
+    QString identifier;
+    QString mediaSourceIdentifier;
+    // The file name without its extension.
+    QString name;
+    // Not set for the custom folder's pictures.
+    QUrl URL;
+    // The file URL of the resolved path.
+    QUrl originalURL;
+    // 2: a picture.
+    unsigned mediaType = 2;
+};
+
+// One folder of pictures.
+struct RVMediaGroup
+{
+    QString mediaSourceIdentifier;
+    QString name;
+    // Not set when the folder has no sub-folders.
+    std::optional<QList<std::shared_ptr<RVMediaGroup>>> childGroups;
+    // Not set for a root without a folder.
+    std::optional<QList<RVMediaObject>> mediaObjects;
+};
+
+// The custom folder's part of the media library's controller: the folder
+// remembered under "LastCustomFolderURL" (a plain absolute path, checked to
+// exist when read), its scan into groups, and the pictures of selected
+// groups. The scan and the loading may run on a worker thread.
+//
+// The scan never enters a folder twice (links are followed, but a folder
+// already seen, by device and inode, is left out) and goes at most
+// maxScanDepth folders below the custom folder and through at most
+// maxScanEntries entries in all; what lies beyond is left out.
+class RVMediaLibraryController
+{
+public:
+    RVMediaLibraryController() = delete;
+
+    static inline const QString customFolderIdentifier = QStringLiteral("Custom Folder Identifier");
+    static inline const QString customFolderChildIdentifier = QStringLiteral("Custom Folder Identifier Child");
+    static inline const QString lastCustomFolderKey = QStringLiteral("LastCustomFolderURL");
+    static constexpr int maxScanDepth = 16;
+    static constexpr int maxScanEntries = 200000;
+
+    // The remembered folder's path; empty when none is stored or it no
+    // longer exists.
+    static QString lastCustomFolderPath();
+    // Remembers the folder (links resolved); an empty path changes nothing.
+    static void setLastCustomFolderPath(const QString& path);
+    // The next lastCustomFolderPath() reads the settings again (another
+    // settings store, tests).
+    static void forgetHeldCustomFolder();
+
+    // The accepted picture extensions (lower case): the readable picture
+    // types, PDF, EPS, and "eps", "ps" and "hpi".
+    static const QStringList& customFolderExtensions();
+
+    // The root group of the custom folder: its one child is the folder's
+    // group, and it holds the folder's own pictures again. Without a
+    // folder it has neither.
+    static std::shared_ptr<RVMediaGroup> loadCustomFolderMediaGroup();
+    // Scans one folder into `groups` (appending its group) and answers its
+    // own pictures. Nothing is added for a folder that is missing or cannot
+    // be listed.
+    static QList<RVMediaObject> addRecursivelyCustomFolderMediaGroupsFromPath(
+        const QString& path, QList<std::shared_ptr<RVMediaGroup>>& groups);
+
+    // The pictures of the groups, in order. `abort` is asked before each
+    // group; once it answers true the pictures so far are answered. Without
+    // a filter every picture; with one, those whose name contains it
+    // (case ignored): an empty filter finds nothing.
+    static QList<RVMediaObject> loadMediaObjectsForGroups(const QList<std::shared_ptr<RVMediaGroup>>& groups,
+                                                          const std::function<bool()>& abort,
+                                                          const std::optional<QString>& filter);
+};
