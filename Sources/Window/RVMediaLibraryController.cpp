@@ -8,12 +8,15 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMutex>
 #include <QSet>
 
 #include <sys/stat.h>
 
 namespace {
+
+Q_LOGGING_CATEGORY(lcMediaLibrary, "glyphex.medialibrary")
 
 // The held custom folder: resolved once, renewed after a change.
 QMutex g_mediaCustomFolderMutex;
@@ -138,8 +141,17 @@ std::shared_ptr<RVMediaGroup> RVMediaLibraryController::loadCustomFolderMediaGro
     const QString folder = lastCustomFolderPath();
     if (folder.isEmpty())
         return root;
+    // The folder is read through its grant: itself while it can be read;
+    // otherwise the grant's message says why nothing is shown.
+    const RVSecurityScopedBookmark access(RVSecurityScopedBookmark::defaultMessage,
+                                          RVSecurityScopedBookmark::defaultExplanation, folder);
+    const Result<QString> usable = access.bookmarkedPath();
+    if (!usable) {
+        qCInfo(lcMediaLibrary).noquote() << usable.error();
+        return root;
+    }
     QList<std::shared_ptr<RVMediaGroup>> groups;
-    const QList<RVMediaObject> objects = addRecursivelyCustomFolderMediaGroupsFromPath(folder, groups);
+    const QList<RVMediaObject> objects = addRecursivelyCustomFolderMediaGroupsFromPath(*usable, groups);
     if (!groups.isEmpty())
         root->childGroups = groups;
     root->mediaObjects = objects;

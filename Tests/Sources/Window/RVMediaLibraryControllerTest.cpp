@@ -107,6 +107,14 @@ TEST_F(RVMediaLibraryControllerTest, AFolderThatHasGoneOrStoredNonsenseGivesAnEm
         EXPECT_FALSE(root->mediaObjects);
         EXPECT_FALSE(root->childGroups);
     }
+    // A folder that cannot be read: its grant's message, and nothing shown.
+    RVMediaLibraryController::setLastCustomFolderPath(custom);
+    ASSERT_TRUE(QFile::setPermissions(custom, QFileDevice::Permissions()));
+    if (!QFileInfo(custom).isReadable()) {
+        const std::shared_ptr<RVMediaGroup> root = RVMediaLibraryController::loadCustomFolderMediaGroup();
+        EXPECT_FALSE(root->mediaObjects);
+    }
+    QFile::setPermissions(custom, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // A missing path scanned directly adds no group and no picture.
     QList<std::shared_ptr<RVMediaGroup>> groups;
     EXPECT_TRUE(RVMediaLibraryController::addRecursivelyCustomFolderMediaGroupsFromPath(
