@@ -297,6 +297,37 @@ TEST_F(GXPreferencesWindowTest, TheGlassBoxDimsOutsideThePageInEveryWindow)
     second->close();
 }
 
+// At device pixel ratio 2 the page is the same picture in twice as many
+// pixels: 15-point squares are 30 pixels, the border is one point.
+TEST_F(GXPreferencesWindowTest, ThePageKeepsItsPointsAtPixelRatioTwo)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = openEmpty(ui, QStringLiteral("Ratio.gyx4"));
+    ASSERT_NE(window, nullptr);
+    GXView* canvas = window->editView();
+    const auto pixelAtRatioTwo = [canvas](const QPointF& at) {
+        QImage image(canvas->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::transparent);
+        canvas->render(&image);
+        const QPointF device = canvas->documentToWidget().map(at) * 2.0;
+        return image.pixelColor(int(std::floor(device.x())), int(std::floor(device.y())));
+    };
+    const QColor plain(40, 90, 200);
+    GXWorkspace::userDefaults().setObject(SequentialArchive::archivedDataWithColor(plain), QStringLiteral("GXBackgroundColor"));
+    GXPreferencesController::setBackground(QStringLiteral("WhiteColor"));
+    EXPECT_EQ(pixelAtRatioTwo(QPointF(60, 45)), plain);
+    EXPECT_TRUE(prefsIsBorder(pixelAtRatioTwo(QPointF(0.25, 45)))) << pixelAtRatioTwo(QPointF(0.25, 45)).name().toStdString();
+    EXPECT_EQ(pixelAtRatioTwo(QPointF(2.0, 45)), plain);
+    GXPreferencesController::setBackground(QStringLiteral("ChessDesc"));
+    for (const QPointF at : {QPointF(3.25, 3.25), QPointF(14.75, 3.25), QPointF(15.25, 3.25), QPointF(29.75, 18.5),
+                             QPointF(47.5, 62.5)}) {
+        EXPECT_TRUE(prefsCloseColour(pixelAtRatioTwo(at), chequerIsGrey(at, 1.0) ? kPrefsTestGrey : QColor(Qt::white)))
+            << at.x() << ", " << at.y();
+    }
+    window->close();
+}
+
 // The page: the chequerboard's 15-point squares or the plain colour, inside
 // a one-point border, at actual size and zoomed in; and what the canvas
 // shows of an empty design is what its export holds.
