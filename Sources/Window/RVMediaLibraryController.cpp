@@ -118,6 +118,16 @@ void RVMediaLibraryController::setLastCustomFolderPath(const QString& path)
         GXWorkspace::userDefaults().setObject(data, lastCustomFolderKey);
 }
 
+QString RVMediaLibraryController::groupIconName(const RVMediaGroup* group)
+{
+    if (!group)
+        return QString();
+    if (group->mediaSourceIdentifier == customFolderIdentifier
+        || group->mediaSourceIdentifier == customFolderChildIdentifier)
+        return QStringLiteral("media_custom_folder");
+    return QString();
+}
+
 const QStringList& RVMediaLibraryController::customFolderExtensions()
 {
     static const QStringList extensions = [] {

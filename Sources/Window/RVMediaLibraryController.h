@@ -71,6 +71,11 @@ public:
     // settings store, tests).
     static void forgetHeldCustomFolder();
 
+    // The name of the icon shown before a group: "media_custom_folder" for
+    // the custom folder's groups; none for any other (the photo libraries
+    // whose group types name the other icons do not exist here).
+    static QString groupIconName(const RVMediaGroup* group);
+
     // The accepted picture extensions (lower case): the readable picture
     // types, PDF, EPS, and "eps", "ps" and "hpi".
     static const QStringList& customFolderExtensions();

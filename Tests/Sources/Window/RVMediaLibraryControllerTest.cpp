@@ -196,3 +196,15 @@ TEST_F(RVMediaLibraryControllerTest, ALinkLoopAndADeepTreeBothEnd)
         ++depth;
     EXPECT_EQ(depth, RVMediaLibraryController::maxScanDepth);
 }
+
+TEST_F(RVMediaLibraryControllerTest, GroupIconsNameTheCustomFolderAndNothingUnknown)
+{
+    RVMediaLibraryController::setLastCustomFolderPath(custom);
+    const std::shared_ptr<RVMediaGroup> root = RVMediaLibraryController::loadCustomFolderMediaGroup();
+    EXPECT_EQ(RVMediaLibraryController::groupIconName(root.get()), QStringLiteral("media_custom_folder"));
+    EXPECT_EQ(RVMediaLibraryController::groupIconName(root->childGroups->first().get()), QStringLiteral("media_custom_folder"));
+    RVMediaGroup unknown;
+    unknown.mediaSourceIdentifier = QStringLiteral("elsewhere");
+    EXPECT_TRUE(RVMediaLibraryController::groupIconName(&unknown).isEmpty());
+    EXPECT_TRUE(RVMediaLibraryController::groupIconName(nullptr).isEmpty());
+}
