@@ -10,9 +10,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMutex>
-#include <QSet>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -21,74 +18,6 @@ Q_LOGGING_CATEGORY(lcMediaLibrary, "glyphex.medialibrary")
 // The held custom folder: resolved once, renewed after a change.
 QMutex g_mediaCustomFolderMutex;
 std::optional<QString> g_mediaHeldCustomFolder;
-
-// What one scan has seen: the folders entered (device and inode) and the
-// entries read.
-struct MediaFolderScan
-{
-    QSet<QPair<quint64, quint64>> visited;
-    int entries = 0;
-};
-
-// Whether the folder may be entered: not seen before by this scan.
-bool enterMediaFolder(const QString& path, MediaFolderScan& scan)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return false;
-    const QPair<quint64, quint64> key(quint64(info.st_dev), quint64(info.st_ino));
-    if (scan.visited.contains(key))
-        return false;
-    scan.visited.insert(key);
-    return true;
-}
-
-QList<RVMediaObject> scanMediaFolder(const QString& path, QList<std::shared_ptr<RVMediaGroup>>& groups, int depth,
-                                     MediaFolderScan& scan)
-{
-    QList<RVMediaObject> objects;
-    if (path.isEmpty() || !QFileInfo(path).isDir() || depth > RVMediaLibraryController::maxScanDepth
-        || !enterMediaFolder(path, scan))
-        return objects;
-    const QDir folder(path);
-    if (!folder.isReadable())
-        return objects;
-    // Hidden entries are pictures too; the order is the names', case ignored.
-    const QStringList names = folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                               QDir::Name | QDir::IgnoreCase);
-    QList<std::shared_ptr<RVMediaGroup>> children;
-    const QStringList& extensions = RVMediaLibraryController::customFolderExtensions();
-    for (const QString& name : names) {
-        if (++scan.entries > RVMediaLibraryController::maxScanEntries)
-            break;
-        const QString entry = folder.filePath(name);
-        const QFileInfo info(entry);
-        if (info.isDir()) {
-            scanMediaFolder(entry, children, depth + 1, scan);
-            continue;
-        }
-        const QString resolved = info.canonicalFilePath();
-        if (resolved.isEmpty())
-            continue;
-        const QFileInfo file(resolved);
-        if (!extensions.contains(file.suffix().toLower()))
-            continue;
-        RVMediaObject object;
-        object.identifier = resolved;
-        object.mediaSourceIdentifier = RVMediaLibraryController::customFolderChildIdentifier;
-        object.name = file.completeBaseName();
-        object.originalURL = QUrl::fromLocalFile(resolved);
-        objects << object;
-    }
-    auto group = std::make_shared<RVMediaGroup>();
-    group->mediaSourceIdentifier = RVMediaLibraryController::customFolderChildIdentifier;
-    group->name = QFileInfo(QDir::cleanPath(path)).fileName();
-    if (!children.isEmpty())
-        group->childGroups = children;
-    group->mediaObjects = objects;
-    groups << group;
-    return objects;
-}
 
 } // namespace
 
@@ -172,7 +101,10 @@ QList<RVMediaObject> RVMediaLibraryController::addRecursivelyCustomFolderMediaGr
     const QString& path, QList<std::shared_ptr<RVMediaGroup>>& groups)
 {
     MediaFolderScan scan;
-    return scanMediaFolder(path, groups, 0, scan);
+    scan.extensions = customFolderExtensions();
+    scan.groupSourceIdentifier = customFolderChildIdentifier;
+    scan.objectSourceIdentifier = customFolderChildIdentifier;
+    return scan.scan(path, groups);
 }
 
 QList<RVMediaObject> RVMediaLibraryController::loadMediaObjectsForGroups(

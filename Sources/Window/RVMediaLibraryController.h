@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Media/MLMediaLibrary.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,36 +13,10 @@
 
 // The pictures of the user's own folder ("custom folder") as the media
 // browsers read them: a tree of groups, one per folder, each with the
-// folder's own pictures. The groups and pictures answer to the property
-// names the media library's own groups and objects use, so a view reads
-// both alike.
-
-// One picture of a group.
-struct RVMediaObject
-{
-    // The picture file's path, links resolved.
-    QString identifier;
-    QString mediaSourceIdentifier;
-    // The file name without its extension.
-    QString name;
-    // Not set for the custom folder's pictures.
-    QUrl URL;
-    // The file URL of the resolved path.
-    QUrl originalURL;
-    // 2: a picture.
-    unsigned mediaType = 2;
-};
-
-// One folder of pictures.
-struct RVMediaGroup
-{
-    QString mediaSourceIdentifier;
-    QString name;
-    // Not set when the folder has no sub-folders.
-    std::optional<QList<std::shared_ptr<RVMediaGroup>>> childGroups;
-    // Not set for a root without a folder.
-    std::optional<QList<RVMediaObject>> mediaObjects;
-};
+// folder's own pictures. They are the media library's own group and picture
+// types, so a view reads a library source and the custom folder alike.
+using RVMediaObject = MLMediaObject;
+using RVMediaGroup = MLMediaGroup;
 
 // The custom folder's part of the media library's controller: the folder
 // remembered under "LastCustomFolderURL" (a plain absolute path, checked to
@@ -59,8 +35,8 @@ public:
     static inline const QString customFolderIdentifier = QStringLiteral("Custom Folder Identifier");
     static inline const QString customFolderChildIdentifier = QStringLiteral("Custom Folder Identifier Child");
     static inline const QString lastCustomFolderKey = QStringLiteral("LastCustomFolderURL");
-    static constexpr int maxScanDepth = 16;
-    static constexpr int maxScanEntries = 200000;
+    static constexpr int maxScanDepth = MediaFolderScan::defaultMaxDepth;
+    static constexpr int maxScanEntries = MediaFolderScan::defaultMaxEntries;
 
     // The remembered folder's path; empty when none is stored or it no
     // longer exists.
