@@ -18,7 +18,7 @@
 using RVMediaObject = MLMediaObject;
 using RVMediaGroup = MLMediaGroup;
 
-// The custom folder's part of the media library's controller: the folder
+// The media library's controller for the user's own folder: the folder
 // remembered under "LastCustomFolderURL" (a plain absolute path, checked to
 // exist when read), its scan into groups, and the pictures of selected
 // groups. The scan and the loading may run on a worker thread.
