@@ -103,10 +103,8 @@ void GXView::makeCALayers()
     m_glassLayer = m_serviceLayer->addSublayer(makeSharpGlassOverlay(bounds));
     m_overlayLayer = m_serviceLayer->addSublayer(makeLayerOverlay(bounds));
     updateServiceLayer();
-    if (!GXWorkspace::isMontereyOrBetter())
-        updateSharpViewGlassOverlayByCondition(false);
-    else
-        m_isSharpViewGlassOverlay = GXWorkspace::userDefaults().boolForKey(GXSharpViewGlassOverlay);
+    // The veil takes the look the glass option asks for.
+    updateSharpViewGlassOverlayByCondition(false);
 }
 
 std::unique_ptr<CALayer> GXView::makeSharpGlassOverlay(const QRectF& rect)
@@ -152,11 +150,18 @@ void GXView::updateSharpViewGlassOverlayByCondition(bool condition)
     const bool wanted = GXWorkspace::userDefaults().boolForKey(GXSharpViewGlassOverlay);
     if (condition && m_isSharpViewGlassOverlay == wanted)
         return;
-    // The earlier systems' veil lightens the backdrop towards a grey white
-    // point; the layer tree draws no backdrop filters, so the glass takes the
-    // grey of the later systems, the same whatever the option says.
+    // Without the option the veil is a grey wash (0.4 at three quarters).
+    // With it, the veil dims what lies outside the document: the white
+    // point moves to a half grey, so every channel is halved, which is a
+    // multiplication by grey 0.5.
     if (m_glassLayer) {
-        m_glassLayer->setBackgroundColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
+        if (wanted) {
+            m_glassLayer->setBackgroundColor(QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
+            m_glassLayer->setCompositingFilter(QStringLiteral("CIMultiplyBlendMode"));
+        } else {
+            m_glassLayer->setBackgroundColor(QColor::fromRgbF(0.4f, 0.4f, 0.4f, 0.75f));
+            m_glassLayer->setCompositingFilter(QString());
+        }
         updateGlassLayer();
     }
     m_isSharpViewGlassOverlay = wanted;

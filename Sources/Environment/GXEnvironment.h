@@ -12,8 +12,11 @@
 #include <QUrl>
 #include <QVariantMap>
 
+#include <optional>
+
 class GXDot;
 class QThreadPool;
+class UserDefaults;
 
 // Process-wide answers: which version and build is running, which language is
 // in force, the fonts and text attributes of the custom-drawn interface,
@@ -175,6 +178,59 @@ public:
     static bool isAppearanceOverride();
     // For tests: the next request reads "GXAppearance" again.
     static void resetRunningAppearanceTagForTesting();
+
+    // ---- Content folder pop-up lists --------------------------------------------
+    //
+    // The pickers of pictures (masks, the texture kinds) offer one structure
+    // of items: the fixed content folders, a separator, the category folders
+    // of the texture library (or a submenu "Images" of chosen ones), a
+    // separator, the user's remembered folder or files, and "Custom
+    // Folder...". The user's choice is kept under the caller's prefix:
+    // prefix + "FolderURL" holds one folder, prefix + "FileURLList" an array
+    // of files (RVSecurityScopedBookmark::bookmarkDataForPath, a plain
+    // absolute path each). A stored folder wins over stored files. A stored
+    // folder or file that no longer exists is left out with a log line.
+    enum ContentFolderTag : int {
+        ContentFolderNoTag = 0,
+        ContentFolderSubmenuTag = 100,
+        ContentFolderCustomFolderTag = 110,
+        ContentFolderChooseCustomTag = 111,
+        ContentFolderCustomFilesTag = 112,
+    };
+    struct ContentFolderItem
+    {
+        enum class Kind { Item, Separator, Submenu };
+        Kind kind = Kind::Item;
+        QString title;
+        // A fixed path as given, a category's folder name, the custom
+        // folder's path (QString) or the custom files' paths (QStringList).
+        QVariant representedObject;
+        int tag = ContentFolderNoTag;
+        // The submenu's items (Kind::Submenu only).
+        QList<ContentFolderItem> submenu;
+        bool operator==(const ContentFolderItem& other) const;
+    };
+    struct ContentFolderRequest
+    {
+        // Fixed folders, listed first as given.
+        QStringList paths;
+        // nullopt: every category folder of the texture library, sorted by
+        // title; names: these, in a submenu; empty: none.
+        std::optional<QStringList> categories;
+        QStringList ignoreList;
+        QString recentsIdentifierPrefix;
+        // The texture library's folder; the workspace's when empty.
+        QString texturesFolder;
+        // The settings read; the workspace's when null.
+        UserDefaults* defaults = nullptr;
+    };
+    // The items of a content folder pop-up, top to bottom; "Custom
+    // Folder..." always ends the list.
+    static QList<ContentFolderItem> importPaths(const ContentFolderRequest& request);
+    // The category folders that are no mask sources.
+    static QStringList maskCategoryIgnoreList();
+    static QString recentsFolderKey(const QString& prefix) { return prefix + QStringLiteral("FolderURL"); }
+    static QString recentsFilesKey(const QString& prefix) { return prefix + QStringLiteral("FileURLList"); }
 
     // ---- Cursors -----------------------------------------------------------------
     //

@@ -91,3 +91,22 @@ bool RVSecurityScopedBookmark::storeGrantForItem(const QString& chosenPath)
     GXWorkspace::userDefaults().setObject(item.folder, keyForFolder(item.folder));
     return true;
 }
+
+QVariant RVSecurityScopedBookmark::bookmarkDataForPath(const QString& path)
+{
+    if (path.isEmpty() || !QFileInfo::exists(path))
+        return {};
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+Result<QString> RVSecurityScopedBookmark::resolveBookmarkData(const QVariant& data)
+{
+    if (data.typeId() != QMetaType::QString)
+        return Result<QString>::failure(QStringLiteral("The stored item is no path"));
+    const QString path = data.toString();
+    if (!QDir::isAbsolutePath(path))
+        return Result<QString>::failure(QStringLiteral("The stored item is no absolute path"));
+    if (!QFileInfo::exists(path))
+        return Result<QString>::failure(QStringLiteral("The stored item is no longer there"));
+    return QDir::cleanPath(path);
+}

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/Result.h"
 
 #include <QString>
+#include <QVariant>
 
 // The grants of folders outside the application's own folders. On this
 // desktop the application may read any folder the user can, so no grant is
@@ -56,6 +57,15 @@ public:
     // Stores the grant of the folder of a chosen item (a folder, or a file
     // whose folder is meant); false when it does not exist.
     static bool storeGrantForItem(const QString& chosenPath);
+
+    // The stored form of a remembered folder or file (what callers keep
+    // under their own keys): its clean absolute path; invalid for an item
+    // that does not exist.
+    static QVariant bookmarkDataForPath(const QString& path);
+    // The item that stored data names: its path while it is an absolute
+    // path that exists; otherwise a failure that says so (the path is not
+    // repeated in it).
+    static Result<QString> resolveBookmarkData(const QVariant& data);
 
 private:
     QString m_messageText;

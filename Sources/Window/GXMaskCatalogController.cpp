@@ -1,6 +1,8 @@
 #include "Sources/Window/GXMaskCatalogController.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Controls/ContentFolderPopUp.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -10,6 +12,7 @@
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/CollectionAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
@@ -56,12 +59,11 @@ QImage readMaskThumbnail(const QString& path)
     return reader.read();
 }
 
-// The existing absolute paths of a stored list, in order.
-QStringList existingPaths(const QVariantList& stored)
+// The existing absolute paths of a list, in order.
+QStringList maskCatalogExistingPaths(const QStringList& listed)
 {
     QStringList paths;
-    for (const QVariant& value : stored) {
-        const QString path = value.toString();
+    for (const QString& path : listed) {
         if (QDir::isAbsolutePath(path) && QFileInfo::exists(path))
             paths << path;
     }
@@ -70,34 +72,9 @@ QStringList existingPaths(const QVariantList& stored)
 
 } // namespace
 
-QStringList GXMaskCatalogController::maskCategoryIgnoreList()
+QStringList GXMaskCatalogController::maskFixedFolders()
 {
-    return {QStringLiteral("Masks"),    QStringLiteral("Mask_2"),  QStringLiteral("3DEnvironment"),
-            QStringLiteral("3DPanoramas"), QStringLiteral("ReflectionMaps"), QStringLiteral("Normals"),
-            QStringLiteral("Particles")};
-}
-
-QList<GXMaskCatalogController::Category> GXMaskCatalogController::maskCategories(const QString& texturesFolder)
-{
-    QList<Category> categories;
-    if (texturesFolder.isEmpty())
-        return categories;
-    const QStringList ignored = maskCategoryIgnoreList();
-    for (const QString& name : {QStringLiteral("Masks"), QStringLiteral("Mask_2")}) {
-        const QString folder = QDir(texturesFolder).filePath(name);
-        if (!QFileInfo(folder).isDir())
-            continue;
-        categories << Category{name, folder};
-        const QFileInfoList children =
-            QDir(folder).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo& child : children) {
-            // A linked folder that leads out of the content folder is no category.
-            if (ignored.contains(child.fileName()) || !ApplicationFolders::isInside(folder, child.absoluteFilePath()))
-                continue;
-            categories << Category{child.fileName(), child.absoluteFilePath()};
-        }
-    }
-    return categories;
+    return {QStringLiteral("Masks"), QStringLiteral("Mask_2")};
 }
 
 GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(parent)
@@ -109,6 +86,9 @@ GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(pare
     m_popUp->setObjectName(QStringLiteral("maskCategoryPopUpButton"));
     m_collectionView = new GXCollectionView(m_view);
     m_collectionView->setObjectName(QStringLiteral("maskCollectionView"));
+    // Cells of one fixed size, as the texture page's: their size never
+    // depends on which picture or title happened to come first.
+    m_collectionView->setupLayout();
     m_model = new QStandardItemModel(this);
     m_collectionView->setModel(m_model);
     m_collectionView->setDelegate(this);
@@ -138,38 +118,28 @@ UserDefaults& GXMaskCatalogController::userDefaults() const
     return m_defaults ? *m_defaults : GXWorkspace::userDefaults();
 }
 
-QString GXMaskCatalogController::customFolder() const
+QString GXMaskCatalogController::folderOfItem(int index) const
 {
-    const QString path = userDefaults().stringForKey(m_keys.customFolderKey);
+    if (index < 0 || index >= m_popUp->count())
+        return QString();
+    const int tag = m_popUp->itemData(index, ControlAdditions::TagRole).toInt();
+    const QVariant object = m_popUp->itemData(index, ControlAdditions::RepresentedObjectRole);
+    if ((tag != TagCategory && tag != TagCustomFolder) || object.typeId() != QMetaType::QString)
+        return QString();
+    const QString path = object.toString();
     if (path.isEmpty())
         return QString();
-    if (!QDir::isAbsolutePath(path) || !QFileInfo(path).isDir()) {
-        qCWarning(lcMaskCatalog).noquote()
-            << QStringLiteral("Import custom folder path with identifier '%1' failed - %2").arg(m_keys.customFolderKey, path);
-        return QString();
-    }
-    return QDir::cleanPath(path);
-}
-
-QStringList GXMaskCatalogController::customFiles() const
-{
-    return existingPaths(userDefaults().arrayForKey(m_keys.customFilesKey));
+    return QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir(GXWorkspace::texturesFolder()).filePath(path));
 }
 
 void GXMaskCatalogController::importMaskPopupMenu()
 {
-    const QSignalBlocker blocker(m_popUp);
-    m_popUp->clear();
-    for (const Category& category : maskCategories(GXWorkspace::texturesFolder()))
-        m_popUp->addItem(StringAdditions::localizedString(category.title), QVariantList{TagCategory, category.folder});
-    const QString folder = customFolder();
-    if (!folder.isEmpty())
-        m_popUp->addItem(QFileInfo(folder).fileName(), QVariantList{TagCustomFolder, folder});
-    const QStringList files = customFiles();
-    if (!files.isEmpty())
-        m_popUp->addItem(StringAdditions::localizedString(QStringLiteral("Custom Folder")),
-                         QVariantList{TagCustomFiles, files});
-    m_popUp->addItem(StringAdditions::localizedString(QStringLiteral("Custom Folder...")), QVariantList{TagChooseCustom});
+    GXEnvironment::ContentFolderRequest request;
+    request.paths = maskFixedFolders();
+    request.ignoreList = GXEnvironment::maskCategoryIgnoreList();
+    request.recentsIdentifierPrefix = m_keys.recentsPrefix;
+    request.defaults = &userDefaults();
+    ContentFolderPopUp::importPaths(*m_popUp, request);
 }
 
 void GXMaskCatalogController::fillMasksPopupMenu(bool force)
@@ -178,25 +148,22 @@ void GXMaskCatalogController::fillMasksPopupMenu(bool force)
         return;
     importMaskPopupMenu();
     const int stored = int(userDefaults().integerForKey(m_keys.selectedIndexKey));
-    const int index = stored >= 0 && stored < m_popUp->count() && indexOfTag(TagChooseCustom) != stored ? stored : 0;
-    m_popUp->setCurrentIndex(index);
+    // A separator, the submenu or the command is no category to show.
+    const bool usable = stored >= 0 && stored < m_popUp->count()
+                        && (m_popUp->model()->flags(m_popUp->model()->index(stored, 0)) & Qt::ItemIsEnabled)
+                        && stored != indexOfTag(TagChooseCustom) && stored != indexOfTag(TagCategorySubmenu);
+    m_popUp->setCurrentIndex(usable ? stored : 0);
     changeMaskCategory();
 }
 
 int GXMaskCatalogController::selectedTag() const
 {
-    const QVariantList data = m_popUp->currentData().toList();
-    return data.isEmpty() ? -1 : data.first().toInt();
+    return m_popUp->currentIndex() < 0 ? -1 : ContentFolderPopUp::selectedTag(*m_popUp);
 }
 
 int GXMaskCatalogController::indexOfTag(int tag) const
 {
-    for (int i = 0; i < m_popUp->count(); ++i) {
-        const QVariantList data = m_popUp->itemData(i).toList();
-        if (!data.isEmpty() && data.first().toInt() == tag)
-            return i;
-    }
-    return -1;
+    return ContentFolderPopUp::indexOfTag(*m_popUp, tag);
 }
 
 void GXMaskCatalogController::selectTag(int tag)
@@ -236,17 +203,20 @@ void GXMaskCatalogController::changeMaskCategory()
         applyCustomChoice(paths);
         return;
     }
-    const QVariantList data = m_popUp->currentData().toList();
+    const QVariant chosen = ContentFolderPopUp::chosenRepresentedObject(*m_popUp);
     if (tag == TagCustomFiles) {
-        const QStringList files = existingPaths(data.value(1).toList());
+        const QStringList files = maskCatalogExistingPaths(chosen.toStringList());
         m_maskItems.clear();
         GXWorkspace::addImagesWithPathList(
             CollectionAdditions::listFilesWithExtensions(files, ImageAdditions::imageFileTypesEx(), false), m_maskItems);
         reloadCollection();
     } else {
-        QString path = data.value(1).toString();
+        // A fixed folder or a category names a folder of the texture library
+        // (the submenu's entry while it is announced); the user's folder is
+        // absolute.
+        const QString path = chosen.typeId() == QMetaType::QString ? chosen.toString() : QString();
         if (path.isEmpty())
-            path = QDir(GXWorkspace::texturesFolder()).filePath(m_popUp->currentText());
+            return;
         changeMaskCategoryWithPath(path);
     }
     userDefaults().setInteger(m_popUp->currentIndex(), m_keys.selectedIndexKey);
@@ -264,20 +234,21 @@ void GXMaskCatalogController::applyCustomChoice(const QStringList& chosen)
         // Cancelled, or nothing usable chosen: back to the category before.
         const int stored = int(defaults.integerForKey(m_keys.selectedIndexKey));
         const QSignalBlocker blocker(m_popUp);
-        m_popUp->setCurrentIndex(stored >= 0 && stored < m_popUp->count() && stored != indexOfTag(TagChooseCustom)
-                                     ? stored
-                                     : 0);
+        const bool usable = stored >= 0 && stored < m_popUp->count()
+                            && (m_popUp->model()->flags(m_popUp->model()->index(stored, 0)) & Qt::ItemIsEnabled)
+                            && stored != indexOfTag(TagChooseCustom) && stored != indexOfTag(TagCategorySubmenu);
+        m_popUp->setCurrentIndex(usable ? stored : 0);
     } else {
         int tag = TagCustomFiles;
         if (paths.size() == 1 && QFileInfo(paths.first()).isDir()) {
             defaults.removeObjectForKey(m_keys.customFilesKey);
-            defaults.setObject(paths.first(), m_keys.customFolderKey);
+            defaults.setObject(RVSecurityScopedBookmark::bookmarkDataForPath(paths.first()), m_keys.customFolderKey);
             tag = TagCustomFolder;
         } else {
             QVariantList files;
             for (const QString& path : std::as_const(paths)) {
                 if (QFileInfo(path).isFile())
-                    files << path;
+                    files << RVSecurityScopedBookmark::bookmarkDataForPath(path);
             }
             defaults.removeObjectForKey(m_keys.customFolderKey);
             defaults.setObject(files, m_keys.customFilesKey);
@@ -296,14 +267,14 @@ void GXMaskCatalogController::changeMaskCategoryWithPath(const QString& path)
         return;
     if (m_popUp->count() == 0)
         importMaskPopupMenu();
-    const int folderIndex = indexOfTag(TagCustomFolder);
-    const QString customFolderPath = folderIndex >= 0 ? m_popUp->itemData(folderIndex).toList().value(1).toString() : QString();
+    const QString customFolderPath = folderOfItem(indexOfTag(TagCustomFolder));
     m_maskItems.clear();
 
+    const QString wanted =
+        QDir::cleanPath(QDir::isAbsolutePath(path) ? path : QDir(GXWorkspace::texturesFolder()).filePath(path));
     int match = -1;
     for (int i = 0; i < m_popUp->count(); ++i) {
-        const QVariantList data = m_popUp->itemData(i).toList();
-        if (data.value(1).typeId() == QMetaType::QString && data.value(1).toString() == path) {
+        if (folderOfItem(i) == wanted) {
             match = i;
             break;
         }
@@ -411,7 +382,7 @@ bool GXMaskCatalogController::chooseMaskAtRow(int row)
     const int tag = selectedTag();
     QString path = entryPath;
     if (tag != TagCustomFiles && tag != TagCustomFolder) {
-        const QString folder = m_popUp->currentData().toList().value(1).toString();
+        const QString folder = folderOfItem(m_popUp->currentIndex());
         if (!folder.isEmpty())
             path = QDir(folder).filePath(QFileInfo(entryPath).fileName());
     }
@@ -448,8 +419,9 @@ GXMaskCatalogController::Keys GXMaskCatalogController::keys3D()
 {
     Keys keys;
     keys.selectedIndexKey = QStringLiteral("RecentMasks3DSelectedIndex");
-    keys.customFolderKey = QStringLiteral("RecentMasks3DCustomFolderURL");
-    keys.customFilesKey = QStringLiteral("RecentMasks3DCustomFileURLList");
+    keys.recentsPrefix = QStringLiteral("RecentMasks3DCustom");
+    keys.customFolderKey = GXEnvironment::recentsFolderKey(keys.recentsPrefix);
+    keys.customFilesKey = GXEnvironment::recentsFilesKey(keys.recentsPrefix);
     keys.isMaskPath = QStringLiteral("styleUnit3D.maskUnit.isMask");
     keys.dataRefPath = QStringLiteral("styleUnit3D.maskUnit.dataRef");
     keys.maskOf = [](GX3Layer* layer) -> GX3MaskUnit* {
@@ -467,7 +439,7 @@ void GXMaskCatalogController::updateControls()
         bool found = false;
         const int folderIndex = indexOfTag(TagCustomFolder);
         if (folderIndex >= 0) {
-            const QString folder = m_popUp->itemData(folderIndex).toList().value(1).toString();
+            const QString folder = folderOfItem(folderIndex);
             GXWorkspace::TextureMaterialItems scratch;
             GXWorkspace::addImagesWithPath(folder, true, scratch);
             const qsizetype cut = dataRef.indexOf(QLatin1String("_img"));
@@ -512,10 +484,9 @@ void GXMaskCatalogController::updateControls()
             QDir::isAbsolutePath(dataRef) ? QFileInfo(dataRef).path() : QDir(textures).filePath(QFileInfo(dataRef).path()));
         bool offered = ApplicationFolders::isInside(textures, folder);
         for (int i = 0; i < m_popUp->count() && !offered; ++i) {
-            const QVariantList data = m_popUp->itemData(i).toList();
-            const int tag = data.value(0).toInt();
-            if ((tag == TagCategory || tag == TagCustomFolder) && !data.value(1).toString().isEmpty())
-                offered = ApplicationFolders::isInside(data.value(1).toString(), folder);
+            const QString offeredFolder = folderOfItem(i);
+            if (!offeredFolder.isEmpty())
+                offered = ApplicationFolders::isInside(offeredFolder, folder);
         }
         if (offered) {
             changeMaskCategoryWithPath(folder);

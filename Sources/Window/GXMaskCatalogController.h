@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/Controls/GXCollectionView.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Window/GXTextureParameters.h"
 
 #include <QObject>
@@ -29,6 +30,8 @@ class UserDefaults;
 // the current layer. Thumbnails are read on a worker thread as QImage only
 // and handed back to the main thread.
 //
+// The pop-up is GXEnvironment's content folder list ("Masks", "Mask_2",
+// the other categories, the user's folder or files, "Custom Folder...").
 // The user's own folder and files are stored as plain absolute paths and
 // checked to exist when read back; a path that has gone is dropped.
 class GXMaskCatalogController : public QObject, public GXCollectionViewDelegate, public GXTextureParameters::BindingSource
@@ -36,11 +39,14 @@ class GXMaskCatalogController : public QObject, public GXCollectionViewDelegate,
     Q_OBJECT
 
 public:
+    // The pop-up's tags (GXEnvironment's content folder list): a fixed
+    // folder or a category has none.
     enum Tag {
-        TagCategory = 100,
-        TagCustomFolder = 110,
-        TagChooseCustom = 111,
-        TagCustomFiles = 112,
+        TagCategory = GXEnvironment::ContentFolderNoTag,
+        TagCategorySubmenu = GXEnvironment::ContentFolderSubmenuTag,
+        TagCustomFolder = GXEnvironment::ContentFolderCustomFolderTag,
+        TagChooseCustom = GXEnvironment::ContentFolderChooseCustomTag,
+        TagCustomFiles = GXEnvironment::ContentFolderCustomFilesTag,
     };
 
     // Where the catalogue reads and writes.
@@ -56,17 +62,10 @@ public:
         std::function<QStringList()> chooseCustomPaths;
     };
 
-    // A built-in category: its title and folder.
-    struct Category
-    {
-        QString title;
-        QString folder;
-        bool operator==(const Category&) const = default;
-    };
-
     static inline const QString selectedIndexKey = QStringLiteral("RecentMasksSelectedIndex");
-    static inline const QString customFolderKey = QStringLiteral("RecentMasksCustomFolderURL");
-    static inline const QString customFilesKey = QStringLiteral("RecentMasksCustomFileURLList");
+    static inline const QString recentsPrefix = QStringLiteral("RecentMasksCustom");
+    static inline const QString customFolderKey = GXEnvironment::recentsFolderKey(recentsPrefix);
+    static inline const QString customFilesKey = GXEnvironment::recentsFilesKey(recentsPrefix);
     static inline const QString isMaskPath = QStringLiteral("styleUnit2D.maskUnit.isMask");
     static inline const QString dataRefPath = QStringLiteral("styleUnit2D.maskUnit.dataRef");
 
@@ -75,6 +74,8 @@ public:
     struct Keys
     {
         QString selectedIndexKey = GXMaskCatalogController::selectedIndexKey;
+        // The prefix of the two keys below (the content folder list's).
+        QString recentsPrefix = GXMaskCatalogController::recentsPrefix;
         QString customFolderKey = GXMaskCatalogController::customFolderKey;
         QString customFilesKey = GXMaskCatalogController::customFilesKey;
         QString isMaskPath = GXMaskCatalogController::isMaskPath;
@@ -88,12 +89,10 @@ public:
     };
     static Keys keys3D();
 
-    // The content folders that are never offered as mask categories.
-    static QStringList maskCategoryIgnoreList();
-    // The categories of the content folders "Masks" and "Mask_2" inside
-    // `texturesFolder`: each folder that exists, then its sub-folders whose
-    // names are not in the ignore list (hidden ones left out), by name.
-    static QList<Category> maskCategories(const QString& texturesFolder);
+    // The fixed folders of the pop-up, before the other categories of the
+    // texture library (those of GXEnvironment::maskCategoryIgnoreList()
+    // left out).
+    static QStringList maskFixedFolders();
 
     explicit GXMaskCatalogController(QObject* parent = nullptr);
     ~GXMaskCatalogController() override;
@@ -153,8 +152,8 @@ private:
     void reloadCollection();
     void selectTag(int tag);
     int indexOfTag(int tag) const;
-    QStringList customFiles() const;
-    QString customFolder() const;
+    // The folder the item at `index` lists (absolute), empty for none.
+    QString folderOfItem(int index) const;
 
     Hooks m_hooks;
     Keys m_keys;

@@ -2,8 +2,10 @@
 
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -93,29 +95,76 @@ const QStringList& GXTextureBrowserView::ignoredCategoryFolders()
     return names;
 }
 
-QList<GXTextureBrowserView::Category> GXTextureBrowserView::categoriesFor(const Folders& folders,
-                                                                          const QString& customFolder)
+GXTextureBrowserView::CategoryList GXTextureBrowserView::texturePageList()
 {
-    QStringList names;
-    if (!folders.textures.isEmpty())
-        names = QDir(folders.textures).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    names.erase(std::remove_if(names.begin(), names.end(),
-                               [](const QString& name) { return ignoredCategoryFolders().contains(name); }),
-                names.end());
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return StringAdditions::localizedIconsCaseInsensitiveCompare(a, b) < 0;
-    });
+    CategoryList list;
+    list.ignoreList = ignoredCategoryFolders();
+    list.recentsPrefix = recentCustomPrefix;
+    list.categoryIndexKey = recentCategoryIndexKey;
+    return list;
+}
+
+GXTextureBrowserView::CategoryList GXTextureBrowserView::kindList(const QString& kind)
+{
+    CategoryList list;
+    list.fixedFolders = {QStringLiteral("Masks"), QStringLiteral("Mask_2")};
+    list.ignoreList = {QStringLiteral("fx"),          QStringLiteral("Masks"),     QStringLiteral("Mask_2"),
+                       QStringLiteral("3DEnvironment"), QStringLiteral("3DPanoramas"), QStringLiteral("Normals"),
+                       QStringLiteral("Particles")};
+    list.recentsPrefix = QStringLiteral("Recent%1Custom").arg(kind);
+    list.categoryIndexKey = QStringLiteral("Recent%1BrowserCategoryIndex").arg(kind);
+    list.vectorTiles = false;
+    return list;
+}
+
+QList<GXTextureBrowserView::Category> GXTextureBrowserView::categoriesFor(const Folders& folders,
+                                                                          UserDefaults& defaults,
+                                                                          const CategoryList& categoryList)
+{
+    GXEnvironment::ContentFolderRequest request;
+    request.paths = categoryList.fixedFolders;
+    request.ignoreList = categoryList.ignoreList;
+    request.recentsIdentifierPrefix = categoryList.recentsPrefix;
+    request.texturesFolder = folders.textures;
+    request.defaults = &defaults;
+    using Item = GXEnvironment::ContentFolderItem;
+    const QList<Item> items = GXEnvironment::importPaths(request);
     QList<Category> list;
-    for (const QString& name : std::as_const(names))
-        list << Category{StringAdditions::localizedIconTableString(name), TagCategory,
-                         PathNames::appendingPathComponent(folders.textures, name)};
-    list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), TagVectorTiles, {}};
-    list << Category{};
-    // A remembered folder is a plain path: it shows only while it exists.
-    if (isFolder(customFolder))
-        list << Category{PathNames::lastPathComponent(QDir::cleanPath(customFolder)), TagCustomFolder, customFolder};
-    list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Custom Folder...")), TagChooseFolder,
-                     {}};
+    bool vectorTilesAdded = !categoryList.vectorTiles;
+    const auto addVectorTiles = [&] {
+        list << Category{StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), TagVectorTiles, {}};
+        list << Category{};
+        vectorTilesAdded = true;
+    };
+    for (const Item& item : items) {
+        if (item.kind == Item::Kind::Separator && vectorTilesAdded) {
+            list << Category{};
+            continue;
+        }
+        // The vector tiles close the categories.
+        if (!vectorTilesAdded && (item.kind != Item::Kind::Item || item.tag != GXEnvironment::ContentFolderNoTag)) {
+            addVectorTiles();
+            if (item.kind == Item::Kind::Separator)
+                continue;
+        }
+        switch (item.tag) {
+        case GXEnvironment::ContentFolderNoTag:
+            list << Category{item.title, TagCategory,
+                             PathNames::appendingPathComponent(folders.textures, item.representedObject.toString())};
+            break;
+        case GXEnvironment::ContentFolderCustomFolderTag:
+            list << Category{item.title, TagCustomFolder, item.representedObject.toString()};
+            break;
+        case GXEnvironment::ContentFolderCustomFilesTag:
+            list << Category{item.title, TagCustomFiles, {}, item.representedObject.toStringList()};
+            break;
+        case GXEnvironment::ContentFolderChooseCustomTag:
+            list << Category{item.title, TagChooseFolder, {}};
+            break;
+        default:
+            break;
+        }
+    }
     return list;
 }
 
@@ -267,15 +316,15 @@ UserDefaults& GXTextureBrowserView::defaults() const
 
 QString GXTextureBrowserView::customFolder() const
 {
-    const QString stored = defaults().stringForKey(recentCustomFolderKey);
-    return isFolder(stored) ? stored : QString();
+    const Result<QString> stored = RVSecurityScopedBookmark::resolveBookmarkData(defaults().objectForKey(GXEnvironment::recentsFolderKey(m_categoryList.recentsPrefix)));
+    return stored && isFolder(*stored) ? *stored : QString();
 }
 
 void GXTextureBrowserView::fillTextureCatalogPopUpButton()
 {
     const QSignalBlocker blocker(m_categoryPopUp);
     m_categoryPopUp->clear();
-    for (const Category& category : categoriesFor(m_folders, customFolder())) {
+    for (const Category& category : categoriesFor(m_folders, defaults(), m_categoryList)) {
         if (category.title.isEmpty() && category.tag == TagCategory && category.folder.isEmpty()) {
             m_categoryPopUp->insertSeparator(m_categoryPopUp->count());
             continue;
@@ -286,6 +335,8 @@ void GXTextureBrowserView::fillTextureCatalogPopUpButton()
         if (!category.folder.isEmpty())
             m_categoryPopUp->setItemData(index, QVariantMap{{QStringLiteral("category"), category.folder}},
                                          ControlAdditions::RepresentedObjectRole);
+        else if (!category.files.isEmpty())
+            m_categoryPopUp->setItemData(index, category.files, ControlAdditions::RepresentedObjectRole);
     }
 }
 
@@ -314,6 +365,16 @@ void GXTextureBrowserView::categoryPopUp()
         return;
     }
     QString folder;
+    if (tag == TagCustomFiles) {
+        // The remembered files, those still there.
+        QStringList files;
+        for (const QString& file : m_categoryPopUp->itemData(index, ControlAdditions::RepresentedObjectRole).toStringList())
+            if (QFileInfo(file).isFile())
+                files << file;
+        emit textureControlsPageRequested(QStringLiteral("TEXTURE"));
+        loadIKBrowserWithInfo({{QStringLiteral("paths"), files}});
+        return;
+    }
     if (tag == TagVectorTiles) {
         folder = m_folders.vectorTiles;
         emit textureControlsPageRequested(QStringLiteral("SMART_TEXTURE"));
@@ -358,27 +419,46 @@ void GXTextureBrowserView::showOpenPanel()
 void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& paths)
 {
     if (!accepted) {
-        const qint64 index = defaults().integerForKey(recentCategoryIndexKey);
+        const qint64 index = defaults().integerForKey(m_categoryList.categoryIndexKey);
         const QSignalBlocker blocker(m_categoryPopUp);
         m_categoryPopUp->setCurrentIndex(index >= 0 && index < m_categoryPopUp->count() ? int(index) : 0);
         return;
     }
+    // One folder is remembered as the custom folder; files (one or
+    // several) as the custom files. Either replaces the other.
+    int tag = TagCustomFiles;
+    QStringList shown;
+    const QString folderKey = GXEnvironment::recentsFolderKey(m_categoryList.recentsPrefix);
+    const QString filesKey = GXEnvironment::recentsFilesKey(m_categoryList.recentsPrefix);
     if (paths.size() == 1 && isFolder(paths.first())) {
         const QString folder = QFileInfo(paths.first()).absoluteFilePath();
-        defaults().setObject(folder, recentCustomFolderKey);
-        fillTextureCatalogPopUpButton();
-        for (int i = 0; i < m_categoryPopUp->count(); ++i) {
-            if (m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == TagCustomFolder) {
-                defaults().setInteger(i, recentCategoryIndexKey);
-                const QSignalBlocker blocker(m_categoryPopUp);
-                m_categoryPopUp->setCurrentIndex(i);
-                break;
-            }
+        defaults().removeObjectForKey(filesKey);
+        defaults().setObject(RVSecurityScopedBookmark::bookmarkDataForPath(folder), folderKey);
+        tag = TagCustomFolder;
+        shown = {folder};
+    } else {
+        QVariantList files;
+        for (const QString& path : paths)
+            if (QFileInfo(path).isFile())
+                files << RVSecurityScopedBookmark::bookmarkDataForPath(path);
+        shown = paths;
+        if (files.isEmpty()) {
+            loadIKBrowserWithInfo({{QStringLiteral("paths"), paths}});
+            return;
         }
-        loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{folder}}});
-        return;
+        defaults().removeObjectForKey(folderKey);
+        defaults().setObject(files, filesKey);
     }
-    loadIKBrowserWithInfo({{QStringLiteral("paths"), paths}});
+    fillTextureCatalogPopUpButton();
+    for (int i = 0; i < m_categoryPopUp->count(); ++i) {
+        if (m_categoryPopUp->itemData(i, ControlAdditions::TagRole).toInt() == tag) {
+            defaults().setInteger(i, m_categoryList.categoryIndexKey);
+            const QSignalBlocker blocker(m_categoryPopUp);
+            m_categoryPopUp->setCurrentIndex(i);
+            break;
+        }
+    }
+    loadIKBrowserWithInfo({{QStringLiteral("paths"), shown}});
 }
 
 void GXTextureBrowserView::loadIKBrowserWithTag(int tag, const QString& selectPath)
@@ -725,6 +805,8 @@ GXTextureBrowserPopover::GXTextureBrowserPopover(GXStyleController* styleControl
     auto* layout = new QVBoxLayout(m_window);
     // No style controller of its own: a pick is an effect input, not a fill.
     m_view = new GXTextureBrowserView(nullptr, m_window, std::move(folders), defaults);
+    // The wells ask for distortion maps: that kind's list and keys.
+    m_view->setCategoryList(GXTextureBrowserView::kindList(distortionEffectTextureMaps));
     layout->addWidget(m_view);
     m_window->resize(260, 400);
     connect(m_view, &GXTextureBrowserView::texturePicked, this, &GXTextureBrowserPopover::picked);
@@ -745,6 +827,8 @@ void GXTextureBrowserPopover::showTexturesOfKind(const QString& itemKind, const 
     if (!m_view->isLoaded()) {
         m_view->loadData();
         m_view->loadDefaultIKBrowserData();
+        // The kind's list has no vector tiles: its selected category shows.
+        m_view->categoryPopUp();
     }
     m_window->move(at);
     m_window->show();

@@ -39,13 +39,18 @@ public:
     static constexpr int TagCategory = 0;
     static constexpr int TagCustomFolder = 110;
     static constexpr int TagChooseFolder = 111;
+    static constexpr int TagCustomFiles = 112;
     static constexpr int TagDroppedFiles = 300;
     static constexpr int TagTextureFolder = 400;
     static constexpr int TagVectorTiles = 500;
     static constexpr int TagSelectedCategory = 600;
 
     // The stored keys.
+    // The prefix of the remembered folder's and files' keys (the content
+    // folder list's).
+    static inline const QString recentCustomPrefix = QStringLiteral("RecentCustomTexture");
     static inline const QString recentCustomFolderKey = QStringLiteral("RecentCustomTextureFolderURL");
+    static inline const QString recentCustomFilesKey = QStringLiteral("RecentCustomTextureFileURLList");
     static inline const QString recentCategoryIndexKey = QStringLiteral("RecentTextureCategoryIndex");
     static inline const QString recentTextureIndexKey = QStringLiteral("KPRecentTextureIndex");
 
@@ -66,6 +71,8 @@ public:
         QString title;
         int tag = TagCategory;
         QString folder;
+        // The remembered files (TagCustomFiles).
+        QStringList files = {};
         bool operator==(const Category&) const = default;
     };
 
@@ -81,9 +88,30 @@ public:
 
     // The sub-folders that are no texture categories.
     static const QStringList& ignoredCategoryFolders();
-    // The pop-up's entries for the folders and a remembered custom folder
-    // (left out when it is no existing folder).
-    static QList<Category> categoriesFor(const Folders& folders, const QString& customFolder);
+
+    // What the category pop-up lists and where the user's choice is kept:
+    // the fill's texture page by default, a kind of map in the pop-over.
+    struct CategoryList
+    {
+        QStringList fixedFolders;
+        QStringList ignoreList;
+        // The prefix of the keys of the remembered folder and files.
+        QString recentsPrefix;
+        QString categoryIndexKey;
+        // The vector tiles close the categories (the fill's page only).
+        bool vectorTiles = true;
+    };
+    static CategoryList texturePageList();
+    // The list of a kind of map of the pop-over ("DISTORTION_EFFECT_TEXTURE_MAPS").
+    static CategoryList kindList(const QString& kind);
+    void setCategoryList(CategoryList list) { m_categoryList = std::move(list); }
+    const CategoryList& categoryList() const { return m_categoryList; }
+    // The pop-up's entries: GXEnvironment's content folder list of the
+    // texture library (the ignored folders left out) with the vector tiles
+    // after the categories, and the folder or files remembered in
+    // `defaults` (left out when they no longer exist).
+    static QList<Category> categoriesFor(const Folders& folders, UserDefaults& defaults,
+                                         const CategoryList& list = texturePageList());
     // Where a layer's texture reference `dataRef` shows: `hasTexture` is
     // false when the layer's fill is no texture or the picture did not load.
     static Resolution resolveReference(const Folders& folders, const QString& customFolder, const QString& dataRef,
@@ -182,6 +210,7 @@ private:
     GXStyleController* m_styleController;
     Folders m_folders;
     UserDefaults* m_defaults;
+    CategoryList m_categoryList = texturePageList();
     bool m_isLoaded = false;
     GXPopUpButton* m_categoryPopUp = nullptr;
     QToolButton* m_openButton = nullptr;

@@ -4,6 +4,7 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Filters/GXStrokeFilter.h"
@@ -399,6 +400,30 @@ TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)
     // The document's page shows unveiled: white, or the chequerboard's grey.
     const QColor page = shot.pixelColor(inside);
     EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(168, 168, 168));
+}
+
+// The glass option: the veil dims what lies outside the document to half
+// its brightness, and leaves the page as it is; without it, the grey wash.
+TEST(GXViewTest, TheGlassOptionDimsWhatLiesOutsideTheDocument)
+{
+    Canvas canvas(0);
+    canvas.view->setCurrentScale(1.0);
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    defaults.setBool(true, GXView::GXSharpViewGlassOverlay);
+    canvas.view->updateSharpViewGlassOverlayByCondition(true);
+    QImage shot = canvas.view->grab().toImage();
+    const QTransform toWidget = canvas.view->documentToWidget();
+    const QPoint outside = toWidget.map(QPointF(-10, -10)).toPoint();
+    const QPoint inside = toWidget.map(QPointF(4, 4)).toPoint();
+    EXPECT_NEAR(shot.pixelColor(outside).red(), 0.5 * 0x2b, 2);
+    EXPECT_NEAR(shot.pixelColor(outside).blue(), 0.5 * 0x31, 2);
+    const QColor page = shot.pixelColor(inside);
+    EXPECT_TRUE(page == QColor(Qt::white) || page == QColor(168, 168, 168));
+
+    defaults.removeObjectForKey(GXView::GXSharpViewGlassOverlay);
+    canvas.view->updateSharpViewGlassOverlayByCondition(true);
+    shot = canvas.view->grab().toImage();
+    EXPECT_NEAR(shot.pixelColor(outside).red(), 0.25 * 0x2b + 0.75 * 102, 2);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include "Sources/Window/GXMaskCatalogController.h"
 
+#include "Sources/Controls/ControlAdditions.h"
+
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -53,7 +55,9 @@ protected:
         writePicture(textures + QStringLiteral("/Masks/b.png"));
         writePicture(textures + QStringLiteral("/Mask_2/Soft/s.png"));
         for (const char* ignored : {"Normals", "Particles", "3DEnvironment"})
-            writePicture(textures + QStringLiteral("/Mask_2/") + QLatin1String(ignored) + QStringLiteral("/n.png"));
+            writePicture(textures + QLatin1Char('/') + QLatin1String(ignored) + QStringLiteral("/n.png"));
+        writePicture(textures + QStringLiteral("/Grunge/g.png"));
+        writePicture(textures + QStringLiteral("/.Hidden/h.png"));
         user = folder.filePath(QStringLiteral("user"));
         writePicture(user + QStringLiteral("/mine.png"));
         writePicture(user + QStringLiteral("/other.png"));
@@ -93,19 +97,32 @@ protected:
     std::unique_ptr<GXMaskCatalogController> catalog;
 };
 
-TEST_F(GXMaskCatalogControllerTest, CategoriesLeaveOutTheIgnoredFolders)
+// The pop-up: "Masks" and "Mask_2", the other categories of the library
+// but the ignored and hidden ones, the user's entry, "Custom Folder...".
+TEST_F(GXMaskCatalogControllerTest, ThePopUpListsTheMaskFoldersThenTheOtherCategories)
 {
-    const QList<GXMaskCatalogController::Category> categories = GXMaskCatalogController::maskCategories(textures);
-    QStringList titles;
-    for (const auto& category : categories)
-        titles << category.title;
-    EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QStringLiteral("Soft")}));
-    EXPECT_TRUE(GXMaskCatalogController::maskCategories(QString()).isEmpty());
-
     catalog->fillMasksPopupMenu(true);
-    EXPECT_EQ(catalog->categoryPopUp()->count(), 4); // three categories and "Custom Folder..."
+    QComboBox* popUp = catalog->categoryPopUp();
+    QStringList titles;
+    QList<int> tags;
+    for (int i = 0; i < popUp->count(); ++i) {
+        titles << popUp->itemText(i);
+        tags << popUp->itemData(i, ControlAdditions::TagRole).toInt();
+    }
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QString(), QStringLiteral("Grunge"),
+                                   QString(), QStringLiteral("Custom Folder...")}));
+    EXPECT_EQ(tags, (QList<int>{0, 0, 0, 0, 0, GXMaskCatalogController::TagChooseCustom}));
+    EXPECT_EQ(popUp->currentIndex(), 0);
     EXPECT_EQ(catalog->maskPaths(), (QStringList{textures + QStringLiteral("/Masks/a.png"),
                                                  textures + QStringLiteral("/Masks/b.png")}));
+    // A category of the library lists its own pictures.
+    popUp->setCurrentIndex(3);
+    catalog->changeMaskCategory();
+    EXPECT_EQ(catalog->maskPaths(), (QStringList{textures + QStringLiteral("/Grunge/g.png")}));
+    EXPECT_EQ(defaults->integerForKey(GXMaskCatalogController::selectedIndexKey), 3);
+    // The keys are those of the list's prefix.
+    EXPECT_EQ(GXMaskCatalogController::customFolderKey, QStringLiteral("RecentMasksCustomFolderURL"));
+    EXPECT_EQ(GXMaskCatalogController::customFilesKey, QStringLiteral("RecentMasksCustomFileURLList"));
 }
 
 TEST_F(GXMaskCatalogControllerTest, CustomChoiceStoresOneKindOfEntryOrNothingOnCancel)
@@ -150,7 +167,7 @@ TEST_F(GXMaskCatalogControllerTest, StoredCustomFolderThatHasGoneIsNotOffered)
     catalog->fillMasksPopupMenu(true);
     QComboBox* popUp = catalog->categoryPopUp();
     for (int i = 0; i < popUp->count(); ++i)
-        EXPECT_NE(popUp->itemData(i).toList().value(0).toInt(), GXMaskCatalogController::TagCustomFolder);
+        EXPECT_NE(popUp->itemData(i, ControlAdditions::TagRole).toInt(), GXMaskCatalogController::TagCustomFolder);
 }
 
 TEST_F(GXMaskCatalogControllerTest, ChoosingAMaskWritesEveryLayerAsOneUndoStep)
@@ -217,13 +234,10 @@ TEST_F(GXMaskCatalogControllerTest, HostilePathsLoadNothingFromOutside)
     const QString outside = folder.filePath(QStringLiteral("outside"));
     writePicture(outside + QStringLiteral("/secret.png"));
     ASSERT_TRUE(QFile::link(outside + QStringLiteral("/secret.png"), textures + QStringLiteral("/Masks/link.png")));
-    ASSERT_TRUE(QFile::link(outside, textures + QStringLiteral("/Mask_2/Linked")));
-    QStringList titles;
-    for (const auto& category : GXMaskCatalogController::maskCategories(textures))
-        titles << category.title;
-    EXPECT_FALSE(titles.contains(QStringLiteral("Linked")));
-
+    ASSERT_TRUE(QFile::link(outside, textures + QStringLiteral("/Linked")));
     catalog->fillMasksPopupMenu(true);
+    EXPECT_EQ(catalog->categoryPopUp()->findText(QStringLiteral("Linked")), -1);
+
     EXPECT_FALSE(catalog->maskPaths().join(QLatin1Char('\n')).contains(QStringLiteral("link.png")));
     catalog->changeMaskCategoryWithPath(QStringLiteral("../../../outside"));
     EXPECT_TRUE(catalog->maskPaths().isEmpty());
@@ -248,6 +262,21 @@ TEST_F(GXMaskCatalogControllerTest, ThumbnailsArriveFromTheWorkerThread)
     EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
     for (int row = 0; row < 2; ++row)
         EXPECT_FALSE(model->index(row, 0).data(Qt::DecorationRole).value<QImage>().isNull());
+
+    // Shown, the cells keep one size that fits a thumbnail, whatever came
+    // first (a title without its picture made them a line high).
+    const QString large = folder.filePath(QStringLiteral("large"));
+    QDir().mkpath(large);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(Qt::darkGray);
+    ASSERT_TRUE(picture.save(large + QStringLiteral("/big.png"), "PNG"));
+    catalog->view()->resize(300, 300);
+    catalog->view()->show();
+    pickCustom({large});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return catalog->pendingThumbnails() == 0; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_GE(catalog->collectionView()->gridSize().height(), 96);
+    EXPECT_GE(catalog->collectionView()->iconSize().height(), 96);
 }
 
 TEST_F(GXMaskCatalogControllerTest, CopyPutsTheMasksTextureParametersOnTheClipboard)

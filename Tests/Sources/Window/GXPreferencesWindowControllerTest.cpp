@@ -265,6 +265,69 @@ TEST_F(GXPreferencesWindowTest, TheBackgroundReachesEveryOpenWindow)
     second->close();
 }
 
+// The glass box: every open window's canvas dims what lies outside the
+// page to half its brightness, and the page stays as it is; unticked, the
+// grey wash comes back.
+TEST_F(GXPreferencesWindowTest, TheGlassBoxDimsOutsideThePageInEveryWindow)
+{
+    GXApplicationUI ui;
+    GXWindowController* first = openEmpty(ui, QStringLiteral("GlassA.gyx4"));
+    GXWindowController* second = openEmpty(ui, QStringLiteral("GlassB.gyx4"));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    GXPreferencesWindowController* prefs = ui.controller().preferencesWindow();
+    ui.controller().preferences();
+    const QPointF outside(-6, 45);
+    const QPointF inside(60, 45);
+    QList<QColor> washed;
+    for (GXWindowController* window : {first, second})
+        washed << canvasPixel(window, outside);
+    ASSERT_FALSE(prefs->glassOverlayButton()->isChecked());
+    prefs->glassOverlayButton()->click();
+    EXPECT_TRUE(GXWorkspace::userDefaults().boolForKey(GXPreferencesWindowController::glassOverlayKey));
+    for (GXWindowController* window : {first, second}) {
+        const QColor dimmed = canvasPixel(window, outside);
+        EXPECT_LT(dimmed.lightness(), washed.first().lightness());
+        EXPECT_EQ(canvasPixel(window, inside), QColor(Qt::white));
+    }
+    prefs->glassOverlayButton()->click();
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(canvasPixel(i == 0 ? first : second, outside), washed[i]);
+    first->close();
+    second->close();
+}
+
+// At device pixel ratio 2 the page is the same picture in twice as many
+// pixels: 15-point squares are 30 pixels, the border is one point.
+TEST_F(GXPreferencesWindowTest, ThePageKeepsItsPointsAtPixelRatioTwo)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = openEmpty(ui, QStringLiteral("Ratio.gyx4"));
+    ASSERT_NE(window, nullptr);
+    GXView* canvas = window->editView();
+    const auto pixelAtRatioTwo = [canvas](const QPointF& at) {
+        QImage image(canvas->size() * 2, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(2.0);
+        image.fill(Qt::transparent);
+        canvas->render(&image);
+        const QPointF device = canvas->documentToWidget().map(at) * 2.0;
+        return image.pixelColor(int(std::floor(device.x())), int(std::floor(device.y())));
+    };
+    const QColor plain(40, 90, 200);
+    GXWorkspace::userDefaults().setObject(SequentialArchive::archivedDataWithColor(plain), QStringLiteral("GXBackgroundColor"));
+    GXPreferencesController::setBackground(QStringLiteral("WhiteColor"));
+    EXPECT_EQ(pixelAtRatioTwo(QPointF(60, 45)), plain);
+    EXPECT_TRUE(prefsIsBorder(pixelAtRatioTwo(QPointF(0.25, 45)))) << pixelAtRatioTwo(QPointF(0.25, 45)).name().toStdString();
+    EXPECT_EQ(pixelAtRatioTwo(QPointF(2.0, 45)), plain);
+    GXPreferencesController::setBackground(QStringLiteral("ChessDesc"));
+    for (const QPointF at : {QPointF(3.25, 3.25), QPointF(14.75, 3.25), QPointF(15.25, 3.25), QPointF(29.75, 18.5),
+                             QPointF(47.5, 62.5)}) {
+        EXPECT_TRUE(prefsCloseColour(pixelAtRatioTwo(at), chequerIsGrey(at, 1.0) ? kPrefsTestGrey : QColor(Qt::white)))
+            << at.x() << ", " << at.y();
+    }
+    window->close();
+}
+
 // The page: the chequerboard's 15-point squares or the plain colour, inside
 // a one-point border, at actual size and zoomed in; and what the canvas
 // shows of an empty design is what its export holds.

@@ -98,23 +98,35 @@ protected:
     QString custom;
 };
 
-TEST_F(GXTextureBrowserViewTest, CategoriesLeaveOutIgnoredFoldersAndShowOnlyAnExistingCustomFolder)
+TEST_F(GXTextureBrowserViewTest, CategoriesLeaveOutIgnoredFoldersAndShowOnlyAnExistingCustomEntry)
 {
     using C = GXTextureBrowserView::Category;
+    const QString a = custom + QStringLiteral("/a.png");
+    const QString gone = dir.filePath(QStringLiteral("gone"));
     const struct
     {
-        QString customFolder;
-        bool listed;
-    } cases[] = {{QString(), false}, {custom, true}, {dir.filePath(QStringLiteral("gone")), false}};
+        const char* name;
+        QVariant folder;
+        QVariant files;
+        QList<C> custom;
+    } cases[] = {
+        {"nothing remembered", {}, {}, {}},
+        {"a folder", custom, {}, {C{QStringLiteral("mine"), 110, custom}}},
+        {"a folder that has gone", gone, {}, {}},
+        {"files, one of them gone", {}, QVariantList{gone + QStringLiteral("/x.png"), a},
+         {C{QStringLiteral("mine"), 112, {}, {a}}}},
+        {"a folder wins over files", custom, QVariantList{a}, {C{QStringLiteral("mine"), 110, custom}}},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        defaults->setObject(c.folder, GXTextureBrowserView::recentCustomFolderKey);
+        defaults->setObject(c.files, GXTextureBrowserView::recentCustomFilesKey);
         QList<C> expected{C{QStringLiteral("Stone"), 0, folders.textures + QStringLiteral("/Stone")},
                           C{QStringLiteral("Wood"), 0, folders.textures + QStringLiteral("/Wood")},
                           C{QStringLiteral("Vector_tile"), 500, {}}, C{}};
-        if (c.listed)
-            expected << C{QStringLiteral("mine"), 110, custom};
+        expected << c.custom;
         expected << C{QStringLiteral("Custom Folder..."), 111, {}};
-        EXPECT_EQ(GXTextureBrowserView::categoriesFor(folders, c.customFolder), expected)
-            << c.customFolder.toStdString();
+        EXPECT_EQ(GXTextureBrowserView::categoriesFor(folders, *defaults), expected);
     }
 }
 
@@ -161,7 +173,7 @@ TEST_F(GXTextureBrowserViewTest, ShowingAReferenceSelectsItsPictureWithoutPickin
     EXPECT_EQ(picked, 0);
 }
 
-TEST_F(GXTextureBrowserViewTest, OpenPanelStoresAFolderButNotFilesAndCancelRestoresTheCategory)
+TEST_F(GXTextureBrowserViewTest, OpenPanelStoresAFolderOrFilesAndCancelRestoresTheCategory)
 {
     // One folder: remembered and listed with tag 110.
     {
@@ -173,17 +185,27 @@ TEST_F(GXTextureBrowserViewTest, OpenPanelStoresAFolderButNotFilesAndCancelResto
                   view->categoryPopUpButton()->currentIndex());
         EXPECT_EQ(view->imagePaths(), (QStringList{custom + QStringLiteral("/a.png"), custom + QStringLiteral("/b.png")}));
     }
-    defaults->setObject(QVariant(), GXTextureBrowserView::recentCustomFolderKey);
     defaults->setObject(QVariant(), GXTextureBrowserView::recentCategoryIndexKey);
-    // Files: exactly those, nothing stored.
+    // Files: exactly those, remembered as the custom files (tag 112) in
+    // place of the folder, and listed again from the pop-up.
     {
         auto view = makeView();
         const QStringList files{custom + QStringLiteral("/b.png"), folders.textures + QStringLiteral("/Wood/oak.png")};
         view->openPanelDidEnd(true, files);
         EXPECT_EQ(view->imagePaths(), files);
         EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCustomFolderKey).isValid());
-        EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCategoryIndexKey).isValid());
+        EXPECT_EQ(defaults->arrayForKey(GXTextureBrowserView::recentCustomFilesKey), (QVariantList{files[0], files[1]}));
+        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagCustomFiles);
+        EXPECT_EQ(view->categoryPopUpButton()->currentText(), QStringLiteral("mine"));
+        EXPECT_EQ(defaults->integerForKey(GXTextureBrowserView::recentCategoryIndexKey),
+                  view->categoryPopUpButton()->currentIndex());
+        view->categoryPopUpButton()->setCurrentIndex(0);
+        view->categoryPopUp();
+        view->categoryPopUpButton()->setCurrentIndex(defaults->integerForKey(GXTextureBrowserView::recentCategoryIndexKey));
+        view->categoryPopUp();
+        EXPECT_EQ(view->imagePaths(), files);
     }
+    defaults->setObject(QVariant(), GXTextureBrowserView::recentCustomFilesKey);
     // Cancel: back to the stored index, else the first item.
     const struct
     {
@@ -655,6 +677,22 @@ TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolde
     popover.showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, QPoint(0, 0), &window, &well);
     EXPECT_TRUE(popover.window()->isVisible());
     GXTextureBrowserView* view = popover.browserView();
+    // The distortion maps' list: the mask folders, then the categories but
+    // the kind's ignored ones, no vector tiles, and the kind's own keys.
+    {
+        const GXPopUpButton* popUp = view->categoryPopUpButton();
+        QStringList titles;
+        for (int i = 0; i < popUp->count(); ++i)
+            titles << popUp->itemText(i);
+        EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QString(), QStringLiteral("Stone"),
+                                       QStringLiteral("Vector_tile"), QStringLiteral("Wood"), QString(),
+                                       QStringLiteral("Custom Folder...")}));
+        EXPECT_EQ(view->imagePaths(), QStringList{folders.textures + QStringLiteral("/Masks/m.png")});
+        view->openPanelDidEnd(true, {custom});
+        EXPECT_EQ(defaults->stringForKey(QStringLiteral("RecentDISTORTION_EFFECT_TEXTURE_MAPSCustomFolderURL")), custom);
+        EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCustomFolderKey).isValid());
+        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagCustomFolder);
+    }
     view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
     view->collectionViewDidSelectItems(view->collectionView(), true, view->collectionView()->model()->index(1, 0));
     const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
