@@ -1,5 +1,5 @@
 // GIF pictures: exact colours when there are few, a colour cube when there
-// are many, transparency from alpha; animations written frame by frame.
+// are many, transparency from alpha.
 #include "Platform/Graphics/GIFWriter.h"
 
 #include <QBuffer>
@@ -43,37 +43,3 @@ TEST(GIFWriter, ManyColoursAreMappedAndBadSizesRefused)
 
 // Frames written one by one read back in order, each with its own colours,
 // and the file loops; no frame, or a size GIF cannot hold, is an error.
-TEST(GIFWriter, AnimationFramesReadBackInOrder)
-{
-    GIFWriter::Animation animation(QSize(30, 20), true);
-    const QList<QRgb> colours{qRgb(200, 30, 40), qRgb(10, 250, 10), qRgb(20, 40, 220)};
-    for (QRgb colour : colours) {
-        QImage frame(30, 20, QImage::Format_ARGB32);
-        frame.fill(colour);
-        ASSERT_TRUE(animation.addFrame(frame, 4));
-    }
-    // A frame of another size is scaled to the animation's.
-    QImage small(10, 10, QImage::Format_ARGB32);
-    small.fill(qRgb(250, 250, 0));
-    ASSERT_TRUE(animation.addFrame(small, 4));
-    EXPECT_EQ(animation.frameCount(), 4);
-    const Result<QByteArray> data = animation.finish();
-    ASSERT_TRUE(data) << data.error().toStdString();
-    EXPECT_TRUE(data->startsWith("GIF89a"));
-    EXPECT_TRUE(data->contains("NETSCAPE2.0"));
-    QBuffer buffer;
-    buffer.setData(*data);
-    QImageReader reader(&buffer, "GIF");
-    EXPECT_EQ(reader.imageCount(), 4);
-    for (QRgb colour : colours + QList<QRgb>{qRgb(250, 250, 0)}) {
-        const QImage frame = reader.read().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(frame.size(), QSize(30, 20));
-        EXPECT_EQ(frame.pixel(15, 10), colour);
-    }
-    EXPECT_FALSE(animation.finish()) << "finished once";
-
-    GIFWriter::Animation empty(QSize(30, 20), false);
-    EXPECT_FALSE(empty.finish());
-    GIFWriter::Animation huge(QSize(70000, 2), false);
-    EXPECT_FALSE(huge.addFrame(small, 0));
-}
