@@ -253,14 +253,21 @@ TEST_F(GXShaderCalculatorTest, ImageBallsAndMiniaturesComeFromTheirArchives)
     QBuffer buffer(&tiff);
     buffer.open(QIODevice::WriteOnly);
     tiffPicture.save(&buffer, "TIFF");
-    QByteArray old = QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85",
-                                40);
-    old += "\x84\x01i\x00";
-    old += "\x84\x84\x84\x10NSBitmapImageRep\x00\x84\x84\x0aNSImageRep\x00\x84\x84\x08NSObject\x00\x85";
-    old += "\x84\x01@\x84\x84\x84\x06NSData\x00\x84\x84\x08NSObject\x00\x85\x84\x01i\x81";
+    // Header; "@"; the NSImage (class chain NSImage, NSObject) with one
+    // "i" value and its representation "@": an NSBitmapImageRep (NSImageRep,
+    // NSObject by reference) holding an NSData ("i" length, "[<n>c]" bytes).
+    QByteArray old("\x04\x0bstreamtyped\x81\xe8\x03", 16);
+    old += QByteArray("\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85", 28);
+    old += QByteArray("\x84\x01i\x00", 4);
+    old += QByteArray("\x92\x84\x84\x84\x10NSBitmapImageRep\x00\x84\x84\x0aNSImageRep\x00\x94", 37);
+    old += QByteArray("\x92\x84\x84\x84\x06NSData\x00\x94", 13);
+    old += QByteArray("\x95\x81", 2); // "i" by reference, then a 16-bit length
     old += char(tiff.size() & 0xff);
     old += char(tiff.size() >> 8);
-    old += QByteArray("[") + QByteArray::number(tiff.size()) + "c]" + tiff + "\x86\x86\x86";
+    const QByteArray arrayType = QByteArray("[") + QByteArray::number(tiff.size()) + "c]";
+    old += char(0x84);
+    old += char(arrayType.size());
+    old += arrayType + tiff + "\x86\x86\x86";
     const Result<Image> decoded = ImageArchive::imageFromSequentialArchive(old);
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded->size(), QSizeF(9, 7));
@@ -299,6 +306,7 @@ TEST_F(GXShaderCalculatorTest, HostileInputsReadAsNothing)
         {"another class", keyedWith("NSURL", {{"NS.relative", "file:///etc/passwd"}})},
         {"huge declared size", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 33)},
         {"100,000 pixels wide", widePng},
+        {"another class in an old archive", QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x05NSURL\x00\x94\x86\x86", 58)},
         {"truncated old archive", QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84", 28)},
         {"not an archive", QByteArray("garbage")},
     };
