@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -183,7 +184,10 @@ Result<QByteArray> keyedArchiveWithImage(const Image& image)
     QByteArray tiff;
     QBuffer buffer(&tiff);
     buffer.open(QIODevice::WriteOnly);
-    if (!pixels.save(&buffer, "TIFF"))
+    // LZW-compressed: a preview's file is read whenever a list shows it.
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1);
+    if (!writer.write(pixels))
         return Result<QByteArray>::failure(QStringLiteral("Picture archive: TIFF encoding failed"));
     return KeyedArchiver::archivedData(QVariant::fromValue(ArchivedPicture{image.size(), tiff}));
 }
