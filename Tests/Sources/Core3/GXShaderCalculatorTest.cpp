@@ -7,6 +7,8 @@
 #include "Platform/Graphics/ImageArchive.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
+#include "Sources/Filters/GXBallFilters.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -175,6 +177,41 @@ TEST_F(GXShaderCalculatorTest, HighlightsApplyInOrderUnlessSwitchedOff)
         const CIImage image = calculator.getImage(writeDescription("Shaders/Test/H.xml", d), 0);
         EXPECT_EQ(calculatorSamePixels(image, main), c.same) << c.name;
     }
+}
+
+// Without highlights the ball is the main highlight pass over the diffuse
+// pass over the ball-coloured disc, each pass one light of the lighting
+// filter with the file's values.
+TEST_F(GXShaderCalculatorTest, WithoutHighlightsTheBallIsTheMainPass)
+{
+    QVariantMap d = calculatorColourBall(QColor(40, 90, 160), QColor(250, 240, 200), 0.9, 1.1);
+    d.insert("diffuseSpot", 0.7);
+    d.insert("diffiseShine", 0.6);
+    d.insert("colorDiffuse", SequentialArchive::archivedDataWithColor(QColor(120, 60, 200)));
+    d.insert("rotate", 0.4);
+    GXShaderCalculator calculator;
+    calculator.setKoeffBallSize(1);
+    const CIImage ball = calculator.getImage(writeDescription("Shaders/Test/Passes.xml", d), 0);
+
+    GXCircleCreatorFilter circle;
+    circle.setValue(QVariant(256.0), GXCircleCreatorFilter::sizeKey);
+    circle.setValue(QVariant::fromValue(ColorAdditions::ciColor(QColor(40, 90, 160))), GXCircleCreatorFilter::colorKey);
+    CustomShaderFilter light;
+    const auto pass = [&light](const CIImage& input, const QColor& colour, double shine, double spot) {
+        light.setDefaults();
+        light.setValue(QVariant::fromValue(input), kCIInputImageKey);
+        light.setValue(QVariant::fromValue(ColorAdditions::ciColor(colour)), CustomShaderFilter::inputColorKey);
+        light.setValue(0.9 + 0.4, GXSpecularFilterNew::azimuthKey);
+        light.setValue(1.1, GXSpecularFilterNew::elevationKey);
+        light.setValue(shine, GXSpecularFilterNew::specShineKey);
+        light.setValue(spot, GXSpecularFilterNew::spotKey);
+        light.setValue(0.0, GXSpecularFilterNew::borderKey);
+        return light.outputImage();
+    };
+    const CIImage diffuse = pass(circle.outputImage(), QColor(120, 60, 200), 0.6, 0.7);
+    const CIImage main = pass(diffuse, QColor(250, 240, 200), 2.0, 1.0);
+    EXPECT_TRUE(calculatorSamePixels(ball, main));
+    EXPECT_FALSE(calculatorSamePixels(ball, diffuse));
 }
 
 TEST_F(GXShaderCalculatorTest, ShapesSelectTheirKernelsAndOtherNumbersTheBall)
