@@ -46,7 +46,6 @@ GXShaderController::GXShaderController(GXStyleController* styleController)
     m_view = new QWidget();
     m_view->setObjectName(QStringLiteral("shadingView"));
     auto* layout = new QVBoxLayout(m_view);
-    layout->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Depth")), m_view));
     m_categoryPopUp = new QComboBox(m_view);
     m_categoryPopUp->setObjectName(QStringLiteral("shadingCategoryPopUp"));
     for (const QString& name : categoryNames())
