@@ -1,5 +1,6 @@
 #include "Sources/Window/GXShaderController.h"
 
+#include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -67,6 +68,9 @@ GXShaderController::GXShaderController(GXStyleController* styleController)
     for (const char* shape : {"Ball", "Hill", "Cos"})
         m_shapePopUp->addItem(StringAdditions::localizedString(QString::fromLatin1(shape)));
     layout->addWidget(m_shapePopUp);
+    m_rotateSlider = new GXCircularSlider(m_view);
+    m_rotateSlider->setObjectName(QStringLiteral("shadingRotateSlider"));
+    layout->addWidget(m_rotateSlider);
     layout->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Depth")), m_view));
     m_depthSlider = new GXSlider(m_view);
     m_depthSlider->setMinValue(kMinimumDepth);
@@ -227,6 +231,7 @@ void GXShaderController::updateControls(bool force)
     const bool shown = layer && layer->styleUnit2D();
     m_depthSlider->setEnabled(shown);
     m_categoryPopUp->setEnabled(shown);
+    m_rotateSlider->setEnabled(shown && layer->styleUnit2D()->fillType() == GX3StyleUnit2D::FillShading);
     if (!shown)
         return;
     // The category of the layer's ball, when its fill is shading.

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QStringList>
 
+class GXCircularSlider;
 class GXSlider;
 class QComboBox;
 class QListWidget;
@@ -34,6 +35,9 @@ public:
     QListWidget* ballGrid() const { return m_grid; }
     // Tags 0 "Ball", 1 "Hill", 2 "Cos".
     QComboBox* shapePopUp() const { return m_shapePopUp; }
+    // The ball's rotation (bound by the inspector to the shading unit's
+    // "rotate"); enabled while the fill is shading.
+    GXCircularSlider* rotateSlider() const { return m_rotateSlider; }
 
     // The categories in pop-up order: the library's shader folders, the
     // environment pictures, the user's custom folder.
@@ -64,6 +68,7 @@ private:
     QComboBox* m_categoryPopUp = nullptr;
     QListWidget* m_grid = nullptr;
     QComboBox* m_shapePopUp = nullptr;
+    GXCircularSlider* m_rotateSlider = nullptr;
     QStringList m_items;
     QString m_activeCategory;
     QPointer<QWidget> m_view;

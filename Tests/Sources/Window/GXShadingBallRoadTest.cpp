@@ -13,6 +13,7 @@
 #include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
+#include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Window/GXShaderController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
@@ -160,6 +161,54 @@ TEST_F(GXShadingBallRoadTest, ChoosingALibraryBallInThePageLightsTheLayerAndUndo
     const ShadingBallTally undone = shadingBallTally(shot(window));
     EXPECT_EQ(undone.light, before.light);
     EXPECT_EQ(undone.red, before.red);
+
+    window->document()->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}
+
+// The shading page's rotation dial turns the selected layer's ball and shows
+// the turn the layer holds; one Ctrl+Z turns it back.
+TEST_F(GXShadingBallRoadTest, TheRotationDialTurnsTheLayersBall)
+{
+    GXApplicationUI ui;
+    GX3Document design;
+    design.setWritesPreviews(false);
+    design.setSize(QSizeF(400, 300));
+    std::shared_ptr<GX3Layer> made = GX3Layer::defaultLayer3D(false, design.size());
+    made->styleUnit2D()->setFillType(GX3StyleUnit2D::FillShading);
+    made->styleUnit2D()->shaderUnit()->setPathToShaderFile(QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
+    design.addLayer(made);
+    const QString path = save(design, QStringLiteral("Rotate.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GX3ShaderUnit* shading = document->layers().front()->styleUnit2D()->shaderUnit();
+    window->editView()->setSelectedLayerIndexes({0});
+    settle();
+
+    GXShaderController* page = window->styleController()->shaderController();
+    GXCircularSlider* dial = page->rotateSlider();
+    ASSERT_NE(dial, nullptr);
+    EXPECT_TRUE(dial->isEnabled());
+    EXPECT_EQ(page->activeCategory(), QStringLiteral("Glossy"));
+    const double shownAtRest = dial->doubleValue();
+
+    dial->setDoubleValue(shownAtRest + 1.0);
+    settle();
+    EXPECT_GT(std::abs(shading->rotate()), 1e-6);
+    const double turned = shading->rotate();
+    const double shownTurned = dial->doubleValue();
+
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    settle();
+    EXPECT_NEAR(shading->rotate(), 0.0, 1e-9);
+    EXPECT_NEAR(dial->doubleValue(), shownAtRest, 1e-6);
+
+    // The layer's turn shows on the dial.
+    shading->setRotate(turned);
+    settle();
+    EXPECT_NEAR(dial->doubleValue(), shownTurned, 1e-6);
 
     window->document()->updateChangeCount(Document::ChangeType::Cleared);
     window->close();
