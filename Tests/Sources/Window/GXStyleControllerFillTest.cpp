@@ -29,6 +29,8 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Core3/GXCustomShaderModel.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Window/GXShaderController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Canvas/GXView.h"
@@ -675,4 +677,43 @@ TEST(GXStyleControllerFillTest, ShadingBrowserChoosesABallInOneStep)
     inspector.document.undoManager()->undo();
     for (int i : {0, 1})
         EXPECT_EQ(inspector.style(i)->fillType(), GX3StyleUnit2D::FillColor);
+}
+
+// The three forms of a ball reference, and no shapes for an environment
+// picture.
+TEST_F(GXStyleControllerFillPresetTest, ShadingBrowserNamesBallsByTheirRoots)
+{
+    const QString content = folder.filePath(QStringLiteral("bundle/Content"));
+    ASSERT_TRUE(QDir().mkpath(content + "/Shaders/Stone"));
+    ASSERT_TRUE(QDir().mkpath(content + "/Textures/3DEnvironment"));
+    GXCustomShaderModel writer;
+    ASSERT_TRUE(writer.saveToXMLFile(content + "/Shaders/Stone/Granite.xml"));
+    QImage sky(8, 8, QImage::Format_RGB32);
+    sky.fill(Qt::cyan);
+    ASSERT_TRUE(sky.save(content + "/Textures/3DEnvironment/Sky.png"));
+    const QString custom = GXPreferencesController::folderCustomShaders();
+    ASSERT_FALSE(custom.isEmpty());
+    ASSERT_TRUE(writer.saveToXMLFile(custom + "/Mine.xml"));
+
+    FillInspector inspector;
+    GXShaderController* shading = inspector.controller.shaderController();
+    EXPECT_EQ(shading->categoryNames(), (QStringList{"Stone", "3DEnvironment", "Custom"}));
+    const struct
+    {
+        const char* category;
+        const char* reference;
+        bool shapes;
+    } cases[] = {{"Stone", "Shaders/Stone/Granite.xml", true},
+                 {"3DEnvironment", "Textures/3DEnvironment/Sky.png", false},
+                 {"Custom", "Shaders/Custom/Mine.xml", true}};
+    for (const auto& c : cases) {
+        shading->changeCategoryWithName(c.category);
+        ASSERT_EQ(shading->items().size(), 1) << c.category;
+        EXPECT_EQ(shading->referenceForItem(0), c.reference) << c.category;
+        EXPECT_FALSE(shading->ballGrid()->item(0)->icon().isNull()) << c.category;
+        shading->chooseBall(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inspector.style(0)->shaderUnit()->pathToShaderFile(), c.reference) << c.category;
+        EXPECT_EQ(shading->shapePopUp()->isEnabled(), c.shapes) << c.category;
+    }
 }
