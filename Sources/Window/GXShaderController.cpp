@@ -79,7 +79,12 @@ GXShaderController::GXShaderController(GXStyleController* styleController)
     connect(m_depthSlider, &GXSlider::action, this, &GXShaderController::depthControls);
     connect(m_categoryPopUp, &QComboBox::activated, this,
             [this](int index) { changeCategoryWithName(m_categoryPopUp->itemData(index).toString()); });
-    connect(m_grid, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) { chooseBall(m_grid->row(item)); });
+    // A ball picked by the pointer or the keys; the page's own selections
+    // are made with the grid's signals blocked.
+    connect(m_grid, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0)
+            chooseBall(row);
+    });
     if (m_categoryPopUp->count() > 0)
         changeCategoryWithName(m_categoryPopUp->itemData(0).toString());
 }

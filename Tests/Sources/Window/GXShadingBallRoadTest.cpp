@@ -138,8 +138,8 @@ TEST_F(GXShadingBallRoadTest, ChoosingALibraryBallInThePageLightsTheLayerAndUndo
     const int red = int(page->items().indexOf(QStringLiteral("Red Glossy.xml")));
     ASSERT_GE(red, 0);
     QListWidget* grid = page->ballGrid();
-    // The click on the ball's cell, as the grid reports it.
-    emit grid->itemClicked(grid->item(red));
+    // The ball's cell becomes the grid's current one, as a click or the arrow keys make it.
+    grid->setCurrentRow(red);
     settle();
     EXPECT_EQ(layer->styleUnit2D()->fillType(), GX3StyleUnit2D::FillShading);
     EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile(), QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
