@@ -844,15 +844,21 @@ private:
 
     bool parseData(const QString& text, QVariant& out)
     {
-        QByteArray base64;
-        base64.reserve(text.size());
+        // Written in place: a picture's data runs to tens of thousands of characters.
+        QByteArray base64(text.size(), Qt::Uninitialized);
+        char* next = base64.data();
         for (QChar c : text) {
-            if (c.isSpace())
-                continue;
-            if (c.unicode() > 0x7f)
+            const char16_t u = c.unicode();
+            if (u > 0x7f) {
+                if (c.isSpace())
+                    continue;
                 return fail(QStringLiteral("bad base64 data"));
-            base64.append(char(c.unicode()));
+            }
+            if (u == ' ' || (u >= '\t' && u <= '\r'))
+                continue;
+            *next++ = char(u);
         }
+        base64.truncate(next - base64.data());
         const QByteArray::FromBase64Result decoded =
             QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)

@@ -1,6 +1,7 @@
 #include "Platform/Foundation/SequentialArchive.h"
 
 #include <QList>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -101,7 +102,7 @@ public:
     }
 
     // A class with its superclasses; answers the class's name.
-    R<QByteArray> classChain(int depth = 0)
+    R<QByteArray> classChain(int depth = 0, QList<QByteArray>* names = nullptr)
     {
         if (depth > kMaxClassChain)
             return R<QByteArray>::failure(QStringLiteral("Sequential archive: class chain too long"));
@@ -118,7 +119,9 @@ public:
             if (!version)
                 return failure<QByteArray>(version);
             m_objects.append(*name);
-            R<QByteArray> superclass = classChain(depth + 1);
+            if (names)
+                names->append(*name);
+            R<QByteArray> superclass = classChain(depth + 1, names);
             if (!superclass)
                 return superclass;
             return name;
@@ -177,6 +180,229 @@ public:
         }
     }
 
+
+    // ---- A whole object graph ---------------------------------------------------
+
+    struct Walk
+    {
+        const QSet<QByteArray>* allowed = nullptr;
+        SequentialLimits limits;
+        std::vector<SequentialObject> objects;
+        qint64 values = 0;
+    };
+
+    // Every value of a group whose types are spelled in `types`; byte
+    // arrays and objects met belong to the object `owner` (-1: the root
+    // group).
+    Status walkGroup(const QByteArray& types, int owner, int depth, Walk& walk)
+    {
+        qsizetype at = 0;
+        while (at < types.size()) {
+            if (Status one = walkValue(types, at, owner, depth, walk); !one)
+                return one;
+        }
+        return success();
+    }
+
+private:
+    static bool isQualifier(char c) { return c == 'r' || c == 'n' || c == 'N' || c == 'o' || c == 'O' || c == 'R' || c == 'V'; }
+
+    // One value of the type that starts at types[at]; `at` moves past it.
+    Status walkValue(const QByteArray& types, qsizetype& at, int owner, int depth, Walk& walk)
+    {
+        if (++walk.values > walk.limits.maxValues)
+            return Status::failure(QStringLiteral("Sequential archive: too many values"));
+        while (at < types.size() && isQualifier(types.at(at)))
+            ++at;
+        if (at >= types.size())
+            return Status::failure(QStringLiteral("Sequential archive: incomplete type"));
+        const char type = types.at(at++);
+        switch (type) {
+        case '@':
+            return walkObject(owner, depth + 1, walk);
+        case '#': {
+            QList<QByteArray> names;
+            R<QByteArray> name = classChain(0, &names);
+            if (!name)
+                return Status::failure(name.error());
+            return allowedClasses(names, walk);
+        }
+        case '*':
+        case '%':
+        case ':': {
+            R<quint8> head = peek();
+            if (!head)
+                return Status::failure(head.error());
+            if (*head == kNil) {
+                ++m_position;
+                return success();
+            }
+            R<QByteArray> text = sharedString();
+            return text ? success() : Status::failure(text.error());
+        }
+        case '[':
+            return walkArray(types, at, owner, depth, walk);
+        case '{': {
+            // "{name=fields}": the fields in order.
+            while (at < types.size() && types.at(at) != '=' && types.at(at) != '}')
+                ++at;
+            if (at < types.size() && types.at(at) == '=')
+                ++at;
+            while (at < types.size() && types.at(at) != '}') {
+                if (Status field = walkValue(types, at, owner, depth + 1, walk); !field)
+                    return field;
+            }
+            if (at >= types.size())
+                return Status::failure(QStringLiteral("Sequential archive: unterminated structure type"));
+            ++at;
+            return success();
+        }
+        default: {
+            R<double> value = scalar(type);
+            return value ? success() : Status::failure(value.error());
+        }
+        }
+    }
+
+    // "[<count><type>]": bytes for characters, else the elements in turn.
+    Status walkArray(const QByteArray& types, qsizetype& at, int owner, int depth, Walk& walk)
+    {
+        qint64 count = 0;
+        int digits = 0;
+        while (at < types.size() && types.at(at) >= '0' && types.at(at) <= '9' && digits < 10) {
+            count = count * 10 + (types.at(at) - '0');
+            ++at;
+            ++digits;
+        }
+        if (digits == 0 || digits >= 10)
+            return Status::failure(QStringLiteral("Sequential archive: array without a usable count"));
+        // Every element takes at least one byte of the stream.
+        if (count > m_data.size() - m_position)
+            return Status::failure(truncated());
+        const qsizetype element = at;
+        if (at + 1 < types.size() && (types.at(at) == 'c' || types.at(at) == 'C') && types.at(at + 1) == ']') {
+            R<QByteArray> raw = bytes(count);
+            if (!raw)
+                return Status::failure(raw.error());
+            if (owner >= 0)
+                walk.objects[std::size_t(owner)].byteArrays.append(*raw);
+            at += 2;
+            return success();
+        }
+        qsizetype end = element;
+        for (qint64 i = 0; i < count || (count == 0 && i == 0); ++i) {
+            qsizetype position = element;
+            if (count == 0) {
+                // Only the type is read past.
+                if (Status skipped = skipType(types, position); !skipped)
+                    return skipped;
+            } else if (Status one = walkValue(types, position, owner, depth + 1, walk); !one) {
+                return one;
+            }
+            end = position;
+        }
+        if (end >= types.size() || types.at(end) != ']')
+            return Status::failure(QStringLiteral("Sequential archive: unterminated array type"));
+        at = end + 1;
+        return success();
+    }
+
+    // Past one type without reading values (the element type of an empty array).
+    Status skipType(const QByteArray& types, qsizetype& at, int depth = 0) const
+    {
+        if (depth > 16)
+            return Status::failure(QStringLiteral("Sequential archive: type nested too deeply"));
+        while (at < types.size() && isQualifier(types.at(at)))
+            ++at;
+        if (at >= types.size())
+            return Status::failure(QStringLiteral("Sequential archive: incomplete type"));
+        const char type = types.at(at++);
+        if (type == '[') {
+            while (at < types.size() && types.at(at) >= '0' && types.at(at) <= '9')
+                ++at;
+            if (Status inner = skipType(types, at, depth + 1); !inner)
+                return inner;
+            if (at >= types.size() || types.at(at) != ']')
+                return Status::failure(QStringLiteral("Sequential archive: unterminated array type"));
+            ++at;
+        } else if (type == '{') {
+            while (at < types.size() && types.at(at) != '=' && types.at(at) != '}')
+                ++at;
+            if (at < types.size() && types.at(at) == '=')
+                ++at;
+            while (at < types.size() && types.at(at) != '}')
+                if (Status field = skipType(types, at, depth + 1); !field)
+                    return field;
+            if (at >= types.size())
+                return Status::failure(QStringLiteral("Sequential archive: unterminated structure type"));
+            ++at;
+        }
+        return success();
+    }
+
+    Status allowedClasses(const QList<QByteArray>& names, const Walk& walk) const
+    {
+        for (const QByteArray& name : names)
+            if (!walk.allowed->contains(name))
+                return Status::failure(
+                    QStringLiteral("Sequential archive: the class %1 is not allowed here").arg(QString::fromLatin1(name.left(64))));
+        return success();
+    }
+
+    Status walkObject(int owner, int depth, Walk& walk)
+    {
+        if (depth > walk.limits.maxDepth)
+            return Status::failure(QStringLiteral("Sequential archive: objects nested too deeply"));
+        R<quint8> head = byte();
+        if (!head)
+            return Status::failure(head.error());
+        if (*head == kNil)
+            return success();
+        if (*head != kNew) {
+            // A reference to an object or class read before.
+            R<qint64> reference = integerAfter(*head);
+            if (!reference)
+                return Status::failure(reference.error());
+            const qint64 index = *reference - kReferenceBase;
+            if (index < 0 || index >= m_objects.size())
+                return Status::failure(QStringLiteral("Sequential archive: unknown object %1").arg(index));
+            return success();
+        }
+        if (qsizetype(walk.objects.size()) >= walk.limits.maxObjects)
+            return Status::failure(QStringLiteral("Sequential archive: too many objects"));
+        m_objects.append(QByteArray());
+        const int self = int(walk.objects.size());
+        walk.objects.push_back(SequentialObject{});
+        if (owner >= 0)
+            walk.objects[std::size_t(owner)].children.push_back(self);
+        QList<QByteArray> names;
+        R<QByteArray> className = classChain(0, &names);
+        if (!className)
+            return Status::failure(className.error());
+        if (className->isEmpty())
+            return Status::failure(QStringLiteral("Sequential archive: an object without a class"));
+        if (Status allowed = allowedClasses(names, walk); !allowed)
+            return allowed;
+        if (!walk.allowed->contains(*className))
+            return allowedClasses({*className}, walk);
+        walk.objects[std::size_t(self)].className = *className;
+        for (;;) {
+            R<quint8> next = peek();
+            if (!next)
+                return Status::failure(next.error());
+            if (*next == kEnd) {
+                ++m_position;
+                return success();
+            }
+            R<QByteArray> types = sharedString();
+            if (!types)
+                return Status::failure(types.error());
+            if (Status group = walkGroup(*types, self, depth, walk); !group)
+                return group;
+        }
+    }
+
+public:
 private:
     template <class T, class U>
     static R<T> failure(const R<U>& result)
@@ -381,6 +607,30 @@ Result<QColor> colorFromArchivedData(const QByteArray& data)
         return Result<QColor>::failure(QStringLiteral("Sequential archive: unsupported colour space %1").arg(space));
     }
     return Result<QColor>::failure(QStringLiteral("Sequential archive: colour space %1 with too few components").arg(space));
+}
+
+Result<std::vector<SequentialObject>> objectsFromArchivedData(const QByteArray& data, const QSet<QByteArray>& allowedClasses,
+                                                              const SequentialLimits& limits)
+{
+    using R = Result<std::vector<SequentialObject>>;
+    if (data.size() > limits.maxBytes)
+        return R::failure(QStringLiteral("Sequential archive of %1 bytes is too large").arg(data.size()));
+    StreamReader reader(data);
+    if (Status header = reader.readHeader(); !header)
+        return R::failure(header.error());
+    Result<QByteArray> rootType = reader.sharedString();
+    if (!rootType)
+        return R::failure(rootType.error());
+    if (*rootType != "@")
+        return R::failure(QStringLiteral("Sequential archive: the root is not an object"));
+    StreamReader::Walk walk;
+    walk.allowed = &allowedClasses;
+    walk.limits = limits;
+    if (Status read = reader.walkGroup(*rootType, -1, 0, walk); !read)
+        return R::failure(read.error());
+    if (walk.objects.empty())
+        return R::failure(QStringLiteral("Sequential archive: the root object is nil"));
+    return std::move(walk.objects);
 }
 
 QByteArray archivedDataWithColor(const QColor& color)

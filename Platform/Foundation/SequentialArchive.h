@@ -4,6 +4,10 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QList>
+#include <QSet>
+
+#include <vector>
 
 // Colours in the platform's old sequential archive format (a "typed
 // stream"), the form in which settings bound to colour wells keep a colour.
@@ -18,6 +22,32 @@
 namespace SequentialArchive {
 
 Result<QColor> colorFromArchivedData(const QByteArray& data);
+
+// One object of a stream as the general reader sees it: its class, the
+// byte arrays ("[<n>c]") among its own values, and the objects written
+// inside it (indexes into the reader's list, in stream order).
+struct SequentialObject
+{
+    QByteArray className;
+    QList<QByteArray> byteArrays;
+    std::vector<int> children;
+};
+
+struct SequentialLimits
+{
+    qsizetype maxBytes = 32 * 1024 * 1024;
+    int maxDepth = 16;
+    qsizetype maxObjects = 4096;
+    qint64 maxValues = 1 << 20;
+};
+
+// Every object of a stream whose root is an object, the root first. Each
+// value is read by its type (numbers, strings, classes, arrays,
+// structures, objects); every class of every object, its superclasses
+// included, must be in `allowedClasses`; depth, object and value counts
+// and the stream's size are bounded. Anything else is an error.
+Result<std::vector<SequentialObject>> objectsFromArchivedData(const QByteArray& data, const QSet<QByteArray>& allowedClasses,
+                                                              const SequentialLimits& limits = {});
 
 // The colour as device RGB in a little-endian stream; empty for an
 // invalid colour.

@@ -3,11 +3,14 @@
 #include "Platform/Foundation/KeyedArchiver.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/SequentialArchive.h"
 #include "Platform/Graphics/BitmapImageRep.h"
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <cmath>
 #include <mutex>
@@ -181,37 +184,46 @@ Result<QByteArray> keyedArchiveWithImage(const Image& image)
     QByteArray tiff;
     QBuffer buffer(&tiff);
     buffer.open(QIODevice::WriteOnly);
-    if (!pixels.save(&buffer, "TIFF"))
+    // LZW-compressed: a preview's file is read whenever a list shows it.
+    QImageWriter writer(&buffer, "tiff");
+    writer.setCompression(1);
+    if (!writer.write(pixels))
         return Result<QByteArray>::failure(QStringLiteral("Picture archive: TIFF encoding failed"));
     return KeyedArchiver::archivedData(QVariant::fromValue(ArchivedPicture{image.size(), tiff}));
 }
 
 Result<Image> imageFromSequentialArchive(const QByteArray& data)
 {
-    // Stream header: streamer version, the signature, the system version;
-    // then the root object, which must be of the class NSImage. Its bitmap
-    // representation keeps the picture as the bytes of a TIFF, a typed
-    // byte array "[<n>c]".
+    // The root object must be an NSImage; its bitmap representation keeps
+    // the picture as the bytes of a TIFF (or PNG), a typed byte array of the
+    // representation or of the data object inside it.
     if (data.size() > maximumArchiveBytes)
         return Result<Image>::failure(QStringLiteral("Picture archive of %1 bytes is too large").arg(data.size()));
-    if (data.size() < 16 || (quint8(data.at(0)) != 4 && quint8(data.at(0)) != 3) || quint8(data.at(1)) != 11
-        || (data.mid(2, 11) != QByteArrayLiteral("streamtyped") && data.mid(2, 11) != QByteArrayLiteral("typedstream")))
-        return Result<Image>::failure(QStringLiteral("Not a sequential archive"));
-    const qsizetype classAt = data.indexOf(QByteArrayLiteral("\x07NSImage"));
-    const qsizetype firstClass = data.indexOf('\x84', 13);
-    if (classAt < 0 || firstClass < 0 || classAt > firstClass + 16)
+    static const QSet<QByteArray> allowed{"NSImage",  "NSImageRep", "NSBitmapImageRep", "NSData",   "NSMutableData",
+                                          "NSArray",  "NSMutableArray", "NSColor",       "NSObject"};
+    SequentialArchive::SequentialLimits limits;
+    limits.maxBytes = maximumArchiveBytes;
+    limits.maxDepth = 16;
+    limits.maxObjects = 4096;
+    Result<std::vector<SequentialArchive::SequentialObject>> objects = SequentialArchive::objectsFromArchivedData(data, allowed, limits);
+    if (!objects)
+        return Result<Image>::failure(objects.error());
+    if (objects->front().className != kImageClass.toLatin1())
         return Result<Image>::failure(QStringLiteral("Sequential archive: the root is no NSImage"));
-    static const QRegularExpression arrayType(QStringLiteral(R"(\[(\d{1,9})c\])"));
-    const QString latin = QString::fromLatin1(data);
-    for (QRegularExpressionMatchIterator it = arrayType.globalMatch(latin, classAt); it.hasNext();) {
-        const QRegularExpressionMatch match = it.next();
-        const qint64 length = match.captured(1).toLongLong();
-        const qsizetype start = match.capturedEnd(0);
-        if (length <= 8 || length > data.size() - start)
+    // The bitmap representations in stream order, each with what it holds.
+    const std::vector<SequentialArchive::SequentialObject>& all = *objects;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].className != kBitmapClass.toLatin1())
             continue;
-        if (!startsLikeBitmap(data, start))
-            continue;
-        return imageWithEncodedData(data.mid(start, length));
+        std::vector<int> pending{int(i)};
+        while (!pending.empty()) {
+            const SequentialArchive::SequentialObject& object = all[std::size_t(pending.front())];
+            pending.erase(pending.begin());
+            for (const QByteArray& bytes : object.byteArrays)
+                if (startsLikeBitmap(bytes, 0))
+                    return imageWithEncodedData(bytes);
+            pending.insert(pending.end(), object.children.begin(), object.children.end());
+        }
     }
     return Result<Image>::failure(QStringLiteral("Sequential archive: no bitmap in the NSImage"));
 }

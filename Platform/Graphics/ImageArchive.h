@@ -31,8 +31,10 @@ Result<Image> imageFromKeyedArchive(const QByteArray& data);
 // The picture's first bitmap (or its pixels) as TIFF in a keyed archive.
 Result<QByteArray> keyedArchiveWithImage(const Image& image);
 
-// The old sequential ("typed stream") archive of an NSImage: the stream's
-// encoded bitmap (the TIFF data of its bitmap representation) decoded.
+// The old sequential ("typed stream") archive of an NSImage, read value by
+// value: only the classes of a picture (images, image representations,
+// data, arrays, colours), nested at most 16 deep; the first bitmap
+// representation's encoded bitmap (its TIFF data) decoded.
 Result<Image> imageFromSequentialArchive(const QByteArray& data);
 
 // The archive's picture in either form: a keyed archive (a property list)

@@ -145,6 +145,73 @@ void GXCustomShaderModel::addHighlightWithDictionary(const QVariantMap& values)
     highlights.append(values);
 }
 
+double GXCustomShaderModel::azimuthForNumPoint(int index) const
+{
+    if (index == -1)
+        return azimuth + rotate;
+    if (index >= 0 && index < countPoints())
+        return highlights.at(index).toMap().value(QStringLiteral("azimuth")).toDouble() + rotate;
+    return rotate;
+}
+
+double GXCustomShaderModel::elevationForNumPoint(int index) const
+{
+    if (index == -1)
+        return elevation;
+    if (index >= 0 && index < countPoints())
+        return highlights.at(index).toMap().value(QStringLiteral("elevation")).toDouble();
+    return 0;
+}
+
+bool GXCustomShaderModel::isVisibleForNum(int index) const
+{
+    if (index == -1)
+        return true;
+    if (index < 0 || index >= countPoints())
+        return false;
+    const QVariantMap h = highlights.at(index).toMap();
+    return !h.contains(kCustomEnabled) || h.value(kCustomEnabled).toLongLong() == 1;
+}
+
+void GXCustomShaderModel::setElevationAzimuthForNumPoint(double newElevation, double newAzimuth, int index)
+{
+    if (!std::isfinite(newElevation) || !std::isfinite(newAzimuth))
+        return;
+    if (index == -1) {
+        azimuth = newAzimuth - rotate;
+        elevation = newElevation;
+        return;
+    }
+    if (index < 0 || index >= countPoints())
+        return;
+    QVariantMap h = highlights.at(index).toMap();
+    h.insert(QStringLiteral("elevation"), newElevation);
+    h.insert(QStringLiteral("azimuth"), newAzimuth - rotate);
+    highlights[index] = h;
+    setEnabledForNum(true, index);
+}
+
+void GXCustomShaderModel::setEnabledForNum(bool enabled, int index)
+{
+    if (index < 0 || index >= countPoints())
+        return;
+    QVariantMap h = highlights.at(index).toMap();
+    h.insert(kCustomEnabled, qint64(enabled ? 1 : 0));
+    highlights[index] = h;
+    if (enabled)
+        highlightsOn = true;
+}
+
+void GXCustomShaderModel::setAllHighlightsEnabled(bool enabled)
+{
+    highlightsOn = enabled;
+    for (qsizetype i = 0; i < highlights.size(); ++i) {
+        QVariantMap h = highlights.at(i).toMap();
+        h.insert(kCustomEnabled, qint64(enabled ? 1 : 0));
+        highlights[i] = h;
+    }
+}
+
 CIImage GXCustomShaderModel::cimage()
 {
     if (imageMode) {

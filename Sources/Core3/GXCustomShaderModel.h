@@ -51,6 +51,26 @@ public:
     void addHighlight();
     void addHighlightWithDictionary(const QVariantMap& values);
 
+    // ---- The lights as the preview shows and drags them ----------------------
+    // Index −1 is the main light, 0 to countPoints() − 1 the highlights.
+
+    int countPoints() const { return int(highlights.size()); }
+    // The light's azimuth with the rotation added; 0 (plus the rotation)
+    // for an index outside the list.
+    double azimuthForNumPoint(int index) const;
+    double elevationForNumPoint(int index) const;
+    // The main light always; a highlight unless its "enabled" is 0; no
+    // other index.
+    bool isVisibleForNum(int index) const;
+    // A dragged light's direction, the rotation taken off the azimuth. A
+    // dragged highlight is switched on, and with it the group.
+    void setElevationAzimuthForNumPoint(double elevation, double azimuth, int index);
+    // One highlight on or off; on turns the group on. Other indexes are
+    // ignored.
+    void setEnabledForNum(bool enabled, int index);
+    // The group switch: every highlight follows it.
+    void setAllHighlightsEnabled(bool enabled);
+
     // The editor's ball: 512 pixels, diffuse and main passes, then the
     // highlights that are on while the master switch is on; an image ball
     // squeezed into 512 × 512.

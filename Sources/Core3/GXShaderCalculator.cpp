@@ -156,8 +156,16 @@ Result<QString> GXShaderCalculator::resolveShaderFile(const QString& path)
         // The allowed folders are compared by their real paths.
         return Result<QString>(QFileInfo(path).canonicalFilePath());
     }
-    return GX3UnitPictures::resolve(
-        path, {GXWorkspace::getSandboxDataPath(), GXWorkspace::getSandboxResourcesPath(), GXWorkspace::contentPath()});
+    const QStringList roots{GXWorkspace::getSandboxDataPath(), GXWorkspace::getSandboxResourcesPath(),
+                            GXWorkspace::contentPath()};
+    // Only the folders that hold a file of that name are checked closely:
+    // the check takes every folder on the way apart, link by link, and
+    // lists ask for many previews. Without any, all are, for the refusal.
+    QStringList holding;
+    for (const QString& root : roots)
+        if (!root.isEmpty() && QFileInfo::exists(QDir::cleanPath(root + QLatin1Char('/') + path)))
+            holding.append(root);
+    return GX3UnitPictures::resolve(path, holding.isEmpty() ? roots : holding);
 }
 
 bool GXShaderCalculator::isPictureFile(const QString& path)

@@ -65,6 +65,73 @@ inline void ballNormal(BallProfile profile, float u, float v, float d2, float& n
     nz /= length;
 }
 
+// The least light a pass adds to a channel: a sixteenth of the smallest
+// step of an 8-bit channel, so a ball's six or so passes together stay
+// below half a step. Points whose light would stay under it are passed on
+// untouched; on a shiny highlight that is all but a small cap, so the
+// power is computed only where it shows.
+constexpr float kBallLightFloor = 1.0f / 4096.0f;
+
+// The cosine n·L below which a light of this strength and shine adds less
+// than the floor: max(n·L, 0)^shine × strength < floor. Above 1 when the
+// light adds nothing anywhere.
+inline float ballLightCutoff(float strength, float shine)
+{
+    if (!(strength > kBallLightFloor))
+        return 2.0f;
+    if (!(shine > 0.0f))
+        return 0.0f;
+    return std::pow(kBallLightFloor / strength, 1.0f / shine);
+}
+
+struct BallRowSpan
+{
+    float start, step; // u of the span's first pixel, u per pixel
+    int count;
+};
+
+// The pixels of one row of the ball that a light can reach over the
+// cutoff: on the sphere, n·L > c at height v is, with n = (R cos θ, v,
+// R sin θ) and R = √(1 − v²), the arc cos(θ − φ) > (c − v L_y) / (R S),
+// S = √(L_x² + L_z²), φ = atan2(L_z, L_x), kept to θ in [0, π] (the side
+// facing the viewer). False when no pixel of the row can; the range
+// keeps two pixels to spare on each side.
+inline bool ballLitColumns(const BallRowSpan& span, float uy, float lx, float ly, float lz, float cutoff, int& first,
+                           int& last)
+{
+    first = 0;
+    last = span.count - 1;
+    if (span.count <= 0)
+        return false;
+    const double c = std::max(double(cutoff), 0.0);
+    const double radius = std::sqrt(std::max(1.0 - double(uy) * uy, 0.0));
+    const double reach = radius * std::sqrt(double(lx) * lx + double(lz) * lz);
+    const double needed = c - double(uy) * ly;
+    if (lz < 0.0f)
+        return true; // a light from behind: the arc may cross both rims, keep the row
+    if (reach < 1e-9)
+        return needed < 0.0;
+    const double ratio = needed / reach;
+    if (ratio >= 1.0)
+        return false;
+    if (ratio <= -1.0)
+        return true;
+    const double phi = std::atan2(double(lz), double(lx));
+    const double delta = std::acos(ratio);
+    const double low = std::max(0.0, phi - delta), high = std::min(std::numbers::pi, phi + delta);
+    if (low > high)
+        return false;
+    const double left = radius * std::cos(high), right = radius * std::cos(low);
+    const double step = span.step;
+    const double from = std::floor((left - span.start) / step) - 2.0;
+    const double to = std::ceil((right - span.start) / step) + 2.0;
+    if (to < 0.0 || from > double(span.count - 1))
+        return false;
+    first = int(std::max(from, 0.0));
+    last = int(std::min(to, double(span.count - 1)));
+    return first <= last;
+}
+
 // One light on the profile's surface: brightest where the normal faces it.
 template <BallProfile profile>
 CIKernel makeBallLightKernel()
@@ -82,27 +149,43 @@ CIKernel makeBallLightKernel()
         const float lx = std::cos(elevation) * std::cos(azimuth);
         const float ly = std::cos(elevation) * std::sin(azimuth);
         const float lz = std::sin(elevation);
-        const bool dark = !(light[0] > 0.0f || light[1] > 0.0f || light[2] > 0.0f) || !(spot != 0.0f);
+        // A spot of 1 lights the brightest point to a little under full
+        // strength, so that several lights still add up visibly.
+        const float scale = spot * 0.4f;
+        const float brightest = std::max({std::abs(light[0]), std::abs(light[1]), std::abs(light[2])});
+        const bool dark = !(light[0] > 0.0f || light[1] > 0.0f || light[2] > 0.0f);
+        const float cutoff = dark ? 2.0f : ballLightCutoff(std::abs(scale) * brightest, shine);
         const float uy = r > 0.0f ? (float(s.y) + 0.5f - r) / r : 2.0f;
-        for (int i = 0; i < s.count; ++i) {
-            const F4 in = s.in[0][i];
-            const float ux = r > 0.0f ? (float(s.x + i) + 0.5f - r) / r : 2.0f;
-            const float d2 = ux * ux + uy * uy;
-            if (dark || !(in[3] > 0.0f) || d2 >= 1.0f || !std::isfinite(d2)) {
-                s.out[i] = in;
-                continue;
+        // Rows outside the disc, or a light too faint to show, pass the input on.
+        if (!(cutoff <= 1.0f) || !(uy * uy < 1.0f) || !std::isfinite(lx + ly + lz)) {
+            std::copy(s.in[0], s.in[0] + s.count, s.out);
+            return;
+        }
+        const float inverseR = 1.0f / r;
+        const float startX = (float(s.x) + 0.5f - r) * inverseR;
+        int first = 0, last = s.count - 1;
+        if constexpr (profile == BallProfile::ball) {
+            if (!ballLitColumns(BallRowSpan{startX, inverseR, s.count}, uy, lx, ly, lz, cutoff, first, last)) {
+                std::copy(s.in[0], s.in[0] + s.count, s.out);
+                return;
             }
+            std::copy(s.in[0], s.in[0] + first, s.out);
+            std::copy(s.in[0] + last + 1, s.in[0] + s.count, s.out + last + 1);
+        }
+        for (int i = first; i <= last; ++i) {
+            const F4 in = s.in[0][i];
+            s.out[i] = in;
+            const float ux = startX + float(i) * inverseR;
+            const float d2 = ux * ux + uy * uy;
+            if (!(in[3] > 0.0f) || !(d2 < 1.0f))
+                continue;
             float nx, ny, nz;
             ballNormal(profile, ux, uy, d2, nx, ny, nz);
             const float facing = nx * lx + ny * ly + nz * lz;
-            if (!(facing > 0.0f)) {
-                s.out[i] = in;
+            if (!(facing > cutoff) || !(facing > 0.0f))
                 continue;
-            }
             const float edge = std::clamp(nz * 4.0f / border, 0.0f, 1.0f);
-            // A spot of 1 lights the brightest point to a little under
-            // full strength, so that several lights still add up visibly.
-            const float amount = std::pow(facing, shine) * spot * 0.4f * edge * in[3];
+            const float amount = std::pow(facing, shine) * scale * edge * in[3];
             F4 out = in;
             for (int c = 0; c < 3; ++c)
                 out[c] = std::clamp(in[c] + light[c] * amount, 0.0f, in[3]);

@@ -19,7 +19,9 @@
 // adds  colour × max(n·L, 0)^shine × spot × 0.4 × edge × alpha  to the
 // input, clamped to its alpha (premultiplied), where edge =
 // clamp(4 n_z / border, 0, 1) dims it where the surface turns away from
-// the viewer. The brightest point is where the normal faces the light: on
+// the viewer. Where a light would add less than 1/4096 to every channel
+// (a sixteenth of an 8-bit step) the point is left as it is, so a shiny
+// light costs only the cap it brightens. The brightest point is where the normal faces the light: on
 // the ball at cos(e) × radius from the centre in the azimuth's direction,
 // beyond the centre when e > π/2. A black light adds nothing; pixels
 // outside the disc or transparent stay as they are, so passes chain.

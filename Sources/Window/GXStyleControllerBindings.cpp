@@ -2,6 +2,7 @@
 // the blend-mode list.
 
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXShaderController.h"
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/ValueTransformer.h"
@@ -281,6 +282,10 @@ void GXStyleController::makeBindings()
     bindControl(m_gradientAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.angle")), Set::Compass);
     bindControl(m_gradientControl, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.gradient")));
     bindControl(m_gradientCenterSlider, "value", layerPath(QStringLiteral("styleUnit2D.gradientUnit.offset")));
+    // The shading ball's rotation.
+    if (m_shaderController)
+        bindControl(m_shaderController->rotateSlider(), "value",
+                    layerPath(QStringLiteral("styleUnit2D.shaderUnit.rotate")), Set::Compass);
     // The texture's angle, and the placement controls a texture allows.
     const QString textureTransform = layerPath(QStringLiteral("styleUnit2D.textureUnit.isTransformAvailable"));
     bindControl(m_textureAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.textureUnit.textureAngle")), Set::Compass);

@@ -98,6 +98,10 @@ int main(int argc, char** argv)
          0.5, 0.3, 0.9},
         {"Matte", "Orange Matte", QColor(210, 90, 10), QColor(255, 190, 110), QColor(255, 235, 200), 0.8, 0.95, 1.2,
          0.5, 0.3, 0.9},
+        {"Basic", "White Plastic", QColor(225, 225, 225), QColor(255, 255, 255), Qt::white, 5.7, 1.0, 7, 0.9, 0.4,
+         0.6},
+        {"Basic", "Black Plastic", QColor(25, 25, 30), QColor(90, 90, 110), Qt::white, 5.7, 1.0, 7, 1, 0.4, 0.8,
+         2.5, 0.4, 0.3},
         {"Matte", "Violet Matte", QColor(90, 40, 150), QColor(190, 140, 255), QColor(235, 220, 255), 5.9, 0.85, 1.4,
          0.5, 0.3, 0.9},
     };

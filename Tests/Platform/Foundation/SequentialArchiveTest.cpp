@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QColor>
+#include <QSet>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -149,4 +150,38 @@ TEST(SequentialArchive, EveryTruncationIsAnError)
     ASSERT_TRUE(SequentialArchive::colorFromArchivedData(whole));
     for (qsizetype length = 0; length < whole.size(); ++length)
         EXPECT_FALSE(SequentialArchive::colorFromArchivedData(whole.left(length))) << "length " << length;
+}
+
+// The general reader: nested objects with their byte arrays, structures and
+// numbers read by their types; classes outside the list, deep nesting and
+// short streams are errors.
+TEST(SequentialArchive, ReadsObjectGraphsWithinTheirLimits)
+{
+    // "@": a Box (NSObject by reference) holding "{_S=ff}", then "@" another
+    // Box by class reference holding "[3c]" bytes.
+    const QByteArray boxClass = hex("84 84 03 426f78 00 84 84084e534f626a656374 00 85");
+    const QByteArray inner = hex("92 84 93") + hex("84 04 5b33635d 61 62 63") + hex("86");
+    const QByteArray graph = hex(kLittleHeader) + hex("840140 84") + boxClass
+                             + hex("84 07 7b5f533d66667d 83 0000803f 01") + inner + hex("86");
+    const QSet<QByteArray> allowed{"Box", "NSObject"};
+    const Result<std::vector<SequentialArchive::SequentialObject>> read =
+        SequentialArchive::objectsFromArchivedData(graph, allowed);
+    ASSERT_TRUE(read) << read.error().toStdString();
+    ASSERT_EQ(read->size(), 2u);
+    EXPECT_EQ(read->at(0).className, "Box");
+    EXPECT_EQ(read->at(0).children, std::vector<int>{1});
+    ASSERT_EQ(read->at(1).byteArrays.size(), 1);
+    EXPECT_EQ(read->at(1).byteArrays.first(), "abc");
+
+    EXPECT_FALSE(SequentialArchive::objectsFromArchivedData(graph, {"Box"})); // NSObject not allowed
+    EXPECT_FALSE(SequentialArchive::objectsFromArchivedData(graph.left(graph.size() - 3), allowed));
+    SequentialArchive::SequentialLimits shallow;
+    shallow.maxDepth = 1;
+    EXPECT_FALSE(SequentialArchive::objectsFromArchivedData(graph, allowed, shallow));
+    SequentialArchive::SequentialLimits few;
+    few.maxObjects = 1;
+    EXPECT_FALSE(SequentialArchive::objectsFromArchivedData(graph, allowed, few));
+    // An array that claims more bytes than the stream holds.
+    const QByteArray claims = hex(kLittleHeader) + hex("840140 84") + boxClass + hex("84 06 5b393939635d 61 86");
+    EXPECT_FALSE(SequentialArchive::objectsFromArchivedData(claims, allowed));
 }

@@ -168,3 +168,55 @@ TEST_F(GXCustomShaderModelTest, AFailedSaveKeepsTheFileOnDisk)
     EXPECT_EQ(kept.readAll(), QByteArray("the old ball"));
     EXPECT_TRUE(log.messages().join(' ').contains("error in saving file"));
 }
+
+// The preview's questions and the drag's answer: the rotation is added to
+// what is drawn and taken off what is stored; a dragged highlight that was
+// off comes on with the group, the others stay as they were.
+TEST_F(GXCustomShaderModelTest, DraggedLightsStoreTheirDirectionAndComeOn)
+{
+    GXCustomShaderModel model;
+    model.azimuth = 0.3;
+    model.elevation = 1.2;
+    model.rotate = 0.5;
+    model.addHighlightWithDictionary(customModelHighlight(1.0, 0));
+    model.addHighlightWithDictionary(customModelHighlight(2.0));
+    model.addHighlightWithDictionary(customModelHighlight(3.0, 1));
+    EXPECT_EQ(model.countPoints(), 3);
+    EXPECT_DOUBLE_EQ(model.azimuthForNumPoint(-1), 0.8);
+    EXPECT_DOUBLE_EQ(model.azimuthForNumPoint(1), 2.5);
+    EXPECT_DOUBLE_EQ(model.azimuthForNumPoint(7), 0.5);
+    EXPECT_DOUBLE_EQ(model.elevationForNumPoint(-1), 1.2);
+    EXPECT_DOUBLE_EQ(model.elevationForNumPoint(7), 0.0);
+    const bool visible[] = {true, false, true, true, false};
+    for (int i = -1; i <= 3; ++i)
+        EXPECT_EQ(model.isVisibleForNum(i), visible[i + 1]) << i;
+
+    // The group off turns every highlight off.
+    model.setAllHighlightsEnabled(false);
+    EXPECT_FALSE(model.highlightsOn);
+    EXPECT_FALSE(model.isVisibleForNum(1));
+    EXPECT_FALSE(model.isVisibleForNum(2));
+
+    // Dragging the first highlight: on, with the group; the others stay off.
+    model.setElevationAzimuthForNumPoint(0.7, 1.5, 0);
+    EXPECT_TRUE(model.highlightsOn);
+    EXPECT_TRUE(model.isVisibleForNum(0));
+    EXPECT_FALSE(model.isVisibleForNum(1));
+    EXPECT_FALSE(model.isVisibleForNum(2));
+    EXPECT_DOUBLE_EQ(model.highlights.at(0).toMap().value("azimuth").toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(model.highlights.at(0).toMap().value("elevation").toDouble(), 0.7);
+
+    // The main light; an index outside the list changes nothing.
+    model.setElevationAzimuthForNumPoint(2.0, 0.5, -1);
+    EXPECT_DOUBLE_EQ(model.azimuth, 0.0);
+    EXPECT_DOUBLE_EQ(model.elevation, 2.0);
+    const QVariantList before = model.highlights;
+    model.setElevationAzimuthForNumPoint(1.0, 1.0, 3);
+    model.setEnabledForNum(true, -2);
+    EXPECT_EQ(model.highlights, before);
+
+    // The group on again turns every highlight on.
+    model.setAllHighlightsEnabled(true);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(model.isVisibleForNum(i)) << i;
+}

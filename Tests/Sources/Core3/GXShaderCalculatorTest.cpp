@@ -7,6 +7,8 @@
 #include "Platform/Graphics/ImageArchive.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
+#include "Sources/Filters/GXBallFilters.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -177,6 +179,41 @@ TEST_F(GXShaderCalculatorTest, HighlightsApplyInOrderUnlessSwitchedOff)
     }
 }
 
+// Without highlights the ball is the main highlight pass over the diffuse
+// pass over the ball-coloured disc, each pass one light of the lighting
+// filter with the file's values.
+TEST_F(GXShaderCalculatorTest, WithoutHighlightsTheBallIsTheMainPass)
+{
+    QVariantMap d = calculatorColourBall(QColor(40, 90, 160), QColor(250, 240, 200), 0.9, 1.1);
+    d.insert("diffuseSpot", 0.7);
+    d.insert("diffiseShine", 0.6);
+    d.insert("colorDiffuse", SequentialArchive::archivedDataWithColor(QColor(120, 60, 200)));
+    d.insert("rotate", 0.4);
+    GXShaderCalculator calculator;
+    calculator.setKoeffBallSize(1);
+    const CIImage ball = calculator.getImage(writeDescription("Shaders/Test/Passes.xml", d), 0);
+
+    GXCircleCreatorFilter circle;
+    circle.setValue(QVariant(256.0), GXCircleCreatorFilter::sizeKey);
+    circle.setValue(QVariant::fromValue(ColorAdditions::ciColor(QColor(40, 90, 160))), GXCircleCreatorFilter::colorKey);
+    CustomShaderFilter light;
+    const auto pass = [&light](const CIImage& input, const QColor& colour, double shine, double spot) {
+        light.setDefaults();
+        light.setValue(QVariant::fromValue(input), kCIInputImageKey);
+        light.setValue(QVariant::fromValue(ColorAdditions::ciColor(colour)), CustomShaderFilter::inputColorKey);
+        light.setValue(0.9 + 0.4, GXSpecularFilterNew::azimuthKey);
+        light.setValue(1.1, GXSpecularFilterNew::elevationKey);
+        light.setValue(shine, GXSpecularFilterNew::specShineKey);
+        light.setValue(spot, GXSpecularFilterNew::spotKey);
+        light.setValue(0.0, GXSpecularFilterNew::borderKey);
+        return light.outputImage();
+    };
+    const CIImage diffuse = pass(circle.outputImage(), QColor(120, 60, 200), 0.6, 0.7);
+    const CIImage main = pass(diffuse, QColor(250, 240, 200), 2.0, 1.0);
+    EXPECT_TRUE(calculatorSamePixels(ball, main));
+    EXPECT_FALSE(calculatorSamePixels(ball, diffuse));
+}
+
 TEST_F(GXShaderCalculatorTest, ShapesSelectTheirKernelsAndOtherNumbersTheBall)
 {
     const QString ball = writeDescription("Shaders/Test/S.xml", calculatorColourBall(QColor(40, 40, 40), Qt::white, 0.6, 0.9));
@@ -253,14 +290,21 @@ TEST_F(GXShaderCalculatorTest, ImageBallsAndMiniaturesComeFromTheirArchives)
     QBuffer buffer(&tiff);
     buffer.open(QIODevice::WriteOnly);
     tiffPicture.save(&buffer, "TIFF");
-    QByteArray old = QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85",
-                                40);
-    old += "\x84\x01i\x00";
-    old += "\x84\x84\x84\x10NSBitmapImageRep\x00\x84\x84\x0aNSImageRep\x00\x84\x84\x08NSObject\x00\x85";
-    old += "\x84\x01@\x84\x84\x84\x06NSData\x00\x84\x84\x08NSObject\x00\x85\x84\x01i\x81";
+    // Header; "@"; the NSImage (class chain NSImage, NSObject) with one
+    // "i" value and its representation "@": an NSBitmapImageRep (NSImageRep,
+    // NSObject by reference) holding an NSData ("i" length, "[<n>c]" bytes).
+    QByteArray old("\x04\x0bstreamtyped\x81\xe8\x03", 16);
+    old += QByteArray("\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85", 28);
+    old += QByteArray("\x84\x01i\x00", 4);
+    old += QByteArray("\x92\x84\x84\x84\x10NSBitmapImageRep\x00\x84\x84\x0aNSImageRep\x00\x94", 37);
+    old += QByteArray("\x92\x84\x84\x84\x06NSData\x00\x94", 13);
+    old += QByteArray("\x95\x81", 2); // "i" by reference, then a 16-bit length
     old += char(tiff.size() & 0xff);
     old += char(tiff.size() >> 8);
-    old += QByteArray("[") + QByteArray::number(tiff.size()) + "c]" + tiff + "\x86\x86\x86";
+    const QByteArray arrayType = QByteArray("[") + QByteArray::number(tiff.size()) + "c]";
+    old += char(0x84);
+    old += char(arrayType.size());
+    old += arrayType + tiff + "\x86\x86\x86";
     const Result<Image> decoded = ImageArchive::imageFromSequentialArchive(old);
     ASSERT_TRUE(decoded) << decoded.error().toStdString();
     EXPECT_EQ(decoded->size(), QSizeF(9, 7));
@@ -299,6 +343,7 @@ TEST_F(GXShaderCalculatorTest, HostileInputsReadAsNothing)
         {"another class", keyedWith("NSURL", {{"NS.relative", "file:///etc/passwd"}})},
         {"huge declared size", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\x7f\xff\xff\xff\x7f\xff\xff\xff\x08\x06\0\0\0", 33)},
         {"100,000 pixels wide", widePng},
+        {"another class in an old archive", QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84\x84\x08NSObject\x00\x85\x92\x84\x84\x84\x05NSURL\x00\x94\x86\x86", 58)},
         {"truncated old archive", QByteArray("\x04\x0bstreamtyped\x81\xe8\x03\x84\x01@\x84\x84\x84\x07NSImage\x00\x84", 28)},
         {"not an archive", QByteArray("garbage")},
     };

@@ -29,6 +29,8 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Core3/GXCustomShaderModel.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Window/GXShaderController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Canvas/GXView.h"
@@ -38,7 +40,9 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QDir>
+#include <QComboBox>
 #include <QImage>
+#include <QListWidget>
 #include <QLabel>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -615,4 +619,101 @@ TEST(GXStyleControllerFillTest, ShadingPageShowsAndWritesTheDepth)
     inspector.document.undoManager()->undo();
     EXPECT_DOUBLE_EQ(inspector.style(0)->shaderUnit()->depth(), 35);
     EXPECT_EQ(inspector.style(1)->fillType(), GX3StyleUnit2D::FillColor);
+}
+
+// The ball browser: the library's categories, the environment pictures and
+// the custom folder; a category shows its balls' stored miniatures; choosing
+// one gives the selected layers that ball and the shading fill in one undo
+// step, and the page shows the current layer's ball.
+TEST(GXStyleControllerFillTest, ShadingBrowserChoosesABallInOneStep)
+{
+    FillInspector inspector;
+    GXShaderController* shading = inspector.controller.shaderController();
+    ASSERT_NE(shading, nullptr);
+    const QStringList categories = shading->categoryNames();
+    ASSERT_GE(categories.size(), 4);
+    EXPECT_TRUE(categories.contains("Glossy"));
+    EXPECT_TRUE(categories.contains("Basic"));
+    EXPECT_EQ(categories.mid(categories.size() - 2), (QStringList{"3DEnvironment", "Custom"}));
+    EXPECT_EQ(shading->categoryPopUp()->count(), categories.size());
+
+    shading->changeCategoryWithName("Glossy");
+    EXPECT_EQ(shading->activeCategory(), "Glossy");
+    ASSERT_EQ(shading->items(), (QStringList{"Blue Glossy.xml", "Gold Glossy.xml", "Red Glossy.xml"}));
+    ASSERT_EQ(shading->ballGrid()->count(), 3);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(shading->ballGrid()->item(row)->icon().isNull()) << row;
+    EXPECT_EQ(shading->referenceForItem(2), "Shaders/Glossy/Red Glossy.xml");
+
+    shading->shapePopUp()->setCurrentIndex(1);
+    shading->chooseBall(2);
+    QCoreApplication::processEvents(); // each click is its own turn, its own undo step
+    for (int i : {0, 1}) {
+        EXPECT_EQ(inspector.style(i)->shaderUnit()->pathToShaderFile(), "Shaders/Glossy/Red Glossy.xml");
+        EXPECT_EQ(inspector.style(i)->shaderUnit()->shaderShape(), 1);
+        EXPECT_EQ(inspector.style(i)->fillType(), GX3StyleUnit2D::FillShading);
+    }
+    EXPECT_EQ(inspector.undoName(), StringAdditions::localizedString("CHANGE_SHADER"));
+    EXPECT_TRUE(shading->shapePopUp()->isEnabled());
+
+    // Another category and back: the page shows the layer's ball again.
+    shading->changeCategoryWithName("Basic");
+    inspector.controller.updateControls();
+    EXPECT_EQ(shading->activeCategory(), "Glossy");
+    EXPECT_EQ(shading->ballGrid()->currentRow(), 2);
+
+    // A picture ball: no shapes.
+    shading->changeCategoryWithName("Basic");
+    const int gold = int(shading->items().indexOf("Gold.png"));
+    ASSERT_GE(gold, 0);
+    shading->chooseBall(gold);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shading->shapePopUp()->isEnabled());
+    EXPECT_EQ(inspector.style(0)->shaderUnit()->pathToShaderFile(), "Shaders/Basic/Gold.png");
+
+    // One undo step each.
+    inspector.document.undoManager()->undo();
+    EXPECT_EQ(inspector.style(1)->shaderUnit()->pathToShaderFile(), "Shaders/Glossy/Red Glossy.xml");
+    inspector.document.undoManager()->undo();
+    for (int i : {0, 1})
+        EXPECT_EQ(inspector.style(i)->fillType(), GX3StyleUnit2D::FillColor);
+}
+
+// The three forms of a ball reference, and no shapes for an environment
+// picture.
+TEST_F(GXStyleControllerFillPresetTest, ShadingBrowserNamesBallsByTheirRoots)
+{
+    const QString content = folder.filePath(QStringLiteral("bundle/Content"));
+    ASSERT_TRUE(QDir().mkpath(content + "/Shaders/Stone"));
+    ASSERT_TRUE(QDir().mkpath(content + "/Textures/3DEnvironment"));
+    GXCustomShaderModel writer;
+    ASSERT_TRUE(writer.saveToXMLFile(content + "/Shaders/Stone/Granite.xml"));
+    QImage sky(8, 8, QImage::Format_RGB32);
+    sky.fill(Qt::cyan);
+    ASSERT_TRUE(sky.save(content + "/Textures/3DEnvironment/Sky.png"));
+    const QString custom = GXPreferencesController::folderCustomShaders();
+    ASSERT_FALSE(custom.isEmpty());
+    ASSERT_TRUE(writer.saveToXMLFile(custom + "/Mine.xml"));
+
+    FillInspector inspector;
+    GXShaderController* shading = inspector.controller.shaderController();
+    EXPECT_EQ(shading->categoryNames(), (QStringList{"Stone", "3DEnvironment", "Custom"}));
+    const struct
+    {
+        const char* category;
+        const char* reference;
+        bool shapes;
+    } cases[] = {{"Stone", "Shaders/Stone/Granite.xml", true},
+                 {"3DEnvironment", "Textures/3DEnvironment/Sky.png", false},
+                 {"Custom", "Shaders/Custom/Mine.xml", true}};
+    for (const auto& c : cases) {
+        shading->changeCategoryWithName(c.category);
+        ASSERT_EQ(shading->items().size(), 1) << c.category;
+        EXPECT_EQ(shading->referenceForItem(0), c.reference) << c.category;
+        EXPECT_FALSE(shading->ballGrid()->item(0)->icon().isNull()) << c.category;
+        shading->chooseBall(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(inspector.style(0)->shaderUnit()->pathToShaderFile(), c.reference) << c.category;
+        EXPECT_EQ(shading->shapePopUp()->isEnabled(), c.shapes) << c.category;
+    }
 }
