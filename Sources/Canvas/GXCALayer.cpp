@@ -133,6 +133,13 @@ void GXCALayer::display()
     GX3StyleUnit2D* unit = style();
     if (isHidden() || !unit)
         return;
+    // A picture asked for at the next turn of the event loop is made then,
+    // not by a repaint of some other part that reaches the layer first:
+    // making its recipe draws the content, the work of a whole picture.
+    if (m_displaySoonPosted && !contents().isNull()) {
+        setNeedsDisplayKeepingContents();
+        return;
+    }
     // Whatever is in the making now shows outdated contents.
     const quint64 generation = ++m_generation;
     const double scale = contentsScale();
@@ -500,8 +507,26 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             updateShadow();
         else if (unit && (observed == unit->glowUnit() || observed == unit->innerShadowUnit()))
             refreshDependent(observed);
-        else
+        else if (contents().isNull())
             setNeedsDisplay();
+        else {
+            // The picture on the screen stays until its successor is made
+            // (on the render pool): nothing is dirtied before it arrives, so
+            // an edit repeated at every drag step does not repaint the whole
+            // layer each time. The new picture is asked for at the next draw
+            // that reaches the layer, or at the next turn of the event loop.
+            setNeedsDisplayKeepingContents();
+            if (!m_displaySoonPosted) {
+                m_displaySoonPosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_displaySoonPosted = false;
+                        displayIfNeeded();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     }
 }
 
