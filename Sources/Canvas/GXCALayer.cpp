@@ -133,13 +133,6 @@ void GXCALayer::display()
     GX3StyleUnit2D* unit = style();
     if (isHidden() || !unit)
         return;
-    // A picture asked for at the next turn of the event loop is made then,
-    // not by a repaint of some other part that reaches the layer first:
-    // making its recipe draws the content, the work of a whole picture.
-    if (m_displaySoonPosted && !contents().isNull()) {
-        setNeedsDisplayKeepingContents();
-        return;
-    }
     // Whatever is in the making now shows outdated contents.
     const quint64 generation = ++m_generation;
     const double scale = contentsScale();

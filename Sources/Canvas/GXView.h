@@ -392,20 +392,6 @@ private:
     QPointF clampedIntoVisibleArea(const QRectF& rect) const;
     void drawPlaceholder(QPainter& painter);
     void drawSplineDots(QPainter& painter);
-    // What the overlay shows while the pen tool is on, piece by piece: a key
-    // of each piece's geometry and the area it covers (document units); the
-    // first pieces are the pen layer's list entries, in list order. Nothing
-    // when the overlay shows more than the pen tool's marks describe.
-    struct PenOverlayPiece
-    {
-        size_t key;
-        QRectF area;
-    };
-    std::optional<QList<PenOverlayPiece>> penOverlayPieces() const;
-    // Redraws only the part of the overlay picture where the pen tool's
-    // pieces changed since the picture was drawn; false when the whole
-    // picture must be drawn.
-    bool refreshPenOverlayPart();
     void viewportChanged();
     void dirty(const QRectF& documentRect);
     // The pen tool's gesture (GXViewPenTool.cpp).
@@ -467,15 +453,6 @@ private:
     // Set while the overlay is redrawn off the paint pass: its own dirtying
     // is replaced by the changed pixels.
     bool m_quietOverlay = false;
-    // The pen tool's pieces as the overlay picture shows them, and the
-    // mapping onto the picture they were drawn with.
-    std::optional<QList<PenOverlayPiece>> m_penOverlayPieces;
-    QTransform m_penOverlayTransform;
-    QSize m_penOverlayPixels;
-    // While a part is redrawn: the pieces and the part (document units);
-    // pieces outside it are not drawn.
-    const QList<PenOverlayPiece>* m_penOverlayDrawnPieces = nullptr;
-    QList<QRectF> m_penOverlayPart;
     QRegion m_pendingDirty;
     QRegion m_lastPainted;
 

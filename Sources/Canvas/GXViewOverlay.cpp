@@ -36,7 +36,6 @@
 #include <QScrollArea>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <initializer_list>
 
@@ -256,8 +255,6 @@ void GXView::refreshOverlay()
     m_overlayRefreshPending = false;
     if (!m_overlayLayer || m_overlayLayer->isHidden())
         return;
-    if (refreshPenOverlayPart())
-        return;
     const QImage before = m_overlayLayer->contents();
     m_quietOverlay = true;
     m_overlayLayer->setNeedsDisplay();
@@ -279,215 +276,6 @@ void GXView::refreshOverlay()
     const QRectF changed(QPointF(bounds.left() + pixels.left() / sx, bounds.bottom() - (pixels.bottom() + 1) / sy),
                          QPointF(bounds.left() + (pixels.right() + 1) / sx, bounds.bottom() - pixels.top() / sy));
     m_overlayLayer->setNeedsDisplayInRect(changed);
-}
-
-namespace {
-
-// Hash of a piece's kind and points.
-size_t penOverlayKey(size_t seed, const QPointF& point)
-{
-    return qHashMulti(seed, point.x(), point.y());
-}
-
-bool penOverlayMeets(const QRectF& area, const QList<QRectF>& part)
-{
-    for (const QRectF& rect : part)
-        if (area.intersects(rect))
-            return true;
-    return false;
-}
-
-} // namespace
-
-std::optional<QList<GXView::PenOverlayPiece>> GXView::penOverlayPieces() const
-{
-    // Only the pen tool's marks, the rubber band and a plain selection
-    // frame are described; anything else asks for the whole picture.
-    if (m_placeholderLayer || !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty())
-        return std::nullopt;
-    const QString type = m_dragInfo.value(kOverlayType).toString();
-    if (!type.isEmpty() && type != QLatin1String("dragSelection"))
-        return std::nullopt;
-    if (mode() == 4 || mode() == 1)
-        return std::nullopt;
-    const double s = currentScale();
-    // Marks, rings, handle circles and the pixel alignment stay within this
-    // distance (screen points) of the points they belong to.
-    const double pad = (GXDot::dotSize() + 4) * s;
-    const auto padded = [pad](const QRectF& rect) { return rect.adjusted(-pad, -pad, pad, pad); };
-    QList<PenOverlayPiece> pieces;
-    GX3Layer* layer = m_ptOperationLayer;
-    const std::function<QPointF(QPointF)> fromLayer =
-        layer ? layer->penPointFromLayerConverter() : std::function<QPointF(QPointF)>();
-    const auto toCanvas = [&fromLayer](const QPointF& point) { return fromLayer ? fromLayer(point) : point; };
-    if (layer) {
-        const GX3Layer::PenDotList dots = layer->splineDots();
-        QSet<const GXDot_pt*> selectedDots;
-        for (const std::shared_ptr<GXDot_pt>& dot : std::as_const(m_ptSelectedDots))
-            selectedDots.insert(dot.get());
-        pieces.reserve(dots.size() + 3);
-        const GXDot_pt* lastStart = nullptr;
-        qsizetype subPath = -1;
-        QList<QPointF> points;
-        for (qsizetype i = 0; i < dots.size(); ++i) {
-            const GXDot_pt& dot = *dots[i];
-            points.clear();
-            const QPointF at = toCanvas(dot.point());
-            points << at;
-            size_t key = 0;
-            const bool newPiece = i == 0 || (dot.isStart() && &dot != lastStart);
-            if (newPiece) {
-                lastStart = &dot;
-                ++subPath;
-            } else {
-                // The outline's curve from the entry before.
-                points << toCanvas(dots[i - 1]->point()) << toCanvas(dots[i - 1]->controlPoint2())
-                       << toCanvas(dot.controlPoint1());
-                key = 1;
-            }
-            const bool shownSelected = selectedDots.contains(&dot)
-                                       || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
-            if (shownSelected) {
-                key |= 2;
-                if (i > 0 && !dot.isStart())
-                    points << toCanvas(dots[i - 1]->point()) << toCanvas(dots[i - 1]->controlPoint2());
-                points << toCanvas(dot.controlPoint1()) << toCanvas(dot.controlPoint2());
-                if (i + 1 < dots.size() && !dots[i + 1]->isStart())
-                    points << toCanvas(dots[i + 1]->point()) << toCanvas(dots[i + 1]->controlPoint1());
-            }
-            QRectF area(at, at);
-            for (const QPointF& point : std::as_const(points)) {
-                key = penOverlayKey(key, point);
-                area |= QRectF(point, point);
-            }
-            pieces.append({key, padded(area)});
-        }
-    }
-    if (m_operationDot) {
-        const GXDot_pt& dot = *m_operationDot;
-        size_t key = 4;
-        QRectF area;
-        for (const QPointF& point : {dot.point(), dot.controlPoint1(), dot.controlPoint2()}) {
-            const QPointF at = toCanvas(point);
-            key = penOverlayKey(key, at);
-            area = area.isNull() ? QRectF(at, at) : area | QRectF(at, at);
-        }
-        pieces.append({key, padded(area)});
-    }
-    if (type == QLatin1String("dragSelection")) {
-        const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
-        const QPointF end = m_dragInfo.value(QStringLiteral("endPoint")).toPointF();
-        const bool shown = m_dragInfo.value(kOverlayStatus).toString() == QLatin1String("continue");
-        // The band is its four edges: a band that grows by a pixel changes
-        // strips along them, not everything inside.
-        const QRectF band = GXToolBox::boundsForArrayPoints({begin, end});
-        const std::array<QLineF, 4> edges{QLineF(band.topLeft(), band.topRight()),
-                                          QLineF(band.topRight(), band.bottomRight()),
-                                          QLineF(band.bottomLeft(), band.bottomRight()),
-                                          QLineF(band.topLeft(), band.bottomLeft())};
-        for (const QLineF& edge : edges)
-            pieces.append({penOverlayKey(penOverlayKey(shown ? 5 : 6, edge.p1()), edge.p2()),
-                           padded(QRectF(edge.p1(), edge.p2()).normalized())});
-    }
-    if (selectedLayersCount() == 1 && m_document) {
-        const quint64 index = currentLayerIndex();
-        if (index < quint64(m_document->layers().size())) {
-            const GX3Layer* current = m_document->layers()[size_t(index)].get();
-            if (current && current->isVisible()) {
-                const QTransform frame = currentLayersTransform();
-                const QRectF box(QPointF(0, 0), current->size());
-                size_t key = qHashMulti(7, mode(), current->tag(), frame.m11(), frame.m12(), frame.m21(), frame.m22(),
-                                        frame.dx(), frame.dy());
-                key = penOverlayKey(key, QPointF(box.width(), box.height()));
-                pieces.append({key, padded(frame.mapRect(box))});
-            }
-        }
-    }
-    return pieces;
-}
-
-bool GXView::refreshPenOverlayPart()
-{
-    if (m_ptOperation < 1 || !m_penOverlayPieces || m_overlayLayer->needsDisplay())
-        return false;
-    QImage picture = m_overlayLayer->contents();
-    const QRectF bounds = m_overlayLayer->bounds();
-    const double scale = m_overlayLayer->contentsScale();
-    // The picture as the layer draws it: one scale, its size rounded up.
-    const QSize pixels(int(std::ceil(bounds.width() * scale)), int(std::ceil(bounds.height() * scale)));
-    if (picture.isNull() || picture.size() != pixels || picture.size() != m_penOverlayPixels
-        || picture.format() != QImage::Format_ARGB32_Premultiplied || bounds.isEmpty()
-        || documentToServiceLayer(*m_overlayLayer) != m_penOverlayTransform)
-        return false;
-    const std::optional<QList<PenOverlayPiece>> now = penOverlayPieces();
-    if (!now)
-        return false;
-
-    // The pieces that are in one list and not in the other, by key.
-    const auto byKey = [](QList<PenOverlayPiece> list) {
-        std::sort(list.begin(), list.end(),
-                  [](const PenOverlayPiece& a, const PenOverlayPiece& b) { return a.key < b.key; });
-        return list;
-    };
-    const QList<PenOverlayPiece> before = byKey(*m_penOverlayPieces);
-    const QList<PenOverlayPiece> after = byKey(*now);
-    // The changed areas on the picture's pixels (rows top down, the layer's
-    // y up), whole pixels; a band's edges stay apart.
-    QRegion part;
-    const auto add = [&](const QRectF& area) {
-        const QRectF inLayer = m_penOverlayTransform.mapRect(area);
-        part += QRectF(QPointF((inLayer.left() - bounds.left()) * scale, (bounds.bottom() - inLayer.bottom()) * scale),
-                       QPointF((inLayer.right() - bounds.left()) * scale, (bounds.bottom() - inLayer.top()) * scale))
-                    .toAlignedRect()
-                & picture.rect();
-    };
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < before.size() || j < after.size()) {
-        if (j == after.size() || (i < before.size() && before[i].key < after[j].key)) {
-            add(before[i++].area);
-        } else if (i == before.size() || after[j].key < before[i].key) {
-            add(after[j++].area);
-        } else {
-            ++i;
-            ++j;
-        }
-    }
-    m_penOverlayPieces = now;
-    if (part.isEmpty())
-        return true;
-    // Pixels back to the layer's and the document's coordinates.
-    const auto layerRectOf = [&](const QRect& pixelRect) {
-        return QRectF(QPointF(bounds.left() + pixelRect.left() / scale, bounds.bottom() - (pixelRect.bottom() + 1) / scale),
-                      QPointF(bounds.left() + (pixelRect.right() + 1) / scale, bounds.bottom() - pixelRect.top() / scale));
-    };
-    const QTransform toDocument = m_penOverlayTransform.inverted();
-    m_penOverlayPart.clear();
-    for (const QRect& rect : part)
-        m_penOverlayPart.append(toDocument.mapRect(layerRectOf(rect)));
-    m_quietOverlay = true;
-    // The layer lets go of the picture, so that it is drawn on in place.
-    m_overlayLayer->setContents(QImage());
-    {
-        QPainter painter(&picture);
-        painter.setClipRegion(part);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        for (const QRect& rect : part)
-            painter.fillRect(rect, Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(0, pixels.height());
-        painter.scale(scale, -scale);
-        painter.translate(-bounds.x(), -bounds.y());
-        m_penOverlayDrawnPieces = &*now;
-        drawOverlay(*m_overlayLayer, painter);
-        m_penOverlayDrawnPieces = nullptr;
-    }
-    m_overlayLayer->setContents(picture);
-    m_quietOverlay = false;
-    for (const QRect& rect : part)
-        m_overlayLayer->setNeedsDisplayInRect(layerRectOf(rect));
-    return true;
 }
 
 bool GXView::hasOverlayContent() const
@@ -628,14 +416,6 @@ void GXView::drawOverlay(CALayer& overlay, QPainter& painter)
         drawRotateButton(painter, defaultWidth);
     drawPlaceholder(painter);
     painter.restore();
-    // What the picture now shows of the pen tool, for the next drag's
-    // partial redraw.
-    m_penOverlayPieces.reset();
-    if (m_ptOperation >= 1 && painter.device()) {
-        m_penOverlayPieces = penOverlayPieces();
-        m_penOverlayTransform = documentToServiceLayer(overlay);
-        m_penOverlayPixels = QSize(painter.device()->width(), painter.device()->height());
-    }
 }
 
 void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
@@ -885,16 +665,6 @@ void GXView::drawSplineDots(QPainter& painter)
     const double handleDiameter = (GXDot::dotSize() - 2) * s;
     const QColor blue = QColor::fromRgbF(0.203125f, 0.47265625f, 0.9609375f, 1.0f);
     GX3Layer* layer = m_ptOperationLayer;
-    // Cosmetic pens, their widths in device pixels: one screen point covers
-    // the painter's pixels per document unit times the scale.
-    const double pixelsPerPoint = std::sqrt(std::abs(painter.deviceTransform().determinant())) * s;
-    const auto penToolPen = [pixelsPerPoint](const QColor& color, double points) {
-        QPen pen(color, points * pixelsPerPoint);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        pen.setCosmetic(true);
-        return pen;
-    };
     // The frame and the path stay as they are while the overlay is drawn:
     // the conversion is worked out once for all the points.
     const std::function<QPointF(QPointF)> fromLayer =
@@ -920,29 +690,13 @@ void GXView::drawSplineDots(QPainter& painter)
         QList<QPainterPath> selected;
         const GXDot_pt* lastStart = nullptr;
         qsizetype subPath = -1;
-        // While only a part is redrawn, the entries whose marks and curve
-        // lie outside it are left out (the curve starts again after them).
-        const QList<PenOverlayPiece>* drawn =
-            m_penOverlayDrawnPieces && m_penOverlayDrawnPieces->size() >= dots.size() ? m_penOverlayDrawnPieces : nullptr;
-        bool skipped = false;
         for (qsizetype i = 0; i < dots.size(); ++i) {
             const GXDot_pt& dot = *dots[i];
-            const bool newPiece = i == 0 || (dot.isStart() && &dot != lastStart);
-            if (newPiece) {
+            if (i == 0 || (dot.isStart() && &dot != lastStart)) {
+                outline.moveTo(toCanvas(dot.point()));
                 lastStart = &dot;
                 ++subPath;
-            }
-            if (drawn && !penOverlayMeets((*drawn)[i].area, m_penOverlayPart)) {
-                skipped = true;
-                continue;
-            }
-            const bool resumed = skipped;
-            skipped = false;
-            if (newPiece) {
-                outline.moveTo(toCanvas(dot.point()));
             } else {
-                if (resumed)
-                    outline.moveTo(toCanvas(dots[i - 1]->point()));
                 outline.cubicTo(toCanvas(dots[i - 1]->controlPoint2()), toCanvas(dot.controlPoint1()),
                                 toCanvas(dot.point()));
             }
@@ -955,21 +709,20 @@ void GXView::drawSplineDots(QPainter& painter)
                 continue;
             }
             QPainterPath marks;
-            QPainterPath& selectedMarks = marks;
-            circle(selectedMarks, toCanvas(dot.point()), pointDiameter);
+            circle(marks, toCanvas(dot.point()), pointDiameter);
             // Its own handles and those of its neighbours that face it.
             if (i > 0 && !dot.isStart()) {
                 const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
-                circle(selectedMarks, handle, handleDiameter);
-                selectedMarks.moveTo(toCanvas(dots[i - 1]->point()));
-                selectedMarks.lineTo(handle);
+                circle(marks, handle, handleDiameter);
+                marks.moveTo(toCanvas(dots[i - 1]->point()));
+                marks.lineTo(handle);
             }
-            controlPoints(selectedMarks, dot, QPointF());
+            controlPoints(marks, dot, QPointF());
             if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
                 const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
-                circle(selectedMarks, handle, handleDiameter);
-                selectedMarks.moveTo(toCanvas(dots[i + 1]->point()));
-                selectedMarks.lineTo(handle);
+                circle(marks, handle, handleDiameter);
+                marks.moveTo(toCanvas(dots[i + 1]->point()));
+                marks.lineTo(handle);
             }
             selected.append(marks);
         }
@@ -977,13 +730,13 @@ void GXView::drawSplineDots(QPainter& painter)
         // then follows the marks' small areas, not one path across the whole
         // canvas. All strokes of a kind go before all its fills, as one path
         // would paint them.
-        painter.strokePath(outline, penToolPen(blue, 1.0));
-        const QPen selectedPen = penToolPen(blue, 0.5);
-        for (const QPainterPath& marks : std::as_const(selected))
-            painter.strokePath(marks, selectedPen);
-        for (const QPainterPath& marks : std::as_const(selected))
-            painter.fillPath(marks, blue);
-        const QPen ringPen = penToolPen(blue, 2.0);
+        painter.strokePath(outline, overlayPen(blue, 1.0, s));
+        const QPen selectedPen = overlayPen(blue, 0.5, s);
+        for (const QPainterPath& path : std::as_const(selected))
+            painter.strokePath(path, selectedPen);
+        for (const QPainterPath& path : std::as_const(selected))
+            painter.fillPath(path, blue);
+        const QPen ringPen = overlayPen(blue, 2.0, s);
         for (const QPainterPath& mark : std::as_const(plain))
             painter.strokePath(mark, ringPen);
         const QColor white = deviceWhite(1.0);
@@ -996,11 +749,11 @@ void GXView::drawSplineDots(QPainter& painter)
         const GXDot_pt& dot = *m_operationDot;
         QPainterPath marks;
         controlPoints(marks, dot, dot.point());
-        painter.strokePath(marks, penToolPen(blue, 0.5));
+        painter.strokePath(marks, overlayPen(blue, 0.5, s));
         painter.fillPath(marks, blue);
         QPainterPath point;
         circle(point, toCanvas(dot.point()), pointDiameter);
-        painter.strokePath(point, penToolPen(blue, 0.5));
+        painter.strokePath(point, overlayPen(blue, 0.5, s));
         painter.fillPath(point, blue);
     }
 }

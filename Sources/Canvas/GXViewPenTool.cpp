@@ -541,11 +541,12 @@ void GXView::penJoin(GXViewPenGesture& gesture, const PenToolDot& hit, char row)
     // next to the operation point's own (after it or before it, as it lay).
     const bool closes = (row == 'A' && end(hit) == operation) || (row == 'C' && start(hit) == operation);
     if (!closes) {
+        // Every join records the whole path first (also the rows that only
+        // move start marks): the frame and the envelope come back with it.
+        snapshot();
         if (const std::optional<PenToolDotList> together =
-                penSubPathsBroughtTogether(layer->splineDots(), operation.get(), hit.get(), after)) {
-            snapshot();
+                penSubPathsBroughtTogether(layer->splineDots(), operation.get(), hit.get(), after))
             layer->setSplineDots(*together);
-        }
     }
 
     if (row == 'A') {
