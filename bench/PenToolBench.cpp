@@ -111,8 +111,10 @@ struct PenBenchCanvas
 
 PenBenchCanvas& penBenchCanvas()
 {
-    static PenBenchCanvas canvas;
-    return canvas;
+    // Left to the end of the process: its widgets must not outlive the
+    // application object, which the benchmark's main destroys first.
+    static auto* canvas = new PenBenchCanvas;
+    return *canvas;
 }
 
 void runPenDrag(benchmark::State& state, const QPointF& press)
