@@ -98,10 +98,12 @@ struct PenBenchCanvas
         QApplication::processEvents();
         view->repaint();
     }
-    // One drag step, then the dirtied area repainted.
+    // One drag step, the overlay's picture redrawn (the canvas queues that
+    // once per turn of the event loop), then the dirtied area repainted.
     void step(const QPointF& point)
     {
         send(QEvent::MouseMove, point, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(view, QEvent::MetaCall);
         const QRegion dirty = view->pendingDirtyRegion();
         view->repaint(dirty.isEmpty() ? QRegion(view->rect()) : dirty);
     }
@@ -109,8 +111,10 @@ struct PenBenchCanvas
 
 PenBenchCanvas& penBenchCanvas()
 {
-    static PenBenchCanvas canvas;
-    return canvas;
+    // Left to the end of the process: its widgets must not outlive the
+    // application object, which the benchmark's main destroys first.
+    static auto* canvas = new PenBenchCanvas;
+    return *canvas;
 }
 
 void runPenDrag(benchmark::State& state, const QPointF& press)
@@ -126,6 +130,8 @@ void runPenDrag(benchmark::State& state, const QPointF& press)
     }
     canvas.send(QEvent::MouseButtonRelease, press, Qt::NoButton);
     QApplication::processEvents();
+    // The drag undone: the next run presses on the path as it was.
+    canvas.document.undoManager()->undo();
     canvas.document.undoManager()->removeAllActions();
     canvas.settle();
 }
@@ -176,10 +182,15 @@ void BM_PenToolStylePictureAfterAStep(benchmark::State& state)
         canvas.step(press + QPointF((i % 2) ? 2 : 4, 3));
         ++i;
         state.ResumeTiming();
-        canvas.view->repaint();
+        // The display layer asks for its picture at the next turn of the
+        // event loop; then the render pool makes it, and it is shown.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         GXCALayer::finishPendingRenders();
+        canvas.view->repaint();
     }
     canvas.send(QEvent::MouseButtonRelease, press, Qt::NoButton);
+    QApplication::processEvents();
+    canvas.document.undoManager()->undo();
     canvas.document.undoManager()->removeAllActions();
     canvas.settle();
 }

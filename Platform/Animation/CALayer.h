@@ -169,6 +169,10 @@ public:
 
     // Contents production.
     void setNeedsDisplay();
+    // Asks for display() at the next draw or displayIfNeeded() that reaches
+    // the layer, without dirtying its area: for a layer whose new contents
+    // come later, and which shows the ones it has until they do.
+    void setNeedsDisplayKeepingContents() { m_needsDisplay = true; }
     bool needsDisplay() const { return m_needsDisplay; }
     void displayIfNeeded();
     // Produces the contents: asks the delegate, else keeps them.

@@ -500,8 +500,26 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             updateShadow();
         else if (unit && (observed == unit->glowUnit() || observed == unit->innerShadowUnit()))
             refreshDependent(observed);
-        else
+        else if (contents().isNull())
             setNeedsDisplay();
+        else {
+            // The picture on the screen stays until its successor is made
+            // (on the render pool): nothing is dirtied before it arrives, so
+            // an edit repeated at every drag step does not repaint the whole
+            // layer each time. The new picture is asked for at the next draw
+            // that reaches the layer, or at the next turn of the event loop.
+            setNeedsDisplayKeepingContents();
+            if (!m_displaySoonPosted) {
+                m_displaySoonPosted = true;
+                QMetaObject::invokeMethod(
+                    this,
+                    [this] {
+                        m_displaySoonPosted = false;
+                        displayIfNeeded();
+                    },
+                    Qt::QueuedConnection);
+            }
+        }
     }
 }
 

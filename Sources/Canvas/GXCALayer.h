@@ -154,6 +154,7 @@ private:
     // The latest picture asked for (0: none in the making).
     quint64 m_generation = 0;
     quint64 m_pendingGeneration = 0;
+    bool m_displaySoonPosted = false;
     quint64 m_renderedImages = 0;
     quint64 m_droppedImages = 0;
     QRectF m_contentsCoverage;

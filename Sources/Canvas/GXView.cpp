@@ -94,12 +94,15 @@ QSizeF GXView::documentSize() const
 void GXView::drawingLayersCheck()
 {
     // The display layers by the style they draw, looked up once per layer.
+    const QList<CALayer*> existing = m_layer->sublayers();
     QHash<const QObject*, CALayer*> byDelegate;
-    for (CALayer* sublayer : m_layer->sublayers()) {
-        sublayer->setZPosition(0);
+    for (CALayer* sublayer : existing) {
         if (const QObject* delegate = sublayer->delegate(); delegate && !byDelegate.contains(delegate))
             byDelegate.insert(delegate, sublayer);
     }
+    // Each kept layer's place, worked out before any is changed: a layer
+    // that keeps its place is not moved (and so not redrawn) at all.
+    QHash<CALayer*, double> places;
     if (m_document) {
         const auto& layers = m_document->layers();
         for (size_t i = 0; i < layers.size(); ++i) {
@@ -108,15 +111,22 @@ void GXView::drawingLayersCheck()
                 continue;
             const QObject* unit = model->styleUnitObject();
             if (CALayer* found = unit ? byDelegate.value(unit) : nullptr)
-                found->setZPosition(double(i + 1));
+                places.insert(found, double(i + 1));
             else if (model->is3D())
                 GXOpenGLLayer::makeForLayer(model, m_layer.get(), double(i + 1));
             else
                 model->makeCALayer(visibleDocumentRect(), m_layer.get(), double(i + 1));
         }
     }
-    const QList<CALayer*> sublayers = m_layer->sublayers();
-    for (CALayer* sublayer : sublayers) {
+    // The others (companions included) go to 0, then the kept ones to their
+    // places, which puts their companions beside them again.
+    for (CALayer* sublayer : existing) {
+        if (!places.contains(sublayer))
+            sublayer->setZPosition(0);
+    }
+    for (auto it = places.begin(); it != places.end(); ++it)
+        it.key()->setZPosition(it.value());
+    for (CALayer* sublayer : existing) {
         if (sublayer->zPosition() == 0.0)
             sublayer->removeFromSuperlayer();
     }

@@ -29,8 +29,10 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSet>
 
 #include <cstring>
+#include <functional>
 #include <QScrollArea>
 
 #include <algorithm>
@@ -668,7 +670,11 @@ void GXView::drawSplineDots(QPainter& painter)
     const double handleDiameter = (GXDot::dotSize() - 2) * s;
     const QColor blue = QColor::fromRgbF(0.203125f, 0.47265625f, 0.9609375f, 1.0f);
     GX3Layer* layer = m_ptOperationLayer;
-    const auto toCanvas = [layer](const QPointF& point) { return layer ? layer->convertPointFromLayer(point) : point; };
+    // The frame and the path stay as they are while the overlay is drawn:
+    // the conversion is worked out once for all the points.
+    const std::function<QPointF(QPointF)> fromLayer =
+        layer ? layer->penPointFromLayerConverter() : std::function<QPointF(QPointF)>();
+    const auto toCanvas = [&fromLayer](const QPointF& point) { return fromLayer ? fromLayer(point) : point; };
     const auto circle = [this, &painter](QPainterPath& path, const QPointF& centre, double diameter) {
         QRectF box = centerScanRect(QRectF(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter)));
         box.moveTopLeft(GraphicsContextAdditions::prettyPoint(painter, box.topLeft()));
@@ -681,9 +687,12 @@ void GXView::drawSplineDots(QPainter& painter)
 
     if (layer) {
         const GX3Layer::PenDotList dots = layer->splineDots();
+        QSet<const GXDot_pt*> selectedDots;
+        for (const std::shared_ptr<GXDot_pt>& dot : std::as_const(m_ptSelectedDots))
+            selectedDots.insert(dot.get());
         QPainterPath outline;
-        QPainterPath plain;
-        QPainterPath selected;
+        QList<QPainterPath> plain;
+        QList<QPainterPath> selected;
         const GXDot_pt* lastStart = nullptr;
         qsizetype subPath = -1;
         for (qsizetype i = 0; i < dots.size(); ++i) {
@@ -696,33 +705,48 @@ void GXView::drawSplineDots(QPainter& painter)
                 outline.cubicTo(toCanvas(dots[i - 1]->controlPoint2()), toCanvas(dot.controlPoint1()),
                                 toCanvas(dot.point()));
             }
-            const bool shownSelected = m_ptSelectedDots.contains(dots[i])
+            const bool shownSelected = selectedDots.contains(dots[i].get())
                                        || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
             if (!shownSelected) {
-                circle(plain, toCanvas(dot.point()), pointDiameter);
+                QPainterPath mark;
+                circle(mark, toCanvas(dot.point()), pointDiameter);
+                plain.append(mark);
                 continue;
             }
-            circle(selected, toCanvas(dot.point()), pointDiameter);
+            QPainterPath marks;
+            circle(marks, toCanvas(dot.point()), pointDiameter);
             // Its own handles and those of its neighbours that face it.
             if (i > 0 && !dot.isStart()) {
                 const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
-                circle(selected, handle, handleDiameter);
-                selected.moveTo(toCanvas(dots[i - 1]->point()));
-                selected.lineTo(handle);
+                circle(marks, handle, handleDiameter);
+                marks.moveTo(toCanvas(dots[i - 1]->point()));
+                marks.lineTo(handle);
             }
-            controlPoints(selected, dot, QPointF());
+            controlPoints(marks, dot, QPointF());
             if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
                 const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
-                circle(selected, handle, handleDiameter);
-                selected.moveTo(toCanvas(dots[i + 1]->point()));
-                selected.lineTo(handle);
+                circle(marks, handle, handleDiameter);
+                marks.moveTo(toCanvas(dots[i + 1]->point()));
+                marks.lineTo(handle);
             }
+            selected.append(marks);
         }
+        // Each point's marks are a path of their own: the rasteriser's work
+        // then follows the marks' small areas, not one path across the whole
+        // canvas. All strokes of a kind go before all its fills, as one path
+        // would paint them.
         painter.strokePath(outline, overlayPen(blue, 1.0, s));
-        painter.strokePath(selected, overlayPen(blue, 0.5, s));
-        painter.fillPath(selected, blue);
-        painter.strokePath(plain, overlayPen(blue, 2.0, s));
-        painter.fillPath(plain, deviceWhite(1.0));
+        const QPen selectedPen = overlayPen(blue, 0.5, s);
+        for (const QPainterPath& path : std::as_const(selected))
+            painter.strokePath(path, selectedPen);
+        for (const QPainterPath& path : std::as_const(selected))
+            painter.fillPath(path, blue);
+        const QPen ringPen = overlayPen(blue, 2.0, s);
+        for (const QPainterPath& mark : std::as_const(plain))
+            painter.strokePath(mark, ringPen);
+        const QColor white = deviceWhite(1.0);
+        for (const QPainterPath& mark : std::as_const(plain))
+            painter.fillPath(mark, white);
     }
 
     // The point being drawn, last, over everything.

@@ -13,6 +13,8 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PenDataSource.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXSplines.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -26,6 +28,7 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 using PenToolDot = std::shared_ptr<GXDot_pt>;
 using PenToolDotList = QList<PenToolDot>;
@@ -96,6 +99,8 @@ struct PenPathRecord
     PenToolDotList order;
     PenToolDotList copies;
     QRectF frame;
+    // The envelope's grid as archived; nothing when the layer had none.
+    std::optional<QVariantMap> envelopeGrid;
 };
 
 PenPathRecord penPathRecordOf(const GX3Layer& layer)
@@ -106,6 +111,8 @@ PenPathRecord penPathRecordOf(const GX3Layer& layer)
     record.copies.reserve(record.order.size());
     for (const PenToolDot& dot : std::as_const(record.order))
         record.copies.append(std::make_shared<GXDot_pt>(*dot));
+    if (const GX3TransformUnit2D* unit = layer.transformUnit2D(); unit && unit->currentSplines())
+        record.envelopeGrid = unit->currentSplines()->saveData();
     return record;
 }
 
@@ -123,6 +130,16 @@ void restorePenPathRecord(GX3Document* document, GX3Layer* layer, const PenPathR
     if (GX3DataSource* source = layer->dataSource())
         source->setCacheInvalidate();
     layer->setBounds(record.frame);
+    if (GX3TransformUnit2D* unit = layer->transformUnit2D()) {
+        if (!record.envelopeGrid) {
+            if (unit->currentSplines())
+                unit->setSplines(nullptr);
+        } else if (!unit->currentSplines() || unit->currentSplines()->saveData() != *record.envelopeGrid) {
+            auto grid = std::make_shared<GXSplines>();
+            if (grid->loadData(*record.envelopeGrid))
+                unit->setSplines(std::move(grid));
+        }
+    }
     layer->setCacheInvalidate();
     document->validateLayers();
     document->validateView();
@@ -139,6 +156,55 @@ void registerPenPathRecord(GX3Document* document, GX3Layer* layer)
     QPointer<GX3Layer> target(layer);
     document->undoManager()->prepareWithInvocationTarget(
         document, [owner, target, record] { restorePenPathRecord(owner, target, record); });
+}
+
+// The list with the sub-path holding `moved` taken out and put back right
+// after (or right before) the sub-path holding `anchor`; nothing when it is
+// already there or either point is not on the path. A sub-path runs from
+// its start point to the entry before the next start point, its closing
+// repeat included.
+std::optional<PenToolDotList> penSubPathsBroughtTogether(const PenToolDotList& dots, const GXDot_pt* anchor,
+                                                         const GXDot_pt* moved, bool after)
+{
+    QList<qsizetype> subPathOf;
+    subPathOf.reserve(dots.size());
+    const GXDot_pt* currentStart = dots.isEmpty() ? nullptr : dots.first().get();
+    qsizetype counter = 0;
+    for (const PenToolDot& dot : dots) {
+        if (dot->isStart() && dot.get() != currentStart) {
+            currentStart = dot.get();
+            ++counter;
+        }
+        subPathOf.append(counter);
+    }
+    const auto subPathIndexOf = [&](const GXDot_pt* dot) -> qsizetype {
+        for (qsizetype i = 0; i < dots.size(); ++i)
+            if (dots[i].get() == dot)
+                return subPathOf[i];
+        return -1;
+    };
+    const qsizetype anchorPath = subPathIndexOf(anchor);
+    const qsizetype movedPath = subPathIndexOf(moved);
+    if (anchorPath < 0 || movedPath < 0 || anchorPath == movedPath)
+        return std::nullopt;
+    if (movedPath == anchorPath + (after ? 1 : -1))
+        return std::nullopt;
+    PenToolDotList block;
+    PenToolDotList rest;
+    for (qsizetype i = 0; i < dots.size(); ++i)
+        (subPathOf[i] == movedPath ? block : rest).append(dots[i]);
+    // Where the anchor's sub-path begins or ends in what is left.
+    qsizetype at = after ? 0 : rest.size();
+    for (qsizetype i = 0; i < dots.size(); ++i) {
+        if (subPathOf[i] != anchorPath)
+            continue;
+        const qsizetype inRest = i - (movedPath < anchorPath ? block.size() : 0);
+        at = after ? inRest + 1 : std::min(at, inRest);
+    }
+    PenToolDotList result = rest.mid(0, at);
+    result += block;
+    result += rest.mid(at);
+    return result;
 }
 
 } // namespace
@@ -470,6 +536,18 @@ void GXView::penJoin(GXViewPenGesture& gesture, const PenToolDot& hit, char row)
         if (dot)
             m_document->setDotTagStartForDot(flag, dot);
     };
+    // A join makes the other sub-path continue the one listed in front of
+    // it: a sub-path that lies farther away in the list is first brought
+    // next to the operation point's own (after it or before it, as it lay).
+    const bool closes = (row == 'A' && end(hit) == operation) || (row == 'C' && start(hit) == operation);
+    if (!closes) {
+        // Every join records the whole path first (also the rows that only
+        // move start marks): the frame and the envelope come back with it.
+        snapshot();
+        if (const std::optional<PenToolDotList> together =
+                penSubPathsBroughtTogether(layer->splineDots(), operation.get(), hit.get(), after))
+            layer->setSplineDots(*together);
+    }
 
     if (row == 'A') {
         // Row A: the press is on the first point of a sub-path.
@@ -581,9 +659,10 @@ void GXView::penShapingDrag(GXViewPenGesture& gesture, const QPointF& point, Qt:
             layer->normalizeBoundsUsingOldSourceRect(before);
         } else {
             dot->movePenDotToPoint(inLayer, control, true, snap);
+            // Not re-fitted, but the outline learns of the change.
+            if (onPath && layer->dataSource())
+                layer->dataSource()->setCacheInvalidate();
         }
-        if (onPath)
-            m_document->validateView();
     }
     updateServiceLayer();
 }
@@ -695,7 +774,6 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
         if (source && penListHolds(layer, m_operationDot.get())) {
             penRegisterPathOnce(gesture);
             layer->movePenSegment(m_operationDot, inLayer, gesture.handle, false, shift);
-            m_document->validateView();
         }
         break;
     case GXViewPenGesture::MoveTarget::Point: {
@@ -714,7 +792,6 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
         }
         layer->normalizeBoundsUsingOldSourceRect(before);
         gesture.previousDisplacement = d;
-        m_document->validateView();
         break;
     }
     case GXViewPenGesture::MoveTarget::SubPaths: {
@@ -728,7 +805,6 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
                 dot->movePenDotToPoint(dot->point() + step, GXDot_pt::MovePoint, false, shift);
         }
         layer->normalizeBoundsUsingOldSourceRect(before);
-        m_document->validateView();
         break;
     }
     case GXViewPenGesture::MoveTarget::None:
@@ -778,7 +854,6 @@ void GXView::penConvertDrag(GXViewPenGesture& gesture, const QPointF& point, Qt:
             layer->movePenSegment(m_operationDot, inLayer, gesture.handle, false, shift);
         else
             layer->movePenSegment(m_operationDot, inLayer, GXDot_pt::MoveControlPoint2, true, shift);
-        m_document->validateView();
     }
     gesture.click_ = false;
     updateServiceLayer();
@@ -895,6 +970,10 @@ void GXView::endPenGesture()
         return;
     releaseMouse();
     m_isMouseDragging = false;
+    // The drags changed the path directly, step by step, and the canvas
+    // followed by observation: the document's views hear of it once.
+    if (m_document && gesture->pathRegistered)
+        m_document->validateView();
     if (m_document && gesture->validate)
         m_document->validateLayers();
     if (gesture->groupOpen && m_document)

@@ -629,6 +629,9 @@ private:
     {
         QRectF frame;
         QList<std::pair<PenDot, qint64>> tags;
+        // The envelope's grid as archived, or nothing when the layer had
+        // none (one is made the first time the layer is drawn).
+        std::optional<QVariantMap> envelopeGrid;
     };
     static PenLayerState penLayerState(const GX3Layer& layer);
     void registerPenLayerState(GX3Layer* layer);

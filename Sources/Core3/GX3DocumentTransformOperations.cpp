@@ -353,8 +353,33 @@ GX3Document::PenLayerState GX3Document::penLayerState(const GX3Layer& layer)
     state.frame = layer.bounds();
     for (const PenDot& dot : layer.splineDots())
         state.tags.append({dot, dot->tag()});
+    if (const GX3TransformUnit2D* unit = layer.transformUnit2D(); unit && unit->currentSplines())
+        state.envelopeGrid = unit->currentSplines()->saveData();
     return state;
 }
+
+namespace {
+
+// Puts the envelope's grid back as the pen state recorded it: the frame's
+// re-fit and the drawing in between may have changed or made one.
+void restorePenStateEnvelopeGrid(GX3Layer& layer, const std::optional<QVariantMap>& archived)
+{
+    GX3TransformUnit2D* unit = layer.transformUnit2D();
+    if (!unit)
+        return;
+    if (!archived) {
+        if (unit->currentSplines())
+            unit->setSplines(nullptr);
+        return;
+    }
+    if (unit->currentSplines() && unit->currentSplines()->saveData() == *archived)
+        return;
+    auto grid = std::make_shared<GXSplines>();
+    if (grid->loadData(*archived))
+        unit->setSplines(std::move(grid));
+}
+
+} // namespace
 
 void GX3Document::restorePenLayerState(GX3Layer* layer, const PenLayerState& state)
 {
@@ -368,6 +393,7 @@ void GX3Document::restorePenLayerState(GX3Layer* layer, const PenLayerState& sta
     if (GX3DataSource* source = layer->dataSource())
         source->setCacheInvalidate();
     layer->setBounds(state.frame);
+    restorePenStateEnvelopeGrid(*layer, state.envelopeGrid);
     layer->setCacheInvalidate();
 }
 

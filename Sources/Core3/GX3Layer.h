@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <limits>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -763,6 +764,10 @@ public:
     // frame with positive sides. The point unchanged on other layers.
     QPointF convertPointToLayer(QPointF point) const;
     QPointF convertPointFromLayer(QPointF point) const;
+    // convertPointFromLayer() worked out once for the layer as it stands,
+    // for converting many points (the overlay's marks, hit tests over the
+    // whole list); valid until the frame or the path changes.
+    std::function<QPointF(QPointF)> penPointFromLayerConverter() const;
     // The first point lying strictly closer than `sensitivity` (in document
     // space when `viewCoord`), as a one-element list; empty when none does.
     PenDotList pickDot(QPointF point, double sensitivity, bool viewCoord) const;

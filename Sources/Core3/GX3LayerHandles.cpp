@@ -404,6 +404,10 @@ void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
         return;
     }
 
-    setSize(newSize);
-    setOriginPoint(origin);
+    // A frame that stays as it is announces nothing: the display layer
+    // would redraw the whole layer for it.
+    if (newSize != current)
+        setSize(newSize);
+    if (origin != d->originPoint)
+        setOriginPoint(origin);
 }

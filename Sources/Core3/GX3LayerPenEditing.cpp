@@ -9,6 +9,8 @@
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Foundation/GXToolBox.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace {
@@ -262,20 +264,40 @@ QPointF GX3Layer::convertPointToLayer(QPointF point) const
     return QPointF(x, y);
 }
 
+namespace {
+
+// Path point -> document point through a mapping worked out beforehand.
+QPointF penPointFromLayerWith(const PenMapping& mapping, const QSizeF& size, const QPointF& origin, double angle,
+                              bool flipX, bool flipY, const QPointF& point)
+{
+    const QRectF& b = mapping.pathBounds;
+    const double dx = (point.x() - b.x()) * mapping.kx;
+    const double dy = (point.y() - b.y()) * mapping.ky;
+    const double x = flipX ? size.width() - dx + origin.x() : dx + origin.x();
+    const double y = flipY ? size.height() - dy + origin.y() : dy + origin.y();
+    const QPointF center(origin.x() + size.width() / 2, origin.y() + size.height() / 2);
+    return GXToolBox::rotatePoint(QPointF(x, y), angle, center);
+}
+
+} // namespace
+
 QPointF GX3Layer::convertPointFromLayer(QPointF point) const
 {
     const std::optional<PenMapping> mapping = penMapping(*this);
     if (!mapping)
         return point;
-    const QSizeF size = this->size();
-    const QPointF origin = originPoint();
-    const QRectF& b = mapping->pathBounds;
-    const double dx = (point.x() - b.x()) * mapping->kx;
-    const double dy = (point.y() - b.y()) * mapping->ky;
-    const double x = flipX() ? size.width() - dx + origin.x() : dx + origin.x();
-    const double y = flipY() ? size.height() - dy + origin.y() : dy + origin.y();
-    const QPointF center(origin.x() + size.width() / 2, origin.y() + size.height() / 2);
-    return GXToolBox::rotatePoint(QPointF(x, y), angle(), center);
+    return penPointFromLayerWith(*mapping, size(), originPoint(), angle(), flipX(), flipY(), point);
+}
+
+std::function<QPointF(QPointF)> GX3Layer::penPointFromLayerConverter() const
+{
+    const std::optional<PenMapping> mapping = penMapping(*this);
+    if (!mapping)
+        return [](QPointF point) { return point; };
+    return [mapping = *mapping, size = size(), origin = originPoint(), angle = angle(), flipX = flipX(),
+            flipY = flipY()](QPointF point) {
+        return penPointFromLayerWith(mapping, size, origin, angle, flipX, flipY, point);
+    };
 }
 
 GX3Layer::PenDotList GX3Layer::pickDot(QPointF point, double sensitivity, bool viewCoord) const
@@ -291,10 +313,14 @@ GX3Layer::PenDotList GX3Layer::pickDot(QPointF point, double sensitivity, bool v
 GX3Layer::PenDotList GX3Layer::pickDotInRect(const QRectF& rect, bool viewCoord) const
 {
     PenDotList picked;
+    QSet<const GXDot_pt*> seen;
+    const std::function<QPointF(QPointF)> toDocument = penPointFromLayerConverter();
     for (const PenDot& dot : splineDots()) {
-        const QPointF position = viewCoord ? convertPointFromLayer(dot->point()) : dot->point();
-        if (pointInRect(position, rect) && !picked.contains(dot))
+        const QPointF position = viewCoord ? toDocument(dot->point()) : dot->point();
+        if (pointInRect(position, rect) && !seen.contains(dot.get())) {
+            seen.insert(dot.get());
             picked.append(dot);
+        }
     }
     return picked;
 }

@@ -422,7 +422,17 @@ QList<qsizetype> GX3PenDataSource::intersectPath(const BezierPath& path)
 QRectF GX3PenDataSource::bounds()
 {
     const std::shared_ptr<const GXBezierPathArray> paths = bezierPathArray();
-    return paths ? paths->bounds() : QRectF();
+    if (!paths)
+        return QRectF();
+    // Outlines are rebuilt as a new array after every edit: the bounds of
+    // the one at hand are worked out once (every conversion of a point
+    // between the page and the path asks for them).
+    std::lock_guard lock(m_boundsMutex);
+    if (m_boundsOf != paths) {
+        m_bounds = paths->bounds();
+        m_boundsOf = paths;
+    }
+    return m_bounds;
 }
 
 void GX3PenDataSource::updateCache()

@@ -13,6 +13,7 @@
 
 #include <limits>
 #include <memory>
+#include <mutex>
 
 // A pen point as the pen path holds it. Points are shared objects: the
 // canvas's selection and undo records keep the very objects that stand in
@@ -143,4 +144,8 @@ public:
 
 private:
     GXPenDotList m_splineDots;
+    // bounds() of the outlines array it was worked out for.
+    std::mutex m_boundsMutex;
+    std::shared_ptr<const GXBezierPathArray> m_boundsOf;
+    QRectF m_bounds;
 };

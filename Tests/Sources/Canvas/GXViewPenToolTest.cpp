@@ -11,6 +11,7 @@
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QHash>
 #include <QMenu>
 #include <QScrollArea>
@@ -88,6 +89,14 @@ struct PenTestPath
 
 QVariantMap penArchiveOf(GX3Layer& layer);
 
+// A value of an archive as text, for a failure's message.
+std::string penVariantText(const QVariant& value)
+{
+    QString text;
+    QDebug(&text) << value;
+    return text.toStdString();
+}
+
 // A canvas at zoom 1 in a 600 × 500 scroll area over a 400 × 300 document,
 // with a pen layer whose path space is the page's.
 struct PenCanvas
@@ -135,12 +144,9 @@ struct PenCanvas
         QTest::mouseRelease(view, Qt::LeftButton, modifiers, at(to));
         QCoreApplication::processEvents();
     }
-    // The press was one step: undo gives the layer's archive back.
-    // `skipped`: a key of the archive left out of the comparison. By default
-    // the envelope: the document's point edits re-fit the frame, which moves
-    // the envelope's handles, and their undo gives back the frame and the
-    // points only; the tool's own drags give back everything.
-    void expectOneStepBack(const QVariantMap& before, const QString& skipped = QStringLiteral("dataProvider 2D"))
+    // The press was one step: undo gives the layer's whole archive back.
+    // `skipped`: a key of the archive left out of the comparison.
+    void expectOneStepBack(const QVariantMap& before, const QString& skipped = QString())
     {
         ASSERT_TRUE(document.undoManager()->canUndo());
         document.undoManager()->undo();
@@ -158,7 +164,8 @@ struct PenCanvas
             const QVariantMap innerAfter = after.value(it.key()).toMap();
             for (auto jt = inner.begin(); jt != inner.end(); ++jt)
                 EXPECT_EQ(innerAfter.value(jt.key()), jt.value())
-                    << it.key().toStdString() << " / " << jt.key().toStdString();
+                    << it.key().toStdString() << " / " << jt.key().toStdString() << ": "
+                    << penVariantText(innerAfter.value(jt.key())) << " against " << penVariantText(jt.value());
         }
         EXPECT_EQ(after.keys(), before.keys());
     }
@@ -434,7 +441,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PenJoinCase{"C_after", 2, "abc|de", 'a', 'e', "cbaed"},
                       PenJoinCase{"C_before", 2, "de|abc", 'a', 'e', "deabc"},
                       PenJoinCase{"D_after", 2, "abc|de", 'a', 'd', "cbade"},
-                      PenJoinCase{"D_before", 2, "de|abc", 'a', 'd', "edabc"}),
+                      PenJoinCase{"D_before", 2, "de|abc", 'a', 'd', "edabc"},
+                      // A sub-path farther away in the list joins the
+                      // operation point's own, not the one listed between.
+                      PenJoinCase{"A_after_apart", 1, "abc|fg|de", 'c', 'd', "abcde|fg"},
+                      PenJoinCase{"A_before_apart", 1, "de|fg|abc", 'c', 'd', "fg|edcba"},
+                      PenJoinCase{"B_after_apart", 1, "abc|fg|de", 'c', 'e', "abced|fg"},
+                      PenJoinCase{"B_before_apart", 1, "de|fg|abc", 'c', 'e', "fg|decba"},
+                      PenJoinCase{"C_after_apart", 2, "abc|fg|de", 'a', 'e', "cbaed|fg"},
+                      PenJoinCase{"C_before_apart", 2, "de|fg|abc", 'a', 'e', "fg|deabc"},
+                      PenJoinCase{"D_after_apart", 2, "abc|fg|de", 'a', 'd', "cbade|fg"},
+                      PenJoinCase{"D_before_apart", 2, "de|fg|abc", 'a', 'd', "fg|edabc"}),
     [](const ::testing::TestParamInfo<PenJoinCase>& info) { return std::string(info.param.name); });
 
 // ---- Drawing and the modes -----------------------------------------------------------
@@ -759,9 +776,7 @@ TEST(GXViewPenConvertTest, CornerAndSmoothClick)
         EXPECT_FALSE(corner->isSplineDot());
         EXPECT_EQ(corner->tag(), pressed->tag());
         canvas.document.undoManager()->undo();
-        // The document's replacement re-fits the frame, which moves the
-        // envelope's handles; its undo gives the frame and the points back.
-        canvas.expectOneStepBack(before, QStringLiteral("dataProvider 2D"));
+        canvas.expectOneStepBack(before);
     }
 }
 

@@ -203,10 +203,8 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     ASSERT_EQ(document->layerCount(), 1);
     GX3Layer* layer = document->layerAtIndex(0);
     GXView* canvas = window->editView();
-    // The document's edits that re-fit the frame (replacing and removing
-    // points) move the envelope's handles, which their undo leaves: the
-    // envelope is compared only after the tool's own drags.
-    const QString envelope = QStringLiteral("dataProvider 2D");
+    // Every undo gives the whole archive back.
+    const QString envelope;
     const auto undoOnce = [&](const QVariantMap& archive, const QString& skipped) {
         ASSERT_TRUE(document->undoManager()->canUndo());
         window->performCommand("undo:", nullptr);
