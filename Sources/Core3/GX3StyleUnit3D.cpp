@@ -39,6 +39,8 @@
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     : QObject(parent), m_materialUnit(std::make_shared<GX3MaterialUnit3D>())
 {
+    // The material (with its lights) changes the picture as the other units do.
+    observe(m_materialUnit.get());
     observe(m_shadowUnit.get());
     observe(m_cameraUnit.get());
     // A rebuilt or moved object also moves the wall behind it. The object
@@ -274,7 +276,11 @@ void GX3StyleUnit3D::announcePendingInvalidation()
 
 void GX3StyleUnit3D::setCacheInvalidate()
 {
-    setCacheValid(false);
+    // Nothing sets the flag again after a render, so every invalidation is
+    // announced: the canvas layer draws the style anew.
+    m_invalidationPending = false;
+    m_cacheValid = false;
+    emit cacheValidChanged(false);
     if (GX3Layer* owner = layer())
         owner->invalidateTouchBarPreviewImage();
 }

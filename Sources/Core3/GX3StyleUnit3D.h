@@ -80,8 +80,8 @@ public:
     // Emits cacheValidChanged when the value changes, and false to announce
     // an object change that left the style stale silently.
     void setCacheValid(bool valid);
-    // Clears the flag (the canvas layer redraws), then drops the layer's
-    // touch-bar preview.
+    // Clears the flag and announces it even when it was clear (the canvas
+    // layer redraws), then drops the layer's touch-bar preview.
     void setCacheInvalidate();
 
     // Whether the 3D glow is on: the glow unit's showGlowEffect.

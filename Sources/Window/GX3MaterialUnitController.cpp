@@ -59,6 +59,8 @@ namespace {
 
 const QString kMaterialPaneSelection = QStringLiteral("selectedLayersController.selection.");
 const QString kMaterialPaneCustom = QStringLiteral("Custom");
+// The width the layout gives a caption of the blend-mode rows.
+constexpr int kMaterialPaneTitleWidth = 72;
 // Template files are small property lists with one preview picture.
 constexpr qint64 kMaterialTemplateFileLimit = 16 * 1024 * 1024;
 
@@ -149,6 +151,7 @@ GX3MaterialUnitController::GX3MaterialUnitController(GXWindowController* windowC
     m_toggleRepresentationButton->setChecked(mode != 0);
     loadMaterials();
     selectMaterialCategory(kMaterialPaneCustom);
+    relayoutForLanguage(GXEnvironment::languageCode());
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(QStringLiteral("MaterialCatalogDidSelectedCell"), windowController, this,
@@ -290,7 +293,9 @@ void GX3MaterialUnitController::buildMaterialView()
 
     m_blendModePopUpButton = new GXPopUpButton(m_materialView);
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
-    form->addRow(materialPaneCaption(m_materialView, "Blend Mode"), m_blendModePopUpButton);
+    m_blendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
+    m_blendModeTitleTextField->setFixedWidth(kMaterialPaneTitleWidth);
+    form->addRow(m_blendModeTitleTextField, m_blendModePopUpButton);
     // The layer's own blend mode, stored as the filter's index.
     connect(m_blendModePopUpButton, &QComboBox::activated, this, [this](int index) {
         const QVariant tag = m_blendModePopUpButton->itemData(index, Qt::UserRole + 1);
@@ -316,19 +321,22 @@ void GX3MaterialUnitController::buildMaterialView()
     auto* gradientRow = new QHBoxLayout;
     GXCheckBox* showGradient = materialPaneCheck(m_materialView, "Gradient");
     bindControl(showGradient, "value", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.showGradient");
-    auto* gradientWell = new GXSharpButton(StringAdditions::localizedString(QStringLiteral("Edit")), m_materialView);
+    auto* gradientWell = new GXGradientWell(m_materialView);
     gradientWell->setObjectName(QStringLiteral("gradientWell"));
-    gradientWell->setCheckable(true);
+    gradientWell->setFixedSize(44, 23);
     m_gradientWell = gradientWell;
+    bindControl(gradientWell, "objectValue", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.gradient");
     bindControl(gradientWell, "enabled", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.showGradient");
-    connect(gradientWell, &QAbstractButton::clicked, this, [this, gradientWell] { this->gradientWell(gradientWell); });
+    connect(gradientWell, &GXGradientWell::action, this, [this, gradientWell] { this->gradientWell(gradientWell); });
     m_gradientBlendModePopUpButton = new GXPopUpButton(m_materialView);
     m_gradientBlendModePopUpButton->setObjectName(QStringLiteral("gradientBlendModePopUpButton"));
     bindControl(m_gradientBlendModePopUpButton, "value", kMaterialPaneSelection + "styleUnit3D.materialUnit.gradientBlendMode");
     gradientRow->addWidget(showGradient);
     gradientRow->addWidget(gradientWell);
-    gradientRow->addWidget(m_gradientBlendModePopUpButton, 1);
     form->addRow(gradientRow);
+    m_gradientBlendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
+    m_gradientBlendModeTitleTextField->setFixedWidth(kMaterialPaneTitleWidth);
+    form->addRow(m_gradientBlendModeTitleTextField, m_gradientBlendModePopUpButton);
 
     // Flips.
     auto* flips = new QHBoxLayout;
@@ -537,7 +545,8 @@ void GX3MaterialUnitController::buildGeometryView()
     m_transformImageView->setFixedSize(90, 60);
     m_transformImageView->setMenu(new QMenu(m_transformImageView));
     bindControl(m_transformImageView, "imageIndex", kMaterialPaneSelection + "dataProvider3D.transformUnit.transformType");
-    form->addRow(materialPaneCaption(m_geometryView, "Transform"), m_transformImageView);
+    m_transform3DLabelTextField = materialPaneCaption(m_geometryView, "Transform");
+    form->addRow(m_transform3DLabelTextField, m_transformImageView);
 }
 
 void GX3MaterialUnitController::fillBlendModePopUps()
@@ -597,6 +606,28 @@ void GX3MaterialUnitController::initChamferShapePopUpButton()
                                            QString(), tag);
     }
     m_chamferShapePopUpButton->setCurrentIndex(std::max(0, current));
+}
+
+void GX3MaterialUnitController::relayoutForLanguage(const QString& languageCode)
+{
+    // Longer captions: the blend-mode titles take their text's width, and
+    // the transform caption a smaller font.
+    if (languageCode != QLatin1String("es") && languageCode != QLatin1String("fr")
+        && languageCode != QLatin1String("de"))
+        return;
+    for (QLabel* title : {m_blendModeTitleTextField, m_gradientBlendModeTitleTextField}) {
+        if (!title)
+            continue;
+        title->setText(StringAdditions::localizedString(QStringLiteral("Blend Mode")));
+        title->setMinimumWidth(0);
+        title->setMaximumWidth(QWIDGETSIZE_MAX);
+        title->setFixedWidth(title->sizeHint().width());
+    }
+    if (m_transform3DLabelTextField) {
+        QFont font = m_transform3DLabelTextField->font();
+        font.setPointSizeF(10);
+        m_transform3DLabelTextField->setFont(font);
+    }
 }
 
 void GX3MaterialUnitController::deactivateColor()
@@ -1035,15 +1066,18 @@ void GX3MaterialUnitController::gradientWell(QWidget* sender)
     disconnect(panel, &GXGradientPanelController::popoverWillClose, this, nullptr);
     connect(panel, &GXGradientPanelController::popoverWillClose, this, [this] {
         if (m_gradientWell)
-            m_gradientWell->setChecked(false);
+            m_gradientWell->setSelected(false);
     });
     if (panel->isVisible()) {
         panel->hidePanel();
         return;
     }
-    panel->showPanelWithGradient(Gradient(), sender, m_windowController);
+    // The well's own gradient: the first selected layer's.
+    const QVariant value = m_gradientWell ? m_gradientWell->objectValue() : QVariant();
+    panel->showPanelWithGradient(value.metaType() == QMetaType::fromType<Gradient>() ? value.value<Gradient>() : Gradient(),
+                                 sender, m_windowController);
     if (m_gradientWell)
-        m_gradientWell->setChecked(true);
+        m_gradientWell->setSelected(true);
 }
 
 // ---- Refresh -------------------------------------------------------------------------
