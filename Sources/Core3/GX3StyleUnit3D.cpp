@@ -39,8 +39,17 @@
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     : QObject(parent), m_materialUnit(std::make_shared<GX3MaterialUnit3D>())
 {
-    // The material (with its lights) changes the picture as the other units do.
-    observe(m_materialUnit.get());
+    // The material (with its lights) changes the picture too. Its change is
+    // announced on the next turn of the event loop unless the layer
+    // invalidates the style first, so that the style goes stale after the
+    // units whose change caused it.
+    connect(m_materialUnit.get(), &GX3Unit::cacheValidChanged, this, [this](bool valid) {
+        if (valid || m_invalidationPending)
+            return;
+        m_cacheValid = false;
+        m_invalidationPending = true;
+        QMetaObject::invokeMethod(this, &GX3StyleUnit3D::announcePendingInvalidation, Qt::QueuedConnection);
+    });
     observe(m_shadowUnit.get());
     observe(m_cameraUnit.get());
     // A rebuilt or moved object also moves the wall behind it. The object

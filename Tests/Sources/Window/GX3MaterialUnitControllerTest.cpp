@@ -414,6 +414,7 @@ TEST_F(GX3MaterialUnitControllerTest, DeletingACustomTemplateMovesItToTheTrash)
     qunsetenv("XDG_DATA_HOME");
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     ASSERT_TRUE(data.startsWith(home));
+    QDir().mkpath(data);
     ASSERT_TRUE(pane()->setMaterialTemplate(QStringLiteral("Metal/Copper")));
     ASSERT_TRUE(pane()->addMaterialTemplate());
     const QString name = QFileInfo(material()->materialTemplate()).fileName();

@@ -39,7 +39,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
 #include <memory>
 
@@ -241,6 +240,10 @@ TEST_F(GXMaterialPresetEndToEndTest, AChosenTemplateShowsAsTheLayerExportsAndCtr
     EXPECT_LT(shown.meanInside, 6.0);
     EXPECT_LT(shown.farInside, shown.covered / 50);
 
+    // The browser closes by its button again, as a person closes it.
+    materials->controlView->effectPreviewButton()->click();
+    EXPECT_FALSE(pane->isMaterialsBrowserShown());
+
     // Drawn once for the change: an idle canvas draws the layer no more.
     auto* display = qobject_cast<GXOpenGLLayer*>(window->editView()->findDrawingLayerForGXLayer(layer()));
     ASSERT_NE(display, nullptr);
@@ -268,6 +271,7 @@ TEST_F(GXMaterialPresetEndToEndTest, ALightDraggedOnTheLocatorIsUndoneInOneStep)
     lights->updateControls();
     const QVariantMap former = layer()->styleUnit3D()->materialUnit()->lightingUnit()->lightDictionary();
     const QImage before = presetShot();
+    const QImage exportBefore = presetExpected();
 
     // Press on a light of the locator and drag it across.
     // A light that is on and that a press at its spot picks.
@@ -294,9 +298,12 @@ TEST_F(GXMaterialPresetEndToEndTest, ALightDraggedOnTheLocatorIsUndoneInOneStep)
     QCoreApplication::processEvents();
     EXPECT_NE(layer()->styleUnit3D()->materialUnit()->lightingUnit()->lightDictionary(), former);
     EXPECT_EQ(document.undoManager()->undoActionName(), QStringLiteral("Change Light"));
+    // The export follows the lights as well.
+    EXPECT_GT(presetChangedPixels(exportBefore, presetExpected()), 50);
     EXPECT_GT(presetChangedPixels(before, presetShot()), 50);
 
     window->performCommand("undo:", nullptr);
+    QCoreApplication::processEvents();
     EXPECT_EQ(layer()->styleUnit3D()->materialUnit()->lightingUnit()->lightDictionary(), former);
     EXPECT_FALSE(document.undoManager()->canUndo());
     EXPECT_EQ(presetChangedPixels(before, presetShot()), 0);
