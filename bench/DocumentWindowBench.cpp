@@ -10,6 +10,7 @@
 // row hold it (the canvas picture follows when the canvas next paints, outside
 // the timed part); one keystroke in the text inspector; and one zoom step.
 #include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -209,6 +210,15 @@ void switchSelection3D(benchmark::State& state)
     QCoreApplication::processEvents();
     GXView* canvas = window.editView();
     const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
+    // A selection changes no picture: the engine draws neither layer again.
+    auto renders = [&] {
+        quint64 total = 0;
+        for (qsizetype i = 0; i < 2; ++i)
+            if (auto* display = qobject_cast<GXOpenGLLayer*>(canvas->findDrawingLayerForGXLayer(document->layerAtIndex(i))))
+                total += display->renderCount();
+        return total;
+    };
+    const quint64 rendersBefore = renders();
     int next = 1;
     for (auto _ : state) {
         QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
@@ -216,6 +226,8 @@ void switchSelection3D(benchmark::State& state)
         benchmark::DoNotOptimize(window.rightPanelView()->grab());
         next = 1 - next;
     }
+    state.counters["renders_per_switch"] =
+        double(renders() - rendersBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
     GX3Layer* shown = document->layers()[size_t(1 - next)].get();
     if (canvas->selectedLayer() != shown)
         state.SkipWithError("the click did not select the 3D layer");

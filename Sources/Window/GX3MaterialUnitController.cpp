@@ -113,6 +113,19 @@ MaterialTemplateCell readMaterialTemplateCell(const QString& file, const QString
     return cell;
 }
 
+// The pane's tinted pictures, read once per name and colour: every window
+// makes a pane, and the workspace looks a missing rendition up on disk.
+Image materialPaneTemplateImage(const QString& name, const QColor& tint = QColor())
+{
+    static QHash<QString, Image> pictures;
+    const QString key = name + QLatin1Char('/') + (tint.isValid() ? tint.name(QColor::HexArgb) : QString());
+    auto found = pictures.constFind(key);
+    if (found == pictures.constEnd())
+        found = pictures.insert(key, tint.isValid() ? GXWorkspace::templateImageNamed(name, tint)
+                                                    : GXWorkspace::templateImageNamed(name));
+    return *found;
+}
+
 QImage materialDefaultPreview()
 {
     static const QImage preview(QDir(GXWorkspace::materialsFolder3D()).filePath(QStringLiteral("preview.png")));
@@ -579,13 +592,13 @@ void GX3MaterialUnitController::reflectEffectiveAppearance()
 {
     const QString suffix = GXEnvironment::isDarkAppearance() ? QString() : QStringLiteral("_light");
     if (m_transformImageView) {
-        const Image map = GXWorkspace::templateImageNamed(QStringLiteral("transforms_3D") + suffix);
+        const Image map = materialPaneTemplateImage(QStringLiteral("transforms_3D") + suffix);
         if (!map.isNull())
             m_transformImageView->setImageMap(map.toQImage());
     }
     if (auto* button = qobject_cast<GXSharpButton*>(m_chooseNormalMapButton)) {
         const Image arrow =
-            GXWorkspace::templateImageNamed(QStringLiteral("rightFacedArrow"), ColorAdditions::sharpAlternateTextColor());
+            materialPaneTemplateImage(QStringLiteral("rightFacedArrow"), ColorAdditions::sharpAlternateTextColor());
         if (!arrow.isNull())
             button->setIcon(QIcon(QPixmap::fromImage(arrow.toQImage())));
     }
@@ -600,8 +613,8 @@ void GX3MaterialUnitController::initChamferShapePopUpButton()
     const int current = m_chamferShapePopUpButton->currentIndex();
     m_chamferShapePopUpButton->clear();
     for (int tag = 0; tag < 5; ++tag) {
-        const Image image = GXWorkspace::templateImageNamed(QStringLiteral("chamfer_%1").arg(tag + 1),
-                                                            ColorAdditions::sharpAlternateTextColor());
+        const Image image = materialPaneTemplateImage(QStringLiteral("chamfer_%1").arg(tag + 1),
+                                                      ColorAdditions::sharpAlternateTextColor());
         m_chamferShapePopUpButton->addItem(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image.toQImage())),
                                            QString(), tag);
     }
