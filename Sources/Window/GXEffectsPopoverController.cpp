@@ -93,6 +93,11 @@ void GXEffectsInspectorController::togglePopoverWithViewController(GXInspectorVi
     if (windowController)
         controller->setWindowController(windowController);
     QWidget* window = popover();
+    // The pop-over belongs to the window it shows a pane for, so that a drag
+    // in the pane is one undo step of that window's document.
+    if (auto* owner = qobject_cast<QWidget*>(controller->windowController()); owner && window->parentWidget() != owner) {
+        window->setParent(owner, Qt::Popup);
+    }
     // The earlier pane goes with its view, and its observation with it.
     stopStrokeObservation();
     if (m_content && m_content != controller)

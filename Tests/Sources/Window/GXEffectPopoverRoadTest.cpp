@@ -198,6 +198,8 @@ TEST_F(GXEffectPopoverRoadTest, TheShadowPadDraggedMovesTheShadowsPixelsAndCtrlZ
         const QPointF at = QPointF(middle + (edge - middle) * step / 4);
         QMouseEvent move(QEvent::MouseMove, at, pad->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(pad, &move);
+        // The event loop turns between the moves, as under a person's hand.
+        settle();
     }
     QTest::mouseRelease(pad, Qt::LeftButton, {}, edge);
     settle();
