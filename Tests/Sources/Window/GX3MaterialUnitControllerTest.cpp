@@ -8,6 +8,9 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXComboControlView.h"
+#include "Sources/Controls/GXComboView.h"
+#include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSphericalLocatorControl.h"
@@ -29,6 +32,7 @@
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -490,4 +494,26 @@ TEST_F(GX3MaterialUnitControllerTest, TheWindowReachesTheColourWellsAndTheAppear
     window->reflectEffectiveAppearance();
     EXPECT_EQ(pane()->chamferShapePopUpButton()->count(), 5);
     EXPECT_EQ(pane()->chamferShapePopUpButton()->currentIndex(), 3);
+}
+
+TEST_F(GX3MaterialUnitControllerTest, APressOnTheMaterialsPresetButtonReachesIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->updateControls();
+    QCoreApplication::processEvents();
+    GXComboView* accordion = window->inspector2DContentView();
+    const qint64 section = accordion->indexOfViewItemWithIdentifier(QStringLiteral("MATERIALS"));
+    ASSERT_GE(section, 0);
+    const GXComboView::Section* materials = accordion->collectionItemAtIndex(quint64(section));
+    ASSERT_TRUE(materials && materials->controlView && materials->controlView->effectPreviewButton());
+    QAbstractButton* preset = materials->controlView->effectPreviewButton();
+    const QPoint centre = window->mapFromGlobal(preset->mapToGlobal(preset->rect().center()));
+    QWidget* hit = window->childAt(centre);
+    EXPECT_EQ(hit, preset) << (hit ? hit->metaObject()->className() : "none");
+    // A click there opens the template browser, and a second one closes it.
+    QTest::mouseClick(preset, Qt::LeftButton, {}, preset->rect().center());
+    EXPECT_TRUE(pane()->isMaterialsBrowserShown());
+    QTest::mouseClick(preset, Qt::LeftButton, {}, preset->rect().center());
+    EXPECT_FALSE(pane()->isMaterialsBrowserShown());
 }
