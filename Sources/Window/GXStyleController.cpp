@@ -245,8 +245,9 @@ void GXStyleController::buildEffectsPane()
         closeEffectPopoverOfSwitch(4, m_strokeSwitch->property("state").toInt() != 0);
     });
     strokeRow->addWidget(strokeTitle, 1);
-    strokeRow->addWidget(m_strokeSwitch);
+    // The settings button before the switch: the switch keeps the row's end.
     strokeRow->addWidget(makeEffectPopoverButton(m_effectsView, 4));
+    strokeRow->addWidget(m_strokeSwitch);
     layout->addLayout(strokeRow);
 
     m_strokeTableView = new GXStrokeTableView(m_effectsView);
@@ -367,6 +368,7 @@ QAbstractButton* GXStyleController::makeEffectPopoverButton(QWidget* parent, int
     button->setObjectName(QStringLiteral("effectPopoverButton%1").arg(tag));
     button->setToolTip(StringAdditions::localizedString(QLatin1String(toolTips[tag - 1])));
     button->setAccessibleName(button->toolTip());
+    button->QWidget::setFixedSize(30, 22);
     ControlAdditions::setTag(button, tag);
     connect(button, &QAbstractButton::clicked, this, [this, button] { popoverEffectsInspectorButton(button); });
     m_effectPopoverButtons[tag - 1] = button;
