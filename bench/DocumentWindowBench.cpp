@@ -10,10 +10,13 @@
 // row hold it (the canvas picture follows when the canvas next paints, outside
 // the timed part); one keystroke in the text inspector; and one zoom step.
 #include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
@@ -26,6 +29,9 @@
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Controls/GX3SourceMatrix.h"
+#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
+#include "Sources/Window/GX3MaterialUnitController.h"
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
@@ -176,6 +182,61 @@ void switchSelection(benchmark::State& state)
     switchSelectionWith(state, false);
 }
 
+// The selection switch between two 3D text layers of different material
+// templates (among the styled 2D layers): the click, the inspector's 3D
+// sections with the material pane refreshed (its category's matrix rebuilt,
+// the template cell chosen, swatches, mask browser and lights), and the
+// canvas. Needs the 3D engine: run under xvfb-run with QT_QPA_PLATFORM=xcb.
+void switchSelection3D(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
+    if (!GX3Renderer3D::sharedRenderer3D()) {
+        state.SkipWithError("the 3D renderer did not start (run under xvfb-run with QT_QPA_PLATFORM=xcb)");
+        return;
+    }
+    const char* const templates[2] = {"Metal/Gold", "Simple/Simple_02"};
+    for (int i = 0; i < 2; ++i) {
+        std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(600, 300));
+        layer->setBoundsWithoutBinding(QRectF(QPointF(100 + i * 700, 800), QSizeF(600, 300)));
+        layer->styleUnit3D()->materialUnit()->setMaterialTemplate(QLatin1String(templates[i]));
+        document->insertLayerAtIndex(layer, 0);
+    }
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    window.activateWindow();
+    QCoreApplication::processEvents();
+    GXView* canvas = window.editView();
+    const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
+    // A selection changes no picture: the engine draws neither layer again.
+    auto renders = [&] {
+        quint64 total = 0;
+        for (qsizetype i = 0; i < 2; ++i)
+            if (auto* display = qobject_cast<GXOpenGLLayer*>(canvas->findDrawingLayerForGXLayer(document->layerAtIndex(i))))
+                total += display->renderCount();
+        return total;
+    };
+    const quint64 rendersBefore = renders();
+    int next = 1;
+    for (auto _ : state) {
+        QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, points[next]);
+        QCoreApplication::processEvents();
+        benchmark::DoNotOptimize(window.rightPanelView()->grab());
+        next = 1 - next;
+    }
+    state.counters["renders_per_switch"] =
+        double(renders() - rendersBefore) / double(std::max<benchmark::IterationCount>(1, state.iterations()));
+    GX3Layer* shown = document->layers()[size_t(1 - next)].get();
+    if (canvas->selectedLayer() != shown)
+        state.SkipWithError("the click did not select the 3D layer");
+    else if (window.materialPane()->sourceMatrix()->selectedCell() < 0
+             || window.materialPane()->sourceMatrix()->cellAt(window.materialPane()->sourceMatrix()->selectedCell()).path
+                 != shown->styleUnit3D()->materialUnit()->materialTemplate())
+        state.SkipWithError("the material pane does not show the layer's template");
+}
+
 void switchSelectionWithLayersPanel(benchmark::State& state)
 {
     switchSelectionWith(state, true);
@@ -305,6 +366,7 @@ void typeInTextInspector(benchmark::State& state)
 
 BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(switchSelection3D)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchSelectionInspector)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -181,6 +181,9 @@ void GXComboView::addCollectionView(QWidget* view, bool isPlainView, const QStri
         QWidget* container = nullptr;
         if (tinted) {
             container = new GXVisualEffectView(this, GXVisualEffectView::Fill::TitleBar);
+            // This backdrop holds the header: its switch and "Preset" button
+            // take clicks, and the rest goes on to the accordion.
+            container->setAttribute(Qt::WA_TransparentForMouseEvents, false);
         } else {
             auto* background = new GXBackgroundView(this);
             background->setColorName(kContentPanelColor);

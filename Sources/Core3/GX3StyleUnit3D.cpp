@@ -39,6 +39,20 @@
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
     : QObject(parent), m_materialUnit(std::make_shared<GX3MaterialUnit3D>())
 {
+    // The material (with its lights) changes the picture too. Its change is
+    // announced on the next turn of the event loop unless the layer
+    // invalidates the style first, so that the style goes stale after the
+    // units whose change caused it.
+    connect(m_materialUnit.get(), &GX3Unit::cacheValidChanged, this, [this](bool valid) {
+        if (valid)
+            return;
+        m_bounds2DCurrent = false;
+        if (m_invalidationPending)
+            return;
+        m_cacheValid = false;
+        m_invalidationPending = true;
+        QMetaObject::invokeMethod(this, &GX3StyleUnit3D::announcePendingInvalidation, Qt::QueuedConnection);
+    });
     observe(m_shadowUnit.get());
     observe(m_cameraUnit.get());
     // A rebuilt or moved object also moves the wall behind it. The object
@@ -50,6 +64,7 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
         if (valid)
             return;
         m_shadowUnit->objectUnitChanged();
+        m_bounds2DCurrent = false;
         if (!m_cacheValid || m_invalidationPending)
             return;
         m_cacheValid = false;
@@ -240,6 +255,7 @@ void GX3StyleUnit3D::assignDataProvider(std::shared_ptr<GX3DataProvider3D> provi
         return;
     disconnect(m_depthConnection);
     m_dataProvider = std::move(provider);
+    m_bounds2DCurrent = false;
     m_objectUnit->assignDataProvider(m_dataProvider);
     observeDepth();
     emit dataProviderChanged();
@@ -259,6 +275,8 @@ void GX3StyleUnit3D::observeDepth()
 
 void GX3StyleUnit3D::setCacheValid(bool valid)
 {
+    if (!valid)
+        m_bounds2DCurrent = false;
     const bool pending = std::exchange(m_invalidationPending, false);
     if (m_cacheValid == valid && !(pending && !valid))
         return;
@@ -274,7 +292,12 @@ void GX3StyleUnit3D::announcePendingInvalidation()
 
 void GX3StyleUnit3D::setCacheInvalidate()
 {
-    setCacheValid(false);
+    // Nothing sets the flag again after a render, so every invalidation is
+    // announced: the canvas layer draws the style anew.
+    m_invalidationPending = false;
+    m_cacheValid = false;
+    m_bounds2DCurrent = false;
+    emit cacheValidChanged(false);
     if (GX3Layer* owner = layer())
         owner->invalidateTouchBarPreviewImage();
 }
@@ -441,6 +464,11 @@ Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
 {
     if (m_cacheValid || !m_dataProvider || !const_cast<GX3StyleUnit3D*>(this)->sceneManager())
         return m_bounds2D;
+    // The projection is read again only after a change of a unit or of the
+    // camera's aspect: the canvas asks for it on every size and hit test.
+    const double aspect = m_cameraUnit->aspectRatio();
+    if (m_bounds2DCurrent && m_bounds2DAspect == aspect)
+        return m_bounds2D;
     const Ogre::AxisAlignedBox world = objectWorldBox(*this);
     if (world.isNull())
         return Ogre::AxisAlignedBox();
@@ -455,6 +483,8 @@ Ogre::AxisAlignedBox GX3StyleUnit3D::objectBounds2D() const
     canvas[1][1] = 384.0f;
     canvas[3][3] = 1.0f;
     m_bounds2D = m_objectUnit->cameraBounds(canvas * camera->getProjectionMatrix() * camera->getViewMatrix());
+    m_bounds2DCurrent = true;
+    m_bounds2DAspect = aspect;
     return m_bounds2D;
 }
 

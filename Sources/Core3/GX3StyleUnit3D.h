@@ -80,8 +80,8 @@ public:
     // Emits cacheValidChanged when the value changes, and false to announce
     // an object change that left the style stale silently.
     void setCacheValid(bool valid);
-    // Clears the flag (the canvas layer redraws), then drops the layer's
-    // touch-bar preview.
+    // Clears the flag and announces it even when it was clear (the canvas
+    // layer redraws), then drops the layer's touch-bar preview.
     void setCacheInvalidate();
 
     // Whether the 3D glow is on: the glow unit's showGlowEffect.
@@ -254,6 +254,10 @@ private:
     std::shared_ptr<GX3CameraUnit3D> m_cameraUnit = std::make_shared<GX3CameraUnit3D>();
     float m_cameraDistance = 0.0f;
     mutable Ogre::AxisAlignedBox m_bounds2D;
+    // Whether m_bounds2D holds the projection since the last change, and
+    // for which camera aspect.
+    mutable bool m_bounds2DCurrent = false;
+    mutable double m_bounds2DAspect = 0.0;
     bool m_cacheValid = false;
     // Stale but not yet announced (an object change, see the constructor).
     bool m_invalidationPending = false;

@@ -24,12 +24,6 @@
 
 Q_LOGGING_CATEGORY(lcLightingPane, "glyphex.window.lighting")
 
-namespace {
-
-const QString kLightingSpotlights = QStringLiteral("Spotlights");
-
-} // namespace
-
 GX3LightingUnitController::GX3LightingUnitController(GXWindowController* windowController, QObject* parent)
     : QObject(parent), m_windowController(windowController)
 {
@@ -98,7 +92,8 @@ void GX3LightingUnitController::updateControls()
     if (!unit)
         return;
     m_applying = true;
-    m_locator->setDictionary(unit->lightDictionary().value(kLightingSpotlights).toMap());
+    // The locator reads the whole dictionary ({"Spotlights": {name: light}}).
+    m_locator->setDictionary(unit->lightDictionary());
     m_locator->setAngleShift(unit->nodeAngle());
     m_applying = false;
     const GXSphericalLocatorControl::Item light = m_locator->selectedLocatorItem();
@@ -145,7 +140,8 @@ void GX3LightingUnitController::sphericalLocatorControlDidChangeValue(GXSpherica
 {
     if (!locator)
         return;
-    undoChangeLightValues(QVariantMap{{kLightingSpotlights, locator->dictionary()}});
+    // The locator hands back the whole dictionary, its lights under "Spotlights".
+    undoChangeLightValues(locator->dictionary());
     updateControls();
 }
 
@@ -185,7 +181,7 @@ void GX3LightingUnitController::applyChange(const QVariantMap& lightDictionary, 
     }
     m_applying = true;
     if (m_locator) {
-        m_locator->setDictionary(lightDictionary.value(kLightingSpotlights).toMap());
+        m_locator->setDictionary(lightDictionary);
         if (angleShift)
             m_locator->setAngleShift(*angleShift);
     }

@@ -59,6 +59,8 @@ namespace {
 
 const QString kMaterialPaneSelection = QStringLiteral("selectedLayersController.selection.");
 const QString kMaterialPaneCustom = QStringLiteral("Custom");
+// The width the layout gives a caption of the blend-mode rows.
+constexpr int kMaterialPaneTitleWidth = 72;
 // Template files are small property lists with one preview picture.
 constexpr qint64 kMaterialTemplateFileLimit = 16 * 1024 * 1024;
 
@@ -111,6 +113,19 @@ MaterialTemplateCell readMaterialTemplateCell(const QString& file, const QString
     return cell;
 }
 
+// The pane's tinted pictures, read once per name and colour: every window
+// makes a pane, and the workspace looks a missing rendition up on disk.
+Image materialPaneTemplateImage(const QString& name, const QColor& tint = QColor())
+{
+    static QHash<QString, Image> pictures;
+    const QString key = name + QLatin1Char('/') + (tint.isValid() ? tint.name(QColor::HexArgb) : QString());
+    auto found = pictures.constFind(key);
+    if (found == pictures.constEnd())
+        found = pictures.insert(key, tint.isValid() ? GXWorkspace::templateImageNamed(name, tint)
+                                                    : GXWorkspace::templateImageNamed(name));
+    return *found;
+}
+
 QImage materialDefaultPreview()
 {
     static const QImage preview(QDir(GXWorkspace::materialsFolder3D()).filePath(QStringLiteral("preview.png")));
@@ -149,6 +164,7 @@ GX3MaterialUnitController::GX3MaterialUnitController(GXWindowController* windowC
     m_toggleRepresentationButton->setChecked(mode != 0);
     loadMaterials();
     selectMaterialCategory(kMaterialPaneCustom);
+    relayoutForLanguage(GXEnvironment::languageCode());
 
     auto& center = NotificationCenter::defaultCenter();
     center.addObserver(QStringLiteral("MaterialCatalogDidSelectedCell"), windowController, this,
@@ -290,7 +306,9 @@ void GX3MaterialUnitController::buildMaterialView()
 
     m_blendModePopUpButton = new GXPopUpButton(m_materialView);
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
-    form->addRow(materialPaneCaption(m_materialView, "Blend Mode"), m_blendModePopUpButton);
+    m_blendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
+    m_blendModeTitleTextField->setFixedWidth(kMaterialPaneTitleWidth);
+    form->addRow(m_blendModeTitleTextField, m_blendModePopUpButton);
     // The layer's own blend mode, stored as the filter's index.
     connect(m_blendModePopUpButton, &QComboBox::activated, this, [this](int index) {
         const QVariant tag = m_blendModePopUpButton->itemData(index, Qt::UserRole + 1);
@@ -316,19 +334,22 @@ void GX3MaterialUnitController::buildMaterialView()
     auto* gradientRow = new QHBoxLayout;
     GXCheckBox* showGradient = materialPaneCheck(m_materialView, "Gradient");
     bindControl(showGradient, "value", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.showGradient");
-    auto* gradientWell = new GXSharpButton(StringAdditions::localizedString(QStringLiteral("Edit")), m_materialView);
+    auto* gradientWell = new GXGradientWell(m_materialView);
     gradientWell->setObjectName(QStringLiteral("gradientWell"));
-    gradientWell->setCheckable(true);
+    gradientWell->setFixedSize(44, 23);
     m_gradientWell = gradientWell;
+    bindControl(gradientWell, "objectValue", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.gradient");
     bindControl(gradientWell, "enabled", kMaterialPaneSelection + "styleUnit3D.gradientUnit3D.showGradient");
-    connect(gradientWell, &QAbstractButton::clicked, this, [this, gradientWell] { this->gradientWell(gradientWell); });
+    connect(gradientWell, &GXGradientWell::action, this, [this, gradientWell] { this->gradientWell(gradientWell); });
     m_gradientBlendModePopUpButton = new GXPopUpButton(m_materialView);
     m_gradientBlendModePopUpButton->setObjectName(QStringLiteral("gradientBlendModePopUpButton"));
     bindControl(m_gradientBlendModePopUpButton, "value", kMaterialPaneSelection + "styleUnit3D.materialUnit.gradientBlendMode");
     gradientRow->addWidget(showGradient);
     gradientRow->addWidget(gradientWell);
-    gradientRow->addWidget(m_gradientBlendModePopUpButton, 1);
     form->addRow(gradientRow);
+    m_gradientBlendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
+    m_gradientBlendModeTitleTextField->setFixedWidth(kMaterialPaneTitleWidth);
+    form->addRow(m_gradientBlendModeTitleTextField, m_gradientBlendModePopUpButton);
 
     // Flips.
     auto* flips = new QHBoxLayout;
@@ -537,7 +558,8 @@ void GX3MaterialUnitController::buildGeometryView()
     m_transformImageView->setFixedSize(90, 60);
     m_transformImageView->setMenu(new QMenu(m_transformImageView));
     bindControl(m_transformImageView, "imageIndex", kMaterialPaneSelection + "dataProvider3D.transformUnit.transformType");
-    form->addRow(materialPaneCaption(m_geometryView, "Transform"), m_transformImageView);
+    m_transform3DLabelTextField = materialPaneCaption(m_geometryView, "Transform");
+    form->addRow(m_transform3DLabelTextField, m_transformImageView);
 }
 
 void GX3MaterialUnitController::fillBlendModePopUps()
@@ -570,13 +592,13 @@ void GX3MaterialUnitController::reflectEffectiveAppearance()
 {
     const QString suffix = GXEnvironment::isDarkAppearance() ? QString() : QStringLiteral("_light");
     if (m_transformImageView) {
-        const Image map = GXWorkspace::templateImageNamed(QStringLiteral("transforms_3D") + suffix);
+        const Image map = materialPaneTemplateImage(QStringLiteral("transforms_3D") + suffix);
         if (!map.isNull())
             m_transformImageView->setImageMap(map.toQImage());
     }
     if (auto* button = qobject_cast<GXSharpButton*>(m_chooseNormalMapButton)) {
         const Image arrow =
-            GXWorkspace::templateImageNamed(QStringLiteral("rightFacedArrow"), ColorAdditions::sharpAlternateTextColor());
+            materialPaneTemplateImage(QStringLiteral("rightFacedArrow"), ColorAdditions::sharpAlternateTextColor());
         if (!arrow.isNull())
             button->setIcon(QIcon(QPixmap::fromImage(arrow.toQImage())));
     }
@@ -591,12 +613,34 @@ void GX3MaterialUnitController::initChamferShapePopUpButton()
     const int current = m_chamferShapePopUpButton->currentIndex();
     m_chamferShapePopUpButton->clear();
     for (int tag = 0; tag < 5; ++tag) {
-        const Image image = GXWorkspace::templateImageNamed(QStringLiteral("chamfer_%1").arg(tag + 1),
-                                                            ColorAdditions::sharpAlternateTextColor());
+        const Image image = materialPaneTemplateImage(QStringLiteral("chamfer_%1").arg(tag + 1),
+                                                      ColorAdditions::sharpAlternateTextColor());
         m_chamferShapePopUpButton->addItem(image.isNull() ? QIcon() : QIcon(QPixmap::fromImage(image.toQImage())),
                                            QString(), tag);
     }
     m_chamferShapePopUpButton->setCurrentIndex(std::max(0, current));
+}
+
+void GX3MaterialUnitController::relayoutForLanguage(const QString& languageCode)
+{
+    // Longer captions: the blend-mode titles take their text's width, and
+    // the transform caption a smaller font.
+    if (languageCode != QLatin1String("es") && languageCode != QLatin1String("fr")
+        && languageCode != QLatin1String("de"))
+        return;
+    for (QLabel* title : {m_blendModeTitleTextField, m_gradientBlendModeTitleTextField}) {
+        if (!title)
+            continue;
+        title->setText(StringAdditions::localizedString(QStringLiteral("Blend Mode")));
+        title->setMinimumWidth(0);
+        title->setMaximumWidth(QWIDGETSIZE_MAX);
+        title->setFixedWidth(title->sizeHint().width());
+    }
+    if (m_transform3DLabelTextField) {
+        QFont font = m_transform3DLabelTextField->font();
+        font.setPointSizeF(10);
+        m_transform3DLabelTextField->setFont(font);
+    }
 }
 
 void GX3MaterialUnitController::deactivateColor()
@@ -1035,15 +1079,18 @@ void GX3MaterialUnitController::gradientWell(QWidget* sender)
     disconnect(panel, &GXGradientPanelController::popoverWillClose, this, nullptr);
     connect(panel, &GXGradientPanelController::popoverWillClose, this, [this] {
         if (m_gradientWell)
-            m_gradientWell->setChecked(false);
+            m_gradientWell->setSelected(false);
     });
     if (panel->isVisible()) {
         panel->hidePanel();
         return;
     }
-    panel->showPanelWithGradient(Gradient(), sender, m_windowController);
+    // The well's own gradient: the first selected layer's.
+    const QVariant value = m_gradientWell ? m_gradientWell->objectValue() : QVariant();
+    panel->showPanelWithGradient(value.metaType() == QMetaType::fromType<Gradient>() ? value.value<Gradient>() : Gradient(),
+                                 sender, m_windowController);
     if (m_gradientWell)
-        m_gradientWell->setChecked(true);
+        m_gradientWell->setSelected(true);
 }
 
 // ---- Refresh -------------------------------------------------------------------------

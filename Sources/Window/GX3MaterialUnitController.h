@@ -14,6 +14,7 @@ class GX3LightingUnitController;
 class GX3MaterialUnit3D;
 class GXCircularSlider;
 class GXColorWell;
+class GXGradientWell;
 class GXInspectorSections;
 class GXMaskCatalogController;
 class GXPopUpButton;
@@ -22,6 +23,7 @@ class GXSharpImageView;
 class GXSlider;
 class GXStereoSlider;
 class QAbstractButton;
+class QLabel;
 class QWidget;
 
 // The 3D material pane of a document window: the MATERIALS section (the
@@ -109,11 +111,21 @@ public:
     void reflectEffectiveAppearance();
     void initChamferShapePopUpButton();
     void deactivateColor();
+    // Under Spanish, French and German the blend-mode titles fit their
+    // text and the transform caption is set smaller; other languages keep
+    // the layout.
+    void relayoutForLanguage(const QString& languageCode);
+    QLabel* blendModeTitleTextField() const { return m_blendModeTitleTextField; }
+    QLabel* gradientBlendModeTitleTextField() const { return m_gradientBlendModeTitleTextField; }
+    QLabel* transform3DLabelTextField() const { return m_transform3DLabelTextField; }
     GXPopUpButton* blendModePopUpButton() const { return m_blendModePopUpButton; }
     GXPopUpButton* gradientBlendModePopUpButton() const { return m_gradientBlendModePopUpButton; }
     GXPopUpButton* chamferShapePopUpButton() const { return m_chamferShapePopUpButton; }
     GXSharpImageView* textureImageView() const { return m_textureImageView; }
     GXSlider* materialParameterSlider() const { return m_materialParameterSlider; }
+    GXGradientWell* gradientWellControl() const { return m_gradientWell; }
+    // The ambient, diffuse and specular wells.
+    QList<GXColorWell*> colorWells() const { return m_colorWells; }
 
     // ---- 3D mask ----
     // Fills the MASK-3D category pop-up (when `force` or still empty) and
@@ -168,9 +180,12 @@ private:
     GXSharpImageView* m_transformImageView = nullptr;
     QAbstractButton* m_flipXButton = nullptr;
     QAbstractButton* m_flipYButton = nullptr;
-    QAbstractButton* m_gradientWell = nullptr;
+    GXGradientWell* m_gradientWell = nullptr;
     QAbstractButton* m_chooseNormalMapButton = nullptr;
     QList<GXColorWell*> m_colorWells;
+    QLabel* m_blendModeTitleTextField = nullptr;
+    QLabel* m_gradientBlendModeTitleTextField = nullptr;
+    QLabel* m_transform3DLabelTextField = nullptr;
 
     GXMaskCatalogController* m_mask3DCatalog = nullptr;
     bool m_refreshing = false;

@@ -12,6 +12,7 @@
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXSharpButton.h"
@@ -149,6 +150,15 @@ GXInspectorViewController* GXInspectorViewController::paneWithIdentifier(const Q
         pane->shadowColorWell = new GXColorWell(content);
         bindEffectPaneControl(pane->shadowColorWell, "value", windowController, "styleUnit2D.shadowUnit.color");
         addEffectPaneRow(form, "Color", pane->shadowColorWell);
+        pane->shadowBlurGroupControlView = GXGroupControlView::groupControlsView(QSizeF(200, 27), 0, 50, true, content);
+        pane->shadowBlurGroupControlView->setCaption(StringAdditions::localizedString(QStringLiteral("Blur")));
+        pane->shadowBlurGroupControlView->bind("value", windowController,
+                                               kEffectPaneSelection + QStringLiteral("styleUnit2D.shadowUnit.blur"),
+                                               Binding::Options());
+        addEffectPaneRow(form, "Blur", pane->shadowBlurGroupControlView);
+        // The Spanish captions are longer: the group is laid out again.
+        if (GXEnvironment::languageCode() == QLatin1String("es"))
+            pane->shadowBlurGroupControlView->layoutView();
         pane->shadowSlider = effectPanePositionPad(content);
         bindEffectPaneControl(pane->shadowSlider, "value", windowController, "styleUnit2D.shadowUnit.position");
         addEffectPaneRow(form, "Position", pane->shadowSlider);

@@ -1,6 +1,7 @@
 #include "Sources/Window/GXEffectsPopoverController.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Window/GXCommandsRouter.h"
@@ -8,7 +9,10 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QEvent>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QLoggingCategory>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -89,6 +93,11 @@ void GXEffectsInspectorController::togglePopoverWithViewController(GXInspectorVi
     if (windowController)
         controller->setWindowController(windowController);
     QWidget* window = popover();
+    // The pop-over belongs to the window it shows a pane for, so that a drag
+    // in the pane is one undo step of that window's document.
+    if (auto* owner = qobject_cast<QWidget*>(controller->windowController()); owner && window->parentWidget() != owner) {
+        window->setParent(owner, Qt::Popup);
+    }
     // The earlier pane goes with its view, and its observation with it.
     stopStrokeObservation();
     if (m_content && m_content != controller)
@@ -99,6 +108,9 @@ void GXEffectsInspectorController::togglePopoverWithViewController(GXInspectorVi
     view->setParent(window);
     window->layout()->addWidget(view);
     view->show();
+    // The pane's own background covers what lies below the pop-over.
+    if (auto* container = qobject_cast<GXPopoverContentView*>(view))
+        container->setOpaqueView(true);
     setContentSize(view->size());
     m_visibleTag = GXCommandsRouter::tagOf(sender);
     if (controller->identifier() == strokeIdentifier)
@@ -120,11 +132,29 @@ void GXEffectsInspectorController::showPopoverWithIdentifier(const QString& iden
     togglePopoverWithViewController(pane, sender, windowController);
 }
 
+bool GXEffectsInspectorController::endEditing()
+{
+    QWidget* focus = m_popover ? m_popover->focusWidget() : nullptr;
+    if (!focus || !m_popover->isAncestorOf(focus))
+        return true;
+    // A field whose text its validator refuses keeps the focus, and the
+    // pop-over stays; any other edit ends (and is written) as the focus leaves.
+    if (auto* field = qobject_cast<QLineEdit*>(focus); field && !field->hasAcceptableInput())
+        return false;
+    focus->clearFocus();
+    return !m_popover->isAncestorOf(QApplication::focusWidget());
+}
+
 void GXEffectsInspectorController::close()
 {
+    if (!m_popover || !m_popover->isVisible()) {
+        stopStrokeObservation();
+        return;
+    }
+    if (!endEditing())
+        return;
     stopStrokeObservation();
-    if (m_popover && m_popover->isVisible())
-        m_popover->hide();
+    m_popover->hide();
 }
 
 // ---- Stroke list ------------------------------------------------------------------------
@@ -234,5 +264,10 @@ bool GXEffectsInspectorController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_popover && event->type() == QEvent::Hide)
         emit popoverDidClose();
+    // A click elsewhere closes the pop-over only once an edit in it has ended.
+    if (watched == m_popover && event->type() == QEvent::Close && !endEditing()) {
+        event->ignore();
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }

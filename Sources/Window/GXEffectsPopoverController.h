@@ -16,6 +16,7 @@
 class GXCheckBox;
 class GXCircularSlider;
 class GXColorWell;
+class GXGroupControlView;
 class GXPopUpButton;
 class GXSharpImageView;
 class GXStereoSlider;
@@ -67,6 +68,7 @@ public:
     GXSharpImageView* environmentTextureImageView = nullptr;
     GXSharpImageView* bumpMapImageView = nullptr;
     GXCheckBox* glowTintColorCheckBox = nullptr;
+    GXGroupControlView* shadowBlurGroupControlView = nullptr;
     GXColorWell* shadowColorWell = nullptr;
     GXColorWell* glowColorWell = nullptr;
     GXColorWell* glowTintColorWell = nullptr;
@@ -135,7 +137,11 @@ public:
     void showPopoverWithIdentifier(const QString& identifier, QWidget* sender, QObject* windowController = nullptr);
     // The number of layers whose stroke list the shown stroke pane observes.
     qsizetype strokeObservationCount() const { return qsizetype(m_strokeObservations.size()); }
+    // Closes the shown pop-over once an edit in it has ended (the focus
+    // leaves the pane); a field that refuses its text keeps it open.
     void close();
+    // Ends the edit in the pop-over, if any: true when the focus has left it.
+    bool endEditing();
     // A window controller that goes takes its pane along (its bindings
     // start from the controller).
     void windowControllerWillClose(QObject* windowController);

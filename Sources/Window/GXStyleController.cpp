@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXPopoverContentView.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSlider.h"
@@ -239,8 +240,13 @@ void GXStyleController::buildEffectsPane()
     m_strokeSwitch->setProperty("tag", 101);
     m_strokeSwitch->setAccessibleName(strokeTitle->text());
     strokeTitle->setBuddy(m_strokeSwitch);
-    connect(m_strokeSwitch, &GXSwitchButton::action, this, [this] { strokeControls(m_strokeSwitch); });
+    connect(m_strokeSwitch, &GXSwitchButton::action, this, [this] {
+        strokeControls(m_strokeSwitch);
+        closeEffectPopoverOfSwitch(4, m_strokeSwitch->property("state").toInt() != 0);
+    });
     strokeRow->addWidget(strokeTitle, 1);
+    // The settings button before the switch: the switch keeps the row's end.
+    strokeRow->addWidget(makeEffectPopoverButton(m_effectsView, 4));
     strokeRow->addWidget(m_strokeSwitch);
     layout->addLayout(strokeRow);
 
@@ -270,7 +276,10 @@ void GXStyleController::buildEffectsPane()
     auto* dropShadowCheck = new GXCheckBox(shadowPage);
     dropShadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Drop Shadow")));
     m_dropShadowCheck = dropShadowCheck;
-    shadowLayout->addWidget(dropShadowCheck);
+    auto* dropShadowRow = new QHBoxLayout;
+    dropShadowRow->addWidget(dropShadowCheck, 1);
+    dropShadowRow->addWidget(makeEffectPopoverButton(shadowPage, 1));
+    shadowLayout->addLayout(dropShadowRow);
     m_shadowColorWell = new GXColorWell(shadowPage);
     m_shadowSlider = new GXStereoSlider(shadowPage);
     shadowLayout->addWidget(m_shadowColorWell);
@@ -300,7 +309,10 @@ void GXStyleController::buildEffectsPane()
     auto* glowCheck = new GXCheckBox(glowPage);
     glowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Glow")));
     m_glowCheck = glowCheck;
-    glowLayout->addWidget(glowCheck);
+    auto* glowRow = new QHBoxLayout;
+    glowRow->addWidget(glowCheck, 1);
+    glowRow->addWidget(makeEffectPopoverButton(glowPage, 2));
+    glowLayout->addLayout(glowRow);
     glowLayout->addWidget(m_glowColorWell);
     glowLayout->addWidget(tintCheck);
     glowLayout->addWidget(m_glowTintColorWell);
@@ -311,7 +323,10 @@ void GXStyleController::buildEffectsPane()
     auto* innerShadowCheck = new GXCheckBox(m_effectsView);
     innerShadowCheck->setTitle(StringAdditions::localizedString(QStringLiteral("Inner Shadow")));
     m_innerShadowCheck = innerShadowCheck;
-    layout->addWidget(innerShadowCheck);
+    auto* innerShadowRow = new QHBoxLayout;
+    innerShadowRow->addWidget(innerShadowCheck, 1);
+    innerShadowRow->addWidget(makeEffectPopoverButton(m_effectsView, 3));
+    layout->addLayout(innerShadowRow);
     m_innerShadowSlider = new GXStereoSlider(m_effectsView);
     layout->addWidget(m_innerShadowSlider);
     auto* innerShadowPage = new QWidget(m_effectsView);
@@ -329,6 +344,10 @@ void GXStyleController::buildEffectsPane()
         connect(well, &GXColorWell::action, this, [this, well] { shadowControls(well); });
     connect(tintCheck, &QAbstractButton::clicked, this, [this] { shadowControls(m_glowTintCheckButton); });
     m_isShadowCheck->setChecked(true);
+    // An effect switched off takes its open pop-over along.
+    const std::pair<QAbstractButton*, int> switches[] = {{m_dropShadowCheck, 1}, {m_glowCheck, 2}, {m_innerShadowCheck, 3}};
+    for (const auto& [check, tag] : switches)
+        connect(check, &QAbstractButton::clicked, this, [this, tag](bool on) { closeEffectPopoverOfSwitch(tag, on); });
 
     auto* effectsTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Post Effects")), m_effectsView);
     effectsTitle->setObjectName(QStringLiteral("postEffectsTitle"));
@@ -339,6 +358,28 @@ void GXStyleController::buildEffectsPane()
     connect(m_effectTableView, &QTableWidget::itemSelectionChanged, this, &GXStyleController::effectSelectionDidChange);
     layout->addWidget(m_effectTableView);
     buildEffectsFooter(layout);
+}
+
+QAbstractButton* GXStyleController::makeEffectPopoverButton(QWidget* parent, int tag)
+{
+    static const char* const toolTips[] = {"Shadow Settings", "Glow Settings", "Inner Shadow Settings",
+                                           "Stroke Settings"};
+    auto* button = new GXSharpButton(QStringLiteral("…"), parent);
+    button->setObjectName(QStringLiteral("effectPopoverButton%1").arg(tag));
+    button->setToolTip(StringAdditions::localizedString(QLatin1String(toolTips[tag - 1])));
+    button->setAccessibleName(button->toolTip());
+    button->QWidget::setFixedSize(30, 22);
+    ControlAdditions::setTag(button, tag);
+    connect(button, &QAbstractButton::clicked, this, [this, button] { popoverEffectsInspectorButton(button); });
+    m_effectPopoverButtons[tag - 1] = button;
+    return button;
+}
+
+void GXStyleController::closeEffectPopoverOfSwitch(int buttonTag, bool on)
+{
+    GXEffectsInspectorController* popover = effectsInspectorController();
+    if (!on && popover->visibleTag() == buttonTag)
+        popover->close();
 }
 
 void GXStyleController::buildEffectsFooter(QVBoxLayout* layout)

@@ -281,6 +281,12 @@ public:
     // The effect buttons of the shadow, glow, inner-shadow and stroke
     // sections (tags 1 to 4, unchecking 101 to 104).
     Q_INVOKABLE void popoverEffectsInspectorButton(QObject* sender);
+    // The EFFECTS section's buttons that send it: tag 1 drop shadow, 2 glow,
+    // 3 inner shadow, 4 stroke list.
+    QAbstractButton* effectPopoverButton(int tag) const
+    {
+        return tag >= 1 && tag <= 4 ? m_effectPopoverButtons[tag - 1] : nullptr;
+    }
     // Where the texture wells of the settings send their requests; none: the
     // requests are logged and dropped.
     void setTextureBrowser(GXTextureBrowser* browser) { m_textureBrowser = browser; }
@@ -303,6 +309,8 @@ private:
     void buildMiscPane();
     void followNotApplicable(Binding* binding);
     void buildEffectsFooter(QVBoxLayout* layout);
+    QAbstractButton* makeEffectPopoverButton(QWidget* parent, int tag);
+    void closeEffectPopoverOfSwitch(int buttonTag, bool on);
     void strokeSelectionDidChange();
     qsizetype rowOfView(const QWidget* view, const QAbstractItemView* table) const;
     // The refresh bracket around an action's writes.
@@ -320,6 +328,7 @@ private:
     GXStrokeTableView* m_strokeTableView = nullptr;
     GXEffectTableView* m_effectTableView = nullptr;
     GXSwitchButton* m_strokeSwitch = nullptr;
+    QAbstractButton* m_effectPopoverButtons[4] = {};
     QAbstractButton* m_isShadowCheck = nullptr;
     QTabWidget* m_shadowTabView = nullptr;
     GXColorWell* m_shadowColorWell = nullptr;

@@ -793,6 +793,15 @@ void GXWindowController::reflectEffectiveAppearance()
     m_toolbarView->update();
     if (m_layersPanelController)
         m_layersPanelController->reflectEffectiveAppearance();
+    if (m_materialPane)
+        m_materialPane->reflectEffectiveAppearance();
+}
+
+void GXWindowController::deactivateColor(QObject* sender)
+{
+    Q_UNUSED(sender);
+    if (m_materialPane)
+        m_materialPane->deactivateColor();
 }
 
 void GXWindowController::changeEvent(QEvent* event)

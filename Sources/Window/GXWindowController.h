@@ -482,6 +482,8 @@ public:
     void setMovieFileChooser(std::function<QString()> chooser) { m_movieFileChooser = std::move(chooser); }
 
     void reflectEffectiveAppearance() override;
+    // The material pane's colour wells let go of the colour panel.
+    void deactivateColor(QObject* sender) override;
     bool validateCommand(const QByteArray& action, GXCommandState& state) override;
     void performCommand(const QByteArray& action, QObject* sender) override;
 

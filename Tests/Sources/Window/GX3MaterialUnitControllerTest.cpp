@@ -7,10 +7,15 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXComboControlView.h"
+#include "Sources/Controls/GXComboView.h"
+#include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSphericalLocatorControl.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GradientUnit3D.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3MaskUnit.h"
@@ -22,13 +27,17 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/GX3LightingUnitController.h"
+#include "Sources/Window/GXGradientPanelController.h"
 #include "Sources/Window/GXMaskCatalogController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -397,3 +406,114 @@ TEST_F(GX3MaterialUnitControllerTest, TheLocatorFollowsTheOneSelected3DLayer)
 }
 
 } // namespace
+
+TEST_F(GX3MaterialUnitControllerTest, DeletingACustomTemplateMovesItToTheTrash)
+{
+    // The trash of this test's own home folder.
+    const QByteArray formerHome = qgetenv("HOME");
+    const QByteArray formerData = qgetenv("XDG_DATA_HOME");
+    const QString home = folder.filePath(QStringLiteral("trashHome"));
+    QDir().mkpath(home);
+    qputenv("HOME", home.toUtf8());
+    qunsetenv("XDG_DATA_HOME");
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    ASSERT_TRUE(data.startsWith(home));
+    QDir().mkpath(data);
+    ASSERT_TRUE(pane()->setMaterialTemplate(QStringLiteral("Metal/Copper")));
+    ASSERT_TRUE(pane()->addMaterialTemplate());
+    const QString name = QFileInfo(material()->materialTemplate()).fileName();
+    const QString file = QDir(GXWorkspace::getSandboxMaterials3DPath()).filePath(name);
+    ASSERT_TRUE(QFileInfo::exists(file));
+
+    pane()->deleteMaterialButton();
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(QFileInfo::exists(QDir(data).filePath(QStringLiteral("Trash/files/") + name)));
+    EXPECT_FALSE(pane()->materialsTemplates().value(QStringLiteral("Custom")).contains(name));
+    // A library template is never deleted.
+    ASSERT_TRUE(pane()->setMaterialTemplate(QStringLiteral("Metal/Copper")));
+    pane()->deleteMaterialButton();
+    EXPECT_TRUE(QFileInfo::exists(QDir(GXWorkspace::materialsFolder3D()).filePath(QStringLiteral("Metal/Copper"))));
+    qputenv("HOME", formerHome);
+    if (!formerData.isNull())
+        qputenv("XDG_DATA_HOME", formerData);
+}
+
+TEST_F(GX3MaterialUnitControllerTest, UnderSpanishFrenchAndGermanTheBlendModeTitlesFitTheirText)
+{
+    const int laidOut = pane()->blendModeTitleTextField()->minimumWidth();
+    const struct
+    {
+        const char* language;
+        bool relaid;
+    } cases[] = {{"en", false}, {"ja", false}, {"de", true}, {"es", true}, {"fr", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        start(TestBundle::Shared);
+        pane()->relayoutForLanguage(QLatin1String(c.language));
+        for (QLabel* title : {pane()->blendModeTitleTextField(), pane()->gradientBlendModeTitleTextField()}) {
+            ASSERT_NE(title, nullptr);
+            EXPECT_EQ(title->minimumWidth(), c.relaid ? title->sizeHint().width() : laidOut);
+        }
+        EXPECT_EQ(pane()->transform3DLabelTextField()->font().pointSizeF() == 10, c.relaid);
+    }
+}
+
+TEST_F(GX3MaterialUnitControllerTest, TheGradientWellShowsTheGradientAndOpensTheSharedPopover)
+{
+    GXGradientWell* well = pane()->gradientWellControl();
+    ASSERT_NE(well, nullptr);
+    GX3GradientUnit3D* gradient = document->layerAtIndex(0)->styleUnit3D()->gradientUnit3D();
+    EXPECT_EQ(well->objectValue().value<Gradient>(), gradient->gradient());
+    gradient->setShowGradient(false);
+    EXPECT_FALSE(well->isEnabled());
+    gradient->setShowGradient(true);
+    EXPECT_TRUE(well->isEnabled());
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GXGradientPanelController* panel = GXGradientPanelController::sharedGradientPanelController();
+    emit well->action();
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(well->isSelected());
+    emit well->action();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_FALSE(well->isSelected());
+}
+
+TEST_F(GX3MaterialUnitControllerTest, TheWindowReachesTheColourWellsAndTheAppearance)
+{
+    // A selection change lets the material's colour wells go.
+    const QList<GXColorWell*> wells = pane()->colorWells();
+    ASSERT_EQ(wells.size(), 3);
+    wells.first()->activate(true);
+    ASSERT_TRUE(wells.first()->isActive());
+    window->editView()->setSelectedLayerIndexes(IndexSet());
+    EXPECT_FALSE(wells.first()->isActive());
+    // An appearance change refills the chamfer shapes (their pictures are
+    // tinted anew) and keeps the chosen one.
+    pane()->chamferShapePopUpButton()->setCurrentIndex(3);
+    window->reflectEffectiveAppearance();
+    EXPECT_EQ(pane()->chamferShapePopUpButton()->count(), 5);
+    EXPECT_EQ(pane()->chamferShapePopUpButton()->currentIndex(), 3);
+}
+
+TEST_F(GX3MaterialUnitControllerTest, APressOnTheMaterialsPresetButtonReachesIt)
+{
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    window->updateControls();
+    QCoreApplication::processEvents();
+    GXComboView* accordion = window->inspector2DContentView();
+    const qint64 section = accordion->indexOfViewItemWithIdentifier(QStringLiteral("MATERIALS"));
+    ASSERT_GE(section, 0);
+    const GXComboView::Section* materials = accordion->collectionItemAtIndex(quint64(section));
+    ASSERT_TRUE(materials && materials->controlView && materials->controlView->effectPreviewButton());
+    QAbstractButton* preset = materials->controlView->effectPreviewButton();
+    const QPoint centre = window->mapFromGlobal(preset->mapToGlobal(preset->rect().center()));
+    QWidget* hit = window->childAt(centre);
+    EXPECT_EQ(hit, preset) << (hit ? hit->metaObject()->className() : "none");
+    // A click there opens the template browser, and a second one closes it.
+    QTest::mouseClick(preset, Qt::LeftButton, {}, preset->rect().center());
+    EXPECT_TRUE(pane()->isMaterialsBrowserShown());
+    QTest::mouseClick(preset, Qt::LeftButton, {}, preset->rect().center());
+    EXPECT_FALSE(pane()->isMaterialsBrowserShown());
+}
