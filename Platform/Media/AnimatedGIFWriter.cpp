@@ -1,5 +1,7 @@
 #include "Platform/Media/AnimatedGIFWriter.h"
 
+#include "Platform/Media/FFmpegText.h"
+
 #include <QIODevice>
 
 #include <gif_lib.h>
@@ -18,16 +20,6 @@ extern "C" {
 #include <vector>
 
 namespace {
-
-// QImage::Format_ARGB32 as bytes in memory on the machines we build for.
-constexpr AVPixelFormat kGifInputFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-
-QString gifAvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 int gifWriteToDevice(GifFileType* gif, const GifByteType* bytes, int length)
 {
@@ -84,19 +76,19 @@ struct AnimatedGIFWriter::State
         const QByteArray sourceArguments = QStringLiteral("video_size=%1x%2:pix_fmt=%3:time_base=1/100:pixel_aspect=1/1")
                                                .arg(size.width())
                                                .arg(size.height())
-                                               .arg(int(kGifInputFormat))
+                                               .arg(int(FFmpegText::kArgb32Format))
                                                .toLatin1();
         int code = avfilter_graph_create_filter(&source, avfilter_get_by_name("buffer"), "in", sourceArguments.constData(),
                                                 nullptr, graph);
         if (code < 0)
-            return fail(QStringLiteral("frame source: ") + gifAvError(code));
+            return fail(QStringLiteral("frame source: ") + FFmpegText::errorText(code));
         code = avfilter_graph_create_filter(&sink, avfilter_get_by_name("buffersink"), "out", nullptr, nullptr, graph);
         if (code < 0)
-            return fail(QStringLiteral("frame sink: ") + gifAvError(code));
+            return fail(QStringLiteral("frame sink: ") + FFmpegText::errorText(code));
         const AVPixelFormat formats[] = {AV_PIX_FMT_PAL8, AV_PIX_FMT_NONE};
         code = av_opt_set_int_list(sink, "pix_fmts", formats, AV_PIX_FMT_NONE, AV_OPT_SEARCH_CHILDREN);
         if (code < 0)
-            return fail(QStringLiteral("frame sink format: ") + gifAvError(code));
+            return fail(QStringLiteral("frame sink format: ") + FFmpegText::errorText(code));
 
         const QByteArray description =
             QStringLiteral("split[a][b];[a]palettegen=max_colors=256:stats_mode=single:reserve_transparent=%1[p];"
@@ -122,10 +114,10 @@ struct AnimatedGIFWriter::State
         avfilter_inout_free(&inputs);
         avfilter_inout_free(&outputs);
         if (code < 0)
-            return fail(QStringLiteral("palette filters: ") + gifAvError(code));
+            return fail(QStringLiteral("palette filters: ") + FFmpegText::errorText(code));
         code = avfilter_graph_config(graph, nullptr);
         if (code < 0)
-            return fail(QStringLiteral("palette filters: ") + gifAvError(code));
+            return fail(QStringLiteral("palette filters: ") + FFmpegText::errorText(code));
         return success();
     }
 
@@ -199,7 +191,7 @@ struct AnimatedGIFWriter::State
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
                 return success();
             if (code < 0)
-                return fail(QStringLiteral("palette filters: ") + gifAvError(code));
+                return fail(QStringLiteral("palette filters: ") + FFmpegText::errorText(code));
             if (Status written = writeFrame(*out); !written)
                 return written;
         }
@@ -256,18 +248,18 @@ Status AnimatedGIFWriter::addFrame(const QImage& frame)
     GifFramePtr in(av_frame_alloc());
     if (!in)
         return state.fail(QStringLiteral("out of memory"));
-    in->format = kGifInputFormat;
+    in->format = FFmpegText::kArgb32Format;
     in->width = state.size.width();
     in->height = state.size.height();
     in->pts = state.framesIn++;
     int code = av_frame_get_buffer(in.get(), 0);
     if (code < 0)
-        return state.fail(QStringLiteral("frame buffer: ") + gifAvError(code));
+        return state.fail(QStringLiteral("frame buffer: ") + FFmpegText::errorText(code));
     for (int y = 0; y < pixels.height(); ++y)
         std::memcpy(in->data[0] + qint64(y) * in->linesize[0], pixels.constScanLine(y), size_t(pixels.width()) * 4);
     code = av_buffersrc_add_frame_flags(state.source, in.get(), 0);
     if (code < 0)
-        return state.fail(QStringLiteral("palette filters: ") + gifAvError(code));
+        return state.fail(QStringLiteral("palette filters: ") + FFmpegText::errorText(code));
     return state.drain();
 }
 
@@ -278,7 +270,7 @@ Status AnimatedGIFWriter::finish()
     State& state = *m_state;
     const int code = av_buffersrc_add_frame_flags(state.source, nullptr, 0);
     if (code < 0)
-        return state.fail(QStringLiteral("palette filters: ") + gifAvError(code));
+        return state.fail(QStringLiteral("palette filters: ") + FFmpegText::errorText(code));
     if (Status drained = state.drain(); !drained)
         return drained;
     if (state.framesOut == 0)

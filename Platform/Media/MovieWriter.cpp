@@ -1,5 +1,7 @@
 #include "Platform/Media/MovieWriter.h"
 
+#include "Platform/Media/FFmpegText.h"
+
 #include <QFile>
 
 extern "C" {
@@ -15,15 +17,6 @@ extern "C" {
 #include <cmath>
 
 namespace {
-
-constexpr AVPixelFormat kMovieInputFormat = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? AV_PIX_FMT_BGRA : AV_PIX_FMT_ARGB;
-
-QString movieAvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
 
 const char* movieEncoderName(MovieWriter::Codec codec)
 {
@@ -104,13 +97,13 @@ struct MovieWriter::State
             if (code == AVERROR(EAGAIN) || code == AVERROR_EOF)
                 return success();
             if (code < 0)
-                return fail(QStringLiteral("encoding: ") + movieAvError(code));
+                return fail(QStringLiteral("encoding: ") + FFmpegText::errorText(code));
             packet->duration = 1000;
             av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
             packet->stream_index = stream->index;
             code = av_interleaved_write_frame(format, packet);
             if (code < 0)
-                return fail(QStringLiteral("writing: ") + movieAvError(code));
+                return fail(QStringLiteral("writing: ") + FFmpegText::errorText(code));
         }
     }
 };
@@ -182,7 +175,7 @@ Status MovieWriter::open(const QString& path, const Settings& settings)
     int code = avformat_alloc_output_context2(&state->format, nullptr, settings.container.toLatin1().constData(),
                                               file.constData());
     if (code < 0 || !state->format)
-        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+        return Status::failure(QStringLiteral("movie: ") + FFmpegText::errorText(code));
     state->stream = avformat_new_stream(state->format, nullptr);
     state->encoder = avcodec_alloc_context3(codec);
     state->frame = av_frame_alloc();
@@ -222,10 +215,10 @@ Status MovieWriter::open(const QString& path, const Settings& settings)
         encoder.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     code = avcodec_open2(state->encoder, codec, nullptr);
     if (code < 0)
-        return Status::failure(QStringLiteral("movie: the encoder does not start: ") + movieAvError(code));
+        return Status::failure(QStringLiteral("movie: the encoder does not start: ") + FFmpegText::errorText(code));
     code = avcodec_parameters_from_context(state->stream->codecpar, state->encoder);
     if (code < 0)
-        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+        return Status::failure(QStringLiteral("movie: ") + FFmpegText::errorText(code));
     if (settings.codec == Codec::HEVC)
         state->stream->codecpar->codec_tag = MKTAG('h', 'v', 'c', '1');
     state->stream->time_base = encoder.time_base;
@@ -237,18 +230,18 @@ Status MovieWriter::open(const QString& path, const Settings& settings)
     state->frame->color_range = encoder.color_range;
     code = av_frame_get_buffer(state->frame, 0);
     if (code < 0)
-        return Status::failure(QStringLiteral("movie: ") + movieAvError(code));
+        return Status::failure(QStringLiteral("movie: ") + FFmpegText::errorText(code));
 
     code = avio_open(&state->format->pb, file.constData(), AVIO_FLAG_WRITE);
     if (code < 0)
-        return Status::failure(QStringLiteral("movie: %1 cannot be created: %2").arg(path, movieAvError(code)));
+        return Status::failure(QStringLiteral("movie: %1 cannot be created: %2").arg(path, FFmpegText::errorText(code)));
     AVDictionary* options = nullptr;
     // The index at the start, for playing while the file still arrives.
     av_dict_set(&options, "movflags", "+faststart", 0);
     code = avformat_write_header(state->format, &options);
     av_dict_free(&options);
     if (code < 0)
-        return state->fail(movieAvError(code));
+        return state->fail(FFmpegText::errorText(code));
     state->headerWritten = true;
     m_state = std::move(state);
     return success();
@@ -264,7 +257,7 @@ Status MovieWriter::addFrame(const QImage& picture)
     const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
     if (!state.scaler || state.scalerSource != pixels.size()) {
         sws_freeContext(state.scaler);
-        state.scaler = sws_getContext(pixels.width(), pixels.height(), kMovieInputFormat, state.output.width(),
+        state.scaler = sws_getContext(pixels.width(), pixels.height(), FFmpegText::kArgb32Format, state.output.width(),
                                       state.output.height(), AVPixelFormat(state.frame->format), SWS_BICUBIC, nullptr,
                                       nullptr, nullptr);
         if (!state.scaler)
@@ -276,7 +269,7 @@ Status MovieWriter::addFrame(const QImage& picture)
     }
     int code = av_frame_make_writable(state.frame);
     if (code < 0)
-        return state.fail(movieAvError(code));
+        return state.fail(FFmpegText::errorText(code));
     const uint8_t* source[] = {pixels.constBits()};
     const int sourceStride[] = {int(pixels.bytesPerLine())};
     sws_scale(state.scaler, source, sourceStride, 0, pixels.height(), state.frame->data, state.frame->linesize);
@@ -284,7 +277,7 @@ Status MovieWriter::addFrame(const QImage& picture)
     state.nextPts += 1000;
     code = avcodec_send_frame(state.encoder, state.frame);
     if (code < 0)
-        return state.fail(QStringLiteral("encoding: ") + movieAvError(code));
+        return state.fail(QStringLiteral("encoding: ") + FFmpegText::errorText(code));
     ++state.frames;
     return state.drain();
 }
@@ -298,15 +291,15 @@ Status MovieWriter::finish()
         return state.fail(QStringLiteral("a movie without frames"));
     int code = avcodec_send_frame(state.encoder, nullptr);
     if (code < 0)
-        return state.fail(QStringLiteral("encoding: ") + movieAvError(code));
+        return state.fail(QStringLiteral("encoding: ") + FFmpegText::errorText(code));
     if (Status drained = state.drain(); !drained)
         return drained;
     code = av_write_trailer(state.format);
     if (code < 0)
-        return state.fail(movieAvError(code));
+        return state.fail(FFmpegText::errorText(code));
     code = avio_closep(&state.format->pb);
     if (code < 0)
-        return state.fail(movieAvError(code));
+        return state.fail(FFmpegText::errorText(code));
     state.done = true;
     state.release();
     return success();

@@ -164,6 +164,9 @@ private:
     struct DownloadJob;
 
     void loadLocalSets();
+    // The set's properties; empty, with `error` set to "no such set", when
+    // the catalogue has none.
+    QVariantMap knownSet(const QString& setId, std::optional<GXTemplatesError>* error) const;
     QHash<QString, QVariantMap> cachedCollection() const;
     void startBucketListing(bool aiBranch, std::shared_ptr<QSet<QString>> removalCandidates);
     void handleListing(bool aiBranch, int status, const QByteArray& body, const std::shared_ptr<QSet<QString>>& candidates);

@@ -134,30 +134,31 @@ QString GXTemplatesManager::animationByDesignId(const QString& designId, const Q
     return QString();
 }
 
+QVariantMap GXTemplatesManager::knownSet(const QString& setId, std::optional<GXTemplatesError>* error) const
+{
+    const QVariantMap set = propertiesBySetId(setId);
+    if (error) {
+        error->reset();
+        if (set.isEmpty())
+            *error = GXTemplatesError{GXTemplatesError::NoSetEntry, QStringLiteral("no such set")};
+    }
+    return set;
+}
+
 bool GXTemplatesManager::hasAnimationDesignID(const QString& designId, const QString& setId,
                                               std::optional<GXTemplatesError>* error) const
 {
-    const QVariantMap set = propertiesBySetId(setId);
-    if (error)
-        error->reset();
-    if (set.isEmpty()) {
-        if (error)
-            *error = GXTemplatesError{GXTemplatesError::NoSetEntry, QStringLiteral("no such set")};
+    const QVariantMap set = knownSet(setId, error);
+    if (set.isEmpty())
         return false;
-    }
     return set.value(QStringLiteral("Animation")).toStringList().contains(designId);
 }
 
 bool GXTemplatesManager::isSetAI(const QString& setId, std::optional<GXTemplatesError>* error) const
 {
-    const QVariantMap set = propertiesBySetId(setId);
-    if (error)
-        error->reset();
-    if (set.isEmpty()) {
-        if (error)
-            *error = GXTemplatesError{GXTemplatesError::NoSetEntry, QStringLiteral("no such set")};
+    const QVariantMap set = knownSet(setId, error);
+    if (set.isEmpty())
         return false;
-    }
     bool ok = false;
     const qint64 ai = set.value(QStringLiteral("ai")).toLongLong(&ok);
     return set.contains(QStringLiteral("ai")) && ok && ai >= 0;
@@ -165,14 +166,9 @@ bool GXTemplatesManager::isSetAI(const QString& setId, std::optional<GXTemplates
 
 int GXTemplatesManager::getStyleCountOfSetAI(const QString& setId, std::optional<GXTemplatesError>* error) const
 {
-    const QVariantMap set = propertiesBySetId(setId);
-    if (error)
-        error->reset();
-    if (set.isEmpty()) {
-        if (error)
-            *error = GXTemplatesError{GXTemplatesError::NoSetEntry, QStringLiteral("no such set")};
+    const QVariantMap set = knownSet(setId, error);
+    if (set.isEmpty())
         return -1;
-    }
     bool ok = false;
     const int count = set.value(QStringLiteral("ai_styles")).toInt(&ok);
     return ok ? count : -1;

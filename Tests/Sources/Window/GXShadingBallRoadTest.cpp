@@ -58,18 +58,26 @@ ShadingBallTally shadingBallTally(const QImage& picture)
     return tally;
 }
 
-} // namespace
-
-TEST_F(GXShadingBallRoadTest, ALibraryColourBallLightsTheTextsShadingFill)
+// A 600 x 400 design (previews off) and its text layer "OX" in large black
+// letters, not yet added.
+std::shared_ptr<GX3Layer> bigOXLayer(GX3Document& design)
 {
-    GXApplicationUI ui;
-    GX3Document design;
     design.setWritesPreviews(false);
     design.setSize(QSizeF(600, 400));
     std::shared_ptr<GX3Layer> made = GX3Layer::defaultLayer3D(false, design.size());
     const QVariantMap attributes{
         {AttributedString::fontAttributeName, QVariant::fromValue(QFont(QStringLiteral("DejaVu Sans"), 160, QFont::Black))}};
     qobject_cast<GX3TextDataSource*>(made->dataSource())->setText(AttributedString(QStringLiteral("OX"), attributes));
+    return made;
+}
+
+} // namespace
+
+TEST_F(GXShadingBallRoadTest, ALibraryColourBallLightsTheTextsShadingFill)
+{
+    GXApplicationUI ui;
+    GX3Document design;
+    std::shared_ptr<GX3Layer> made = bigOXLayer(design);
     GX3StyleUnit2D* madeStyle = made->styleUnit2D();
     madeStyle->setFillType(GX3StyleUnit2D::FillShading);
     madeStyle->shaderUnit()->setPathToShaderFile(QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
@@ -110,12 +118,7 @@ TEST_F(GXShadingBallRoadTest, ChoosingALibraryBallInThePageLightsTheLayerAndUndo
 {
     GXApplicationUI ui;
     GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(600, 400));
-    std::shared_ptr<GX3Layer> made = GX3Layer::defaultLayer3D(false, design.size());
-    const QVariantMap attributes{
-        {AttributedString::fontAttributeName, QVariant::fromValue(QFont(QStringLiteral("DejaVu Sans"), 160, QFont::Black))}};
-    qobject_cast<GX3TextDataSource*>(made->dataSource())->setText(AttributedString(QStringLiteral("OX"), attributes));
+    std::shared_ptr<GX3Layer> made = bigOXLayer(design);
     made->styleUnit2D()->setFillType(GX3StyleUnit2D::FillColor);
     made->styleUnit2D()->shaderUnit()->setRadiusHFFM(25);
     design.addLayer(made);
