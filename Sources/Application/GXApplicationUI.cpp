@@ -601,7 +601,6 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
         if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
         accessory->prepareExportSavePanel(&panel, design->isWizardExportable());
-        connect(m_controller.get(), &GX3DocumentController::exportOK, accessory, &GXExportAccessory::exportOK);
     } else {
         if (design)
             design->setExportDocumentType(GX3Document::documentType);
@@ -610,6 +609,10 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     }
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
+    // The accessory goes with the panel: its choices are stored now, before
+    // the document writes from them.
+    if (accessory)
+        accessory->exportOK();
     if (type)
         *type = accessory ? accessory->writtenType() : GX3Document::documentType;
     return panel.selectedFiles().first();

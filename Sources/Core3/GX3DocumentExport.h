@@ -52,6 +52,17 @@ QByteArray EPSDataWithResolution(GX3Document& document, double dotsPerInch, cons
 // factor. Empty when it cannot be encoded (logged).
 QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQuality = -1);
 
+// Whether a transparent background can be written: not when a layer is
+// drawn over what lies below it (a screen layer, a blend mode, a glow with a
+// blend mode), which needs an opaque ground. Without it the background
+// colour is drawn whatever the preference says.
+bool isTransparencyPossible(const GX3Document& document);
+
+// A picture as the export writes it: JPEG at the JPEG format's stored
+// quality (the one its slider shows), TIFF in the stored compression (none,
+// LZW or PackBits), the other types as encodedPicture() makes them.
+QByteArray exportedPicture(const QImage& image, const QString& type);
+
 // The bytes written for a type: the archive for the document type, the
 // drawing at the type's export resolution times k for the others. A type
 // that cannot be made (unknown, or its picture failed) is a failure whose
