@@ -2,6 +2,7 @@
 
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXTextView.h"
@@ -338,6 +339,7 @@ void GXApplicationUI::documentAdded(Document* document)
         report(m_controller->saveDocumentAs(d));
     };
     commands.exportDocument = [this](GX3Document* d) { report(m_controller->saveDocumentTo(d)); };
+    commands.print = [this](GX3Document* d) { report(GXDocumentPrinting::runPrintPanel(*d, windowForDocument(d))); };
     commands.revert = [this](GX3Document* d) {
         if (!d->isDocumentEdited())
             return;

@@ -222,6 +222,35 @@ QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQ
     return encoded(image, type == typePNG ? "PNG" : "TIFF");
 }
 
+QRectF printedRect(const QSizeF& paper, const QSizeF& documentSize)
+{
+    if (!isUsableSize(paper) || !isUsableSize(documentSize))
+        return {};
+    QSizeF printed;
+    if (paper.width() / paper.height() > documentSize.width() / documentSize.height())
+        printed = QSizeF(paper.height() * documentSize.width() / documentSize.height(), paper.height());
+    else
+        printed = QSizeF(paper.width(), paper.width() * documentSize.height() / documentSize.width());
+    return QRectF(QPointF((paper.width() - printed.width()) / 2, (paper.height() - printed.height()) / 2), printed);
+}
+
+bool drawDocumentPage(GX3Document& document, QPainter& painter, const QRectF& target, double pixelsPerPoint)
+{
+    if (!isUsableSize(document.size()) || !isUsableSize(target.size()) || !(pixelsPerPoint > 0)
+        || !std::isfinite(pixelsPerPoint))
+        return false;
+    const QSizeF pixels = document.size() * pixelsPerPoint;
+    if (pixels.width() * pixels.height() > 400.0 * 1000 * 1000)
+        return false;
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / pixels.width(), target.height() / pixels.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), pixels));
+    drawDesign(document, painter, pixels, pixelsPerPoint);
+    painter.restore();
+    return true;
+}
+
 bool isTransparencyPossible(const GX3Document& document)
 {
     for (GX3Layer* layer : document.layerPointers()) {
