@@ -1,7 +1,8 @@
 // Export to File... from a document window, the panel answered as a person
 // would: the accessory's format, options, units and size reach the file the
 // document writes (TIFF compression read back with the TIFF library, JPEG
-// quantisation tables of the quality the slider shows, pixel sizes).
+// quantisation tables of the quality the slider shows, pixel sizes); and
+// File > Print... through the print panel into a PDF file.
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GXDocumentSetupController.h"
@@ -18,6 +19,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPdfDocument>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -186,4 +190,38 @@ TEST_F(GXExportPanelRoadTest, AJPEGIsWrittenAtTheQualityItsSliderShows)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(exportRoadLuminanceTable(file.readAll()), exportRoadExpectedTable(c.quality));
     }
+}
+
+TEST_F(GXExportPanelRoadTest, PrintThroughThePrintPanelWritesOnePageWithTheDesign)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    const QString path = folder.filePath(QStringLiteral("Printed.pdf"));
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 300 && !answered; ++i) {
+            if (auto* panel = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                // The panel's own file field decides where a PDF goes.
+                for (QLineEdit* field : panel->findChildren<QLineEdit*>()) {
+                    if (field->objectName() == QLatin1String("filename"))
+                        field->setText(path);
+                }
+                panel->printer()->setOutputFileName(path);
+                QMetaObject::invokeMethod(panel, "accept");
+                answered = true;
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+    GXCommandState state;
+    ASSERT_TRUE(window->validateCommand("printDocument:", state));
+    EXPECT_TRUE(state.enabled);
+    window->performCommand("printDocument:", nullptr);
+    settle();
+    ASSERT_TRUE(answered);
+    QPdfDocument pdf;
+    ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
+    EXPECT_EQ(pdf.pageCount(), 1);
 }
