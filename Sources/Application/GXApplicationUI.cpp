@@ -598,7 +598,12 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     panel.setFileMode(QFileDialog::AnyFile);
     panel.selectFile(document->displayName());
     GXExportAccessory* accessory = nullptr;
-    if (exporting && design) {
+    if (exporting && design && design->exportDepthMapMode()) {
+        // The depth-map pictures go into a folder; its dialog chose the rest.
+        design->setExportDocumentType(GX3Document::folderType);
+        panel.setNameFilter(tr("Folder (*)"));
+        panel.setDefaultSuffix(QString());
+    } else if (exporting && design) {
         accessory = new GXExportAccessory(design, &panel);
         if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
@@ -616,7 +621,9 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     if (accessory)
         accessory->exportOK();
     if (type)
-        *type = accessory ? accessory->writtenType() : GX3Document::documentType;
+        *type = accessory                                    ? accessory->writtenType()
+                : exporting && design && design->exportDepthMapMode() ? GX3Document::folderType
+                                                                      : GX3Document::documentType;
     return panel.selectedFiles().first();
 }
 

@@ -14,7 +14,9 @@
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -224,4 +226,19 @@ TEST_F(GXExportPanelRoadTest, PrintThroughThePrintPanelWritesOnePageWithTheDesig
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
     EXPECT_EQ(pdf.pageCount(), 1);
+}
+
+TEST_F(GXExportPanelRoadTest, FolderModeWritesAFolderOfPictures)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    const QString path = folder.filePath(QStringLiteral("Layers"));
+    ASSERT_TRUE(exportThroughPanel(window, path, [&](GXExportAccessory* accessory) {
+        accessory->savePopup()->setCurrentIndex(accessory->savePopup()->findData(GX3DocumentExport::typePNG));
+        accessory->exportFolderModeButton()->setChecked(true);
+    }));
+    const QStringList files = QDir(path).entryList({QStringLiteral("*.png")}, QDir::Files);
+    ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files[0].endsWith(QStringLiteral("-0.png")));
 }
