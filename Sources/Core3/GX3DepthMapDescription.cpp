@@ -1,9 +1,15 @@
 #include "Sources/Core3/GX3DepthMapDescription.h"
 
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/CoreImage/CIImageAdditions.h"
+#include "Sources/Filters/GXDepthMapFilter.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -128,6 +134,40 @@ void storeRanges(GX3Document& document, const QList<GX3DepthMapRange>& ranges)
             layer->setDepthMapMax(float(!range.isDot && layer->hasDepthMap() ? range.toValue : range.fromValue));
         }
     }
+}
+
+CIImage previewImage(const GX3DepthMapDescription& description, const QSizeF& documentSize)
+{
+    const QRectF whole(QPointF(0, 0), documentSize);
+    if (whole.isEmpty())
+        return CIImage();
+    CIImage picture = CIImage::imageWithColor(CIColor(0, 0, 0, 1)).imageByCroppingToRect(whole);
+    const CIContext context;
+    for (auto range = description.ranges.crbegin(); range != description.ranges.crend(); ++range) {
+        const double from = range->fromValue;
+        const double to = range->isDot ? range->fromValue : range->toValue;
+        for (const GX3DepthMapEntry& entry : range->drawingDesc) {
+            if (entry.image.isEmpty())
+                continue;
+            GXDepthMapFilter filter;
+            filter.setValue(QVariant::fromValue(entry.image), kCIInputImageKey);
+            filter.setValue(1.0 - to, GXDepthMapFilter::inputMinValueKey);
+            filter.setValue(1.0 - from, GXDepthMapFilter::inputMaxValueKey);
+            const CIImage mapped = filter.outputImage();
+            if (mapped.isEmpty() || mapped.extent().isEmpty() || CIImage::isInfinite(mapped.extent()))
+                continue;
+            // Each layer's depth is flattened into pixels before it is laid
+            // over the rest.
+            const QRectF extent = mapped.extent();
+            const QImage pixels = context.createImage(mapped, extent);
+            if (pixels.isNull())
+                continue;
+            const CIImage flat = CIImage::imageWithQImage(pixels).imageByApplyingTransform(
+                QTransform::fromTranslate(extent.x() + entry.drawingBounds.x(), extent.y() + entry.drawingBounds.y()));
+            picture = flat.imageByCompositingOverImage(picture);
+        }
+    }
+    return picture.imageByCroppingToRect(whole);
 }
 
 } // namespace GX3DepthMap

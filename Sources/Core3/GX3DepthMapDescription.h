@@ -65,4 +65,10 @@ GX3DepthMapDescription describe(GX3Document& document, bool pictures = true);
 // again.
 void storeRanges(GX3Document& document, const QList<GX3DepthMapRange>& ranges);
 
+// The 2D preview: black over the design's rectangle, then each group's
+// depth pictures, the bottom group first, mapped into their range flipped
+// (the top group, with the smallest values, brightest), each flattened
+// into pixels before it is laid over the rest.
+CIImage previewImage(const GX3DepthMapDescription& description, const QSizeF& documentSize);
+
 } // namespace GX3DepthMap

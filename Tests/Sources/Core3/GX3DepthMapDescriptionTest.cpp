@@ -4,6 +4,8 @@
 // the ranges written back into the layers.
 #include "Sources/Core3/GX3DepthMapDescription.h"
 
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIContext.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
@@ -129,4 +131,73 @@ TEST(GX3DepthMapDescription, RangesAreStoredBackAndAReopenedDesignStartsAutomati
     const GX3DepthMapDescription fresh = GX3DepthMap::describe(reopened, false);
     ASSERT_EQ(fresh.ranges.size(), 2);
     EXPECT_DOUBLE_EQ(fresh.ranges[0].fromValue, 1.0 / 3 - (1.0 / 3 - 0.03125) / 2);
+}
+
+namespace {
+
+// A white square of `side` points at the origin, as a depth picture with its
+// red channel at the maximum.
+GX3DepthMapEntry depthPreviewSquare(const QPointF& at, double side)
+{
+    GX3DepthMapEntry entry;
+    entry.image = CIImage::imageWithColor(CIColor(1, 1, 1, 1)).imageByCroppingToRect(QRectF(0, 0, side, side));
+    entry.drawingBounds = QRectF(at, QSizeF(side, side));
+    return entry;
+}
+
+int depthPreviewGrey(const QImage& image, int x, int yUp)
+{
+    return qRed(image.pixel(x, image.height() - 1 - yUp));
+}
+
+} // namespace
+
+TEST(GX3DepthMapDescription, ThePreviewShowsTheTopGroupBrightestAndBlackWhereNoLayerLies)
+{
+    GX3DepthMapDescription description;
+    GX3DepthMapRange top;
+    top.fromValue = 0.1;
+    top.toValue = 0.2;
+    top.drawingDesc = {depthPreviewSquare(QPointF(10, 10), 20)};
+    GX3DepthMapRange middle;
+    middle.fromValue = 0.4;
+    middle.toValue = 0.5;
+    middle.drawingDesc = {depthPreviewSquare(QPointF(40, 10), 20)};
+    GX3DepthMapRange bottom;
+    bottom.isDot = true;
+    bottom.fromValue = 0.7;
+    // Under the top group's square too: the top one covers it there.
+    bottom.drawingDesc = {depthPreviewSquare(QPointF(70, 10), 20), depthPreviewSquare(QPointF(0, 0), 35)};
+    description.ranges = {top, middle, bottom};
+
+    const CIImage preview = GX3DepthMap::previewImage(description, QSizeF(100, 50));
+    ASSERT_FALSE(preview.isEmpty());
+    EXPECT_EQ(preview.extent(), QRectF(0, 0, 100, 50));
+    const QImage pixels = CIContext().createImage(preview, preview.extent());
+    ASSERT_EQ(pixels.size(), QSize(100, 50));
+    const int topGrey = depthPreviewGrey(pixels, 20, 20);
+    const int middleGrey = depthPreviewGrey(pixels, 50, 20);
+    const int bottomGrey = depthPreviewGrey(pixels, 80, 20);
+    EXPECT_GT(topGrey, middleGrey);
+    EXPECT_GT(middleGrey, bottomGrey);
+    EXPECT_GT(bottomGrey, 0);
+    EXPECT_EQ(depthPreviewGrey(pixels, 2, 2), bottomGrey);
+    EXPECT_EQ(depthPreviewGrey(pixels, 95, 45), 0);
+    EXPECT_EQ(qAlpha(pixels.pixel(95, 4)), 255);
+}
+
+TEST(GX3DepthMapDescription, EveryEntryOfADesignHasAPicture)
+{
+    GX3Document document;
+    fillDepthDescriptionDocument(document, 2);
+    const GX3DepthMapDescription description = GX3DepthMap::describe(document);
+    ASSERT_EQ(description.ranges.size(), 2);
+    EXPECT_FALSE(description.diffuseImage.isEmpty());
+    for (const GX3DepthMapRange& range : description.ranges) {
+        ASSERT_EQ(range.drawingDesc.size(), 1);
+        EXPECT_FALSE(range.drawingDesc[0].image.isEmpty());
+    }
+    for (GX3Layer* layer : document.layerPointers())
+        EXPECT_EQ(layer->drawingMode(), GX3Layer::kDrawingModeWhole);
+    EXPECT_FALSE(GX3DepthMap::previewImage(description, document.size()).isEmpty());
 }
