@@ -2,7 +2,9 @@
 
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentPrinting.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXTextView.h"
@@ -338,7 +340,20 @@ void GXApplicationUI::documentAdded(Document* document)
         d->setShouldSavePreview(true);
         report(m_controller->saveDocumentAs(d));
     };
-    commands.exportDocument = [this](GX3Document* d) { report(m_controller->saveDocumentTo(d)); };
+    commands.exportDocument = [this](GX3Document* d) {
+        d->setExportFolderMode(false);
+        if (d->exportDepthMapMode()) {
+            // The depth-map export: its dialog first, the save panel only
+            // when it is confirmed; the ranges stay in the layers either way.
+            GXDepthMapExportDialog dialog(windowForDocument(d));
+            const int answer = dialog.showDialogForDocument(d, windowForDocument(d), GX3DepthMap::describe(*d));
+            GX3DepthMap::storeRanges(*d, dialog.depthMapRanges());
+            if (answer != 1)
+                return;
+            GXWorkspace::setExportDocumentSize(dialog.proposedDocumentSize());
+        }
+        report(m_controller->saveDocumentTo(d));
+    };
     commands.print = [this](GX3Document* d) { report(GXDocumentPrinting::runPrintPanel(*d, windowForDocument(d))); };
     commands.revert = [this](GX3Document* d) {
         if (!d->isDocumentEdited())

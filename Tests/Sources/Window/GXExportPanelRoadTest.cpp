@@ -5,7 +5,10 @@
 // File > Print... through the print panel into a PDF file.
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentSetupController.h"
+#include "Sources/Controls/GXRangeSlider.h"
+#include "Sources/Core3/GX3Layer.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
@@ -13,6 +16,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,4 +245,96 @@ TEST_F(GXExportPanelRoadTest, FolderModeWritesAFolderOfPictures)
     const QStringList files = QDir(path).entryList({QStringLiteral("*.png")}, QDir::Files);
     ASSERT_EQ(files.size(), 1) << files.join(u' ').toStdString();
     EXPECT_TRUE(files[0].endsWith(QStringLiteral("-0.png")));
+}
+
+TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    const QString path = folder.filePath(QStringLiteral("Photo"));
+    int segments = -1;
+    CIImage preview;
+    bool exported = false;
+    // The panel opens once the dialog's own loop has ended.
+    std::function<void()> answerPanel = [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                EXPECT_EQ(panel->findChild<GXExportAccessory*>(), nullptr);
+                panel->selectFile(path);
+                QMetaObject::invokeMethod(panel, "accept");
+                exported = true;
+                return;
+            }
+            QTest::qWait(10);
+        }
+    };
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 300; ++i) {
+            if (auto* dialog = qobject_cast<GXDepthMapExportDialog*>(QApplication::activeModalWidget())) {
+                segments = dialog->rangeSlider()->segmentCount();
+                preview = dialog->depthMapPreviewImage();
+                // 5 pixels are raised to 8; the height follows while typing.
+                typeInto(dialog->widthField(), QStringLiteral("5"));
+                EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("8 px"));
+                typeInto(dialog->widthField(), QStringLiteral("1080"));
+                EXPECT_EQ(dialog->heightField()->text(), QStringLiteral("600 px"));
+                QTimer::singleShot(0, answerPanel);
+                dialog->done(1);
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+    QAction sender;
+    sender.setProperty(GXCommandsRouter::tagPropertyName, 100);
+    window->performCommand("saveDocumentTo:", &sender);
+    settle();
+    ASSERT_TRUE(exported);
+    EXPECT_EQ(segments, 1);
+    EXPECT_EQ(preview.extent(), QRectF(0, 0, 540, 300));
+    EXPECT_EQ(GXWorkspace::exportDocumentSize(), QSizeF(1080, 600));
+    // The ranges stay in the layer for the next export.
+    EXPECT_GE(document->layerPointers().first()->depthMapMin(), 0.0f);
+    const QStringList files = QDir(path).entryList(QDir::Files);
+    EXPECT_TRUE(files.contains(QStringLiteral("export.jpg"))) << files.join(u' ').toStdString();
+    EXPECT_TRUE(files.contains(QStringLiteral("export_depth.jpg")));
+    EXPECT_TRUE(files.contains(QStringLiteral("Readme.txt")));
+    const QImage picture(QDir(path).filePath(QStringLiteral("export.jpg")));
+    EXPECT_EQ(picture.size(), QSize(1080, 600));
+}
+
+TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    bool cancelled = false;
+    QTimer::singleShot(0, [&] {
+        for (int i = 0; i < 300 && !cancelled; ++i) {
+            if (auto* dialog = qobject_cast<GXDepthMapExportDialog*>(QApplication::activeModalWidget())) {
+                GXRangeSlider* slider = dialog->rangeSlider();
+                QVariantMap segment = slider->segmentAt(0);
+                segment.insert(QStringLiteral("isDot"), false);
+                segment.insert(QStringLiteral("fromValue"), 0.25);
+                segment.insert(QStringLiteral("toValue"), 0.5);
+                emit slider->segmentChanged(0, segment);
+                dialog->done(0);
+                cancelled = true;
+                return;
+            }
+            QTest::qWait(10);
+        }
+    });
+    QAction sender;
+    sender.setProperty(GXCommandsRouter::tagPropertyName, 100);
+    window->performCommand("saveDocumentTo:", &sender);
+    settle();
+    ASSERT_TRUE(cancelled);
+    GX3Layer* layer = document->layerPointers().first();
+    EXPECT_FLOAT_EQ(layer->depthMapMin(), 0.25f);
+    // A plain colour layer has no depth map: its range is its lower end.
+    EXPECT_FLOAT_EQ(layer->depthMapMax(), layer->hasDepthMap() ? 0.5f : 0.25f);
 }
