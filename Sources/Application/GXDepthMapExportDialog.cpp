@@ -6,6 +6,7 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Filters/GXDepthParallax.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -83,6 +84,10 @@ GXDepthMapExportDialog::GXDepthMapExportDialog(QWidget* parent)
     m_preview2D->setAlignment(Qt::AlignCenter);
     m_preview2D->setMinimumSize(360, 240);
     m_preview3D = new GXCGCIImageView(m_tabs);
+    m_preview3D->preview().setRenderer([](const GXDepthMapPreview& preview, const QPointF& trackPoint) {
+        return GXDepthParallax::drawImageForTrackPoint(preview.diffuseImage(), preview.depthMapImage(), trackPoint,
+                                                       preview.depthValue());
+    });
     m_tabs->addWidget(m_preview2D);
     m_tabs->addWidget(m_preview3D);
     layout->addWidget(m_tabs, 1);
