@@ -187,7 +187,9 @@ Status GX3DocumentController::writeDocument(Document* document, const QString& p
                                             Document::SaveOperation operation)
 {
     auto* design = qobject_cast<GX3Document*>(document);
-    if (!design || operation != Document::SaveOperation::SaveTo || type == GX3Document::documentType)
+    // The archive and the export folders are file wrappers of the document.
+    if (!design || operation != Document::SaveOperation::SaveTo || type == GX3Document::documentType
+        || type == GX3Document::folderType)
         return DocumentController::writeDocument(document, path, type, operation);
     // An export: one file of the type's data, written whole or not at all.
     const Result<QByteArray> data = GX3DocumentExport::dataOfType(*design, type);

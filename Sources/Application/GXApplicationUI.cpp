@@ -2,6 +2,9 @@
 
 #include "Sources/Window/GXFontPanel.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXDepthMapExportDialog.h"
+#include "Sources/Application/GXDocumentPrinting.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXTextView.h"
@@ -337,7 +340,21 @@ void GXApplicationUI::documentAdded(Document* document)
         d->setShouldSavePreview(true);
         report(m_controller->saveDocumentAs(d));
     };
-    commands.exportDocument = [this](GX3Document* d) { report(m_controller->saveDocumentTo(d)); };
+    commands.exportDocument = [this](GX3Document* d) {
+        d->setExportFolderMode(false);
+        if (d->exportDepthMapMode()) {
+            // The depth-map export: its dialog first, the save panel only
+            // when it is confirmed; the ranges stay in the layers either way.
+            GXDepthMapExportDialog dialog(windowForDocument(d));
+            const int answer = dialog.showDialogForDocument(d, windowForDocument(d), GX3DepthMap::describe(*d));
+            GX3DepthMap::storeRanges(*d, dialog.depthMapRanges());
+            if (answer != 1)
+                return;
+            GXWorkspace::setExportDocumentSize(dialog.proposedDocumentSize());
+        }
+        report(m_controller->saveDocumentTo(d));
+    };
+    commands.print = [this](GX3Document* d) { report(GXDocumentPrinting::runPrintPanel(*d, windowForDocument(d))); };
     commands.revert = [this](GX3Document* d) {
         if (!d->isDocumentEdited())
             return;
@@ -596,12 +613,16 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     panel.setFileMode(QFileDialog::AnyFile);
     panel.selectFile(document->displayName());
     GXExportAccessory* accessory = nullptr;
-    if (exporting && design) {
+    if (exporting && design && design->exportDepthMapMode()) {
+        // The depth-map pictures go into a folder; its dialog chose the rest.
+        design->setExportDocumentType(GX3Document::folderType);
+        panel.setNameFilter(tr("Folder (*)"));
+        panel.setDefaultSuffix(QString());
+    } else if (exporting && design) {
         accessory = new GXExportAccessory(design, &panel);
         if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
         accessory->prepareExportSavePanel(&panel, design->isWizardExportable());
-        connect(m_controller.get(), &GX3DocumentController::exportOK, accessory, &GXExportAccessory::exportOK);
     } else {
         if (design)
             design->setExportDocumentType(GX3Document::documentType);
@@ -610,8 +631,14 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     }
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
+    // The accessory goes with the panel: its choices are stored now, before
+    // the document writes from them.
+    if (accessory)
+        accessory->exportOK();
     if (type)
-        *type = accessory ? accessory->writtenType() : GX3Document::documentType;
+        *type = accessory                                    ? accessory->writtenType()
+                : exporting && design && design->exportDepthMapMode() ? GX3Document::folderType
+                                                                      : GX3Document::documentType;
     return panel.selectedFiles().first();
 }
 

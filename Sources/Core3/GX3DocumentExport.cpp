@@ -5,9 +5,12 @@
 #include "Platform/Graphics/EPSWriter.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Platform/Graphics/GIFWriter.h"
+#include "Platform/Graphics/TIFFWriter.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3GlowUnit.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -22,6 +25,8 @@
 namespace GX3DocumentExport {
 
 namespace {
+
+constexpr qint64 kExportUnitsPixels = 2;
 
 bool isUsableSize(const QSizeF& size)
 {
@@ -60,7 +65,7 @@ private:
 // `pixelSize` pixels at `scale` pixels per point, vectors where a layer can.
 void drawDesign(GX3Document& document, QPainter& painter, const QSizeF& pixelSize, double scale)
 {
-    if (!GXPreferencesController::exportTransparentBackground())
+    if (!GXPreferencesController::exportTransparentBackground() || !isTransparencyPossible(document))
         painter.fillRect(QRectF(QPointF(0, 0), pixelSize), GXPreferencesController::backgroundColor());
     painter.save();
     FlippedCoordinates::setUpPainter(painter, pixelSize.height());
@@ -217,6 +222,60 @@ QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQ
     return encoded(image, type == typePNG ? "PNG" : "TIFF");
 }
 
+QRectF printedRect(const QSizeF& paper, const QSizeF& documentSize)
+{
+    if (!isUsableSize(paper) || !isUsableSize(documentSize))
+        return {};
+    QSizeF printed;
+    if (paper.width() / paper.height() > documentSize.width() / documentSize.height())
+        printed = QSizeF(paper.height() * documentSize.width() / documentSize.height(), paper.height());
+    else
+        printed = QSizeF(paper.width(), paper.width() * documentSize.height() / documentSize.width());
+    return QRectF(QPointF((paper.width() - printed.width()) / 2, (paper.height() - printed.height()) / 2), printed);
+}
+
+bool drawDocumentPage(GX3Document& document, QPainter& painter, const QRectF& target, double pixelsPerPoint)
+{
+    if (!isUsableSize(document.size()) || !isUsableSize(target.size()) || !(pixelsPerPoint > 0)
+        || !std::isfinite(pixelsPerPoint))
+        return false;
+    const QSizeF pixels = document.size() * pixelsPerPoint;
+    if (pixels.width() * pixels.height() > 400.0 * 1000 * 1000)
+        return false;
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / pixels.width(), target.height() / pixels.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), pixels));
+    drawDesign(document, painter, pixels, pixelsPerPoint);
+    painter.restore();
+    return true;
+}
+
+bool isTransparencyPossible(const GX3Document& document)
+{
+    for (GX3Layer* layer : document.layerPointers()) {
+        if (layer->tag() == GX3Layer::kTagScreenLayer || layer->compositeOperation() >= 1)
+            return false;
+        const GX3StyleUnit2D* style = layer->styleUnit2D();
+        if (style && style->glowUnit() && style->glowUnit()->compositeOperationIndex() > 0)
+            return false;
+    }
+    return true;
+}
+
+QByteArray exportedPicture(const QImage& image, const QString& type)
+{
+    if (type == typeJPEG)
+        return encodedPicture(image, typeJPEG, GXWorkspace::qualityFactorForType(typeJPEG));
+    if (type == typeTIFF) {
+        const Result<QByteArray> tiff = TIFFWriter::encode(image, int(GXWorkspace::compressionForType(typeTIFF)));
+        if (!tiff)
+            qCWarning(lcDocument).noquote() << tiff.error();
+        return tiff.valueOr({});
+    }
+    return encodedPicture(image, type);
+}
+
 Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
 {
     const QString notSupported = QStringLiteral("data type '%1' not supported").arg(type);
@@ -225,7 +284,10 @@ Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
 
     const QSizeF exportSize = GXWorkspace::exportDocumentSize();
     const double k = exportScaleFactor(document.size(), exportSize);
-    const double resolution = double(GXWorkspace::exportResolutionForType(type)) * k;
+    // In pixels the export size is a box of pixels at 72 dpi; the
+    // resolution plays no part.
+    const bool pixels = GXWorkspace::exportUnits() == kExportUnitsPixels;
+    const double resolution = (pixels ? 72.0 : double(GXWorkspace::exportResolutionForType(type))) * k;
     ExportTypeScope scope(document, type);
 
     auto failed = [](const QString& message) {
@@ -259,17 +321,10 @@ Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
             continue;
         const QImage image = bitmapDocumentImageWithResolution(document, resolution);
         QByteArray data;
-        if (type == typeGIF) {
-            const Result<QByteArray> gif = GIFWriter::encode(image);
-            if (!gif)
-                qCWarning(lcDocument).noquote() << gif.error();
-            data = gif.valueOr({});
-        } else if (type == typeJPEG) {
-            const int quality = std::clamp(int(std::lround(GXPreferencesController::compressionFactor() * 100)), 0, 100);
-            data = encoded(image.convertToFormat(QImage::Format_RGB32), bitmap.format, quality);
-        } else {
+        if (type == typeTIFFPasteboard)
             data = encoded(image, bitmap.format);
-        }
+        else
+            data = exportedPicture(image, type);
         if (data.isEmpty())
             return failed(bitmap.error);
         return data;

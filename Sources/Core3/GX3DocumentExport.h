@@ -4,10 +4,12 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
 class GX3Document;
+class QPainter;
 
 // What Save, Save As and Save To write for each export type, and the
 // pictures, PDF and EPS of a whole design. The document's own type is its
@@ -51,6 +53,25 @@ QByteArray EPSDataWithResolution(GX3Document& document, double dotsPerInch, cons
 // `jpegQuality` (0 to 1) when given, else at the preferences' compression
 // factor. Empty when it cannot be encoded (logged).
 QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQuality = -1);
+
+// Where a printed design lies on paper of `paper` points: as large as fits,
+// proportions kept, centred, no margins. Empty for unusable sizes.
+QRectF printedRect(const QSizeF& paper, const QSizeF& documentSize);
+// Draws the design into `target` (the painter's units) as the page of a
+// print job; raster parts are made at `pixelsPerPoint` pixels per point of
+// the document. False when the design has no usable size or is too large.
+bool drawDocumentPage(GX3Document& document, QPainter& painter, const QRectF& target, double pixelsPerPoint);
+
+// Whether a transparent background can be written: not when a layer is
+// drawn over what lies below it (a screen layer, a blend mode, a glow with a
+// blend mode), which needs an opaque ground. Without it the background
+// colour is drawn whatever the preference says.
+bool isTransparencyPossible(const GX3Document& document);
+
+// A picture as the export writes it: JPEG at the JPEG format's stored
+// quality (the one its slider shows), TIFF in the stored compression (none,
+// LZW or PackBits), the other types as encodedPicture() makes them.
+QByteArray exportedPicture(const QImage& image, const QString& type);
 
 // The bytes written for a type: the archive for the document type, the
 // drawing at the type's export resolution times k for the others. A type

@@ -170,7 +170,8 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
         if (kind.vector)
             return kind.pdf ? GX3DocumentExport::PDFDataWithResolution(part, resolution, exportSize)
                             : GX3DocumentExport::EPSDataWithResolution(part, resolution, exportSize);
-        return encodedPicture(GX3DocumentExport::bitmapDocumentImageWithResolution(part, resolution), kind.encoding);
+        return GX3DocumentExport::exportedPicture(GX3DocumentExport::bitmapDocumentImageWithResolution(part, resolution),
+                                                 kind.encoding);
     };
     auto usable = [](const QSizeF& size) {
         return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;

@@ -74,6 +74,7 @@ QMenu* fileMenu(QWidget* parent)
                       {"Revert to Saved", "revertDocumentToSaved:"},
                       {},
                       {"Document Setup...", "documentSetup:"},
+                      {"Print...", "printDocument:", -1, QKeySequence::Print},
                       {},
                       {"Quit", "terminate:", -1, QKeySequence::Quit},
                   });

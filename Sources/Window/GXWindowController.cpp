@@ -839,6 +839,7 @@ const QHash<QByteArray, DocumentCommand>& documentCommands()
         {"saveDocument:", &GXWindowController::Commands::save},
         {"saveDocumentAs:", &GXWindowController::Commands::saveAs},
         {"saveDocumentTo:", &GXWindowController::Commands::exportDocument},
+        {"printDocument:", &GXWindowController::Commands::print},
         {"revertDocumentToSaved:", &GXWindowController::Commands::revert},
     };
     return commands;

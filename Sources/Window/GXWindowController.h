@@ -85,6 +85,7 @@ public:
         std::function<void(GX3Document*)> save;
         std::function<void(GX3Document*)> saveAs;
         std::function<void(GX3Document*)> exportDocument;
+        std::function<void(GX3Document*)> print;
         std::function<void(GX3Document*)> revert;
         std::function<void()> quit;
         // Asked before the window closes; false keeps it open.
