@@ -183,9 +183,11 @@ GXExportAccessory::GXExportAccessory(GX3Document* document, QWidget* parent)
     auto* formatLayout = new QVBoxLayout(m_formatControls);
     formatLayout->setContentsMargins(0, 0, 0, 0);
     auto* formatRow = new QHBoxLayout;
-    formatRow->addWidget(new QLabel(tr("Format:"), m_formatControls));
+    auto* formatLabel = new QLabel(tr("F&ormat:"), m_formatControls);
+    formatRow->addWidget(formatLabel);
     m_savePopup = new QComboBox(m_formatControls);
     m_savePopup->setObjectName(QStringLiteral("savePopup"));
+    formatLabel->setBuddy(m_savePopup);
     formatRow->addWidget(m_savePopup);
     formatRow->addStretch(1);
     formatLayout->addLayout(formatRow);
