@@ -8,7 +8,6 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
-#include "Sources/Foundation/ImageAdditions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -279,8 +278,7 @@ GXExportAccessory::GXExportAccessory(GX3Document* document, QWidget* parent)
     m_fixedRatio = new QToolButton(m_sizeControls);
     m_fixedRatio->setObjectName(QStringLiteral("fixedRatio"));
     m_fixedRatio->setToolTip(tr("The proportions of the design are kept"));
-    const Image link = ImageAdditions::imageWithTintColor(ImageAdditions::imageNamedEx(QStringLiteral("link_un")),
-                                                          ColorAdditions::sharpAlternateTextColor());
+    const Image link = GXWorkspace::templateImageNamed(QStringLiteral("link_un"), ColorAdditions::sharpAlternateTextColor());
     if (!link.isNull())
         m_fixedRatio->setIcon(QIcon(QPixmap::fromImage(link.toQImage(2.0))));
     else

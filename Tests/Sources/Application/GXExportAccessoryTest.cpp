@@ -19,6 +19,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -147,6 +148,12 @@ TEST_F(GXExportAccessoryTest, SizeFieldsKeepTheProportionsAndTheirLimits)
         EXPECT_EQ(accessory->widthField()->text(), c.shownWidth);
         EXPECT_EQ(accessory->heightField()->text(), c.shownHeight);
     }
+    // The button between the fields shows the chain picture.
+    auto accessory = exportAccessoryFor(GX3DocumentExport::typePNG);
+    const auto* chain = accessory->findChild<QToolButton*>(QStringLiteral("fixedRatio"));
+    ASSERT_NE(chain, nullptr);
+    EXPECT_FALSE(chain->icon().isNull());
+    EXPECT_TRUE(chain->text().isEmpty());
 }
 
 TEST_F(GXExportAccessoryTest, UnitsConvertWhatTheFieldsShowAndPixelsDisableTheResolution)
