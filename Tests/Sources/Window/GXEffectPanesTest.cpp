@@ -203,6 +203,13 @@ TEST_F(GXEffectPanesTest, TheStrokeListFollowsTheModelInPlaceAndItsObservationEn
     document.addLayer(GX3Layer::defaultLayer3D(false, document.size()));
     document.validateLayers();
     EXPECT_EQ(popover()->strokeObservationCount(), 2);
+    // A layer deleted while shown is no longer observed.
+    document.removeLayerAtIndex(qsizetype(document.layers().size()) - 1);
+    document.validateLayers();
+    EXPECT_EQ(popover()->strokeObservationCount(), 1);
+    document.addLayer(GX3Layer::defaultLayer3D(false, document.size()));
+    document.validateLayers();
+    EXPECT_EQ(popover()->strokeObservationCount(), 2);
 
     // Swapping the pane ends the observation, and so does closing.
     QPushButton other;
