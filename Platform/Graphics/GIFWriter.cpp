@@ -106,21 +106,20 @@ ColourMap colourMap(const QList<QRgb>& palette)
     return map;
 }
 
-// The control block, the descriptor and the pixels of one picture; the name
-// of the step that failed, or null.
-const char* putPicture(GifFileType* gif, const IndexedPicture& picture, int width, int height, int delay,
-                       int disposal, const ColorMapObject* localMap)
+// The control block, the descriptor and the pixels of the one picture, in
+// the screen's colour table; the name of the step that failed, or null.
+const char* putPicture(GifFileType* gif, const IndexedPicture& picture, int width, int height)
 {
     GraphicsControlBlock control{};
-    control.DisposalMode = disposal;
+    control.DisposalMode = DISPOSAL_UNSPECIFIED;
     control.UserInputFlag = false;
-    control.DelayTime = delay;
+    control.DelayTime = 0;
     control.TransparentColor = picture.transparent ? kTransparentIndex : NO_TRANSPARENT_COLOR;
     GifByteType extension[4];
     const size_t extensionLength = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(extensionLength), extension) != GIF_OK)
         return "transparency";
-    if (EGifPutImageDesc(gif, 0, 0, width, height, false, localMap) != GIF_OK)
+    if (EGifPutImageDesc(gif, 0, 0, width, height, false, nullptr) != GIF_OK)
         return "image";
     for (int y = 0; y < height; ++y) {
         auto* line = const_cast<GifByteType*>(picture.pixels.data() + size_t(y) * size_t(width));
@@ -161,7 +160,7 @@ Result<QByteArray> encode(const QImage& image)
     EGifSetGifVersion(gif, true);
     if (EGifPutScreenDesc(gif, image.width(), image.height(), 8, 0, map.get()) != GIF_OK)
         return fail("screen");
-    if (const char* step = putPicture(gif, picture, image.width(), image.height(), 0, DISPOSAL_UNSPECIFIED, nullptr))
+    if (const char* step = putPicture(gif, picture, image.width(), image.height()))
         return fail(step);
     if (EGifCloseFile(gif, &error) != GIF_OK)
         return Result<QByteArray>::failure(QStringLiteral("The GIF picture could not be finished (%1).").arg(error));
