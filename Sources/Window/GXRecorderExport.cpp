@@ -65,6 +65,21 @@ QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
     return frame;
 }
 
+// Puts a complete export in place: one rename of `written` over `file`,
+// with the permissions of a file saved the ordinary way, not a temporary
+// file's. Empty when done; else why, and the old file stays.
+QString deliverOverDestination(const QString& written, const QString& file)
+{
+    QFile::setPermissions(written, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                       | QFileDevice::ReadOther);
+    std::error_code error;
+    std::filesystem::rename(QFile::encodeName(written).toStdString(), QFile::encodeName(file).toStdString(), error);
+    if (error)
+        return QStringLiteral("\"%1\" could not be written: %2")
+            .arg(file, QString::fromLocal8Bit(error.message().c_str()));
+    return QString();
+}
+
 } // namespace
 
 int frameCountForDuration(double duration, double fps)
@@ -188,19 +203,10 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         return false;
     }
     if (temporary) {
-        // One rename over the destination; when it fails the old file stays
-        // and the temporary one goes with its object.
+        // When the rename fails, the temporary file goes with its object.
         temporary->close();
-        // The permissions of a file saved the ordinary way, not a
-        // temporary file's.
-        temporary->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                  | QFileDevice::ReadOther);
-        std::error_code error;
-        std::filesystem::rename(QFile::encodeName(temporary->fileName()).toStdString(),
-                                QFile::encodeName(file).toStdString(), error);
-        if (error)
-            return failed(QStringLiteral("\"%1\" could not be written: %2")
-                              .arg(file, QString::fromLocal8Bit(error.message().c_str())));
+        if (const QString why = deliverOverDestination(temporary->fileName(), file); !why.isEmpty())
+            return failed(why);
         temporary->setAutoRemove(false);
     }
     completed();
@@ -315,14 +321,8 @@ bool exportMovie(const QString& file, GX3Document& document, const GXMovieExport
         completed();
         return false;
     }
-    QFile::setPermissions(temporary.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                    | QFileDevice::ReadGroup | QFileDevice::ReadOther);
-    std::error_code error;
-    std::filesystem::rename(QFile::encodeName(temporary.fileName()).toStdString(), QFile::encodeName(file).toStdString(),
-                            error);
-    if (error)
-        return failed(QStringLiteral("\"%1\" could not be written: %2")
-                          .arg(file, QString::fromLocal8Bit(error.message().c_str())));
+    if (const QString why = deliverOverDestination(temporary.fileName(), file); !why.isEmpty())
+        return failed(why);
     temporary.setAutoRemove(false);
     completed();
     return true;
