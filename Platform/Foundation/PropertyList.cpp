@@ -1,11 +1,11 @@
 #include "Platform/Foundation/PropertyList.h"
 
 #include "Platform/Foundation/DeviceReading.h"
+#include "Platform/Foundation/FileWriting.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QHash>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <QXmlStreamReader>
@@ -1315,8 +1315,8 @@ Status PropertyList::writeFile(const QString& path, const QVariant& value, Forma
     const Result<QByteArray> data = write(value, format);
     if (!data)
         return Status::failure(data.error());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    const Status written = FileWriting::writeAtomically(path, *data);
+    if (!written)
+        return Status::failure(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return success();
 }

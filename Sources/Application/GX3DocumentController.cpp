@@ -2,6 +2,7 @@
 
 #include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -21,7 +22,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
-#include <QSaveFile>
 #include <QUrlQuery>
 
 Q_LOGGING_CATEGORY(lcDocumentControllerApp, "glyphex.application")
@@ -197,9 +197,8 @@ Status GX3DocumentController::writeDocument(Document* document, const QString& p
         return Status::failure(tr("The document \"%1\" could not be exported. %2")
                                    .arg(document->displayName(), data.error()));
     emit exportOK(document);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*data) != data->size() || !file.commit())
-        return Status::failure(tr("The file \"%1\" could not be written. %2").arg(path, file.errorString()));
+    if (const Status written = FileWriting::writeAtomically(path, *data); !written)
+        return Status::failure(tr("The file \"%1\" could not be written. %2").arg(path, written.error()));
     return success();
 }
 

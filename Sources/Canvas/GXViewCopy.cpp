@@ -1,5 +1,6 @@
 #include "Sources/Canvas/GXView.h"
 
+#include "Platform/Foundation/FileWriting.h"
 #include "Sources/Canvas/GXCanvasPasteboardData.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Core3/GX3Document.h"
@@ -14,7 +15,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLoggingCategory>
-#include <QSaveFile>
 
 #include <atomic>
 
@@ -207,9 +207,7 @@ QByteArray GXCanvasPasteboardData::provideLiveLinkData() const
     }
     // A copy for readers that look in the private temporary folder; a
     // failure to write it changes nothing for the clipboard.
-    QSaveFile file(QDir(GXWorkspace::tempPath()).filePath(LiveLinkData::TemporaryFileName));
-    if (file.open(QIODevice::WriteOnly) && file.write(data) == data.size())
-        file.commit();
+    (void)FileWriting::writeAtomically(QDir(GXWorkspace::tempPath()).filePath(LiveLinkData::TemporaryFileName), data);
     return data;
 }
 

@@ -4,6 +4,7 @@
 
 #include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/ApplicationFonts.h"
@@ -21,7 +22,6 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QPointer>
-#include <QSaveFile>
 #include <QTimer>
 
 #include <algorithm>
@@ -48,14 +48,6 @@ bool isFontName(const QString& name)
 {
     const QString extension = QFileInfo(name).suffix().toLower();
     return extension == QLatin1String("ttf") || extension == QLatin1String("ttc") || extension == QLatin1String("otf");
-}
-
-Status writeFileAtomically(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-        return Status::failure(file.errorString());
-    return success();
 }
 
 // Fonts that packages carry, shared by the documents that carry them: each
@@ -215,7 +207,7 @@ Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type)
         file.setPreferredFilename(name);
         quicklook.addFileWrapper(std::move(file));
         if (!cache.isEmpty()) {
-            const Status cached = writeFileAtomically(cache, data);
+            const Status cached = FileWriting::writeAtomically(cache, data);
             if (!cached)
                 qCWarning(lcDocument).noquote() << cached.error();
         }
@@ -640,7 +632,7 @@ void GX3Document::finishReadingPackage(const FileWrapper& wrapper, const QVarian
                 destination = QDir(QDir(documentFolder()).filePath(kResources)).filePath(file.filename());
             }
             const Result<QByteArray> data = file.regularFileContents();
-            const Status stored = data ? writeFileAtomically(destination, *data) : Status::failure(data.error());
+            const Status stored = data ? FileWriting::writeAtomically(destination, *data) : Status::failure(data.error());
             if (!stored)
                 qCWarning(lcDocument).noquote() << stored.error();
         }
@@ -688,7 +680,7 @@ Status GX3Document::loadDocumentResourcesFromFileWrapper(const FileWrapper& pack
         if (stored && !QDir().mkpath(QFileInfo(*destination).absolutePath()))
             stored = Status::failure(QStringLiteral("the folder cannot be made"));
         if (stored)
-            stored = writeFileAtomically(*destination, *data);
+            stored = FileWriting::writeAtomically(*destination, *data);
         if (!stored)
             qCWarning(lcDocument).noquote()
                 << QStringLiteral("Error copying document resource '%1' to sandbox: %2")

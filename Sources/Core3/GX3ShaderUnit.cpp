@@ -3,6 +3,7 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -17,7 +18,6 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPainterPath>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -345,9 +345,8 @@ QString GX3ShaderUnit::writeEmbeddedShader(const QVariant& description, const QS
     // a shader of the same name: a new name in the resources folder.
     const QString folder = GXWorkspace::getSandboxResourcesPath();
     const QString file = QDir(folder).filePath(QFileInfo(GXWorkspace::tempFileGUIDForName(name)).fileName());
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(data) != data.size() || !out.commit()) {
-        qCWarning(lcStyle2D).noquote() << "The embedded shader could not be written:" << out.errorString();
+    if (const Status written = FileWriting::writeAtomically(file, data); !written) {
+        qCWarning(lcStyle2D).noquote() << "The embedded shader could not be written:" << written.error();
         return QString();
     }
     return cutPrefix(file, GXWorkspace::getSandboxDataPath());

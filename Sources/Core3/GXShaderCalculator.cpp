@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIImageAdditions.h"
 #include "Platform/CoreImage/CIImageConversions.h"
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/SequentialArchive.h"
 #include "Platform/Graphics/BitmapImageRep.h"
@@ -23,7 +24,6 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPainter>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <cmath>
@@ -597,8 +597,7 @@ Status GXShaderCalculator::saveShaderDictionary(const QVariantMap& dictionary, c
     Result<QByteArray> xml = PropertyList::writeXml(portable);
     if (!xml)
         return Status::failure(xml.error());
-    QSaveFile file(target);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*xml) != xml->size() || !file.commit())
+    if (!FileWriting::writeAtomically(target, *xml))
         return Status::failure(QStringLiteral("cannot write %1").arg(target));
     return success();
 }

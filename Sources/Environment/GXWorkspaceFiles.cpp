@@ -4,6 +4,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/FileWriting.h"
 #include "Sources/Environment/GXWorkspacePrivate.h"
 
 #include <QBuffer>
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QRandomGenerator>
-#include <QSaveFile>
 
 #include <atomic>
 
@@ -222,8 +222,7 @@ QString GXWorkspace::prefetchImage(const PrefetchedImage& image)
     if (path.isEmpty())
         return QString();
     QDir().mkpath(deletingLastPathComponent(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    if (!FileWriting::writeAtomically(path, data))
         return QString();
     return path;
 }

@@ -1,5 +1,6 @@
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/FoundationLogging.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Foundation/BezierPathClipper.h"
@@ -12,7 +13,6 @@
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <cmath>
 
@@ -358,12 +358,9 @@ QByteArray pdfData(const BezierPath& path)
 Status writeToDesktop(const BezierPath& path)
 {
     const QString fileName = QDir::home().filePath(QStringLiteral("Desktop/TestBezierPath.pdf"));
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
-    file.write(pdfData(path));
-    if (!file.commit())
-        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(fileName, file.errorString()));
+    const Status written = FileWriting::writeAtomically(fileName, pdfData(path));
+    if (!written)
+        return Status::failure(QStringLiteral("Cannot write %1: %2").arg(fileName, written.error()));
     return success();
 }
 

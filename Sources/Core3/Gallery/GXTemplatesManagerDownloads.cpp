@@ -2,6 +2,7 @@
 
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Sources/Core3/Gallery/GXDesignArchive.h"
 #include "Sources/Core3/Gallery/GXTemplateIdentifiers.h"
@@ -13,7 +14,6 @@
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSaveFile>
 #include <QThreadPool>
 #include <QUuid>
 
@@ -25,12 +25,6 @@ constexpr qint64 kMaximumArchiveBytes = qint64(1024) * 1024 * 1024;
 QString previewRegistryName(const QString& setId, const QString& designId, const QString& fileName)
 {
     return setId + QLatin1Char('.') + designId + QLatin1Char('.') + fileName;
-}
-
-bool writeCatalogueFileAtomically(const QString& path, const QByteArray& data)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(data) == data.size() && file.commit();
 }
 
 } // namespace
@@ -83,7 +77,7 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
                        const QImage image = QImage::fromData(body);
                        if (image.isNull())
                            return;
-                       if (!QDir().mkpath(cacheFolder) || !writeCatalogueFileAtomically(cached, body))
+                       if (!QDir().mkpath(cacheFolder) || !FileWriting::writeAtomically(cached, body))
                            qCWarning(lcGallery) << "Preview file cannot be written";
                        if (useCache)
                            self->m_previewRegistry.insert(name, image);
@@ -124,7 +118,7 @@ QString GXTemplatesManager::animationByDesignId(const QString& designId, const Q
                            qCWarning(lcGallery) << "Animation download error - status" << status;
                            return;
                        }
-                       if (!QDir().mkpath(cacheFolder) || !writeCatalogueFileAtomically(path, body)) {
+                       if (!QDir().mkpath(cacheFolder) || !FileWriting::writeAtomically(path, body)) {
                            qCWarning(lcGallery) << "Animation file writing error";
                            return;
                        }
