@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QValidator>
@@ -94,7 +95,7 @@ GXDepthMapExportDialog::GXDepthMapExportDialog(QWidget* parent)
     connect(m_previewMode, &GXSwitchButton::stateChanged, this, [this](int state) {
         m_tabs->setCurrentIndex(state ? 1 : 0);
         if (state)
-            m_preview3D->update();
+            m_preview3D->requestFrame();
     });
 
     auto* sizeRow = new QHBoxLayout;
@@ -139,14 +140,29 @@ void GXDepthMapExportDialog::prepare(GX3Document* document, const GX3DepthMapDes
     updateDepthMapPreviewImageView();
 }
 
+GXDepthMapExportDialog* GXDepthMapExportDialog::sharedDepthMapExportDialog()
+{
+    // Made on first use and kept for the whole process; it belongs to no
+    // window between showings, so closing a window never takes it along.
+    static QPointer<GXDepthMapExportDialog> shared;
+    if (!shared)
+        shared = new GXDepthMapExportDialog;
+    return shared;
+}
+
 int GXDepthMapExportDialog::showDialogForDocument(GX3Document* document, QWidget* window,
                                                   const GX3DepthMapDescription& description)
 {
     if (isVisible())
         return 0;
     prepare(document, description);
+    // Re-targeted to the calling window for this showing.
+    const Qt::WindowFlags flags = windowFlags();
+    setParent(window, flags);
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    return exec() == 1 ? 1 : 0;
+    const int answer = exec() == 1 ? 1 : 0;
+    setParent(nullptr, flags);
+    return answer;
 }
 
 QList<GX3DepthMapRange> GXDepthMapExportDialog::depthMapRanges() const
@@ -173,7 +189,8 @@ void GXDepthMapExportDialog::updateDepthMapPreviewImageView()
     const QImage pixels = CIContext().createImage(m_previewImage, m_previewImage.extent());
     const QSize room = m_preview2D->size().expandedTo(QSize(360, 240));
     m_preview2D->setPixmap(QPixmap::fromImage(pixels.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    m_preview3D->update();
+    if (m_tabs->currentIndex() == 1)
+        m_preview3D->requestFrame();
 }
 
 void GXDepthMapExportDialog::sizeFieldEdited(bool width)

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace GXDepthParallax {
 
@@ -27,6 +28,118 @@ ParallaxVector3 parallaxNormalised(ParallaxVector3 v)
     return length > 0 ? ParallaxVector3{v.x / length, v.y / length, v.z / length} : v;
 }
 
+// The height map's red channel mapped to -1…1 around one destination
+// rectangle, as one plane of floats: every read of the kernel for that
+// rectangle lies inside it, so reading needs no bounds tests. Pixels past the
+// map's data repeat its edge, as the clamping sampler reads them.
+class ParallaxHeightPlane
+{
+public:
+    ParallaxHeightPlane(const CISamplerView& heights, const QRect& around, int margin)
+        : m_x0(around.x() - margin)
+        , m_y0(around.y() - margin)
+        , m_width(around.width() + 2 * margin)
+        , m_height(around.height() + 2 * margin)
+        , m_values(std::size_t(m_width) * std::size_t(m_height))
+    {
+        const QRect data = heights.dataRect();
+        for (int row = 0; row < m_height; ++row) {
+            float* line = m_values.data() + std::size_t(row) * std::size_t(m_width);
+            const int y = m_y0 + row;
+            const bool rowInside = !data.isEmpty() && y >= data.top() && y <= data.bottom();
+            const CIFloat4* run = rowInside && m_x0 >= data.left() && m_x0 + m_width - 1 <= data.right()
+                                      ? heights.pointer(m_x0, y)
+                                      : nullptr;
+            for (int column = 0; column < m_width; ++column) {
+                const float red = run ? run[column][0] : heights.pixel(m_x0 + column, y)[0];
+                line[column] = red * 2.0f - 1.0f;
+            }
+        }
+        // The highest value of each block of kBlock × kBlock pixels and of
+        // the pixels right of and above it, which a bilinear read from the
+        // block also touches.
+        m_blockColumns = (m_width + kBlock - 1) / kBlock;
+        m_blockRows = (m_height + kBlock - 1) / kBlock;
+        m_blockHighest.assign(std::size_t(m_blockColumns) * std::size_t(m_blockRows), -2.0f);
+        for (int row = 0; row < m_height; ++row) {
+            const float* line = m_values.data() + std::size_t(row) * std::size_t(m_width);
+            const int lastBlockRow = row / kBlock;
+            const int firstBlockRow = row % kBlock == 0 && row > 0 ? lastBlockRow - 1 : lastBlockRow;
+            for (int column = 0; column < m_width; ++column) {
+                const int lastBlockColumn = column / kBlock;
+                const int firstBlockColumn = column % kBlock == 0 && column > 0 ? lastBlockColumn - 1 : lastBlockColumn;
+                for (int by = firstBlockRow; by <= lastBlockRow; ++by)
+                    for (int bx = firstBlockColumn; bx <= lastBlockColumn; ++bx) {
+                        float& highest = m_blockHighest[std::size_t(by) * std::size_t(m_blockColumns) + std::size_t(bx)];
+                        highest = std::max(highest, line[column]);
+                    }
+            }
+        }
+    }
+
+    // No bilinear read anywhere on the segment from (xa, ya) to (xb, yb)
+    // answers more than this.
+    float highestAlong(float xa, float ya, float xb, float yb) const
+    {
+        const int i0 = cell(std::min(xa, xb), m_x0, m_width);
+        const int i1 = cell(std::max(xa, xb), m_x0, m_width);
+        const int j0 = cell(std::min(ya, yb), m_y0, m_height);
+        const int j1 = cell(std::max(ya, yb), m_y0, m_height);
+        float highest = -2.0f;
+        for (int by = j0 / kBlock; by <= j1 / kBlock; ++by) {
+            const float* line = m_blockHighest.data() + std::size_t(by) * std::size_t(m_blockColumns);
+            for (int bx = i0 / kBlock; bx <= i1 / kBlock; ++bx)
+                highest = std::max(highest, line[bx]);
+        }
+        return highest;
+    }
+
+    // Bilinear between pixel centres at +0.5, as the sampler reads.
+    [[gnu::always_inline]] float at(float x, float y) const
+    {
+        const float u = x - 0.5f - float(m_x0);
+        const float v = y - 0.5f - float(m_y0);
+        const float fu = std::floor(u);
+        const float fv = std::floor(v);
+        const float tx = u - fu;
+        const float ty = v - fv;
+        // Inside by construction; held there should a depth ever reach
+        // further than the margin allowed for.
+        const int i = std::clamp(int(fu), 0, m_width - 2);
+        const int j = std::clamp(int(fv), 0, m_height - 2);
+        const float* r0 = m_values.data() + std::size_t(j) * std::size_t(m_width) + std::size_t(i);
+        const float* r1 = r0 + m_width;
+        const float bottom = r0[0] + (r0[1] - r0[0]) * tx;
+        const float top = r1[0] + (r1[1] - r1[0]) * tx;
+        return bottom + (top - bottom) * ty;
+    }
+
+private:
+    static constexpr int kBlock = 8;
+
+    // The first pixel of a bilinear read at c, as at() takes it.
+    static int cell(float c, int origin, int extent)
+    {
+        return std::clamp(int(std::floor(c - 0.5f - float(origin))), 0, extent - 2);
+    }
+
+    int m_x0;
+    int m_y0;
+    int m_width;
+    int m_height;
+    std::vector<float> m_values;
+    int m_blockColumns = 0;
+    int m_blockRows = 0;
+    std::vector<float> m_blockHighest;
+};
+
+// Reads of the height map that a run of steps may pass over at once: when
+// no read on the run can reach the lowest step of the run, each step of it
+// goes as it would one by one. The margin covers the rounding of bilinear
+// reads.
+constexpr int kParallaxRun = 8;
+constexpr float kParallaxRunMargin = 1.0e-5f;
+
 // Arguments: diffuse, height map, offset (x, y), scale, height, size (not read).
 void parallaxPixels(const CIKernelContext& context)
 {
@@ -41,7 +154,15 @@ void parallaxPixels(const CIKernelContext& context)
     const float largest = float(std::max(diffuseRect.width(), diffuseRect.height()));
     const float layerStep = 2.0f / float(kHeightLayers);
     const QRect destination = context.destination();
-    auto heightAt = [&](float x, float y) { return heights.sample(x, y)[0] * 2.0f - 1.0f; };
+    if (!std::isfinite(scale) || !std::isfinite(height) || !std::isfinite(offsetX) || !std::isfinite(offsetY)) {
+        for (int row = 0; row < destination.height(); ++row)
+            std::fill_n(context.outputRow(row), destination.width(), ciSplat(0.0f));
+        return;
+    }
+    // The eye vector has length 1 and each step lies within -1 - layerStep
+    // and 1, so no read strays further than the scale from its pixel.
+    const int margin = int(std::min(std::ceil(std::abs(scale) * (1.0f + layerStep)), 4096.0f)) + 2;
+    const ParallaxHeightPlane heightAt(heights, destination, margin);
 
     for (int row = 0; row < destination.height(); ++row) {
         CIFloat4* out = context.outputRow(row);
@@ -58,21 +179,61 @@ void parallaxPixels(const CIKernelContext& context)
             const float ey = eye.y * scale;
 
             // Down the eye ray until the height map rises above it.
+            const float lowest = -1.0f - layerStep;
             float step = 1.0f;
-            float sampled = heightAt(x + ex * step, y + ey * step);
+            float sampled = heightAt.at(x + ex * step, y + ey * step);
             float depth = sampled;
-            while (step > sampled && step > -1.0f - layerStep) {
+            while (step > sampled && step > lowest) {
+                // Steps s1 … s(n-1) after this one, when the map stays below
+                // all of them, each go on; the loop then stands at sn with
+                // the depth read at s(n-1).
+                float last = step;
+                float runs[kParallaxRun + 1];
+                runs[0] = step;
+                for (int k = 1; k <= kParallaxRun; ++k)
+                    runs[k] = last = last - layerStep;
+                const float before = runs[kParallaxRun - 1];
+                if (before > lowest
+                    && heightAt.highestAlong(x + ex * runs[1], y + ey * runs[1], x + ex * before, y + ey * before)
+                               + kParallaxRunMargin
+                           < before) {
+                    depth = heightAt.at(x + ex * before, y + ey * before);
+                    step = runs[kParallaxRun];
+                    sampled = heightAt.at(x + ex * step, y + ey * step);
+                    continue;
+                }
                 depth = sampled;
                 step -= layerStep;
-                sampled = heightAt(x + ex * step, y + ey * step);
+                sampled = heightAt.at(x + ex * step, y + ey * step);
             }
             // Occlusion: how much of the way back up is open.
             int lit = 0;
             int samples = 0;
-            for (float up = step; up < 1.0f; up += layerStep) {
-                if (heightAt(x - ex * up, y - ey * up) < up)
-                    ++lit;
+            float up = step;
+            while (up < 1.0f) {
+                // A run of samples all below their steps is lit whole.
+                float runs[kParallaxRun + 1];
+                runs[0] = up;
+                int count = 1;
+                while (count <= kParallaxRun && runs[count - 1] < 1.0f) {
+                    runs[count] = runs[count - 1] + layerStep;
+                    ++count;
+                }
+                // runs[0 … count - 2] are samples; runs[count - 1] follows.
+                const int taken = count - 1;
+                if (taken == kParallaxRun
+                    && heightAt.highestAlong(x - ex * runs[0], y - ey * runs[0], x - ex * runs[taken - 1],
+                                             y - ey * runs[taken - 1])
+                               + kParallaxRunMargin
+                           < up) {
+                    lit += taken;
+                    samples += taken;
+                    up = runs[taken];
+                    continue;
+                }
+                lit += heightAt.at(x - ex * up, y - ey * up) < up ? 1 : 0;
                 ++samples;
+                up += layerStep;
             }
             const float light = samples > 0 ? float(lit) / float(samples) : 0.0f;
             CIFloat4 colour = diffuse.sample(x + ex * depth, y + ey * depth);
