@@ -28,6 +28,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -262,7 +263,8 @@ TEST_F(GXExportPanelRoadTest, PrintThroughThePrintPanelWritesOnePageWithTheDesig
     const QSizeF page = pdf.pagePointSize(0);
     EXPECT_NEAR(page.width(), 841.89, 0.5);
     EXPECT_NEAR(page.height(), 595.28, 0.5);
-    // The page's picture: 841.89 pt printed, times 3, times 200 %.
+    // The layer's picture: its 200 of the design's 540 pt printed across
+    // 841.89 pt, times 3, times 200 %.
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -270,7 +272,7 @@ TEST_F(GXExportPanelRoadTest, PrintThroughThePrintPanelWritesOnePageWithTheDesig
     const QRegularExpression widthPattern(QStringLiteral("/Width (\\d+)"));
     for (auto it = widthPattern.globalMatch(QString::fromLatin1(bytes)); it.hasNext();)
         widest = std::max(widest, it.next().captured(1).toInt());
-    EXPECT_NEAR(widest, 841.89 * 3 * 2, 2);
+    EXPECT_NEAR(widest, 200 * 841.89 / 540 * 3 * 2, 2);
     // The scaling stays with the document for the next print; a cancelled
     // panel leaves it.
     EXPECT_DOUBLE_EQ(GXDocumentPrinting::pageSetup(*document).scalingFactor, 2.0);
@@ -335,7 +337,10 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
                 for (int k = 0; k < 50 && view->isRenderingFrame(); ++k)
                     frames.wait(100);
                 frames.clear();
-                QTest::mouseMove(view, QPoint(0, view->height() / 2));
+                // The pointer at the left edge, half way up.
+                QMouseEvent move(QEvent::MouseMove, QPointF(0, view->height() / 2.0), view->mapToGlobal(QPointF()),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
                 for (int k = 0; k < 100 && (view->isRenderingFrame() || frames.isEmpty()); ++k)
                     frames.wait(100);
                 frame = view->frame();
