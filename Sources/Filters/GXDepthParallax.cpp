@@ -115,7 +115,7 @@ public:
     }
 
 private:
-    static constexpr int kBlock = 8;
+    static constexpr int kBlock = 4;
 
     // The first pixel of a bilinear read at c, as at() takes it.
     static int cell(float c, int origin, int extent)
@@ -180,9 +180,25 @@ void parallaxPixels(const CIKernelContext& context)
 
             // Down the eye ray until the height map rises above it.
             const float lowest = -1.0f - layerStep;
+            // No read along this pixel's ray (steps within ±1.1 either way)
+            // answers more than `clear`.
+            const float clear =
+                heightAt.highestAlong(x + ex * 1.1f, y + ey * 1.1f, x - ex * 1.1f, y - ey * 1.1f) + kParallaxRunMargin;
             float step = 1.0f;
             float sampled = heightAt.at(x + ex * step, y + ey * step);
             float depth = sampled;
+            if (step > sampled && step > clear) {
+                // Every step above `clear` goes on: the loop stands at the
+                // last of them with that step's read.
+                float next = step - layerStep;
+                if (next > clear && next > lowest) {
+                    do {
+                        step = next;
+                        next = step - layerStep;
+                    } while (next > clear && next > lowest);
+                    sampled = heightAt.at(x + ex * step, y + ey * step);
+                }
+            }
             while (step > sampled && step > lowest) {
                 // Steps s1 … s(n-1) after this one, when the map stays below
                 // all of them, each go on; the loop then stands at sn with
@@ -211,6 +227,14 @@ void parallaxPixels(const CIKernelContext& context)
             int samples = 0;
             float up = step;
             while (up < 1.0f) {
+                if (up > clear) {
+                    // Above every height of the ray: the rest is lit.
+                    for (; up < 1.0f; up += layerStep) {
+                        ++lit;
+                        ++samples;
+                    }
+                    break;
+                }
                 // A run of samples all below their steps is lit whole.
                 float runs[kParallaxRun + 1];
                 runs[0] = up;
