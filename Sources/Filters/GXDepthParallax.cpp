@@ -120,7 +120,10 @@ private:
     // The first pixel of a bilinear read at c, as at() takes it.
     static int cell(float c, int origin, int extent)
     {
-        return std::clamp(int(std::floor(c - 0.5f - float(origin))), 0, extent - 2);
+        // Truncation differs from the floor only below 0, which the clamp
+        // takes to 0 either way.
+        const float u = std::clamp(c - 0.5f - float(origin), -1.0f, float(extent));
+        return std::clamp(int(u), 0, extent - 2);
     }
 
     int m_x0;
@@ -133,11 +136,8 @@ private:
     std::vector<float> m_blockHighest;
 };
 
-// Reads of the height map that a run of steps may pass over at once: when
-// no read on the run can reach the lowest step of the run, each step of it
-// goes as it would one by one. The margin covers the rounding of bilinear
-// reads.
-constexpr int kParallaxRun = 8;
+// What a bilinear read may exceed the highest of its four pixels by through
+// rounding.
 constexpr float kParallaxRunMargin = 1.0e-5f;
 
 // Arguments: diffuse, height map, offset (x, y), scale, height, size (not read).
@@ -200,24 +200,6 @@ void parallaxPixels(const CIKernelContext& context)
                 }
             }
             while (step > sampled && step > lowest) {
-                // Steps s1 … s(n-1) after this one, when the map stays below
-                // all of them, each go on; the loop then stands at sn with
-                // the depth read at s(n-1).
-                float last = step;
-                float runs[kParallaxRun + 1];
-                runs[0] = step;
-                for (int k = 1; k <= kParallaxRun; ++k)
-                    runs[k] = last = last - layerStep;
-                const float before = runs[kParallaxRun - 1];
-                if (before > lowest
-                    && heightAt.highestAlong(x + ex * runs[1], y + ey * runs[1], x + ex * before, y + ey * before)
-                               + kParallaxRunMargin
-                           < before) {
-                    depth = heightAt.at(x + ex * before, y + ey * before);
-                    step = runs[kParallaxRun];
-                    sampled = heightAt.at(x + ex * step, y + ey * step);
-                    continue;
-                }
                 depth = sampled;
                 step -= layerStep;
                 sampled = heightAt.at(x + ex * step, y + ey * step);
@@ -234,26 +216,6 @@ void parallaxPixels(const CIKernelContext& context)
                         ++samples;
                     }
                     break;
-                }
-                // A run of samples all below their steps is lit whole.
-                float runs[kParallaxRun + 1];
-                runs[0] = up;
-                int count = 1;
-                while (count <= kParallaxRun && runs[count - 1] < 1.0f) {
-                    runs[count] = runs[count - 1] + layerStep;
-                    ++count;
-                }
-                // runs[0 … count - 2] are samples; runs[count - 1] follows.
-                const int taken = count - 1;
-                if (taken == kParallaxRun
-                    && heightAt.highestAlong(x - ex * runs[0], y - ey * runs[0], x - ex * runs[taken - 1],
-                                             y - ey * runs[taken - 1])
-                               + kParallaxRunMargin
-                           < up) {
-                    lit += taken;
-                    samples += taken;
-                    up = runs[taken];
-                    continue;
                 }
                 lit += heightAt.at(x - ex * up, y - ey * up) < up ? 1 : 0;
                 ++samples;
