@@ -140,6 +140,40 @@ private:
 // rounding.
 constexpr float kParallaxRunMargin = 1.0e-5f;
 
+// The steps of the march, as stepping down from 1 by 2/80 at a time gives
+// them (each one the last one less a layer), and for each step where the
+// march may stop, the steps of the occlusion loop back up from it (each one
+// the last one plus a layer, while below 1). The same for every pixel, so
+// worked out once.
+struct ParallaxSteps
+{
+    std::vector<float> down;
+    std::vector<std::vector<float>> up;
+};
+
+const ParallaxSteps& parallaxSteps()
+{
+    static const ParallaxSteps steps = [] {
+        ParallaxSteps made;
+        const float layerStep = 2.0f / float(kHeightLayers);
+        const float lowest = -1.0f - layerStep;
+        float step = 1.0f;
+        made.down.push_back(step);
+        while (step > lowest) {
+            step -= layerStep;
+            made.down.push_back(step);
+        }
+        for (const float start : made.down) {
+            std::vector<float> ups;
+            for (float up = start; up < 1.0f; up += layerStep)
+                ups.push_back(up);
+            made.up.push_back(std::move(ups));
+        }
+        return made;
+    }();
+    return steps;
+}
+
 // Arguments: diffuse, height map, offset (x, y), scale, height, size (not read).
 void parallaxPixels(const CIKernelContext& context)
 {
@@ -159,10 +193,16 @@ void parallaxPixels(const CIKernelContext& context)
             std::fill_n(context.outputRow(row), destination.width(), ciSplat(0.0f));
         return;
     }
-    // The eye vector has length 1 and each step lies within -1 - layerStep
-    // and 1, so no read strays further than the scale from its pixel.
-    const int margin = int(std::min(std::ceil(std::abs(scale) * (1.0f + layerStep)), 4096.0f)) + 2;
+    // The eye vector's x, y part is at most (1 + |offset|) over the length
+    // of (1 + |offset|, height), and each step lies within ±1.1 (the bound
+    // of the ray below included), so no read strays further from its pixel
+    // than the scale times that.
+    const double across = 1.0 + std::hypot(double(offsetX), double(offsetY));
+    const double reach = across / std::hypot(across, double(height));
+    const int margin = int(std::min(std::ceil(std::abs(double(scale)) * reach * 1.1), 4096.0)) + 2;
     const ParallaxHeightPlane heightAt(heights, destination, margin);
+    const std::vector<float>& down = parallaxSteps().down;
+    const float lowest = -1.0f - layerStep;
 
     for (int row = 0; row < destination.height(); ++row) {
         CIFloat4* out = context.outputRow(row);
@@ -179,47 +219,42 @@ void parallaxPixels(const CIKernelContext& context)
             const float ey = eye.y * scale;
 
             // Down the eye ray until the height map rises above it.
-            const float lowest = -1.0f - layerStep;
             // No read along this pixel's ray (steps within ±1.1 either way)
             // answers more than `clear`.
             const float clear =
                 heightAt.highestAlong(x + ex * 1.1f, y + ey * 1.1f, x - ex * 1.1f, y - ey * 1.1f) + kParallaxRunMargin;
-            float step = 1.0f;
-            float sampled = heightAt.at(x + ex * step, y + ey * step);
+            std::size_t at = 0;
+            float sampled = heightAt.at(x + ex * down[0], y + ey * down[0]);
             float depth = sampled;
-            if (step > sampled && step > clear) {
-                // Every step above `clear` goes on: the loop stands at the
+            if (down[0] > sampled && down[0] > clear) {
+                // Every step above `clear` goes on: the march stands at the
                 // last of them with that step's read.
-                float next = step - layerStep;
-                if (next > clear && next > lowest) {
-                    do {
-                        step = next;
-                        next = step - layerStep;
-                    } while (next > clear && next > lowest);
-                    sampled = heightAt.at(x + ex * step, y + ey * step);
+                const float bound = std::max(clear, lowest);
+                const std::size_t above = std::size_t(
+                    std::partition_point(down.begin(), down.end(), [bound](float step) { return step > bound; })
+                    - down.begin());
+                if (above > 1) {
+                    at = above - 1;
+                    sampled = heightAt.at(x + ex * down[at], y + ey * down[at]);
                 }
             }
-            while (step > sampled && step > lowest) {
+            while (down[at] > sampled && down[at] > lowest) {
                 depth = sampled;
-                step -= layerStep;
-                sampled = heightAt.at(x + ex * step, y + ey * step);
+                ++at;
+                sampled = heightAt.at(x + ex * down[at], y + ey * down[at]);
             }
             // Occlusion: how much of the way back up is open.
+            const std::vector<float>& ups = parallaxSteps().up[at];
+            const int samples = int(ups.size());
             int lit = 0;
-            int samples = 0;
-            float up = step;
-            while (up < 1.0f) {
+            for (int k = 0; k < samples; ++k) {
+                const float up = ups[std::size_t(k)];
                 if (up > clear) {
                     // Above every height of the ray: the rest is lit.
-                    for (; up < 1.0f; up += layerStep) {
-                        ++lit;
-                        ++samples;
-                    }
+                    lit += samples - k;
                     break;
                 }
                 lit += heightAt.at(x - ex * up, y - ey * up) < up ? 1 : 0;
-                ++samples;
-                up += layerStep;
             }
             const float light = samples > 0 ? float(lit) / float(samples) : 0.0f;
             CIFloat4 colour = diffuse.sample(x + ex * depth, y + ey * depth);
