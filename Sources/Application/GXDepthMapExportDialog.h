@@ -4,6 +4,7 @@
 #include "Sources/Core3/GX3DepthMapDescription.h"
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 
 class GX3Document;
@@ -53,7 +54,11 @@ public:
     CIImage depthMapPreviewImage() const { return m_previewImage; }
     void updateDepthMapPreviewImageView();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showPreview2D();
     void sizeFieldEdited(bool width);
     void sizeFieldFinished(QLineEdit* field);
     QSizeF documentSize() const;
@@ -70,4 +75,5 @@ private:
     QLineEdit* m_width = nullptr;
     QLineEdit* m_height = nullptr;
     CIImage m_previewImage;
+    QImage m_previewPixels;
 };
