@@ -21,10 +21,10 @@ namespace GXDocumentPrinting {
 namespace {
 
 // The document's page set-up, kept with the document while it is open.
-constexpr char kPageSetupProperty[] = "printPageSetup";
-const QString kPaperWidthKey = QStringLiteral("paperWidth");
-const QString kPaperHeightKey = QStringLiteral("paperHeight");
-const QString kScalingKey = QStringLiteral("scalingFactor");
+constexpr char kPrintPageSetupProperty[] = "printPageSetup";
+const QString kPrintPaperWidthKey = QStringLiteral("paperWidth");
+const QString kPrintPaperHeightKey = QStringLiteral("paperHeight");
+const QString kPrintScalingKey = QStringLiteral("scalingFactor");
 
 double printScalingWithinLimits(double scaling)
 {
@@ -37,13 +37,13 @@ double printScalingWithinLimits(double scaling)
 
 PageSetup pageSetup(const GX3Document& document)
 {
-    const QVariantMap stored = document.property(kPageSetupProperty).toMap();
+    const QVariantMap stored = document.property(kPrintPageSetupProperty).toMap();
     PageSetup setup;
-    const QSizeF paper(stored.value(kPaperWidthKey).toDouble(), stored.value(kPaperHeightKey).toDouble());
+    const QSizeF paper(stored.value(kPrintPaperWidthKey).toDouble(), stored.value(kPrintPaperHeightKey).toDouble());
     if (paper.width() > 0 && paper.height() > 0)
         setup.paperSize = paper;
-    if (stored.contains(kScalingKey))
-        setup.scalingFactor = printScalingWithinLimits(stored.value(kScalingKey).toDouble());
+    if (stored.contains(kPrintScalingKey))
+        setup.scalingFactor = printScalingWithinLimits(stored.value(kPrintScalingKey).toDouble());
     return setup;
 }
 
@@ -51,11 +51,11 @@ void setPageSetup(GX3Document& document, const PageSetup& setup)
 {
     QVariantMap stored;
     if (setup.paperSize.width() > 0 && setup.paperSize.height() > 0) {
-        stored.insert(kPaperWidthKey, setup.paperSize.width());
-        stored.insert(kPaperHeightKey, setup.paperSize.height());
+        stored.insert(kPrintPaperWidthKey, setup.paperSize.width());
+        stored.insert(kPrintPaperHeightKey, setup.paperSize.height());
     }
-    stored.insert(kScalingKey, printScalingWithinLimits(setup.scalingFactor));
-    document.setProperty(kPageSetupProperty, stored);
+    stored.insert(kPrintScalingKey, printScalingWithinLimits(setup.scalingFactor));
+    document.setProperty(kPrintPageSetupProperty, stored);
 }
 
 Status printDocument(GX3Document& document, QPrinter& printer, double userScaling)
