@@ -345,12 +345,16 @@ void GXApplicationUI::documentAdded(Document* document)
         if (d->exportDepthMapMode()) {
             // The depth-map export: its dialog first, the save panel only
             // when it is confirmed; the ranges stay in the layers either way.
-            GXDepthMapExportDialog dialog(windowForDocument(d));
-            const int answer = dialog.showDialogForDocument(d, windowForDocument(d), GX3DepthMap::describe(*d));
-            GX3DepthMap::storeRanges(*d, dialog.depthMapRanges());
+            GXDepthMapExportDialog* dialog = GXDepthMapExportDialog::sharedDepthMapExportDialog();
+            // A second request while the dialog shows is answered 0 and
+            // leaves the showing dialog's ranges to its own document.
+            if (dialog->isVisible())
+                return;
+            const int answer = dialog->showDialogForDocument(d, windowForDocument(d), GX3DepthMap::describe(*d));
+            GX3DepthMap::storeRanges(*d, dialog->depthMapRanges());
             if (answer != 1)
                 return;
-            GXWorkspace::setExportDocumentSize(dialog.proposedDocumentSize());
+            GXWorkspace::setExportDocumentSize(dialog->proposedDocumentSize());
         }
         report(m_controller->saveDocumentTo(d));
     };

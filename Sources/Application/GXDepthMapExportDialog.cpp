@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QValidator>
@@ -83,6 +84,8 @@ GXDepthMapExportDialog::GXDepthMapExportDialog(QWidget* parent)
     m_preview2D = new QLabel(m_tabs);
     m_preview2D->setAlignment(Qt::AlignCenter);
     m_preview2D->setMinimumSize(360, 240);
+    // The picture follows the page's size, never the other way round.
+    m_preview2D->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
     m_preview3D = new GXCGCIImageView(m_tabs);
     m_preview3D->preview().setRenderer([](const GXDepthMapPreview& preview, const QPointF& trackPoint) {
         return GXDepthParallax::drawImageForTrackPoint(preview.diffuseImage(), preview.depthMapImage(), trackPoint,
@@ -94,7 +97,7 @@ GXDepthMapExportDialog::GXDepthMapExportDialog(QWidget* parent)
     connect(m_previewMode, &GXSwitchButton::stateChanged, this, [this](int state) {
         m_tabs->setCurrentIndex(state ? 1 : 0);
         if (state)
-            m_preview3D->update();
+            m_preview3D->requestFrame();
     });
 
     auto* sizeRow = new QHBoxLayout;
@@ -139,14 +142,29 @@ void GXDepthMapExportDialog::prepare(GX3Document* document, const GX3DepthMapDes
     updateDepthMapPreviewImageView();
 }
 
+GXDepthMapExportDialog* GXDepthMapExportDialog::sharedDepthMapExportDialog()
+{
+    // Made on first use and kept for the whole process; it belongs to no
+    // window between showings, so closing a window never takes it along.
+    static QPointer<GXDepthMapExportDialog> shared;
+    if (!shared)
+        shared = new GXDepthMapExportDialog;
+    return shared;
+}
+
 int GXDepthMapExportDialog::showDialogForDocument(GX3Document* document, QWidget* window,
                                                   const GX3DepthMapDescription& description)
 {
     if (isVisible())
         return 0;
     prepare(document, description);
+    // Re-targeted to the calling window for this showing.
+    const Qt::WindowFlags flags = windowFlags();
+    setParent(window, flags);
     setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
-    return exec() == 1 ? 1 : 0;
+    const int answer = exec() == 1 ? 1 : 0;
+    setParent(nullptr, flags);
+    return answer;
 }
 
 QList<GX3DepthMapRange> GXDepthMapExportDialog::depthMapRanges() const
@@ -167,13 +185,30 @@ void GXDepthMapExportDialog::updateDepthMapPreviewImageView()
     preview.setDiffuseImage(m_description.diffuseImage);
     preview.setDepthValue(m_depthSlider->doubleValue());
     if (m_previewImage.isEmpty()) {
+        m_previewPixels = QImage();
         m_preview2D->clear();
         return;
     }
-    const QImage pixels = CIContext().createImage(m_previewImage, m_previewImage.extent());
-    const QSize room = m_preview2D->size().expandedTo(QSize(360, 240));
-    m_preview2D->setPixmap(QPixmap::fromImage(pixels.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
-    m_preview3D->update();
+    m_previewPixels = CIContext().createImage(m_previewImage, m_previewImage.extent());
+    showPreview2D();
+    if (m_tabs->currentIndex() == 1)
+        m_preview3D->requestFrame();
+}
+
+void GXDepthMapExportDialog::showPreview2D()
+{
+    if (m_previewPixels.isNull())
+        return;
+    // Fitted into the page as it is now, without distortion.
+    const QSize room = m_preview2D->size().expandedTo(QSize(64, 64));
+    m_preview2D->setPixmap(
+        QPixmap::fromImage(m_previewPixels.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+}
+
+void GXDepthMapExportDialog::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    showPreview2D();
 }
 
 void GXDepthMapExportDialog::sizeFieldEdited(bool width)

@@ -4,6 +4,8 @@
 #include "Sources/Core3/GX3DepthMapDescription.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QPointer>
 
 class GX3Document;
 class GXCGCIImageView;
@@ -25,6 +27,9 @@ public:
     static constexpr double kDefaultDepth = 20;
 
     explicit GXDepthMapExportDialog(QWidget* parent = nullptr);
+
+    // The one dialog of the process, made on first use.
+    static GXDepthMapExportDialog* sharedDepthMapExportDialog();
 
     // Shows the dialog modal for the window (a sheet of it) and answers 1
     // when the user exported, 0 when cancelled; 0 at once while it is
@@ -49,12 +54,16 @@ public:
     CIImage depthMapPreviewImage() const { return m_previewImage; }
     void updateDepthMapPreviewImageView();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    void showPreview2D();
     void sizeFieldEdited(bool width);
     void sizeFieldFinished(QLineEdit* field);
     QSizeF documentSize() const;
 
-    GX3Document* m_document = nullptr;
+    QPointer<GX3Document> m_document;
     GX3DepthMapDescription m_description;
     GXExportSizeFormat m_format{GXExportAccessory::kUnitsPixels};
     GXRangeSlider* m_rangeSlider = nullptr;
@@ -66,4 +75,5 @@ private:
     QLineEdit* m_width = nullptr;
     QLineEdit* m_height = nullptr;
     CIImage m_previewImage;
+    QImage m_previewPixels;
 };

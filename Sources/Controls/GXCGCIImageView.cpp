@@ -1,9 +1,26 @@
 #include "Sources/Controls/GXCGCIImageView.h"
 
-#include "Sources/Environment/CoreImageContexts.h"
+#include "Platform/CoreImage/CIContext.h"
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
+
+namespace {
+
+// One frame at a time: the engine spreads each frame over every core.
+QThreadPool* depthPreviewFramePool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return pool;
+}
+
+} // namespace
 
 GXCGCIImageView::GXCGCIImageView(QWidget* parent)
     : QWidget(parent)
@@ -11,6 +28,8 @@ GXCGCIImageView::GXCGCIImageView(QWidget* parent)
 {
     setMouseTracking(true);
 }
+
+GXCGCIImageView::~GXCGCIImageView() = default;
 
 QPointF GXCGCIImageView::trackPointFor(const QPointF& widgetPoint, const QSizeF& size)
 {
@@ -44,22 +63,73 @@ QRectF GXCGCIImageView::fittedRect(const QSizeF& extent, const QSizeF& bounds)
                   size.height());
 }
 
+void GXCGCIImageView::setTrackPoint(const QPointF& trackPoint)
+{
+    m_trackPoint = trackPoint;
+    requestFrame();
+}
+
 void GXCGCIImageView::mouseMoveEvent(QMouseEvent* event)
 {
-    m_trackPoint = trackPointFor(event->position(), QSizeF(size()));
     QWidget::mouseMoveEvent(event);
+    setTrackPoint(trackPointFor(event->position(), QSizeF(size())));
+}
+
+void GXCGCIImageView::requestFrame()
+{
+    if (m_rendering) {
+        // Replaces whatever waited: the waiting frame takes the inputs and
+        // track point of the moment it starts.
+        m_frameWaiting = true;
+        return;
+    }
+    startFrame();
+}
+
+void GXCGCIImageView::startFrame()
+{
+    m_rendering = true;
+    m_frameWaiting = false;
+    // The worker gets copies of the inputs, never the view; the answer comes
+    // back through an object of the main thread that outlives every view.
+    static QObject* const mainThread = new QObject;
+    const GXDepthMapPreview inputs = *m_preview;
+    const QPointF trackPoint = m_trackPoint;
+    QPointer<GXCGCIImageView> view(this);
+    depthPreviewFramePool()->start([inputs, trackPoint, view] {
+        QImage frame;
+        const CIImage image = inputs.drawImageForTrackPoint(trackPoint);
+        if (!image.isEmpty() && !CIImage::isInfinite(image.extent()))
+            frame = CIContext().createImage(image, image.extent());
+        QMetaObject::invokeMethod(
+            mainThread,
+            [view, frame, trackPoint] {
+                if (view)
+                    view->finishFrame(frame, trackPoint);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GXCGCIImageView::finishFrame(const QImage& frame, const QPointF& trackPoint)
+{
+    m_rendering = false;
+    m_frame = frame;
+    m_frameTrackPoint = trackPoint;
     update();
+    emit frameRendered();
+    if (m_frameWaiting)
+        startFrame();
 }
 
 void GXCGCIImageView::paintEvent(QPaintEvent*)
 {
-    const CIImage image = m_preview->drawImageForTrackPoint(m_trackPoint);
-    if (image.isEmpty() || CIImage::isInfinite(image.extent()))
+    if (m_frame.isNull())
         return;
     QPainter painter(this);
-    // The picture is laid out in points and rendered at the device's pixels.
-    const QRectF fitted = fittedRect(image.extent().size(), QSizeF(size()));
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF fitted = fittedRect(QSizeF(m_frame.size()), QSizeF(size()));
     // y-up rectangle to the widget's y-down one.
     const QRectF target(fitted.x(), height() - fitted.bottom(), fitted.width(), fitted.height());
-    CIContextByPrefs(painter).drawImage(image, target, image.extent());
+    painter.drawImage(target, m_frame);
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIImage.h"
 
+#include <QImage>
 #include <QPointF>
 #include <QWidget>
 
@@ -39,18 +40,24 @@ private:
 };
 
 // The preview view of the depth-map dialog: the preview's picture for the
-// pointer's position, fitted into the view without distortion and centred,
-// rendered through the imaging engine at the view's device pixel ratio
-// (destRect). There is no GPU view on this platform: this one serves every
-// machine.
+// pointer's position, fitted into the view without distortion and centred.
+// There is no GPU view on this platform: this one serves every machine.
+//
+// A frame is rendered through the imaging engine away from the main thread,
+// one at a time, so the pointer keeps moving while it renders. Requests made
+// while a frame renders are not queued: the latest one waits, replacing any
+// that waited before it, and is rendered (for the track point of that
+// moment) when the frame in hand is done.
 class GXCGCIImageView : public QWidget
 {
     Q_OBJECT
 public:
     explicit GXCGCIImageView(QWidget* parent = nullptr);
+    ~GXCGCIImageView() override;
 
     GXDepthMapPreview& preview() const { return *m_preview; }
     QPointF trackPoint() const { return m_trackPoint; }
+    void setTrackPoint(const QPointF& trackPoint);
     // 1 at the left and bottom edges, −1 at the right and top, 0 at the centre.
     static QPointF trackPointFor(const QPointF& widgetPoint, const QSizeF& size);
     // The drawing area in device pixels.
@@ -59,11 +66,32 @@ public:
     // Where a picture of that extent size is drawn (y-up points).
     static QRectF fittedRect(const QSizeF& extent, const QSizeF& bounds);
 
+    // Asks for a frame of the preview's current inputs at the current track
+    // point (see above). The view asks by itself on each pointer move.
+    void requestFrame();
+    bool isRenderingFrame() const { return m_rendering; }
+    bool hasWaitingFrame() const { return m_frameWaiting; }
+    // The last rendered frame (null before the first, or when the preview
+    // gives no picture) and the track point it was rendered for.
+    QImage frame() const { return m_frame; }
+    QPointF frameTrackPoint() const { return m_frameTrackPoint; }
+
+signals:
+    // A frame was rendered and is shown.
+    void frameRendered();
+
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void startFrame();
+    void finishFrame(const QImage& frame, const QPointF& trackPoint);
+
     std::unique_ptr<GXDepthMapPreview> m_preview;
     QPointF m_trackPoint;
+    bool m_rendering = false;
+    bool m_frameWaiting = false;
+    QImage m_frame;
+    QPointF m_frameTrackPoint;
 };

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace GXDepthParallax {
 
@@ -27,6 +28,152 @@ ParallaxVector3 parallaxNormalised(ParallaxVector3 v)
     return length > 0 ? ParallaxVector3{v.x / length, v.y / length, v.z / length} : v;
 }
 
+// The height map's red channel mapped to -1…1 around one destination
+// rectangle, as one plane of floats: every read of the kernel for that
+// rectangle lies inside it, so reading needs no bounds tests. Pixels past the
+// map's data repeat its edge, as the clamping sampler reads them.
+class ParallaxHeightPlane
+{
+public:
+    ParallaxHeightPlane(const CISamplerView& heights, const QRect& around, int margin)
+        : m_x0(around.x() - margin)
+        , m_y0(around.y() - margin)
+        , m_width(around.width() + 2 * margin)
+        , m_height(around.height() + 2 * margin)
+        , m_values(std::size_t(m_width) * std::size_t(m_height))
+    {
+        const QRect data = heights.dataRect();
+        for (int row = 0; row < m_height; ++row) {
+            float* line = m_values.data() + std::size_t(row) * std::size_t(m_width);
+            const int y = m_y0 + row;
+            const bool rowInside = !data.isEmpty() && y >= data.top() && y <= data.bottom();
+            const CIFloat4* run = rowInside && m_x0 >= data.left() && m_x0 + m_width - 1 <= data.right()
+                                      ? heights.pointer(m_x0, y)
+                                      : nullptr;
+            for (int column = 0; column < m_width; ++column) {
+                const float red = run ? run[column][0] : heights.pixel(m_x0 + column, y)[0];
+                line[column] = red * 2.0f - 1.0f;
+            }
+        }
+        // The highest value of each block of kBlock × kBlock pixels and of
+        // the pixels right of and above it, which a bilinear read from the
+        // block also touches.
+        m_blockColumns = (m_width + kBlock - 1) / kBlock;
+        m_blockRows = (m_height + kBlock - 1) / kBlock;
+        m_blockHighest.assign(std::size_t(m_blockColumns) * std::size_t(m_blockRows), -2.0f);
+        for (int row = 0; row < m_height; ++row) {
+            const float* line = m_values.data() + std::size_t(row) * std::size_t(m_width);
+            const int lastBlockRow = row / kBlock;
+            const int firstBlockRow = row % kBlock == 0 && row > 0 ? lastBlockRow - 1 : lastBlockRow;
+            for (int column = 0; column < m_width; ++column) {
+                const int lastBlockColumn = column / kBlock;
+                const int firstBlockColumn = column % kBlock == 0 && column > 0 ? lastBlockColumn - 1 : lastBlockColumn;
+                for (int by = firstBlockRow; by <= lastBlockRow; ++by)
+                    for (int bx = firstBlockColumn; bx <= lastBlockColumn; ++bx) {
+                        float& highest = m_blockHighest[std::size_t(by) * std::size_t(m_blockColumns) + std::size_t(bx)];
+                        highest = std::max(highest, line[column]);
+                    }
+            }
+        }
+    }
+
+    // No bilinear read anywhere on the segment from (xa, ya) to (xb, yb)
+    // answers more than this.
+    float highestAlong(float xa, float ya, float xb, float yb) const
+    {
+        const int i0 = cell(std::min(xa, xb), m_x0, m_width);
+        const int i1 = cell(std::max(xa, xb), m_x0, m_width);
+        const int j0 = cell(std::min(ya, yb), m_y0, m_height);
+        const int j1 = cell(std::max(ya, yb), m_y0, m_height);
+        float highest = -2.0f;
+        for (int by = j0 / kBlock; by <= j1 / kBlock; ++by) {
+            const float* line = m_blockHighest.data() + std::size_t(by) * std::size_t(m_blockColumns);
+            for (int bx = i0 / kBlock; bx <= i1 / kBlock; ++bx)
+                highest = std::max(highest, line[bx]);
+        }
+        return highest;
+    }
+
+    // Bilinear between pixel centres at +0.5, as the sampler reads.
+    [[gnu::always_inline]] float at(float x, float y) const
+    {
+        const float u = x - 0.5f - float(m_x0);
+        const float v = y - 0.5f - float(m_y0);
+        const float fu = std::floor(u);
+        const float fv = std::floor(v);
+        const float tx = u - fu;
+        const float ty = v - fv;
+        // Inside by construction; held there should a depth ever reach
+        // further than the margin allowed for.
+        const int i = std::clamp(int(fu), 0, m_width - 2);
+        const int j = std::clamp(int(fv), 0, m_height - 2);
+        const float* r0 = m_values.data() + std::size_t(j) * std::size_t(m_width) + std::size_t(i);
+        const float* r1 = r0 + m_width;
+        const float bottom = r0[0] + (r0[1] - r0[0]) * tx;
+        const float top = r1[0] + (r1[1] - r1[0]) * tx;
+        return bottom + (top - bottom) * ty;
+    }
+
+private:
+    static constexpr int kBlock = 4;
+
+    // The first pixel of a bilinear read at c, as at() takes it.
+    static int cell(float c, int origin, int extent)
+    {
+        // Truncation differs from the floor only below 0, which the clamp
+        // takes to 0 either way.
+        const float u = std::clamp(c - 0.5f - float(origin), -1.0f, float(extent));
+        return std::clamp(int(u), 0, extent - 2);
+    }
+
+    int m_x0;
+    int m_y0;
+    int m_width;
+    int m_height;
+    std::vector<float> m_values;
+    int m_blockColumns = 0;
+    int m_blockRows = 0;
+    std::vector<float> m_blockHighest;
+};
+
+// What a bilinear read may exceed the highest of its four pixels by through
+// rounding.
+constexpr float kParallaxRunMargin = 1.0e-5f;
+
+// The steps of the march, as stepping down from 1 by 2/80 at a time gives
+// them (each one the last one less a layer), and for each step where the
+// march may stop, the steps of the occlusion loop back up from it (each one
+// the last one plus a layer, while below 1). The same for every pixel, so
+// worked out once.
+struct ParallaxSteps
+{
+    std::vector<float> down;
+    std::vector<std::vector<float>> up;
+};
+
+const ParallaxSteps& parallaxSteps()
+{
+    static const ParallaxSteps steps = [] {
+        ParallaxSteps made;
+        const float layerStep = 2.0f / float(kHeightLayers);
+        const float lowest = -1.0f - layerStep;
+        float step = 1.0f;
+        made.down.push_back(step);
+        while (step > lowest) {
+            step -= layerStep;
+            made.down.push_back(step);
+        }
+        for (const float start : made.down) {
+            std::vector<float> ups;
+            for (float up = start; up < 1.0f; up += layerStep)
+                ups.push_back(up);
+            made.up.push_back(std::move(ups));
+        }
+        return made;
+    }();
+    return steps;
+}
+
 // Arguments: diffuse, height map, offset (x, y), scale, height, size (not read).
 void parallaxPixels(const CIKernelContext& context)
 {
@@ -41,7 +188,21 @@ void parallaxPixels(const CIKernelContext& context)
     const float largest = float(std::max(diffuseRect.width(), diffuseRect.height()));
     const float layerStep = 2.0f / float(kHeightLayers);
     const QRect destination = context.destination();
-    auto heightAt = [&](float x, float y) { return heights.sample(x, y)[0] * 2.0f - 1.0f; };
+    if (!std::isfinite(scale) || !std::isfinite(height) || !std::isfinite(offsetX) || !std::isfinite(offsetY)) {
+        for (int row = 0; row < destination.height(); ++row)
+            std::fill_n(context.outputRow(row), destination.width(), ciSplat(0.0f));
+        return;
+    }
+    // The eye vector's x, y part is at most (1 + |offset|) over the length
+    // of (1 + |offset|, height), and each step lies within ±1.1 (the bound
+    // of the ray below included), so no read strays further from its pixel
+    // than the scale times that.
+    const double across = 1.0 + std::hypot(double(offsetX), double(offsetY));
+    const double reach = across / std::hypot(across, double(height));
+    const int margin = int(std::min(std::ceil(std::abs(double(scale)) * reach * 1.1), 4096.0)) + 2;
+    const ParallaxHeightPlane heightAt(heights, destination, margin);
+    const std::vector<float>& down = parallaxSteps().down;
+    const float lowest = -1.0f - layerStep;
 
     for (int row = 0; row < destination.height(); ++row) {
         CIFloat4* out = context.outputRow(row);
@@ -58,21 +219,42 @@ void parallaxPixels(const CIKernelContext& context)
             const float ey = eye.y * scale;
 
             // Down the eye ray until the height map rises above it.
-            float step = 1.0f;
-            float sampled = heightAt(x + ex * step, y + ey * step);
+            // No read along this pixel's ray (steps within ±1.1 either way)
+            // answers more than `clear`.
+            const float clear =
+                heightAt.highestAlong(x + ex * 1.1f, y + ey * 1.1f, x - ex * 1.1f, y - ey * 1.1f) + kParallaxRunMargin;
+            std::size_t at = 0;
+            float sampled = heightAt.at(x + ex * down[0], y + ey * down[0]);
             float depth = sampled;
-            while (step > sampled && step > -1.0f - layerStep) {
+            if (down[0] > sampled && down[0] > clear) {
+                // Every step above `clear` goes on: the march stands at the
+                // last of them with that step's read.
+                const float bound = std::max(clear, lowest);
+                const std::size_t above = std::size_t(
+                    std::partition_point(down.begin(), down.end(), [bound](float step) { return step > bound; })
+                    - down.begin());
+                if (above > 1) {
+                    at = above - 1;
+                    sampled = heightAt.at(x + ex * down[at], y + ey * down[at]);
+                }
+            }
+            while (down[at] > sampled && down[at] > lowest) {
                 depth = sampled;
-                step -= layerStep;
-                sampled = heightAt(x + ex * step, y + ey * step);
+                ++at;
+                sampled = heightAt.at(x + ex * down[at], y + ey * down[at]);
             }
             // Occlusion: how much of the way back up is open.
+            const std::vector<float>& ups = parallaxSteps().up[at];
+            const int samples = int(ups.size());
             int lit = 0;
-            int samples = 0;
-            for (float up = step; up < 1.0f; up += layerStep) {
-                if (heightAt(x - ex * up, y - ey * up) < up)
-                    ++lit;
-                ++samples;
+            for (int k = 0; k < samples; ++k) {
+                const float up = ups[std::size_t(k)];
+                if (up > clear) {
+                    // Above every height of the ray: the rest is lit.
+                    lit += samples - k;
+                    break;
+                }
+                lit += heightAt.at(x - ex * up, y - ey * up) < up ? 1 : 0;
             }
             const float light = samples > 0 ? float(lit) / float(samples) : 0.0f;
             CIFloat4 colour = diffuse.sample(x + ex * depth, y + ey * depth);

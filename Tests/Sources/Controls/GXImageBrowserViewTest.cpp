@@ -3,6 +3,8 @@
 #include "Sources/Controls/GXImageBrowserView.h"
 #include "Tests/Sources/Controls/ControlTestSupport.h"
 
+#include <QMutex>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QStandardItemModel>
 
@@ -105,9 +107,45 @@ TEST(GXCGCIImageView, TrackPointsAndDrawingArea)
         return CIImage::imageWithColor(CIColor(0, 0, 1, 1)).imageByCroppingToRect(QRectF(0, 0, 600, 200));
     });
     view.show();
+    QSignalSpy rendered(&view, &GXCGCIImageView::frameRendered);
     QTest::mouseMove(&view, QPoint(150, 100));
+    ASSERT_TRUE(rendered.count() > 0 || rendered.wait(5000));
     const QImage pixels = render(view, 1);
     EXPECT_EQ(seen, QPointF(0, 0));
     EXPECT_TRUE(near(at(pixels, 150, 100), QColor(Qt::blue)));
     EXPECT_EQ(at(pixels, 150, 20).alpha(), 0) << "fitted: 100 high, centred";
+}
+
+TEST(GXCGCIImageView, APointerMoveDuringARenderReplacesTheWaitingOne)
+{
+    GXCGCIImageView view;
+    view.resize(300, 200);
+    // The first frame is held until the test lets it go.
+    QSemaphore gate;
+    QMutex seenLock;
+    QList<QPointF> rendered;
+    view.preview().setRenderer([&](const GXDepthMapPreview&, const QPointF& track) {
+        gate.acquire();
+        QMutexLocker locked(&seenLock);
+        rendered.append(track);
+        return CIImage::imageWithColor(CIColor(1, 0, 0, 1)).imageByCroppingToRect(QRectF(0, 0, 30, 20));
+    });
+    QSignalSpy frames(&view, &GXCGCIImageView::frameRendered);
+    view.setTrackPoint(QPointF(0.1, 0.1));
+    EXPECT_TRUE(view.isRenderingFrame());
+    EXPECT_FALSE(view.hasWaitingFrame());
+    // Two moves while it renders: the second replaces the first.
+    view.setTrackPoint(QPointF(0.2, 0.2));
+    EXPECT_TRUE(view.hasWaitingFrame());
+    view.setTrackPoint(QPointF(0.3, 0.3));
+    gate.release(2);
+    for (int i = 0; i < 500 && (view.isRenderingFrame() || frames.count() < 2); ++i)
+        frames.wait(20);
+    EXPECT_FALSE(view.isRenderingFrame());
+    EXPECT_FALSE(view.hasWaitingFrame());
+    EXPECT_EQ(frames.count(), 2);
+    QMutexLocker locked(&seenLock);
+    EXPECT_EQ(rendered, (QList<QPointF>{QPointF(0.1, 0.1), QPointF(0.3, 0.3)}));
+    EXPECT_EQ(view.frameTrackPoint(), QPointF(0.3, 0.3));
+    EXPECT_EQ(view.frame().size(), QSize(30, 20));
 }

@@ -33,10 +33,10 @@ CIBitmap parallaxTestBitmap(bool heights)
 // Bilinear with pixel centres at +0.5, clamped to the edge pixels.
 CIFloat4 parallaxTestSample(const CIBitmap& bitmap, float x, float y)
 {
-    const float u = std::clamp(x - 0.5f, 0.0f, float(kParallaxSide - 1));
-    const float v = std::clamp(y - 0.5f, 0.0f, float(kParallaxSide - 1));
-    const int i = std::min(int(std::floor(u)), kParallaxSide - 2);
-    const int j = std::min(int(std::floor(v)), kParallaxSide - 2);
+    const float u = std::clamp(x - 0.5f, 0.0f, float(bitmap.width() - 1));
+    const float v = std::clamp(y - 0.5f, 0.0f, float(bitmap.height() - 1));
+    const int i = std::min(int(std::floor(u)), bitmap.width() - 2);
+    const int j = std::min(int(std::floor(v)), bitmap.height() - 2);
     const float tx = u - float(i);
     const float ty = v - float(j);
     const CIFloat4 bottom = bitmap.pixel(i, j) + (bitmap.pixel(i + 1, j) - bitmap.pixel(i, j)) * tx;
@@ -55,11 +55,12 @@ CIFloat4 parallaxTestReference(const CIBitmap& diffuse, const CIBitmap& heights,
     const float scale = depthValue * 2;
     const float x = float(px) + 0.5f;
     const float y = float(py) + 0.5f;
-    float dx = x / kParallaxSide - 0.5f;
-    float dy = y / kParallaxSide - 0.5f;
+    const float largest = float(std::max(diffuse.width(), diffuse.height()));
+    float dx = x / largest - 0.5f;
+    float dy = y / largest - 0.5f;
     const float dl = std::sqrt(dx * dx + dy * dy);
-    dx /= dl;
-    dy /= dl;
+    dx = dl > 0 ? dx / dl : 0;
+    dy = dl > 0 ? dy / dl : 0;
     float ex = dx - offsetX;
     float ey = dy - offsetY;
     float ez = -30;
@@ -112,6 +113,49 @@ TEST(GXDepthParallax, TheKernelFollowsItsStepsAtThreeTrackPoints)
                     worst = std::max(worst, double(std::abs(expected[c] - got[c])));
             }
         EXPECT_LT(worst, 1e-3);
+    }
+}
+
+// A wider picture whose heights have plateaus, slopes and a bare floor, so
+// that the kernel passes over long stretches of the map at once: it must
+// still give what the steps give one by one.
+TEST(GXDepthParallax, TheKernelFollowsItsStepsOverPlateausAndSlopes)
+{
+    GXFilterCatalog::registerAll();
+    constexpr int width = 150;
+    constexpr int height = 100;
+    CIBitmap diffuse(width, height);
+    CIBitmap heights(width, height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const float dx = float(x - 60) / 40.0f;
+            const float dy = float(y - 50) / 35.0f;
+            const float dome = std::max(0.0f, 1.0f - (dx * dx + dy * dy));
+            const float plateau = x > 100 && x < 130 && y > 20 && y < 80 ? 0.6f : 0.0f;
+            const float level = std::max(dome, plateau);
+            heights.setPixel(x, y, CIFloat4{level, level, level, 1});
+            diffuse.setPixel(x, y, CIFloat4{float(x % 32) / 32.0f, float(y % 16) / 16.0f, 0.25f, 1});
+        }
+    const CIImage diffuseImage = CIImage::imageWithBitmap(diffuse);
+    const CIImage heightImage = CIImage::imageWithBitmap(heights);
+    for (const QPointF track : {QPointF(0, 0), QPointF(1, 0), QPointF(-0.5, 0.75)}) {
+        SCOPED_TRACE(track.x() * 10 + track.y());
+        const CIImage parallax = GXDepthParallax::parallaxImage(diffuseImage, heightImage, track, 20);
+        CIBitmap out(width, height);
+        ASSERT_TRUE(CIContext().render(parallax, out, QRectF(0, 0, width, height)));
+        int differing = 0;
+        double worst = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const CIFloat4 expected = parallaxTestReference(diffuse, heights, x, y, track, 20);
+                const CIFloat4 got = out.pixel(x, y);
+                double most = 0;
+                for (int c = 0; c < 4; ++c)
+                    most = std::max(most, double(std::abs(expected[c] - got[c])));
+                worst = std::max(worst, most);
+                differing += most > 1e-3 ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << "worst " << worst;
     }
 }
 

@@ -6,7 +6,9 @@
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GXDepthMapExportDialog.h"
+#include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXDocumentSetupController.h"
+#include "Sources/Controls/GXCGCIImageView.h"
 #include "Sources/Controls/GXRangeSlider.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Application/GXExportAccessory.h"
@@ -21,13 +23,17 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPdfDocument>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
@@ -200,36 +206,79 @@ TEST_F(GXExportPanelRoadTest, AJPEGIsWrittenAtTheQualityItsSliderShows)
 
 TEST_F(GXExportPanelRoadTest, PrintThroughThePrintPanelWritesOnePageWithTheDesign)
 {
+    // A half-opaque layer cannot be drawn as outlines: the page is one
+    // picture, rendered at three times the printed size times the scaling.
+    GX3Document design;
+    design.setWritesPreviews(false);
+    design.setSizeUnits(QSizeF(540, 300), GXDocumentSetupController::kUnitPixels);
+    std::unique_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(40, 40, 200, 120));
+    layer->setOpacity(0.5);
+    design.addLayer(std::move(layer));
     GXApplicationUI ui;
-    GXWindowController* window = open(ui, writeExportDesign());
+    GXWindowController* window = open(ui, save(design, QStringLiteral("Print.gyx4")));
     ASSERT_NE(window, nullptr);
-    const QString path = folder.filePath(QStringLiteral("Printed.pdf"));
-    bool answered = false;
-    QTimer::singleShot(0, [&] {
-        for (int i = 0; i < 300 && !answered; ++i) {
-            if (auto* panel = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
-                // The panel's own file field decides where a PDF goes.
-                for (QLineEdit* field : panel->findChildren<QLineEdit*>()) {
-                    if (field->objectName() == QLatin1String("filename"))
-                        field->setText(path);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    // The wide design is set up on landscape paper.
+    document->setDocumentSizeWithUndo(QSizeF(540, 300), GXDocumentSetupController::kUnitPixels);
+    ASSERT_TRUE(document->isLandscape());
+    EXPECT_DOUBLE_EQ(GXDocumentPrinting::pageSetup(*document).scalingFactor, 1.0);
+
+    const auto printThroughPanel = [&](const QString& path, double scalingPercent, bool confirm) {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 300 && !answered; ++i) {
+                if (auto* panel = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+                    // The panel's own file field decides where a PDF goes.
+                    for (QLineEdit* field : panel->findChildren<QLineEdit*>()) {
+                        if (field->objectName() == QLatin1String("filename"))
+                            field->setText(path);
+                    }
+                    panel->printer()->setOutputFileName(path);
+                    // The page set-up page of the panel.
+                    auto* scaling = panel->findChild<QDoubleSpinBox*>(QStringLiteral("printScaling"));
+                    EXPECT_NE(scaling, nullptr);
+                    if (scaling)
+                        scaling->setValue(scalingPercent);
+                    QMetaObject::invokeMethod(panel, confirm ? "accept" : "reject");
+                    answered = true;
+                    return;
                 }
-                panel->printer()->setOutputFileName(path);
-                QMetaObject::invokeMethod(panel, "accept");
-                answered = true;
-                return;
+                QTest::qWait(10);
             }
-            QTest::qWait(10);
-        }
-    });
+        });
+        window->performCommand("printDocument:", nullptr);
+        settle();
+        return answered;
+    };
+
     GXCommandState state;
     ASSERT_TRUE(window->validateCommand("printDocument:", state));
     EXPECT_TRUE(state.enabled);
-    window->performCommand("printDocument:", nullptr);
-    settle();
-    ASSERT_TRUE(answered);
+    const QString path = folder.filePath(QStringLiteral("Printed.pdf"));
+    ASSERT_TRUE(printThroughPanel(path, 200, true));
     QPdfDocument pdf;
     ASSERT_EQ(pdf.load(path), QPdfDocument::Error::None);
-    EXPECT_EQ(pdf.pageCount(), 1);
+    ASSERT_EQ(pdf.pageCount(), 1);
+    // Landscape A4, filled across its width.
+    const QSizeF page = pdf.pagePointSize(0);
+    EXPECT_NEAR(page.width(), 841.89, 0.5);
+    EXPECT_NEAR(page.height(), 595.28, 0.5);
+    // The layer's picture: its 200 of the design's 540 pt printed across
+    // 841.89 pt, times 3, times 200 %.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int widest = 0;
+    const QRegularExpression widthPattern(QStringLiteral("/Width (\\d+)"));
+    for (auto it = widthPattern.globalMatch(QString::fromLatin1(bytes)); it.hasNext();)
+        widest = std::max(widest, it.next().captured(1).toInt());
+    EXPECT_NEAR(widest, 200 * 841.89 / 540 * 3 * 2, 2);
+    // The scaling stays with the document for the next print; a cancelled
+    // panel leaves it.
+    EXPECT_DOUBLE_EQ(GXDocumentPrinting::pageSetup(*document).scalingFactor, 2.0);
+    ASSERT_TRUE(printThroughPanel(folder.filePath(QStringLiteral("Cancelled.pdf")), 50, false));
+    EXPECT_DOUBLE_EQ(GXDocumentPrinting::pageSetup(*document).scalingFactor, 2.0);
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("Cancelled.pdf"))));
 }
 
 TEST_F(GXExportPanelRoadTest, FolderModeWritesAFolderOfPictures)
@@ -256,6 +305,9 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
     const QString path = folder.filePath(QStringLiteral("Photo"));
     int segments = -1;
     CIImage preview;
+    QImage frame;
+    QPointF frameTrack(9, 9);
+    GXDepthMapExportDialog* shown = nullptr;
     bool exported = false;
     // The panel opens once the dialog's own loop has ended.
     std::function<void()> answerPanel = [&] {
@@ -275,6 +327,24 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
             if (auto* dialog = qobject_cast<GXDepthMapExportDialog*>(QApplication::activeModalWidget())) {
                 segments = dialog->rangeSlider()->segmentCount();
                 preview = dialog->depthMapPreviewImage();
+                shown = dialog;
+                // The 3D preview follows the pointer: a frame for the point
+                // under it, drawn away from the main thread.
+                QTest::mouseClick(dialog->previewModeButton(), Qt::LeftButton);
+                GXCGCIImageView* view = dialog->preview3DView();
+                EXPECT_TRUE(view->isVisible());
+                QSignalSpy frames(view, &GXCGCIImageView::frameRendered);
+                for (int k = 0; k < 50 && view->isRenderingFrame(); ++k)
+                    frames.wait(100);
+                frames.clear();
+                // The pointer at the left edge, half way up.
+                QMouseEvent move(QEvent::MouseMove, QPointF(0, view->height() / 2.0), view->mapToGlobal(QPointF()),
+                                 Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(view, &move);
+                for (int k = 0; k < 100 && (view->isRenderingFrame() || frames.isEmpty()); ++k)
+                    frames.wait(100);
+                frame = view->frame();
+                frameTrack = view->frameTrackPoint();
                 // 5 pixels are raised to 8; the height follows while typing.
                 typeInto(dialog->widthField(), QStringLiteral("5"));
                 EXPECT_EQ(dialog->widthField()->text(), QStringLiteral("8 px"));
@@ -294,6 +364,13 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
     ASSERT_TRUE(exported);
     EXPECT_EQ(segments, 1);
     EXPECT_EQ(preview.extent(), QRectF(0, 0, 540, 300));
+    EXPECT_EQ(frame.size(), QSize(540, 300));
+    EXPECT_NEAR(frameTrack.x(), 1.0, 0.02);
+    EXPECT_NEAR(frameTrack.y(), 0.0, 0.02);
+    // One dialog for the process, belonging to no window between showings.
+    EXPECT_EQ(shown, GXDepthMapExportDialog::sharedDepthMapExportDialog());
+    EXPECT_EQ(shown->parentWidget(), nullptr);
+    EXPECT_FALSE(shown->isVisible());
     EXPECT_EQ(GXWorkspace::exportDocumentSize(), QSizeF(1080, 600));
     // The ranges stay in the layer for the next export.
     EXPECT_GE(document->layerPointers().first()->depthMapMin(), 0.0f);
@@ -321,6 +398,9 @@ TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
                 segment.insert(QStringLiteral("fromValue"), 0.25);
                 segment.insert(QStringLiteral("toValue"), 0.5);
                 emit slider->segmentChanged(0, segment);
+                // The shared dialog, which refuses a second showing.
+                EXPECT_EQ(dialog, GXDepthMapExportDialog::sharedDepthMapExportDialog());
+                EXPECT_EQ(dialog->showDialogForDocument(document, window, GX3DepthMapDescription()), 0);
                 dialog->done(0);
                 cancelled = true;
                 return;
