@@ -170,7 +170,7 @@ int run(int argc, char** argv)
 struct Session::Parts
 {
     // Made on the first request, not at launch; it outlives the windows.
-    std::unique_ptr<EngineRenderer3D> renderer;
+    std::unique_ptr<GX3Renderer3DInterface> renderer;
     std::unique_ptr<GXApplicationUI> ui;
 };
 

@@ -163,8 +163,9 @@ TEST_F(GXDocumentWindowWiringTest, TheOpenedDocumentReachesItsWindowUntilItClose
     ui.controller().closeDocument(document);
     settle();
     // The window let go; the document, deleted later, reaches no window.
-    if (document)
+    if (document) {
         EXPECT_EQ(document->windowController(), nullptr);
+    }
 }
 
 TEST_F(GXDocumentWindowWiringTest, SplitIntoLettersSelectsTheLettersAndUndoGivesTheTextBack)
