@@ -410,9 +410,11 @@ GXCustomShaderController::GXCustomShaderController(QWidget* parent)
     auto* sampleButtons = new QHBoxLayout();
     addButton(sampleButtons, "openShapeButton", "Shape...", &GXCustomShaderController::openShape);
     addButton(sampleButtons, "closeShapeButton", "Text", &GXCustomShaderController::closeShape);
-    addButton(sampleButtons, "openTextureButton", "Texture...", &GXCustomShaderController::openTexture);
-    addButton(sampleButtons, "closeTextureButton", "No Texture", &GXCustomShaderController::closeTexture);
     sampleColumn->addLayout(sampleButtons);
+    auto* textureButtons = new QHBoxLayout();
+    addButton(textureButtons, "openTextureButton", "Texture...", &GXCustomShaderController::openTexture);
+    addButton(textureButtons, "closeTextureButton", "No Texture", &GXCustomShaderController::closeTexture);
+    sampleColumn->addLayout(textureButtons);
     auto* sampleSliders = new QFormLayout();
     auto* scale = customShaderNumberField(0, 200, 1, this);
     scale->setValue(m_shadingScale);
@@ -472,6 +474,8 @@ GXCustomShaderController::GXCustomShaderController(QWidget* parent)
     closing->addWidget(apply);
     editColumn->addLayout(closing);
     outer->addLayout(editColumn, 1);
+    // Room for the lighting controls, given up while the picture tab shows.
+    resize(sizeHint().width() + tabWidthChange, sizeHint().height());
 }
 
 GXCustomShaderController::~GXCustomShaderController() = default;
@@ -846,13 +850,19 @@ void GXCustomShaderController::changeTabView(int index)
     // The picture tab needs less room: the window narrows about its centre
     // and widens again by what it gave up.
     QRect frame = geometry();
+    // The hidden page of lighting controls asks for no room meanwhile.
+    QWidget* lighting = m_tabs->widget(0);
     if (index == 1) {
         m_tabs->setCurrentIndex(1);
+        lighting->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+        m_tabs->updateGeometry();
+        layout()->activate();
         m_tabWidthTaken = std::clamp(frame.width() - minimumSizeHint().width(), 0, tabWidthChange);
         frame.adjust(m_tabWidthTaken / 2, 0, -(m_tabWidthTaken - m_tabWidthTaken / 2), 0);
     } else {
         frame.adjust(-(m_tabWidthTaken / 2), 0, m_tabWidthTaken - m_tabWidthTaken / 2, 0);
         m_tabWidthTaken = 0;
+        lighting->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         m_tabs->setCurrentIndex(0);
     }
     setGeometry(frame);

@@ -171,13 +171,13 @@ GXShaderController::GXShaderController(GXStyleController* styleController)
     popoverLayout->addWidget(m_reliefScaleTitle);
     m_reliefScaleGroup = GXGroupControlView::groupControlsView(QSizeF(196, 24), -3.6, 0.8, true, m_reliefPopover);
     m_reliefScaleGroup->setObjectName(QStringLiteral("shadingReliefScale"));
-    m_reliefScaleGroup->setFixedSize(m_reliefScaleGroup->size());
+    m_reliefScaleGroup->QWidget::setFixedSize(m_reliefScaleGroup->size());
     m_reliefScaleGroup->setCaption(m_reliefScaleTitle->text());
     popoverLayout->addWidget(m_reliefScaleGroup);
     popoverLayout->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Amount")), m_reliefPopover));
     m_reliefAmountGroup = GXGroupControlView::groupControlsView(QSizeF(196, 24), 0, 1, true, m_reliefPopover);
     m_reliefAmountGroup->setObjectName(QStringLiteral("shadingReliefAmount"));
-    m_reliefAmountGroup->setFixedSize(m_reliefAmountGroup->size());
+    m_reliefAmountGroup->QWidget::setFixedSize(m_reliefAmountGroup->size());
     m_reliefAmountGroup->setCaption(StringAdditions::localizedString(QStringLiteral("Amount")));
     popoverLayout->addWidget(m_reliefAmountGroup);
     popoverLayout->addStretch(1);
@@ -250,7 +250,8 @@ void GXShaderController::changeCategoryWithName(const QString& name)
     if (chosen == customShadersDialogCommand) {
         // The selected ball of the shown category, copied into the custom
         // folder unless it is a custom ball already.
-        const int row = m_grid->currentRow();
+        // The ball about to be selected counts as selected.
+        const int row = m_grid->currentRow() >= 0 ? m_grid->currentRow() : m_pendingRow;
         const QString folder = GXWorkspace::pathToShadersForCategory(m_activeCategory);
         const QString path = row >= 0 && row < m_items.size() && !folder.isEmpty()
                                  ? QDir(folder).filePath(m_items.at(row))
@@ -363,11 +364,7 @@ void GXShaderController::updateShapePopUp()
 // by then); without a match it shows its top and selects nothing.
 void GXShaderController::selectLayersBall()
 {
-    {
-        const QSignalBlocker blocker(m_grid);
-        m_grid->clearSelection();
-        m_grid->setCurrentRow(-1);
-    }
+    const int shown = m_grid->currentRow();
     m_pendingRow = -1;
     GX3Layer* layer = m_styleController->currentLayer();
     GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
@@ -381,9 +378,14 @@ void GXShaderController::selectLayersBall()
         const QSignalBlocker shapeBlocker(m_shapePopUp);
         m_shapePopUp->setCurrentIndex(std::clamp(int(style->shaderUnit()->shaderShape()), 0, 2));
     }
+    if (m_pendingRow < 0 || m_pendingRow != shown) {
+        const QSignalBlocker blocker(m_grid);
+        m_grid->clearSelection();
+        m_grid->setCurrentRow(-1);
+    }
     if (m_pendingRow < 0) {
         m_grid->scrollToTop();
-    } else {
+    } else if (m_pendingRow != shown) {
         const QString category = m_activeCategory;
         const QString item = m_items.at(m_pendingRow);
         QTimer::singleShot(deferredSelectionMilliseconds, this, [this, category, item] {
@@ -504,7 +506,7 @@ GXGroupControlView* GXShaderController::reliefTextureGroupControlsView()
     m_reliefGroup = GXGroupControlView::groupImageControlsView(expanded, QByteArrayLiteral("toggleExpandControls:"),
                                                                true, true, m_reliefContainer);
     m_reliefGroup->setObjectName(QStringLiteral("shadingReliefGroup"));
-    m_reliefGroup->setFixedSize(m_reliefGroup->size());
+    m_reliefGroup->QWidget::setFixedSize(m_reliefGroup->size());
     m_reliefContainer->layout()->addWidget(m_reliefGroup);
     GXSharpImageView* well = m_reliefGroup->imageView();
     well->setContainerFolder(GXWorkspace::texturesFolder());
@@ -550,7 +552,7 @@ void GXShaderController::toggleExpandControls()
         m_reliefGroup->setMinimumSize(0, 0);
         m_reliefGroup->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
         m_reliefGroup->layoutWithShowExpandControls(expand);
-        m_reliefGroup->setFixedSize(m_reliefGroup->size());
+        m_reliefGroup->QWidget::setFixedSize(m_reliefGroup->size());
     }
     if (m_reliefPopover)
         m_reliefPopover->setFixedSize(reliefPopoverWidth, expand ? reliefPopoverExpandedHeight : reliefPopoverHeight);

@@ -182,6 +182,12 @@ TEST_F(GXCustomShaderControllerTest, DraggingAHighlightWhileTheGroupIsOffTurnsOn
     const QVariantMap moved = editor.model().highlights.at(0).toMap();
     EXPECT_NEAR(moved.value(QStringLiteral("azimuth")).toDouble(), 0.0, 1e-4);
     EXPECT_NEAR(moved.value(QStringLiteral("elevation")).toDouble(), std::acos(88.0 / 128.0), 1e-3);
+
+    // The group switched on again turns every highlight on.
+    editor.desabledAllMiniSpecular(true);
+    EXPECT_TRUE(editor.addHighlightButton()->isEnabled());
+    EXPECT_TRUE(editor.model().isVisibleForNum(1));
+    EXPECT_TRUE(editor.highlightBox(1)->findChild<QCheckBox*>(QStringLiteral("switchButton"))->isChecked());
     editor.close(0);
 }
 

@@ -160,6 +160,8 @@ TEST_F(GXShadingBrowserRoadTest, TheCommandItemCopiesTheBallAndApplyingTheEdited
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(editor->library().list().fullPath(editor->library().list().selectedCell()), copy);
 
+    // A hue turn of the layer's own goes with the new ball.
+    layer->styleUnit2D()->shaderUnit()->setAngleHue(0.3);
     editor->model().colorBall = QColor(0, 0, 255);
     editor->model().colorDiffuse = QColor(0, 0, 200);
     editor->reDraw();
@@ -168,6 +170,7 @@ TEST_F(GXShadingBrowserRoadTest, TheCommandItemCopiesTheBallAndApplyingTheEdited
     EXPECT_FALSE(editor->isVisible());
     EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile(), QStringLiteral("Shaders/Custom/Red Glossy 001.xml"));
     EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->shaderShape(), 0);
+    EXPECT_DOUBLE_EQ(layer->styleUnit2D()->shaderUnit()->angleHue(), 0.0);
     EXPECT_EQ(page->activeCategory(), GXShaderController::customCategory);
     auto* document = qobject_cast<GX3Document*>(window->document());
     EXPECT_EQ(document->undoManager()->undoActionName(), StringAdditions::localizedString(QStringLiteral("CHANGE_SHADER")));
@@ -175,9 +178,11 @@ TEST_F(GXShadingBrowserRoadTest, TheCommandItemCopiesTheBallAndApplyingTheEdited
     EXPECT_GT(after.first, 2000);
     EXPECT_LT(after.second, before.second / 4);
 
-    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
+    // One step: the window's Undo brings the library ball back.
+    window->performCommand("undo:", nullptr);
     settle();
-    EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile(), QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
+    EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile().toStdString(), "Shaders/Glossy/Red Glossy.xml")
+        << document->undoManager()->undoActionName().toStdString();
     closeShadingBrowserWindow(window);
 }
 
@@ -226,6 +231,10 @@ TEST_F(GXShadingBrowserRoadTest, TheLayersBallIsSelectedAMomentLaterUnlessAnothe
     EXPECT_EQ(page->ballGrid()->currentRow(), -1);
     QTest::qWait(GXShaderController::deferredSelectionMilliseconds + 100);
     EXPECT_EQ(page->ballGrid()->currentRow(), pending);
+    // The same category again: its balls are not read again.
+    const QListWidgetItem* shown = page->ballGrid()->item(0);
+    page->changeCategoryWithName(QStringLiteral("Glossy"));
+    EXPECT_EQ(page->ballGrid()->item(0), shown);
 
     page->updateControls(false);
     page->changeCategoryWithName(GXShaderController::environmentCategory);
