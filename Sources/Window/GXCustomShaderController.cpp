@@ -597,6 +597,11 @@ void GXCustomShaderController::close(int tag)
     m_resultPath = m_library.list().fullPath(m_library.list().selectedCell());
     hide();
     setResult(tag);
+    // The document window takes the keys again (Undo at once).
+    if (QWidget* window = parentWidget() ? parentWidget()->window() : nullptr) {
+        window->activateWindow();
+        window->setFocus(Qt::ActiveWindowFocusReason);
+    }
     SheetDidEnd done = std::move(m_done);
     m_done = nullptr;
     if (done)

@@ -554,8 +554,16 @@ void GXShaderController::toggleExpandControls()
         m_reliefGroup->layoutWithShowExpandControls(expand);
         m_reliefGroup->QWidget::setFixedSize(m_reliefGroup->size());
     }
-    if (m_reliefPopover)
+    if (m_reliefPopover) {
         m_reliefPopover->setFixedSize(reliefPopoverWidth, expand ? reliefPopoverExpandedHeight : reliefPopoverHeight);
+        // A taller pop-over stays on the screen.
+        if (QScreen* screen = m_reliefPopover->screen()) {
+            const QRect free = screen->availableGeometry();
+            QPoint at = m_reliefPopover->pos();
+            at.setY(std::clamp(at.y(), free.top(), std::max(free.top(), free.bottom() - m_reliefPopover->height())));
+            m_reliefPopover->move(at);
+        }
+    }
     defaults.setBool(expand, reliefExpandControlsKey);
 }
 

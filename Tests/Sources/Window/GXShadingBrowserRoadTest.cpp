@@ -178,8 +178,10 @@ TEST_F(GXShadingBrowserRoadTest, TheCommandItemCopiesTheBallAndApplyingTheEdited
     EXPECT_GT(after.first, 2000);
     EXPECT_LT(after.second, before.second / 4);
 
-    // One step: the window's Undo brings the library ball back.
-    window->performCommand("undo:", nullptr);
+    // One step: Ctrl+Z in the window, active again once the dialog has
+    // gone, brings the library ball back.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    QTest::keyClick(window, Qt::Key_Z, Qt::ControlModifier);
     settle();
     EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile().toStdString(), "Shaders/Glossy/Red Glossy.xml")
         << document->undoManager()->undoActionName().toStdString();
@@ -224,7 +226,10 @@ TEST_F(GXShadingBrowserRoadTest, TheLayersBallIsSelectedAMomentLaterUnlessAnothe
                                                           QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
     ASSERT_NE(window, nullptr);
     GXShaderController* page = window->styleController()->shaderController();
+    // Another category shown, then the layer's again.
+    page->changeCategoryWithName(QStringLiteral("Basic"));
     page->updateControls(false);
+    EXPECT_EQ(page->activeCategory(), QStringLiteral("Glossy"));
     const int pending = page->pendingSelection();
     ASSERT_GE(pending, 0);
     EXPECT_EQ(page->items().at(pending), QStringLiteral("Red Glossy.xml"));
@@ -236,7 +241,9 @@ TEST_F(GXShadingBrowserRoadTest, TheLayersBallIsSelectedAMomentLaterUnlessAnothe
     page->changeCategoryWithName(QStringLiteral("Glossy"));
     EXPECT_EQ(page->ballGrid()->item(0), shown);
 
+    page->changeCategoryWithName(QStringLiteral("Basic"));
     page->updateControls(false);
+    ASSERT_GE(page->pendingSelection(), 0);
     page->changeCategoryWithName(GXShaderController::environmentCategory);
     QTest::qWait(GXShaderController::deferredSelectionMilliseconds + 100);
     EXPECT_EQ(page->ballGrid()->currentRow(), -1);
