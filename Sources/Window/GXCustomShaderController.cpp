@@ -334,8 +334,6 @@ void GXShaderView::mouseReleaseEvent(QMouseEvent*)
     update();
 }
 
-// ---- Sample text ---------------------------------------------------------------------------
-
 // ---- The editor ------------------------------------------------------------------------------
 
 GXCustomShaderController* GXCustomShaderController::sharedCustomShaderController()
