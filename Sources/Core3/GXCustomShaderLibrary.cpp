@@ -112,6 +112,27 @@ bool GXCustomShaderLibrary::addNewBall()
     return true;
 }
 
+bool GXCustomShaderLibrary::createFromImage(const Image& picture, const QString& pictureName)
+{
+    const QString base = folder();
+    if (base.isEmpty() || picture.isNull())
+        return false;
+    const QString stem = QFileInfo(pictureName).completeBaseName();
+    const QString path = StringAdditions::generateUniqueFileName(
+        QDir(base).filePath((stem.isEmpty() ? QStringLiteral("Custom") : stem) + QStringLiteral(".xml")));
+    if (path.isEmpty())
+        return false;
+    m_editor.picture = picture;
+    m_editor.imageMode = true;
+    m_editor.tab = 1;
+    if (!m_editor.saveToXMLFile(path))
+        return false;
+    refill();
+    m_list.setSelectedCell(m_list.cellWithFullPath(path));
+    m_edited = m_list.selectedCell();
+    return true;
+}
+
 bool GXCustomShaderLibrary::copyBall()
 {
     const int active = m_list.activeCell();

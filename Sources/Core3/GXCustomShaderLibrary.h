@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Platform/Foundation/Result.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/Core3/GXShaderListModel.h"
 
 #include <QString>
@@ -56,6 +57,11 @@ public:
     // is selected, else the one before it, and opened; another ball: the
     // selection stays.
     bool deleteBall();
+
+    // A new image ball from a picture: "<picture name>.xml" numbered from
+    // 001 in the folder, written and selected; the ball being edited is not
+    // written first. False when the picture is null or no name is free.
+    bool createFromImage(const Image& picture, const QString& pictureName);
 
     // A plain file name for a ball: not empty, no separators or control
     // characters, not "." or "..", not beginning with "." (hidden balls

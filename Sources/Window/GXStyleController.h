@@ -133,7 +133,9 @@ public:
 
     // How a control's binding converts: each set names the value transformer
     // its bindings use (none for Plain).
-    enum class BindingOptionSet { Plain, Compass, Direct, Negated, Cube };
+    // FitOrTile: true for the placements Fit (1) and Tile (4); Tiled: true
+    // for Tile alone.
+    enum class BindingOptionSet { Plain, Compass, Direct, Negated, Cube, FitOrTile, Tiled };
     static QString transformerNameForOptionSet(BindingOptionSet set);
     // The transformer that turns a stored boolean over for display.
     static inline const QString negateBooleanTransformerName = QStringLiteral("NSNegateBoolean");

@@ -178,6 +178,10 @@ QString GXStyleController::transformerNameForOptionSet(BindingOptionSet set)
         return negateBooleanTransformerName;
     case BindingOptionSet::Cube:
         return QStringLiteral("CubePowerValueTransformer");
+    case BindingOptionSet::FitOrTile:
+        return QStringLiteral("BooleanMatchPositionValueTransformer");
+    case BindingOptionSet::Tiled:
+        return QStringLiteral("GXBooleanPref1ValueTransformer");
     }
     return QString();
 }
@@ -286,6 +290,8 @@ void GXStyleController::makeBindings()
     if (m_shaderController)
         bindControl(m_shaderController->rotateSlider(), "value",
                     layerPath(QStringLiteral("styleUnit2D.shaderUnit.rotate")), Set::Compass);
+    if (m_shaderController)
+        m_shaderController->bindControls();
     // The texture's angle, and the placement controls a texture allows.
     const QString textureTransform = layerPath(QStringLiteral("styleUnit2D.textureUnit.isTransformAvailable"));
     bindControl(m_textureAngleSlider, "value", layerPath(QStringLiteral("styleUnit2D.textureUnit.textureAngle")), Set::Compass);

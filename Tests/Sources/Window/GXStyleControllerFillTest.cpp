@@ -635,7 +635,10 @@ TEST(GXStyleControllerFillTest, ShadingBrowserChoosesABallInOneStep)
     EXPECT_TRUE(categories.contains("Glossy"));
     EXPECT_TRUE(categories.contains("Basic"));
     EXPECT_EQ(categories.mid(categories.size() - 2), (QStringList{"3DEnvironment", "Custom"}));
-    EXPECT_EQ(shading->categoryPopUp()->count(), categories.size());
+    // Then a separator and the command item that opens the ball editor.
+    ASSERT_EQ(shading->categoryPopUp()->count(), categories.size() + 2);
+    EXPECT_EQ(shading->categoryPopUp()->itemData(int(categories.size()) + 1).toString(),
+              GXShaderController::customShadersDialogCommand);
 
     shading->changeCategoryWithName("Glossy");
     EXPECT_EQ(shading->activeCategory(), "Glossy");
@@ -660,6 +663,9 @@ TEST(GXStyleControllerFillTest, ShadingBrowserChoosesABallInOneStep)
     shading->changeCategoryWithName("Basic");
     inspector.controller.updateControls();
     EXPECT_EQ(shading->activeCategory(), "Glossy");
+    // The ball is selected a moment after the category shows.
+    EXPECT_EQ(shading->pendingSelection(), 2);
+    QTest::qWait(GXShaderController::deferredSelectionMilliseconds + 100);
     EXPECT_EQ(shading->ballGrid()->currentRow(), 2);
 
     // A picture ball: no shapes.
