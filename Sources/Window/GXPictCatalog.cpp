@@ -22,6 +22,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QStyle>
 #include <QStandardItemModel>
 #include <QThreadPool>
 
@@ -77,6 +79,8 @@ QRectF GXPictCell::captionRect(const QRectF& cell, qreal captionWidth)
 
 QSize GXPictCell::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const
 {
+    if (const auto* catalog = qobject_cast<const GXPictCatalog*>(parent()))
+        return catalog->cellSize();
     return QSize(int(GXPictCatalog::kCellWidth), int(GXPictCatalog::kCellHeight));
 }
 
@@ -437,6 +441,22 @@ std::unique_ptr<QMimeData> GXPictCatalog::dragDataForCell(int cell) const
                               {GXPasteboardTypes::ContextKey::Filenames, QStringList{path}},
                               {GXPasteboardTypes::ContextKey::ContextObject, QStringLiteral("PlainImage")}};
     return std::make_unique<GXFinderDragData>(context, QString());
+}
+
+void GXPictCatalog::resizeEvent(QResizeEvent* event)
+{
+    // Two columns whatever the width: narrow panels get narrower cells.
+    // The scroller's room is kept whether it shows or not, so the columns
+    // do not change as it comes and goes.
+    const int available = event->size().width() - 12 - 2 * frameWidth()
+                           - style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) - 1;
+    const int column = std::max(40, available / kColumns);
+    const int width = std::min(int(kCellWidth), column - int(kSpacing));
+    if (width != m_cellSize.width()) {
+        m_cellSize = QSize(width, int(kCellHeight));
+        setGridSize(QSize(width + int(kSpacing), int(kCellHeight + kSpacing)));
+    }
+    QListView::resizeEvent(event);
 }
 
 void GXPictCatalog::mousePressEvent(QMouseEvent* event)

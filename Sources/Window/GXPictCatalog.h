@@ -116,7 +116,12 @@ public:
     // still missing.
     bool waitForPictures(int timeoutMs);
 
+    // The cell size now: at most 94 × 114, narrower when two columns would
+    // not fit.
+    QSize cellSize() const { return m_cellSize; }
+
 protected:
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -135,4 +140,5 @@ private:
     int m_pressedCell = -1;
     QPoint m_pressPosition;
     bool m_dragging = false;
+    QSize m_cellSize{int(kCellWidth), int(kCellHeight)};
 };

@@ -11,6 +11,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
+#include <QStyle>
 #include <QPointer>
 #include <QSplitter>
 #include <QStandardItemModel>
@@ -22,6 +23,8 @@
 namespace {
 
 constexpr int kCatalogGroupIndexRole = Qt::UserRole + 40;
+// The custom folder's row carries this mark in its second column, drawn as an arrow.
+constexpr int kCatalogMarkRole = Qt::UserRole + 41;
 const QString kCatalogGotoMark = QStringLiteral("Draw Goto Custom Folder");
 
 bool catalogIsCustomFolderGroup(const MLMediaGroup* group)
@@ -87,7 +90,7 @@ RVCatalogPictureView::RVCatalogPictureView(QWidget* parent, std::shared_ptr<RVCa
     connect(m_outline->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { outlineSelectionDidChange(); });
     connect(m_outline, &QTreeView::clicked, this, [this](const QModelIndex& index) {
-        if (index.column() == 1 && index.data().toString() == kCatalogGotoMark)
+        if (index.column() == 1 && index.data(kCatalogMarkRole).toString() == kCatalogGotoMark)
             openCustomFolderInFinder();
     });
     m_timeout->setSingleShot(true);
@@ -167,9 +170,14 @@ void RVCatalogPictureView::addGroupRow(QStandardItem* parent, const std::shared_
     const Image icon = Image::imageNamed(iconName.isEmpty() ? QStringLiteral("media_aperture_library_album") : iconName);
     if (!icon.isNull())
         item->setIcon(QIcon(QPixmap::fromImage(icon.toQImage())));
-    auto* mark = new QStandardItem(catalogIsCustomFolderGroup(group.get()) ? kCatalogGotoMark : QString());
-    if (catalogIsCustomFolderGroup(group.get()))
+    auto* mark = new QStandardItem();
+    if (catalogIsCustomFolderGroup(group.get())) {
+        mark->setData(kCatalogGotoMark, kCatalogMarkRole);
+        const Image arrow = Image::imageNamed(QStringLiteral("my_templates_arrow"));
+        mark->setIcon(arrow.isNull() ? style()->standardIcon(QStyle::SP_ArrowRight)
+                                     : QIcon(QPixmap::fromImage(arrow.toQImage())));
         mark->setToolTip(StringAdditions::localizedString(QStringLiteral("Show custom folder pictures in the Finder.")));
+    }
     parent->appendRow({item, mark});
     if (group->childGroups)
         for (const std::shared_ptr<MLMediaGroup>& child : *group->childGroups)
@@ -211,7 +219,8 @@ void RVCatalogPictureView::fillOutline(quint64 generation, const QList<std::shar
         m_outline->expandToDepth(0);
         m_outline->header()->setStretchLastSection(false);
         m_outline->header()->setSectionResizeMode(0, QHeaderView::Stretch);
-        m_outline->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+        m_outline->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+        m_outline->header()->resizeSection(1, 24);
         for (const QStringList& names : selected) {
             QModelIndex at;
             for (const QString& name : names) {
