@@ -14,6 +14,7 @@
 #include "Sources/Foundation/ShapeGenerator.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
+#include "Sources/Window/GXTextureBrowserView.h"
 #include "Sources/Window/RVCatalogPictureView.h"
 #include "Sources/Window/RVMediaLibraryController.h"
 
@@ -26,6 +27,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QThreadPool>
@@ -121,13 +123,9 @@ QImage GXFinderSourceController::loadItemThumbnail(const QString& path, const QS
         file = GXWorkspace::previewForDocumentBundlePath(path);
     if (file.isEmpty())
         return QImage();
-    // Each file is read once: the reader decodes straight at the box's size.
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
-        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-    return finderScaled(reader.read(), size);
+    // The texture page's loader: each file read once, decoded straight at
+    // the box's size.
+    return GXTextureBrowserView::loadThumbnail(file, size);
 }
 
 GXFinderSourceController::GXFinderSourceController(UserDefaults* defaults, QString clipArtFolder, QObject* parent)
@@ -176,6 +174,7 @@ void GXFinderSourceController::loadView()
     m_model = new QStandardItemModel(m_collectionView);
     m_collectionView->setModel(m_model);
     m_collectionView->setDelegate(this);
+    connect(m_collectionView->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { requestThumbnails(); });
     m_tabs->addWidget(m_collectionView);
     layout->addWidget(m_tabs, 1);
     fillCategoriesPopUpButton();
@@ -450,37 +449,76 @@ void GXFinderSourceController::updateDatasource()
                 item->setData(QPixmap::fromImage(cached.toQImage()), Qt::DecorationRole);
         m_model->appendRow(item);
     }
+    m_requestedRows = QList<bool>(m_model->rowCount(), false);
     m_collectionView->clearSelection();
     m_collectionView->scrollToTop();
-    requestThumbnails();
+    if (m_collectionView->isVisible())
+        m_collectionView->doItemsLayout();
+    else
+        requestThumbnails();
 }
 
 void GXFinderSourceController::requestThumbnails()
 {
-    // In display order, so the first screen comes first; a listing replaced
-    // since skips the rest without reading them.
+    if (!m_model || !m_collectionView)
+        return;
+    if (m_requestedRows.size() != m_model->rowCount())
+        m_requestedRows = QList<bool>(m_model->rowCount(), false);
+    if (!m_collectionView->isVisible()) {
+        for (int row = 0; row < m_model->rowCount(); ++row)
+            requestThumbnailOfRow(row);
+        return;
+    }
+    // The first screen first, then the next one down, so that scrolling
+    // finds its pictures ready.
+    const QRect visible = m_collectionView->viewport()->rect();
+    const QRect near = visible.adjusted(0, 0, 0, visible.height());
+    QList<int> later;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QRect rect = m_collectionView->visualRect(m_model->index(row, 0));
+        if (rect.intersects(visible))
+            requestThumbnailOfRow(row);
+        else if (rect.intersects(near))
+            later << row;
+        else if (rect.top() > near.bottom())
+            break;
+    }
+    for (int row : std::as_const(later))
+        requestThumbnailOfRow(row);
+}
+
+void GXFinderSourceController::requestThumbnailOfRow(int row)
+{
+    if (row < 0 || row >= m_requestedRows.size() || m_requestedRows.at(row))
+        return;
+    m_requestedRows[row] = true;
+    QStandardItem* item = m_model->item(row);
+    if (!item || item->data(Qt::DecorationRole).isValid())
+        return;
+    // A listing replaced since skips the work without reading the file.
     const quint64 generation = m_generation->load();
     std::shared_ptr<std::atomic<quint64>> current = m_generation;
     QPointer<GXFinderSourceController> self(this);
     const QSize size = thumbnailSize();
-    for (int row = 0; row < m_images.size(); ++row) {
-        if (m_model->item(row) && m_model->item(row)->data(Qt::DecorationRole).isValid())
-            continue;
-        const QString path = m_images.at(row);
-        ++m_pendingThumbnails;
-        GXEnvironment::sharedQueue()->start([self, current, generation, row, path, size] {
-            QImage image;
-            if (current->load() == generation)
-                image = loadItemThumbnail(path, size);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, row, image = std::move(image)] {
-                    if (self)
-                        self->thumbnailArrived(generation, row, image);
-                },
-                Qt::QueuedConnection);
-        });
-    }
+    const QString path = m_images.value(row);
+    ++m_pendingThumbnails;
+    GXEnvironment::sharedQueue()->start([self, current, generation, row, path, size] {
+        QImage image;
+        if (current->load() == generation)
+            image = loadItemThumbnail(path, size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, row, image = std::move(image)] {
+                if (self)
+                    self->thumbnailArrived(generation, row, image);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GXFinderSourceController::collectionViewDidCompleteLayout(GXCollectionView*)
+{
+    requestThumbnails();
 }
 
 void GXFinderSourceController::thumbnailArrived(quint64 generation, int row, const QImage& image)

@@ -121,7 +121,8 @@ public:
     bool waitForThumbnails(int timeoutMs);
     int loadedThumbnailCount() const { return m_loadedThumbnails; }
 
-    int implementedCalls() const override { return DidSelectItems | DragItem; }
+    int implementedCalls() const override { return DidSelectItems | DragItem | DidCompleteLayout; }
+    void collectionViewDidCompleteLayout(GXCollectionView* view) override;
     void collectionViewDidSelectItems(GXCollectionView* view, bool same, const QModelIndex& pressed) override;
     void collectionViewDragItem(GXCollectionView* view, const QModelIndex& item, const QPoint& pressPosition) override;
 
@@ -135,7 +136,11 @@ private:
     int selectedTag() const;
     QString selectedCategoryFolder() const;
     void showOpenPanel();
+    // Asks for the thumbnails of the rows in view and of the screen below;
+    // the others are asked for as they scroll near. A page not shown asks
+    // for all.
     void requestThumbnails();
+    void requestThumbnailOfRow(int row);
     void thumbnailArrived(quint64 generation, int row, const QImage& image);
 
     UserDefaults* m_defaults;
@@ -155,5 +160,6 @@ private:
     // Thumbnails of an older listing are dropped, and not even made.
     std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
     int m_pendingThumbnails = 0;
+    QList<bool> m_requestedRows;
     int m_loadedThumbnails = 0;
 };

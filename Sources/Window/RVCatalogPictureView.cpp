@@ -109,6 +109,16 @@ RVCatalogPictureView::RVCatalogPictureView(QWidget* parent, std::shared_ptr<RVCa
     });
 }
 
+void RVCatalogPictureView::setLoadTimeout(int ms)
+{
+    m_timeout->setInterval(ms);
+}
+
+QString RVCatalogPictureView::givenUpMessage() const
+{
+    return m_progress->isVisibleTo(const_cast<RVCatalogPictureView*>(this)) && !isLoading() ? m_progress->text() : QString();
+}
+
 RVCatalogPictureView::~RVCatalogPictureView()
 {
     m_groupsGeneration->fetch_add(1);

@@ -52,6 +52,10 @@ class RVCatalogPictureView : public QWidget
 
 public:
     static constexpr int loadTimeoutMs = 10000;
+    // Another time to give up after (tests).
+    void setLoadTimeout(int ms);
+    // The message shown after a load was given up; empty otherwise.
+    QString givenUpMessage() const;
 
     explicit RVCatalogPictureView(QWidget* parent = nullptr,
                                   std::shared_ptr<RVCatalogPictureSource> source = nullptr);

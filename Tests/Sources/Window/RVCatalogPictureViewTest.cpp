@@ -157,3 +157,20 @@ TEST_F(RVCatalogPictureViewTest, TheFolderPanelOpensOnlyFromTheCustomFolderRow)
     EXPECT_EQ(asked, 1);
     ASSERT_TRUE(view->waitForLoads(10000));
 }
+
+TEST_F(RVCatalogPictureViewTest, ASourceThatDoesNotAnswerIsGivenUpAndItsLateResultDropped)
+{
+    view->setLoadTimeout(150);
+    view->selectTopLevelRow(rowOf("Slow"));
+    ASSERT_TRUE(source->waitSlowStarted());
+    // Given up after the time, without the source's answer.
+    EXPECT_TRUE(view->waitForLoads(10000));
+    EXPECT_FALSE(view->givenUpMessage().isEmpty());
+    EXPECT_EQ(view->pictureCatalog()->imagesCount(), 0);
+
+    source->releaseSlow();
+    const QDeadlineTimer settle(300);
+    while (!settle.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(view->pictureCatalog()->imagesCount(), 0);
+}
