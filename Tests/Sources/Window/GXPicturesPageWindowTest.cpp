@@ -10,10 +10,15 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Window/GXPictCatalog.h"
+#include "Sources/Window/RVCatalogPictureView.h"
 #include "Sources/Window/RVMediaLibraryController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QKeySequence>
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
@@ -79,6 +84,52 @@ TEST_F(GXPicturesPageWindowTest, AClickedPictureBecomesAPictureLayerAndUndoRemov
     const GX3Layer* added = document->layerAtIndex(document->layerCount() - 1);
     EXPECT_EQ(added->tag(), GX3Layer::kTagConvertedPictureLayer);
 
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layerCount(), before);
+}
+
+TEST_F(GXPicturesPageWindowTest, ADraggedPictureDroppedOnTheCanvasBecomesALayer)
+{
+    window->contentSourceController()->selectTabViewItemAtIndex(1);
+    auto* finder = qobject_cast<GXFinderSourceController*>(window->contentSourceController()->finderSourceController());
+    ASSERT_NE(finder, nullptr);
+    const std::unique_ptr<GXFinderDragData> data = finder->dragDataForRow(0);
+    ASSERT_TRUE(data);
+    GXView* canvas = window->editView();
+    const QPointF at = canvas->documentToWidget().map(QPointF(200, 150));
+    const int before = document->layerCount();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    ASSERT_EQ(document->layerCount(), before + 1);
+    EXPECT_EQ(document->layerAtIndex(document->layerCount() - 1)->tag(), GX3Layer::kTagConvertedPictureLayer);
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layerCount(), before);
+}
+
+TEST_F(GXPicturesPageWindowTest, APhotoOfTheCustomFolderPickedInTheCatalogueBecomesALayer)
+{
+    defaults->setObject(QStringLiteral("{PHOTOS}"), GXFinderSourceController::recentClipartPathKey);
+    window->contentSourceController()->selectTabViewItemAtIndex(1);
+    auto* finder = qobject_cast<GXFinderSourceController*>(window->contentSourceController()->finderSourceController());
+    ASSERT_NE(finder, nullptr);
+    RVCatalogPictureView* catalog = finder->catalogView();
+    ASSERT_NE(catalog, nullptr);
+    ASSERT_TRUE(catalog->waitForLoads(20000));
+    const int custom = int(catalog->topLevelNames().size()) - 1;
+    ASSERT_GE(custom, 0);
+    catalog->selectTopLevelRow(custom);
+    ASSERT_TRUE(catalog->waitForLoads(20000));
+    GXPictCatalog* grid = catalog->pictureCatalog();
+    ASSERT_EQ(grid->imagesCount(), 1);
+    QApplication::processEvents();
+    const QRect cell = grid->visualRect(grid->model()->index(0, 0));
+    ASSERT_TRUE(cell.isValid());
+    const int before = document->layerCount();
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_EQ(document->layerCount(), before + 1);
     document->undoManager()->undo();
     EXPECT_EQ(document->layerCount(), before);
 }
