@@ -452,9 +452,8 @@ void GXFinderSourceController::updateDatasource()
     m_requestedRows = QList<bool>(m_model->rowCount(), false);
     m_collectionView->clearSelection();
     m_collectionView->scrollToTop();
-    if (m_collectionView->isVisible())
-        m_collectionView->doItemsLayout();
-    else
+    // A shown page asks once its items are laid out (the layout's report).
+    if (!m_collectionView->isVisible())
         requestThumbnails();
 }
 
