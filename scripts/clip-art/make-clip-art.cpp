@@ -3,7 +3,8 @@
 // dusk gradient, soft out-of-focus lights, a paper texture) and
 // ClipArt/Light_effects (light on black, to be screened over a design: a
 // glow, a flare with rings, rays and sparkles). Deterministic: the same
-// files on every run.
+// files on every run. The pictures are 360 × 240, small enough for the
+// content library (each file under 8 KiB); layers stretch them.
 //
 // Build and run through make-clip-art.sh.
 #include "../common/GeneratorSupport.h"
@@ -24,8 +25,10 @@ namespace {
 
 using generator::fractal;
 
-constexpr int kWidth = 1200;
-constexpr int kHeight = 800;
+constexpr int kWidth = 360;
+constexpr int kHeight = 240;
+// The content library keeps each shipped file under 8 KiB.
+constexpr int kQuality = 70;
 
 QRgb mix(QColor a, QColor b, float t)
 {
@@ -80,7 +83,7 @@ QImage softLights()
     };
     for (int i = 0; i < 60; ++i) {
         const QPointF centre(next() * kWidth, next() * kHeight);
-        const qreal radius = 20 + next() * 80;
+        const qreal radius = 6 + next() * 24;
         QRadialGradient light(centre, radius);
         const QColor colour = QColor::fromHsvF(0.08 + next() * 0.55, 0.6, 0.5, 0.35 + next() * 0.3);
         light.setColorAt(0.0, colour);
@@ -131,7 +134,7 @@ QImage flare()
     const int hues[] = {40, 190, 280, 120};
     for (int i = 0; i < 4; ++i) {
         const QPointF centre = source + across * stops[i];
-        const qreal radius = 30 + 25 * i;
+        const qreal radius = 9 + 8 * i;
         QRadialGradient ring(centre, radius);
         ring.setColorAt(0.0, QColor::fromHsv(hues[i], 120, 60));
         ring.setColorAt(0.85, QColor::fromHsv(hues[i], 160, 110));
@@ -150,7 +153,7 @@ QImage rays()
     for (int y = 0; y < kHeight; ++y)
         for (int x = 0; x < kWidth; ++x) {
             const double angle = std::atan2(y - source.y(), x - source.x());
-            const double beams = std::pow(0.5 + 0.5 * std::sin(angle * 38.0), 6.0);
+            const double beams = std::pow(0.5 + 0.5 * std::sin(angle * 16.0), 6.0);
             const double fall = std::exp(-std::hypot(x - source.x(), y - source.y()) / (kHeight * 0.8));
             const int v = std::clamp(int(255 * beams * fall * 1.4), 0, 255);
             image.setPixel(x, y, qRgb(v, std::clamp(int(v * 0.95), 0, 255), std::clamp(int(v * 0.8), 0, 255)));
@@ -170,9 +173,9 @@ QImage sparkles()
         s = s * 1664525u + 1013904223u;
         return float(s >> 8) / float(1u << 24);
     };
-    for (int i = 0; i < 90; ++i) {
+    for (int i = 0; i < 36; ++i) {
         const QPointF centre(next() * kWidth, next() * kHeight);
-        const qreal size = 4 + next() * 26;
+        const qreal size = 1.5 + next() * 8;
         QRadialGradient core(centre, size);
         core.setColorAt(0.0, QColor(255, 255, 255));
         core.setColorAt(0.3, QColor(200, 220, 255, 160));
@@ -196,13 +199,13 @@ int main(int argc, char** argv)
     const QString backgrounds = content + QStringLiteral("/ClipArt/Backgrounds/");
     const QString lights = content + QStringLiteral("/ClipArt/Light_effects/");
     bool ok = true;
-    ok &= generator::writePicture(cloudySky(), backgrounds + QStringLiteral("cloudy_sky.jpg"), "JPEG", 88);
-    ok &= generator::writePicture(duskGradient(), backgrounds + QStringLiteral("dusk_gradient.jpg"), "JPEG", 90);
-    ok &= generator::writePicture(softLights(), backgrounds + QStringLiteral("soft_lights.jpg"), "JPEG", 88);
-    ok &= generator::writePicture(paper(), backgrounds + QStringLiteral("paper.jpg"), "JPEG", 88);
-    ok &= generator::writePicture(glow(), lights + QStringLiteral("glow.jpg"), "JPEG", 90);
-    ok &= generator::writePicture(flare(), lights + QStringLiteral("flare.jpg"), "JPEG", 90);
-    ok &= generator::writePicture(rays(), lights + QStringLiteral("rays.jpg"), "JPEG", 90);
-    ok &= generator::writePicture(sparkles(), lights + QStringLiteral("sparkles.jpg"), "JPEG", 90);
+    ok &= generator::writePicture(cloudySky(), backgrounds + QStringLiteral("cloudy_sky.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(duskGradient(), backgrounds + QStringLiteral("dusk_gradient.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(softLights(), backgrounds + QStringLiteral("soft_lights.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(paper(), backgrounds + QStringLiteral("paper.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(glow(), lights + QStringLiteral("glow.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(flare(), lights + QStringLiteral("flare.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(rays(), lights + QStringLiteral("rays.jpg"), "JPEG", kQuality);
+    ok &= generator::writePicture(sparkles(), lights + QStringLiteral("sparkles.jpg"), "JPEG", kQuality);
     return ok ? 0 : 1;
 }
