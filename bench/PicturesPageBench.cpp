@@ -85,7 +85,7 @@ void BM_PicturesPageChooseFolder(benchmark::State& state)
         const int firstScreen = std::max(1, picturesPageFirstScreen(view));
         auto firstShown = [model, firstScreen] {
             for (int row = 0; row < firstScreen; ++row)
-                if (model->index(row, 0).data(Qt::DecorationRole).isNull())
+                if (!model->index(row, 0).data(GXFinderSourceController::ThumbnailRole).toBool())
                     return false;
             return true;
         };

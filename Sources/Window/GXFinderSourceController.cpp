@@ -53,6 +53,17 @@ bool finderIsTemplatePackage(const QString& path)
     return finderExtension(path) == QLatin1String("gyxstyle");
 }
 
+// The empty picture of the box's size items hold until their thumbnail comes.
+QPixmap finderPlaceholder()
+{
+    static const QPixmap placeholder = [] {
+        QPixmap pixmap(GXFinderSourceController::thumbnailSize());
+        pixmap.fill(Qt::transparent);
+        return pixmap;
+    }();
+    return placeholder;
+}
+
 QImage finderScaled(QImage image, const QSize& size)
 {
     if (!image.isNull() && (image.width() > size.width() || image.height() > size.height()))
@@ -442,19 +453,35 @@ void GXFinderSourceController::updateDatasource()
         auto* item = new QStandardItem(QFileInfo(path).completeBaseName());
         item->setData(path, PathRole);
         item->setEditable(false);
+        // Until its thumbnail comes, an item holds an empty picture of the
+        // box's size, so that the grid is laid out once for good.
+        item->setData(finderPlaceholder(), Qt::DecorationRole);
         // Saved units and exported lists keep their decoded preview.
         const QString extension = finderExtension(path);
         if (extension == QLatin1String("plist") || extension == QLatin1String("xml"))
-            if (const Image cached = ImageAdditions::templateImageNamed(QFileInfo(path).fileName()); !cached.isNull())
+            if (const Image cached = ImageAdditions::templateImageNamed(QFileInfo(path).fileName()); !cached.isNull()) {
                 item->setData(QPixmap::fromImage(cached.toQImage()), Qt::DecorationRole);
+                item->setData(true, ThumbnailRole);
+            }
         m_model->appendRow(item);
     }
     m_requestedRows = QList<bool>(m_model->rowCount(), false);
     m_collectionView->clearSelection();
     m_collectionView->scrollToTop();
-    // A shown page asks once its items are laid out (the layout's report).
-    if (!m_collectionView->isVisible())
+    // A shown page asks at once for what its first screen can hold (from the
+    // grid's cell size), and for the rest once its items are laid out (the
+    // layout's report).
+    if (!m_collectionView->isVisible()) {
         requestThumbnails();
+        return;
+    }
+    const QSize cell = m_collectionView->gridSize();
+    const QSize room = m_collectionView->viewport()->size();
+    if (cell.width() > 0 && cell.height() > 0) {
+        const int firstScreen = std::max(1, room.width() / cell.width()) * (room.height() / cell.height() + 1);
+        for (int row = 0; row < std::min(firstScreen, int(m_model->rowCount())); ++row)
+            requestThumbnailOfRow(row);
+    }
 }
 
 void GXFinderSourceController::requestThumbnails()
@@ -492,7 +519,7 @@ void GXFinderSourceController::requestThumbnailOfRow(int row)
         return;
     m_requestedRows[row] = true;
     QStandardItem* item = m_model->item(row);
-    if (!item || item->data(Qt::DecorationRole).isValid())
+    if (!item || item->data(ThumbnailRole).toBool())
         return;
     // A listing replaced since skips the work without reading the file.
     const quint64 generation = m_generation->load();
@@ -517,7 +544,9 @@ void GXFinderSourceController::requestThumbnailOfRow(int row)
 
 void GXFinderSourceController::collectionViewDidCompleteLayout(GXCollectionView*)
 {
-    requestThumbnails();
+    // Asked after the layout pass: reading item places inside it would lay
+    // the items out again, half done.
+    QMetaObject::invokeMethod(this, [this] { requestThumbnails(); }, Qt::QueuedConnection);
 }
 
 void GXFinderSourceController::thumbnailArrived(quint64 generation, int row, const QImage& image)
@@ -536,6 +565,7 @@ void GXFinderSourceController::thumbnailArrived(quint64 generation, int row, con
     if (extension == QLatin1String("plist") || extension == QLatin1String("xml"))
         ImageAdditions::setTemplateName(Image::imageWithQImage(image), QFileInfo(path).fileName());
     item->setData(QPixmap::fromImage(image), Qt::DecorationRole);
+    item->setData(true, ThumbnailRole);
 }
 
 bool GXFinderSourceController::waitForThumbnails(int timeoutMs)
@@ -608,7 +638,7 @@ void GXFinderSourceController::collectionViewDragItem(GXCollectionView* view, co
     std::unique_ptr<GXFinderDragData> data = dragDataForRow(item.row());
     if (!data)
         return;
-    QPixmap picture = item.data(Qt::DecorationRole).value<QPixmap>();
+    QPixmap picture = item.data(ThumbnailRole).toBool() ? item.data(Qt::DecorationRole).value<QPixmap>() : QPixmap();
     if (picture.isNull())
         picture = QPixmap::fromImage(loadItemThumbnail(m_images.at(item.row()), thumbnailSize()));
     // Without a picture nothing is dragged.

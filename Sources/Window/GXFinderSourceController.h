@@ -64,6 +64,8 @@ public:
         TagCustomFiles = 112,
     };
     static constexpr int PathRole = Qt::UserRole + 20;
+    // True once the item shows its thumbnail.
+    static constexpr int ThumbnailRole = Qt::UserRole + 21;
     static inline const QString photosPathValue = QStringLiteral("{PHOTOS}");
     static inline const QString recentClipartPathKey = QStringLiteral("RecentClipartPath");
     static inline const QString recentCategoryIndexKey = QStringLiteral("RecentFinderCategoryIndex");
