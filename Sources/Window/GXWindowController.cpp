@@ -27,6 +27,7 @@
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXFinderSourceController.h"
 #include "Sources/Window/GXEditIconsController.h"
 #include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXFontAccessoryController.h"
@@ -263,6 +264,12 @@ void GXWindowController::buildContentPanel()
     layout->setSpacing(0);
     m_contentTabView = GXContentSourceController::makeContentTabView(m_leftPanel2DView);
     m_contentSourceController = new GXContentSourceController(this, m_contentTabView, &GXWorkspace::userDefaults(), this);
+    // The pictures page is built here; the other browsers stand in until theirs are.
+    m_contentSourceController->setBrowserFactory([](const QString& nibName) -> std::unique_ptr<GXContentBrowserController> {
+        if (nibName == QLatin1String("FinderView"))
+            return std::make_unique<GXFinderSourceController>();
+        return std::make_unique<GXContentBrowserPlaceholder>(nibName);
+    });
     auto* layersView = new GXBackgroundView;
     layersView->setObjectName(QStringLiteral("LAYERS"));
     auto* layersLayout = new QVBoxLayout(layersView);

@@ -515,6 +515,45 @@ QImage boxArrow(double scale)
     return image;
 }
 
+// Icons of the photo catalogue's groups, 16 x 16 points, in colour: the
+// user's own folder (a folder) and a picture album (a framed landscape).
+QImage mediaFolderIcon(double scale)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(QColor(40, 110, 180), 0.8));
+    p.painter.setBrush(QColor(120, 180, 235));
+    QPainterPath folder;
+    folder.moveTo(1.5, 3.5);
+    folder.lineTo(6, 3.5);
+    folder.lineTo(7.5, 5);
+    folder.lineTo(14.5, 5);
+    folder.lineTo(14.5, 13.5);
+    folder.lineTo(1.5, 13.5);
+    folder.closeSubpath();
+    p.painter.drawPath(folder);
+    p.painter.setBrush(QColor(160, 205, 245));
+    p.painter.drawRect(QRectF(1.5, 6.5, 13, 7));
+    return image;
+}
+
+QImage mediaAlbumIcon(double scale)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(QPen(QColor(90, 90, 90), 0.8));
+    p.painter.setBrush(Qt::white);
+    p.painter.drawRoundedRect(QRectF(1.5, 2.5, 13, 11), 1.5, 1.5);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(QColor(110, 170, 230));
+    p.painter.drawRect(QRectF(3, 4, 10, 8));
+    p.painter.setBrush(QColor(70, 150, 80));
+    p.painter.drawPolygon(QPolygonF({QPointF(3, 12), QPointF(7, 7), QPointF(10, 10), QPointF(11.5, 8.5), QPointF(13, 12)}));
+    p.painter.setBrush(QColor(250, 220, 90));
+    p.painter.drawEllipse(QPointF(10.5, 6), 1.2, 1.2);
+    return image;
+}
+
 // Template icons of the picture group, 16 x 16 points, white: an angle
 // (two rays and an arc) and an expand chevron pair.
 QImage angleIcon(double scale)
@@ -1100,6 +1139,8 @@ bool saveSkin(const QString& images)
         ok &= saveBoth([=](double s) { return boxSlice(s, name); }, images, QStringLiteral("GX_box_") + name);
     }
     ok &= saveBoth(boxArrow, images, QStringLiteral("GX_box_arrow"));
+    ok &= saveBoth(mediaFolderIcon, images, QStringLiteral("media_custom_folder"));
+    ok &= saveBoth(mediaAlbumIcon, images, QStringLiteral("media_aperture_library_album"));
     ok &= saveBoth(angleIcon, images, QStringLiteral("angle_icon"));
     ok &= saveBoth(expandIcon, images, QStringLiteral("expand_icon"));
     ok &= saveBoth(rotate3DIcon, images, QStringLiteral("3d_rotate_icon"));
