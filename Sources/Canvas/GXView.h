@@ -371,7 +371,10 @@ private:
     // The service tree's points onto this widget's pixels, and its size.
     QTransform serviceToWidget() const;
     QRectF serviceBounds() const;
-    void renderServiceLayers(QPainter& painter, const QRect& area);
+    // The service layers over `area` (widget pixels); a few strips far
+    // apart (a rubber band's edges) are composited strip by strip, not as
+    // the box around them.
+    void renderServiceLayers(QPainter& painter, const QRegion& area);
     // Redraws the overlay picture asked for by updateServiceLayer() and
     // repaints only the pixels that changed.
     void refreshOverlay();

@@ -347,13 +347,26 @@ bool GXView::isVeilShown() const
     return !document.contains(visibleDocumentRect());
 }
 
-void GXView::renderServiceLayers(QPainter& painter, const QRect& area)
+void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
 {
     if (!m_serviceLayer)
         return;
     if (m_serviceLayer->bounds() != serviceBounds() || m_overlayLayer->contentsScale() != devicePixelRatioF())
         resizeServiceLayers();
-    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(area));
+    // The veil is composited as one picture of the area it is asked for:
+    // for strips far apart, one picture each rather than one of their box.
+    const QRect box = area.boundingRect();
+    qint64 covered = 0;
+    for (const QRect& part : area)
+        covered += qint64(part.width()) * part.height();
+    constexpr int kMostServiceStrips = 16;
+    if (area.rectCount() > 1 && area.rectCount() <= kMostServiceStrips
+        && covered * 2 < qint64(box.width()) * box.height()) {
+        for (const QRect& part : area)
+            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+        return;
+    }
+    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(box));
 }
 
 void GXView::drawLayer(CALayer& layer, QPainter& painter)
