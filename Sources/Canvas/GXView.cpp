@@ -332,7 +332,7 @@ void GXView::paintEvent(QPaintEvent* event)
     // need no further repaint.
     m_painting = true;
     m_renderer.render(painter, *m_layer, documentToWidget(), QRectF(event->rect()));
-    renderServiceLayers(painter, event->rect());
+    renderServiceLayers(painter, event->region());
     m_painting = false;
 }
 

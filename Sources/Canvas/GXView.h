@@ -371,7 +371,10 @@ private:
     // The service tree's points onto this widget's pixels, and its size.
     QTransform serviceToWidget() const;
     QRectF serviceBounds() const;
-    void renderServiceLayers(QPainter& painter, const QRect& area);
+    // The service layers over `area` (widget pixels); a few strips far
+    // apart (a rubber band's edges) are composited strip by strip, not as
+    // the box around them.
+    void renderServiceLayers(QPainter& painter, const QRegion& area);
     // Redraws the overlay picture asked for by updateServiceLayer() and
     // repaints only the pixels that changed.
     void refreshOverlay();
@@ -383,7 +386,9 @@ private:
     void drawOverlay(CALayer& overlay, QPainter& painter);
     // The frames may widen the overlay's default line width (points).
     void drawSelectionFrames(QPainter& painter, double& defaultWidth);
-    void drawDragFeedback(QPainter& painter);
+    // `withBand` false leaves out the rubber band (the pen tool draws it
+    // as one of its overlay's marks).
+    void drawDragFeedback(QPainter& painter, bool withBand = true);
     // False when the handle step is skipped.
     bool drawHandles(QPainter& painter);
     void drawRotateButton(QPainter& painter, double defaultWidth);
@@ -391,7 +396,24 @@ private:
     // and the top edges win on an area too small for it.
     QPointF clampedIntoVisibleArea(const QRectF& rect) const;
     void drawPlaceholder(QPainter& painter);
-    void drawSplineDots(QPainter& painter);
+    // The snap guidelines, the selection frames and the drag feedback, the
+    // rubber band only `withBand`: what lies under the handles.
+    void drawOverlayUnderHandles(QPainter& painter, double& defaultWidth, bool withBand);
+    // The pen tool's overlay is a list of marks (GXViewOverlay.cpp), built
+    // for the overlay's picture (`layerToPixels` maps the overlay layer onto
+    // its `pixels`), painted whole or only inside `clip` (picture pixels),
+    // and compared with the list painted before, so that a drag step
+    // repaints only the marks that changed.
+    std::shared_ptr<struct GXViewPenOverlayScene> makePenOverlayScene(const CALayer& overlay,
+                                                                      const QTransform& layerToPixels,
+                                                                      const QSize& pixels);
+    void paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip);
+    // The path, the points' marks and handles and the operation point.
+    void drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip);
+    // Repaints in the overlay's picture only the marks that changed since
+    // it was painted last, and dirties only their pixels; false when the
+    // whole picture must be drawn again.
+    bool refreshPenOverlayInPlace();
     void viewportChanged();
     void dirty(const QRectF& documentRect);
     // The pen tool's gesture (GXViewPenTool.cpp).
@@ -468,6 +490,9 @@ private:
     QPointer<GX3Layer> m_placeholderLayer;
     std::optional<QPainterPath> m_cachedPlaceholderBezierPath;
     std::shared_ptr<GXDot_pt> m_operationDot;
+    // The pen tool's overlay as its picture shows it now; none while the
+    // picture holds something else.
+    std::shared_ptr<struct GXViewPenOverlayScene> m_penOverlayScene;
     QList<std::shared_ptr<GXDot_pt>> m_ptSelectedDots;
     QList<qsizetype> m_ptSelectedPaths;
     std::shared_ptr<struct GXViewPenGesture> m_penGesture;

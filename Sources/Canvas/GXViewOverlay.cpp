@@ -29,6 +29,7 @@
 #include <QMetaObject>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPicture>
 #include <QSet>
 
 #include <cstring>
@@ -260,6 +261,9 @@ void GXView::refreshOverlay()
     m_overlayRefreshPending = false;
     if (!m_overlayLayer || m_overlayLayer->isHidden())
         return;
+    // The pen tool's marks: only those that changed.
+    if (refreshPenOverlayInPlace())
+        return;
     const QImage before = m_overlayLayer->contents();
     m_quietOverlay = true;
     m_overlayLayer->setNeedsDisplay();
@@ -343,13 +347,26 @@ bool GXView::isVeilShown() const
     return !document.contains(visibleDocumentRect());
 }
 
-void GXView::renderServiceLayers(QPainter& painter, const QRect& area)
+void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
 {
     if (!m_serviceLayer)
         return;
     if (m_serviceLayer->bounds() != serviceBounds() || m_overlayLayer->contentsScale() != devicePixelRatioF())
         resizeServiceLayers();
-    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(area));
+    // The veil is composited as one picture of the area it is asked for:
+    // for strips far apart, one picture each rather than one of their box.
+    const QRect box = area.boundingRect();
+    qint64 covered = 0;
+    for (const QRect& part : area)
+        covered += qint64(part.width()) * part.height();
+    constexpr int kMostServiceStrips = 16;
+    if (area.rectCount() > 1 && area.rectCount() <= kMostServiceStrips
+        && covered * 2 < qint64(box.width()) * box.height()) {
+        for (const QRect& part : area)
+            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+        return;
+    }
+    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(box));
 }
 
 void GXView::drawLayer(CALayer& layer, QPainter& painter)
@@ -395,11 +412,30 @@ QRectF GXView::centerScanRect(const QRectF& rect) const
 
 void GXView::drawOverlay(CALayer& overlay, QPainter& painter)
 {
-    const double s = currentScale();
+    if (m_ptOperation >= 1) {
+        // The pen tool's marks, kept as a list for the next drag step.
+        const QPaintDevice* device = painter.device();
+        std::shared_ptr<GXViewPenOverlayScene> scene =
+            makePenOverlayScene(overlay, painter.combinedTransform(), QSize(device->width(), device->height()));
+        paintPenOverlay(painter, *scene, nullptr);
+        m_penOverlayScene = std::move(scene);
+        return;
+    }
+    m_penOverlayScene.reset();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setWorldTransform(documentToServiceLayer(overlay), true);
+    double defaultWidth = 0.5;
+    drawOverlayUnderHandles(painter, defaultWidth, true);
+    if (drawHandles(painter))
+        drawRotateButton(painter, defaultWidth);
+    drawPlaceholder(painter);
+    painter.restore();
+}
 
+void GXView::drawOverlayUnderHandles(QPainter& painter, double& defaultWidth, bool withBand)
+{
+    const double s = currentScale();
     // Snap guidelines: one dashed path for both axes.
     const auto snapped = [this, s](const QPointF& point) {
         return centerScanRect(QRectF(point, QSizeF(1, 1))).topLeft() + QPointF(s / 2, s / 2);
@@ -413,14 +449,8 @@ void GXView::drawOverlay(CALayer& overlay, QPainter& painter)
     }
     if (!guides.isEmpty())
         painter.strokePath(guides, overlayPen(QColor::fromRgbF(1, 0, 1), 1.0, s, {3, 2}));
-
-    double defaultWidth = 0.5;
     drawSelectionFrames(painter, defaultWidth);
-    drawDragFeedback(painter);
-    if (drawHandles(painter))
-        drawRotateButton(painter, defaultWidth);
-    drawPlaceholder(painter);
-    painter.restore();
+    drawDragFeedback(painter, withBand);
 }
 
 void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
@@ -469,7 +499,7 @@ void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
     painter.strokePath(frame, overlayPen(selectionColor, 0.5, s));
 }
 
-void GXView::drawDragFeedback(QPainter& painter)
+void GXView::drawDragFeedback(QPainter& painter, bool withBand)
 {
     const double s = currentScale();
     const QString type = m_dragInfo.value(kOverlayType).toString();
@@ -480,6 +510,8 @@ void GXView::drawDragFeedback(QPainter& painter)
     };
 
     if (type == QLatin1String("dragSelection") && status == QLatin1String("continue")) {
+        if (!withBand)
+            return;
         // The rubber band.
         QPainterPath band;
         const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
@@ -512,10 +544,9 @@ void GXView::drawDragFeedback(QPainter& painter)
 
 bool GXView::drawHandles(QPainter& painter)
 {
-    if (m_ptOperation >= 1) {
-        drawSplineDots(painter);
+    // The pen tool draws its own marks instead (drawOverlay()).
+    if (m_ptOperation >= 1)
         return false;
-    }
     const QList<GX3Layer*> layers = selectedLayers();
     GX3Layer* current = layers.isEmpty() ? nullptr : layers.first();
     const bool oneOrdinaryLayer = layers.size() == 1 && current->tag() != 100;
@@ -663,26 +694,178 @@ void GXView::drawPlaceholder(QPainter& painter)
 
 // ---- The pen tool's points ------------------------------------------------------------
 
-void GXView::drawSplineDots(QPainter& painter)
+// The pen tool's overlay as a list of marks: each a path in document units
+// with the pixels of the overlay's picture it may touch. Painting the list,
+// whole or clipped to some pixels, gives the same pixels there; so after a
+// drag step only the marks that changed, at their old and their new place,
+// need painting again, together with every mark that overlaps them.
+struct GXViewPenOverlayScene
 {
+    struct Mark
+    {
+        QPainterPath path;
+        QRect pixels;
+        bool selected = false;
+    };
+
+    // The picture the list was made for.
+    QRectF bounds;
+    double contentsScale = 1.0;
+    QSize imageSize;
+    QTransform layerToPixels;
+    // Document units onto the picture's pixels.
+    QTransform toPixels;
+    double scale = 1.0;
+    // Everything else the overlay shows, as recorded drawing: any change
+    // there draws the whole picture again.
+    QByteArray under;
+    QByteArray over;
+    // The rubber band and the pixels of its four edges.
+    QPainterPath band;
+    QList<QRect> bandPixels;
+    // The outline, one piece per sub-path; a mark per list entry; the
+    // operation point's handles and its own mark.
+    QList<Mark> outlines;
+    QList<Mark> marks;
+    QList<Mark> operation;
+    // Where a drag step paints the changed pixels before they are copied
+    // into the shown picture; kept from step to step.
+    QImage scratch;
+};
+
+namespace {
+
+const QColor& penOverlayBlue()
+{
+    static const QColor blue = QColor::fromRgbF(0.203125f, 0.47265625f, 0.9609375f, 1.0f);
+    return blue;
+}
+
+// Line widths in screen points.
+constexpr double kPenOutlineWidth = 1.0;
+constexpr double kPenMarkWidth = 0.5;
+constexpr double kPenRingWidth = 2.0;
+constexpr double kPenBandWidth = 0.5;
+
+// The pixels a path may touch when stroked `strokePixels` wide (0: filled
+// only): its control points' box grown by a miter (at most twice the width
+// with the pens' default limit) and the antialiasing.
+QRect penOverlayPixelsOf(const QPainterPath& path, const QTransform& toPixels, double strokePixels)
+{
+    const int margin = int(std::ceil(2 * strokePixels)) + 2;
+    return toPixels.mapRect(path.controlPointRect()).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+}
+
+bool samePenOverlayPath(const QPainterPath& a, const QPainterPath& b)
+{
+    if (a.elementCount() != b.elementCount() || a.fillRule() != b.fillRule())
+        return false;
+    for (int i = 0; i < a.elementCount(); ++i) {
+        const QPainterPath::Element& x = a.elementAt(i);
+        const QPainterPath::Element& y = b.elementAt(i);
+        if (x.type != y.type || x.x != y.x || x.y != y.y)
+            return false;
+    }
+    return true;
+}
+
+bool samePenOverlayMark(const GXViewPenOverlayScene::Mark& a, const GXViewPenOverlayScene::Mark& b)
+{
+    return a.selected == b.selected && a.pixels == b.pixels && samePenOverlayPath(a.path, b.path);
+}
+
+// What a painter draws, as bytes: equal bytes draw equal pixels.
+template<typename Draw>
+QByteArray penOverlayRecording(Draw draw)
+{
+    QPicture picture;
+    {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        draw(painter);
+    }
+    return QByteArray(picture.data(), qsizetype(picture.size()));
+}
+
+} // namespace
+
+std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer& overlay,
+                                                                   const QTransform& layerToPixels, const QSize& pixels)
+{
+    auto scene = std::make_shared<GXViewPenOverlayScene>();
+    scene->bounds = overlay.bounds();
+    scene->contentsScale = overlay.contentsScale();
+    scene->imageSize = pixels;
+    scene->layerToPixels = layerToPixels;
+    scene->toPixels = documentToServiceLayer(overlay) * layerToPixels;
     const double s = currentScale();
+    scene->scale = s;
+    // Screen points onto the picture's pixels.
+    const double pixelsPerPoint = std::sqrt(std::abs(scene->toPixels.determinant())) * s;
+    const QTransform& toPixels = scene->toPixels;
+
+    scene->under = penOverlayRecording([this](QPainter& painter) {
+        double defaultWidth = 0.5;
+        drawOverlayUnderHandles(painter, defaultWidth, false);
+    });
+    scene->over = penOverlayRecording([this](QPainter& painter) { drawPlaceholder(painter); });
+
+    // The rubber band, as drawDragFeedback() draws it.
+    if (m_dragInfo.value(kOverlayType).toString() == QLatin1String("dragSelection")
+        && m_dragInfo.value(kOverlayStatus).toString() == QLatin1String("continue")) {
+        const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
+        const QPointF end = m_dragInfo.value(QStringLiteral("endPoint")).toPointF();
+        const QRectF band = centerScanRect(GXToolBox::boundsForArrayPoints({begin, end})).translated(s / 2, s / 2);
+        scene->band.addRect(band);
+        const QRectF edges = toPixels.mapRect(band);
+        const int margin = int(std::ceil(2 * kPenBandWidth * pixelsPerPoint)) + 2;
+        for (const QRectF& edge :
+             {QRectF(edges.topLeft(), QSizeF(edges.width(), 0)), QRectF(edges.bottomLeft(), QSizeF(edges.width(), 0)),
+              QRectF(edges.topLeft(), QSizeF(0, edges.height())), QRectF(edges.topRight(), QSizeF(0, edges.height()))})
+            scene->bandPixels.append(edge.toAlignedRect().adjusted(-margin, -margin, margin, margin));
+    }
+
+    // Circles are squares aligned to the canvas's pixels (centerScanRect()),
+    // moved onto the middle of a pixel of the picture (prettyPoint()); both
+    // mappings are worked out once for all the marks.
+    const QTransform toWidgetPixels = documentToWidget() * QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF());
+    bool snaps = false;
+    const QTransform fromWidgetPixels = toWidgetPixels.inverted(&snaps);
+    bool pretty = false;
+    const QTransform fromPixels = toPixels.inverted(&pretty);
+    const auto circle = [&](QPainterPath& path, const QPointF& centre, double diameter) {
+        QRectF box(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter));
+        if (snaps) {
+            const QRectF onPixels = toWidgetPixels.mapRect(box);
+            box = fromWidgetPixels.mapRect(
+                QRectF(QPointF(std::round(onPixels.left()), std::round(onPixels.top())),
+                       QPointF(std::round(onPixels.right()), std::round(onPixels.bottom()))));
+        }
+        const QPointF corner = toPixels.map(box.topLeft());
+        if (pretty && std::isfinite(corner.x()) && std::isfinite(corner.y()))
+            box.moveTopLeft(fromPixels.map(QPointF(std::floor(corner.x()) + 0.5, std::floor(corner.y()) + 0.5)));
+        path.addEllipse(box);
+    };
     const double pointDiameter = GXDot::dotSize() * s;
     const double handleDiameter = (GXDot::dotSize() - 2) * s;
-    const QColor blue = QColor::fromRgbF(0.203125f, 0.47265625f, 0.9609375f, 1.0f);
     GX3Layer* layer = m_ptOperationLayer;
-    // The frame and the path stay as they are while the overlay is drawn:
-    // the conversion is worked out once for all the points.
+    // The frame and the path stay as they are while the list is made: the
+    // conversion is worked out once for all the points.
     const std::function<QPointF(QPointF)> fromLayer =
         layer ? layer->penPointFromLayerConverter() : std::function<QPointF(QPointF)>();
     const auto toCanvas = [&fromLayer](const QPointF& point) { return fromLayer ? fromLayer(point) : point; };
-    const auto circle = [this, &painter](QPainterPath& path, const QPointF& centre, double diameter) {
-        QRectF box = centerScanRect(QRectF(centre - QPointF(diameter / 2, diameter / 2), QSizeF(diameter, diameter)));
-        box.moveTopLeft(GraphicsContextAdditions::prettyPoint(painter, box.topLeft()));
-        path.addEllipse(box);
-    };
-    // A point's two handle circles and the lines to them.
+    // A point's two handle circles and the lines to them; the line start is
+    // `origin` without a layer.
     const auto controlPoints = [&](QPainterPath& path, const GXDot_pt& dot, const QPointF& origin) {
-        path.addPath(controlPointBezierPathForDot(dot, layer, origin, painter));
+        const QPointF c1 = toCanvas(dot.controlPoint1());
+        const QPointF c2 = toCanvas(dot.controlPoint2());
+        circle(path, c1, handleDiameter);
+        circle(path, c2, handleDiameter);
+        const QPointF start = layer ? toCanvas(dot.point()) : origin;
+        path.moveTo(start);
+        path.lineTo(c1);
+        path.moveTo(start);
+        path.lineTo(c2);
     };
 
     if (layer) {
@@ -690,75 +873,201 @@ void GXView::drawSplineDots(QPainter& painter)
         QSet<const GXDot_pt*> selectedDots;
         for (const std::shared_ptr<GXDot_pt>& dot : std::as_const(m_ptSelectedDots))
             selectedDots.insert(dot.get());
-        QPainterPath outline;
-        QList<QPainterPath> plain;
-        QList<QPainterPath> selected;
+        scene->marks.reserve(dots.size());
         const GXDot_pt* lastStart = nullptr;
         qsizetype subPath = -1;
         for (qsizetype i = 0; i < dots.size(); ++i) {
             const GXDot_pt& dot = *dots[i];
             if (i == 0 || (dot.isStart() && &dot != lastStart)) {
-                outline.moveTo(toCanvas(dot.point()));
+                scene->outlines.append(GXViewPenOverlayScene::Mark());
+                scene->outlines.last().path.moveTo(toCanvas(dot.point()));
                 lastStart = &dot;
                 ++subPath;
             } else {
-                outline.cubicTo(toCanvas(dots[i - 1]->controlPoint2()), toCanvas(dot.controlPoint1()),
-                                toCanvas(dot.point()));
+                scene->outlines.last().path.cubicTo(toCanvas(dots[i - 1]->controlPoint2()),
+                                                    toCanvas(dot.controlPoint1()), toCanvas(dot.point()));
             }
-            const bool shownSelected = selectedDots.contains(dots[i].get())
-                                       || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
-            if (!shownSelected) {
-                QPainterPath mark;
-                circle(mark, toCanvas(dot.point()), pointDiameter);
-                plain.append(mark);
-                continue;
+            GXViewPenOverlayScene::Mark mark;
+            mark.selected = selectedDots.contains(dots[i].get())
+                            || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
+            circle(mark.path, toCanvas(dot.point()), pointDiameter);
+            if (mark.selected) {
+                // Its own handles and those of its neighbours that face it.
+                if (i > 0 && !dot.isStart()) {
+                    const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
+                    circle(mark.path, handle, handleDiameter);
+                    mark.path.moveTo(toCanvas(dots[i - 1]->point()));
+                    mark.path.lineTo(handle);
+                }
+                controlPoints(mark.path, dot, QPointF());
+                if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
+                    const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
+                    circle(mark.path, handle, handleDiameter);
+                    mark.path.moveTo(toCanvas(dots[i + 1]->point()));
+                    mark.path.lineTo(handle);
+                }
             }
-            QPainterPath marks;
-            circle(marks, toCanvas(dot.point()), pointDiameter);
-            // Its own handles and those of its neighbours that face it.
-            if (i > 0 && !dot.isStart()) {
-                const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
-                circle(marks, handle, handleDiameter);
-                marks.moveTo(toCanvas(dots[i - 1]->point()));
-                marks.lineTo(handle);
-            }
-            controlPoints(marks, dot, QPointF());
-            if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
-                const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
-                circle(marks, handle, handleDiameter);
-                marks.moveTo(toCanvas(dots[i + 1]->point()));
-                marks.lineTo(handle);
-            }
-            selected.append(marks);
+            mark.pixels = penOverlayPixelsOf(mark.path, toPixels,
+                                             (mark.selected ? kPenMarkWidth : kPenRingWidth) * pixelsPerPoint);
+            scene->marks.append(std::move(mark));
         }
-        // Each point's marks are a path of their own: the rasteriser's work
-        // then follows the marks' small areas, not one path across the whole
-        // canvas. All strokes of a kind go before all its fills, as one path
-        // would paint them.
-        painter.strokePath(outline, overlayPen(blue, 1.0, s));
-        const QPen selectedPen = overlayPen(blue, 0.5, s);
-        for (const QPainterPath& path : std::as_const(selected))
-            painter.strokePath(path, selectedPen);
-        for (const QPainterPath& path : std::as_const(selected))
-            painter.fillPath(path, blue);
-        const QPen ringPen = overlayPen(blue, 2.0, s);
-        for (const QPainterPath& mark : std::as_const(plain))
-            painter.strokePath(mark, ringPen);
-        const QColor white = deviceWhite(1.0);
-        for (const QPainterPath& mark : std::as_const(plain))
-            painter.fillPath(mark, white);
+        for (GXViewPenOverlayScene::Mark& outline : scene->outlines)
+            outline.pixels = penOverlayPixelsOf(outline.path, toPixels, kPenOutlineWidth * pixelsPerPoint);
     }
 
-    // The point being drawn, last, over everything.
+    // The point being drawn: its handles, then its own mark.
     if (m_operationDot) {
         const GXDot_pt& dot = *m_operationDot;
-        QPainterPath marks;
-        controlPoints(marks, dot, dot.point());
-        painter.strokePath(marks, overlayPen(blue, 0.5, s));
-        painter.fillPath(marks, blue);
-        QPainterPath point;
-        circle(point, toCanvas(dot.point()), pointDiameter);
-        painter.strokePath(point, overlayPen(blue, 0.5, s));
-        painter.fillPath(point, blue);
+        GXViewPenOverlayScene::Mark handles;
+        controlPoints(handles.path, dot, dot.point());
+        GXViewPenOverlayScene::Mark point;
+        circle(point.path, toCanvas(dot.point()), pointDiameter);
+        for (GXViewPenOverlayScene::Mark* mark : {&handles, &point}) {
+            mark->selected = true;
+            mark->pixels = penOverlayPixelsOf(mark->path, toPixels, kPenMarkWidth * pixelsPerPoint);
+            scene->operation.append(std::move(*mark));
+        }
     }
+    return scene;
+}
+
+void GXView::paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setWorldTransform(scene.toPixels);
+    double defaultWidth = 0.5;
+    drawOverlayUnderHandles(painter, defaultWidth, false);
+    if (!scene.band.isEmpty()
+        && (!clip || std::any_of(scene.bandPixels.begin(), scene.bandPixels.end(),
+                                 [clip](const QRect& edge) { return clip->intersects(edge); })))
+        painter.strokePath(scene.band, overlayPen(deviceWhite(0.5), kPenBandWidth, scene.scale, {5, 2}));
+    drawSplineDots(painter, scene, clip);
+    drawPlaceholder(painter);
+    painter.restore();
+}
+
+void GXView::drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip)
+{
+    const double s = scene.scale;
+    const QColor& blue = penOverlayBlue();
+    const QRect clipBox = clip ? clip->boundingRect() : QRect();
+    const auto wanted = [clip, &clipBox](const GXViewPenOverlayScene::Mark& mark) {
+        return !clip || (clipBox.intersects(mark.pixels) && clip->intersects(mark.pixels));
+    };
+    // Each piece of the outline and each point's marks are paths of their
+    // own: the rasteriser's work follows their small areas, and a drag step
+    // paints again only those near what moved. All strokes of a kind go
+    // before all its fills, as one path would paint them.
+    const QPen outlinePen = overlayPen(blue, kPenOutlineWidth, s);
+    for (const GXViewPenOverlayScene::Mark& outline : scene.outlines)
+        if (wanted(outline))
+            painter.strokePath(outline.path, outlinePen);
+    // Selected points: blue discs with blue handles.
+    const QPen selectedPen = overlayPen(blue, kPenMarkWidth, s);
+    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
+        if (mark.selected && wanted(mark))
+            painter.strokePath(mark.path, selectedPen);
+    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
+        if (mark.selected && wanted(mark))
+            painter.fillPath(mark.path, blue);
+    // The others: white discs in a blue ring.
+    const QPen ringPen = overlayPen(blue, kPenRingWidth, s);
+    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
+        if (!mark.selected && wanted(mark))
+            painter.strokePath(mark.path, ringPen);
+    const QColor white = deviceWhite(1.0);
+    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
+        if (!mark.selected && wanted(mark))
+            painter.fillPath(mark.path, white);
+    // The point being drawn, last, over everything.
+    for (const GXViewPenOverlayScene::Mark& mark : scene.operation) {
+        if (wanted(mark)) {
+            painter.strokePath(mark.path, selectedPen);
+            painter.fillPath(mark.path, blue);
+        }
+    }
+}
+
+bool GXView::refreshPenOverlayInPlace()
+{
+    const std::shared_ptr<GXViewPenOverlayScene> before = m_penOverlayScene;
+    if (!before || m_ptOperation < 1 || !m_overlayLayer || m_overlayLayer->isHidden() || m_overlayLayer->needsDisplay())
+        return false;
+    CALayer& overlay = *m_overlayLayer;
+    if (overlay.bounds() != before->bounds || overlay.contentsScale() != before->contentsScale
+        || overlay.contents().size() != before->imageSize || overlay.contents().isNull()
+        || overlay.contents().format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    std::shared_ptr<GXViewPenOverlayScene> after = makePenOverlayScene(overlay, before->layerToPixels, before->imageSize);
+    after->scratch = std::move(before->scratch);
+    // A zoom, a scroll, a resize or anything else on the overlay: the whole
+    // picture.
+    if (after->toPixels != before->toPixels || after->scale != before->scale || after->under != before->under
+        || after->over != before->over)
+        return false;
+
+    // Every changed mark at its old and at its new place; a mark that came
+    // or went at its one place.
+    QRegion changed;
+    if (!samePenOverlayPath(after->band, before->band) || after->bandPixels != before->bandPixels) {
+        for (const QRect& edge : before->bandPixels)
+            changed += edge;
+        for (const QRect& edge : after->bandPixels)
+            changed += edge;
+    }
+    const auto compare = [&changed](const QList<GXViewPenOverlayScene::Mark>& old,
+                                    const QList<GXViewPenOverlayScene::Mark>& now) {
+        const qsizetype common = std::min(old.size(), now.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (!samePenOverlayMark(old[i], now[i])) {
+                changed += old[i].pixels;
+                changed += now[i].pixels;
+            }
+        }
+        for (qsizetype i = common; i < old.size(); ++i)
+            changed += old[i].pixels;
+        for (qsizetype i = common; i < now.size(); ++i)
+            changed += now[i].pixels;
+    };
+    compare(before->outlines, after->outlines);
+    compare(before->marks, after->marks);
+    compare(before->operation, after->operation);
+    changed &= QRect(QPoint(0, 0), before->imageSize);
+    m_penOverlayScene = after;
+    if (changed.isEmpty())
+        return true;
+
+    // The changed pixels are painted afresh, without a clip, on a picture of
+    // the same size: a clip, or another size, changes how the rasteriser
+    // walks thin lines, and the pixels would no longer be those of a whole
+    // redraw. Every mark that touches them is painted there in full.
+    QImage& fresh = after->scratch;
+    if (fresh.size() != before->imageSize || fresh.format() != QImage::Format_ARGB32_Premultiplied)
+        fresh = QImage(before->imageSize, QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&fresh);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        for (const QRect& area : changed)
+            painter.fillRect(area, Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        paintPenOverlay(painter, *after, &changed);
+    }
+    // Then copied into the shown picture where it is: taken from the layer
+    // so that it is not copied whole.
+    m_quietOverlay = true;
+    QImage picture = overlay.contents();
+    overlay.setContents(QImage());
+    for (const QRect& area : changed) {
+        const size_t bytes = size_t(area.width()) * 4;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            std::memcpy(picture.scanLine(y) + size_t(area.left()) * 4, fresh.constScanLine(y) + size_t(area.left()) * 4,
+                        bytes);
+    }
+    overlay.setContents(picture);
+    m_quietOverlay = false;
+    const QTransform pixelsToLayer = before->layerToPixels.inverted();
+    for (const QRect& area : changed)
+        overlay.setNeedsDisplayInRect(pixelsToLayer.mapRect(QRectF(area)));
+    return true;
 }

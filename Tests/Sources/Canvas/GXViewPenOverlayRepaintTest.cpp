@@ -1,0 +1,257 @@
+// The pen tool's overlay repaints only the marks a drag step changed: after
+// every kind of drag its picture is, pixel for pixel, the one a whole redraw
+// makes. CTest runs these also at pixel ratios 2 and 1.5.
+#include "Sources/Canvas/GXView.h"
+
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PenDataSource.h"
+#include "Sources/Foundation/GXDot_pt.h"
+
+#include <QCoreApplication>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <numbers>
+
+namespace {
+
+constexpr int kRepaintPaths = 3;
+constexpr int kRepaintPointsPerPath = 8;
+constexpr double kRepaintRadius = 50;
+
+QPointF repaintCentre(int path)
+{
+    return QPointF(120 + 170 * path, 200);
+}
+
+// Three closed round sub-paths of eight curved points side by side in a
+// 600 × 400 document, on a canvas in a 700 × 500 scroll area.
+class PenRepaintCanvas
+{
+public:
+    PenRepaintCanvas()
+    {
+        m_area.resize(700, 500);
+        m_area.setWidgetResizable(false);
+        m_view = new GXView;
+        m_area.setWidget(m_view);
+        m_document.setSize(QSizeF(600, 400));
+        GX3Layer::PenDotList dots;
+        const double step = 2 * std::numbers::pi / kRepaintPointsPerPath;
+        const double handle = kRepaintRadius * step / 3;
+        for (int path = 0; path < kRepaintPaths; ++path) {
+            GX3Layer::PenDot first;
+            for (int i = 0; i < kRepaintPointsPerPath; ++i) {
+                const double a = i * step;
+                const QPointF on = repaintCentre(path) + kRepaintRadius * QPointF(std::cos(a), std::sin(a));
+                const QPointF tangent(-std::sin(a) * handle, std::cos(a) * handle);
+                auto dot = std::make_shared<GXDot_pt>(0, on, i == 0 ? qint64(GXDot::TagStart) : qint64(0),
+                                                      on - tangent, on + tangent);
+                if (i == 0)
+                    first = dot;
+                dots << dot;
+            }
+            dots << first;
+        }
+        m_pen = GX3Layer::newPenLayerForDot(dots.first());
+        m_pen->setSplineDots(dots);
+        const QRectF bounds = qobject_cast<GX3PenDataSource*>(m_pen->dataSource())->bounds();
+        m_pen->setOriginPoint(bounds.topLeft());
+        m_pen->setSize(bounds.size());
+        m_document.addLayer(m_pen);
+        m_area.show();
+        m_view->setDocument(&m_document);
+        m_view->setCurrentScale(1.0);
+        m_view->setSelectedLayerIndexes(IndexSet{0});
+        m_view->setPtOperationLayer(m_pen.get());
+        m_view->grab();
+    }
+
+    GXView& view() { return *m_view; }
+    GX3Layer& pen() { return *m_pen; }
+
+    // A point of the path, in document units.
+    QPointF point(int path, int index) const
+    {
+        return m_pen->convertPointFromLayer(
+            m_pen->splineDots()[path * (kRepaintPointsPerPath + 1) + index]->point());
+    }
+    QPointF handle(int path, int index, int which) const
+    {
+        const GX3Layer::PenDot& dot = m_pen->splineDots()[path * (kRepaintPointsPerPath + 1) + index];
+        return m_pen->convertPointFromLayer(which == 1 ? dot->controlPoint1() : dot->controlPoint2());
+    }
+
+    // Zoomed, with a document point in the middle of the viewport.
+    void zoom(double factor, const QPointF& around)
+    {
+        m_view->setCurrentScale(factor);
+        const QPoint at = m_view->documentToWidget().map(around).toPoint();
+        m_area.horizontalScrollBar()->setValue(at.x() - m_area.viewport()->width() / 2);
+        m_area.verticalScrollBar()->setValue(at.y() - m_area.viewport()->height() / 2);
+        m_view->grab();
+    }
+
+    // One mouse event, then the canvas painted as the event loop would.
+    void send(QEvent::Type type, const QPointF& point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF local = m_view->documentToWidget().map(point);
+        QMouseEvent event(type, local, m_view->mapToGlobal(local), Qt::LeftButton, buttons, modifiers);
+        QCoreApplication::sendEvent(m_view, &event);
+        m_view->grab();
+    }
+    void click(const QPointF& point, Qt::KeyboardModifiers modifiers)
+    {
+        send(QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers);
+        send(QEvent::MouseButtonRelease, point, Qt::NoButton, modifiers);
+    }
+
+private:
+    QScrollArea m_area;
+    GXView* m_view = nullptr;
+    GX3Document m_document;
+    std::shared_ptr<GX3Layer> m_pen;
+};
+
+// The overlay's picture against the one a whole redraw makes now.
+void expectSameAsWholeRedraw(GXView& view, const char* when)
+{
+    CALayer& overlay = *view.overlayLayer();
+    const QImage shown = overlay.contents().copy();
+    overlay.setNeedsDisplay();
+    overlay.displayIfNeeded();
+    const QImage whole = overlay.contents();
+    ASSERT_EQ(shown.size(), whole.size()) << when;
+    ASSERT_FALSE(shown.isNull()) << when;
+    int differing = 0;
+    QRect where;
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            if (shown.pixel(x, y) != whole.pixel(x, y)) {
+                ++differing;
+                where |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    EXPECT_EQ(differing, 0) << when << ": differing pixels within (" << where.x() << ", " << where.y() << ") "
+                            << where.width() << " × " << where.height() << " at pixel ratio "
+                            << view.devicePixelRatioF();
+}
+
+} // namespace
+
+struct PenRepaintCase
+{
+    const char* name;
+    double zoom;
+    bool convert;
+    // Clicks before the drag, with their modifiers (a selection).
+    std::function<QList<QPointF>(const PenRepaintCanvas&)> clicks;
+    Qt::KeyboardModifiers clickModifiers;
+    std::function<QPointF(const PenRepaintCanvas&)> press;
+    // The drag's positions, as offsets from the press (document units).
+    QList<QPointF> offsets;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class GXViewPenOverlayRepaintTest : public ::testing::TestWithParam<PenRepaintCase>
+{};
+
+TEST_P(GXViewPenOverlayRepaintTest, EveryStepEqualsAWholeRedraw)
+{
+    const PenRepaintCase& row = GetParam();
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == QLatin1String("2")) {
+        PenRepaintCanvas probe;
+        ASSERT_DOUBLE_EQ(probe.view().devicePixelRatioF(), 2.0);
+    }
+    PenRepaintCanvas canvas;
+    GXView& view = canvas.view();
+    if (row.convert)
+        view.penToolConvertDot(nullptr);
+    else
+        view.penToolMove(nullptr);
+    if (!view.ptOperationLayer())
+        view.setPtOperationLayer(&canvas.pen());
+    if (row.zoom != 1.0)
+        canvas.zoom(row.zoom, row.press(canvas));
+    if (row.clicks) {
+        for (const QPointF& point : row.clicks(canvas))
+            canvas.click(point, row.clickModifiers);
+    }
+    view.grab();
+    CALayer& overlay = *view.overlayLayer();
+    const QImage start = overlay.contents().copy();
+    const quint64 wholeRedraws = overlay.displayCount();
+
+    const QPointF press = row.press(canvas);
+    canvas.send(QEvent::MouseButtonPress, press, Qt::LeftButton, row.modifiers);
+    for (const QPointF& offset : row.offsets)
+        canvas.send(QEvent::MouseMove, press + offset, Qt::LeftButton, row.modifiers);
+    // Every step repainted only the marks that changed.
+    EXPECT_EQ(overlay.displayCount(), wholeRedraws);
+    EXPECT_NE(overlay.contents(), start) << "the drag changed nothing on the overlay";
+    expectSameAsWholeRedraw(view, "while dragging");
+
+    // Two more steps from the whole picture, then the release.
+    const quint64 afterCheck = overlay.displayCount();
+    canvas.send(QEvent::MouseMove, press + row.offsets.last() + QPointF(3, -2), Qt::LeftButton, row.modifiers);
+    canvas.send(QEvent::MouseMove, press + row.offsets.last(), Qt::LeftButton, row.modifiers);
+    canvas.send(QEvent::MouseButtonRelease, press + row.offsets.last(), Qt::NoButton, row.modifiers);
+    QCoreApplication::processEvents();
+    view.grab();
+    EXPECT_EQ(overlay.displayCount(), afterCheck);
+    expectSameAsWholeRedraw(view, "after the release");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DragSequences, GXViewPenOverlayRepaintTest,
+    ::testing::Values(
+        PenRepaintCase{"OnePoint", 1.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.point(0, 0); },
+                       {{5, 3}, {12, 7}, {40, -20}, {41, -19}, {2, 1}, {0, 0}, {-30, 45}},
+                       Qt::NoModifier},
+        PenRepaintCase{"AHandleOfASelectedPoint", 1.0, false,
+                       [](const PenRepaintCanvas& c) { return QList<QPointF>{c.point(1, 2)}; }, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.handle(1, 2, 2); },
+                       {{4, 1}, {15, -6}, {30, 25}, {-10, 40}},
+                       Qt::NoModifier},
+        PenRepaintCase{"NeighboursSelectedThenDragged", 1.0, false,
+                       [](const PenRepaintCanvas& c) { return QList<QPointF>{c.point(0, 1), c.point(0, 2)}; },
+                       Qt::ShiftModifier, [](const PenRepaintCanvas& c) { return c.point(0, 2); },
+                       {{3, 3}, {9, -4}, {25, 30}},
+                       Qt::NoModifier},
+        PenRepaintCase{"AWholeSubPath", 1.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas&) { return repaintCentre(2); },
+                       {{2, 1}, {10, 6}, {-20, 30}, {-21, 31}},
+                       Qt::NoModifier},
+        PenRepaintCase{"ASubPathAcrossAnother", 1.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas&) { return repaintCentre(0); },
+                       {{30, 0}, {60, 5}, {100, 10}, {140, 8}, {170, 0}, {200, -5}},
+                       Qt::NoModifier},
+        PenRepaintCase{"RubberBand", 1.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas&) { return QPointF(20, 20); },
+                       {{100, 100}, {180, 260}, {300, 330}, {120, 150}, {121, 150}, {430, 360}},
+                       Qt::NoModifier},
+        PenRepaintCase{"ShiftMoveAlong45Degrees", 1.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.point(2, 4); },
+                       {{10, 2}, {12, 9}, {-5, 20}, {-30, -28}},
+                       Qt::ShiftModifier},
+        PenRepaintCase{"ZoomedIn", 4.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.point(1, 0); },
+                       {{0.5, 0.25}, {2, 1}, {5, -3}, {5.25, -3.25}, {-4, 6}},
+                       Qt::NoModifier},
+        PenRepaintCase{"ZoomedInRubberBand", 4.0, false, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.point(1, 1) + QPointF(-20, -20); },
+                       {{10, 10}, {30, 35}, {31, 35}, {12, 8}},
+                       Qt::NoModifier},
+        PenRepaintCase{"ConvertPullsHandles", 1.0, true, nullptr, Qt::NoModifier,
+                       [](const PenRepaintCanvas& c) { return c.point(1, 4); },
+                       {{3, 8}, {10, 20}, {-15, 25}},
+                       Qt::NoModifier}),
+    [](const ::testing::TestParamInfo<PenRepaintCase>& info) { return std::string(info.param.name); });
