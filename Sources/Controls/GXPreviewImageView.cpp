@@ -1,0 +1,239 @@
+#include "Sources/Controls/GXPreviewImageView.h"
+
+#include "Sources/Controls/ControlsLogging.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ColorAdditions.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double kPreviewRingRadius = 18;
+constexpr double kPreviewRingWidth = 7;
+constexpr double kPreviewDiscRadius = 23;
+
+QColor previewWarmColor(double alpha)
+{
+    QColor color = ColorAdditions::warmHighlightColor();
+    color.setAlphaF(float(alpha));
+    return color;
+}
+
+} // namespace
+
+GXPreviewImageView::GXPreviewImageView(QWidget* parent)
+    : QWidget(parent)
+{
+    setFocusPolicy(Qt::ClickFocus);
+}
+
+void GXPreviewImageView::setImagesList(const QList<QImage>& images)
+{
+    m_images = images;
+    setLoading(false, 0);
+}
+
+QImage GXPreviewImageView::imageAtIndex(unsigned index) const
+{
+    if (index >= unsigned(m_images.size())) {
+        qCWarning(lcControls, "image index %u out of bounds [0...%lld]", index, qlonglong(m_images.size()) - 1);
+        return QImage();
+    }
+    return m_images.at(index);
+}
+
+void GXPreviewImageView::setImage(const QImage& image)
+{
+    m_images.clear();
+    if (!image.isNull())
+        m_images << image;
+    setLoading(false, 0);
+}
+
+QImage GXPreviewImageView::image() const
+{
+    return m_imageIndex < unsigned(m_images.size()) ? m_images.at(m_imageIndex) : QImage();
+}
+
+void GXPreviewImageView::setImageIndex(unsigned index)
+{
+    m_imageIndex = index;
+    update();
+}
+
+unsigned GXPreviewImageView::newIndexForNavigationButtonForward(bool forward) const
+{
+    // An empty list keeps index 0: there is no last picture to wrap to.
+    const unsigned count = unsigned(m_images.size());
+    if (count == 0)
+        return 0;
+    if (forward)
+        return m_imageIndex + 1 >= count ? 0 : m_imageIndex + 1;
+    return m_imageIndex == 0 || m_imageIndex > count ? count - 1 : m_imageIndex - 1;
+}
+
+void GXPreviewImageView::navigationButton(int tag)
+{
+    unsigned index = m_imageIndex;
+    if (tag == 102)
+        index = newIndexForNavigationButtonForward(true);
+    else if (tag == 101)
+        index = newIndexForNavigationButtonForward(false);
+    setImageIndex(index);
+    if (m_delegate)
+        m_delegate->previewImageViewDidChangeImageIndex(this, index, m_representedObject);
+}
+
+double GXPreviewImageView::loadingFraction(double percentage)
+{
+    if (percentage > 1) {
+        double whole = 0;
+        return std::modf(percentage, &whole);
+    }
+    return percentage;
+}
+
+std::array<double, 3> GXPreviewImageView::dotRadii(double fraction)
+{
+    const double v = 2 * fraction;
+    std::array<double, 3> radii{};
+    for (int i = 0; i < 3; ++i) {
+        const double p = (2.0 - i) / 3.0 + v - 0.66;
+        const double t = p > 0.5 ? 1 - p : p;
+        radii[i] = std::max(t, 0.0) * 5 + 2;
+    }
+    return radii;
+}
+
+void GXPreviewImageView::setLoading(bool loading, double percentage)
+{
+    m_loading = loading;
+    m_loadingPercentage = loadingFraction(percentage);
+    update();
+}
+
+void GXPreviewImageView::setBorderColor(const QColor& color)
+{
+    m_borderColor = color;
+    m_borderWidth = color.isValid() ? 2.0 : 0.0;
+    update();
+}
+
+void GXPreviewImageView::setCornerRadius(double radius)
+{
+    m_cornerRadius = radius;
+    update();
+}
+
+void GXPreviewImageView::setDisabledView(bool disabled)
+{
+    m_opacity = disabled ? 0.3 : 1.0;
+    update();
+}
+
+void GXPreviewImageView::paintEvent(QPaintEvent* event)
+{
+    (void)event;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setOpacity(m_opacity);
+    const QRectF bounds = rect();
+    QPainterPath shape;
+    shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+    painter.save();
+    painter.setClipPath(shape);
+    const QImage picture = image();
+    if (!picture.isNull())
+        painter.drawImage(bounds, picture);
+    if (showsVeil())
+        painter.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.7f));
+    painter.restore();
+    if (m_loading)
+        paintLoading(painter);
+    if (m_borderColor.isValid() && m_borderWidth > 0) {
+        painter.setPen(QPen(m_borderColor, m_borderWidth));
+        painter.setBrush(Qt::NoBrush);
+        const double half = m_borderWidth / 2;
+        painter.drawRoundedRect(bounds.adjusted(half, half, -half, -half), m_cornerRadius, m_cornerRadius);
+    }
+}
+
+void GXPreviewImageView::paintLoading(QPainter& painter) const
+{
+    const QPointF centre(width() * 0.5, height() * 0.5);
+    const double fraction = m_loadingPercentage;
+    if (!m_indeterminate) {
+        const QRectF ring(centre.x() - kPreviewRingRadius, centre.y() - kPreviewRingRadius, 2 * kPreviewRingRadius,
+                          2 * kPreviewRingRadius);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(previewWarmColor(0.2), kPreviewRingWidth, Qt::SolidLine, Qt::FlatCap));
+        painter.drawEllipse(ring);
+        if (fraction > 0) {
+            // The ring's path starts at three o'clock and runs anticlockwise;
+            // the stroke covers its last `fraction`.
+            painter.setPen(QPen(previewWarmColor(1), kPreviewRingWidth, Qt::SolidLine, Qt::FlatCap));
+            if (fraction >= 1)
+                painter.drawEllipse(ring);
+            else
+                painter.drawArc(ring, qRound((1 - fraction) * 360 * 16), qRound(fraction * 360 * 16));
+        }
+        return;
+    }
+    if (m_spinnerAnimation) {
+        const QString spinnerPath = GXWorkspace::pathForImageResource(QStringLiteral("ai_generate_progress"));
+        const QImage spinner = spinnerPath.isEmpty() ? QImage() : QImage(spinnerPath);
+        if (spinner.isNull())
+            return;
+        painter.save();
+        painter.translate(centre);
+        // A turn of (1 − fraction) × 2π, anticlockwise as the figure is y up.
+        painter.rotate(-(1 - fraction) * 360);
+        const QRectF box = QRectF(rect()).adjusted(8, 8, -8, -8);
+        painter.drawImage(box.translated(-centre), spinner);
+        painter.restore();
+        return;
+    }
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_tintBackground ? previewWarmColor(0.2) : QColor::fromRgbF(0.5f, 0.5f, 0.5f, 0.52f));
+    painter.drawEllipse(centre, kPreviewDiscRadius, kPreviewDiscRadius);
+    painter.setBrush(previewWarmColor(1));
+    const std::array<double, 3> radii = dotRadii(fraction);
+    const double offsets[] = {-10, 0, 10};
+    for (int i = 0; i < 3; ++i)
+        painter.drawEllipse(centre + QPointF(offsets[i], 0), radii[i], radii[i]);
+}
+
+void GXPreviewImageView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mousePressEvent(event);
+        return;
+    }
+    emit clicked(this);
+}
+
+void GXPreviewImageView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        QWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    emit doubleClicked(this);
+}
+
+void GXPreviewImageView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right) {
+        if (m_delegate)
+            m_delegate->previewImageViewDidNavigateForward(this, event->key() == Qt::Key_Right);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
