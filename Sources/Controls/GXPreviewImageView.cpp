@@ -1,5 +1,6 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 
+#include "Platform/Media/AnimationFrames.h"
 #include "Sources/Controls/ControlsLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -29,18 +31,73 @@ QColor previewWarmColor(double alpha)
 
 GXPreviewImageView::GXPreviewImageView(QWidget* parent)
     : QWidget(parent)
+    , m_animationTimer(new QTimer(this))
 {
     setFocusPolicy(Qt::ClickFocus);
+    m_animationTimer->setSingleShot(true);
+    connect(m_animationTimer, &QTimer::timeout, this, [this] { showNextAnimationFrame(); });
+}
+
+void GXPreviewImageView::stopAnimation()
+{
+    m_animationTimer->stop();
+    m_animationFrames.clear();
+    m_animationDurations.clear();
+    m_animationFrame = 0;
+}
+
+bool GXPreviewImageView::isAnimationPlaying() const
+{
+    return m_animationTimer->isActive();
+}
+
+void GXPreviewImageView::showNextAnimationFrame()
+{
+    if (m_animationFrames.isEmpty())
+        return;
+    // The end of the animation starts it again: an endless loop.
+    m_animationFrame = (m_animationFrame + 1) % int(m_animationFrames.size());
+    m_animationTimer->start(m_animationDurations.value(m_animationFrame, 100));
+    update();
+}
+
+void GXPreviewImageView::setAnimatedImagePath(const QString& path)
+{
+    if (path == m_animatedImagePath)
+        return;
+    stopAnimation();
+    m_animatedImagePath = path;
+    m_images.clear();
+    const QString extension = path.section(QLatin1Char('.'), -1).toLower();
+    Result<AnimationFrames> frames = Result<AnimationFrames>::failure(QString());
+    if (extension == QLatin1String("gif"))
+        frames = AnimationFrames::readGIF(path);
+    else if (extension == QLatin1String("mp4"))
+        frames = AnimationFrames::readMovie(path);
+    if (frames) {
+        for (const AnimationFrames::Frame& frame : frames.value().frames) {
+            m_animationFrames << frame.image;
+            m_animationDurations << frame.durationMilliseconds;
+        }
+    } else if (!frames.error().isEmpty()) {
+        qCWarning(lcControls).noquote() << frames.error();
+    }
+    setLoading(false, 0);
+    m_allowAnimationPreview = true;
 }
 
 void GXPreviewImageView::setImagesList(const QList<QImage>& images)
 {
+    stopAnimation();
+    m_animatedImagePath.clear();
     m_images = images;
     setLoading(false, 0);
 }
 
 QImage GXPreviewImageView::imageAtIndex(unsigned index) const
 {
+    if (!m_animatedImagePath.isEmpty())
+        return QImage();
     if (index >= unsigned(m_images.size())) {
         qCWarning(lcControls, "image index %u out of bounds [0...%lld]", index, qlonglong(m_images.size()) - 1);
         return QImage();
@@ -50,6 +107,8 @@ QImage GXPreviewImageView::imageAtIndex(unsigned index) const
 
 void GXPreviewImageView::setImage(const QImage& image)
 {
+    stopAnimation();
+    m_animatedImagePath.clear();
     m_images.clear();
     if (!image.isNull())
         m_images << image;
@@ -58,12 +117,17 @@ void GXPreviewImageView::setImage(const QImage& image)
 
 QImage GXPreviewImageView::image() const
 {
+    if (!m_animatedImagePath.isEmpty())
+        return m_animationFrames.value(m_animationFrame);
     return m_imageIndex < unsigned(m_images.size()) ? m_images.at(m_imageIndex) : QImage();
 }
 
 void GXPreviewImageView::setImageIndex(unsigned index)
 {
     m_imageIndex = index;
+    // An animated preview plays while it is shown.
+    if (!m_animationFrames.isEmpty() && !m_animationTimer->isActive())
+        m_animationTimer->start(m_animationDurations.value(m_animationFrame, 100));
     update();
 }
 
@@ -115,6 +179,8 @@ void GXPreviewImageView::setLoading(bool loading, double percentage)
 {
     m_loading = loading;
     m_loadingPercentage = loadingFraction(percentage);
+    if (!loading)
+        setImageIndex(m_imageIndex);
     update();
 }
 

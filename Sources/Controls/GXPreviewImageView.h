@@ -59,6 +59,17 @@ public:
     unsigned imageIndex() const { return m_imageIndex; }
     void setImageIndex(unsigned index);
 
+    // The animated preview: a GIF or an MP4 movie that loops while it is
+    // shown; other files clear the pictures and show nothing. Setting the
+    // path already set changes nothing.
+    void setAnimatedImagePath(const QString& path);
+    QString animatedImagePath() const { return m_animatedImagePath; }
+    bool allowAnimationPreview() const { return m_allowAnimationPreview; }
+    void setAllowAnimationPreview(bool allow) { m_allowAnimationPreview = allow; }
+    bool isAnimationPlaying() const;
+    int animationFrameCount() const { return int(m_animationFrames.size()); }
+    int animationFrameIndex() const { return m_animationFrame; }
+
     // Paging: forward or back by one, wrapping at both ends.
     unsigned newIndexForNavigationButtonForward(bool forward) const;
     // Tag 102 pages forward, 101 back, any other keeps the index; the
@@ -104,8 +115,16 @@ protected:
 
 private:
     void paintLoading(QPainter& painter) const;
+    void stopAnimation();
+    void showNextAnimationFrame();
 
     QList<QImage> m_images;
+    QString m_animatedImagePath;
+    QList<QImage> m_animationFrames;
+    QList<int> m_animationDurations;
+    int m_animationFrame = 0;
+    class QTimer* m_animationTimer = nullptr;
+    bool m_allowAnimationPreview = false;
     unsigned m_imageIndex = 0;
     GXPreviewImageViewDelegate* m_delegate = nullptr;
     QVariant m_representedObject;

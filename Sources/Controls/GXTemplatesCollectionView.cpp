@@ -460,7 +460,7 @@ void GXTemplatesCollectionView::pressAt(const QPoint& viewportPoint)
 {
     setFocus(Qt::MouseFocusReason);
     const std::optional<GXIndexPath> path = indexPathForItemAtPoint(visibleRect().topLeft() + viewportPoint);
-    m_pressWasInPreviewMode = m_previewIndexPath.has_value();
+    m_pressWasInPreviewMode = m_previewIndexPath.has_value() || m_selectsOnEveryClick;
     m_pressedIndexPath = path;
     if (m_pressWasInPreviewMode) {
         if (path && answers(GXTemplatesCollectionViewDelegate::WillSelectItems))

@@ -190,6 +190,8 @@ public:
 
     std::optional<GXIndexPath> previewIndexPath() const { return m_previewIndexPath; }
     void setPreviewIndexPath(const std::optional<GXIndexPath>& path) { m_previewIndexPath = path; }
+    // A list (a sidebar) selects on every click, as in preview mode.
+    void setSelectsOnEveryClick(bool every) { m_selectsOnEveryClick = every; }
     bool userActivityPeriod() const { return m_userActivityPeriod; }
     std::optional<GXIndexPath> activeIndexPath() const { return m_activeIndexPath; }
 
@@ -255,5 +257,6 @@ private:
     std::optional<GXIndexPath> m_activeIndexPath;
     std::optional<GXIndexPath> m_pressedIndexPath;
     bool m_pressWasInPreviewMode = false;
+    bool m_selectsOnEveryClick = false;
     QTimer* m_activityTimer;
 };
