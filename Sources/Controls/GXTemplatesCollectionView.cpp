@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -274,42 +275,53 @@ void GXTemplatesCollectionView::updateVisibleViews()
 {
     const QRectF visible = visibleRect();
     const QPointF offset = visible.topLeft();
-    QHash<ElementKey, QWidget*> shown;
-    shown.reserve(m_visible.size());
+    QList<const GXCollectionViewExtraLayoutAttributes*> inSight;
+    QSet<ElementKey> keys;
     for (const auto& element : std::as_const(m_elements)) {
         if (!element.frame.intersects(visible) || element.frame.isEmpty())
             continue;
-        const ElementKey key{element.category, element.elementKind, element.indexPath};
-        QWidget* view = m_visible.take(key);
+        inSight << &element;
+        keys.insert(ElementKey{element.category, element.elementKind, element.indexPath});
+    }
+    // Views scrolled away go back to their queues first, so that the new
+    // elements take them.
+    for (auto it = m_visible.begin(); it != m_visible.end();) {
+        if (keys.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        enqueue(it.value());
+        it = m_visible.erase(it);
+    }
+    for (const GXCollectionViewExtraLayoutAttributes* element : std::as_const(inSight)) {
+        const ElementKey key{element->category, element->elementKind, element->indexPath};
+        QWidget* view = m_visible.value(key);
         if (!view) {
-            switch (element.category) {
+            switch (element->category) {
             case GXLayoutElementCategory::Item:
-                view = m_dataSource ? m_dataSource->itemForIndexPath(this, element.indexPath) : nullptr;
+                view = m_dataSource ? m_dataSource->itemForIndexPath(this, element->indexPath) : nullptr;
                 break;
             case GXLayoutElementCategory::SupplementaryView:
-                view = m_dataSource ? m_dataSource->supplementaryView(this, element.elementKind, element.indexPath)
+                view = m_dataSource ? m_dataSource->supplementaryView(this, element->elementKind, element->indexPath)
                                     : nullptr;
                 break;
             case GXLayoutElementCategory::DecorationView: {
-                const QString queue = decorationQueueName(element.elementKind);
+                const QString queue = decorationQueueName(element->elementKind);
                 view = dequeue(queue, m_factories.value(queue));
                 break;
             }
             }
             if (!view)
                 continue;
-            if (auto* element_view = dynamic_cast<GXCollectionViewElementView*>(view))
-                element_view->applyLayoutAttributes(element);
+            if (auto* elementView = dynamic_cast<GXCollectionViewElementView*>(view))
+                elementView->applyLayoutAttributes(*element);
+            m_visible.insert(key, view);
         }
-        view->setGeometry(element.frame.translated(-offset).toAlignedRect());
-        if (element.category == GXLayoutElementCategory::DecorationView)
+        view->setGeometry(element->frame.translated(-offset).toAlignedRect());
+        if (element->category == GXLayoutElementCategory::DecorationView)
             view->lower();
         view->show();
-        shown.insert(key, view);
     }
-    for (QWidget* view : std::as_const(m_visible))
-        enqueue(view);
-    m_visible = std::move(shown);
 }
 
 QWidget* GXTemplatesCollectionView::itemAtIndexPath(const GXIndexPath& path) const

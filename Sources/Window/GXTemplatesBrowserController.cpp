@@ -618,6 +618,12 @@ void GXTemplatesBrowserController::designAnimationUpdated(const QString&, const 
 
 void GXTemplatesBrowserController::designLoading(const QString&, const QString&, float) {}
 
+// Opening a downloaded design comes with the design-opening work.
+void GXTemplatesBrowserController::designIsLoaded(const QString&, const QString&, const QString&,
+                                                  const std::optional<GXTemplatesError>&)
+{
+}
+
 // --- Data source ---
 
 int GXTemplatesBrowserController::numberOfSections(GXTemplatesCollectionView* view)

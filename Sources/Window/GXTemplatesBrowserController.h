@@ -96,6 +96,8 @@ public:
     void designPreviewUpdated(const QString& designId, const QString& setId, const QImage& preview) override;
     void designAnimationUpdated(const QString& designId, const QString& setId, const QString& path) override;
     void designLoading(const QString& designId, const QString& setId, float process) override;
+    void designIsLoaded(const QString& designId, const QString& setId, const QString& path,
+                        const std::optional<GXTemplatesError>& error) override;
 
     // GXTemplatesCollectionViewDataSource
     int numberOfSections(GXTemplatesCollectionView* view) override;

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -135,10 +136,13 @@ TEST(GXTemplatesCollectionView, LayoutCompletionIsReportedOncePerPass)
 {
     TemplatesViewTestFixture fixture;
     QTest::qWait(120);
-    EXPECT_EQ(fixture.recorder.log.count("complete"), 1);
+    const int passes = fixture.view.layoutPassCount();
+    EXPECT_GE(passes, 1);
+    EXPECT_EQ(fixture.recorder.log.count("complete"), passes);
     fixture.view.reloadData();
+    EXPECT_EQ(fixture.view.layoutPassCount(), passes + 1);
     QTest::qWait(120);
-    EXPECT_EQ(fixture.recorder.log.count("complete"), 2);
+    EXPECT_EQ(fixture.recorder.log.count("complete"), passes + 1);
 }
 
 TEST(GXTemplatesCollectionView, GridClicksFollowTheDoubleClickPeriod)
@@ -202,10 +206,15 @@ TEST(GXTemplatesCollectionView, PreviewModeSelectsOnEveryClick)
 TEST(GXTemplatesCollectionView, HoverHighlightsTheItemUnderThePointer)
 {
     TemplatesViewTestFixture fixture;
-    QTest::mouseMove(fixture.view.viewport(), fixture.centreOf({0, 2}));
+    const auto move = [&](const QPoint& point) {
+        QMouseEvent event(QEvent::MouseMove, point, fixture.view.viewport()->mapToGlobal(point), Qt::NoButton,
+                          Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(fixture.view.viewport(), &event);
+    };
+    move(fixture.centreOf({0, 2}));
     EXPECT_TRUE(fixture.recorder.log.contains("highlight 0.2"));
     fixture.recorder.log.clear();
-    QTest::mouseMove(fixture.view.viewport(), QPoint(2, 2));
+    move(QPoint(2, 2));
     EXPECT_FALSE(fixture.recorder.log.join(' ').contains("highlight"));
 }
 
