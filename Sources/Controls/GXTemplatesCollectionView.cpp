@@ -156,6 +156,14 @@ QWidget* GXTemplatesCollectionView::dequeue(const QString& queue, const ViewFact
         return nullptr;
     view->setParent(viewport());
     view->setProperty(kTemplatesReuseQueueProperty, queue);
+    // The collection's own click model and hover see the pointer over its
+    // views, whatever the views would do with it.
+    QList<QWidget*> parts = view->findChildren<QWidget*>();
+    parts << view;
+    for (QWidget* part : std::as_const(parts)) {
+        part->setMouseTracking(true);
+        part->installEventFilter(this);
+    }
     return view;
 }
 
@@ -378,6 +386,36 @@ void GXTemplatesCollectionView::paintEvent(QPaintEvent* event)
     (void)event;
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), palette().color(QPalette::Base));
+}
+
+bool GXTemplatesCollectionView::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove: {
+        if (!widget || !viewport()->isAncestorOf(widget))
+            break;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPointF point = widget->mapTo(viewport(), mouse->position());
+        QMouseEvent mapped(event->type(), point, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                           mouse->modifiers());
+        if (event->type() == QEvent::MouseButtonPress)
+            mousePressEvent(&mapped);
+        else if (event->type() == QEvent::MouseButtonRelease)
+            mouseReleaseEvent(&mapped);
+        else if (event->type() == QEvent::MouseButtonDblClick)
+            mouseDoubleClickEvent(&mapped);
+        else
+            mouseMoveEvent(&mapped);
+        return true;
+    }
+    default:
+        break;
+    }
+    return QAbstractScrollArea::eventFilter(watched, event);
 }
 
 // --- Tracking map, anchors, represented objects ---

@@ -157,6 +157,10 @@ GXTemplatesBrowserController::GXTemplatesBrowserController(GXTemplatesManager& m
     setAttribute(Qt::WA_DeleteOnClose, false);
     m_data.setLanguageCode(GXEnvironment::languageCode());
     m_data.setReloadHandler([this] { reloadData(); });
+    m_data.setSidebarReloadHandler([this] {
+        if (m_sidebar)
+            m_sidebar->reloadData();
+    });
     setupWindow();
 }
 

@@ -275,6 +275,8 @@ void GXGallerySectionData::reloadQuickSectionList()
         if (!setId.isEmpty() && !title.isEmpty())
             m_sidebar << SidebarEntry{setId, title, i};
     }
+    if (m_sidebarReload)
+        m_sidebarReload();
 }
 
 void GXGallerySectionData::refreshRecentDocuments(const QStringList& recentPaths)

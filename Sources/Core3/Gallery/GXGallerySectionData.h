@@ -80,6 +80,8 @@ public:
     bool isRecentTabSelected() const { return m_recentTabSelected; }
     // Run after the fill pass rebuilt the list (the window reloads).
     void setReloadHandler(std::function<void()> handler) { m_reload = std::move(handler); }
+    // Run after the sidebar's list was rebuilt (the sidebar reloads).
+    void setSidebarReloadHandler(std::function<void()> handler) { m_sidebarReload = std::move(handler); }
 
     // The search field's text split at every single space; none for no text.
     static std::optional<QStringList> searchStrings(const QString& text);
@@ -122,4 +124,5 @@ private:
     QString m_languageCode = QStringLiteral("en");
     QString m_sidebarSearchString;
     std::function<void()> m_reload;
+    std::function<void()> m_sidebarReload;
 };

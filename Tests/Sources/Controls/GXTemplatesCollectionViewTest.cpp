@@ -226,3 +226,17 @@ TEST(GXTemplatesCollectionView, ArrowHomeAndEndReport)
     fixture.recorder.log.removeAll("complete");
     EXPECT_EQ(fixture.recorder.log, QStringList({"upward NO", "upward YES", "beginning YES", "beginning NO"}));
 }
+
+TEST(GXTemplatesCollectionView, PressesOnAnItemsViewReachTheClickModel)
+{
+    TemplatesViewTestFixture fixture;
+    QWidget* item = fixture.view.itemAtIndexPath({0, 1});
+    ASSERT_NE(item, nullptr);
+    const QPoint centre = item->rect().center();
+    for (int i = 0; i < 2; ++i) {
+        QTest::mousePress(item, Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(item, Qt::LeftButton, {}, centre);
+    }
+    fixture.recorder.log.removeAll("complete");
+    EXPECT_EQ(fixture.recorder.log, QStringList({"will 0.1", "did YES 0.1"}));
+}
