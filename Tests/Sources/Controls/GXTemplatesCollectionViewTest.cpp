@@ -1,5 +1,8 @@
 #include "Sources/Controls/GXTemplatesCollectionView.h"
 
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
@@ -239,4 +242,25 @@ TEST(GXTemplatesCollectionView, PressesOnAnItemsViewReachTheClickModel)
     }
     fixture.recorder.log.removeAll("complete");
     EXPECT_EQ(fixture.recorder.log, QStringList({"will 0.1", "did YES 0.1"}));
+}
+
+TEST(GXTemplateCollectionViewItem, AnEmptyTitleLetsThePreviewFillTheItem)
+{
+    GXTemplateCollectionViewItem item;
+    item.resize(200, 180);
+    item.setTitle(QStringLiteral("Ocean"));
+    EXPECT_FALSE(item.titleTextField()->isHidden());
+    EXPECT_EQ(item.multiImageView()->geometry(), QRect(0, 0, 200, 154));
+    item.setTitle(QString());
+    EXPECT_TRUE(item.titleTextField()->isHidden());
+    EXPECT_EQ(item.multiImageView()->geometry(), QRect(0, 0, 200, 180));
+    // Selection shows the border colour at the next validation.
+    item.setBorderColor(Qt::red);
+    item.setSelected(true);
+    EXPECT_EQ(item.multiImageView()->borderColor(), QColor(Qt::red));
+    EXPECT_DOUBLE_EQ(item.multiImageView()->borderWidth(), 2.0);
+    item.setSelected(false);
+    EXPECT_DOUBLE_EQ(item.multiImageView()->borderWidth(), 0.0);
+    item.setHighlight(true);
+    EXPECT_TRUE(item.isTintLayerVisible());
 }

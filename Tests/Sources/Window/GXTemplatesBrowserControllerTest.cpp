@@ -183,3 +183,24 @@ TEST_F(GXTemplatesBrowserTest, TheApplicationsGalleryCommandOpensTheGallery)
     EXPECT_EQ(gallery->selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
     gallery->close();
 }
+
+TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    const QString cloud = QStringLiteral("com.morvanelabs.Glyphex4.set.Cloud");
+    manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, cloud);
+    gallery.theSetIDsUpdatedById(cloud);
+    // The cloud set takes the loading section's place; its properties come
+    // when its items are first shown.
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    QStringList ids;
+    for (const auto& section : gallery.sectionData().storeTemplates())
+        ids << section.value("id").toString();
+    EXPECT_TRUE(ids.contains(cloud));
+    EXPECT_FALSE(ids.contains(GXGallerySectionData::kLoadingSectionId));
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+}
