@@ -5,11 +5,14 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +22,58 @@ namespace {
 constexpr double kPreviewRingRadius = 18;
 constexpr double kPreviewRingWidth = 7;
 constexpr double kPreviewDiscRadius = 23;
+constexpr int kPreviewButtonSide = 30;
+constexpr int kPreviewButtonMargin = 12;
+const char* const kPreviewHideMark = "gxSuppressed";
+
+// The overlay buttons' pictures: the bundle's when it has them, else drawn
+// here, white on a dark disc.
+QIcon previewButtonIcon(const QString& name)
+{
+    const QString path = GXWorkspace::pathForImageResource(name);
+    if (!path.isEmpty())
+        return QIcon(path);
+    QPixmap pixmap(2 * (kPreviewButtonSide - 2), 2 * (kPreviewButtonSide - 2));
+    pixmap.setDevicePixelRatio(2);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF box(0, 0, kPreviewButtonSide - 2, kPreviewButtonSide - 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
+    painter.drawEllipse(box);
+    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setBrush(Qt::NoBrush);
+    const QPointF c = box.center();
+    if (name == QLatin1String("zoom")) {
+        painter.drawEllipse(c + QPointF(-2, -2), 5, 5);
+        painter.drawLine(c + QPointF(2, 2), c + QPointF(7, 7));
+    } else if (name == QLatin1String("download")) {
+        painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 4));
+        painter.drawPolyline(QPolygonF({c + QPointF(-5, -1), c + QPointF(0, 4), c + QPointF(5, -1)}));
+        painter.drawLine(c + QPointF(-6, 7), c + QPointF(6, 7));
+    } else if (name == QLatin1String("edit")) {
+        painter.drawLine(c + QPointF(-6, 6), c + QPointF(5, -5));
+        painter.drawLine(c + QPointF(-6, 6), c + QPointF(-7, 7));
+    } else {
+        painter.setBrush(Qt::white);
+        painter.drawPolygon(QPolygonF({c + QPointF(-3, -6), c + QPointF(6, 0), c + QPointF(-3, 6)}));
+    }
+    return QIcon(pixmap);
+}
+
+QToolButton* makePreviewButton(QWidget* parent, const QString& name)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name + QStringLiteral("Button"));
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setIcon(previewButtonIcon(name));
+    button->setIconSize(QSize(kPreviewButtonSide - 2, kPreviewButtonSide - 2));
+    button->setFixedSize(kPreviewButtonSide, kPreviewButtonSide);
+    button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
+    return button;
+}
 
 QColor previewWarmColor(double alpha)
 {
@@ -36,6 +91,77 @@ GXPreviewImageView::GXPreviewImageView(QWidget* parent)
     setFocusPolicy(Qt::ClickFocus);
     m_animationTimer->setSingleShot(true);
     connect(m_animationTimer, &QTimer::timeout, this, [this] { showNextAnimationFrame(); });
+}
+
+void GXPreviewImageView::makeOverlayButtons()
+{
+    if (m_zoomButton)
+        return;
+    m_zoomButton = makePreviewButton(this, QStringLiteral("zoom"));
+    m_downloadButton = makePreviewButton(this, QStringLiteral("download"));
+    m_editButton = makePreviewButton(this, QStringLiteral("edit"));
+    m_playButton = makePreviewButton(this, QStringLiteral("animation_preview"));
+    connect(m_zoomButton, &QToolButton::clicked, this, [this] { emit zoomButtonPressed(this); });
+    connect(m_downloadButton, &QToolButton::clicked, this, [this] { emit downloadItemButtonPressed(this); });
+    connect(m_editButton, &QToolButton::clicked, this, [this] { emit editButtonPressed(this); });
+    updateControlButtonsLayout();
+}
+
+void GXPreviewImageView::setButtonSuppressed(QToolButton* button, bool suppressed)
+{
+    if (button)
+        button->setProperty(kPreviewHideMark, suppressed);
+}
+
+bool GXPreviewImageView::isButtonSuppressed(const QToolButton* button)
+{
+    return button && button->property(kPreviewHideMark).toBool();
+}
+
+void GXPreviewImageView::updateControlButtonsLayout()
+{
+    if (!m_zoomButton)
+        return;
+    // The figure is y up: y 12 lies near the bottom edge.
+    const int right = width();
+    const int bottomRow = height() - kPreviewButtonMargin - kPreviewButtonSide;
+    if (m_disableArrows)
+        m_zoomButton->hide();
+    else
+        m_zoomButton->move(right - kPreviewButtonSide - kPreviewButtonMargin, bottomRow);
+    const bool playHidden = isButtonSuppressed(m_playButton) || !m_allowAnimationPreview;
+    m_playButton->setVisible(!playHidden);
+    if (!playHidden)
+        m_playButton->move(right - kPreviewButtonSide - kPreviewButtonMargin, kPreviewButtonMargin);
+    m_zoomButton->show();
+    m_zoomButton->setEnabled(!m_loading);
+    m_downloadButton->setEnabled(!m_loading);
+    m_downloadButton->setVisible(!isButtonSuppressed(m_downloadButton));
+    m_editButton->setVisible(!isButtonSuppressed(m_editButton));
+    m_zoomButton->setVisible(!isButtonSuppressed(m_zoomButton));
+    QToolButton* first = !m_downloadButton->isHidden() ? m_downloadButton
+                         : !m_editButton->isHidden()   ? m_editButton
+                                                       : nullptr;
+    if (first)
+        first->move(kPreviewButtonMargin, bottomRow);
+}
+
+void GXPreviewImageView::setHighlight(bool highlight)
+{
+    m_highlight = highlight;
+    updateControlButtonsLayout();
+}
+
+void GXPreviewImageView::setAnimating(bool animating)
+{
+    m_animating = animating;
+    updateControlButtonsLayout();
+}
+
+void GXPreviewImageView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    updateControlButtonsLayout();
 }
 
 void GXPreviewImageView::stopAnimation()
@@ -181,6 +307,7 @@ void GXPreviewImageView::setLoading(bool loading, double percentage)
     m_loadingPercentage = loadingFraction(percentage);
     if (!loading)
         setImageIndex(m_imageIndex);
+    updateControlButtonsLayout();
     update();
 }
 

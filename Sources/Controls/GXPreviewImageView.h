@@ -10,6 +10,7 @@
 #include <array>
 
 class GXPreviewImageView;
+class QToolButton;
 
 // Paging reports of a preview view.
 class GXPreviewImageViewDelegate
@@ -93,6 +94,25 @@ public:
     static std::array<double, 3> dotRadii(double fraction);
     bool showsVeil() const { return m_loading && m_tintBackground && !m_images.isEmpty(); }
 
+    // The overlay buttons of a preview made from an interface file: zoom,
+    // download, edit and play, laid out at every frame change. A view made
+    // in code has none until this runs.
+    void makeOverlayButtons();
+    QToolButton* zoomButton() const { return m_zoomButton; }
+    QToolButton* downloadButton() const { return m_downloadButton; }
+    QToolButton* editButton() const { return m_editButton; }
+    QToolButton* playButton() const { return m_playButton; }
+    // The owner's mark that keeps a button hidden.
+    static void setButtonSuppressed(QToolButton* button, bool suppressed);
+    static bool isButtonSuppressed(const QToolButton* button);
+    void updateControlButtonsLayout();
+    bool disableArrows() const { return m_disableArrows; }
+    void setDisableArrows(bool disable) { m_disableArrows = disable; }
+    bool alwaysDrawArrows() const { return m_alwaysDrawArrows; }
+    void setAlwaysDrawArrows(bool always) { m_alwaysDrawArrows = always; }
+    bool animating() const { return m_animating; }
+    void setAnimating(bool animating);
+
     // Look.
     void setBorderColor(const QColor& color);
     QColor borderColor() const { return m_borderColor; }
@@ -101,14 +121,18 @@ public:
     void setDisabledView(bool disabled);
     double layerOpacity() const { return m_opacity; }
     bool highlight() const { return m_highlight; }
-    void setHighlight(bool highlight) { m_highlight = highlight; }
+    void setHighlight(bool highlight);
 
 signals:
+    void zoomButtonPressed(GXPreviewImageView* view);
+    void downloadItemButtonPressed(GXPreviewImageView* view);
+    void editButtonPressed(GXPreviewImageView* view);
     void clicked(GXPreviewImageView* view);
     void doubleClicked(GXPreviewImageView* view);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -139,4 +163,11 @@ private:
     double m_cornerRadius = 0;
     double m_opacity = 1.0;
     bool m_highlight = false;
+    bool m_animating = false;
+    bool m_disableArrows = false;
+    bool m_alwaysDrawArrows = false;
+    QToolButton* m_zoomButton = nullptr;
+    QToolButton* m_downloadButton = nullptr;
+    QToolButton* m_editButton = nullptr;
+    QToolButton* m_playButton = nullptr;
 };

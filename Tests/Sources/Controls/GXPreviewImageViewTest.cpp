@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -223,4 +224,48 @@ TEST(GXPreviewImageView, AnimatedPreviewsLoop)
     other.setAnimatedImagePath(folder.filePath(QStringLiteral("clip.mov")));
     EXPECT_EQ(other.imagesCount(), 0u);
     EXPECT_TRUE(other.image().isNull());
+}
+
+TEST(GXPreviewImageView, OverlayButtonsFollowTheirMarks)
+{
+    GXPreviewImageView view;
+    view.resize(200, 150);
+    view.makeOverlayButtons();
+    view.show();
+    QToolButton* zoom = view.zoomButton();
+    QToolButton* download = view.downloadButton();
+    QToolButton* edit = view.editButton();
+    QToolButton* play = view.playButton();
+    ASSERT_TRUE(zoom && download && edit && play);
+    // Zoom bottom right, the first of download and edit bottom left; no
+    // play button without animation previews.
+    EXPECT_EQ(zoom->geometry(), QRect(200 - 42, 150 - 42, 30, 30));
+    EXPECT_EQ(download->pos(), QPoint(12, 150 - 42));
+    EXPECT_TRUE(play->isHidden());
+    // With download marked, edit takes its place.
+    GXPreviewImageView::setButtonSuppressed(download, true);
+    view.updateControlButtonsLayout();
+    EXPECT_TRUE(download->isHidden());
+    EXPECT_EQ(edit->pos(), QPoint(12, 150 - 42));
+    // Loading disables zoom and download.
+    view.setLoading(true, 0.5);
+    EXPECT_FALSE(zoom->isEnabled());
+    view.setLoading(false, 0);
+    EXPECT_TRUE(zoom->isEnabled());
+    // Every mark set: only the play button may remain, top right.
+    for (QToolButton* button : {zoom, edit, play})
+        GXPreviewImageView::setButtonSuppressed(button, true);
+    GXPreviewImageView::setButtonSuppressed(play, false);
+    view.setAllowAnimationPreview(true);
+    view.updateControlButtonsLayout();
+    EXPECT_TRUE(zoom->isHidden());
+    EXPECT_TRUE(edit->isHidden());
+    EXPECT_FALSE(play->isHidden());
+    EXPECT_EQ(play->pos(), QPoint(200 - 42, 12));
+    // Arrows disabled: zoom keeps where it was when the view grows.
+    GXPreviewImageView::setButtonSuppressed(zoom, false);
+    view.setDisableArrows(true);
+    view.resize(300, 200);
+    EXPECT_EQ(zoom->pos(), QPoint(200 - 42, 150 - 42));
+    EXPECT_FALSE(zoom->isHidden());
 }
