@@ -150,6 +150,7 @@ GXApplicationUI::~GXApplicationUI()
 void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
 {
     m_controller->applicationWillFinishLaunching();
+    m_controller->setLaunchOpensDocuments(!files.isEmpty());
     m_controller->applicationDidFinishLaunching();
     m_controller->reopenAutosavedDocuments();
     // The untitled document follows once the files named have opened or
