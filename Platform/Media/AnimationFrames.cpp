@@ -18,7 +18,7 @@ extern "C" {
 
 namespace {
 
-QString gifErrorText(int code)
+QString animationGifErrorText(int code)
 {
     const char* text = GifErrorString(code);
     return text ? QString::fromUtf8(text) : QStringLiteral("error %1").arg(code);
@@ -32,7 +32,7 @@ Result<AnimationFrames> AnimationFrames::readGIF(const QString& path)
     const QByteArray name = QFile::encodeName(path);
     GifFileType* gif = DGifOpenFileName(name.constData(), &error);
     if (!gif)
-        return Result<AnimationFrames>::failure(QStringLiteral("Cannot open the GIF: %1").arg(gifErrorText(error)));
+        return Result<AnimationFrames>::failure(QStringLiteral("Cannot open the GIF: %1").arg(animationGifErrorText(error)));
     const std::unique_ptr<GifFileType, void (*)(GifFileType*)> closer(gif, [](GifFileType* file) {
         int ignored = 0;
         DGifCloseFile(file, &ignored);
@@ -42,7 +42,7 @@ Result<AnimationFrames> AnimationFrames::readGIF(const QString& path)
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide)
         return Result<AnimationFrames>::failure(QStringLiteral("The GIF's size %1 × %2 is not accepted").arg(width).arg(height));
     if (DGifSlurp(gif) != GIF_OK)
-        return Result<AnimationFrames>::failure(QStringLiteral("Cannot read the GIF: %1").arg(gifErrorText(gif->Error)));
+        return Result<AnimationFrames>::failure(QStringLiteral("Cannot read the GIF: %1").arg(animationGifErrorText(gif->Error)));
     if (gif->ImageCount <= 0 || gif->ImageCount > kMaxFrames
         || qint64(gif->ImageCount) * width * height * 4 > kMaxBytes)
         return Result<AnimationFrames>::failure(QStringLiteral("The GIF holds %1 frames, beyond the limits").arg(gif->ImageCount));

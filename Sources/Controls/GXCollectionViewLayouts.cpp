@@ -7,7 +7,7 @@
 
 namespace {
 
-GXCollectionViewExtraLayoutAttributes layoutElement(GXLayoutElementCategory category, const QString& kind,
+GXCollectionViewExtraLayoutAttributes flowLayoutElement(GXLayoutElementCategory category, const QString& kind,
                                                     const GXIndexPath& path, const QRectF& frame)
 {
     GXCollectionViewExtraLayoutAttributes element;
@@ -18,7 +18,7 @@ GXCollectionViewExtraLayoutAttributes layoutElement(GXLayoutElementCategory cate
     return element;
 }
 
-bool sectionFlag(const std::optional<QVariantMap>& object, const char* key)
+bool layoutSectionFlag(const std::optional<QVariantMap>& object, const char* key)
 {
     return object && object->value(QString::fromLatin1(key)).toBool();
 }
@@ -41,7 +41,7 @@ GXLayoutAttributesList GXCollectionViewFlowLayout::place(const GXCollectionViewL
             for (int item = 0; item < count; ++item) {
                 const GXIndexPath path{section, item};
                 const QSizeF size = host.sizeForItem(path, itemSize);
-                items << layoutElement(GXLayoutElementCategory::Item, QString(), path,
+                items << flowLayoutElement(GXLayoutElementCategory::Item, QString(), path,
                                        QRectF(QPointF(x, sectionInset.top()), size));
                 x += size.width() + minimumInteritemSpacing;
                 height = std::max(height, size.height());
@@ -59,7 +59,7 @@ GXLayoutAttributesList GXCollectionViewFlowLayout::place(const GXCollectionViewL
     for (int section = 0; section < sections; ++section) {
         const QSizeF header = host.referenceSizeForHeader(section, headerReferenceSize);
         if (header.height() > 0) {
-            headers << layoutElement(GXLayoutElementCategory::SupplementaryView, GXElementKindSectionHeader,
+            headers << flowLayoutElement(GXLayoutElementCategory::SupplementaryView, GXElementKindSectionHeader,
                                      GXIndexPath{section, 0}, QRectF(0, y, width, header.height()));
             y += header.height();
         }
@@ -76,7 +76,7 @@ GXLayoutAttributesList GXCollectionViewFlowLayout::place(const GXCollectionViewL
                 x = sectionInset.left();
                 rowHeight = 0;
             }
-            items << layoutElement(GXLayoutElementCategory::Item, QString(), path, QRectF(QPointF(x, y), size));
+            items << flowLayoutElement(GXLayoutElementCategory::Item, QString(), path, QRectF(QPointF(x, y), size));
             x += size.width() + minimumInteritemSpacing;
             rowHeight = std::max(rowHeight, size.height());
             rowEmpty = false;
@@ -84,7 +84,7 @@ GXLayoutAttributesList GXCollectionViewFlowLayout::place(const GXCollectionViewL
         y += rowHeight + sectionInset.bottom();
         const QSizeF footer = host.referenceSizeForFooter(section, footerReferenceSize);
         if (footer.height() > 0) {
-            footers << layoutElement(GXLayoutElementCategory::SupplementaryView, GXElementKindSectionFooter,
+            footers << flowLayoutElement(GXLayoutElementCategory::SupplementaryView, GXElementKindSectionFooter,
                                      GXIndexPath{section, 0}, QRectF(0, y, width, footer.height()));
             y += footer.height();
         }
@@ -126,7 +126,7 @@ QSizeF GXCollectionViewCenterAlignedLayout::collectionViewContentSize(const GXCo
 GXCollectionViewExtraLayoutAttributes
 GXCollectionViewCenterAlignedLayout::decorationElementForIndexPath(const GXIndexPath& path)
 {
-    return layoutElement(GXLayoutElementCategory::DecorationView, GXDecorationKindSectionBackgroundColor, path,
+    return flowLayoutElement(GXLayoutElementCategory::DecorationView, GXDecorationKindSectionBackgroundColor, path,
                          QRectF());
 }
 
@@ -194,7 +194,7 @@ GXCollectionViewCenterAlignedLayout::layoutAttributesForElementsInRect(GXCollect
 
         const auto sectionRect = [&](int section, double height, bool last) {
             const GXIndexPath first{section, 0};
-            if (sectionFlag(host.sectionObjectAtIndexPath(first), "isBackgroundImage"))
+            if (layoutSectionFlag(host.sectionObjectAtIndexPath(first), "isBackgroundImage"))
                 height += host.representedObjectForIdentifier(first).toMap().value(QStringLiteral("headerHeight")).toFloat()
                           + (last ? 20 : 0);
             sectionRects.insert(first, QRectF(0, rowBottom - height + 10, contentWidth, height + 50));
@@ -219,7 +219,7 @@ GXCollectionViewCenterAlignedLayout::layoutAttributesForElementsInRect(GXCollect
                 const GXIndexPath first{currentSection, 0};
                 const std::optional<QVariantMap> object = host.sectionObjectAtIndexPath(first);
                 const double shift = shiftRowToCenterForCurrentRow(host, row);
-                if (firstRow && !sectionFlag(object, "onDemandItem"))
+                if (firstRow && !layoutSectionFlag(object, "onDemandItem"))
                     leftShifts.insert(first, float(shift));
                 sectionHeight += candidateHeight + 10;
                 rowHeight = element.frame.height();
@@ -252,7 +252,7 @@ GXCollectionViewCenterAlignedLayout::layoutAttributesForElementsInRect(GXCollect
         if (object && object->value(QStringLiteral("id")).toString() == kPromoSectionId)
             continue;
         GXAnchorEntry anchor{element.frame, element.indexPath, std::nullopt, std::nullopt};
-        if (leftShifts.contains(element.indexPath) && !sectionFlag(object, "onDemandItem"))
+        if (leftShifts.contains(element.indexPath) && !layoutSectionFlag(object, "onDemandItem"))
             anchor.leftShift = leftShifts.value(element.indexPath);
         if (sectionRects.contains(element.indexPath))
             anchor.sectionContentRect = sectionRects.value(element.indexPath);
@@ -316,7 +316,7 @@ GXLayoutAttributesList GXCollectionViewGridLayout::gridElements(const GXCollecti
             if (item > 0 && column == 0)
                 y += size.height() + minimumLineSpacing;
             const double x = margins.left() + column * (size.width() + minimumInteritemSpacing);
-            list << layoutElement(GXLayoutElementCategory::Item, QString(), GXIndexPath{section, item},
+            list << flowLayoutElement(GXLayoutElementCategory::Item, QString(), GXIndexPath{section, item},
                                   QRectF(QPointF(x, y), size));
         }
         if (count > 0)

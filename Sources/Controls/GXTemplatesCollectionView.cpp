@@ -19,17 +19,17 @@ const char* const kTemplatesReuseQueueProperty = "gxTemplatesReuseQueue";
 const QString kBlankHeaderIdentifier = QStringLiteral("BlankHeaderView");
 const QString kBlankColorHeaderIdentifier = QStringLiteral("BlankColorHeaderView");
 
-QString itemQueueName(const QString& identifier)
+QString templatesItemQueueName(const QString& identifier)
 {
     return QStringLiteral("item/") + identifier;
 }
 
-QString supplementaryQueueName(const QString& kind, const QString& identifier)
+QString templatesSupplementaryQueueName(const QString& kind, const QString& identifier)
 {
     return kind + QLatin1Char('/') + identifier;
 }
 
-QString decorationQueueName(const QString& kind)
+QString templatesDecorationQueueName(const QString& kind)
 {
     return QStringLiteral("decoration/") + kind;
 }
@@ -130,18 +130,18 @@ void GXTemplatesCollectionView::setCollectionViewLayout(std::shared_ptr<GXCollec
 
 void GXTemplatesCollectionView::registerItem(const QString& identifier, ViewFactory factory)
 {
-    m_factories.insert(itemQueueName(identifier), std::move(factory));
+    m_factories.insert(templatesItemQueueName(identifier), std::move(factory));
 }
 
 void GXTemplatesCollectionView::registerSupplementaryView(const QString& kind, const QString& identifier,
                                                           ViewFactory factory)
 {
-    m_factories.insert(supplementaryQueueName(kind, identifier), std::move(factory));
+    m_factories.insert(templatesSupplementaryQueueName(kind, identifier), std::move(factory));
 }
 
 void GXTemplatesCollectionView::registerDecorationView(const QString& kind, ViewFactory factory)
 {
-    m_factories.insert(decorationQueueName(kind), std::move(factory));
+    m_factories.insert(templatesDecorationQueueName(kind), std::move(factory));
 }
 
 QWidget* GXTemplatesCollectionView::dequeue(const QString& queue, const ViewFactory& factory)
@@ -176,7 +176,7 @@ void GXTemplatesCollectionView::enqueue(QWidget* view)
 QWidget* GXTemplatesCollectionView::makeItem(const QString& identifier, const GXIndexPath& path)
 {
     (void)path;
-    const QString queue = itemQueueName(identifier);
+    const QString queue = templatesItemQueueName(identifier);
     return dequeue(queue, m_factories.value(queue));
 }
 
@@ -184,7 +184,7 @@ QWidget* GXTemplatesCollectionView::makeSupplementaryView(const QString& kind, c
                                                           const GXIndexPath& path)
 {
     (void)path;
-    const QString queue = supplementaryQueueName(kind, identifier);
+    const QString queue = templatesSupplementaryQueueName(kind, identifier);
     return dequeue(queue, m_factories.value(queue));
 }
 
@@ -314,7 +314,7 @@ void GXTemplatesCollectionView::updateVisibleViews()
                                     : nullptr;
                 break;
             case GXLayoutElementCategory::DecorationView: {
-                const QString queue = decorationQueueName(element->elementKind);
+                const QString queue = templatesDecorationQueueName(element->elementKind);
                 view = dequeue(queue, m_factories.value(queue));
                 break;
             }

@@ -11,21 +11,21 @@
 
 namespace {
 
-const QString kSectionIdKey = QStringLiteral("id");
-const QString kSectionTitleKey = QStringLiteral("title");
-const QString kSectionItemsKey = QStringLiteral("items");
+const QString kGallerySectionIdKey = QStringLiteral("id");
+const QString kGallerySectionTitleKey = QStringLiteral("title");
+const QString kGallerySectionItemsKey = QStringLiteral("items");
 
 QString galleryLocalized(const QString& key)
 {
     return QCoreApplication::translate("GXTemplatesBrowserController", key.toUtf8().constData());
 }
 
-QVariantMap placeholderSection(const QString& setId)
+QVariantMap galleryPlaceholderSection(const QString& setId)
 {
-    return {{kSectionIdKey, setId}, {QStringLiteral("onDemandItem"), true}};
+    return {{kGallerySectionIdKey, setId}, {QStringLiteral("onDemandItem"), true}};
 }
 
-bool isPseudoSection(const QString& setId)
+bool isGalleryPseudoSection(const QString& setId)
 {
     return setId == GXGallerySectionData::kLoadingSectionId || setId == GXGallerySectionData::kPromoSectionId;
 }
@@ -79,7 +79,7 @@ int GXTemplatesManagerSectionCatalog::orderingMode() const
 GXGallerySectionData::GXGallerySectionData(GXGallerySectionCatalog& catalog)
     : m_catalog(catalog)
 {
-    m_recent = {{kSectionTitleKey, QStringLiteral("Recent")}, {kSectionItemsKey, QVariantList()}};
+    m_recent = {{kGallerySectionTitleKey, QStringLiteral("Recent")}, {kGallerySectionItemsKey, QVariantList()}};
 }
 
 std::optional<QStringList> GXGallerySectionData::searchStrings(const QString& text)
@@ -91,27 +91,27 @@ std::optional<QStringList> GXGallerySectionData::searchStrings(const QString& te
 
 std::optional<QVariantMap> GXGallerySectionData::collectionPropertiesBySetID(const QString& setId) const
 {
-    if (setId.isEmpty() || isPseudoSection(setId))
+    if (setId.isEmpty() || isGalleryPseudoSection(setId))
         return std::nullopt;
     const QVariantMap properties = m_catalog.propertiesBySetId(setId);
     if (properties.isEmpty())
         return std::nullopt;
     QVariantMap section = properties;
-    section.insert(kSectionIdKey, setId);
-    if (!section.contains(kSectionTitleKey))
-        section.insert(kSectionTitleKey, galleryLocalized(setId));
-    if (!section.contains(kSectionItemsKey)) {
+    section.insert(kGallerySectionIdKey, setId);
+    if (!section.contains(kGallerySectionTitleKey))
+        section.insert(kGallerySectionTitleKey, galleryLocalized(setId));
+    if (!section.contains(kGallerySectionItemsKey)) {
         const QStringList designs = m_catalog.itemsForSetID(setId);
         if (!designs.isEmpty())
-            section.insert(kSectionItemsKey, designs);
+            section.insert(kGallerySectionItemsKey, designs);
     }
-    const QStringList designs = section.value(kSectionItemsKey).toStringList();
+    const QStringList designs = section.value(kGallerySectionItemsKey).toStringList();
     if (!designs.isEmpty()) {
         QVariantList items;
         items.reserve(designs.size());
         for (const QString& design : designs)
-            items << QVariantMap{{kSectionIdKey, design}, {kSectionTitleKey, galleryLocalized(design)}};
-        section.insert(kSectionItemsKey, items);
+            items << QVariantMap{{kGallerySectionIdKey, design}, {kGallerySectionTitleKey, galleryLocalized(design)}};
+        section.insert(kGallerySectionItemsKey, items);
     }
     return section;
 }
@@ -147,7 +147,7 @@ int GXGallerySectionData::fillCollectionDataWithTag(int tag, const std::optional
             m_store << *section;
     }
     if (tag == kFilterAll && setIds.size() == 1)
-        m_store << placeholderSection(kLoadingSectionId);
+        m_store << galleryPlaceholderSection(kLoadingSectionId);
     if (tag != kFilterSearch)
         refreshCollectionDataWithTag(tag, words);
     if (m_reload)
@@ -178,23 +178,23 @@ int GXGallerySectionData::refreshCollectionDataWithTag(int tag, const std::optio
     const QStringList setIds = m_catalog.theSetIDs();
     QSet<QString> present;
     for (const QVariantMap& section : std::as_const(m_store))
-        present.insert(section.value(kSectionIdKey).toString());
+        present.insert(section.value(kGallerySectionIdKey).toString());
     for (const QString& setId : setIds) {
         if (present.contains(setId))
             continue;
         const QVariantMap cached = m_catalog.cachedPropertiesBySetId(setId);
-        const QVariant content = cached.contains(kSectionItemsKey) ? cached.value(kSectionItemsKey)
+        const QVariant content = cached.contains(kGallerySectionItemsKey) ? cached.value(kGallerySectionItemsKey)
                                                                    : cached.value(QStringLiteral("sizes"));
         if (!keptByRefresh(tag, setId))
             continue;
         present.insert(setId);
         if (!content.isValid()) {
-            m_store << placeholderSection(setId);
+            m_store << galleryPlaceholderSection(setId);
             continue;
         }
         std::optional<QVariantMap> section = collectionPropertiesBySetID(setId);
         if (!section) {
-            m_store << placeholderSection(setId);
+            m_store << galleryPlaceholderSection(setId);
             continue;
         }
         if (passesSearchWords(*section, words)) {
@@ -204,17 +204,17 @@ int GXGallerySectionData::refreshCollectionDataWithTag(int tag, const std::optio
     }
     const QSet<QString> listed(setIds.cbegin(), setIds.cend());
     m_store.removeIf([&](const QVariantMap& section) {
-        const QString setId = section.value(kSectionIdKey).toString();
-        return !isPseudoSection(setId) && !listed.contains(setId);
+        const QString setId = section.value(kGallerySectionIdKey).toString();
+        return !isGalleryPseudoSection(setId) && !listed.contains(setId);
     });
     const auto loading = std::find_if(m_store.begin(), m_store.end(), [](const QVariantMap& section) {
-        return section.value(kSectionIdKey).toString() == kLoadingSectionId;
+        return section.value(kGallerySectionIdKey).toString() == kLoadingSectionId;
     });
     if (loading != m_store.end() && m_store.size() > 2)
         m_store.erase(loading);
     if (tag == kFilterAll) {
         const auto promo = std::find_if(m_store.begin(), m_store.end(), [](const QVariantMap& section) {
-            return section.value(kSectionIdKey).toString() == kPromoSectionId;
+            return section.value(kGallerySectionIdKey).toString() == kPromoSectionId;
         });
         if (promo != m_store.end())
             m_store.erase(promo);
@@ -233,9 +233,9 @@ QList<QVariantMap> GXGallerySectionData::sortedTemplates(const QList<QVariantMap
         });
     } else if (mode == 0) {
         std::stable_sort(sorted.begin(), sorted.end(), [](const QVariantMap& a, const QVariantMap& b) {
-            if (!a.contains(kSectionTitleKey) || !b.contains(kSectionTitleKey))
+            if (!a.contains(kGallerySectionTitleKey) || !b.contains(kGallerySectionTitleKey))
                 return false;
-            return a.value(kSectionTitleKey).toString().compare(b.value(kSectionTitleKey).toString(),
+            return a.value(kGallerySectionTitleKey).toString().compare(b.value(kGallerySectionTitleKey).toString(),
                                                                  Qt::CaseInsensitive)
                    < 0;
         });
@@ -262,12 +262,12 @@ void GXGallerySectionData::reloadQuickSectionList()
     const QList<QVariantMap> sections = currTemplates();
     for (int i = 0; i < sections.size(); ++i) {
         const QVariantMap& section = sections[i];
-        const QString setId = section.value(kSectionIdKey).toString();
+        const QString setId = section.value(kGallerySectionIdKey).toString();
         if (setId == kPromoSectionId)
             continue;
         QString title = m_catalog.titleBySetId(setId);
         if (title.isEmpty())
-            title = section.value(kSectionTitleKey).toString();
+            title = section.value(kGallerySectionTitleKey).toString();
         if (setId == kLoadingSectionId)
             title = galleryLocalized(QStringLiteral("Loading..."));
         if (title.isEmpty() && !setId.isEmpty())
@@ -283,6 +283,6 @@ void GXGallerySectionData::refreshRecentDocuments(const QStringList& recentPaths
 {
     QVariantList items;
     for (const QString& path : recentPaths)
-        items << QVariantMap{{QStringLiteral("path"), path}, {kSectionTitleKey, QFileInfo(path).fileName()}};
-    m_recent.insert(kSectionItemsKey, items);
+        items << QVariantMap{{QStringLiteral("path"), path}, {kGallerySectionTitleKey, QFileInfo(path).fileName()}};
+    m_recent.insert(kGallerySectionItemsKey, items);
 }
