@@ -436,7 +436,7 @@ void GX3DocumentController::applicationDidFinishLaunching()
         });
     }
     if (m_platform) {
-        if (GXEnvironment::isNeedShowWelcomeWindow()) {
+        if (GXEnvironment::isNeedShowWelcomeWindow() && !m_launchOpensDocuments) {
             m_platform->performAfterDelay(500, [this] {
                 if (m_gallery)
                     m_gallery->showDialog();

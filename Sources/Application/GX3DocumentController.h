@@ -143,6 +143,8 @@ public:
     // ---- Application delegate
     void applicationWillFinishLaunching();
     void applicationDidFinishLaunching();
+    // The launch names documents to open: the gallery is then not shown at start-up.
+    void setLaunchOpensDocuments(bool opens) { m_launchOpensDocuments = opens; }
     void applicationOpenURLs(const QList<QUrl>& urls);
     TerminateReply applicationShouldTerminate();
     // The AI wizard's answer to a quit it held up: go on quitting or keep
@@ -185,6 +187,7 @@ private:
     GXApplicationPlatform* m_platform = nullptr;
     UserDefaults* m_defaults = nullptr;
     GXDesignGalleryController* m_gallery = nullptr;
+    bool m_launchOpensDocuments = false;
     QPointer<GXPreferencesWindowController> m_preferences;
     std::function<GXAIWizardController*(Document*)> m_aiWizardLookup;
     std::function<GX3Renderer3DInterface*()> m_rendererFactory;

@@ -19,6 +19,7 @@
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFeedbackController.h"
 #include "Sources/Window/GXPreferencesWindowController.h"
+#include "Sources/Window/GXTemplatesBrowserController.h"
 #include "Sources/Window/RVUpgradeAnnouncementDialog.h"
 #include "Sources/Environment/GXFeedbackForm.h"
 #include "Sources/Window/GXWorkspaceWidgets.h"
@@ -108,6 +109,10 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     preferences->setUpdateChecks({[controller] { return controller->automaticUpdateChecks(); },
                                   [controller](bool checks) { controller->setAutomaticUpdateChecks(checks); }});
     m_controller->setPreferencesWindow(preferences);
+    // The design gallery, over the process's catalogue.
+    m_gallery = std::make_unique<GXTemplatesBrowserController>(
+        GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
+    m_controller->setDesignGallery(m_gallery.get());
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -118,6 +123,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 
 GXApplicationUI::~GXApplicationUI()
 {
+    m_controller->setDesignGallery(nullptr);
+    m_gallery.reset();
     if (GXCommandsRouter* router = GXCommandsRouter::shared())
         router->setApplicationTarget(nullptr);
     GXMeasurementValueTransformer::setCurrentUnitProvider({});
@@ -143,6 +150,7 @@ GXApplicationUI::~GXApplicationUI()
 void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
 {
     m_controller->applicationWillFinishLaunching();
+    m_controller->setLaunchOpensDocuments(!files.isEmpty());
     m_controller->applicationDidFinishLaunching();
     m_controller->reopenAutosavedDocuments();
     // The untitled document follows once the files named have opened or

@@ -27,6 +27,8 @@ class QPushButton;
 // Qt, the questions and panels of the document controller, one window per
 // document, and the quit that asks and waits. It is the last target the
 // menus' commands reach (the application's own commands).
+class GXTemplatesBrowserController;
+
 class GXApplicationUI : public QObject,
                         public GXApplicationPlatform,
                         public DocumentControllerDelegate,
@@ -86,6 +88,8 @@ public:
     void updateFeedbackAction(QAction* action);
     // The announcement of a new version opened in this launch, if any.
     RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
+    // The design gallery, the application delegate's gallery.
+    GXTemplatesBrowserController* designGallery() const { return m_gallery.get(); }
     // Adjusts the announcement's requests before launch asks (tests: the
     // TLS settings of a local server).
     void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
@@ -154,6 +158,7 @@ private:
     QNetworkAccessManager* m_network = nullptr;
     QPointer<GXFeedbackController> m_feedback;
     QPointer<RVUpgradeAnnouncementDialog> m_announcement;
+    std::unique_ptr<GXTemplatesBrowserController> m_gallery;
     qint64 m_startupPromptFlag = 0;
     std::function<void(GXUpgradeAnnouncement&)> m_announcementSetup;
 };

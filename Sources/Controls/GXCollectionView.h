@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sources/Controls/GXCollectionViewLayouts.h"
+
 #include <QListView>
 #include <QMargins>
 #include <QPointer>
@@ -63,24 +65,6 @@ public:
         (void)operation;
         return false;
     }
-};
-
-// The grid of the browsers: margins, spacings and one item size (minimum
-// and maximum alike here).
-struct GXCollectionViewGridLayout
-{
-    QMargins margins;
-    double minimumInteritemSpacing = 0;
-    double minimumLineSpacing = 0;
-    QSizeF minimumItemSize;
-    QSizeF maximumItemSize;
-};
-
-// A flow of items whose rows are centred.
-struct GXCollectionViewCenterAlignedLayout
-{
-    QMargins sectionInset;
-    QSizeF itemSize;
 };
 
 // The browsers' picture grid over a model: representation modes scale the

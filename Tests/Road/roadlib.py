@@ -316,14 +316,22 @@ class XSession:
         for folder in (home, runtime):
             os.makedirs(folder, exist_ok=True)
         os.chmod(runtime, 0o700)
+        # GLYPHEX_ROAD_DISPLAY names the display number to use on a machine
+        # whose users share out their numbers; otherwise the server picks one.
+        fixed = os.environ.get("GLYPHEX_ROAD_DISPLAY", "").lstrip(":")
         read_end, write_end = os.pipe()
+        choice = [":" + fixed] if fixed.isdigit() else ["-displayfd", str(write_end)]
         server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "%dx%dx24" % self.size,
+            ["Xvfb"] + choice + ["-screen", "0", "%dx%dx24" % self.size,
              "-nolisten", "tcp", "-noreset", "+extension", "GLX"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         self.processes.append(server)
         number = b""
+        if fixed.isdigit():
+            number = fixed.encode() + b"\n"
+            socket = "/tmp/.X11-unix/X" + fixed
+            wait_for(lambda: os.path.exists(socket), 30, "X server", interval=0.1)
         end = time.monotonic() + 30
         while not number.endswith(b"\n") and time.monotonic() < end:
             chunk = os.read(read_end, 16)

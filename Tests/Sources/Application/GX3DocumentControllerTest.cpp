@@ -186,6 +186,18 @@ TEST_F(GX3DocumentControllerTest, StartsUpInOrder)
     EXPECT_EQ(platform.calls.last(), QStringLiteral("fontAccessory:button"));
 }
 
+TEST_F(GX3DocumentControllerTest, ALaunchThatOpensDocumentsShowsNoGallery)
+{
+    GX3DocumentController controller(&platform);
+    RecordingGallery gallery;
+    controller.setDesignGallery(&gallery);
+    controller.setLaunchOpensDocuments(true);
+    controller.applicationDidFinishLaunching();
+    EXPECT_TRUE(platform.calls.contains(QStringLiteral("delay:10000")));
+    platform.runDelayed();
+    EXPECT_EQ(gallery.calls, QStringList{QStringLiteral("check")});
+}
+
 TEST_F(GX3DocumentControllerTest, TheFirstLaunchTurnsAutomaticChecksOn)
 {
     defaults->setObject(QStringLiteral("https://example.org/version.txt"), GX3DocumentController::kUpdateFeedURL);

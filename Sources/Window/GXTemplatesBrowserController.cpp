@@ -1,0 +1,818 @@
+#include "Sources/Window/GXTemplatesBrowserController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Controls/GXAssistantTabButtonsView.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ColorAdditions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+const QString kContainerCollection = QStringLiteral("COLLECTION");
+const QString kContainerTutorials = QStringLiteral("TUTORIALS");
+const QString kContainerEmpty = QStringLiteral("EMPTY");
+const QString kBrowserItemIdentifier = QStringLiteral("CollectionViewItem");
+const QString kBrowserHeaderIdentifier = QStringLiteral("HeaderView");
+const QString kNavigationItemIdentifier = QStringLiteral("NavigationCollectionViewItem");
+constexpr double kBrowserToolbarHeight = 64;
+constexpr double kBrowserSidebarWidth = 248;
+constexpr double kBrowserPreviewHeight = 200;
+constexpr double kBrowserHeaderHeight = 72;
+constexpr double kBrowserNavigationRowHeight = 28;
+
+QString browserTr(const char* text)
+{
+    return QCoreApplication::translate("GXTemplatesBrowserController", text);
+}
+
+// The sidebar's categories: the filter tags.
+struct BrowserCategory
+{
+    const char* title;
+    int tag;
+};
+constexpr BrowserCategory kBrowserCategories[] = {
+    {"All", GXGallerySectionData::kFilterAll},
+    {"Generative AI", GXGallerySectionData::kFilterGenerativeAI},
+    {"Search for Design...", GXGallerySectionData::kFilterSearch},
+};
+
+// "{640, 480}", the platform's size string.
+QSizeF browserSizeFromString(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*([0-9.]+)\\s*,\\s*([0-9.]+)\\s*\\}\\s*$"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch())
+        return QSizeF();
+    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
+}
+
+// A set's header: its title over its description.
+class BrowserSetHeaderView : public GXBackgroundView
+{
+public:
+    explicit BrowserSetHeaderView(QWidget* parent)
+        : GXBackgroundView(parent)
+        , m_title(new QLabel(this))
+        , m_description(new QLabel(this))
+    {
+        setColorName(QStringLiteral("contentPanelBackgroundColor"));
+        QFont font = m_title->font();
+        font.setPointSizeF(20);
+        font.setBold(true);
+        m_title->setFont(font);
+        m_title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
+        m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        m_description->setWordWrap(true);
+        QPalette palette = m_description->palette();
+        palette.setColor(QPalette::WindowText, ColorAdditions::sharpAlternateTextColor());
+        m_description->setPalette(palette);
+    }
+    void setTexts(const QString& title, const QString& description)
+    {
+        m_title->setText(title);
+        m_description->setText(description);
+    }
+    QString titleText() const { return m_title->text(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        GXBackgroundView::resizeEvent(event);
+        m_title->setGeometry(0, 6, width(), 34);
+        m_description->setGeometry(24, 42, std::max(0, width() - 48), std::max(0, height() - 46));
+    }
+
+private:
+    QLabel* m_title;
+    QLabel* m_description;
+};
+
+// One row of the sidebar: a title, and the selection's colour behind it.
+class BrowserNavigationItem : public GXBackgroundView
+{
+public:
+    explicit BrowserNavigationItem(QWidget* parent)
+        : GXBackgroundView(parent)
+        , m_label(new QLabel(this))
+    {
+        setCornerRadius(6);
+    }
+    void setRow(const QString& title, bool selected, bool heading)
+    {
+        m_label->setText(title);
+        QFont font = m_label->font();
+        font.setBold(heading);
+        m_label->setFont(font);
+        if (selected)
+            setBackgroundColor(ColorAdditions::sharpSelectionColor());
+        else
+            setBackgroundColor(QColor());
+    }
+    QString text() const { return m_label->text(); }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        GXBackgroundView::resizeEvent(event);
+        m_label->setGeometry(14, 0, std::max(0, width() - 20), height());
+    }
+
+private:
+    QLabel* m_label;
+};
+
+} // namespace
+
+GXTemplatesBrowserController::GXTemplatesBrowserController(GXTemplatesManager& manager,
+                                                           RecentDocumentsSource recentDocuments, QWidget* parent)
+    : QWidget(parent, Qt::Window)
+    , m_manager(manager)
+    , m_recentDocuments(std::move(recentDocuments))
+    , m_catalog(manager)
+    , m_data(m_catalog)
+{
+    setObjectName(QStringLiteral("GXTemplatesBrowserController"));
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_data.setLanguageCode(GXEnvironment::languageCode());
+    m_data.setReloadHandler([this] { reloadData(); });
+    m_data.setSidebarReloadHandler([this] {
+        if (m_sidebar)
+            m_sidebar->reloadData();
+    });
+    setupWindow();
+}
+
+GXTemplatesBrowserController::~GXTemplatesBrowserController()
+{
+    if (m_manager.delegate() == this)
+        m_manager.setDelegate(nullptr);
+}
+
+QRectF GXTemplatesBrowserController::firstLaunchFrame(const QRectF& visibleFrame)
+{
+    const double width = std::min(visibleFrame.width() * 0.95, 1350.0);
+    const double height = visibleFrame.height() * 0.9;
+    return QRectF(visibleFrame.x() + (visibleFrame.width() - width) * 0.5,
+                  visibleFrame.y() + (visibleFrame.height() - height) * 0.5, width, height);
+}
+
+QString GXTemplatesBrowserController::tutorialsURL() const
+{
+    // The tutorials page is a setting; only an https address is shown.
+    const QUrl url(GXWorkspace::userDefaults().stringForKey(kTutorialsURLKey));
+    return url.isValid() && url.scheme() == QLatin1String("https") ? url.toString() : QString();
+}
+
+QStringList GXTemplatesBrowserController::tutorialsAndTags(QVariantList* tags) const
+{
+    if (tutorialsURL().isEmpty()) {
+        *tags = {kKindOnlineStore, kKindRecent};
+        return {browserTr("Online Store"), browserTr("Recent")};
+    }
+    *tags = {kKindRecent, kKindOnlineStore, kKindTutorials};
+    return {browserTr("Recent"), browserTr("Online Store"), browserTr("Tutorials")};
+}
+
+void GXTemplatesBrowserController::setupWindow()
+{
+    setWindowTitle(QString());
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    // Toolbar: the tab strip in the middle, New Blank left, sort and search right.
+    m_toolbar = new GXBackgroundView(this);
+    m_toolbar->setObjectName(QStringLiteral("galleryToolbar"));
+    m_toolbar->setFixedHeight(int(kBrowserToolbarHeight));
+    m_toolbar->setColorName(QStringLiteral("sharpBackgroundViewColor"));
+    m_toolbar->setSeparatorColorName(QStringLiteral("sharpAlternateSeparatorColor"));
+    m_toolbar->setDrawBottomLine(true);
+    auto* bar = new QHBoxLayout(m_toolbar);
+    bar->setContentsMargins(16, 8, 16, 8);
+    m_newBlank = new QPushButton(browserTr("New Blank"), m_toolbar);
+    m_newBlank->setObjectName(QStringLiteral("newBlankButton"));
+    m_newBlank->setMinimumWidth(m_newBlank->fontMetrics().horizontalAdvance(m_newBlank->text()) + 24);
+    m_tabs = new GXAssistantTabButtonsView(m_toolbar);
+    m_tabs->setObjectName(QStringLiteral("catalogTabs"));
+    m_tabs->setMinimumWidth(420);
+    m_sortTitle = new QLabel(browserTr("Sort by:"), m_toolbar);
+    m_sort = new GXPopUpButton(m_toolbar);
+    m_sort->setObjectName(QStringLiteral("sortPopUp"));
+    m_search = new QLineEdit(m_toolbar);
+    m_search->setObjectName(QStringLiteral("searchField"));
+    m_search->setPlaceholderText(browserTr("Search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->setFixedWidth(200);
+    bar->addWidget(m_newBlank);
+    bar->addStretch(1);
+    bar->addWidget(m_tabs, 0);
+    bar->addStretch(1);
+    bar->addWidget(m_sortTitle);
+    bar->addWidget(m_sort);
+    bar->addSpacing(12);
+    bar->addWidget(m_search);
+    root->addWidget(m_toolbar);
+
+    m_centre = new QWidget(this);
+    auto* centre = new QHBoxLayout(m_centre);
+    centre->setContentsMargins(0, 0, 0, 0);
+    centre->setSpacing(0);
+    m_sidebarContainer = new GXBackgroundView(m_centre);
+    m_sidebarContainer->setObjectName(QStringLiteral("sidebarContainer"));
+    m_sidebarContainer->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+    m_sidebarContainer->setSeparatorColorName(QStringLiteral("sharpSeparatorColor"));
+    m_sidebarContainer->setDrawRightLine(true);
+    m_sidebarContainer->setFixedWidth(int(kBrowserSidebarWidth + 12));
+    auto* sidebarLayout = new QVBoxLayout(m_sidebarContainer);
+    sidebarLayout->setContentsMargins(0, 8, 1, 0);
+    m_sidebar = new GXTemplatesCollectionView(m_sidebarContainer);
+    m_sidebar->setObjectName(QStringLiteral("navigationView"));
+    sidebarLayout->addWidget(m_sidebar);
+    centre->addWidget(m_sidebarContainer);
+
+    m_container = new QStackedWidget(m_centre);
+    m_collection = new GXTemplatesCollectionView(m_container);
+    m_collection->setObjectName(QStringLiteral("collectionView"));
+    m_collection->setProperty("containerItem", kContainerCollection);
+    m_container->addWidget(m_collection);
+    m_tutorials = new QTextBrowser(m_container);
+    m_tutorials->setProperty("containerItem", kContainerTutorials);
+    m_tutorials->setOpenLinks(false);
+    m_container->addWidget(m_tutorials);
+    m_empty = new GXBackgroundView(m_container);
+    static_cast<GXBackgroundView*>(m_empty)->setColorName(QStringLiteral("contentPanelBackgroundColor"));
+    m_empty->setProperty("containerItem", kContainerEmpty);
+    auto* emptyLayout = new QVBoxLayout(m_empty);
+    m_emptyLabel = new QLabel(m_empty);
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    emptyLayout->addWidget(m_emptyLabel);
+    m_container->addWidget(m_empty);
+    centre->addWidget(m_container, 1);
+    root->addWidget(m_centre, 1);
+
+    setupCollectionView();
+
+    // First launch: a frame of its own, then the platform keeps it.
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    if (!defaults.objectForKey(kFirstLaunchKey).isValid()) {
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QRectF visible = screen ? QRectF(screen->availableGeometry()) : QRectF(0, 0, 1280, 800);
+        setGeometry(firstLaunchFrame(visible).toRect());
+        defaults.setBool(false, kFirstLaunchKey);
+        m_manager.setFirstLaunch(true);
+    } else {
+        resize(1200, 800);
+    }
+    m_manager.setDelegate(this);
+
+    // The search field sends its words on Return, not while typing.
+    connect(m_search, &QLineEdit::returnPressed, this, [this] { searchFieldReturned(m_search->text()); });
+
+    m_sort->clear();
+    m_sort->addItem(browserTr("Newest"), 1);
+    m_sort->addItem(browserTr("Name"), 0);
+    const QVariant stored = defaults.objectForKey(kOrderingModeKey);
+    const int mode = stored.isValid() ? int(defaults.integerForKey(kOrderingModeKey)) : 1;
+    m_manager.setOrderingMode(mode);
+    m_sort->setCurrentIndex(std::max(0, m_sort->findData(m_manager.orderingMode())));
+    connect(m_sort, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { sortOrderChanged(m_sort->itemData(index).toInt()); });
+
+    reflectEffectiveAppearance();
+
+    // Window loaded: the strip, then the Online Store under "All".
+    QVariantList tags;
+    m_tabs->setTabCaptions(tutorialsAndTags(&tags));
+    m_tabs->setTabTags(tags);
+    m_tabs->setDrawTabSeparator(false);
+    connect(m_tabs, &GXAssistantTabButtonsView::willChangeButtonIndex, this, &GXTemplatesBrowserController::tabWillChange);
+    connect(m_tabs, &GXAssistantTabButtonsView::didChangeButtonIndex, this, [this] { tabDidChange(); });
+    changeCatalogFilterWithTag(GXGallerySectionData::kFilterAll, 0);
+}
+
+void GXTemplatesBrowserController::setupCollectionView()
+{
+    auto layout = std::make_shared<GXCollectionViewCenterAlignedLayout>();
+    layout->sectionInset = QMargins(12, 0, 12, 0);
+    layout->headerReferenceSize = QSizeF(128, kBrowserHeaderHeight);
+    layout->footerReferenceSize = QSizeF(128, 320);
+    layout->minimumInteritemSpacing = 10;
+    m_collection->setCollectionViewLayout(layout);
+    m_collection->registerItem(kBrowserItemIdentifier,
+                               [](QWidget* parent) { return new GXTemplateCollectionViewItem(parent); });
+    m_collection->registerSupplementaryView(GXElementKindSectionHeader, kBrowserHeaderIdentifier,
+                                            [](QWidget* parent) { return new BrowserSetHeaderView(parent); });
+    m_collection->setDataSource(this);
+    m_collection->setDelegate(this);
+
+    auto column = std::make_shared<GXCollectionViewColumnLayout>();
+    column->sectionInset = QMargins(6, 0, 0, 0);
+    column->minimumLineSpacing = 0;
+    column->minimumInteritemSpacing = 0;
+    column->columnWidth = kBrowserSidebarWidth;
+    m_sidebar->setCollectionViewLayout(column);
+    m_sidebar->registerItem(kNavigationItemIdentifier,
+                            [](QWidget* parent) { return new BrowserNavigationItem(parent); });
+    m_sidebar->setSelectsOnEveryClick(true);
+    m_sidebar->setDataSource(this);
+    m_sidebar->setDelegate(this);
+}
+
+void GXTemplatesBrowserController::reflectEffectiveAppearance()
+{
+    QPalette palette = m_collection->palette();
+    palette.setColor(QPalette::Base, ColorAdditions::contentPanelBackgroundColor());
+    m_collection->setPalette(palette);
+    QPalette sidebarPalette = m_sidebar->palette();
+    sidebarPalette.setColor(QPalette::Base, ColorAdditions::sharpContentViewColor());
+    m_sidebar->setPalette(sidebarPalette);
+    const QColor accent = ColorAdditions::accentColor();
+    QFont font = QApplication::font();
+    font.setPointSizeF(18);
+    const QColor normal = ColorAdditions::sharpAlternateTextColor();
+    m_tabs->setDefaultAttributes({font, normal});
+    m_tabs->setHighlightAttributes({font, ColorAdditions::darkerColor(normal)});
+    m_tabs->setSelectedAttributes({font, accent});
+    m_tabs->updateTrackingMap();
+    m_collection->reloadData();
+    m_sidebar->reloadData();
+}
+
+void GXTemplatesBrowserController::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::ApplicationPaletteChange)
+        reflectEffectiveAppearance();
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+        // Became key: catch up with what the catalogue reported meanwhile.
+        if (m_manager.delegate() != this) {
+            m_manager.setDelegate(this);
+            m_data.refreshCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
+            reloadData();
+        }
+        if (isRecentTabViewSelected()) {
+            m_data.refreshRecentDocuments(m_recentDocuments ? m_recentDocuments() : QStringList());
+            reloadData();
+        }
+    }
+}
+
+void GXTemplatesBrowserController::closeEvent(QCloseEvent* event)
+{
+    if (m_manager.delegate() == this)
+        m_manager.setDelegate(nullptr);
+    if (isTutorialsTabViewSelected())
+        m_tutorials->setHtml(QStringLiteral("<html><head></head><body style=\"background-color: rgb(62, 62, 62)\"></body></html>"));
+    event->accept();
+}
+
+void GXTemplatesBrowserController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void GXTemplatesBrowserController::showDialog()
+{
+    if (isTutorialsTabViewSelected())
+        m_tutorials->setSource(QUrl(tutorialsURL()));
+    show();
+    raise();
+    activateWindow();
+}
+
+int GXTemplatesBrowserController::selectedTabTag() const
+{
+    const QVariantList tags = m_tabs->tabTags();
+    const int index = m_tabs->selectedIndex();
+    return index >= 0 && index < tags.size() ? tags.at(index).toInt() : -1;
+}
+
+bool GXTemplatesBrowserController::isRecentTabViewSelected() const
+{
+    return selectedTabTag() == kKindRecent;
+}
+
+bool GXTemplatesBrowserController::isTutorialsTabViewSelected() const
+{
+    return selectedTabTag() == kKindTutorials;
+}
+
+QString GXTemplatesBrowserController::visibleContainerItem() const
+{
+    return m_container->currentWidget()->property("containerItem").toString();
+}
+
+void GXTemplatesBrowserController::tabWillChange(int from, int to)
+{
+    (void)to;
+    m_tabScrollPoints.insert(from, m_collection->scrollPoint());
+}
+
+void GXTemplatesBrowserController::tabDidChange()
+{
+    const QVariantList tags = m_tabs->tabTags();
+    const int index = m_tabs->selectedIndex();
+    changeCatalogKindWithTag(index >= 0 && index < tags.size() ? tags.at(index).toInt() : 0);
+}
+
+void GXTemplatesBrowserController::changeCatalogKindWithTag(int tag)
+{
+    m_activeCatalogKindTag = tag;
+    const int selected = selectedTabTag();
+    const bool recent = selected == kKindRecent || (selected != tag && tag == kKindRecent);
+    m_data.setRecentTabSelected(recent);
+    if (tag == kKindTutorials) {
+        setNavigationBarVisible(false);
+        m_container->setCurrentWidget(m_tutorials);
+        m_tutorials->setSource(QUrl(tutorialsURL()));
+    } else {
+        if (recent) {
+            m_data.refreshRecentDocuments(m_recentDocuments ? m_recentDocuments() : QStringList());
+            m_emptyLabel->setText(browserTr("You have no recent documents"));
+            m_data.reloadQuickSectionList();
+            m_collection->scrollToPoint(QPointF(0, 0));
+        } else {
+            m_emptyLabel->setText(browserTr("The content is loading..."));
+            m_data.fillCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
+        }
+        reloadData();
+        GXWorkspace::userDefaults().setInteger(tag, kRecentCatalogKindKey);
+        setNavigationBarVisible(!recent);
+        m_tutorials->setHtml(QStringLiteral("<html><head></head><body style=\"background-color: rgb(62, 62, 62)\"></body></html>"));
+    }
+    if (selected != tag) {
+        const int index = int(m_tabs->tabTags().indexOf(QVariant(tag)));
+        if (index >= 0)
+            m_tabs->setSelectedIndex(index);
+    }
+}
+
+void GXTemplatesBrowserController::changeCatalogFilterWithTag(int tag, int section)
+{
+    m_emptyLabel->setText(tag == GXGallerySectionData::kFilterSearch ? browserTr("No results found.")
+                                                                     : browserTr("The content is loading..."));
+    m_selectedCategoryTag = tag;
+    m_selectedSetIndex = section;
+    if (selectedTabTag() != kKindOnlineStore && selectedTabTag() != kKindRecent) {
+        const int index = int(m_tabs->tabTags().indexOf(QVariant(kKindOnlineStore)));
+        if (index >= 0 && m_tabs->selectedIndex() < 0) {
+            const QSignalBlocker blocker(m_tabs);
+            m_tabs->setSelectedIndex(index);
+            m_activeCatalogKindTag = kKindOnlineStore;
+        }
+    }
+    m_data.setRecentTabSelected(isRecentTabViewSelected());
+    m_data.fillCollectionDataWithTag(tag, GXGallerySectionData::searchStrings(m_search->text()));
+    const QPointF stored = m_tabScrollPoints.value(m_tabs->selectedIndex(), QPointF(0, 1));
+    m_collection->reloadData();
+    m_collection->scrollToPoint(stored);
+    GXWorkspace::userDefaults().setInteger(tag, kRecentFilterKindKey);
+}
+
+void GXTemplatesBrowserController::changeCatalogCategoryWithIndex(int index)
+{
+    const auto& entries = m_data.sidebarEntries();
+    if (index < 0 || index >= entries.size())
+        return;
+    m_selectedSetIndex = index;
+    scrollToSetID(entries.at(index).identifier);
+    m_sidebar->reloadData();
+}
+
+void GXTemplatesBrowserController::sortOrderChanged(int mode)
+{
+    m_manager.setOrderingMode(mode);
+    GXWorkspace::userDefaults().setInteger(mode, kOrderingModeKey);
+    m_data.fillCollectionDataWithTag(m_selectedCategoryTag, std::nullopt);
+    reloadData();
+}
+
+void GXTemplatesBrowserController::searchFieldReturned(const QString& text)
+{
+    (void)text;
+    if (isRecentTabViewSelected())
+        return;
+    m_data.fillCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
+}
+
+void GXTemplatesBrowserController::setNavigationBarVisible(bool visible)
+{
+    m_sidebarContainer->setVisible(visible);
+    m_sortTitle->setVisible(visible);
+    m_sort->setVisible(visible);
+}
+
+void GXTemplatesBrowserController::setNavigationSelection(const QList<QPair<int, int>>& indexPaths)
+{
+    for (const auto& path : indexPaths) {
+        if (path.first == 1 && path.second >= 0 && path.second < int(std::size(kBrowserCategories)))
+            m_selectedCategoryTag = kBrowserCategories[path.second].tag;
+        else if (path.first == 2)
+            m_selectedSetIndex = path.second;
+    }
+    m_sidebar->reloadData();
+}
+
+void GXTemplatesBrowserController::scrollToSetID(const QString& setIdentifier)
+{
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    for (int i = 0; i < sections.size(); ++i) {
+        if (sections[i].value(QStringLiteral("id")).toString() != setIdentifier)
+            continue;
+        m_collection->layoutIfNeeded();
+        if (const auto anchor = m_collection->anchorDictForIndexPath(GXIndexPath{i, 0}))
+            m_collection->scrollToPoint(QPointF(0, anchor->anchorRect.top()));
+        return;
+    }
+    m_requestScrollSetID = setIdentifier;
+}
+
+void GXTemplatesBrowserController::reloadData()
+{
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    int count = int(sections.size());
+    if (isRecentTabViewSelected())
+        count = int(m_data.recentDocumentsItems().size());
+    if (count != 0) {
+        if (m_activeCatalogKindTag == kKindTutorials)
+            m_container->setCurrentWidget(m_tutorials);
+        else
+            m_container->setCurrentWidget(m_collection);
+    } else {
+        m_container->setCurrentWidget(m_empty);
+    }
+    m_collection->reloadData();
+    reloadSidebar();
+    if (!m_requestScrollSetID.isEmpty()) {
+        const QString setId = std::exchange(m_requestScrollSetID, QString());
+        scrollToSetID(setId);
+    }
+}
+
+void GXTemplatesBrowserController::reloadSidebar()
+{
+    m_sidebar->reloadData();
+}
+
+// --- Catalogue reports ---
+
+void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
+{
+    (void)setId;
+    const int before = int(m_data.storeTemplates().size());
+    const int after =
+        m_data.refreshCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
+    if (after != before)
+        m_data.sortStore();
+    // Placeholders whose set is now described take their description.
+    const QList<QVariantMap> sections = m_data.storeTemplates();
+    for (int i = 0; i < sections.size(); ++i) {
+        if (!sections[i].value(QStringLiteral("onDemandItem")).toBool())
+            continue;
+        if (const auto described = m_data.collectionPropertiesBySetID(sections[i].value(QStringLiteral("id")).toString()))
+            m_data.replaceSection(i, *described);
+    }
+    m_data.reloadQuickSectionList();
+    reloadData();
+}
+
+void GXTemplatesBrowserController::designPreviewUpdated(const QString& designId, const QString& setId, const QImage& preview)
+{
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    for (int s = 0; s < sections.size(); ++s) {
+        if (sections[s].value(QStringLiteral("id")).toString() != setId)
+            continue;
+        const QVariantList items = sections[s].value(QStringLiteral("items")).toList();
+        for (int i = 0; i < items.size(); ++i) {
+            if (items[i].toMap().value(QStringLiteral("id")).toString() != designId)
+                continue;
+            if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(m_collection->itemAtIndexPath({s, i})))
+                item->multiImageView()->setImage(preview);
+        }
+    }
+}
+
+void GXTemplatesBrowserController::designAnimationUpdated(const QString&, const QString&, const QString&) {}
+
+void GXTemplatesBrowserController::designLoading(const QString&, const QString&, float) {}
+
+// Opening a downloaded design comes with the design-opening work.
+void GXTemplatesBrowserController::designIsLoaded(const QString&, const QString&, const QString&,
+                                                  const std::optional<GXTemplatesError>&)
+{
+}
+
+// --- Data source ---
+
+int GXTemplatesBrowserController::numberOfSections(GXTemplatesCollectionView* view)
+{
+    if (view == m_sidebar)
+        return 3;
+    return int(m_data.currTemplates().size());
+}
+
+int GXTemplatesBrowserController::numberOfItemsInSection(GXTemplatesCollectionView* view, int section)
+{
+    if (view == m_sidebar) {
+        if (section == 1)
+            return isRecentTabViewSelected() ? 0 : int(std::size(kBrowserCategories));
+        if (section == 2)
+            return int(m_data.sidebarEntries().size());
+        return 0;
+    }
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    if (section < 0 || section >= sections.size())
+        return 0;
+    const QVariantMap& object = sections[section];
+    // A placeholder shows one item.
+    if (object.value(QStringLiteral("onDemandItem")).toBool())
+        return 1;
+    return int(object.value(QStringLiteral("items")).toList().size());
+}
+
+QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionView* view, const GXIndexPath& path)
+{
+    if (view == m_sidebar) {
+        auto* row = static_cast<BrowserNavigationItem*>(view->makeItem(kNavigationItemIdentifier, path));
+        if (!row)
+            return nullptr;
+        if (path.section == 1) {
+            const BrowserCategory& category = kBrowserCategories[path.item];
+            row->setRow(browserTr(category.title), category.tag == m_selectedCategoryTag, true);
+        } else {
+            const auto& entries = m_data.sidebarEntries();
+            row->setRow(path.item < entries.size() ? entries[path.item].title : QString(), path.item == m_selectedSetIndex,
+                        false);
+        }
+        return row;
+    }
+    auto* item = static_cast<GXTemplateCollectionViewItem*>(view->makeItem(kBrowserItemIdentifier, path));
+    if (!item)
+        return nullptr;
+    item->setHighlight(false);
+    item->setSelected(false);
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    const QVariantMap section = sections.value(path.section);
+    GXPreviewImageView* preview = item->multiImageView();
+    preview->setRepresentedObject(QVariant::fromValue(path));
+    preview->setCornerRadius(4);
+    if (isRecentTabViewSelected()) {
+        const QVariantMap document = m_data.recentDocumentsItems().value(path.item).toMap();
+        item->setTitle(document.value(QStringLiteral("title")).toString());
+        QImage image(document.value(QStringLiteral("path")).toString() + QStringLiteral("/Quicklook/Thumbnail.jpg"));
+        if (image.isNull())
+            image = QImage(document.value(QStringLiteral("path")).toString() + QStringLiteral("/Quicklook/Preview.jpg"));
+        preview->setImage(image);
+        return item;
+    }
+    if (section.value(QStringLiteral("onDemandItem")).toBool()) {
+        item->setTitle(QString());
+        preview->setImage(QImage());
+        preview->setIndeterminate(true);
+        preview->setLoading(true, 0.5);
+        return item;
+    }
+    const QVariantMap design = section.value(QStringLiteral("items")).toList().value(path.item).toMap();
+    const QString designId = design.value(QStringLiteral("id")).toString();
+    const QString setId = section.value(QStringLiteral("id")).toString();
+    const QString title = m_manager.titleByDesignId(designId, setId);
+    item->setTitle(title.isEmpty() ? design.value(QStringLiteral("title")).toString() : title);
+    preview->setImage(m_manager.previewByDesignId(designId, setId));
+    return item;
+}
+
+QWidget* GXTemplatesBrowserController::supplementaryView(GXTemplatesCollectionView* view, const QString& kind,
+                                                         const GXIndexPath& path)
+{
+    if (view == m_sidebar || kind != GXElementKindSectionHeader)
+        return nullptr;
+    if (isRecentTabViewSelected())
+        return view->blankColorHeaderViewOfKind(kind, path);
+    auto* header = static_cast<BrowserSetHeaderView*>(view->makeSupplementaryView(kind, kBrowserHeaderIdentifier, path));
+    if (!header)
+        return nullptr;
+    const QVariantMap section = m_data.currTemplates().value(path.section);
+    const QString setId = section.value(QStringLiteral("id")).toString();
+    QString title = m_manager.titleBySetId(setId);
+    if (title.isEmpty())
+        title = section.value(QStringLiteral("title")).toString();
+    if (setId == GXGallerySectionData::kLoadingSectionId)
+        title = browserTr("Loading...");
+    const QVariant description = section.value(QStringLiteral("description"));
+    QString text = description.typeId() == QMetaType::QString ? description.toString() : QString();
+    if (text.isEmpty()) {
+        const QVariantMap languages = description.toMap();
+        text = languages.value(GXEnvironment::languageCode(), languages.value(QStringLiteral("en"))).toString();
+    }
+    header->setTexts(title, text);
+    return header;
+}
+
+QSizeF GXTemplatesBrowserController::sizeForItem(GXTemplatesCollectionView* view, const GXIndexPath& path,
+                                                 const QSizeF& layoutSize)
+{
+    (void)layoutSize;
+    if (view == m_sidebar)
+        return QSizeF(kBrowserSidebarWidth, kBrowserNavigationRowHeight);
+    if (isRecentTabViewSelected())
+        return QSizeF(200, 180);
+    const QVariantMap section = m_data.currTemplates().value(path.section);
+    const QString designId =
+        section.value(QStringLiteral("items")).toList().value(path.item).toMap().value(QStringLiteral("id")).toString();
+    QSizeF size = browserSizeFromString(section.value(QStringLiteral("sizes")).toMap().value(designId).toString());
+    if (size.isEmpty())
+        size = QSizeF(4, 3);
+    // Previews share one height; the title runs under them.
+    const double width = std::clamp(kBrowserPreviewHeight * size.width() / size.height(), 80.0, 520.0);
+    return QSizeF(width, kBrowserPreviewHeight + 26);
+}
+
+QSizeF GXTemplatesBrowserController::referenceSizeForHeader(GXTemplatesCollectionView* view, int section,
+                                                            const QSizeF& layoutSize)
+{
+    (void)section;
+    if (view == m_sidebar)
+        return QSizeF(0, section == 2 ? 16 : 0);
+    if (isRecentTabViewSelected())
+        return QSizeF(layoutSize.width(), 24);
+    return QSizeF(layoutSize.width(), kBrowserHeaderHeight + 24);
+}
+
+QSizeF GXTemplatesBrowserController::referenceSizeForFooter(GXTemplatesCollectionView* view, int section,
+                                                            const QSizeF& layoutSize)
+{
+    (void)section;
+    (void)layoutSize;
+    // The footers are blank: a gap under each set.
+    return view == m_sidebar ? QSizeF() : QSizeF(0, 24);
+}
+
+std::optional<QSet<GXIndexPath>> GXTemplatesBrowserController::selectionIndexPathSet()
+{
+    return std::nullopt;
+}
+
+// --- Delegate ---
+
+int GXTemplatesBrowserController::implementedCalls() const
+{
+    return SectionObject | DidHighlightItem | DidSelectItems;
+}
+
+std::optional<QVariantMap> GXTemplatesBrowserController::collectionViewSectionObjectAtIndexPath(const GXIndexPath& path)
+{
+    const QList<QVariantMap> sections = m_data.currTemplates();
+    if (path.section < 0 || path.section >= sections.size())
+        return std::nullopt;
+    return sections.at(path.section);
+}
+
+void GXTemplatesBrowserController::collectionViewDidHighlightItem(GXTemplatesCollectionView* view, bool highlight,
+                                                                  const GXIndexPath& path)
+{
+    if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(view->itemAtIndexPath(path)))
+        item->setHighlight(highlight);
+}
+
+void GXTemplatesBrowserController::collectionViewDidSelectItems(GXTemplatesCollectionView* view, bool same,
+                                                                const QSet<GXIndexPath>& paths)
+{
+    (void)same;
+    if (view != m_sidebar || paths.isEmpty())
+        return;
+    sidebarSelected(*paths.begin());
+}
+
+void GXTemplatesBrowserController::sidebarSelected(const GXIndexPath& path)
+{
+    if (path.section == 1 && path.item < int(std::size(kBrowserCategories)))
+        changeCatalogFilterWithTag(kBrowserCategories[path.item].tag, 0);
+    else if (path.section == 2)
+        changeCatalogCategoryWithIndex(path.item);
+}

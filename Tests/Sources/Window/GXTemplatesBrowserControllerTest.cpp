@@ -1,0 +1,206 @@
+#include "Sources/Window/GXTemplatesBrowserController.h"
+
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Controls/GXAssistantTabButtonsView.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QTest>
+#include <gtest/gtest.h>
+
+// The design gallery over a bundle of its own: one fixture set "Fixture"
+// of two designs with previews, and a workspace of the test's own.
+
+namespace {
+
+class GXTemplatesBrowserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
+        bundle = locations.bundleResources;
+        GXWorkspace::setLocations(locations);
+        QApplication::setQuitOnLastWindowClosed(false);
+        writeFixtureSet();
+    }
+    void TearDown() override
+    {
+        QApplication::setQuitOnLastWindowClosed(true);
+        GXWorkspace::setLocations({});
+    }
+
+    void writeFixtureSet()
+    {
+        const QString set = bundle + QStringLiteral("/Content/Designs/Fixture");
+        for (const char* design : {"Red", "Blue"}) {
+            const QString quicklook = set + QLatin1Char('/') + QLatin1String(design) + QStringLiteral(".gyx4/Quicklook");
+            QDir().mkpath(quicklook);
+            QImage preview(64, 48, QImage::Format_RGB32);
+            preview.fill(QLatin1String(design) == QLatin1String("Red") ? Qt::red : Qt::blue);
+            preview.save(quicklook + QStringLiteral("/Preview.jpg"));
+        }
+        const QJsonObject manifest{
+            {"title", "Fixture Set"},
+            {"description", "Two plain designs"},
+            {"sizes", QJsonObject{{"Red", "{640, 480}"}, {"Blue", "{480, 480}"}}},
+        };
+        QFile file(set + QStringLiteral("/Design.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(manifest).toJson());
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    QString bundle;
+};
+
+QStringList browserTestCaptions(GXAssistantTabButtonsView* strip)
+{
+    QStringList tags;
+    for (const QVariant& tag : strip->tabTags())
+        tags << tag.toString();
+    return tags;
+}
+
+} // namespace
+
+TEST(GXTemplatesBrowserFrame, FirstLaunchFrameIsCentredAndBounded)
+{
+    // The y-up frames of the screens: the frame is centred, so the same
+    // arithmetic holds in both directions.
+    EXPECT_EQ(GXTemplatesBrowserController::firstLaunchFrame(QRectF(0, 25, 1920, 1050)),
+              QRectF(285, 77.5, 1350, 945));
+    const QRectF small = GXTemplatesBrowserController::firstLaunchFrame(QRectF(0, 0, 1280, 775));
+    EXPECT_DOUBLE_EQ(small.width(), 1216);
+    EXPECT_DOUBLE_EQ(small.height(), 697.5);
+}
+
+TEST_F(GXTemplatesBrowserTest, TheStoreShowsTheBundleSetUnderItsHeader)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    EXPECT_EQ(gallery.selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
+    EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
+    // Without the tutorials setting: Online Store first, then Recent.
+    EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"0", "400"}));
+    // The one set, then the loading section while the catalogue knows one set.
+    GXTemplatesCollectionView* collection = gallery.collectionView();
+    ASSERT_EQ(collection->numberOfSections(), 2);
+    EXPECT_EQ(collection->numberOfItemsInSection(0), 2);
+    EXPECT_EQ(collection->numberOfItemsInSection(1), 1);
+    EXPECT_EQ(collection->anchorRects().size(), 2);
+    auto* item = qobject_cast<GXTemplateCollectionViewItem*>(collection->itemAtIndexPath({0, 0}));
+    ASSERT_NE(item, nullptr);
+    EXPECT_FALSE(item->multiImageView()->image().isNull());
+    // The sidebar lists the set.
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+    EXPECT_EQ(gallery.sectionData().sidebarEntries().first().title, "Fixture Set");
+    EXPECT_EQ(gallery.sectionData().sidebarEntries().last().title, "Loading...");
+}
+
+TEST_F(GXTemplatesBrowserTest, SortAndTabChoicesAreStored)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    // No stored mode: "Newest".
+    EXPECT_EQ(gallery.sortPopUp()->currentText(), "Newest");
+    EXPECT_EQ(manager.orderingMode(), 1);
+    gallery.sortOrderChanged(0);
+    EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXTemplatesBrowserController::kOrderingModeKey), 0);
+    EXPECT_EQ(manager.orderingMode(), 0);
+    // Recent: stored, and an empty list shows the empty state.
+    gallery.tabStrip()->setSelectedIndex(1);
+    EXPECT_EQ(gallery.activeCatalogKindTag(), GXTemplatesBrowserController::kKindRecent);
+    EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXTemplatesBrowserController::kRecentCatalogKindKey), 400);
+    EXPECT_EQ(gallery.visibleContainerItem(), "EMPTY");
+    EXPECT_TRUE(gallery.sectionData().sidebarEntries().isEmpty());
+    // Back to the store: the scroll point of the Recent tab was kept.
+    gallery.tabStrip()->setSelectedIndex(0);
+    EXPECT_EQ(gallery.storedScrollPoint(1), QPointF(0, 0));
+    EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
+}
+
+TEST_F(GXTemplatesBrowserTest, TheTutorialsTabNeedsAnHttpsAddressAndStoresNoKind)
+{
+    GXWorkspace::userDefaults().setObject(QStringLiteral("http://example.org/tutorials"),
+                                          GXTemplatesBrowserController::kTutorialsURLKey);
+    {
+        GXTemplatesManager manager;
+        GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+        EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"0", "400"}));
+    }
+    GXWorkspace::userDefaults().setObject(QStringLiteral("https://example.org/tutorials"),
+                                          GXTemplatesBrowserController::kTutorialsURLKey);
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"400", "0", "500"}));
+    GXWorkspace::userDefaults().setInteger(7, GXTemplatesBrowserController::kRecentCatalogKindKey);
+    gallery.changeCatalogKindWithTag(500);
+    EXPECT_EQ(gallery.selectedTabTag(), 500);
+    EXPECT_EQ(gallery.visibleContainerItem(), "TUTORIALS");
+    EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXTemplatesBrowserController::kRecentCatalogKindKey), 7);
+}
+
+TEST_F(GXTemplatesBrowserTest, TheSearchFieldFiltersOnReturn)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.show();
+    QTest::keyClicks(gallery.searchField(), "zzz");
+    // Typing alone changes nothing; the fixture set was added by the fill
+    // pass (it carries sizes), which the search words do not filter.
+    const int passes = gallery.collectionView()->layoutPassCount();
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    QTest::keyClick(gallery.searchField(), Qt::Key_Return);
+    EXPECT_GT(gallery.collectionView()->layoutPassCount(), passes);
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+}
+
+TEST_F(GXTemplatesBrowserTest, TheApplicationsGalleryCommandOpensTheGallery)
+{
+    GXApplicationUI ui;
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(ui.controller().designGallery(), gallery);
+    EXPECT_FALSE(gallery->isWindowVisible());
+    ui.controller().templatesBrowser(0);
+    EXPECT_TRUE(gallery->isWindowVisible());
+    EXPECT_EQ(gallery->selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
+    gallery->close();
+}
+
+TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    const QString cloud = QStringLiteral("com.morvanelabs.Glyphex4.set.Cloud");
+    manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, cloud);
+    gallery.theSetIDsUpdatedById(cloud);
+    // The cloud set takes the loading section's place; its properties come
+    // when its items are first shown.
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    QStringList ids;
+    for (const auto& section : gallery.sectionData().storeTemplates())
+        ids << section.value("id").toString();
+    EXPECT_TRUE(ids.contains(cloud));
+    EXPECT_FALSE(ids.contains(GXGallerySectionData::kLoadingSectionId));
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+}
