@@ -935,10 +935,16 @@ void GX3TextureBrowserController::pickItemAtRow(const QString& identifier, int r
     // brings both back.
     if (undo)
         undo->beginUndoGrouping();
-    Status status = KeyValue::setValueForKeyPath(window, kTextureBrowserSelection + keyPath, *reference);
-    if (status && identifier == ShaderReliefItemsIdentifier) {
+    const QList<GX3Layer*> layers = window->view() ? window->view()->selectedLayers() : QList<GX3Layer*>();
+    if (!document || layers.isEmpty()) {
+        if (undo)
+            undo->endUndoGrouping();
+        return;
+    }
+    document->setValueWithKeyPathForLayersArray(*reference, keyPath, layers);
+    if (identifier == ShaderReliefItemsIdentifier) {
         const GX3MaskUnit defaultsUnit;
-        const QString relief = kTextureBrowserSelection + QStringLiteral("styleUnit2D.shaderUnit.reliefMaskUnit.");
+        const QString relief = QStringLiteral("styleUnit2D.shaderUnit.reliefMaskUnit.");
         const std::pair<const char*, QVariant> resets[] = {
             {"isInverse", defaultsUnit.isInverse()},   {"textureScale", defaultsUnit.textureScale()},
             {"type", defaultsUnit.type()},             {"phaseX", defaultsUnit.phaseX()},
@@ -946,13 +952,8 @@ void GX3TextureBrowserController::pickItemAtRow(const QString& identifier, int r
             {"contrast", defaultsUnit.contrast()},     {"opacity", defaultsUnit.opacity()},
             {"blur", defaultsUnit.blur()},
         };
-        for (const auto& [key, value] : resets) {
-            status = KeyValue::setValueForKeyPath(window, relief + QLatin1String(key), value);
-            if (!status)
-                qCWarning(lcTextureBrowserPopover).noquote() << "Relief setting not reset:" << key << status.error();
-        }
-    } else if (!status) {
-        qCWarning(lcTextureBrowserPopover).noquote() << "Not written:" << keyPath << status.error();
+        for (const auto& [key, value] : resets)
+            document->setValueWithKeyPathForLayersArray(value, relief + QLatin1String(key), layers);
     }
     if (undo)
         undo->endUndoGrouping();

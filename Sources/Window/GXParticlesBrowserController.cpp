@@ -4,6 +4,7 @@
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCollectionView.h"
 #include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
@@ -370,12 +371,10 @@ void GXParticlesBrowserController::addDataRefs(const QStringList& dataRefs)
             const QString file = PathNames::appendingPathComponent(m_folders.textures, entry);
             const QString normal = PathNames::appendingPathComponent(PathNames::deletingLastPathComponent(file),
                                                                      GXSprayPresets::normalMapPrefix + PathNames::lastPathComponent(file));
-            if (QFileInfo(normal).isFile() && m_window) {
-                const Status status = KeyValue::setValueForKeyPath(
-                    m_window, QStringLiteral("selectedLayersController.selection.styleUnit2D.pictureSprayUnit.useLights"), true);
-                if (!status)
-                    qCWarning(lcParticlesBrowser) << "Lights not turned on:" << status.error();
-            }
+            GX3Document* document = m_window ? m_window->document() : nullptr;
+            if (QFileInfo(normal).isFile() && document && m_window->view())
+                document->setValueWithKeyPathForLayersArray(true, QStringLiteral("styleUnit2D.pictureSprayUnit.useLights"),
+                                                            m_window->view()->selectedLayers());
         }
         if (!m_particles.contains(reference))
             m_particles << reference;

@@ -93,6 +93,7 @@ protected:
         document = std::make_unique<GX3Document>();
         document->setWritesPreviews(false);
         document->setSize(QSizeF(800, 600));
+        document->addLayer(GX3Layer::defaultLayer3D(true, document->size()));
         document->addLayer(GX3Layer::defaultLayer3D(false, document->size()));
         window = std::make_unique<GXWindowController>();
         window->setDocument(document.get());
@@ -116,7 +117,9 @@ protected:
         GXWorkspace::setLocations({});
     }
 
+    // The 3D layer (material maps) and the 2D one (spray maps, relief).
     GX3Layer* layer() const { return document->layerAtIndex(0); }
+    GX3Layer* layer2D() const { return document->layerAtIndex(1); }
     GX3MaterialUnit3D* material() const { return layer()->styleUnit3D()->materialUnit(); }
     // Opens the kind for the window, as its button would.
     void show(const QString& kind)
@@ -242,6 +245,8 @@ TEST_F(GX3TextureBrowserControllerTest, EachKindListsItsCategoriesSubfoldersAndI
 
 TEST_F(GX3TextureBrowserControllerTest, ShowingOpensOnTheDefaultCategoryClosesOnASecondAskAndKeepsKindsApart)
 {
+    // The 2D layer: no material maps to show, so each kind opens on its default.
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{1});
     show(QStringLiteral("TEXTURES"));
     EXPECT_TRUE(browser->isShown());
     EXPECT_EQ(browser->windowController(), window.get());
@@ -263,29 +268,34 @@ TEST_F(GX3TextureBrowserControllerTest, ShowingOpensOnTheDefaultCategoryClosesOn
               (QStringList{"leaf.png", "leaf2.png"}));
 
     // The two shared kinds use the same views and keep their own items.
+    // Opening shows the layer's current map, in "Masks"; the library's
+    // categories are in the "Images" submenu.
     show(QStringLiteral("SPRAY_DISTR_MAPS"));
     GXCollectionView* grid = browser->collectionViewForTextureBrowserWithIdentifier(QStringLiteral("SPRAY_DISTR_MAPS"));
     EXPECT_EQ(grid, browser->collectionViewForTextureBrowserWithIdentifier(QStringLiteral("SHADER_RELIEF")));
-    browser->close();
+    EXPECT_EQ(browser->currentCategory(), QStringLiteral("Masks"));
+    browser->changeCategoryWithName(QStringLiteral("Images"), QStringLiteral("SPRAY_DISTR_MAPS"));
     EXPECT_EQ(selectedTag(QStringLiteral("SPRAY_DISTR_MAPS")), 100);
-    browser->changeCategoryWithName(QStringLiteral("Masks"), QStringLiteral("SPRAY_DISTR_MAPS"));
+    browser->close();
     show(QStringLiteral("SHADER_RELIEF"));
     EXPECT_EQ(grid->representedObject().toString(), QStringLiteral("SHADER_RELIEF"));
-    EXPECT_EQ(textureBrowserItemNames(browser->itemsWithIdentifier(QStringLiteral("SPRAY_DISTR_MAPS"))), QStringList{"m.png"});
-    EXPECT_EQ(textureBrowserItemNames(browser->itemsWithIdentifier(QStringLiteral("SHADER_RELIEF"))), QStringList{"paper.png"});
-    EXPECT_EQ(defaults->stringForKey(QStringLiteral("RecentSPRAY_DISTR_MAPSBrowserCategory")), QStringLiteral("Masks"));
+    EXPECT_EQ(textureBrowserItemNames(browser->itemsWithIdentifier(QStringLiteral("SPRAY_DISTR_MAPS"))), QStringList{"paper.png"});
+    EXPECT_EQ(textureBrowserItemNames(browser->itemsWithIdentifier(QStringLiteral("SHADER_RELIEF"))), QStringList{"m.png"});
+    EXPECT_EQ(defaults->stringForKey(QStringLiteral("RecentSPRAY_DISTR_MAPSBrowserCategory")), QStringLiteral("Images"));
     browser->close();
 }
 
 TEST_F(GX3TextureBrowserControllerTest, CustomChoicesCancelNormalBumpSwitchAndGridSizesAreRemembered)
 {
+    // The 2D layer: no material maps to show, so each kind opens on its default.
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{1});
     show(QStringLiteral("TEXTURES"));
     QString asked;
     browser->setOpenPanelRunner([&asked](const QString& kind) { asked = kind; });
     GXPopUpButton* popUp = browser->categoryPopUpButtonForTextureBrowserWithIdentifier(QStringLiteral("TEXTURES"));
     // Choose "Stone", then "Custom Folder..." and cancel: back to "Stone".
-    popUp->setCurrentIndex(3);
-    emit popUp->activated(3);
+    popUp->setCurrentIndex(2);
+    emit popUp->activated(2);
     EXPECT_EQ(browser->currentCategory(), QStringLiteral("Stone"));
     const int choose = popUp->count() - 1;
     popUp->setCurrentIndex(choose);
@@ -293,7 +303,7 @@ TEST_F(GX3TextureBrowserControllerTest, CustomChoicesCancelNormalBumpSwitchAndGr
     EXPECT_EQ(asked, QStringLiteral("TEXTURES"));
     EXPECT_TRUE(browser->isShown()) << "the dialog keeps the pop-over open";
     browser->openPanelDidEnd(QStringLiteral("TEXTURES"), false, {});
-    EXPECT_EQ(popUp->currentIndex(), 3);
+    EXPECT_EQ(popUp->currentIndex(), 2);
     EXPECT_EQ(textureBrowserItemNames(browser->itemsWithIdentifier(QStringLiteral("TEXTURES"))), QStringList{"granite.png"});
 
     // One folder: the folder key, no file list; files: the reverse.
@@ -400,7 +410,8 @@ TEST_F(GX3TextureBrowserControllerTest, TheCurrentChoiceShowsOnOpeningAndACustom
 
 TEST_F(GX3TextureBrowserControllerTest, AReliefPickAndTheResetOfItsSettingsAreOneUndoStep)
 {
-    GX3MaskUnit* relief = layer()->styleUnit2D()->shaderUnit()->reliefMaskUnit();
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{1});
+    GX3MaskUnit* relief = layer2D()->styleUnit2D()->shaderUnit()->reliefMaskUnit();
     relief->setDataRef(QStringLiteral("Masks/m.png"));
     relief->setTextureScale(2.0);
     relief->setContrast(3.0);
@@ -424,7 +435,7 @@ TEST_F(GX3TextureBrowserControllerTest, AReliefPickAndTheResetOfItsSettingsAreOn
     show(QStringLiteral("SPRAY_COLORIZE_MAPS"));
     browser->changeCategoryWithName(QStringLiteral("Images No Tile"), QStringLiteral("SPRAY_COLORIZE_MAPS"));
     browser->pickItemAtRow(QStringLiteral("SPRAY_COLORIZE_MAPS"), 0);
-    EXPECT_EQ(layer()->styleUnit2D()->pictureSprayUnit()->colorizeTextureDataRef(), QStringLiteral("Images No Tile/wide.png"));
+    EXPECT_EQ(layer2D()->styleUnit2D()->pictureSprayUnit()->colorizeTextureDataRef(), QStringLiteral("Images No Tile/wide.png"));
     browser->close();
 }
 
