@@ -30,6 +30,7 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -426,7 +427,13 @@ void GXParticlesBrowserController::toggleCatalogButton()
     }
     reloadCatalogFromSelectedFolder();
     m_catalogStatus->hide();
-    const QPoint at = m_presetButton->mapToGlobal(QPoint(m_presetButton->width(), 0));
+    // Beside the button, kept on its screen.
+    QPoint at = m_presetButton->mapToGlobal(QPoint(m_presetButton->width(), 0));
+    if (QScreen* screen = m_presetButton->screen()) {
+        const QRect area = screen->availableGeometry();
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - m_popover->width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - m_popover->height())));
+    }
     m_popover->move(at);
     m_popover->show();
 }

@@ -206,11 +206,11 @@ int main(int argc, char** argv)
          && generator::writePicture(red, leaves + QStringLiteral("/leaf_red.png"), "PNG", -1);
     const QString presets = content.filePath(QStringLiteral("Particles/Leaves"));
     ok = ok && writeText(presets + QStringLiteral("/Autumn.gyxstyle/unit.thread"),
-                         presetArchive({QStringLiteral("Particles/Leaves/leaf_orange.png"), QStringLiteral("Particles/Leaves/leaf_red.png")}, 40, 0.4))
+                         presetArchive({QStringLiteral("Particles/Leaves/leaf_orange.png"), QStringLiteral("Particles/Leaves/leaf_red.png")}, 0.12, 0.3))
          && QDir().mkpath(presets + QStringLiteral("/Autumn.gyxstyle/Resources"))
          && generator::writePicture(presetPreview({orange, red}, 172), presets + QStringLiteral("/Autumn.gyxstyle/Quicklook/Preview.png"), "PNG", -1)
          && writeText(presets + QStringLiteral("/Spring.gyxstyle/unit.thread"),
-                      presetArchive({QStringLiteral("Particles/Leaves/leaf_green.png")}, 30, 0.2))
+                      presetArchive({QStringLiteral("Particles/Leaves/leaf_green.png")}, 0.09, 0.2))
          && QDir().mkpath(presets + QStringLiteral("/Spring.gyxstyle/Resources"))
          && generator::writePicture(presetPreview({green}, 172), presets + QStringLiteral("/Spring.gyxstyle/Quicklook/Preview.png"), "PNG", -1);
     return ok ? 0 : 1;
