@@ -208,6 +208,16 @@ GX3TextureBrowserController* GX3TextureBrowserController::sharedTextureBrowserFo
     return shared;
 }
 
+GXWindowController* GX3TextureBrowserController::windowController() const
+{
+    return m_windowController;
+}
+
+void GX3TextureBrowserController::setWindowController(GXWindowController* window)
+{
+    m_windowController = window;
+}
+
 UserDefaults& GX3TextureBrowserController::defaults() const
 {
     return m_defaults ? *m_defaults : GXWorkspace::userDefaults();

@@ -90,8 +90,8 @@ public:
     void showTexturesOfKind(const QString& itemKind, const QPoint& at, QObject* delegate, QWidget* sender) override;
     void showTextureBrowserWithIdentifier(const QString& identifier, GXWindowController* delegate, QWidget* sender);
 
-    GXWindowController* windowController() const { return m_windowController; }
-    void setWindowController(GXWindowController* window) { m_windowController = window; }
+    GXWindowController* windowController() const;
+    void setWindowController(GXWindowController* window);
     QWidget* popover() const { return m_popover; }
     bool isShown() const;
     void close();

@@ -12,6 +12,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GX3TextureBrowserController.h"
 #include "Sources/Window/GXSprayPresets.h"
+#include "Sources/Window/GXTextureBrowserView.h"
 #include "Sources/Window/GXTextureItemListModel.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Platform/Foundation/ApplicationFolders.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QIcon>
+#include <QPixmap>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLoggingCategory>
@@ -236,6 +239,24 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
     bar->addWidget(m_removeButton);
     bar->addStretch(1);
     layout->addLayout(bar);
+    auto* maps = new QHBoxLayout;
+    const auto makeWell = [this](const char* name, const char* title) {
+        auto* well = new QToolButton(m_view);
+        well->setObjectName(QLatin1String(name));
+        well->setText(StringAdditions::localizedString(QLatin1String(title)));
+        well->setToolTip(well->text());
+        well->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        well->setIconSize(QSize(48, 48));
+        return well;
+    };
+    m_distrMapWell = makeWell("particlesDistrMapWell", "Distribution Map");
+    m_colorizeMapWell = makeWell("particlesColorizeMapWell", "Colorize");
+    connect(m_distrMapWell, &QToolButton::clicked, this, [this] { distrMapImageView(); });
+    connect(m_colorizeMapWell, &QToolButton::clicked, this, [this] { colorizeMapImageView(); });
+    maps->addWidget(m_distrMapWell);
+    maps->addWidget(m_colorizeMapWell);
+    maps->addStretch(1);
+    layout->addLayout(maps);
 
     // The catalogue pop-over.
     m_popover = new QWidget(nullptr, Qt::Popup);
@@ -335,9 +356,11 @@ void GXParticlesBrowserController::updateControls()
 {
     m_particles.clear();
     GX3Layer* layer = m_window && m_window->view() ? m_window->view()->selectedLayer() : nullptr;
-    if (layer && !layer->is3D() && layer->styleUnit2D()
-        && layer->styleUnit2D()->fillType() == GX3StyleUnit2D::FillPictureSpray)
-        m_particles = layer->styleUnit2D()->pictureSprayUnit()->dataRefArray();
+    const GX3PictureSprayUnit* spray = layer && !layer->is3D() && layer->styleUnit2D() ? layer->styleUnit2D()->pictureSprayUnit() : nullptr;
+    if (spray && layer->styleUnit2D()->fillType() == GX3StyleUnit2D::FillPictureSpray)
+        m_particles = spray->dataRefArray();
+    showMapInWell(m_distrMapWell, spray ? spray->distrMapDataRef() : QString());
+    showMapInWell(m_colorizeMapWell, spray ? spray->colorizeTextureDataRef() : QString());
     updateCollectionView();
     if (!m_particles.isEmpty() && m_pictureGrid->selectionModel())
         m_pictureGrid->selectionModel()->select(m_pictureModel->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -404,6 +427,33 @@ void GXParticlesBrowserController::addItemButton()
     browser->showTexturesOfKind(GX3TextureBrowserController::ParticleItemsIdentifier,
                                 m_addButton->mapToGlobal(QPoint(m_addButton->width(), 0)) + QPoint(-20, 10), m_window,
                                 m_addButton);
+}
+
+void GXParticlesBrowserController::openTextureBrowser(const QString& kind, QWidget* sender)
+{
+    GX3TextureBrowserController* browser = GX3TextureBrowserController::sharedTextureBrowserForWindowController(m_window);
+    if (!browser) {
+        qCInfo(lcParticlesBrowser) << "No texture browser is installed; nothing shown";
+        return;
+    }
+    browser->showTexturesOfKind(kind, sender->mapToGlobal(QPoint(sender->width(), 0)) + QPoint(-20, 10), m_window, sender);
+}
+
+void GXParticlesBrowserController::distrMapImageView()
+{
+    openTextureBrowser(GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier, m_distrMapWell);
+}
+
+void GXParticlesBrowserController::colorizeMapImageView()
+{
+    openTextureBrowser(GX3TextureBrowserController::PictureSprayColorizeMapItemsIdentifier, m_colorizeMapWell);
+}
+
+void GXParticlesBrowserController::showMapInWell(QToolButton* well, const QString& reference)
+{
+    const QImage thumbnail = reference.isEmpty() ? QImage()
+                                                 : GXTextureBrowserView::loadThumbnail(pictureFileForReference(reference), well->iconSize());
+    well->setIcon(thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumbnail)));
 }
 
 void GXParticlesBrowserController::removeItemButton()

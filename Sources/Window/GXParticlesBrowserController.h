@@ -77,6 +77,10 @@ public:
 
     // The page's and the pop-over's controls.
     void addItemButton();
+    // The distribution-map and colorize-map wells: the texture browser opens
+    // on those kinds; its pick is written to the selected layers.
+    void distrMapImageView();
+    void colorizeMapImageView();
     void removeItemButton();
     void toggleCatalogButton();
     void toggleBrowserViewRepresentationMode();
@@ -93,6 +97,8 @@ public:
     QLabel* catalogStatus() const { return m_catalogStatus; }
     QPushButton* removePresetButton() const { return m_removePresetButton; }
     QToolButton* addButton() const { return m_addButton; }
+    QToolButton* distrMapWell() const { return m_distrMapWell; }
+    QToolButton* colorizeMapWell() const { return m_colorizeMapWell; }
     const GXWorkspace::TextureMaterialItems& catalogItems() const { return m_catalogItems; }
     unsigned representationMode() const { return m_representationMode; }
 
@@ -100,6 +106,8 @@ private:
     void updateCollectionView();
     void updateCatalogControls();
     QString pictureFileForReference(const QString& reference) const;
+    void openTextureBrowser(const QString& kind, QWidget* sender);
+    void showMapInWell(QToolButton* well, const QString& reference);
     UserDefaults& defaults() const;
 
     QPointer<GXWindowController> m_window;
@@ -115,6 +123,8 @@ private:
     QLabel* m_emptyLabel = nullptr;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_removeButton = nullptr;
+    QToolButton* m_distrMapWell = nullptr;
+    QToolButton* m_colorizeMapWell = nullptr;
     QPushButton* m_presetButton = nullptr;
     QWidget* m_popover = nullptr;
     GXPopUpButton* m_categoryPopUp = nullptr;

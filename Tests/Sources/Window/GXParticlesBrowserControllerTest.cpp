@@ -212,6 +212,21 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     EXPECT_EQ(style->pictureSprayUnit()->dataRefArray(), (QStringList{"Particles/Leaves/leaf.png", "Particles/Leaves/twig.png"}));
     textures.close();
 
+    // The distribution-map well opens the texture browser on its kind; a
+    // picture of the "Images" submenu becomes the layer's map, undoably.
+    writeParticlesPicture(folders.textures + QStringLiteral("/Images/paper.png"));
+    QCoreApplication::processEvents();
+    const QString mapBefore = style->pictureSprayUnit()->distrMapDataRef();
+    spray->distrMapWell()->click();
+    ASSERT_TRUE(textures.isShown());
+    EXPECT_EQ(textures.recentBrowserIdentifier(), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
+    textures.changeCategoryWithName(QStringLiteral("Images"), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
+    textures.pickItemAtRow(GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier, 0);
+    EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), QStringLiteral("Images/paper.png"));
+    document.undoManager()->undo();
+    EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), mapBefore);
+    textures.close();
+
     // The same outside file twice is stored once and listed once.
     const QString outside = folder.filePath(QStringLiteral("mine/flake.png"));
     writeParticlesPicture(outside);
