@@ -405,6 +405,13 @@ TEST_F(GX3TextureBrowserControllerTest, TheCurrentChoiceShowsOnOpeningAndACustom
     browser->pickItemAtRow(QStringLiteral("TEXTURES"), 0);
     EXPECT_EQ(material()->textureFileName(), first) << "an equal copy is reused";
     EXPECT_EQ(QDir(GXWorkspace::getSandboxResourcesPath()).entryList(QDir::Files).size(), 2);
+    EXPECT_TRUE(browser->statusMessage().isEmpty());
+
+    // A file that cannot be brought into the document changes nothing and says so.
+    ASSERT_TRUE(QFile::remove(custom + QStringLiteral("/b.png")));
+    browser->pickItemAtRow(QStringLiteral("TEXTURES"), 1);
+    EXPECT_EQ(material()->textureFileName(), first);
+    EXPECT_FALSE(browser->statusMessage().isEmpty());
     browser->close();
 }
 
