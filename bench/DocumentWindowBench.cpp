@@ -19,6 +19,7 @@
 #include "Sources/Core3/GX3StyleUnit3D.h"
 #include "Sources/Core3/GX3ShadowUnit.h"
 #include "Sources/Core3/GX3StrokeUnit.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GXLayersController.h"
@@ -33,6 +34,7 @@
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/Window/GX3MaterialUnitController.h"
 #include "Sources/Window/GXLayersPanelController.h"
+#include "Sources/Window/GXParticlesBrowserController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
@@ -368,6 +370,46 @@ BENCHMARK(openDocumentWindow)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond)-
 BENCHMARK(switchSelection)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchSelection3D)->Arg(50)->Unit(benchmark::kMillisecond);
 BENCHMARK(switchSelectionInspector)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The selection switch with the spray page shown and bound: the two layers
+// switched between spray pictures, so the page lists them on every switch.
+void switchSelectionSprayPage(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    std::unique_ptr<GX3Document> document = styledWindowDocument(count);
+    for (int i = 0; i < 2; ++i) {
+        GX3StyleUnit2D* style = document->layerAtIndex(i)->styleUnit2D();
+        if (!style) {
+            state.SkipWithError("the first layers are not 2D");
+            return;
+        }
+        style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+        style->pictureSprayUnit()->setDataRefArray({QStringLiteral("Particles/Leaves/leaf_green.png")});
+    }
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    GXWindowController window;
+    window.resize(1280, 800);
+    window.setDocument(document.get());
+    window.show();
+    GXLayersController* controller = window.selectedLayersController();
+    controller->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    QCoreApplication::processEvents();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    qsizetype next = 1;
+    for (auto _ : state) {
+        controller->setSelectionIndexes(IndexSet{next});
+        benchmark::DoNotOptimize(spray ? spray->selectedDataRefs().size() : 0);
+        state.PauseTiming();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        next = 1 - next;
+    }
+    if (!spray || spray->selectedDataRefs().size() != 1)
+        state.SkipWithError("the spray page did not show the selected layer's pictures");
+    GXSprayPresetsBrowser::setFactory({});
+}
+BENCHMARK(switchSelectionSprayPage)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 

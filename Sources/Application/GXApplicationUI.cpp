@@ -15,6 +15,8 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 #include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Window/GX3TextureBrowserController.h"
+#include "Sources/Window/GXParticlesBrowserController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFeedbackController.h"
@@ -113,6 +115,12 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_gallery = std::make_unique<GXTemplatesBrowserController>(
         GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
     m_controller->setDesignGallery(m_gallery.get());
+    // The one texture browser of the process, re-targeted to each window
+    // that opens it.
+    m_textureBrowser = std::make_unique<GX3TextureBrowserController>();
+    GXWindowController::setSharedTextureBrowser(m_textureBrowser.get());
+    // Each window's spray page makes its presets browser through this.
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
         if (!m_terminated) {
             m_terminated = true;
@@ -138,6 +146,10 @@ GXApplicationUI::~GXApplicationUI()
         if (window)
             delete window.data();
     }
+    if (GXWindowController::sharedTextureBrowserForWindowController(nullptr) == m_textureBrowser.get())
+        GXWindowController::setSharedTextureBrowser(nullptr);
+    m_textureBrowser.reset();
+    GXSprayPresetsBrowser::setFactory({});
     // The collapsed accessory is ours: take it out of the shared panel.
     if (m_enableWebFontsView) {
         GXFontPanel* panel = GXFontPanel::sharedFontPanel();

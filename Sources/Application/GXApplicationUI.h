@@ -19,6 +19,7 @@ class FontManager;
 class GXUpgradeAnnouncement;
 class QAction;
 class GX3DocumentController;
+class GX3TextureBrowserController;
 class GXWindowController;
 class QNetworkAccessManager;
 class QPushButton;
@@ -140,6 +141,7 @@ private:
     };
 
     std::unique_ptr<GX3DocumentController> m_controller;
+    std::unique_ptr<GX3TextureBrowserController> m_textureBrowser;
     QStringList m_waitingFiles;
     QList<QUrl> m_waitingURLs;
     QPointer<DocumentOpening> m_opening;

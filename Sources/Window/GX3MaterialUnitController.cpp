@@ -667,6 +667,13 @@ void GX3MaterialUnitController::writeThroughWindow(const QString& path, const QV
 {
     if (!m_windowController)
         return;
+    // Through the document's set-value operation: each change is undoable.
+    GX3Document* document = m_windowController->document();
+    const QList<GX3Layer*> layers = selectedLayers();
+    if (document && !layers.isEmpty()) {
+        document->setValueWithKeyPathForLayersArray(value, path, layers);
+        return;
+    }
     const Status status = KeyValue::setValueForKeyPath(m_windowController, kMaterialPaneSelection + path, value);
     if (!status)
         qCWarning(lcMaterialPane).noquote() << "Not written:" << path << status.error();

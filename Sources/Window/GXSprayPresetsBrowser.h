@@ -47,6 +47,11 @@ public:
     virtual QStringList selectedDataRefs() const = 0;
     // Lists the catalogue again from the folder of its selected item.
     virtual void reloadCatalogFromSelectedFolder() = 0;
+    // The texture browser's particle picks: pictures added to or removed
+    // from those selected for spraying (references relative to the
+    // textures folder).
+    virtual void addDataRefs(const QStringList& dataRefs) { (void)dataRefs; }
+    virtual void removeDataRefs(const QStringList& dataRefs) { (void)dataRefs; }
 
     // The add button: the selected layer's spray becomes a custom preset,
     // then the catalogue is listed again so that it shows.

@@ -1,4 +1,5 @@
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXTextureBrowserView.h"
 
 #include "Platform/Foundation/KeyValue.h"
@@ -1067,20 +1068,27 @@ void GXStyleController::toggleExpandControls(QObject* sender)
     defaults.setBool(expand, GXPostEffectSettingsView::expandControlsKey);
 }
 
+GXTextureBrowser* GXStyleController::textureBrowser() const
+{
+    if (m_textureBrowser)
+        return m_textureBrowser;
+    return GXWindowController::sharedTextureBrowserForWindowController(
+        qobject_cast<GXWindowController*>(windowControllerObject()));
+}
+
 void GXStyleController::distortionEffectTextureImageView(QObject* sender)
 {
     auto* well = qobject_cast<QWidget*>(sender);
     if (!well)
         return;
-    if (!m_textureBrowser) {
-        // The wells' own pop-over, made on first use.
-        auto* popover = new GXTextureBrowserPopover(this);
-        popover->setParent(this);
-        m_textureBrowser = popover;
+    GXTextureBrowser* browser = textureBrowser();
+    if (!browser) {
+        qCInfo(lcStyleInspector) << "No texture browser is installed; nothing shown";
+        return;
     }
     // The right end of the well, a little up and to the left.
     const QPoint at = well->mapToGlobal(QPoint(well->width(), 0)) + QPoint(-20, -10);
-    m_textureBrowser->showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, at, windowControllerObject(),
+    browser->showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, at, windowControllerObject(),
                                          well);
 }
 

@@ -292,7 +292,8 @@ public:
     // Where the texture wells of the settings send their requests; none: the
     // requests are logged and dropped.
     void setTextureBrowser(GXTextureBrowser* browser) { m_textureBrowser = browser; }
-    GXTextureBrowser* textureBrowser() const { return m_textureBrowser; }
+    // The browser set for this inspector, else the application's shared one.
+    GXTextureBrowser* textureBrowser() const;
 
     // ---- Mask
     // The MASK header switch's action (sent by name): the mask controls

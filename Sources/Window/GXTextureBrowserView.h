@@ -224,28 +224,3 @@ private:
     int m_pendingThumbnails = 0;
     OpenPanelRunner m_openPanelRunner;
 };
-
-// The pop-over of the post effects' texture wells: the texture browser in a
-// window of its own that closes on a click outside. A picked picture becomes
-// the picture input the well names (its "representedObject").
-class GXTextureBrowserPopover : public QObject, public GXTextureBrowser
-{
-    Q_OBJECT
-public:
-    explicit GXTextureBrowserPopover(GXStyleController* styleController,
-                                     GXTextureBrowserView::Folders folders = GXTextureBrowserView::Folders::workspace(),
-                                     UserDefaults* defaults = nullptr);
-    ~GXTextureBrowserPopover() override;
-
-    void showTexturesOfKind(const QString& itemKind, const QPoint& at, QObject* delegate, QWidget* sender) override;
-    GXTextureBrowserView* browserView() const { return m_view; }
-    QWidget* window() const { return m_window; }
-
-private:
-    void picked(const QString& path);
-
-    GXStyleController* m_styleController;
-    QWidget* m_window = nullptr;
-    GXTextureBrowserView* m_view = nullptr;
-    QPointer<QWidget> m_sender;
-};

@@ -2,6 +2,8 @@
 // shows, the open panel's stored keys, the thumbnails, and the texture fill
 // actions of the style inspector (references, placement, key colour).
 #include "Sources/Window/GXTextureBrowserView.h"
+#include "Sources/Window/GX3TextureBrowserController.h"
+#include "Sources/Environment/TextureMaterialItem.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
@@ -668,37 +670,45 @@ TEST_F(GXTextureBrowserViewTest, EffectTextureIsStoredRelativeToTheTexturesFolde
         EXPECT_EQ(stored->toString(), c.stored);
     }
 
-    // Through the wells' pop-over: a click on a picture sets the input the
-    // well names and leaves the layer's fill alone.
+    // Through the shared texture browser: a click on a picture sets the
+    // input the well names and leaves the layer's fill alone.
     const qint32 fillType = document.layerAtIndex(0)->styleUnit2D()->fillType();
-    GXTextureBrowserPopover popover(window.styleController(), folders, defaults.get());
+    const QString kind = GXTextureBrowser::distortionEffectTextureMaps;
+    GX3TextureBrowserController popover({folders.textures, folders.textures + QStringLiteral("/Particles"),
+                                         folders.textures + QStringLiteral("/Normals")},
+                                        defaults.get());
     QWidget well;
     well.setProperty("representedObject", input);
-    popover.showTexturesOfKind(GXTextureBrowser::distortionEffectTextureMaps, QPoint(0, 0), &window, &well);
-    EXPECT_TRUE(popover.window()->isVisible());
-    GXTextureBrowserView* view = popover.browserView();
+    popover.showTexturesOfKind(kind, QPoint(0, 0), &window, &well);
+    EXPECT_TRUE(popover.isShown());
     // The distortion maps' list: the mask folders, then the categories but
     // the kind's ignored ones, no vector tiles, and the kind's own keys.
     {
-        const GXPopUpButton* popUp = view->categoryPopUpButton();
+        const GXPopUpButton* popUp = popover.categoryPopUpButtonForTextureBrowserWithIdentifier(kind);
         QStringList titles;
         for (int i = 0; i < popUp->count(); ++i)
             titles << popUp->itemText(i);
         EXPECT_EQ(titles, (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QString(), QStringLiteral("Stone"),
                                        QStringLiteral("Vector_tile"), QStringLiteral("Wood"), QString(),
                                        QStringLiteral("Custom Folder...")}));
-        EXPECT_EQ(view->imagePaths(), QStringList{folders.textures + QStringLiteral("/Masks/m.png")});
-        view->openPanelDidEnd(true, {custom});
+        ASSERT_EQ(popover.itemsWithIdentifier(kind).size(), 1u);
+        EXPECT_EQ(popover.itemsWithIdentifier(kind).front()->path(), folders.textures + QStringLiteral("/Masks/m.png"));
+        popover.openPanelDidEnd(kind, true, {custom});
         EXPECT_EQ(defaults->stringForKey(QStringLiteral("RecentDISTORTION_EFFECT_TEXTURE_MAPSCustomFolderURL")), custom);
         EXPECT_FALSE(defaults->objectForKey(GXTextureBrowserView::recentCustomFolderKey).isValid());
-        EXPECT_EQ(currentTag(*view), GXTextureBrowserView::TagCustomFolder);
+        EXPECT_EQ(popUp->itemData(popUp->currentIndex(), ControlAdditions::TagRole).toInt(),
+                  GXEnvironment::ContentFolderCustomFolderTag);
     }
-    view->loadIKBrowserWithInfo({{QStringLiteral("paths"), QStringList{custom}}});
-    view->collectionViewDidSelectItems(view->collectionView(), true, view->collectionView()->model()->index(1, 0));
+    // A picture of the user's folder is used through its copy in the container.
+    popover.pickItemAtRow(kind, 1);
     const auto stored = KeyValue::valueForKeyPath(document.layerAtIndex(0),
                                                   QStringLiteral("dataProvider2D.postEffect.") + input);
     ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->toString(), custom + QStringLiteral("/b.png"));
+    EXPECT_EQ(QFileInfo(stored->toString()).absolutePath(), QFileInfo(GXWorkspace::getSandboxResourcesPath()).absoluteFilePath());
+    QFile copy(stored->toString()), original(custom + QStringLiteral("/b.png"));
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), original.readAll());
     EXPECT_EQ(document.layerAtIndex(0)->styleUnit2D()->fillType(), fillType);
 }
 

@@ -1,0 +1,247 @@
+// The spray page: its preset categories, hostile presets, adding and
+// removing pictures, the catalogue's size toggle, deleting user presets, and
+// a particle picked in the texture browser reaching the layer with undo.
+#include "Sources/Window/GXParticlesBrowserController.h"
+
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3PictureSprayUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/TextureMaterialItem.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/GX3TextureBrowserController.h"
+#include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+void writeParticlesPicture(const QString& path, const QColor& color = Qt::green)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QImage image(6, 6, QImage::Format_ARGB32);
+    image.fill(color);
+    ASSERT_TRUE(image.save(path, "PNG")) << path.toStdString();
+}
+
+void writeParticlesPreset(const QString& package, const QVariantMap& unit)
+{
+    QDir().mkpath(package + QStringLiteral("/Resources"));
+    ASSERT_TRUE(PropertyList::writeFile(package + QStringLiteral("/unit.thread"), unit, PropertyList::Format::Xml));
+}
+
+class GXParticlesBrowserControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXValueTransformers::registerNamedValueTransformers();
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults, TestBundle::Own));
+        folders.presets = folder.filePath(QStringLiteral("presets"));
+        folders.custom = folder.filePath(QStringLiteral("custom"));
+        folders.textures = GXWorkspace::texturesFolder();
+        folders.resources = GXWorkspace::getSandboxResourcesPath();
+        QDir().mkpath(folders.custom);
+        writeParticlesPicture(folders.textures + QStringLiteral("/Particles/Leaves/leaf.png"));
+        writeParticlesPicture(folders.textures + QStringLiteral("/Particles/Leaves/normals_leaf.png"));
+        writeParticlesPicture(folders.textures + QStringLiteral("/Particles/Leaves/twig.png"));
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    GXParticlesBrowserController::Folders folders;
+};
+
+TEST_F(GXParticlesBrowserControllerTest, CategoriesListTheLibrarysFoldersThenCustomOnlyWhenThereAreAny)
+{
+    using C = GXParticlesBrowserController::Category;
+    EXPECT_TRUE(GXParticlesBrowserController::presetCategories(folders).isEmpty());
+    QDir().mkpath(folders.presets + QStringLiteral("/Stars"));
+    QDir().mkpath(folders.presets + QStringLiteral("/autumn"));
+    QDir().mkpath(folders.presets + QStringLiteral("/.hidden"));
+    EXPECT_EQ(GXParticlesBrowserController::presetCategories(folders),
+              (QList<C>{C{"autumn", 0, folders.presets + "/autumn"}, C{"Stars", 0, folders.presets + "/Stars"}, C{},
+                        C{"Custom", 100, folders.custom}}));
+    writeParticlesPreset(folders.presets + QStringLiteral("/Stars/b.gyxstyle"), {});
+    writeParticlesPicture(folders.presets + QStringLiteral("/Stars/b.gyxstyle/Quicklook/Preview.png"));
+    ASSERT_TRUE(PropertyList::writeFile(folders.presets + QStringLiteral("/Stars/a.plist"), QVariantMap{}, PropertyList::Format::Xml));
+    QFile(folders.presets + QStringLiteral("/Stars/notes.txt")).open(QIODevice::WriteOnly);
+    const GXWorkspace::TextureMaterialItems items = GXParticlesBrowserController::presetItems(folders.presets + QStringLiteral("/Stars"));
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(QFileInfo(items[0]->path()).fileName(), QStringLiteral("a.plist"));
+    EXPECT_FALSE(items[0]->representedObject().isValid());
+    EXPECT_EQ(items[1]->representedObject().toString(), folders.presets + QStringLiteral("/Stars/b.gyxstyle/Quicklook/Preview.png"));
+}
+
+TEST_F(GXParticlesBrowserControllerTest, HostilePresetsCopyOnlyTheirOwnRegularFilesUnderFreeNames)
+{
+    const QString outside = folder.filePath(QStringLiteral("secret.png"));
+    writeParticlesPicture(outside, Qt::black);
+    writeParticlesPicture(folders.resources + QStringLiteral("/taken.png"), Qt::red);
+    writeParticlesPicture(folders.resources + QStringLiteral("/same.png"), Qt::blue);
+    const struct
+    {
+        const char* name;
+        std::function<void(const QString& resources)> make;
+        QStringList references;
+        QStringList expected; // "*" stands for a fresh name
+        QStringList notInContainer;
+    } cases[] = {
+        {"a link in Resources",
+         [&](const QString& r) { QFile::link(outside, r + QStringLiteral("/secret.png")); },
+         {"secret.png"}, {"secret.png"}, {"secret.png"}},
+        {"a reference leading out", [](const QString&) {}, {"../x.png", "/etc/passwd", "Particles/Leaves/leaf.png"},
+         {"Particles/Leaves/leaf.png"}, {}},
+        {"a different file under a taken name",
+         [](const QString& r) { writeParticlesPicture(r + QStringLiteral("/taken.png"), Qt::green); }, {"taken.png"}, {"*"}, {}},
+        {"an equal file under its name",
+         [](const QString& r) { writeParticlesPicture(r + QStringLiteral("/same.png"), Qt::blue); }, {"same.png"}, {"same.png"}, {}},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString package = folder.filePath(QStringLiteral("p%1.gyxstyle").arg(index++));
+        writeParticlesPreset(package, {{"dataRefArray", QVariant(c.references)}, {"shadowBlur", 1.5}});
+        c.make(package + QStringLiteral("/Resources"));
+        const Result<QVariantMap> preset = GXParticlesBrowserController::readPresetForApplying(package, folders.resources);
+        ASSERT_TRUE(preset) << preset.error().toStdString();
+        const QStringList references = preset->value("dataRefArray").toStringList();
+        ASSERT_EQ(references.size(), c.expected.size());
+        for (int i = 0; i < references.size(); ++i) {
+            if (c.expected.at(i) == QLatin1String("*")) {
+                EXPECT_NE(references.at(i), QStringLiteral("taken.png"));
+                QImage copy(folders.resources + QLatin1Char('/') + references.at(i));
+                ASSERT_FALSE(copy.isNull());
+                EXPECT_EQ(copy.pixelColor(0, 0), QColor(Qt::green));
+                EXPECT_EQ(QImage(folders.resources + QStringLiteral("/taken.png")).pixelColor(0, 0), QColor(Qt::red));
+            } else {
+                EXPECT_EQ(references.at(i), c.expected.at(i));
+            }
+        }
+        for (const QString& name : c.notInContainer)
+            EXPECT_FALSE(QFileInfo::exists(folders.resources + QLatin1Char('/') + name)) << name.toStdString();
+    }
+    EXPECT_FALSE(GXParticlesBrowserController::readPresetForApplying(folder.filePath(QStringLiteral("none.gyxstyle")), folders.resources));
+}
+
+TEST_F(GXParticlesBrowserControllerTest, DeletingMovesOnlyUserPresetsToTheTrash)
+{
+    qputenv("XDG_DATA_HOME", folder.filePath(QStringLiteral("data")).toLocal8Bit());
+    const QString library = folders.presets + QStringLiteral("/Stars/a.gyxstyle");
+    writeParticlesPreset(library, {});
+    const QString mine = folders.custom + QStringLiteral("/mine.gyxstyle");
+    writeParticlesPreset(mine, {});
+    EXPECT_FALSE(GXParticlesBrowserController::removeCustomPreset(library, folders.custom));
+    EXPECT_TRUE(QFileInfo::exists(library));
+    const QString link = folders.custom + QStringLiteral("/link.gyxstyle");
+    QFile::link(library, link);
+    EXPECT_FALSE(GXParticlesBrowserController::removeCustomPreset(link, folders.custom));
+    EXPECT_TRUE(QFileInfo::exists(library));
+    const Status removed = GXParticlesBrowserController::removeCustomPreset(mine, folders.custom);
+    EXPECT_TRUE(removed) << removed.error().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(mine));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsThroughTheRealWindow)
+{
+    GXFilterCatalog::registerAll();
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    GX3TextureBrowserController textures(GX3TextureBrowserController::Folders::workspace(), defaults.get());
+    GXWindowController::setSharedTextureBrowser(&textures);
+    struct RestoreParticlesServices
+    {
+        ~RestoreParticlesServices()
+        {
+            GXSprayPresetsBrowser::setFactory({});
+            GXWindowController::setSharedTextureBrowser(nullptr);
+        }
+    } restore;
+
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    EXPECT_TRUE(spray->emptyLabel()->isVisibleTo(spray->browserView()));
+
+    // The plus button opens the texture browser's particles; a click adds a
+    // picture, a second click on it removes it.
+    spray->addButton()->click();
+    ASSERT_TRUE(textures.isShown());
+    EXPECT_EQ(textures.recentBrowserIdentifier(), GX3TextureBrowserController::ParticleItemsIdentifier);
+    textures.pickItemAtRow(GX3TextureBrowserController::ParticleItemsIdentifier, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(style->pictureSprayUnit()->dataRefArray(), QStringList{QStringLiteral("Particles/Leaves/leaf.png")});
+    EXPECT_TRUE(style->pictureSprayUnit()->useLights()) << "the picture has a normal map beside it";
+    textures.pickItemAtRow(GX3TextureBrowserController::ParticleItemsIdentifier, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(spray->selectedDataRefs(), (QStringList{"Particles/Leaves/leaf.png", "Particles/Leaves/twig.png"}));
+    textures.pickItemAtRow(GX3TextureBrowserController::ParticleItemsIdentifier, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(style->pictureSprayUnit()->dataRefArray(), QStringList{QStringLiteral("Particles/Leaves/twig.png")});
+    document.undoManager()->undo();
+    EXPECT_EQ(style->pictureSprayUnit()->dataRefArray(), (QStringList{"Particles/Leaves/leaf.png", "Particles/Leaves/twig.png"}));
+    textures.close();
+
+    // The distribution-map well opens the texture browser on its kind; a
+    // picture of the "Images" submenu becomes the layer's map, undoably.
+    writeParticlesPicture(folders.textures + QStringLiteral("/Images/paper.png"));
+    QCoreApplication::processEvents();
+    const QString mapBefore = style->pictureSprayUnit()->distrMapDataRef();
+    spray->distrMapWell()->click();
+    ASSERT_TRUE(textures.isShown());
+    EXPECT_EQ(textures.recentBrowserIdentifier(), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
+    textures.changeCategoryWithName(QStringLiteral("Images"), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
+    textures.pickItemAtRow(GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier, 0);
+    EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), QStringLiteral("Images/paper.png"));
+    document.undoManager()->undo();
+    EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), mapBefore);
+    textures.close();
+
+    // The same outside file twice is stored once and listed once.
+    const QString outside = folder.filePath(QStringLiteral("mine/flake.png"));
+    writeParticlesPicture(outside);
+    spray->updateControls();
+    const int before = spray->selectedDataRefs().size();
+    spray->addDataRefs({outside});
+    spray->addDataRefs({outside});
+    EXPECT_EQ(spray->selectedDataRefs().size(), before + 1);
+    EXPECT_FALSE(spray->selectedDataRefs().last().contains(QLatin1Char('/')));
+
+    // The catalogue's size toggle: twice gives 1 again, stored.
+    spray->toggleBrowserViewRepresentationMode();
+    spray->toggleBrowserViewRepresentationMode();
+    EXPECT_EQ(spray->representationMode(), 1u);
+    EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXParticlesBrowserController::representationModeKey), 1);
+}
+
+} // namespace
