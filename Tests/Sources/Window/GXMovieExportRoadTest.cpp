@@ -72,12 +72,13 @@ MovieRoadStream movieRoadRead(const QString& path)
 class GXMovieExportRoadTest : public WindowRoadTest
 {
 protected:
-    // A 400 × 200 point design whose rectangle moves over `seconds`.
-    QString writeAnimatedDesign(double seconds)
+    // A design of that size (400 × 200 points unless said) whose rectangle
+    // moves over `seconds`.
+    QString writeAnimatedDesign(double seconds, QSizeF size = QSizeF(400, 200))
     {
         GX3Document design;
         design.setWritesPreviews(false);
-        design.setSize(QSizeF(400, 200));
+        design.setSize(size);
         std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, design.size());
         design.addLayer(layer);
         design.addTimelinePoint(seconds);
@@ -101,7 +102,8 @@ protected:
     // its preview plays, and accepts the panel with `path`; then waits for
     // the export to end.
     static bool exportThroughPanel(GXWindowController* window, const QString& path,
-                                   const std::function<void(GXExportVideoAccViewController*)>& choose)
+                                   const std::function<void(GXExportVideoAccViewController*)>& choose,
+                                   bool withPreview = true)
     {
         QAction* item = menuItem(window, "createMovie:");
         if (!item)
@@ -114,7 +116,7 @@ protected:
         if (!accessory)
             return false;
         // The preview: its still, then the animation playing.
-        if (!QTest::qWaitFor([&] { return accessory->previewMovie() != nullptr; }, 60000))
+        if (withPreview && !QTest::qWaitFor([&] { return accessory->previewMovie() != nullptr; }, 60000))
             return false;
         choose(accessory);
         // The folder, and the name typed as a person would.
@@ -190,18 +192,19 @@ TEST_F(GXMovieExportRoadTest, AnMP4AndAGIFAreWrittenFromTheRecordedAnimation)
 
 TEST_F(GXMovieExportRoadTest, AFailedExportClosesTheSheetAndSaysWhy)
 {
+    // A design one point high: its own size is no movie the writer makes
+    // (nor a preview to show).
     GXApplicationUI ui;
-    GXWindowController* window = open(ui, writeAnimatedDesign(1.0));
+    GXWindowController* window = open(ui, writeAnimatedDesign(1.0, QSizeF(3000, 1)));
     ASSERT_NE(window, nullptr);
-    // A folder where no file can be made, whoever runs the test.
-    const QString movie = QStringLiteral("/proc/GXMovieExportRoadTest.mov");
-    ASSERT_TRUE(QFileInfo(QStringLiteral("/proc")).isDir());
+    const QString movie = folder.filePath(QStringLiteral("Thin.mov"));
     ASSERT_TRUE(exportThroughPanel(window, movie, [&](GXExportVideoAccViewController* accessory) {
         selectFormat(accessory, GXExportVideoAccViewController::kFormatQuickTime);
-    }));
+        accessory->resolutionPopUpButton()->setCurrentIndex(accessory->resolutionPopUpButton()->findData(0));
+    }, false));
     std::shared_ptr<GXExportProgress> progress = window->lastMovieExportProgress();
     EXPECT_FALSE(progress->isCompleted()) << "no success for a failure";
-    EXPECT_TRUE(progress->lastFailure().contains(movie)) << progress->lastFailure().toStdString();
+    EXPECT_TRUE(progress->lastFailure().contains(QStringLiteral("3000 × 1"))) << progress->lastFailure().toStdString();
     EXPECT_FALSE(progress->isSheetVisible());
     auto* alert = qobject_cast<QMessageBox*>(progress->failureAlert());
     ASSERT_NE(alert, nullptr);
@@ -209,6 +212,7 @@ TEST_F(GXMovieExportRoadTest, AFailedExportClosesTheSheetAndSaysWhy)
     EXPECT_EQ(alert->informativeText(), progress->lastFailure());
     alert->accept();
     EXPECT_FALSE(QFileInfo::exists(movie));
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral(".*.mov")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(GXMovieExportRoadTest, AnAnimationWithoutLengthIsRefusedWithAMessage)
