@@ -37,7 +37,7 @@ constexpr int kVideoAccMargin = 18;
 constexpr int kVideoAccBottomY = 20;
 constexpr int kVideoAccControlsX = 200;
 constexpr int kVideoAccRowHeight = 25;
-constexpr int kVideoAccLabelWidth = 110;
+constexpr int kVideoAccLabelWidth = 140;
 constexpr int kVideoAccPreviewX = 12;
 constexpr int kVideoAccPreviewY = 10;
 constexpr int kVideoAccPreviewWidth = 176;
@@ -204,10 +204,10 @@ void GXExportVideoAccViewController::buildControls()
                                     kVideoAccTopHeight);
     videoAccRowLabel("Format:", m_topContainerView, 2);
     m_formatPopUpButton = new GXPopUpButton(m_topContainerView);
-    m_formatPopUpButton->setGeometry(kVideoAccLabelWidth, 2, 200, kVideoAccRowHeight);
+    m_formatPopUpButton->setGeometry(kVideoAccLabelWidth, 2, 190, kVideoAccRowHeight);
     videoAccRowLabel("Resolution:", m_topContainerView, 30);
     m_resolutionPopUpButton = new GXPopUpButton(m_topContainerView);
-    m_resolutionPopUpButton->setGeometry(kVideoAccLabelWidth, 30, 200, kVideoAccRowHeight);
+    m_resolutionPopUpButton->setGeometry(kVideoAccLabelWidth, 30, 190, kVideoAccRowHeight);
     videoAccRowLabel("Frames per Second:", m_topContainerView, 58);
     m_fpsTextField = new GXTextField(m_topContainerView);
     m_fpsTextField->setValidator(new QIntValidator(kMinimumFPS, kMaximumFPS, m_fpsTextField));
@@ -232,7 +232,7 @@ void GXExportVideoAccViewController::buildControls()
     m_qualitySlider = new GXSlider(m_qualityContainerView);
     m_qualitySlider->setMinValue(0);
     m_qualitySlider->setMaxValue(1);
-    m_qualitySlider->setGeometry(kVideoAccLabelWidth, 2, 200, 22);
+    m_qualitySlider->setGeometry(kVideoAccLabelWidth, 2, 190, 22);
     m_transparentBackgroundCheckBox = new GXCheckBox(m_bottomContainerView);
     m_loopCheckBox = new GXCheckBox(m_bottomContainerView);
 
