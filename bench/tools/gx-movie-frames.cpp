@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 
 namespace {
 
@@ -86,8 +87,19 @@ int writeMovie(int argc, char** argv)
     MovieWriter writer;
     if (Status opened = writer.open(QString::fromLocal8Bit(argv[2]), settings); !opened)
         return movieFramesFail(opened.error());
+    // The next PNG is read while the writer encodes this frame, as a
+    // movie tool reads its input ahead of the encoder.
+    const auto load = [argv](int i) { return QImage(QString::fromLocal8Bit(argv[i])); };
+    std::future<QImage> next;
+    if (argc > 6)
+        next = std::async(std::launch::async, load, 6);
     for (int i = 5; i < argc; ++i) {
-        const QImage frame = i == 5 ? first : QImage(QString::fromLocal8Bit(argv[i]));
+        QImage frame = first;
+        if (i > 5) {
+            frame = next.get();
+            if (i + 1 < argc)
+                next = std::async(std::launch::async, load, i + 1);
+        }
         if (Status added = writer.addFrame(frame); !added)
             return movieFramesFail(added.error());
     }
