@@ -207,6 +207,10 @@ Status MovieWriter::open(const QString& path, const Settings& settings)
         av_opt_set(encoder.priv_data, "profile", "4444", 0);
     if (settings.codec == Codec::H264)
         av_opt_set(encoder.priv_data, "preset", "medium", 0);
+    // The encoders' own threads, as many as the machine has: a context's
+    // default is one.
+    if (settings.codec == Codec::H264 || settings.codec == Codec::HEVC)
+        encoder.thread_count = 0;
     if (settings.codec == Codec::HEVC) {
         av_opt_set(encoder.priv_data, "x265-params", "log-level=error", 0);
         encoder.codec_tag = MKTAG('h', 'v', 'c', '1');

@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -46,6 +47,23 @@ bool GXExportProgress::shouldCancelForProgressIndication(double progress)
 
 void GXExportProgress::progressCompleted()
 {
+    m_completed = true;
+}
+
+void GXExportProgress::exportFailed(const QString& why)
+{
+    // Whatever the last progress call asked for, the sheet closes now.
+    endSheet(stopResponse);
+    m_lastFailure = why;
+    auto* alert = new QMessageBox(QMessageBox::Warning, QObject::tr("Export Animation"),
+                                  QObject::tr("The animation could not be exported."), QMessageBox::Ok,
+                                  m_documentWindow);
+    alert->setObjectName(QStringLiteral("GXExportFailureAlert"));
+    alert->setInformativeText(why);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setWindowModality(m_documentWindow ? Qt::WindowModal : Qt::ApplicationModal);
+    m_failureAlert = alert;
+    alert->open();
 }
 
 void GXExportProgress::previewAnimationDataUpdated(const QByteArray& data)

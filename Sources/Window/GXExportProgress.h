@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 
 #include <atomic>
 #include <functional>
@@ -16,15 +17,17 @@ class QWidget;
 // What a movie export reports to whoever follows it. The export calls
 // `shouldCancelForProgressIndication` from its own thread: 0 at the start,
 // the fraction done after each frame, 1.0 while it finishes the file and once
-// more at the end; it stops when the answer is true. `progressCompleted` and
-// `previewAnimationDataUpdated` (an animated preview's GIF data) arrive on
-// the main thread.
+// more at the end; it stops when the answer is true. `progressCompleted` (a
+// finished, delivered export only), `exportFailed` (why an export that was
+// not cancelled wrote nothing) and `previewAnimationDataUpdated` (an animated
+// preview's GIF data) arrive on the main thread.
 class IProgressCallback
 {
 public:
     virtual ~IProgressCallback() = default;
     virtual bool shouldCancelForProgressIndication(double progress) = 0;
     virtual void progressCompleted() = 0;
+    virtual void exportFailed(const QString& why) { Q_UNUSED(why); }
     virtual void previewAnimationDataUpdated(const QByteArray& data) { Q_UNUSED(data); }
 };
 
@@ -66,6 +69,8 @@ public:
     // IProgressCallback. The first is the only call of any thread.
     bool shouldCancelForProgressIndication(double progress) override;
     void progressCompleted() override;
+    // Closes the sheet and tells the user why, in an alert over the window.
+    void exportFailed(const QString& why) override;
     void previewAnimationDataUpdated(const QByteArray& data) override;
 
     // The sheet's Cancel: the export stops at its next progress call; the
@@ -81,6 +86,10 @@ public:
     // How the sheet ended: 0 while it has not, else stopResponse or
     // abortResponse.
     int sheetReturnCode() const { return m_sheetReturnCode; }
+    // The alert of the last failure (null once answered) and its text.
+    QWidget* failureAlert() const { return m_failureAlert; }
+    QString lastFailure() const { return m_lastFailure; }
+    bool isCompleted() const { return m_completed; }
 
 private:
     void updateSheet(double progress);
@@ -99,4 +108,7 @@ private:
     QLabel* m_exportVideoProgressTextField = nullptr;
     QPushButton* m_exportVideoCancelButton = nullptr;
     int m_sheetReturnCode = 0;
+    QPointer<QWidget> m_failureAlert;
+    QString m_lastFailure;
+    bool m_completed = false;
 };

@@ -71,6 +71,7 @@ QMenu* fileMenu(QWidget* parent)
                       {"Save", "saveDocument:", -1, QKeySequence::Save},
                       {"Save As...", "saveDocumentAs:", -1, QKeySequence::SaveAs},
                       {"Export to File...", "saveDocumentTo:", -1, QKeySequence::UnknownKey, "Ctrl+Alt+S"},
+                      {"Export Animation...", "createMovie:"},
                       {"Revert to Saved", "revertDocumentToSaved:"},
                       {},
                       {"Document Setup...", "documentSetup:"},

@@ -15,12 +15,17 @@
 #include <QLoggingCategory>
 #include <QMutex>
 #include <QPainter>
+#include <QPen>
 #include <QTemporaryFile>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 Q_LOGGING_CATEGORY(lcRecorderExport, "glyphex.window.recorderexport")
 
@@ -47,22 +52,199 @@ void onMainThread(std::function<void()> work)
         QMetaObject::invokeMethod(application, std::move(work), Qt::QueuedConnection);
 }
 
+// The document drawn over the frame's background at the frame's size; null
+// when the rendering fails (a size it refuses, a picture it cannot make).
 QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
 {
     QImage frame(settings.width, settings.height, QImage::Format_ARGB32_Premultiplied);
+    if (frame.isNull())
+        return {};
     frame.fill(settings.transparentBackground ? Qt::transparent : Qt::white);
     const QSizeF size = document.size();
     if (!(size.width() > 0) || !(size.height() > 0))
-        return frame;
+        return {};
     const double scale = settings.height / size.height();
     const QRectF rect(0, 0, std::round(size.width() * scale), std::round(size.height() * scale));
     const QImage rendered = document.renderImageWithSize(size, scale, rect, nullptr, rect);
-    if (!rendered.isNull()) {
-        QPainter painter(&frame);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawImage(QRectF(0, 0, settings.width, settings.height), rendered);
-    }
+    if (rendered.isNull())
+        return {};
+    QPainter painter(&frame);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, settings.width, settings.height), rendered);
     return frame;
+}
+
+// The preview's frame line: one pixel of grey 0.8 around the picture.
+void strokePreviewBorder(QImage& frame)
+{
+    QPainter painter(&frame);
+    painter.setPen(QPen(QColor::fromRgbF(0.8f, 0.8f, 0.8f), 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(0.5, 0.5, frame.width() - 1, frame.height() - 1));
+}
+
+// Why the settings cannot be written, or empty.
+QString refusedSettings(const GXMovieExportSettings& settings, int maxSide)
+{
+    if (!std::isfinite(settings.fps) || settings.fps <= 0 || settings.fps > maximumFramesPerSecond)
+        return QStringLiteral("a frame rate of %1 is not above 0 and at most %2")
+            .arg(settings.fps)
+            .arg(maximumFramesPerSecond);
+    if (!std::isfinite(settings.movieDuration) || settings.movieDuration < 0)
+        return QStringLiteral("an animation length of %1 seconds cannot be played").arg(settings.movieDuration);
+    if (settings.width < minimumSide || settings.height < minimumSide || settings.width > maxSide
+        || settings.height > maxSide)
+        return QStringLiteral("a size of %1 × %2 pixels is outside %4 to %3")
+            .arg(settings.width)
+            .arg(settings.height)
+            .arg(maxSide)
+            .arg(minimumSide);
+    return QString();
+}
+
+// Rendering and encoding overlap: the export's thread renders the frames
+// (it owns the document) and hands them to an encoding thread through a
+// queue of at most kDepth frames, so that memory holds at most kDepth + 2
+// pictures whatever the animation's length. The first failure of the
+// encoder stops the queue; the frames after it are dropped.
+class RecorderExportFrameQueue
+{
+public:
+    static constexpr int kDepth = 3;
+    using Encode = std::function<Status(const QImage&)>;
+
+    explicit RecorderExportFrameQueue(Encode encode)
+        : m_encode(std::move(encode))
+        , m_thread([this] { run(); })
+    {
+    }
+    ~RecorderExportFrameQueue() { close(); }
+
+    // Waits while the queue is full; false once the encoder has failed.
+    bool push(QImage frame)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return int(m_frames.size()) < kDepth || !m_failure.isEmpty(); });
+        if (!m_failure.isEmpty())
+            return false;
+        m_frames.push_back(std::move(frame));
+        m_changed.notify_all();
+        return true;
+    }
+    // Waits until every frame is encoded (or dropped after a failure); the
+    // encoder's error, or empty.
+    QString close()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_closed = true;
+            m_changed.notify_all();
+        }
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_failure;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            QImage frame;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return !m_frames.empty() || m_closed; });
+                if (m_frames.empty())
+                    return;
+                frame = std::move(m_frames.front());
+                m_frames.pop_front();
+                m_changed.notify_all();
+                if (!m_failure.isEmpty())
+                    continue;
+            }
+            const Status encoded = m_encode(frame);
+            if (!encoded) {
+                std::lock_guard lock(m_mutex);
+                m_failure = encoded.error().isEmpty() ? QStringLiteral("a frame could not be encoded") : encoded.error();
+                m_frames.clear();
+                m_changed.notify_all();
+            }
+        }
+    }
+
+    Encode m_encode;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<QImage> m_frames;
+    bool m_closed = false;
+    QString m_failure;
+    std::thread m_thread;
+};
+
+// What an export writes its frames with.
+struct RecorderExportSink
+{
+    std::function<Status(const QImage&)> addFrame;
+    std::function<Status()> finish;
+    std::function<void()> cancel;
+};
+
+enum class RecorderExportEnd { Finished, Cancelled, Failed };
+
+// Plays the document's animation from its starting state, one frame time
+// after another, renders each frame and queues it for the sink; asks the
+// progress before each frame is queued and once more when all are written.
+RecorderExportEnd playIntoSink(GX3Document& document, const GXMovieExportSettings& settings, bool bordered,
+                               const std::function<bool(double)>& cancelled, RecorderExportSink& sink, QString* why)
+{
+    const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
+    GXRecorder* recorder = document.recorder();
+    recorder->setupForExport(document);
+    RecorderExportFrameQueue queue(sink.addFrame);
+    double previousTime = 0;
+    QImage drawn;
+    for (int index = 0; index < frameCount; ++index) {
+        const double time = frameTime(index, settings.movieDuration, settings.fps);
+        const QList<GXRecorderSamplePtr> samples = recorder->samplesForTime(time, previousTime);
+        GXRecorder::applySamples(document, samples);
+        previousTime = time;
+        // A frame in which nothing moves shows the picture before it.
+        if (index == 0 || !samples.isEmpty() || drawn.isNull())
+            drawn = renderFrame(document, settings);
+        QImage frame = drawn;
+        if (frame.isNull()) {
+            queue.close();
+            sink.cancel();
+            *why = QStringLiteral("frame %1 of %2 (at %3 s) could not be drawn")
+                       .arg(index + 1)
+                       .arg(frameCount)
+                       .arg(time, 0, 'f', 2);
+            return RecorderExportEnd::Failed;
+        }
+        if (bordered)
+            strokePreviewBorder(frame);
+        if (cancelled(double(index + 1) / frameCount)) {
+            queue.close();
+            sink.cancel();
+            return RecorderExportEnd::Cancelled;
+        }
+        if (!queue.push(std::move(frame)))
+            break;
+    }
+    if (const QString failure = queue.close(); !failure.isEmpty()) {
+        sink.cancel();
+        *why = failure;
+        return RecorderExportEnd::Failed;
+    }
+    if (Status finished = sink.finish(); !finished) {
+        sink.cancel();
+        *why = finished.error();
+        return RecorderExportEnd::Failed;
+    }
+    if (cancelled(1.0)) {
+        sink.cancel();
+        return RecorderExportEnd::Cancelled;
+    }
+    return RecorderExportEnd::Finished;
 }
 
 // Puts a complete export in place: one rename of `written` over `file`,
@@ -98,6 +280,22 @@ double frameTime(int index, double duration, double fps)
     return std::isfinite(time) && time > 0 ? double(time) : 0.0;
 }
 
+QImage renderFrameAtTime(GX3Document& document, QSize size, double frameNumber, double fps, double duration,
+                         bool bordered)
+{
+    if (size.isEmpty() || !(fps > 0) || !std::isfinite(fps))
+        return {};
+    const double at = std::min(float(duration), float(frameNumber) / float(fps));
+    GXRecorder::applySamples(document, document.recorder()->samplesForTime(at, at));
+    GXMovieExportSettings settings;
+    settings.width = size.width();
+    settings.height = size.height();
+    QImage frame = renderFrame(document, settings);
+    if (!frame.isNull() && bordered)
+        strokePreviewBorder(frame);
+    return frame;
+}
+
 bool exportAsMovieToFile(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                          std::shared_ptr<IProgressCallback> progressCallback)
 {
@@ -119,33 +317,49 @@ void setExporter(Exporter exporter)
     installedExporter() = std::move(exporter);
 }
 
+namespace {
+
+// The export's answers to its progress receiver: success only for a
+// delivered file, a reason for every failure, nothing more after a cancel.
+struct RecorderExportReport
+{
+    std::shared_ptr<IProgressCallback> progress;
+    const char* prefix;
+
+    bool cancelled(double fraction) const { return progress && progress->shouldCancelForProgressIndication(fraction); }
+    bool completed() const
+    {
+        if (progress)
+            onMainThread([progress = progress] { progress->progressCompleted(); });
+        return true;
+    }
+    bool failed(const QString& why) const
+    {
+        qCWarning(lcRecorderExport).noquote() << QString::fromLatin1(prefix) << why;
+        if (progress)
+            onMainThread([progress = progress, why] { progress->exportFailed(why); });
+        return false;
+    }
+    bool ended(RecorderExportEnd end, const QString& why) const
+    {
+        return end == RecorderExportEnd::Failed ? failed(why) : false;
+    }
+};
+
+} // namespace
+
 bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                        std::shared_ptr<IProgressCallback> progressCallback)
 {
-    if (settings.writeToFileAttributes.value(key_AVFileType).toString() != fileTypeGIF) {
-        qCWarning(lcRecorderExport) << "Movie export: only animated GIF can be written here";
+    const RecorderExportReport report{std::move(progressCallback), "Movie export:"};
+    if (settings.writeToFileAttributes.value(key_AVFileType).toString() != fileTypeGIF)
+        return report.failed(QStringLiteral("only an animated GIF is written here"));
+    if (const QString why = refusedSettings(settings, AnimatedGIFWriter::kMaxSide); !why.isEmpty())
+        return report.failed(why);
+    if (report.cancelled(0))
         return false;
-    }
-    const auto cancelled = [&](double progress) {
-        return progressCallback && progressCallback->shouldCancelForProgressIndication(progress);
-    };
-    const auto completed = [&] {
-        if (progressCallback)
-            onMainThread([progressCallback] { progressCallback->progressCompleted(); });
-    };
-    if (cancelled(0)) {
-        completed();
-        return false;
-    }
-    if (settings.width < 1 || settings.height < 1 || settings.width > AnimatedGIFWriter::kMaxSide
-        || settings.height > AnimatedGIFWriter::kMaxSide) {
-        qCWarning(lcRecorderExport) << "Movie export: a size of" << settings.width << "×" << settings.height
-                                    << "pixels cannot be written";
-        completed();
-        return false;
-    }
-    const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
-    const int delay = std::clamp(int(std::lround(100.0 / std::max(settings.fps, 1.0))), 1, 65535);
+    // Hundredths of a second: 4 at 25 frames per second.
+    const int delay = std::clamp(int(std::lround(100.0 / settings.fps)), 1, 65535);
 
     // The GIF goes to a file of its own beside the destination, which
     // replaces the destination only once it is complete; a preview without
@@ -160,58 +374,36 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         const QFileInfo destination(file);
         temporary = std::make_unique<QTemporaryFile>(destination.absoluteDir().filePath(
             QStringLiteral(".%1.XXXXXX.part").arg(destination.fileName())));
-        if (!temporary->open()) {
-            qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: no file can be written beside \"%1\": %2")
-                                                         .arg(file, temporary->errorString());
-            completed();
-            return false;
-        }
+        if (!temporary->open())
+            return report.failed(
+                QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary->errorString()));
         device = temporary.get();
     }
-    const auto failed = [&](const QString& why) {
-        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie export: %1").arg(why);
-        completed();
-        return false;
-    };
     AnimatedGIFWriter writer;
     AnimatedGIFWriter::Settings gif;
     gif.delayCentiseconds = delay;
     gif.loops = settings.loopVideo;
     gif.transparent = settings.transparentBackground;
     if (Status opened = writer.open(device, QSize(settings.width, settings.height), gif); !opened)
-        return failed(opened.error());
-    // The document's animation plays from its starting state, one frame
-    // time after another.
-    GXRecorder* recorder = document.recorder();
-    recorder->setupForExport(document);
-    double previousTime = 0;
-    for (int index = 0; index < frameCount; ++index) {
-        const double time = frameTime(index, settings.movieDuration, std::max(settings.fps, 1.0));
-        GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
-        previousTime = time;
-        if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
-            return failed(added.error());
-        if (cancelled(double(index + 1) / frameCount)) {
-            completed();
-            return false;
-        }
-    }
-    if (Status finished = writer.finish(); !finished)
-        return failed(finished.error());
-    if (cancelled(1.0)) {
-        completed();
-        return false;
-    }
+        return report.failed(opened.error());
+    RecorderExportSink sink{[&writer](const QImage& frame) { return writer.addFrame(frame); },
+                            [&writer] { return writer.finish(); }, [] {}};
+    QString why;
+    // A preview, written without destination, shows its frame line.
+    const RecorderExportEnd end = playIntoSink(document, settings, file.isEmpty(),
+                                               [&report](double f) { return report.cancelled(f); }, sink, &why);
+    if (end != RecorderExportEnd::Finished)
+        return report.ended(end, why);
     if (temporary) {
         // When the rename fails, the temporary file goes with its object.
         temporary->close();
-        if (const QString why = deliverOverDestination(temporary->fileName(), file); !why.isEmpty())
-            return failed(why);
+        if (const QString failure = deliverOverDestination(temporary->fileName(), file); !failure.isEmpty())
+            return report.failed(failure);
         temporary->setAutoRemove(false);
     }
-    completed();
-    if (file.isEmpty() && progressCallback)
-        onMainThread([progressCallback, bytes = memory] { progressCallback->previewAnimationDataUpdated(bytes); });
+    report.completed();
+    if (file.isEmpty() && report.progress)
+        onMainThread([progress = report.progress, bytes = memory] { progress->previewAnimationDataUpdated(bytes); });
     return true;
 }
 
@@ -266,66 +458,39 @@ std::optional<MovieWriter::Settings> movieWriterSettings(const QString& file, co
 bool exportMovie(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                  std::shared_ptr<IProgressCallback> progressCallback)
 {
-    const auto completed = [&] {
-        if (progressCallback)
-            onMainThread([progressCallback] { progressCallback->progressCompleted(); });
-    };
-    const auto failed = [&](const QString& why) {
-        qCWarning(lcRecorderExport).noquote() << QStringLiteral("Movie Export Failed: %1").arg(why);
-        completed();
-        return false;
-    };
-    const auto cancelled = [&](double progress) {
-        return progressCallback && progressCallback->shouldCancelForProgressIndication(progress);
-    };
+    const RecorderExportReport report{std::move(progressCallback), "Movie Export Failed:"};
     if (file.isEmpty())
-        return failed(QStringLiteral("a movie needs a file"));
+        return report.failed(QStringLiteral("a movie needs a file"));
+    if (const QString why = refusedSettings(settings, MovieWriter::kMaxSide); !why.isEmpty())
+        return report.failed(why);
     const std::optional<MovieWriter::Settings> movie = movieWriterSettings(file, settings);
     if (!movie)
-        return failed(QStringLiteral("the video settings name no codec this system writes, or no quality"));
-    if (cancelled(0)) {
-        completed();
+        return report.failed(QStringLiteral("the video settings name no codec this system writes, or no quality"));
+    if (report.cancelled(0))
         return false;
-    }
     // Written beside the destination, which it replaces in one rename when
     // complete.
     const QFileInfo destination(file);
     QTemporaryFile temporary(destination.absoluteDir().filePath(
         QStringLiteral(".%1.XXXXXX.%2").arg(destination.completeBaseName(), destination.suffix())));
     if (!temporary.open())
-        return failed(QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary.errorString()));
+        return report.failed(
+            QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary.errorString()));
     temporary.close();
     MovieWriter writer;
     if (Status opened = writer.open(temporary.fileName(), *movie); !opened)
-        return failed(opened.error());
-
-    const int frameCount = frameCountForDuration(settings.movieDuration, settings.fps);
-    GXRecorder* recorder = document.recorder();
-    recorder->setupForExport(document);
-    double previousTime = 0;
-    for (int index = 0; index < frameCount; ++index) {
-        const double time = frameTime(index, settings.movieDuration, settings.fps);
-        GXRecorder::applySamples(document, recorder->samplesForTime(time, previousTime));
-        previousTime = time;
-        if (Status added = writer.addFrame(renderFrame(document, settings)); !added)
-            return failed(added.error());
-        if (cancelled(double(index + 1) / frameCount)) {
-            writer.cancel();
-            completed();
-            return false;
-        }
-    }
-    if (Status finished = writer.finish(); !finished)
-        return failed(finished.error());
-    if (cancelled(1.0)) {
-        completed();
-        return false;
-    }
-    if (const QString why = deliverOverDestination(temporary.fileName(), file); !why.isEmpty())
-        return failed(why);
+        return report.failed(opened.error());
+    RecorderExportSink sink{[&writer](const QImage& frame) { return writer.addFrame(frame); },
+                            [&writer] { return writer.finish(); }, [&writer] { writer.cancel(); }};
+    QString why;
+    const RecorderExportEnd end = playIntoSink(document, settings, false,
+                                               [&report](double f) { return report.cancelled(f); }, sink, &why);
+    if (end != RecorderExportEnd::Finished)
+        return report.ended(end, why);
+    if (const QString failure = deliverOverDestination(temporary.fileName(), file); !failure.isEmpty())
+        return report.failed(failure);
     temporary.setAutoRemove(false);
-    completed();
-    return true;
+    return report.completed();
 }
 
 } // namespace GXRecorderExport

@@ -32,9 +32,15 @@ struct GXMovieExportSettings
 // document that thread owns. Progress goes to the callback's
 // shouldCancelForProgressIndication from that thread (0 at the start, the
 // fraction after each frame, 1.0 at the end; a true answer stops the
-// export, which then writes nothing); progressCompleted and, for a GIF
+// export, which then writes nothing); progressCompleted (and, for a GIF
 // asked for without a file, previewAnimationDataUpdated with the GIF's
-// bytes arrive on the main thread.
+// bytes) for a delivered export, or exportFailed with the reason for one
+// that failed, arrive on the main thread. A frame that cannot be drawn
+// fails the export; settings with a frame rate that is not above 0 and at
+// most maximumFramesPerSecond, a length that is negative or not finite, or
+// a side outside minimumSide to the writer's limit (8192) are refused before
+// anything is written. Frames are rendered on the calling thread and
+// encoded on another, a few frames apart.
 //
 // What is built in is an animated GIF of the document's animation played
 // frame by frame (the recorder's samples applied to the document it is
@@ -61,6 +67,10 @@ inline const QString codecProRes4444 = QStringLiteral("ap4h");
 // One minute at 25 frames per second: a bound on what an archive's duration
 // can make a preview render.
 constexpr int maximumFrameCount = 1500;
+// The smallest side written, in pixels.
+constexpr int minimumSide = 2;
+// The highest frame rate written.
+constexpr double maximumFramesPerSecond = 240.0;
 
 using Exporter = std::function<bool(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                                     std::shared_ptr<IProgressCallback> progressCallback)>;
@@ -81,6 +91,14 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
 // cancel or a failure.
 bool exportMovie(const QString& file, GX3Document& document, const GXMovieExportSettings& settings,
                  std::shared_ptr<IProgressCallback> progressCallback);
+// Frame `frameNumber` of the animation at `fps` (its time at most the
+// duration) alone, as the export panel's still shows it: the samples of
+// that time applied to the
+// document as it stands (no starting state first), drawn at `size` on
+// white, with the preview's grey frame line when `bordered`. Null when the
+// rendering fails.
+QImage renderFrameAtTime(GX3Document& document, QSize size, double frameNumber, double fps, double duration,
+                         bool bordered);
 // Frames 0 to n, n the duration × rate rounded up in single precision: n + 1
 // frames, at least one and at most maximumFrameCount.
 int frameCountForDuration(double duration, double fps);

@@ -16,11 +16,14 @@
 #include "Sources/Window/GXKeyframeLineView.h"
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXExportProgress.h"
+#include "Sources/Window/GXExportVideoAccViewController.h"
 #include "Sources/Window/GXRecorderAnnotationPanel.h"
 #include "Sources/Window/GXRecorderExport.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QMessageBox>
 #include <QScrollBar>
 #include <QThreadPool>
 
@@ -370,38 +373,125 @@ void GXRecorderStrip::updateRecorderButtons()
 
 // ---- The window's movie export ------------------------------------------------------
 
+GXExportVideoAccViewController* GXWindowController::exportVideoAccViewController() const
+{
+    return qobject_cast<GXExportVideoAccViewController*>(m_exportVideoAccViewController.data());
+}
+
+QFileDialog* GXWindowController::movieExportPanel() const
+{
+    return qobject_cast<QFileDialog*>(m_movieExportPanel.data());
+}
+
 void GXWindowController::createMovie(QObject*)
 {
     GX3Document* current = document();
     if (!current || current->recorder()->frameCount() == 0)
         return;
+    if (m_movieExportPanel)
+        return;
     current->stopRecording(nullptr);
-    const QString file = m_movieFileChooser ? m_movieFileChooser()
-                                            : QFileDialog::getSaveFileName(this, tr("Export Animation"), QString(),
-                                                                           tr("Animated GIF (*.gif)"));
-    if (file.isEmpty())
+    if (!(current->recorder()->duration() > 0)) {
+        // A movie of one picture is not what the user asked for.
+        auto* alert = new QMessageBox(QMessageBox::Information, tr("Export Animation"),
+                                      tr("The animation has no length."), QMessageBox::Ok, this);
+        alert->setObjectName(QStringLiteral("GXEmptyAnimationAlert"));
+        alert->setInformativeText(tr("Give its key frames a duration above zero, then export it again."));
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setWindowModality(Qt::WindowModal);
+        alert->open();
         return;
-    const QSizeF size = current->size();
-    if (!(size.width() > 0) || !(size.height() > 0))
+    }
+    if (!m_exportVideoAccViewController)
+        m_exportVideoAccViewController = new GXExportVideoAccViewController(current, this);
+    GXExportVideoAccViewController* accessory = exportVideoAccViewController();
+    accessory->hide();
+    if (m_movieFileChooser) {
+        accessory->fillExportVideoResolutions();
+        accessory->updateControls();
+        const QString file = m_movieFileChooser();
+        if (!file.isEmpty()) {
+            accessory->exportOK();
+            startMovieExport(file);
+        }
         return;
-    // At most 800 pixels on the longer side.
-    const double scale = std::min(1.0, 800.0 / std::max(size.width(), size.height()));
-    GXMovieExportSettings settings;
-    settings.width = std::max(1, int(std::lround(size.width() * scale)));
-    settings.height = std::max(1, int(std::lround(size.height() * scale)));
-    settings.fps = 25;
-    settings.loopVideo = current->recorder()->recorderClosed();
-    settings.movieDuration = current->recorder()->duration();
-    settings.writeToFileAttributes.insert(GXRecorderExport::key_AVFileType, GXRecorderExport::fileTypeGIF);
+    }
+
+    auto* panel = new QFileDialog(this, tr("Export Animation"));
+    panel->setObjectName(QStringLiteral("GXMovieExportPanel"));
+    panel->setOption(QFileDialog::DontUseNativeDialog);
+    panel->setAcceptMode(QFileDialog::AcceptSave);
+    panel->setFileMode(QFileDialog::AnyFile);
+    panel->setWindowModality(Qt::WindowModal);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    m_movieExportPanel = panel;
+    accessory->setSavePanel(panel);
+    const QVariantMap recent =
+        GXWorkspace::userDefaults().dictionaryForKey(GXExportVideoAccViewController::kRecentExportVideoOptions);
+    if (recent.contains(QStringLiteral("formatTag"))) {
+        // Among the formats offered: one whose encoder is missing names no
+        // file and allows no extension.
+        QVariantMap format;
+        for (const QVariant& entry : GXExportVideoAccViewController::offeredFormats())
+            if (entry.toMap().value(QStringLiteral("tag")).toLongLong()
+                == recent.value(QStringLiteral("formatTag")).toLongLong())
+                format = entry.toMap();
+        const QString extension = format.value(QStringLiteral("ext")).toString();
+        if (!extension.isEmpty()) {
+            panel->setNameFilter(
+                QStringLiteral("%1 (*.%2)").arg(format.value(QStringLiteral("title")).toString(), extension));
+            panel->setDefaultSuffix(extension);
+            panel->selectFile(current->displayName() + QLatin1Char('.') + extension);
+        }
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(panel->layout()))
+        grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
+    accessory->show();
+    accessory->fillExportVideoResolutions();
+    accessory->abortExportVideo(false);
+    accessory->generatePreview();
+    accessory->updateControls();
+    connect(panel, &QDialog::finished, this, [this, panel, accessory = QPointer(accessory)](int result) {
+        const QString file = panel->selectedFiles().value(0);
+        // The accessory outlives the panel: it is the window's.
+        if (accessory) {
+            accessory->hide();
+            accessory->setParent(this);
+            accessory->hide();
+            accessory->setSavePanel(nullptr);
+        }
+        if (result != QDialog::Accepted || file.isEmpty() || !accessory)
+            return;
+        accessory->exportOK();
+        startMovieExport(file);
+    });
+    panel->open();
+}
+
+void GXWindowController::startMovieExport(const QString& file)
+{
+    GX3Document* current = document();
+    GXExportVideoAccViewController* accessory = exportVideoAccViewController();
+    if (!current || !accessory)
+        return;
+    // The document's data and the animation's length are taken here, on
+    // the main thread, before the job starts.
+    const GXMovieExportSettings settings = accessory->exportSettings(current->recorder()->duration());
     const QByteArray archive = current->documentData();
     std::shared_ptr<GXExportProgress> progress = makeExportProgress();
+    m_lastMovieExportProgress = progress;
     QThreadPool::globalInstance()->start([archive, settings, file, progress] {
         const QVariantMap dictionary = GXWorkspace::dictionaryFromXMLData(archive).toMap();
         // The copy belongs to this thread; the live document is never touched.
         GX3Document copy;
         copy.setWritesPreviews(false);
-        if (dictionary.isEmpty() || !copy.loadDocumentData(dictionary))
+        if (dictionary.isEmpty() || !copy.loadDocumentData(dictionary)) {
+            QMetaObject::invokeMethod(
+                progress.get(),
+                [progress] { progress->exportFailed(QObject::tr("The document could not be copied for the export.")); },
+                Qt::QueuedConnection);
             return;
+        }
         GXRecorderExport::exportAsMovieToFile(file, copy, settings, progress);
     });
 }

@@ -12,6 +12,7 @@
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GXRecorder.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3TextDataSource.h"
 #include "Sources/Core3/GXSourceElement.h"
@@ -905,6 +906,11 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
     }
     if (action == "toggleTransformPanelAction:")
         return true;
+    if (action == "createMovie:") {
+        // As the strip's export button: while the animation has key frames.
+        state.enabled = document() && document()->recorder()->frameCount() > 0;
+        return true;
+    }
     if (action == "toggleContentPanel:") {
         state.title = m_isLeftPanelVisible ? tr("Hide") : tr("Show");
         return true;
@@ -952,6 +958,8 @@ void GXWindowController::performCommand(const QByteArray& givenAction, QObject* 
             QApplication::quit();
     } else if (action == "toggleTransformPanelAction:") {
         toggleTransformPanelAction(sender);
+    } else if (action == "createMovie:") {
+        createMovie(sender);
     } else if (action == "toggleContentPanel:") {
         setContentPanelVisible(!m_isLeftPanelVisible);
     } else if (action == "toggleInspectorPanel:") {

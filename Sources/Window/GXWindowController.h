@@ -24,6 +24,7 @@ class GXContentSourceController;
 class GXDocumentSetupController;
 class GXEditIconsController;
 class GXExportProgress;
+class GXExportVideoAccViewController;
 class GXInspectorSections;
 class GXLayersPanelController;
 class GXStyleController;
@@ -474,13 +475,21 @@ public:
     // Ends the editing of a key point and closes the strip's note.
     void stopRecording(QObject* sender);
     void layoutRecorderContentView();
-    // The strip's export button: asks for a file and writes the animation
-    // through the recorder's movie export (GXRecorderExport), from a private
-    // copy of the document on a worker thread, with the progress sheet.
+    // The strip's export button and the File menu's "Export Animation...":
+    // asks for a file in a save panel (a sheet on the window) with the video
+    // export accessory, then writes the animation through the recorder's
+    // movie export (GXRecorderExport), from a private copy of the document on
+    // a worker thread, with the progress sheet. An animation without length
+    // is refused with a message.
     void createMovie(QObject* sender);
-    // Chooses the file createMovie writes (a save panel unless replaced;
-    // empty cancels).
+    // Chooses the file createMovie writes instead of the panel, with the
+    // accessory's present choices (empty cancels).
     void setMovieFileChooser(std::function<QString()> chooser) { m_movieFileChooser = std::move(chooser); }
+    // The movie export's accessory, made on the first export and kept; its
+    // panel while one is open; the progress of the last export started.
+    GXExportVideoAccViewController* exportVideoAccViewController() const;
+    QFileDialog* movieExportPanel() const;
+    std::shared_ptr<GXExportProgress> lastMovieExportProgress() const { return m_lastMovieExportProgress; }
 
     void reflectEffectiveAppearance() override;
     // The material pane's colour wells let go of the colour panel.
@@ -584,6 +593,12 @@ private:
     GX3MaterialUnitController* m_materialPane = nullptr;
     GXRecorderStrip* m_recorderStrip = nullptr;
     std::function<QString()> m_movieFileChooser;
+    // The accessory and the open panel (kept as widgets: the header does
+    // not need their classes).
+    QPointer<QWidget> m_exportVideoAccViewController;
+    QPointer<QWidget> m_movieExportPanel;
+    std::shared_ptr<GXExportProgress> m_lastMovieExportProgress;
+    void startMovieExport(const QString& file);
 
 
     bool m_isLeftPanelVisible = true;
