@@ -4,6 +4,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/GXRadioButtons.h"
 #include "Sources/Window/GXContentBrowserController.h"
+#include "Sources/Window/GXIconController.h"
+#include "Sources/Window/GXTemplatesController.h"
 
 #include <QLoggingCategory>
 #include <QTabBar>
@@ -136,6 +138,10 @@ std::unique_ptr<GXContentBrowserController> GXContentSourceController::makeBrows
 {
     if (m_factory)
         return m_factory(nibName);
+    if (nibName == QLatin1String("IconView"))
+        return std::make_unique<GXIconController>();
+    if (nibName == QLatin1String("TemplatesView"))
+        return std::make_unique<GXTemplatesController>();
     return std::make_unique<GXContentBrowserPlaceholder>(nibName);
 }
 
