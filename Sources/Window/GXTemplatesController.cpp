@@ -22,6 +22,9 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QListWidget>
@@ -48,6 +51,58 @@ bool isTemplatePackage(const QString& path)
 {
     return kTemplateExtensions.contains(QFileInfo(path).suffix().toLower());
 }
+
+// Thumbnails decoded once per package ("folder:name"), kept for the process
+// so that scrolling and reloading reuse them.
+QHash<QString, QImage>& templateThumbnailCache()
+{
+    static QHash<QString, QImage> cache;
+    return cache;
+}
+
+QImage templateThumbnail(const QString& packagePath)
+{
+    const QFileInfo info(packagePath);
+    const QString name = QStringLiteral("%1:%2").arg(info.dir().dirName(), info.fileName());
+    QHash<QString, QImage>& cache = templateThumbnailCache();
+    const auto found = cache.constFind(name);
+    if (found != cache.constEnd())
+        return *found;
+    QImage picture;
+    const QString thumbnail = GXTemplatesController::thumbnailPathForTemplate(packagePath);
+    if (!thumbnail.isEmpty())
+        picture.load(thumbnail);
+    cache.insert(name, picture);
+    return picture;
+}
+
+// Draws a template's thumbnail, read when the item first shows, or its
+// name when it has none.
+class GXTemplatesItemDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QString path = index.data(kTemplatesPathRole).toString();
+        if (path.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        if (option.state & QStyle::State_Selected)
+            painter->fillRect(option.rect, option.palette.highlight());
+        const QImage picture = templateThumbnail(path);
+        if (picture.isNull()) {
+            painter->drawText(option.rect, Qt::AlignCenter, QFileInfo(path).completeBaseName());
+            return;
+        }
+        painter->save();
+        painter->setRenderHint(QPainter::SmoothPixmapTransform);
+        painter->drawImage(QRectF(option.rect).adjusted(2, 2, -2, -2), picture);
+        painter->restore();
+    }
+};
 
 // The list of templates: a flow of thumbnails that drags templates out and
 // takes layers dropped in (while the page lets it).
@@ -90,7 +145,9 @@ protected:
             return;
         auto* drag = new QDrag(this);
         drag->setMimeData(data);
-        drag->setPixmap(item->icon().pixmap(frame.size().boundedTo(QSize(222, 222))));
+        const QImage thumbnail = templateThumbnail(item->data(kTemplatesPathRole).toString());
+        if (!thumbnail.isNull())
+            drag->setPixmap(QPixmap::fromImage(thumbnail.scaled(frame.size(), Qt::KeepAspectRatio)));
         // A copy, wherever it lands: dragging a template out never removes it.
         drag->exec(Qt::CopyAction, Qt::CopyAction);
     }
@@ -193,6 +250,7 @@ void GXTemplatesController::loadView()
     barRow->addStretch(1);
     layout->addWidget(m_bar);
     auto* list = new GXTemplatesListWidget(this, m_view);
+    list->setItemDelegate(new GXTemplatesItemDelegate(list));
     m_list = list;
     layout->addWidget(m_list, 1);
 
@@ -302,16 +360,7 @@ void GXTemplatesController::reloadList()
         auto* item = new QListWidgetItem(m_list);
         const QSizeF size = itemSizeForTemplate(path);
         item->setSizeHint(size.toSize());
-        const QString thumbnail = thumbnailPathForTemplate(path);
-        QImage picture;
-        // A thumbnail only from a keyed picture file: an old archived
-        // preview is not read, the item shows the template's name.
-        if (!thumbnail.isEmpty())
-            picture.load(thumbnail);
-        if (!picture.isNull())
-            item->setIcon(QIcon(QPixmap::fromImage(picture)));
-        else
-            item->setText(QFileInfo(path).completeBaseName());
+        // The thumbnail is drawn by the delegate when the item shows.
         item->setToolTip(QFileInfo(path).completeBaseName());
         item->setData(kTemplatesPathRole, path);
     }
