@@ -67,10 +67,10 @@ void restoreSourceElementIcon(const QString& path, const QVariant& outline)
 {
     if (StringAdditions::existFile(path) || !outline.isValid())
         return;
-    if (!sourceElementInCustomFolders(path)) {
-        qCWarning(lcLayer).noquote() << QStringLiteral("A saved custom icon \"%1\" is not restored outside the custom icon folders").arg(path);
+    // A path cut from another machine's folder stays as it is: writing it
+    // would land relative to the working folder.
+    if (!sourceElementInCustomFolders(path))
         return;
-    }
     const auto cannot = [&path] { qCWarning(lcLayer).noquote() << QStringLiteral("Sorry. We can't create file %1").arg(path); };
     const Result<BezierPath> read = BezierPathPropertyList::bezierPathWithPropertyList(outline);
     if (!read || read->isEmpty())
