@@ -282,5 +282,10 @@ TEST_F(GXIconControllerTest, ClickingCircleMakesTheTextLayerACircleAndUndoRestor
     shown.editView()->setFocus();
     QTest::keySequence(&shown, QKeySequence::Undo);
     EXPECT_EQ(document->layerCount(), 1);
+    // The shortcut's Ctrl release does not reach the application's state on
+    // the offscreen platform; release it, so later tests start clean.
+    QTest::keyRelease(&shown, Qt::Key_Control, Qt::NoModifier);
+    EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
+    EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     EXPECT_EQ(shot(), before);
 }
