@@ -350,6 +350,7 @@ void GXApplicationUI::documentAdded(Document* document)
             presentError(made.error());
     };
     commands.open = [this] { openPanel(); };
+    commands.templatesBrowser = [this](int tag) { m_controller->templatesBrowser(tag); };
     commands.recentDocuments = [this] { return m_controller->recentDocumentURLs(); };
     commands.openRecent = [this](const QString& path) { openFile(path); };
     commands.clearRecent = [this] { m_controller->clearRecentDocuments(); };

@@ -301,6 +301,15 @@ public:
 
     // ---- The package
     Result<FileWrapper> fileWrapperOfType(const QString& type) override;
+    // What one write leaves out of the package: the style templates are
+    // written without the large preview, and may be written without the
+    // layers' resources. Options of that write only, never a setting.
+    struct PackageOptions
+    {
+        bool resources = true;
+        bool preview = true;
+    };
+    Result<FileWrapper> fileWrapperOfType(const QString& type, const PackageOptions& options);
     Status readFromFileWrapper(const FileWrapper& wrapper, const QString& type) override;
     Status writeToURL(const QString& path, const QString& type, SaveOperation operation) override;
     bool autosavesInPlace() const override { return true; }

@@ -161,6 +161,13 @@ void GX3Document::givePackageFolder(GX3Layer& layer) const
 
 Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type)
 {
+    PackageOptions options;
+    options.resources = !GXWorkspace::userDefaults().boolForKey(kSaveAsTemplate);
+    return fileWrapperOfType(type, options);
+}
+
+Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type, const PackageOptions& options)
+{
     using Failure = Result<FileWrapper>;
     if (type == folderType)
         return folderExportFileWrapper();
@@ -177,7 +184,7 @@ Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type)
     thread.setPreferredFilename(archiveFileName);
     package.addFileWrapper(std::move(thread));
 
-    if (!GXWorkspace::userDefaults().boolForKey(kSaveAsTemplate))
+    if (options.resources)
         copyDocumentResourcesToFileWrapper(package);
 
     QByteArray preview = m_snapshotPreviewData;
@@ -212,7 +219,8 @@ Result<FileWrapper> GX3Document::fileWrapperOfType(const QString& type)
                 qCWarning(lcDocument).noquote() << cached.error();
         }
     };
-    addPicture(kPreviewFile, preview, cachedPreviewPath());
+    if (options.preview)
+        addPicture(kPreviewFile, preview, cachedPreviewPath());
     addPicture(kThumbnailFile, thumbnail, cachedThumbnailPath());
     addPicture(kAnimationFile, m_previewAnimationData, QString());
     package.addFileWrapper(std::move(quicklook));

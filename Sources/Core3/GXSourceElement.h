@@ -6,6 +6,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <memory>
+
+class AttributedString;
+class GXShape;
+
 // A piece of layer content picked in a browser: a header naming its kind,
 // an object (text, shape, file path) and an optional represented object.
 //
@@ -51,6 +56,22 @@ public:
     GXSourceElement() = default;
     GXSourceElement(const QString& header, const QVariant& object);
 
+    // "Text" with the string; emptyElement: "Text" with an empty string.
+    static GXSourceElement elementWithAttributedString(const AttributedString& text);
+    static GXSourceElement emptyElement();
+    // "Combine Shape"; with layers info, the represented object is
+    // {"layersInfo": layersInfo, "operation": operation}.
+    static GXSourceElement elementWithCombineShape(std::shared_ptr<GXShape> shape);
+    static GXSourceElement elementWithCombineShape(std::shared_ptr<GXShape> shape, const QVariant& layersInfo,
+                                                   qint64 compositeOperation);
+    // "Custom Icons" with the path; the represented object is the
+    // modification date of the file (links resolved), none when unreadable.
+    static GXSourceElement elementWithCustomIconByPath(const QString& path);
+    // "Finder" with the path; prefetched: the path is the represented
+    // object too.
+    static GXSourceElement elementWithImagePath(const QString& path);
+    static GXSourceElement elementWithPrefetchedImagePath(const QString& path);
+
     // An element rebuilt from its saved dictionary: "header" (a string),
     // "object" by header and an optional "representedObject". A "Text"
     // object that is data is unarchived; a "Combine Shape" object is the
@@ -65,6 +86,18 @@ public:
     // that data, written into the resources folder; its path becomes the
     // object and the represented object.
     static Result<GXSourceElement> initWithBigDataDict(const QVariantMap& dictionary);
+
+    // The saved dictionary: custom-shape paths behind "[CUSTOM_ICONS]" with
+    // the file's outline as the represented object; a "Custom Icons" element
+    // elsewhere saves as "Icons" with the outline of the icon-art file.
+    QVariantMap saveData() const;
+    // Same header, equal objects, and a represented object equal to the
+    // other's; without a represented object an element equals only itself.
+    bool isEqualTo(const GXSourceElement& other) const;
+    // A new element: the header, a copy of the object (a new shape for a
+    // combined shape) and of the represented object.
+    GXSourceElement copy() const;
+    QString description() const;
 
     QString header() const { return m_header; }
     void setHeader(const QString& header) { m_header = header; }

@@ -40,7 +40,8 @@ public:
     static QTabWidget* makeContentTabView(QWidget* parent = nullptr);
 
     void setBrowserFactory(BrowserFactory factory) { m_factory = std::move(factory); }
-    // Without a factory the browsers are placeholders with empty pages.
+    // Without a factory the shapes and templates pages are their browsers
+    // and the others placeholders with empty pages.
     bool hasBrowserFactory() const { return bool(m_factory); }
     // The page switch, whose selected tag is a page index; its
     // "GXTemplatesContentDidChanged" reaches the templates browser.

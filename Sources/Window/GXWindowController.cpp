@@ -29,6 +29,7 @@
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXFinderSourceController.h"
+#include "Sources/Window/GXIconController.h"
 #include "Sources/Window/GXEditIconsController.h"
 #include "Sources/Window/GXExportProgress.h"
 #include "Sources/Window/GXFontAccessoryController.h"
@@ -41,6 +42,7 @@
 #include "Sources/Window/GXRecorderStrip.h"
 #include "Sources/Window/GXLayersPanelController.h"
 #include "Sources/Window/GXStyleController.h"
+#include "Sources/Window/GXTemplatesController.h"
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXTransformController.h"
 #include "Sources/Window/GXMainMenu.h"
@@ -265,10 +267,21 @@ void GXWindowController::buildContentPanel()
     layout->setSpacing(0);
     m_contentTabView = GXContentSourceController::makeContentTabView(m_leftPanel2DView);
     m_contentSourceController = new GXContentSourceController(this, m_contentTabView, &GXWorkspace::userDefaults(), this);
-    // The pictures page is built here; the other browsers stand in until theirs are.
-    m_contentSourceController->setBrowserFactory([](const QString& nibName) -> std::unique_ptr<GXContentBrowserController> {
+    // The content panel's three browsers: pictures, shapes and styles.
+    m_contentSourceController->setBrowserFactory([this](const QString& nibName) -> std::unique_ptr<GXContentBrowserController> {
         if (nibName == QLatin1String("FinderView"))
             return std::make_unique<GXFinderSourceController>();
+        if (nibName == QLatin1String("IconView"))
+            return std::make_unique<GXIconController>();
+        if (nibName == QLatin1String("TemplatesView")) {
+            auto templates = std::make_unique<GXTemplatesController>();
+            // "More Templates..." opens the design gallery.
+            connect(templates.get(), &GXTemplatesController::moreTemplatesRequested, this, [this](int tag) {
+                if (m_commands.templatesBrowser)
+                    m_commands.templatesBrowser(tag);
+            });
+            return templates;
+        }
         return std::make_unique<GXContentBrowserPlaceholder>(nibName);
     });
     auto* layersView = new GXBackgroundView;

@@ -89,6 +89,8 @@ public:
         std::function<void(GX3Document*)> print;
         std::function<void(GX3Document*)> revert;
         std::function<void()> quit;
+        // The design gallery, on the tab of the given tag (500: tutorials).
+        std::function<void(int)> templatesBrowser;
         // Asked before the window closes; false keeps it open.
         std::function<bool(GX3Document*)> shouldClose;
     };

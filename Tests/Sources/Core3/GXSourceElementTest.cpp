@@ -6,8 +6,13 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
+#include "Sources/Foundation/BezierPathGlyphexAdditional.h"
+#include "Sources/Foundation/BezierPathPropertyList.h"
+#include "Sources/Foundation/GXPdfParser.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <gtest/gtest.h>
@@ -160,4 +165,158 @@ TEST_F(GXSourceElementTest, PictureComesBackFromTheArchivedData)
          {GXSourceElement::key_image, png}});
     ASSERT_TRUE(kept.isOk());
     EXPECT_EQ(kept->object().toString(), there);
+}
+
+namespace {
+
+// One page whose outline is a filled square, as a custom shape is stored.
+void writeSourceElementSquarePdf(const QString& filePath)
+{
+    BezierPath square;
+    square.appendRect(QRectF(0, 0, 40, 40));
+    QDir().mkpath(QFileInfo(filePath).absolutePath());
+    QFile file(filePath);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << filePath.toStdString();
+    file.write(BezierPathGlyphexAdditional::pdfData(square));
+}
+
+} // namespace
+
+TEST_F(GXSourceElementTest, SavingAndReadingBack)
+{
+    const QString customFolder = GXWorkspace::folderCustomIcons();
+    const QString custom = customFolder + QStringLiteral("/Mine/box.pdf");
+    writeSourceElementSquarePdf(custom);
+    writeSourceElementSquarePdf(iconartPath() + QStringLiteral("/Animals/cat.pdf"));
+    const QString outside = path(QStringLiteral("elsewhere/box.pdf"));
+    writeSourceElementSquarePdf(outside);
+
+    const struct
+    {
+        GXSourceElement element;
+        QString header; // saved
+        QString object; // saved
+        bool outline;   // saved with the file's outline
+    } cases[] = {
+        {GXSourceElement(QStringLiteral("Icons"), custom), QStringLiteral("Icons"), QStringLiteral("[CUSTOM_ICONS]/Mine/box.pdf"), true},
+        {GXSourceElement::elementWithCustomIconByPath(custom), QStringLiteral("Custom Icons"),
+         QStringLiteral("[CUSTOM_ICONS]/Mine/box.pdf"), true},
+        // Outside the custom-shapes folder a custom icon saves as an icon of
+        // the icon art.
+        {GXSourceElement(QStringLiteral("Custom Icons"), QStringLiteral("Animals/cat.pdf")), QStringLiteral("Icons"),
+         QStringLiteral("Animals/cat.pdf"), true},
+        {GXSourceElement::elementWithCustomIconByPath(outside), QStringLiteral("Icons"), outside, false},
+        {GXSourceElement(QStringLiteral("Icons"), QStringLiteral("Circle")), QStringLiteral("Icons"), QStringLiteral("Circle"), false},
+        {GXSourceElement::elementWithImagePath(outside), QStringLiteral("Finder"), outside, false},
+    };
+    for (const auto& c : cases) {
+        const QVariantMap data = c.element.saveData();
+        EXPECT_EQ(data.value(QStringLiteral("header")).toString(), c.header) << c.object.toStdString();
+        EXPECT_EQ(data.value(QStringLiteral("object")).toString(), c.object);
+        EXPECT_EQ(data.contains(QStringLiteral("representedObject")), c.outline) << c.object.toStdString();
+    }
+
+    // The custom icon reads back to the same full path and, when deleted in
+    // between, is written again from the saved outline.
+    const QVariantMap data = GXSourceElement(QStringLiteral("Icons"), custom).saveData();
+    ASSERT_TRUE(QFile::remove(custom));
+    const Result<GXSourceElement> back = GXSourceElement::initWithDataDict(data);
+    ASSERT_TRUE(back.isOk()) << back.error().toStdString();
+    EXPECT_EQ(QFileInfo(back->object().toString()).canonicalFilePath(), QFileInfo(custom).canonicalFilePath());
+    const Result<BezierPath> restored = GXPdfParser().bezierFromPDFPath(custom);
+    ASSERT_TRUE(restored.isOk()) << restored.error().toStdString();
+    EXPECT_EQ(restored->bounds().size(), QSizeF(40, 40));
+
+    // A prefetched picture keeps its path as the represented object.
+    EXPECT_EQ(GXSourceElement::elementWithPrefetchedImagePath(outside).saveData().value(QStringLiteral("representedObject")),
+              QVariant(outside));
+}
+
+TEST_F(GXSourceElementTest, TextAndShapesSaveAndReadBack)
+{
+    const AttributedString text(QStringLiteral("Hello"));
+    const Result<QByteArray> archived = Core3ArchiveCoders::archivedAttributedString(text);
+    ASSERT_TRUE(archived.isOk());
+    for (const QVariant& object : {QVariant::fromValue(text), QVariant(*archived)}) {
+        const Result<GXSourceElement> read = GXSourceElement::initWithDataDict(saved(QStringLiteral("Text"), object));
+        ASSERT_TRUE(read.isOk());
+        EXPECT_EQ(read->object().value<AttributedString>().string(), QStringLiteral("Hello"));
+    }
+    EXPECT_EQ(GXSourceElement::emptyElement().header(), QStringLiteral("Text"));
+    EXPECT_TRUE(GXSourceElement::emptyElement().object().value<AttributedString>().string().isEmpty());
+
+    const GXSourceElement combined = GXSourceElement::elementWithCombineShape(GXShape::shapeWithName(QStringLiteral("Circle")),
+                                                                               QStringLiteral("two layers"), 3);
+    const QVariantMap data = combined.saveData();
+    EXPECT_EQ(data.value(QStringLiteral("object")).toList().size(), 1);
+    EXPECT_EQ(data.value(QStringLiteral("representedObject")).toMap().value(QStringLiteral("operation")), QVariant(qint64(3)));
+    const Result<GXSourceElement> back = GXSourceElement::initWithDataDict(data);
+    ASSERT_TRUE(back.isOk()) << back.error().toStdString();
+    const auto shape = back->object().value<std::shared_ptr<GXShape>>();
+    ASSERT_NE(shape, nullptr);
+    EXPECT_EQ(shape->size(), QSizeF(100, 100));
+}
+
+TEST_F(GXSourceElementTest, EqualityCopyAndDescription)
+{
+    const GXSourceElement a(QStringLiteral("Icons"), QStringLiteral("Circle"));
+    const GXSourceElement b(QStringLiteral("Icons"), QStringLiteral("Circle"));
+    EXPECT_TRUE(a.isEqualTo(a));
+    EXPECT_FALSE(a.isEqualTo(b));
+    const GXSourceElement p = GXSourceElement::elementWithPrefetchedImagePath(QStringLiteral("/p.png"));
+    const GXSourceElement q = GXSourceElement::elementWithPrefetchedImagePath(QStringLiteral("/p.png"));
+    EXPECT_TRUE(p.isEqualTo(q));
+    EXPECT_FALSE(p.isEqualTo(GXSourceElement::elementWithPrefetchedImagePath(QStringLiteral("/q.png"))));
+
+    EXPECT_FALSE(a.copy().representedObject().isValid());
+    EXPECT_TRUE(p.copy().isEqualTo(p));
+    const GXSourceElement shape = GXSourceElement::elementWithCombineShape(GXShape::shapeWithName(QStringLiteral("Circle")));
+    EXPECT_NE(shape.copy().object().value<std::shared_ptr<GXShape>>(), shape.object().value<std::shared_ptr<GXShape>>());
+
+    const QString text = GXSourceElement::elementWithAttributedString(AttributedString(QStringLiteral("Hi"))).description();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nheader = Text"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\nobject = Hi")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nrepresentedObject = (nil)")));
+}
+
+TEST_F(GXSourceElementTest, HostileSavedPathsWriteNothingOutsideTheCustomFolders)
+{
+    BezierPath square;
+    square.appendRect(QRectF(0, 0, 10, 10));
+    const QVariant outline = BezierPathPropertyList::propertyListRepresentation(square);
+    const QString customFolder = GXWorkspace::folderCustomIcons();
+    ASSERT_TRUE(QDir().mkpath(customFolder));
+    const QString away = path(QStringLiteral("away"));
+    ASSERT_TRUE(QDir().mkpath(away));
+    ASSERT_TRUE(QFile::link(away, customFolder + QStringLiteral("/out")));
+    // The working folder must never receive a file.
+    const QString work = path(QStringLiteral("work"));
+    ASSERT_TRUE(QDir().mkpath(work));
+    const QString previous = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(work));
+
+    const QString longName = QString(300, QLatin1Char('a')) + QStringLiteral(".pdf");
+    const struct
+    {
+        QString object;
+        bool read;        // the element reads
+        QString written;  // the file restored, empty: none
+    } cases[] = {
+        {QStringLiteral("[CUSTOM_ICONS]/../../x.pdf"), false, QString()},
+        {QStringLiteral("[CUSTOM_ICONS]/out/x.pdf"), false, QString()},
+        {away + QStringLiteral("/deep/x.pdf"), true, QString()},
+        {QStringLiteral("[CUSTOM_ICONS]/") + longName, true, QString()},
+        {QStringLiteral("[CUSTOM_ICONS]/a/b/c/d/e/f/g/h/x.pdf"), true, customFolder + QStringLiteral("/a/b/c/d/e/f/g/h/x.pdf")},
+    };
+    for (const auto& c : cases) {
+        const Result<GXSourceElement> element =
+            GXSourceElement::initWithDataDict(saved(QStringLiteral("Custom Icons"), c.object, outline));
+        EXPECT_EQ(element.isOk(), c.read) << c.object.toStdString();
+        if (!c.written.isEmpty())
+            EXPECT_TRUE(QFileInfo(c.written).isFile()) << c.written.toStdString();
+    }
+    EXPECT_TRUE(QDir(away).isEmpty());
+    EXPECT_TRUE(QDir(work).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path(QStringLiteral("x.pdf"))));
+    ASSERT_TRUE(QDir::setCurrent(previous));
 }

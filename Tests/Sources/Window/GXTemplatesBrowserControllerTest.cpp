@@ -6,6 +6,9 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXTemplatesController.h"
+#include "Sources/Window/GXWindowController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -203,4 +206,27 @@ TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
     EXPECT_TRUE(ids.contains(cloud));
     EXPECT_FALSE(ids.contains(GXGallerySectionData::kLoadingSectionId));
     ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+}
+
+// "More Templates..." at the end of a library category of the window's
+// styles page brings the application's gallery up on the store.
+TEST_F(GXTemplatesBrowserTest, MoreTemplatesOnTheStylesPageOpensTheGallery)
+{
+    QDir().mkpath(GXWorkspace::styleTemplatePath() + QStringLiteral("/Basic"));
+    GXApplicationUI ui;
+    const Result<Document*> made = ui.controller().newDocument();
+    ASSERT_TRUE(made);
+    GXWindowController* window = ui.windowForDocument(*made);
+    ASSERT_NE(window, nullptr);
+    window->contentSourceController()->selectTabViewItemAtIndex(0);
+    auto* page = dynamic_cast<GXTemplatesController*>(window->contentSourceController()->templatesController());
+    ASSERT_NE(page, nullptr);
+    page->categoryPopUp(0);
+    ASSERT_NE(page->tagAt(0), GXTemplatesController::kTagMyStyles);
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ASSERT_FALSE(gallery->isWindowVisible());
+    page->selectItemAtIndex(int(page->templateItems().size()));
+    EXPECT_TRUE(gallery->isWindowVisible());
+    EXPECT_EQ(gallery->selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
+    gallery->close();
 }
