@@ -572,6 +572,7 @@ void GXCustomShaderController::buildMainControls(QWidget* tab)
     m_colorDiffuse = colourWell("diffuseColorWell", &GXCustomShaderModel::colorDiffuse);
     m_colorSpec = colourWell("specularColorWell", &GXCustomShaderModel::colorSpec);
     auto* colours = new QHBoxLayout();
+    colours->setSpacing(6);
     colours->addWidget(m_colorBall);
     colours->addWidget(m_colorDiffuse);
     colours->addWidget(m_colorSpec);
@@ -969,6 +970,8 @@ void GXCustomShaderController::buildLightPart(QWidget* tab, QGridLayout* grid, i
     part.spotField->setObjectName(prefix + QStringLiteral("SpotTextField"));
     part.borderField->setObjectName(prefix + QStringLiteral("BorderTextField"));
     part.borderStepper->setObjectName(prefix + QStringLiteral("BorderStepper"));
+    for (GXTextField* field : {part.shineField, part.spotField, part.borderField})
+        field->setFixedWidth(50);
     grid->addWidget(label("Shininess"), row + 1, 0);
     grid->addWidget(part.shineSlider, row + 1, 1);
     grid->addWidget(part.shineField, row + 1, 2);
@@ -1111,9 +1114,11 @@ void GXCustomShaderController::buildHighlightBoxes()
         };
         auto* check = new QCheckBox(StringAdditions::localizedString(QStringLiteral("Shininess:")), box);
         QFont small = check->font();
-        small.setPointSizeF(11);
+        small.setPointSizeF(10);
         check->setFont(small);
         place(check, QStringLiteral("switchButton"));
+        // Sized to fit, short of the slider beside it.
+        check->resize(std::min(check->sizeHint().width(), 78), check->height());
         check->setChecked(on);
         check->setEnabled(groupOn);
         connect(check, &QCheckBox::clicked, this, [this, i](bool state) { desableControls(i, state); });
