@@ -1336,10 +1336,10 @@ void GXCustomShaderController::desabledAllMiniSpecular(bool on)
 void GXCustomShaderController::setHighlight(int index)
 {
     m_highlighted = index;
-    for (int k = 0; k < m_boxes.size(); ++k)
-        m_boxes.at(k)->setStyleSheet(k == index ? QStringLiteral("QFrame#%1 { background: palette(highlight); }")
-                                                      .arg(m_boxes.at(k)->objectName())
-                                                : QString());
+    for (int k = 0; k < m_boxes.size(); ++k) {
+        auto* box = static_cast<GXBackgroundView*>(m_boxes.at(k));
+        box->setBackgroundColor(k == index ? ColorAdditions::comboPanelHighlightColor() : QColor());
+    }
 }
 
 void GXCustomShaderController::scrollForNumber(int index)

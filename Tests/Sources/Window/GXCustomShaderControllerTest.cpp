@@ -5,7 +5,9 @@
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
@@ -351,6 +353,17 @@ TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("closeButton"))->parentWidget()->objectName(), QStringLiteral("sideStrip"));
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("borderStepper"))->height(), GXStepper::kHeight);
     EXPECT_TRUE(GXCustomShaderController::highlightBoxMemberFrame(QStringLiteral("azimuth")).isNull());
+
+    // The box of the light being dragged is marked; an index outside the list clears the marks.
+    editor.addControls();
+    auto* first = qobject_cast<GXBackgroundView*>(editor.highlightBox(0));
+    auto* second = qobject_cast<GXBackgroundView*>(editor.highlightBox(1));
+    ASSERT_TRUE(first && second);
+    editor.setHighlight(1);
+    EXPECT_EQ(second->backgroundColor(), ColorAdditions::comboPanelHighlightColor());
+    EXPECT_FALSE(first->backgroundColor().isValid());
+    editor.setHighlight(-2);
+    EXPECT_FALSE(second->backgroundColor().isValid());
     editor.close(0);
 }
 
