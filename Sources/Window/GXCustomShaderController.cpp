@@ -1085,7 +1085,12 @@ QRectF GXCustomShaderController::highlightBoxMemberFrame(const QString& key)
 
 void GXCustomShaderController::buildHighlightBoxes()
 {
-    qDeleteAll(m_boxes);
+    // A box's own check box may be the sender of this rebuild: the old
+    // boxes go once their events are over.
+    for (QWidget* box : std::as_const(m_boxes)) {
+        box->hide();
+        box->deleteLater();
+    }
     m_boxes.clear();
     const bool groupOn = m_model.highlightsOn;
     const double boxHeight = highlightBoxHeight;

@@ -364,6 +364,14 @@ TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
     EXPECT_FALSE(first->backgroundColor().isValid());
     editor.setHighlight(-2);
     EXPECT_FALSE(second->backgroundColor().isValid());
+
+    // A click on a box's own switch rebuilds the boxes under it.
+    QTest::mouseClick(editor.highlightBox(0)->findChild<QCheckBox*>(QStringLiteral("switchButton")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor.model().highlights.at(0).toMap().value(QStringLiteral("enabled")).toLongLong(), 0);
+    EXPECT_FALSE(editor.highlightBox(0)->findChild<QCheckBox*>(QStringLiteral("switchButton"))->isChecked());
+    EXPECT_FALSE(editor.highlightBox(0)->findChild<GXSlider*>(QStringLiteral("shineSlider"))->isEnabled());
+    EXPECT_TRUE(editor.highlightBox(1)->findChild<GXSlider*>(QStringLiteral("shineSlider"))->isEnabled());
     editor.close(0);
 }
 
