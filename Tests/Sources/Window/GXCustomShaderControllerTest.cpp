@@ -346,8 +346,9 @@ TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
         EXPECT_EQ(member->x(), row.yUp.x()) << row.key;
         EXPECT_EQ(member->width(), row.yUp.width()) << row.key;
         EXPECT_EQ(parentHeight - member->geometry().bottom() - 1, row.yUp.y()) << row.key;
-        if (member->minimumHeight() != member->maximumHeight())
+        if (member->minimumHeight() != member->maximumHeight()) {
             EXPECT_EQ(member->height(), row.yUp.height()) << row.key;
+        }
     }
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("sideStrip"))->height(), 71);
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("closeButton"))->parentWidget()->objectName(), QStringLiteral("sideStrip"));
