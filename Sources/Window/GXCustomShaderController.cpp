@@ -4,23 +4,32 @@
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXStepper.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXImageBrowserView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Sources/Core3/GXShaderCalculator.h"
 #include "Sources/Core3/GXShaderLightPoints.h"
 #include "Sources/Environment/GXPreferencesController.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QCheckBox>
-#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QClipboard>
+#include <QMimeData>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QKeyEvent>
@@ -59,13 +68,6 @@ QImage customShaderReadPicture(const QString& path)
     return reader.read();
 }
 
-QIcon customShaderSwatch(const QColor& color)
-{
-    QPixmap swatch(28, 14);
-    swatch.fill(color.isValid() ? color : QColor(Qt::black));
-    return QIcon(swatch);
-}
-
 // Keeps Return, Tab and Escape in the rename field for the editor.
 class GXCustomShaderRenameKeys : public QObject
 {
@@ -99,7 +101,7 @@ private:
     GXCustomShaderController* m_controller;
 };
 
-QDoubleSpinBox* customShaderNumberField(double minimum, double maximum, double step, QWidget* parent)
+QDoubleSpinBox* customShaderSpinField(double minimum, double maximum, double step, QWidget* parent)
 {
     auto* field = new QDoubleSpinBox(parent);
     field->setRange(minimum, maximum);
@@ -107,6 +109,44 @@ QDoubleSpinBox* customShaderNumberField(double minimum, double maximum, double s
     field->setDecimals(2);
     field->setKeyboardTracking(false);
     return field;
+}
+
+GXSlider* customShaderSlider(double minimum, double maximum, QWidget* parent)
+{
+    auto* slider = new GXSlider(parent);
+    slider->setMinValue(minimum);
+    slider->setMaxValue(maximum);
+    return slider;
+}
+
+// A number field of up to two decimals that announces its value when
+// editing ends.
+GXTextField* customShaderNumberField(QWidget* parent)
+{
+    auto* field = new GXTextField(parent);
+    field->setNumeric(true, 2);
+    QFont font = field->font();
+    font.setPointSizeF(11);
+    field->setFont(font);
+    return field;
+}
+
+GXStepper* customShaderStepper(double minimum, double maximum, double increment, QWidget* parent)
+{
+    auto* stepper = new GXStepper(parent);
+    stepper->setMinValue(minimum);
+    stepper->setMaxValue(maximum);
+    stepper->setIncrement(increment);
+    return stepper;
+}
+
+// Places a widget by a y-up frame in a parent `height` points high; a
+// widget of fixed height keeps it, standing on the frame's bottom.
+void customShaderPlace(QWidget* widget, const QRectF& yUp, double height)
+{
+    const int h = widget->minimumHeight() == widget->maximumHeight() ? widget->minimumHeight() : qRound(yUp.height());
+    const int bottom = qRound(height - yUp.y());
+    widget->setGeometry(qRound(yUp.x()), bottom - h, qRound(yUp.width()), h);
 }
 
 } // namespace
@@ -414,11 +454,11 @@ GXCustomShaderController::GXCustomShaderController(QWidget* parent)
     addButton(textureButtons, "closeTextureButton", "No Texture", &GXCustomShaderController::closeTexture);
     sampleColumn->addLayout(textureButtons);
     auto* sampleSliders = new QFormLayout();
-    auto* scale = customShaderNumberField(0, 200, 1, this);
+    auto* scale = customShaderSpinField(0, 200, 1, this);
     scale->setValue(m_shadingScale);
     connect(scale, &QDoubleSpinBox::valueChanged, this, &GXCustomShaderController::setShadingScale);
     sampleSliders->addRow(StringAdditions::localizedString(QStringLiteral("Scale")), scale);
-    auto* radius = customShaderNumberField(0, 60, 1, this);
+    auto* radius = customShaderSpinField(0, 60, 1, this);
     radius->setValue(m_heightRadius);
     connect(radius, &QDoubleSpinBox::valueChanged, this, &GXCustomShaderController::setHeightFieldRadius);
     sampleSliders->addRow(StringAdditions::localizedString(QStringLiteral("Radius")), radius);
@@ -433,10 +473,15 @@ GXCustomShaderController::GXCustomShaderController(QWidget* parent)
     m_tabs->addTab(ballTab, StringAdditions::localizedString(QStringLiteral("Ball")));
     auto* imageTab = new QWidget(m_tabs);
     auto* imageLayout = new QVBoxLayout(imageTab);
-    m_imageWell = new QLabel(imageTab);
+    m_imageWell = new GXSharpImageView(imageTab);
     m_imageWell->setObjectName(QStringLiteral("customShaderImageWell"));
     m_imageWell->setFixedSize(128, 128);
-    m_imageWell->setFrameShape(QFrame::StyledPanel);
+    m_imageWell->setEditorMode(false);
+    m_imageWell->setAllowDragOperation(true);
+    m_imageWell->setFocusPolicy(Qt::StrongFocus);
+    m_imageWell->installEventFilter(this);
+    connect(m_imageWell, &GXSharpImageView::completeDragOperationWithContent, this,
+            [this](GXSharpImageView*, const Image& picture) { loadImageFromWell(picture); });
     imageLayout->addWidget(m_imageWell);
     auto* imageButtons = new QHBoxLayout();
     addButton(imageButtons, "loadImageButton", "Load Image...", &GXCustomShaderController::loadImage);
@@ -503,46 +548,41 @@ void GXCustomShaderController::buildMainControls(QWidget* tab)
     form->addRow(StringAdditions::localizedString(QStringLiteral("Rotation")), m_rotate);
     top->addLayout(form, 1);
 
-    auto* grid = new QFormLayout();
-    auto colourButton = [this, tab](const char* name) {
-        auto* button = new QToolButton(tab);
-        button->setObjectName(QString::fromLatin1(name));
-        connect(button, &QToolButton::clicked, this, [this, button] {
-            QColor* target = button == m_colorBall      ? &m_model.colorBall
-                             : button == m_colorDiffuse ? &m_model.colorDiffuse
-                                                        : &m_model.colorSpec;
-            const QColor chosen = QColorDialog::getColor(*target, this, QString(), QColorDialog::ShowAlphaChannel);
-            if (!chosen.isValid())
+    auto* grid = new QGridLayout();
+    grid->setHorizontalSpacing(4);
+    auto colourWell = [this, tab](const char* name, QColor GXCustomShaderModel::*target) {
+        auto* well = new GXColorWell(tab);
+        well->setObjectName(QString::fromLatin1(name));
+        well->setFixedSize(37, 20);
+        // The shared panel's picks arrive as the well's action; the colour
+        // is kept in RGB.
+        connect(well, &GXColorWell::action, this, [this, well, target] {
+            if (m_filling)
                 return;
-            *target = chosen;
-            fromValuesToControls();
+            const QColor picked = well->color().toRgb();
+            m_model.*target = picked;
+            m_filling = true;
+            well->setColor(picked);
+            m_filling = false;
             reDraw();
         });
-        return button;
+        return well;
     };
-    m_colorBall = colourButton("ballColorWell");
-    m_colorDiffuse = colourButton("diffuseColorWell");
-    m_colorSpec = colourButton("specularColorWell");
+    m_colorBall = colourWell("ballColorWell", &GXCustomShaderModel::colorBall);
+    m_colorDiffuse = colourWell("diffuseColorWell", &GXCustomShaderModel::colorDiffuse);
+    m_colorSpec = colourWell("specularColorWell", &GXCustomShaderModel::colorSpec);
     auto* colours = new QHBoxLayout();
+    colours->setSpacing(6);
     colours->addWidget(m_colorBall);
     colours->addWidget(m_colorDiffuse);
     colours->addWidget(m_colorSpec);
-    grid->addRow(StringAdditions::localizedString(QStringLiteral("Colors")), colours);
-    auto pair = [this, tab, grid](const char* title, QDoubleSpinBox*& shine, QDoubleSpinBox*& spot,
-                                  QDoubleSpinBox*& border) {
-        shine = customShaderNumberField(0, 20, 1, tab);
-        spot = customShaderNumberField(0, 1, 0.05, tab);
-        border = customShaderNumberField(0, 1, 0.1, tab);
-        auto* row = new QHBoxLayout();
-        row->addWidget(shine);
-        row->addWidget(spot);
-        row->addWidget(border);
-        for (QDoubleSpinBox* field : {shine, spot, border})
-            connect(field, &QDoubleSpinBox::valueChanged, this, &GXCustomShaderController::mainControlChanged);
-        grid->addRow(StringAdditions::localizedString(QString::fromLatin1(title)), row);
-    };
-    pair("Specular", m_specShine, m_specSpot, m_specBorder);
-    pair("Diffuse", m_diffShine, m_diffSpot, m_diffBorder);
+    colours->addStretch(1);
+    grid->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Colors")) + QLatin1Char(':'), tab), 0, 0);
+    grid->addLayout(colours, 0, 1, 1, 3);
+    buildLightPart(tab, grid, 1, QStringLiteral("Specular"), m_specular, &GXCustomShaderModel::specShine,
+                   &GXCustomShaderModel::specSpot, &GXCustomShaderModel::specBorder);
+    buildLightPart(tab, grid, 5, QStringLiteral("Diffuse"), m_diffuse, &GXCustomShaderModel::diffiseShine,
+                   &GXCustomShaderModel::diffuseSpot, &GXCustomShaderModel::diffuseBorder);
     top->addLayout(grid, 1);
     layout->addLayout(top);
 
@@ -579,6 +619,9 @@ bool GXCustomShaderController::showDialogWithDelegate(QWidget* window, SheetDidE
     fromValuesToControls();
     if (m_model.tab != m_tabs->currentIndex())
         changeTabView(m_model.tab);
+    // The main light's wells do not keep the colour panel from an earlier opening.
+    for (GXColorWell* well : mainColorWells())
+        well->deactivate();
     reDraw();
     QDialog::open();
     m_highlightScroll->setFocus();
@@ -797,6 +840,33 @@ void GXCustomShaderController::loadImage()
     reDraw();
 }
 
+void GXCustomShaderController::loadImageFromWell(const Image& picture)
+{
+    if (picture.isNull())
+        return;
+    // A copy of the well's picture.
+    m_model.picture = Image::imageWithQImage(picture.toQImage().copy());
+    m_model.imageMode = true;
+    fromValuesToControls();
+    reDraw();
+}
+
+bool GXCustomShaderController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_imageWell && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        // A pasted picture, under the same limits as a dropped one.
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        const QImage pasted = data && data->hasImage() ? qvariant_cast<QImage>(data->imageData()) : QImage();
+        if (pasted.isNull() || pasted.width() > 8192 || pasted.height() > 8192)
+            qCWarning(lcCustomShaderSheet) << "The clipboard holds no picture to paste";
+        else
+            loadImageFromWell(Image::imageWithQImage(pasted));
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
 void GXCustomShaderController::createFromImage()
 {
     completeBallRenaming();
@@ -872,6 +942,92 @@ void GXCustomShaderController::changeTabView(int index)
     m_model.tab = index;
 }
 
+
+void GXCustomShaderController::buildLightPart(QWidget* tab, QGridLayout* grid, int row, const QString& title,
+                                              LightPartControls& part, double GXCustomShaderModel::*shine,
+                                              double GXCustomShaderModel::*spot, double GXCustomShaderModel::*border)
+{
+    const QString prefix = title.toLower();
+    auto* heading = new QLabel(StringAdditions::localizedString(title), tab);
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    grid->addWidget(heading, row, 0, 1, 4);
+    auto label = [tab](const char* text) {
+        return new QLabel(StringAdditions::localizedString(QString::fromLatin1(text)) + QLatin1Char(':'), tab);
+    };
+    part.shineSlider = customShaderSlider(0, 20, tab);
+    part.shineField = customShaderNumberField(tab);
+    part.shineStepper = customShaderStepper(0, 20, 1, tab);
+    part.spotSlider = customShaderSlider(0, 1, tab);
+    part.spotField = customShaderNumberField(tab);
+    part.borderField = customShaderNumberField(tab);
+    part.borderStepper = customShaderStepper(0, 1, 0.1, tab);
+    part.shineSlider->setObjectName(prefix + QStringLiteral("ShineSlider"));
+    part.shineField->setObjectName(prefix + QStringLiteral("ShineTextField"));
+    part.shineStepper->setObjectName(prefix + QStringLiteral("ShineStepper"));
+    part.spotSlider->setObjectName(prefix + QStringLiteral("SpotSlider"));
+    part.spotField->setObjectName(prefix + QStringLiteral("SpotTextField"));
+    part.borderField->setObjectName(prefix + QStringLiteral("BorderTextField"));
+    part.borderStepper->setObjectName(prefix + QStringLiteral("BorderStepper"));
+    for (GXTextField* field : {part.shineField, part.spotField, part.borderField})
+        field->setFixedWidth(50);
+    grid->addWidget(label("Shininess"), row + 1, 0);
+    grid->addWidget(part.shineSlider, row + 1, 1);
+    grid->addWidget(part.shineField, row + 1, 2);
+    grid->addWidget(part.shineStepper, row + 1, 3);
+    grid->addWidget(label("Spot Size"), row + 2, 0);
+    grid->addWidget(part.spotSlider, row + 2, 1);
+    grid->addWidget(part.spotField, row + 2, 2);
+    grid->addWidget(label("Border"), row + 3, 0);
+    grid->addWidget(part.borderField, row + 3, 2);
+    grid->addWidget(part.borderStepper, row + 3, 3);
+
+    // Whichever member of a group the user moves, the value goes to the
+    // model and the group's other members follow.
+    const LightPartControls* controls = &part;
+    auto store = [this, controls, shine, spot, border](double GXCustomShaderModel::*member, double value) {
+        if (m_filling || !std::isfinite(value))
+            return;
+        m_model.*member = value;
+        fillLightPart(*controls, m_model.*shine, m_model.*spot, m_model.*border);
+        reDraw();
+    };
+    connect(part.shineSlider, &GXSlider::action, this,
+            [store, controls, shine] { store(shine, controls->shineSlider->doubleValue()); });
+    connect(part.shineField, &GXTextField::valueChanged, this,
+            [store, controls, shine] { store(shine, controls->shineField->value().toDouble()); });
+    connect(part.shineStepper, &GXStepper::action, this,
+            [store, controls, shine] { store(shine, controls->shineStepper->doubleValue()); });
+    connect(part.spotSlider, &GXSlider::action, this,
+            [store, controls, spot] { store(spot, controls->spotSlider->doubleValue()); });
+    connect(part.spotField, &GXTextField::valueChanged, this,
+            [store, controls, spot] { store(spot, controls->spotField->value().toDouble()); });
+    connect(part.borderField, &GXTextField::valueChanged, this,
+            [store, controls, border] { store(border, controls->borderField->value().toDouble()); });
+    connect(part.borderStepper, &GXStepper::action, this,
+            [store, controls, border] { store(border, controls->borderStepper->doubleValue()); });
+}
+
+void GXCustomShaderController::fillLightPart(const LightPartControls& part, double shine, double spot, double border)
+{
+    const bool wasFilling = m_filling;
+    m_filling = true;
+    part.shineSlider->setDoubleValue(shine);
+    part.shineField->setValue(shine);
+    part.shineStepper->setDoubleValue(shine);
+    part.spotSlider->setDoubleValue(spot);
+    part.spotField->setValue(spot);
+    part.borderField->setValue(border);
+    part.borderStepper->setDoubleValue(border);
+    m_filling = wasFilling;
+}
+
+QList<GXColorWell*> GXCustomShaderController::mainColorWells() const
+{
+    return {m_colorBall, m_colorDiffuse, m_colorSpec};
+}
+
 // ---- Lighting and highlights -------------------------------------------------------------
 
 QRect GXCustomShaderController::highlightBoxFrame(int index)
@@ -904,77 +1060,163 @@ QImage GXCustomShaderController::highlightButtonPicture(const QString& name, int
     return picture;
 }
 
+QRectF GXCustomShaderController::highlightBoxMemberFrame(const QString& key)
+{
+    static const QHash<QString, QRectF> frames = {
+        {QStringLiteral("shineSlider"), QRectF(81, 42, 88, 19)},
+        {QStringLiteral("shineTextField"), QRectF(175, 42, 38, 19)},
+        {QStringLiteral("color"), QRectF(270, 40, 37, 20)},
+        {QStringLiteral("spotSlider"), QRectF(81, 13, 88, 19)},
+        {QStringLiteral("spotTextField"), QRectF(175, 12, 38, 19)},
+        {QStringLiteral("borderTextField"), QRectF(270, 12, 25, 19)},
+        {QStringLiteral("borderStepper"), QRectF(296, 8, 13, 20)},
+        {QStringLiteral("sideStrip"), QRectF(312, 1, 20, 71)},
+        {QStringLiteral("closeButton"), QRectF(2, 48, 17, 17)},
+        {QStringLiteral("upButton"), QRectF(2, 23, 17, 17)},
+        {QStringLiteral("downButton"), QRectF(2, 5, 17, 17)},
+        // Sized to fit from their origins.
+        {QStringLiteral("switchButton"), QRectF(3, 43, 76, 19)},
+        {QStringLiteral("shineLabel"), QRectF(210, 44, 56, 17)},
+        {QStringLiteral("spotLabel"), QRectF(0, 16, 80, 17)},
+        {QStringLiteral("borderLabel"), QRectF(210, 16, 56, 17)},
+    };
+    return frames.value(key);
+}
+
 void GXCustomShaderController::buildHighlightBoxes()
 {
-    qDeleteAll(m_boxes);
+    // A box's own check box may be the sender of this rebuild: the old
+    // boxes go once their events are over.
+    for (QWidget* box : std::as_const(m_boxes)) {
+        box->hide();
+        box->deleteLater();
+    }
     m_boxes.clear();
     const bool groupOn = m_model.highlightsOn;
+    const double boxHeight = highlightBoxHeight;
     for (int i = 0; i < m_model.countPoints(); ++i) {
         const QVariantMap values = m_model.highlights.at(i).toMap();
         const bool on = !values.contains(QStringLiteral("enabled")) || values.value(QStringLiteral("enabled")).toLongLong() != 0;
-        auto* box = new QFrame(m_highlightList);
+        const bool live = groupOn && on;
+        auto* box = new GXBackgroundView(m_highlightList);
         box->setObjectName(QStringLiteral("highlightBox%1").arg(i));
-        box->setFrameShape(QFrame::StyledPanel);
+        box->setBordered(true);
+        box->setBorderColor(ColorAdditions::sharpSeparatorColor());
+        box->setCornerRadius(4);
         box->setGeometry(highlightBoxFrame(i));
+        auto place = [boxHeight](QWidget* member, const QString& key) {
+            member->setObjectName(key);
+            customShaderPlace(member, highlightBoxMemberFrame(key), boxHeight);
+        };
+        auto label = [box, place](const char* title, const QString& key) {
+            auto* text = new QLabel(StringAdditions::localizedString(QString::fromLatin1(title)) + QLatin1Char(':'), box);
+            text->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            QFont font = text->font();
+            font.setPointSizeF(11);
+            text->setFont(font);
+            place(text, key);
+            return text;
+        };
         auto* check = new QCheckBox(StringAdditions::localizedString(QStringLiteral("Shininess:")), box);
-        check->setObjectName(QStringLiteral("switchButton"));
-        check->setGeometry(3, 6, 80, 22);
+        QFont small = check->font();
+        small.setPointSizeF(10);
+        check->setFont(small);
+        place(check, QStringLiteral("switchButton"));
+        // Sized to fit, short of the slider beside it.
+        check->resize(std::min(check->sizeHint().width(), 78), check->height());
         check->setChecked(on);
         check->setEnabled(groupOn);
         connect(check, &QCheckBox::clicked, this, [this, i](bool state) { desableControls(i, state); });
-        auto* shine = customShaderNumberField(0, 20, 1, box);
-        shine->setObjectName(QStringLiteral("shineTextField"));
-        shine->setGeometry(85, 6, 60, 22);
-        auto* colour = new QToolButton(box);
-        colour->setObjectName(QStringLiteral("color"));
-        colour->setGeometry(220, 6, 44, 22);
-        colour->setIcon(customShaderSwatch(values.value(QStringLiteral("color")).value<QColor>()));
-        auto* spotLabel = new QLabel(StringAdditions::localizedString(QStringLiteral("Spot Size")) + QLatin1Char(':'), box);
-        spotLabel->setGeometry(3, 40, 80, 22);
-        auto* spot = customShaderNumberField(0, 1, 0.05, box);
-        spot->setObjectName(QStringLiteral("spotTextField"));
-        spot->setGeometry(85, 40, 60, 22);
-        auto* borderLabel = new QLabel(StringAdditions::localizedString(QStringLiteral("Border")) + QLatin1Char(':'), box);
-        borderLabel->setGeometry(160, 40, 56, 22);
-        auto* border = customShaderNumberField(0, 1, 0.1, box);
-        border->setObjectName(QStringLiteral("borderStepper"));
-        border->setGeometry(220, 40, 60, 22);
-        shine->setValue(values.value(QStringLiteral("shine")).toDouble());
-        spot->setValue(values.value(QStringLiteral("spot")).toDouble());
-        border->setValue(values.value(QStringLiteral("border")).toDouble());
-        for (QDoubleSpinBox* field : {shine, spot, border}) {
-            field->setEnabled(groupOn && on);
-            connect(field, &QDoubleSpinBox::valueChanged, this, [this, i] { highlightValueChanged(i); });
+
+        auto* shineSlider = customShaderSlider(0, 20, box);
+        place(shineSlider, QStringLiteral("shineSlider"));
+        auto* shineField = customShaderNumberField(box);
+        place(shineField, QStringLiteral("shineTextField"));
+        auto* shineLabel = label("Color", QStringLiteral("shineLabel"));
+        auto* colour = new GXColorWell(box);
+        place(colour, QStringLiteral("color"));
+        auto* spotLabel = label("Spot Size", QStringLiteral("spotLabel"));
+        auto* spotSlider = customShaderSlider(0, 1, box);
+        place(spotSlider, QStringLiteral("spotSlider"));
+        auto* spotField = customShaderNumberField(box);
+        place(spotField, QStringLiteral("spotTextField"));
+        auto* borderLabel = label("Border", QStringLiteral("borderLabel"));
+        auto* borderField = customShaderNumberField(box);
+        place(borderField, QStringLiteral("borderTextField"));
+        auto* borderStepper = customShaderStepper(0, 1, 0.1, box);
+        place(borderStepper, QStringLiteral("borderStepper"));
+
+        m_filling = true;
+        const double shine = values.value(QStringLiteral("shine")).toDouble();
+        const double spot = values.value(QStringLiteral("spot")).toDouble();
+        const double border = values.value(QStringLiteral("border")).toDouble();
+        shineSlider->setDoubleValue(shine);
+        shineField->setValue(shine);
+        spotSlider->setDoubleValue(spot);
+        spotField->setValue(spot);
+        borderField->setValue(border);
+        borderStepper->setDoubleValue(border);
+        colour->setColor(values.value(QStringLiteral("color")).value<QColor>());
+        m_filling = false;
+
+        for (QWidget* member : std::initializer_list<QWidget*>{shineSlider, shineField, colour, spotSlider, spotField,
+                                                               borderField, borderStepper})
+            member->setEnabled(live);
+        const QColor labelColour = live ? palette().color(QPalette::WindowText)
+                                        : palette().color(QPalette::Disabled, QPalette::WindowText);
+        for (QLabel* text : {shineLabel, spotLabel, borderLabel}) {
+            QPalette colours = text->palette();
+            colours.setColor(QPalette::WindowText, labelColour);
+            text->setPalette(colours);
         }
-        colour->setEnabled(groupOn && on);
-        connect(colour, &QToolButton::clicked, this, [this, i] {
-            QVariantMap entry = m_model.highlights.value(i).toMap();
-            const QColor chosen = QColorDialog::getColor(entry.value(QStringLiteral("color")).value<QColor>(), this,
-                                                         QString(), QColorDialog::ShowAlphaChannel);
-            if (!chosen.isValid() || i >= m_model.countPoints())
-                return;
-            entry.insert(QStringLiteral("color"), chosen);
-            m_model.highlights[i] = entry;
-            buildHighlightBoxes();
-            reDraw();
+
+        connect(shineSlider, &GXSlider::action, this,
+                [this, i, shineSlider] { highlightValueChanged(i, QStringLiteral("shine"), shineSlider->doubleValue()); });
+        connect(shineField, &GXTextField::valueChanged, this,
+                [this, i, shineField] { highlightValueChanged(i, QStringLiteral("shine"), shineField->value().toDouble()); });
+        connect(spotSlider, &GXSlider::action, this,
+                [this, i, spotSlider] { highlightValueChanged(i, QStringLiteral("spot"), spotSlider->doubleValue()); });
+        connect(spotField, &GXTextField::valueChanged, this,
+                [this, i, spotField] { highlightValueChanged(i, QStringLiteral("spot"), spotField->value().toDouble()); });
+        connect(borderField, &GXTextField::valueChanged, this,
+                [this, i, borderField] { highlightValueChanged(i, QStringLiteral("border"), borderField->value().toDouble()); });
+        connect(borderStepper, &GXStepper::action, this,
+                [this, i, borderStepper] { highlightValueChanged(i, QStringLiteral("border"), borderStepper->doubleValue()); });
+        connect(colour, &GXColorWell::action, this, [this, i, colour] {
+            if (!m_filling)
+                highlightColorChanged(i, colour->color());
         });
+
         // The side strip: delete, up, down.
+        auto* strip = new GXBackgroundView(box);
+        strip->setColorName(QStringLiteral("sharpContentViewColor"));
+        strip->setCornerRadius(4);
+        place(strip, QStringLiteral("sideStrip"));
+        const double stripHeight = highlightBoxMemberFrame(QStringLiteral("sideStrip")).height();
         const char* names[] = {"shader_spot_delete", "shader_spot_up", "shader_spot_down"};
         const char* keys[] = {"closeButton", "upButton", "downButton"};
         for (int k = 0; k < 3; ++k) {
-            auto* button = new QToolButton(box);
-            button->setObjectName(QString::fromLatin1(keys[k]));
+            auto* button = new QToolButton(strip);
+            const QString key = QString::fromLatin1(keys[k]);
+            button->setObjectName(key);
             button->setAutoRaise(true);
+            button->setIconSize(QSize(13, 13));
             button->setIcon(QIcon(QPixmap::fromImage(highlightButtonPicture(QString::fromLatin1(names[k]), 17))));
-            button->setGeometry(highlightBoxWidth - 21, 2 + k * 23, 19, 19);
-            button->setEnabled(groupOn);
+            customShaderPlace(button, highlightBoxMemberFrame(key), stripHeight);
+            button->setEnabled(k != 0 || groupOn);
             connect(button, &QToolButton::clicked, this, [this, i, k] {
-                if (k == 0)
-                    deleteControls(i);
-                else if (k == 1)
-                    upButton(i);
-                else
-                    downButton(i);
+                // The box goes with its buttons: act once the click is over.
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, i, k] {
+                        if (k == 0)
+                            deleteControls(i);
+                        else if (k == 1)
+                            upButton(i);
+                        else
+                            downButton(i);
+                    },
+                    Qt::QueuedConnection);
             });
         }
         box->show();
@@ -992,22 +1234,14 @@ void GXCustomShaderController::fromValuesToControls()
     m_azimuth->setDoubleValue(m_model.azimuth);
     m_elevation->setDoubleValue(m_model.elevation);
     m_rotate->setDoubleValue(m_model.rotate);
-    m_specShine->setValue(m_model.specShine);
-    m_specSpot->setValue(m_model.specSpot);
-    m_specBorder->setValue(m_model.specBorder);
-    m_diffShine->setValue(m_model.diffiseShine);
-    m_diffSpot->setValue(m_model.diffuseSpot);
-    m_diffBorder->setValue(m_model.diffuseBorder);
-    m_colorBall->setIcon(customShaderSwatch(m_model.colorBall));
-    m_colorDiffuse->setIcon(customShaderSwatch(m_model.colorDiffuse));
-    m_colorSpec->setIcon(customShaderSwatch(m_model.colorSpec));
+    fillLightPart(m_specular, m_model.specShine, m_model.specSpot, m_model.specBorder);
+    fillLightPart(m_diffuse, m_model.diffiseShine, m_model.diffuseSpot, m_model.diffuseBorder);
+    m_colorBall->setColor(m_model.colorBall);
+    m_colorDiffuse->setColor(m_model.colorDiffuse);
+    m_colorSpec->setColor(m_model.colorSpec);
     m_highlightsCheck->setChecked(m_model.highlightsOn);
     buildHighlightBoxes();
-    if (!m_model.picture.isNull())
-        m_imageWell->setPixmap(QPixmap::fromImage(m_model.picture.toQImage().scaled(
-            m_imageWell->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
-    else
-        m_imageWell->clear();
+    m_imageWell->setImage(m_model.picture);
     m_filling = false;
 }
 
@@ -1018,24 +1252,38 @@ void GXCustomShaderController::mainControlChanged()
     m_model.azimuth = m_azimuth->doubleValue();
     m_model.elevation = m_elevation->doubleValue();
     m_model.rotate = m_rotate->doubleValue();
-    m_model.specShine = m_specShine->value();
-    m_model.specSpot = m_specSpot->value();
-    m_model.specBorder = m_specBorder->value();
-    m_model.diffiseShine = m_diffShine->value();
-    m_model.diffuseSpot = m_diffSpot->value();
-    m_model.diffuseBorder = m_diffBorder->value();
     reDraw();
 }
 
-void GXCustomShaderController::highlightValueChanged(int index)
+void GXCustomShaderController::highlightValueChanged(int index, const QString& key, double value)
 {
-    if (m_filling || index < 0 || index >= m_model.countPoints() || index >= m_boxes.size())
+    if (m_filling || !std::isfinite(value) || index < 0 || index >= m_model.countPoints() || index >= m_boxes.size())
         return;
-    QWidget* box = m_boxes.at(index);
     QVariantMap entry = m_model.highlights.at(index).toMap();
-    entry.insert(QStringLiteral("shine"), box->findChild<QDoubleSpinBox*>(QStringLiteral("shineTextField"))->value());
-    entry.insert(QStringLiteral("spot"), box->findChild<QDoubleSpinBox*>(QStringLiteral("spotTextField"))->value());
-    entry.insert(QStringLiteral("border"), box->findChild<QDoubleSpinBox*>(QStringLiteral("borderStepper"))->value());
+    entry.insert(key, value);
+    m_model.highlights[index] = entry;
+    // The box's slider, field and stepper agree again.
+    QWidget* box = m_boxes.at(index);
+    m_filling = true;
+    const double shine = entry.value(QStringLiteral("shine")).toDouble();
+    const double spot = entry.value(QStringLiteral("spot")).toDouble();
+    const double border = entry.value(QStringLiteral("border")).toDouble();
+    box->findChild<GXSlider*>(QStringLiteral("shineSlider"))->setDoubleValue(shine);
+    box->findChild<GXTextField*>(QStringLiteral("shineTextField"))->setValue(shine);
+    box->findChild<GXSlider*>(QStringLiteral("spotSlider"))->setDoubleValue(spot);
+    box->findChild<GXTextField*>(QStringLiteral("spotTextField"))->setValue(spot);
+    box->findChild<GXTextField*>(QStringLiteral("borderTextField"))->setValue(border);
+    box->findChild<GXStepper*>(QStringLiteral("borderStepper"))->setDoubleValue(border);
+    m_filling = false;
+    reDraw();
+}
+
+void GXCustomShaderController::highlightColorChanged(int index, const QColor& color)
+{
+    if (index < 0 || index >= m_model.countPoints())
+        return;
+    QVariantMap entry = m_model.highlights.at(index).toMap();
+    entry.insert(QStringLiteral("color"), color.toRgb());
     m_model.highlights[index] = entry;
     reDraw();
 }
@@ -1093,10 +1341,10 @@ void GXCustomShaderController::desabledAllMiniSpecular(bool on)
 void GXCustomShaderController::setHighlight(int index)
 {
     m_highlighted = index;
-    for (int k = 0; k < m_boxes.size(); ++k)
-        m_boxes.at(k)->setStyleSheet(k == index ? QStringLiteral("QFrame#%1 { background: palette(highlight); }")
-                                                      .arg(m_boxes.at(k)->objectName())
-                                                : QString());
+    for (int k = 0; k < m_boxes.size(); ++k) {
+        auto* box = static_cast<GXBackgroundView*>(m_boxes.at(k));
+        box->setBackgroundColor(k == index ? ColorAdditions::comboPanelHighlightColor() : QColor());
+    }
 }
 
 void GXCustomShaderController::scrollForNumber(int index)

@@ -14,12 +14,16 @@
 #include <vector>
 
 class GXCircularSlider;
+class GXColorWell;
 class GXLetterView;
+class GXSharpImageView;
+class GXStepper;
+class GXTextField;
 class GXCustomShaderController;
 class GXSlider;
 class QAbstractButton;
 class QCheckBox;
-class QDoubleSpinBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QScrollArea;
@@ -126,6 +130,11 @@ public:
     // Escape and the window's close button cancel.
     void reject() override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+
     GXCustomShaderModel& model() { return m_model; }
     GXCustomShaderLibrary& library() { return m_library; }
     QString resultPath() const { return m_resultPath; }
@@ -149,6 +158,9 @@ public:
     void saveBall();
     void revertToSaved();
     void loadImage();
+    // A picture dropped or pasted on the picture well becomes the ball picture.
+    void loadImageFromWell(const Image& picture);
+    GXSharpImageView* imageWell() const { return m_imageWell; }
     void createFromImage();
     // Loads any ball file into the editing state (the list stays).
     void openBallFile();
@@ -164,6 +176,11 @@ public:
     QTabWidget* tabView() const { return m_tabs; }
 
     // ---- Lighting and highlights -----------------------------------------------------
+    // The frame of a highlight box's member by key ("shineSlider", "color",
+    // "borderStepper", "sideStrip", ...) in the box's own coordinates, y
+    // up; the three side buttons' frames are in the side strip. Empty for an
+    // unknown key.
+    static QRectF highlightBoxMemberFrame(const QString& key);
     // The frame of highlight box i in the highlight list (y down): the
     // first at the top, each 3 points below the one before.
     static QRect highlightBoxFrame(int index);
@@ -196,6 +213,24 @@ public:
     GXShaderView* shaderView() const { return m_preview; }
     GXCircularSlider* azimuthSlider() const { return m_azimuth; }
     GXSlider* elevationSlider() const { return m_elevation; }
+    // The ball, diffuse and specular colour wells of the main light.
+    QList<GXColorWell*> mainColorWells() const;
+
+    // The controls of one part of the main light: shininess as slider,
+    // field and stepper, spot size as slider and field, border as field and
+    // stepper.
+    struct LightPartControls
+    {
+        GXSlider* shineSlider = nullptr;
+        GXTextField* shineField = nullptr;
+        GXStepper* shineStepper = nullptr;
+        GXSlider* spotSlider = nullptr;
+        GXTextField* spotField = nullptr;
+        GXTextField* borderField = nullptr;
+        GXStepper* borderStepper = nullptr;
+    };
+    const LightPartControls& specularControls() const { return m_specular; }
+    const LightPartControls& diffuseControls() const { return m_diffuse; }
 
     // ---- Sample text -----------------------------------------------------------------
     // The sample lit with the ball: the text's height field through
@@ -220,7 +255,12 @@ private:
     void buildMainControls(QWidget* tab);
     void buildHighlightBoxes();
     void mainControlChanged();
-    void highlightValueChanged(int index);
+    void highlightValueChanged(int index, const QString& key, double value);
+    void highlightColorChanged(int index, const QColor& color);
+    void buildLightPart(QWidget* tab, QGridLayout* grid, int row, const QString& title,
+                        LightPartControls& part, double GXCustomShaderModel::*shine,
+                        double GXCustomShaderModel::*spot, double GXCustomShaderModel::*border);
+    void fillLightPart(const LightPartControls& part, double shine, double spot, double border);
     QString pickFile(const QString& caption, const QString& filter);
 
     GXCustomShaderModel m_model;
@@ -244,21 +284,17 @@ private:
     QCheckBox* m_draggedModeCheck = nullptr;
     GXLetterView* m_sample = nullptr;
     GXLetterView* m_sampleSmall = nullptr;
-    QLabel* m_imageWell = nullptr;
+    GXSharpImageView* m_imageWell = nullptr;
     GXSlider* m_imageRotation = nullptr;
 
     GXCircularSlider* m_azimuth = nullptr;
     GXSlider* m_elevation = nullptr;
     GXSlider* m_rotate = nullptr;
-    QDoubleSpinBox* m_specShine = nullptr;
-    QDoubleSpinBox* m_specSpot = nullptr;
-    QDoubleSpinBox* m_specBorder = nullptr;
-    QDoubleSpinBox* m_diffShine = nullptr;
-    QDoubleSpinBox* m_diffSpot = nullptr;
-    QDoubleSpinBox* m_diffBorder = nullptr;
-    QToolButton* m_colorBall = nullptr;
-    QToolButton* m_colorDiffuse = nullptr;
-    QToolButton* m_colorSpec = nullptr;
+    LightPartControls m_specular;
+    LightPartControls m_diffuse;
+    GXColorWell* m_colorBall = nullptr;
+    GXColorWell* m_colorDiffuse = nullptr;
+    GXColorWell* m_colorSpec = nullptr;
 
     QCheckBox* m_highlightsCheck = nullptr;
     QAbstractButton* m_addHighlight = nullptr;

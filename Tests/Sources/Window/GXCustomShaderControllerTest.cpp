@@ -5,12 +5,24 @@
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Controls/GXSharpImageView.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GXShaderLightPoints.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QClipboard>
+#include <QDropEvent>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QDir>
 #include <QLineEdit>
 #include <QTabWidget>
@@ -265,4 +277,208 @@ TEST_F(GXCustomShaderControllerTest, ClicksSwitchBallsAndTheTitleClickedAgainRen
     EXPECT_TRUE(editor.renameField()->isVisible());
     editor.cancelBallRenaming();
     editor.close(0);
+}
+
+TEST_F(GXCustomShaderControllerTest, TheColourWellsFollowTheSharedPanelAndLetItGoOnOpening)
+{
+    GXCustomShaderController editor;
+    const QList<GXColorWell*> wells = editor.mainColorWells();
+    ASSERT_EQ(wells.size(), 3);
+    wells.at(2)->activate(true);
+    ASSERT_TRUE(wells.at(2)->isActive());
+    editor.showDialogWithDelegate(nullptr, {}, QString());
+    for (GXColorWell* well : wells)
+        EXPECT_FALSE(well->isActive());
+    EXPECT_EQ(wells.at(0)->color(), editor.model().colorBall);
+    EXPECT_EQ(wells.at(1)->color(), editor.model().colorDiffuse);
+    EXPECT_EQ(wells.at(2)->color(), editor.model().colorSpec);
+
+    const QImage before = GXShaderView::renderBall(editor.ballImage(), 64, 1);
+    QTest::mouseClick(wells.at(0), Qt::LeftButton);
+    ASSERT_TRUE(wells.at(0)->isActive());
+    wells.at(0)->colorChangedByPanel(QColor(255, 0, 0));
+    EXPECT_EQ(editor.model().colorBall, QColor(255, 0, 0));
+    EXPECT_NE(GXShaderView::renderBall(editor.ballImage(), 64, 1), before);
+
+    // A highlight's well is the same kind of well; its pick reaches only its highlight.
+    editor.addControls();
+    editor.addControls();
+    auto* second = editor.highlightBox(1)->findChild<GXColorWell*>(QStringLiteral("color"));
+    ASSERT_NE(second, nullptr);
+    QTest::mouseClick(second, Qt::LeftButton);
+    EXPECT_FALSE(wells.at(0)->isActive());
+    second->colorChangedByPanel(QColor(0, 0, 255));
+    EXPECT_EQ(editor.model().highlights.at(1).toMap().value(QStringLiteral("color")).value<QColor>(), QColor(0, 0, 255));
+    EXPECT_EQ(editor.model().highlights.at(0).toMap().value(QStringLiteral("color")).value<QColor>(), QColor(Qt::white));
+    second->deactivate();
+    editor.close(0);
+}
+
+TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
+{
+    GXCustomShaderController editor;
+    editor.showDialogWithDelegate(nullptr, {}, QString());
+    editor.addControls();
+    QWidget* box = editor.highlightBox(0);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->size(), QSize(334, 73));
+    // Frames y up in the box (the side buttons in the side strip); a member
+    // of fixed height stands on its frame's bottom.
+    struct Row
+    {
+        const char* key;
+        QRect yUp;
+    };
+    const Row rows[] = {
+        {"shineSlider", QRect(81, 42, 88, 19)},   {"shineTextField", QRect(175, 42, 38, 19)},
+        {"color", QRect(270, 40, 37, 20)},        {"spotSlider", QRect(81, 13, 88, 19)},
+        {"spotTextField", QRect(175, 12, 38, 19)}, {"borderTextField", QRect(270, 12, 25, 19)},
+        {"borderStepper", QRect(296, 8, 13, 20)}, {"sideStrip", QRect(312, 1, 20, 71)},
+        {"closeButton", QRect(2, 48, 17, 17)},    {"upButton", QRect(2, 23, 17, 17)},
+        {"downButton", QRect(2, 5, 17, 17)},
+    };
+    for (const Row& row : rows) {
+        const QString key = QString::fromLatin1(row.key);
+        EXPECT_EQ(GXCustomShaderController::highlightBoxMemberFrame(key), QRectF(row.yUp)) << row.key;
+        auto* member = box->findChild<QWidget*>(key);
+        ASSERT_NE(member, nullptr) << row.key;
+        const int parentHeight = member->parentWidget()->height();
+        EXPECT_EQ(member->x(), row.yUp.x()) << row.key;
+        EXPECT_EQ(member->width(), row.yUp.width()) << row.key;
+        EXPECT_EQ(parentHeight - member->geometry().bottom() - 1, row.yUp.y()) << row.key;
+        if (member->minimumHeight() != member->maximumHeight()) {
+            EXPECT_EQ(member->height(), row.yUp.height()) << row.key;
+        }
+    }
+    EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("sideStrip"))->height(), 71);
+    EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("closeButton"))->parentWidget()->objectName(), QStringLiteral("sideStrip"));
+    EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("borderStepper"))->height(), GXStepper::kHeight);
+    EXPECT_TRUE(GXCustomShaderController::highlightBoxMemberFrame(QStringLiteral("azimuth")).isNull());
+
+    // The box of the light being dragged is marked; an index outside the list clears the marks.
+    editor.addControls();
+    auto* first = qobject_cast<GXBackgroundView*>(editor.highlightBox(0));
+    auto* second = qobject_cast<GXBackgroundView*>(editor.highlightBox(1));
+    ASSERT_TRUE(first && second);
+    editor.setHighlight(1);
+    EXPECT_EQ(second->backgroundColor(), ColorAdditions::comboPanelHighlightColor());
+    EXPECT_FALSE(first->backgroundColor().isValid());
+    editor.setHighlight(-2);
+    EXPECT_FALSE(second->backgroundColor().isValid());
+
+    // A click on a box's own switch rebuilds the boxes under it.
+    QTest::mouseClick(editor.highlightBox(0)->findChild<QCheckBox*>(QStringLiteral("switchButton")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(editor.model().highlights.at(0).toMap().value(QStringLiteral("enabled")).toLongLong(), 0);
+    EXPECT_FALSE(editor.highlightBox(0)->findChild<QCheckBox*>(QStringLiteral("switchButton"))->isChecked());
+    EXPECT_FALSE(editor.highlightBox(0)->findChild<GXSlider*>(QStringLiteral("shineSlider"))->isEnabled());
+    EXPECT_TRUE(editor.highlightBox(1)->findChild<GXSlider*>(QStringLiteral("shineSlider"))->isEnabled());
+    editor.close(0);
+}
+
+TEST_F(GXCustomShaderControllerTest, SliderFieldAndStepperMoveTogether)
+{
+    GXCustomShaderController editor;
+    editor.showDialogWithDelegate(nullptr, {}, QString());
+    using Part = GXCustomShaderController::LightPartControls;
+    struct Row
+    {
+        const char* name;
+        const Part& part;
+        double GXCustomShaderModel::*shine;
+        double GXCustomShaderModel::*border;
+    };
+    const Row rows[] = {
+        {"specular", editor.specularControls(), &GXCustomShaderModel::specShine, &GXCustomShaderModel::specBorder},
+        {"diffuse", editor.diffuseControls(), &GXCustomShaderModel::diffiseShine, &GXCustomShaderModel::diffuseBorder},
+    };
+    for (const Row& row : rows) {
+        const Part& part = row.part;
+        part.shineSlider->setDoubleValue(7);
+        emit part.shineSlider->action();
+        EXPECT_DOUBLE_EQ(editor.model().*row.shine, 7) << row.name;
+        EXPECT_DOUBLE_EQ(part.shineField->value().toDouble(), 7) << row.name;
+        EXPECT_DOUBLE_EQ(part.shineStepper->doubleValue(), 7) << row.name;
+
+        part.shineField->selectAll();
+        QTest::keyClicks(part.shineField, QStringLiteral("12"));
+        QTest::keyClick(part.shineField, Qt::Key_Return);
+        EXPECT_DOUBLE_EQ(editor.model().*row.shine, 12) << row.name;
+        EXPECT_DOUBLE_EQ(part.shineSlider->doubleValue(), 12) << row.name;
+
+        QTest::keyClick(part.shineStepper, Qt::Key_Up);
+        EXPECT_DOUBLE_EQ(editor.model().*row.shine, 13) << row.name;
+        EXPECT_DOUBLE_EQ(part.shineSlider->doubleValue(), 13) << row.name;
+
+        editor.model().*row.border = 0;
+        editor.fromValuesToControls();
+        QTest::keyClick(part.borderStepper, Qt::Key_Up);
+        EXPECT_NEAR(editor.model().*row.border, 0.1, 1e-9) << row.name;
+        EXPECT_NEAR(part.borderField->value().toDouble(), 0.1, 1e-9) << row.name;
+        EXPECT_DOUBLE_EQ(part.borderStepper->maxValue(), 1) << row.name;
+        EXPECT_DOUBLE_EQ(part.spotSlider->maxValue(), 1) << row.name;
+        EXPECT_DOUBLE_EQ(part.shineSlider->maxValue(), 20) << row.name;
+    }
+
+    // A highlight's box: its field moves its slider, its stepper its field.
+    editor.addControls();
+    QWidget* box = editor.highlightBox(0);
+    auto* shineField = box->findChild<GXTextField*>(QStringLiteral("shineTextField"));
+    shineField->selectAll();
+    QTest::keyClicks(shineField, QStringLiteral("4"));
+    QTest::keyClick(shineField, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(editor.model().highlights.at(0).toMap().value(QStringLiteral("shine")).toDouble(), 4);
+    EXPECT_DOUBLE_EQ(box->findChild<GXSlider*>(QStringLiteral("shineSlider"))->doubleValue(), 4);
+    QTest::keyClick(box->findChild<GXStepper*>(QStringLiteral("borderStepper")), Qt::Key_Up);
+    EXPECT_NEAR(editor.model().highlights.at(0).toMap().value(QStringLiteral("border")).toDouble(), 0.1, 1e-9);
+    EXPECT_NEAR(box->findChild<GXTextField*>(QStringLiteral("borderTextField"))->value().toDouble(), 0.1, 1e-9);
+    editor.close(0);
+}
+
+TEST_F(GXCustomShaderControllerTest, ThePictureWellTakesADroppedOrPastedPicture)
+{
+    GXCustomShaderController editor;
+    editor.showDialogWithDelegate(nullptr, {}, QString());
+    const QString ball = editor.library().list().fullPath(editor.library().list().selectedCell());
+    GXSharpImageView* well = editor.imageWell();
+    ASSERT_NE(well, nullptr);
+    EXPECT_TRUE(well->allowDragOperation());
+
+    QImage red(40, 30, QImage::Format_ARGB32);
+    red.fill(QColor(255, 0, 0));
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    red.save(&buffer, "PNG");
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("image/png"), png);
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(well, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(well, &drop);
+    EXPECT_TRUE(editor.model().imageMode);
+    ASSERT_FALSE(editor.model().picture.isNull());
+    EXPECT_EQ(editor.model().picture.toQImage().size(), QSize(40, 30));
+    EXPECT_EQ(editor.model().picture.toQImage().pixelColor(5, 5), QColor(255, 0, 0));
+    EXPECT_FALSE(well->image().isNull());
+
+    // Pasted: the clipboard's picture; text on the clipboard changes nothing.
+    QImage blue(20, 20, QImage::Format_ARGB32);
+    blue.fill(QColor(0, 0, 255));
+    QGuiApplication::clipboard()->setImage(blue);
+    QTest::keySequence(well, QKeySequence::Paste);
+    EXPECT_EQ(editor.model().picture.toQImage().size(), QSize(20, 20));
+    EXPECT_EQ(editor.model().picture.toQImage().pixelColor(5, 5), QColor(0, 0, 255));
+    QGuiApplication::clipboard()->setText(QStringLiteral("no picture"));
+    QTest::keySequence(well, QKeySequence::Paste);
+    EXPECT_EQ(editor.model().picture.toQImage().size(), QSize(20, 20));
+
+    // Applying writes an image ball.
+    editor.close(GXCustomShaderController::applyTag);
+    GXCustomShaderController again;
+    again.showDialogWithDelegate(nullptr, {}, QFileInfo(ball).fileName());
+    EXPECT_TRUE(again.model().imageMode);
+    EXPECT_FALSE(again.model().picture.isNull());
+    again.close(0);
 }

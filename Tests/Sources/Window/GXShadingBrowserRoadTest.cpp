@@ -20,6 +20,7 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXCustomShaderController.h"
+#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Window/GXShaderController.h"
 #include "Sources/Window/GXStyleController.h"
 #include "Sources/Window/GXWindowController.h"
@@ -162,9 +163,19 @@ TEST_F(GXShadingBrowserRoadTest, TheCommandItemCopiesTheBallAndApplyingTheEdited
 
     // A hue turn of the layer's own goes with the new ball.
     layer->styleUnit2D()->shaderUnit()->setAngleHue(0.3);
-    editor->model().colorBall = QColor(0, 0, 255);
-    editor->model().colorDiffuse = QColor(0, 0, 200);
-    editor->reDraw();
+    // The colours picked in the shared panel for the ball and diffuse wells.
+    const QList<GXColorWell*> wells = editor->mainColorWells();
+    ASSERT_EQ(wells.size(), 3);
+    for (GXColorWell* well : wells)
+        EXPECT_FALSE(well->isActive());
+    QTest::mouseClick(wells.at(0), Qt::LeftButton);
+    ASSERT_TRUE(wells.at(0)->isActive());
+    wells.at(0)->colorChangedByPanel(QColor(0, 0, 255));
+    QTest::mouseClick(wells.at(1), Qt::LeftButton);
+    EXPECT_FALSE(wells.at(0)->isActive());
+    wells.at(1)->colorChangedByPanel(QColor(0, 0, 200));
+    EXPECT_EQ(editor->model().colorBall, QColor(0, 0, 255));
+    EXPECT_EQ(editor->model().colorDiffuse, QColor(0, 0, 200));
     QTest::mouseClick(editor->findChild<QAbstractButton*>(QStringLiteral("applyButton")), Qt::LeftButton);
     settle();
     EXPECT_FALSE(editor->isVisible());
