@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/Binding.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
@@ -14,10 +15,13 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Window/GXFreeInspectorLayout.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QPushButton>
@@ -79,12 +83,15 @@ class GXFreeInspectorControllerTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        GXFilterCatalog::registerAll();
+        GXValueTransformers::registerNamedValueTransformers();
         GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults, TestBundle::Own));
     }
     void TearDown() override
     {
         inspector()->close();
         inspector()->setWindowController(nullptr);
+        inspector()->bindColorizeSliders(nullptr);
         GXWorkspace::setLocations({});
     }
     static GXFreeInspectorController* inspector() { return GXFreeInspectorController::sharedInspectorController(); }
@@ -92,6 +99,14 @@ protected:
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
 };
+
+// A style designed with a drop shadow offers it, switched off here.
+void freeInspectorOfferShadow(GX3StyleUnit2D* style)
+{
+    style->setIsShadow(true);
+    style->setProperties(style->properties());
+    style->setIsShadow(false);
+}
 
 } // namespace
 
@@ -152,6 +167,7 @@ TEST_F(GXFreeInspectorControllerTest, ShadowBoxTurnsTheLayersShadowOnAsOneUndoSt
 {
     FreeInspectorWindow w;
     GX3StyleUnit2D* style = w.layer()->styleUnit2D();
+    freeInspectorOfferShadow(style);
     ASSERT_FALSE(style->isShadow());
     w.show({"EFFECTS_2D"});
     GXCheckBox* shadow = inspector()->effects2DShadowButton();
@@ -227,6 +243,15 @@ TEST_F(GXFreeInspectorControllerTest, Reset3DColourSetsNeutralValuesAndNamesTheS
     EXPECT_EQ(inspector()->color3DSaturationSlider()->doubleValue(), 1.0);
     EXPECT_EQ(inspector()->color3DBrightnessSlider()->doubleValue(), 0.0);
     EXPECT_FALSE(inspector()->colorize3DCheckBox()->isChecked());
+
+    // The colourise reset writes the document as one step named "Reset".
+    inspector()->bindColorizeSliders(&w.document);
+    w.document.setHueAngle(0.2);
+    w.document.setColorSaturation(0.5);
+    inspector()->resetButton(0);
+    EXPECT_EQ(w.document.hueAngle(), 0.0);
+    EXPECT_EQ(w.document.colorSaturation(), 1.0);
+    EXPECT_EQ(inspector()->colorizeSaturationSlider()->doubleValue(), 1.0);
     EXPECT_EQ(w.document.undoManager()->undoActionName(), QStringLiteral("Reset"));
 }
 
@@ -234,6 +259,7 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
 {
     FreeInspectorWindow a;
     FreeInspectorWindow b;
+    freeInspectorOfferShadow(b.layer()->styleUnit2D());
     a.show({"EFFECTS_2D"});
     const QList<Binding*> ofA = inspector()->bindings();
     ASSERT_FALSE(ofA.isEmpty());
@@ -266,7 +292,9 @@ TEST_F(GXFreeInspectorControllerTest, DistortionShowsOneSettingsViewPerVisibleEf
     for (GXBackgroundView* view : views)
         sum += view->height();
     EXPECT_EQ(panel->height(), sum + 55);
-    EXPECT_EQ(panel->width(), 222);
+    // Stacked at the pop-over's width; the views keep the panel's.
+    EXPECT_EQ(panel->width(), GXFreeInspectorController::kContentWidth);
+    EXPECT_EQ(views[0]->width(), 222);
     EXPECT_FALSE(views[0]->drawsTopLine());
     EXPECT_TRUE(views[1]->drawsTopLine());
 
@@ -274,7 +302,7 @@ TEST_F(GXFreeInspectorControllerTest, DistortionShowsOneSettingsViewPerVisibleEf
     w.provider()->setPostEffects({});
     w.show({"DISTORTION"});
     EXPECT_EQ(inspector()->distortionView(), nullptr);
-    EXPECT_FALSE(inspector()->isVisible());
+    EXPECT_TRUE(inspector()->shownPanels().isEmpty());
 }
 
 TEST_F(GXFreeInspectorControllerTest, DistortionOnTwoLayersBindsTheSharedKeysOfTheFirstEffects)
@@ -306,4 +334,44 @@ TEST_F(GXFreeInspectorControllerTest, HostileEffectIdsGetNoSettingsView)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->height(), 72);
     EXPECT_EQ(view->width(), 208);
+}
+
+// The real window, shown: the 2D effects panel's shadow box reaches the
+// canvas pixels, and Ctrl+Z gives them back.
+TEST_F(GXFreeInspectorControllerTest, ShadowBoxReachesTheCanvasAndUndoRestoresIt)
+{
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.setSize(QSizeF(800, 600));
+    std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(250, 250, 200, 100));
+    freeInspectorOfferShadow(layer->styleUnit2D());
+    document.addLayer(layer);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GXView* canvas = window.editView();
+    const auto shot = [canvas] {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    };
+    const QImage before = shot();
+
+    GXFreeInspectorController* quick = GXFreeInspectorController::sharedInspectorControllerForWindowController(&window);
+    quick->showRelativeToRect(QRect(10, 10, 40, 20), {QStringLiteral("EFFECTS_2D")}, canvas);
+    ASSERT_TRUE(quick->isVisible());
+    GXCheckBox* box = quick->effects2DShadowButton();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    ASSERT_TRUE(layer->styleUnit2D()->isShadow());
+    quick->close();
+    const QImage after = shot();
+    EXPECT_NE(after, before);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_FALSE(layer->styleUnit2D()->isShadow());
+    EXPECT_EQ(shot(), before);
 }
