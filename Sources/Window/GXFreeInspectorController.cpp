@@ -153,7 +153,17 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
 {
     if (window == m_windowController)
         return;
+    disconnect(m_windowGone);
     m_windowController = window;
+    // The inspector does not keep a closed window alive: a pop-over shown
+    // for it closes with it.
+    if (window)
+        m_windowGone = connect(window, &QObject::destroyed, this, [this] {
+            m_popover->hide();
+            unbindControls();
+            delete m_distortionView.data();
+            m_shownPanels.clear();
+        });
     bindControls();
 }
 

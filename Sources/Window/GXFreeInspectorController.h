@@ -182,6 +182,7 @@ private:
     QPointer<QWidget> m_distortionView;
     QPointer<QWidget> m_singleView;
     QList<QPointer<Binding>> m_bindings;
+    QMetaObject::Connection m_windowGone;
 
     QButtonGroup* m_colorMatrix = nullptr;
     GXSlider* m_colorHueSlider = nullptr;

@@ -279,6 +279,22 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
     EXPECT_FALSE(a.layer()->styleUnit2D()->isShadow());
 }
 
+TEST_F(GXFreeInspectorControllerTest, AClosedWindowIsLetGoAndItsPopoverCloses)
+{
+    auto w = std::make_unique<FreeInspectorWindow>();
+    w->show({"EFFECTS_2D"});
+    ASSERT_TRUE(inspector()->isVisible());
+    w.reset();
+    EXPECT_FALSE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->windowController(), nullptr);
+    EXPECT_TRUE(inspector()->bindings().isEmpty());
+    // The next window is served as usual.
+    FreeInspectorWindow next;
+    next.show({"EFFECTS_2D"});
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_FALSE(inspector()->bindings().isEmpty());
+}
+
 TEST_F(GXFreeInspectorControllerTest, DistortionShowsOneSettingsViewPerVisibleEffect)
 {
     FreeInspectorWindow w(1, {{"GXBlurFilter", "GXDistortionFilter"}});
