@@ -8,6 +8,7 @@
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
@@ -25,6 +26,7 @@
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QPushButton>
+#include <QToolButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -389,5 +391,44 @@ TEST_F(GXFreeInspectorControllerTest, ShadowBoxReachesTheCanvasAndUndoRestoresIt
 
     QTest::keySequence(&window, QKeySequence::Undo);
     EXPECT_FALSE(layer->styleUnit2D()->isShadow());
+    EXPECT_EQ(shot(), before);
+}
+
+// The real window, shown: its colourise command opens the colourise panel,
+// the hue slider turns the canvas's colours, and Ctrl+Z turns them back.
+TEST_F(GXFreeInspectorControllerTest, ColorizeCommandStillChangesTheCanvasHue)
+{
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.setSize(QSizeF(800, 600));
+    std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(250, 250, 200, 100));
+    layer->styleUnit2D()->gradientUnit()->setColor(QColor(40, 60, 220));
+    document.addLayer(layer);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXView* canvas = window.editView();
+    const auto shot = [canvas] {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    };
+    const QImage before = shot();
+
+    QTest::mouseClick(window.colorizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(inspector()->isVisible());
+    ASSERT_TRUE(inspector()->colorizeView()->isVisible());
+    GXSlider* hue = inspector()->colorizeHueSlider();
+    hue->setDoubleValue(0.25);
+    emit hue->action();
+    EXPECT_DOUBLE_EQ(document.hueAngle(), 0.25);
+    inspector()->close();
+    EXPECT_NE(shot(), before);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    EXPECT_DOUBLE_EQ(document.hueAngle(), 0.0);
     EXPECT_EQ(shot(), before);
 }
