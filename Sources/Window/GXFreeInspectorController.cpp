@@ -21,6 +21,8 @@
 #include "Sources/Window/GXFreeInspectorLayout.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 #include "Sources/Window/GXPostEffectSettingsView.h"
+#include "Sources/Window/GXTextInspectorController.h"
+#include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/WindowAdditions.h"
 
 #include <QButtonGroup>
@@ -154,12 +156,22 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
     if (window == m_windowController)
         return;
     disconnect(m_windowGone);
+    m_textSourceObserver.remove();
     m_windowController = window;
+    // The text panel's changes reach the served window only.
+    auto* documentWindow = qobject_cast<GXWindowController*>(window);
+    m_textSourceController->setWindowController(documentWindow);
+    if (documentWindow)
+        m_textSourceObserver = NotificationCenter::defaultCenter().addObserver(
+            GXWindowController::GXSourceElementDidChanged, m_textSourceController, documentWindow,
+            [documentWindow](const Notification& notification) { documentWindow->sourceDidChange(notification); });
     // The inspector does not keep a closed window alive: a pop-over shown
     // for it closes with it.
     if (window)
         m_windowGone = connect(window, &QObject::destroyed, this, [this] {
             m_popover->hide();
+            m_textSourceObserver.remove();
+            m_textSourceController->setWindowController(nullptr);
             unbindControls();
             delete m_distortionView.data();
             m_shownPanels.clear();
@@ -198,7 +210,8 @@ void GXFreeInspectorController::buildPanels()
     // Text: the text sub-panel's own controls belong to the text inspector;
     // the quick inspector shows its spacing captions.
     GXBackgroundView* text = freeInspectorPanel(parent, "textView");
-    freeInspectorForm(text)->addRow(new QLabel(freeInspectorText("Kerning"), text));
+    m_textSourceController = new GXTextInspectorController(text);
+    freeInspectorForm(text)->addRow(m_textSourceController);
     m_panels.insert(FIL::kText, text);
 
     GXBackgroundView* geometry = freeInspectorPanel(parent, "geometryView");
@@ -461,6 +474,12 @@ void GXFreeInspectorController::localizeControls()
         widen(m_effects2DGlowButton, 106);
 }
 
+void GXFreeInspectorController::updateControls()
+{
+    if (m_textSourceController->windowController())
+        m_textSourceController->updateControls(true);
+}
+
 // ---- Showing -------------------------------------------------------------------------
 
 QWidget* GXFreeInspectorController::panelForIdentifier(const QString& identifier) const
@@ -504,6 +523,8 @@ void GXFreeInspectorController::showRelativeToRect(const QRect& rect, const QStr
             if (panel)
                 height = panel->height();
         } else if ((panel = m_panels.value(identifier))) {
+            if (identifier == FIL::kText)
+                m_textSourceController->reflectEffectiveAppearance();
             const bool hidden = identifier == FIL::kTransform       ? m_transformFactor2Slider->isHidden()
                                 : identifier == FIL::kTexture2D     ? m_texture2DCPhotoEffectCheckBox->isHidden()
                                                                     : false;

@@ -24,6 +24,7 @@ class GXGroupControlView;
 class GXSlider;
 class GXStereoSlider;
 class GXTextField;
+class GXTextInspectorController;
 class QButtonGroup;
 class QScrollArea;
 class QWidget;
@@ -89,6 +90,11 @@ public:
     QWidget* colorView() const { return panelForIdentifier(QStringLiteral("COLOR")); }
     QWidget* colorizeView() const { return panelForIdentifier(QStringLiteral("COLORIZE")); }
     QWidget* distortionView() const { return m_distortionView; }
+    // The text sub-panel's own text inspector; its changes reach the served
+    // window.
+    GXTextInspectorController* textSourceController() const { return m_textSourceController; }
+    // Reloads the text panel for the served window.
+    void updateControls();
     // The panels of the last show, from the top down.
     QList<QWidget*> shownPanels() const;
 
@@ -183,6 +189,8 @@ private:
     QPointer<QWidget> m_singleView;
     QList<QPointer<Binding>> m_bindings;
     QMetaObject::Connection m_windowGone;
+    GXTextInspectorController* m_textSourceController = nullptr;
+    NotificationCenter::Observer m_textSourceObserver;
 
     QButtonGroup* m_colorMatrix = nullptr;
     GXSlider* m_colorHueSlider = nullptr;

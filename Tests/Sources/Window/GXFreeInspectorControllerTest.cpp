@@ -21,6 +21,7 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Window/GXFreeInspectorLayout.h"
+#include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
@@ -279,6 +280,21 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
     inspector()->effects2DShadowButton()->click();
     EXPECT_TRUE(b.layer()->styleUnit2D()->isShadow());
     EXPECT_FALSE(a.layer()->styleUnit2D()->isShadow());
+}
+
+TEST_F(GXFreeInspectorControllerTest, OnlyTheServedWindowTakesTheTextPanelsChanges)
+{
+    FreeInspectorWindow a;
+    FreeInspectorWindow b;
+    const QString textOfA = a.layer()->textUpdateBound().string();
+    a.show({"TEXT"});
+    b.show({"TEXT"});
+    GXTextInspectorController* text = inspector()->textSourceController();
+    EXPECT_EQ(text->windowController(), &b.window);
+    text->setAttributedString(AttributedString(QStringLiteral("Quick")), false);
+    text->sendMessageAboutChanging();
+    EXPECT_EQ(b.layer()->textUpdateBound().string(), QStringLiteral("Quick"));
+    EXPECT_EQ(a.layer()->textUpdateBound().string(), textOfA);
 }
 
 TEST_F(GXFreeInspectorControllerTest, AClosedWindowIsLetGoAndItsPopoverCloses)
