@@ -26,6 +26,7 @@
 #include "Sources/Window/WindowAdditions.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPushButton>
 #include <QFormLayout>
 #include <QGuiApplication>
@@ -188,6 +189,7 @@ void GXFreeInspectorController::buildPopover()
     // handed on, so the button does not open it again at once.
     m_popover->setAttribute(Qt::WA_NoMouseReplay);
     m_popover->setFrameShape(QFrame::StyledPanel);
+    m_popover->installEventFilter(this);
     auto* layout = new QVBoxLayout(m_popover);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -525,6 +527,8 @@ void GXFreeInspectorController::showRelativeToRect(const QRect& rect, const QStr
         } else if ((panel = m_panels.value(identifier))) {
             if (identifier == FIL::kText)
                 m_textSourceController->reflectEffectiveAppearance();
+            else if (identifier == FIL::kTransform)
+                updateTransformControls();
             const bool hidden = identifier == FIL::kTransform       ? m_transformFactor2Slider->isHidden()
                                 : identifier == FIL::kTexture2D     ? m_texture2DCPhotoEffectCheckBox->isHidden()
                                                                     : false;
@@ -606,8 +610,15 @@ void GXFreeInspectorController::placePopover(const QRect& rect, QWidget* sender,
 void GXFreeInspectorController::close(QObject*)
 {
     m_popover->hide();
-    // The shared colour panel no longer edits the shadow colour.
-    m_effects3DShadowColorWell->deactivate();
+}
+
+bool GXFreeInspectorController::eventFilter(QObject* watched, QEvent* event)
+{
+    // However the pop-over closes (a click outside among the ways), the
+    // shared colour panel no longer edits the shadow colour.
+    if (watched == m_popover && event->type() == QEvent::Hide)
+        m_effects3DShadowColorWell->deactivate();
+    return QObject::eventFilter(watched, event);
 }
 
 bool GXFreeInspectorController::isVisible() const

@@ -163,6 +163,9 @@ public:
     GXBackgroundView* contextSettingsViewForInputKeys(const QStringList& keys, const QVariantMap& attributes,
                                                       const QString& identifier);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     GXFreeInspectorController();
     void buildPopover();

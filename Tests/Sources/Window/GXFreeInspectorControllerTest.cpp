@@ -155,6 +155,32 @@ TEST_F(GXFreeInspectorControllerTest, TransformAndTexturePanelsTakeTheirHeights)
     EXPECT_EQ(inspector()->panelForIdentifier("TEXTURE_2D")->height(), 219);
 }
 
+TEST_F(GXFreeInspectorControllerTest, TheTextRequestShowsTheTextPanelAndOneViewShowsAlone)
+{
+    FreeInspectorWindow w;
+    inspector()->setWindowController(&w.window);
+    inspector()->showTextInspectorWithIdentifiers({"COLOR", "MASK_2D"}, QRect(10, 10, 40, 20), &w.window);
+    ASSERT_EQ(inspector()->shownPanels().size(), 1);
+    EXPECT_EQ(inspector()->shownPanels().first(), inspector()->panelForIdentifier("TEXT"));
+
+    auto* view = new QWidget;
+    view->resize(150, 90);
+    inspector()->showRelativeToRect(QRect(10, 10, 40, 20), view, QSize(), &w.window);
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->shownPanels(), QList<QWidget*>{view});
+    EXPECT_EQ(inspector()->inspectorContainerView()->size(), QSize(150, 90));
+    inspector()->close();
+    delete view;
+}
+
+TEST_F(GXFreeInspectorControllerTest, TheFactorSlidersShowTheCurrentLayersFactors)
+{
+    FreeInspectorWindow w;
+    w.layer()->transformUnit2D()->setFactor1(0.4);
+    w.show({"TRANSFORM"});
+    EXPECT_NEAR(inspector()->transformFactor1Slider()->doubleValue(), 0.4, 1e-9);
+}
+
 TEST_F(GXFreeInspectorControllerTest, EmptyAndUnknownListsShowNothing)
 {
     FreeInspectorWindow w;
@@ -406,6 +432,8 @@ TEST_F(GXFreeInspectorControllerTest, ShadowBoxReachesTheCanvasAndUndoRestoresIt
     EXPECT_NE(after, before);
 
     QTest::keySequence(&window, QKeySequence::Undo);
+    // No modifier stays pressed for the tests that follow.
+    QTest::keyRelease(&window, Qt::Key_Control);
     EXPECT_FALSE(layer->styleUnit2D()->isShadow());
     EXPECT_EQ(shot(), before);
 }
@@ -445,6 +473,8 @@ TEST_F(GXFreeInspectorControllerTest, ColorizeCommandStillChangesTheCanvasHue)
     EXPECT_NE(shot(), before);
 
     QTest::keySequence(&window, QKeySequence::Undo);
+    // No modifier stays pressed for the tests that follow.
+    QTest::keyRelease(&window, Qt::Key_Control);
     EXPECT_DOUBLE_EQ(document.hueAngle(), 0.0);
     EXPECT_EQ(shot(), before);
 }
