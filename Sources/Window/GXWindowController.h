@@ -153,6 +153,9 @@ public:
     QObject* textSourceController() const { return m_textSourceController; }
     // The text inspector whose "GXSourceElementDidChanged" this window takes.
     void setTextSourceController(QObject* controller);
+    // A text inspector's change of the source element: the current text
+    // layer takes the text (the quick inspector's text panel sends it too).
+    void sourceDidChange(const Notification& notification);
     void setTextForLayer(const AttributedString& text, GX3Layer* layer);
     // The text inspector of the TEXT section (null when another object
     // stands in).
@@ -525,7 +528,6 @@ private:
     void synchronizeTitle();
     void windowDidLoad() override;
     void applyRememberedSize();
-    void sourceDidChange(const Notification& notification);
     void installSectionPanes();
     // Removing a view from its container parks it, hidden, off screen.
     void detach(QWidget* view);

@@ -1,0 +1,480 @@
+#include "Sources/Window/GXFreeInspectorController.h"
+
+#include "Platform/Foundation/Binding.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3GradientUnit.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GX3TransformUnit2D.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Platform/Foundation/IndexSet.h"
+#include "Sources/Window/GXFreeInspectorLayout.h"
+#include "Sources/Window/GXTextInspectorController.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QPushButton>
+#include <QToolButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+// A document window over a document with `count` 2D text layers, all
+// selected, each with the effects given by filter name.
+struct FreeInspectorWindow
+{
+    explicit FreeInspectorWindow(int count = 1, const QList<QStringList>& filters = {})
+    {
+        document.setSize(QSizeF(400, 300));
+        for (int i = 0; i < count; ++i) {
+            std::shared_ptr<GX3Layer> text = GX3Layer::defaultLayer3D(false, document.size());
+            text->setSize(QSizeF(200, 80));
+            text->setOriginPoint(QPointF(60, 40 + 100 * i));
+            document.addLayer(text);
+        }
+        window.resize(1200, 800);
+        window.setDocument(&document);
+        IndexSet all;
+        for (int i = 0; i < count; ++i)
+            all.insert(i);
+        window.selectedLayersController()->setSelectionIndexes(all);
+        for (int i = 0; i < count && i < filters.size(); ++i) {
+            for (const QString& filter : filters.at(i))
+                provider(i)->addPostEffect(nullptr, filter, filter, provider(i)->postEffectCount());
+        }
+        button = new QPushButton(QStringLiteral("Show"), &window);
+        button->setGeometry(10, 10, 40, 20);
+    }
+    GX3Layer* layer(int i = 0) { return document.layerAtIndex(i); }
+    GX3DataProvider2D* provider(int i = 0) { return layer(i)->dataProvider2D(); }
+    GXFreeInspectorController* show(const QStringList& identifiers)
+    {
+        GXFreeInspectorController* inspector =
+            GXFreeInspectorController::sharedInspectorControllerForWindowController(&window);
+        inspector->showRelativeToRect(button->geometry(), identifiers, &window);
+        return inspector;
+    }
+
+    GX3Document document;
+    GXWindowController window;
+    QPushButton* button = nullptr;
+};
+
+class GXFreeInspectorControllerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXFilterCatalog::registerAll();
+        GXValueTransformers::registerNamedValueTransformers();
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults, TestBundle::Own));
+    }
+    void TearDown() override
+    {
+        inspector()->close();
+        inspector()->setWindowController(nullptr);
+        inspector()->bindColorizeSliders(nullptr);
+        GXWorkspace::setLocations({});
+    }
+    static GXFreeInspectorController* inspector() { return GXFreeInspectorController::sharedInspectorController(); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+// A style designed with a drop shadow offers it, switched off here.
+void freeInspectorOfferShadow(GX3StyleUnit2D* style)
+{
+    style->setIsShadow(true);
+    style->setProperties(style->properties());
+    style->setIsShadow(false);
+}
+
+} // namespace
+
+TEST_F(GXFreeInspectorControllerTest, EveryIdentifierOfTheTableHasAPanel)
+{
+    FreeInspectorWindow w;
+    for (const QString& identifier : GXFreeInspectorLayout::knownIdentifiers()) {
+        if (identifier == GXFreeInspectorLayout::kDistortion)
+            continue;
+        w.show({identifier});
+        EXPECT_TRUE(inspector()->isVisible()) << identifier.toStdString();
+        ASSERT_EQ(inspector()->shownPanels().size(), 1) << identifier.toStdString();
+        EXPECT_EQ(inspector()->shownPanels().first(), inspector()->panelForIdentifier(identifier));
+        inspector()->close();
+    }
+}
+
+TEST_F(GXFreeInspectorControllerTest, ThreePanelsStackWithTheFirstOnTopAndSeparatorsAboveTheBottomOne)
+{
+    FreeInspectorWindow w;
+    w.show({"COLOR", "EFFECTS_2D", "MASK_2D"});
+    const QList<QWidget*> panels = inspector()->shownPanels();
+    ASSERT_EQ(panels.size(), 3);
+    QWidget* color = inspector()->panelForIdentifier("COLOR");
+    QWidget* effects = inspector()->panelForIdentifier("EFFECTS_2D");
+    QWidget* mask = inspector()->panelForIdentifier("MASK_2D");
+    EXPECT_EQ(color->y(), 0);
+    EXPECT_EQ(effects->y(), color->height());
+    EXPECT_EQ(mask->y() + mask->height(), inspector()->inspectorContainerView()->height());
+    EXPECT_TRUE(static_cast<GXBackgroundView*>(color)->drawsBottomLine());
+    EXPECT_TRUE(static_cast<GXBackgroundView*>(effects)->drawsBottomLine());
+    EXPECT_FALSE(static_cast<GXBackgroundView*>(mask)->drawsBottomLine());
+    EXPECT_EQ(inspector()->inspectorContainerView()->width(), GXFreeInspectorController::kContentWidth);
+    EXPECT_EQ(inspector()->inspectorScrollView()->verticalScrollBar()->value(), 0);
+}
+
+TEST_F(GXFreeInspectorControllerTest, TransformAndTexturePanelsTakeTheirHeights)
+{
+    FreeInspectorWindow w;
+    w.show({"TRANSFORM"});
+    EXPECT_EQ(inspector()->panelForIdentifier("TRANSFORM")->height(), 169);
+    w.show({"TEXTURE_2D"});
+    EXPECT_EQ(inspector()->panelForIdentifier("TEXTURE_2D")->height(), 219);
+}
+
+TEST_F(GXFreeInspectorControllerTest, TheTextRequestShowsTheTextPanelAndOneViewShowsAlone)
+{
+    FreeInspectorWindow w;
+    inspector()->setWindowController(&w.window);
+    inspector()->showTextInspectorWithIdentifiers({"COLOR", "MASK_2D"}, QRect(10, 10, 40, 20), &w.window);
+    ASSERT_EQ(inspector()->shownPanels().size(), 1);
+    EXPECT_EQ(inspector()->shownPanels().first(), inspector()->panelForIdentifier("TEXT"));
+
+    auto* view = new QWidget;
+    view->resize(150, 90);
+    inspector()->showRelativeToRect(QRect(10, 10, 40, 20), view, QSize(), &w.window);
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->shownPanels(), QList<QWidget*>{view});
+    EXPECT_EQ(inspector()->inspectorContainerView()->size(), QSize(150, 90));
+    inspector()->close();
+    delete view;
+}
+
+TEST_F(GXFreeInspectorControllerTest, TheFactorSlidersShowTheCurrentLayersFactors)
+{
+    FreeInspectorWindow w;
+    w.layer()->transformUnit2D()->setFactor1(0.4);
+    w.show({"TRANSFORM"});
+    EXPECT_NEAR(inspector()->transformFactor1Slider()->doubleValue(), 0.4, 1e-9);
+}
+
+TEST_F(GXFreeInspectorControllerTest, EmptyAndUnknownListsShowNothing)
+{
+    FreeInspectorWindow w;
+    for (const QStringList& identifiers : {QStringList{}, QStringList{"color", "NOPE"}}) {
+        w.show(identifiers);
+        EXPECT_FALSE(inspector()->isVisible());
+        EXPECT_TRUE(inspector()->shownPanels().isEmpty());
+        EXPECT_EQ(inspector()->inspectorContainerView()->size(), QSize(227, 0));
+    }
+}
+
+TEST_F(GXFreeInspectorControllerTest, ShadowBoxTurnsTheLayersShadowOnAsOneUndoStep)
+{
+    FreeInspectorWindow w;
+    GX3StyleUnit2D* style = w.layer()->styleUnit2D();
+    freeInspectorOfferShadow(style);
+    ASSERT_FALSE(style->isShadow());
+    w.show({"EFFECTS_2D"});
+    GXCheckBox* shadow = inspector()->effects2DShadowButton();
+    ASSERT_TRUE(shadow->isVisible());
+    ASSERT_TRUE(shadow->isEnabled());
+    QTest::mouseClick(shadow, Qt::LeftButton, {}, QPoint(8, shadow->height() / 2));
+    EXPECT_TRUE(style->isShadow());
+    w.document.undoManager()->undo();
+    EXPECT_FALSE(style->isShadow());
+    EXPECT_FALSE(shadow->isChecked());
+}
+
+TEST_F(GXFreeInspectorControllerTest, MaskScaleShowsTheCubeLogarithm)
+{
+    FreeInspectorWindow w;
+    GX3MaskUnit* mask = w.layer()->styleUnit2D()->maskUnit();
+    mask->setTextureScale(9);
+    w.show({"MASK_2D"});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), 2.0, 1e-9);
+    inspector()->mask2DScaleSlider()->propagateDoubleValue(-1);
+    EXPECT_NEAR(mask->textureScale(), 1.0 / 3.0, 1e-9);
+}
+
+TEST_F(GXFreeInspectorControllerTest, TransformFactorsHaveADeadZoneAndUndoAsOneStep)
+{
+    FreeInspectorWindow w;
+    GX3TransformUnit2D* unit = w.layer()->transformUnit2D();
+    ASSERT_NE(unit, nullptr);
+    const double before = unit->factor1();
+    w.show({"TRANSFORM"});
+    struct Case
+    {
+        double moved;
+        double stored;
+    };
+    for (const Case c : {Case{0.02, 0.0}, Case{-0.03, -0.03}, Case{0.5, 0.5}}) {
+        inspector()->transformFactor1Slider()->setDoubleValue(c.moved);
+        inspector()->transformControls(inspector()->transformFactor1Slider());
+        EXPECT_NEAR(unit->factor1(), c.stored, 1e-9) << c.moved;
+        EXPECT_EQ(w.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TRANSFORM"));
+    }
+    w.document.undoManager()->undo();
+    EXPECT_NEAR(unit->factor1(), -0.03, 1e-9);
+    w.document.undoManager()->undo();
+    w.document.undoManager()->undo();
+    EXPECT_NEAR(unit->factor1(), before, 1e-9);
+}
+
+TEST_F(GXFreeInspectorControllerTest, ColourSlidersSnapToTheirMiddle)
+{
+    FreeInspectorWindow w;
+    w.show({"COLOR"});
+    GXSlider* saturation = inspector()->colorSaturationSlider();
+    ASSERT_EQ(saturation->minValue(), 0.0);
+    ASSERT_EQ(saturation->maxValue(), 2.0);
+    for (const auto& [released, shown] : {std::pair{1.03, 1.0}, std::pair{1.04, 1.04}, std::pair{0.97, 1.0}}) {
+        saturation->setDoubleValue(released);
+        inspector()->colorControls(saturation);
+        EXPECT_DOUBLE_EQ(saturation->doubleValue(), shown) << released;
+    }
+}
+
+TEST_F(GXFreeInspectorControllerTest, Reset3DColourSetsNeutralValuesAndNamesTheStep)
+{
+    FreeInspectorWindow w;
+    w.show({"COLOR_3D"});
+    inspector()->color3DHueSlider()->setDoubleValue(0.3);
+    inspector()->color3DSaturationSlider()->setDoubleValue(0.2);
+    inspector()->color3DBrightnessSlider()->setDoubleValue(0.4);
+    inspector()->colorize3DCheckBox()->setChecked(true);
+    inspector()->resetButton(GXFreeInspectorController::kResetColor3DTag);
+    EXPECT_EQ(inspector()->color3DHueSlider()->doubleValue(), 0.0);
+    EXPECT_EQ(inspector()->color3DSaturationSlider()->doubleValue(), 1.0);
+    EXPECT_EQ(inspector()->color3DBrightnessSlider()->doubleValue(), 0.0);
+    EXPECT_FALSE(inspector()->colorize3DCheckBox()->isChecked());
+
+    // The colourise reset writes the document as one step named "Reset".
+    inspector()->bindColorizeSliders(&w.document);
+    w.document.setHueAngle(0.2);
+    w.document.setColorSaturation(0.5);
+    inspector()->resetButton(0);
+    EXPECT_EQ(w.document.hueAngle(), 0.0);
+    EXPECT_EQ(w.document.colorSaturation(), 1.0);
+    EXPECT_EQ(inspector()->colorizeSaturationSlider()->doubleValue(), 1.0);
+    EXPECT_EQ(w.document.undoManager()->undoActionName(), QStringLiteral("Reset"));
+}
+
+TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWindowRebindsNothing)
+{
+    FreeInspectorWindow a;
+    FreeInspectorWindow b;
+    freeInspectorOfferShadow(b.layer()->styleUnit2D());
+    a.show({"EFFECTS_2D"});
+    const QList<Binding*> ofA = inspector()->bindings();
+    ASSERT_FALSE(ofA.isEmpty());
+    for (Binding* binding : ofA)
+        EXPECT_EQ(binding->controller(), &a.window);
+    b.show({"EFFECTS_2D"});
+    const QList<Binding*> ofB = inspector()->bindings();
+    ASSERT_EQ(ofB.size(), ofA.size());
+    for (Binding* binding : ofB)
+        EXPECT_EQ(binding->controller(), &b.window);
+    b.show({"MASK_2D"});
+    EXPECT_EQ(inspector()->bindings(), ofB);
+
+    // B's shadow box edits B's layer only.
+    inspector()->effects2DShadowButton()->click();
+    EXPECT_TRUE(b.layer()->styleUnit2D()->isShadow());
+    EXPECT_FALSE(a.layer()->styleUnit2D()->isShadow());
+}
+
+TEST_F(GXFreeInspectorControllerTest, OnlyTheServedWindowTakesTheTextPanelsChanges)
+{
+    FreeInspectorWindow a;
+    FreeInspectorWindow b;
+    const QString textOfA = a.layer()->textUpdateBound().string();
+    a.show({"TEXT"});
+    b.show({"TEXT"});
+    GXTextInspectorController* text = inspector()->textSourceController();
+    EXPECT_EQ(text->windowController(), &b.window);
+    text->setAttributedString(AttributedString(QStringLiteral("Quick")), false);
+    text->sendMessageAboutChanging();
+    EXPECT_EQ(b.layer()->textUpdateBound().string(), QStringLiteral("Quick"));
+    EXPECT_EQ(a.layer()->textUpdateBound().string(), textOfA);
+}
+
+TEST_F(GXFreeInspectorControllerTest, AClosedWindowIsLetGoAndItsPopoverCloses)
+{
+    auto w = std::make_unique<FreeInspectorWindow>();
+    w->show({"EFFECTS_2D"});
+    ASSERT_TRUE(inspector()->isVisible());
+    w.reset();
+    EXPECT_FALSE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->windowController(), nullptr);
+    EXPECT_TRUE(inspector()->bindings().isEmpty());
+    // The next window is served as usual.
+    FreeInspectorWindow next;
+    next.show({"EFFECTS_2D"});
+    EXPECT_TRUE(inspector()->isVisible());
+    EXPECT_FALSE(inspector()->bindings().isEmpty());
+}
+
+TEST_F(GXFreeInspectorControllerTest, DistortionShowsOneSettingsViewPerVisibleEffect)
+{
+    FreeInspectorWindow w(1, {{"GXBlurFilter", "GXDistortionFilter"}});
+    w.show({"DISTORTION"});
+    QWidget* panel = inspector()->distortionView();
+    ASSERT_NE(panel, nullptr);
+    const QList<GXBackgroundView*> views =
+        panel->findChildren<GXBackgroundView*>(QStringLiteral("distortionSettingsView"), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(views.size(), 2);
+    double sum = 0;
+    for (GXBackgroundView* view : views)
+        sum += view->height();
+    EXPECT_EQ(panel->height(), sum + 55);
+    // Stacked at the pop-over's width; the views keep the panel's.
+    EXPECT_EQ(panel->width(), GXFreeInspectorController::kContentWidth);
+    EXPECT_EQ(views[0]->width(), 222);
+    EXPECT_FALSE(views[0]->drawsTopLine());
+    EXPECT_TRUE(views[1]->drawsTopLine());
+
+    // Rebuilt at every show: none without effects.
+    w.provider()->setPostEffects({});
+    w.show({"DISTORTION"});
+    EXPECT_EQ(inspector()->distortionView(), nullptr);
+    EXPECT_TRUE(inspector()->shownPanels().isEmpty());
+}
+
+TEST_F(GXFreeInspectorControllerTest, DistortionOnTwoLayersBindsTheSharedKeysOfTheFirstEffects)
+{
+    FreeInspectorWindow w(2, {{"GXBlurFilter"}, {"GXDistortionFilter"}});
+    w.show({"DISTORTION"});
+    QWidget* panel = inspector()->distortionView();
+    ASSERT_NE(panel, nullptr);
+    const QList<Binding*> bindings = panel->findChildren<Binding*>();
+    ASSERT_FALSE(bindings.isEmpty());
+    for (Binding* binding : bindings)
+        EXPECT_TRUE(binding->keyPath().startsWith(
+            QStringLiteral("selectedLayersController.selection.dataProvider2D.firstPostEffect.")))
+            << binding->keyPath().toStdString();
+}
+
+TEST_F(GXFreeInspectorControllerTest, HostileEffectIdsGetNoSettingsView)
+{
+    FreeInspectorWindow w;
+    GXFreeInspectorController* inspector = w.show({"EFFECTS_2D"});
+    const QVariantMap attributes{{"inputAmount", QVariantMap{{"CIAttributeClass", "NSNumber"},
+                                                             {"CIAttributeType", "CIAttributeTypeScalar"},
+                                                             {"CIAttributeMin", 0.0},
+                                                             {"CIAttributeMax", 1.0}}}};
+    for (const char* id : {"a.b", "@count", "x y"})
+        EXPECT_EQ(inspector->contextSettingsViewForInputKeys({"inputAmount"}, attributes, QLatin1String(id)), nullptr);
+    std::unique_ptr<GXBackgroundView> view(
+        inspector->contextSettingsViewForInputKeys({"inputAmount"}, attributes, QStringLiteral("{GXBlur}01")));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->height(), 72);
+    EXPECT_EQ(view->width(), 208);
+}
+
+// The real window, shown: the 2D effects panel's shadow box reaches the
+// canvas pixels, and Ctrl+Z gives them back.
+TEST_F(GXFreeInspectorControllerTest, ShadowBoxReachesTheCanvasAndUndoRestoresIt)
+{
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.setSize(QSizeF(800, 600));
+    std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(250, 250, 200, 100));
+    freeInspectorOfferShadow(layer->styleUnit2D());
+    document.addLayer(layer);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GXView* canvas = window.editView();
+    const auto shot = [canvas] {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    };
+    const QImage before = shot();
+
+    GXFreeInspectorController* quick = GXFreeInspectorController::sharedInspectorControllerForWindowController(&window);
+    quick->showRelativeToRect(QRect(10, 10, 40, 20), {QStringLiteral("EFFECTS_2D")}, canvas);
+    ASSERT_TRUE(quick->isVisible());
+    GXCheckBox* box = quick->effects2DShadowButton();
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(8, box->height() / 2));
+    ASSERT_TRUE(layer->styleUnit2D()->isShadow());
+    quick->close();
+    const QImage after = shot();
+    EXPECT_NE(after, before);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    // No modifier stays pressed for the tests that follow.
+    QTest::keyRelease(&window, Qt::Key_Control);
+    EXPECT_FALSE(layer->styleUnit2D()->isShadow());
+    EXPECT_EQ(shot(), before);
+}
+
+// The real window, shown: its colourise command opens the colourise panel,
+// the hue slider turns the canvas's colours, and Ctrl+Z turns them back.
+TEST_F(GXFreeInspectorControllerTest, ColorizeCommandStillChangesTheCanvasHue)
+{
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.setSize(QSizeF(800, 600));
+    std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(250, 250, 200, 100));
+    layer->styleUnit2D()->gradientUnit()->setColor(QColor(40, 60, 220));
+    document.addLayer(layer);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    GXView* canvas = window.editView();
+    const auto shot = [canvas] {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    };
+    const QImage before = shot();
+
+    QTest::mouseClick(window.colorizeButton(), Qt::LeftButton);
+    ASSERT_TRUE(inspector()->isVisible());
+    ASSERT_TRUE(inspector()->colorizeView()->isVisible());
+    GXSlider* hue = inspector()->colorizeHueSlider();
+    hue->setDoubleValue(0.25);
+    emit hue->action();
+    EXPECT_DOUBLE_EQ(document.hueAngle(), 0.25);
+    inspector()->close();
+    EXPECT_NE(shot(), before);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    // No modifier stays pressed for the tests that follow.
+    QTest::keyRelease(&window, Qt::Key_Control);
+    EXPECT_DOUBLE_EQ(document.hueAngle(), 0.0);
+    EXPECT_EQ(shot(), before);
+}
