@@ -25,6 +25,7 @@ constexpr double kPreviewRingWidth = 7;
 constexpr double kPreviewDiscRadius = 23;
 constexpr int kPreviewButtonSide = 30;
 constexpr int kPreviewButtonMargin = 12;
+constexpr int kPreviewPaintBandRows = 32;
 const char* const kPreviewHideMark = "gxSuppressed";
 
 // One of the bundle's pictures, taking its "@2x" file where a device pixel
@@ -347,13 +348,29 @@ void GXPreviewImageView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(m_opacity);
     const QRectF bounds = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
     painter.save();
-    painter.setClipPath(shape);
+    // Square corners need no clip: the picture and the veil fill the bounds
+    // exactly, and an antialiased clip path would take every picture off the
+    // raster engine's rectangle-clipped paths.
+    if (m_cornerRadius > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(shape);
+    }
     const QImage picture = image();
-    if (!picture.isNull())
-        painter.drawImage(bounds, picture);
+    if (!picture.isNull()) {
+        // The picture is scaled in bands of a few dozen rows. The raster
+        // engine hands a taller scaled fill to its worker threads and waits
+        // for them; on a busy machine that wait, not the scaling, is most of
+        // a frame. The bands give the same pixels, drawn on this thread.
+        const int rows = height();
+        for (int top = 0; top < rows; top += kPreviewPaintBandRows) {
+            painter.save();
+            painter.setClipRect(QRect(0, top, width(), std::min(kPreviewPaintBandRows, rows - top)), Qt::IntersectClip);
+            painter.drawImage(bounds, picture);
+            painter.restore();
+        }
+    }
     if (showsVeil())
         painter.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.7f));
     painter.restore();
