@@ -5,6 +5,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
+#include <QHash>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -24,42 +25,47 @@ constexpr double kPreviewRingWidth = 7;
 constexpr double kPreviewDiscRadius = 23;
 constexpr int kPreviewButtonSide = 30;
 constexpr int kPreviewButtonMargin = 12;
+constexpr int kPreviewPaintBandRows = 32;
 const char* const kPreviewHideMark = "gxSuppressed";
 
-// The overlay buttons' pictures: the bundle's when it has them, else drawn
-// here, white on a dark disc.
-QIcon previewButtonIcon(const QString& name)
+// One of the bundle's pictures, taking its "@2x" file where a device pixel
+// ratio above 1 asks for it; a missing picture is reported once per name.
+QImage previewBundlePicture(const QString& name, double ratio)
 {
-    const QString path = GXWorkspace::pathForImageResource(name);
-    if (!path.isEmpty())
-        return QIcon(path);
-    QPixmap pixmap(2 * (kPreviewButtonSide - 2), 2 * (kPreviewButtonSide - 2));
-    pixmap.setDevicePixelRatio(2);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF box(0, 0, kPreviewButtonSide - 2, kPreviewButtonSide - 2);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgbF(0, 0, 0, 0.55f));
-    painter.drawEllipse(box);
-    painter.setPen(QPen(Qt::white, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    painter.setBrush(Qt::NoBrush);
-    const QPointF c = box.center();
-    if (name == QLatin1String("zoom")) {
-        painter.drawEllipse(c + QPointF(-2, -2), 5, 5);
-        painter.drawLine(c + QPointF(2, 2), c + QPointF(7, 7));
-    } else if (name == QLatin1String("download")) {
-        painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 4));
-        painter.drawPolyline(QPolygonF({c + QPointF(-5, -1), c + QPointF(0, 4), c + QPointF(5, -1)}));
-        painter.drawLine(c + QPointF(-6, 7), c + QPointF(6, 7));
-    } else if (name == QLatin1String("edit")) {
-        painter.drawLine(c + QPointF(-6, 6), c + QPointF(5, -5));
-        painter.drawLine(c + QPointF(-6, 6), c + QPointF(-7, 7));
-    } else {
-        painter.setBrush(Qt::white);
-        painter.drawPolygon(QPolygonF({c + QPointF(-3, -6), c + QPointF(6, 0), c + QPointF(-3, 6)}));
+    static QHash<QString, QImage> previewPictureCache;
+    const bool doubled = ratio > 1;
+    const QString key = doubled ? name + QStringLiteral("@2x") : name;
+    const auto cached = previewPictureCache.constFind(key);
+    if (cached != previewPictureCache.constEnd())
+        return *cached;
+    QString path = doubled ? GXWorkspace::pathForImageResource(key) : QString();
+    QImage picture;
+    if (!path.isEmpty()) {
+        picture = QImage(path);
+        picture.setDevicePixelRatio(2);
     }
-    return QIcon(pixmap);
+    if (picture.isNull()) {
+        path = GXWorkspace::pathForImageResource(name);
+        picture = path.isEmpty() ? QImage() : QImage(path);
+    }
+    if (picture.isNull())
+        qCWarning(lcControls) << "the preview picture" << name << "is missing from the bundle";
+    previewPictureCache.insert(key, picture);
+    return picture;
+}
+
+// An overlay button's picture at 1x and 2x, for the normal or the pressed
+// look.
+QIcon previewButtonIcon(const QString& name, bool pressed)
+{
+    const QString full = pressed ? name + QStringLiteral("_pressed") : name;
+    QIcon icon;
+    for (const double ratio : {1.0, 2.0}) {
+        const QImage picture = previewBundlePicture(full, ratio);
+        if (!picture.isNull())
+            icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon;
 }
 
 QToolButton* makePreviewButton(QWidget* parent, const QString& name)
@@ -68,7 +74,11 @@ QToolButton* makePreviewButton(QWidget* parent, const QString& name)
     button->setObjectName(name + QStringLiteral("Button"));
     button->setAutoRaise(true);
     button->setFocusPolicy(Qt::NoFocus);
-    button->setIcon(previewButtonIcon(name));
+    const QIcon normal = previewButtonIcon(name, false);
+    const QIcon pressed = previewButtonIcon(name, true);
+    button->setIcon(normal);
+    QObject::connect(button, &QToolButton::pressed, button, [button, pressed] { button->setIcon(pressed); });
+    QObject::connect(button, &QToolButton::released, button, [button, normal] { button->setIcon(normal); });
     button->setIconSize(QSize(kPreviewButtonSide - 2, kPreviewButtonSide - 2));
     button->setFixedSize(kPreviewButtonSide, kPreviewButtonSide);
     button->setStyleSheet(QStringLiteral("QToolButton { border: none; background: transparent; }"));
@@ -338,13 +348,29 @@ void GXPreviewImageView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setOpacity(m_opacity);
     const QRectF bounds = rect();
-    QPainterPath shape;
-    shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
     painter.save();
-    painter.setClipPath(shape);
+    // Square corners need no clip: the picture and the veil fill the bounds
+    // exactly, and an antialiased clip path would take every picture off the
+    // raster engine's rectangle-clipped paths.
+    if (m_cornerRadius > 0) {
+        QPainterPath shape;
+        shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
+        painter.setClipPath(shape);
+    }
     const QImage picture = image();
-    if (!picture.isNull())
-        painter.drawImage(bounds, picture);
+    if (!picture.isNull()) {
+        // The picture is scaled in bands of a few dozen rows. The raster
+        // engine hands a taller scaled fill to its worker threads and waits
+        // for them; on a busy machine that wait, not the scaling, is most of
+        // a frame. The bands give the same pixels, drawn on this thread.
+        const int rows = height();
+        for (int top = 0; top < rows; top += kPreviewPaintBandRows) {
+            painter.save();
+            painter.setClipRect(QRect(0, top, width(), std::min(kPreviewPaintBandRows, rows - top)), Qt::IntersectClip);
+            painter.drawImage(bounds, picture);
+            painter.restore();
+        }
+    }
     if (showsVeil())
         painter.fillRect(bounds, QColor::fromRgbF(0, 0, 0, 0.7f));
     painter.restore();
@@ -380,8 +406,8 @@ void GXPreviewImageView::paintLoading(QPainter& painter) const
         return;
     }
     if (m_spinnerAnimation) {
-        const QString spinnerPath = GXWorkspace::pathForImageResource(QStringLiteral("ai_generate_progress"));
-        const QImage spinner = spinnerPath.isEmpty() ? QImage() : QImage(spinnerPath);
+        const QImage spinner =
+            previewBundlePicture(QStringLiteral("ai_generate_progress"), painter.device()->devicePixelRatio());
         if (spinner.isNull())
             return;
         painter.save();

@@ -17,6 +17,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
@@ -143,6 +146,22 @@ private:
     QLabel* m_label;
 };
 
+// The tutorials page: the fetched HTML only. Pictures, style sheets and
+// other resources the page names are not loaded, from the network or from
+// this computer.
+class GalleryTutorialsBrowser : public QTextBrowser
+{
+public:
+    using QTextBrowser::QTextBrowser;
+
+    QVariant loadResource(int type, const QUrl& name) override
+    {
+        (void)type;
+        (void)name;
+        return QVariant();
+    }
+};
+
 } // namespace
 
 GXTemplatesBrowserController::GXTemplatesBrowserController(GXTemplatesManager& manager,
@@ -183,6 +202,23 @@ QString GXTemplatesBrowserController::tutorialsURL() const
     // The tutorials page is a setting; only an https address is shown.
     const QUrl url(GXWorkspace::userDefaults().stringForKey(kTutorialsURLKey));
     return url.isValid() && url.scheme() == QLatin1String("https") ? url.toString() : QString();
+}
+
+void GXTemplatesBrowserController::loadTutorialsPage()
+{
+    const QString address = tutorialsURL();
+    if (address.isEmpty()) {
+        showTutorialsMessage(browserTr("No tutorials page is set."));
+        return;
+    }
+    showTutorialsMessage(browserTr("Loading the tutorials…"));
+    m_tutorialsFetcher->fetch(QUrl(address));
+}
+
+void GXTemplatesBrowserController::showTutorialsMessage(const QString& message)
+{
+    m_tutorials->setHtml(QStringLiteral("<html><body><p align=\"center\">%1</p></body></html>")
+                             .arg(message.toHtmlEscaped()));
 }
 
 QStringList GXTemplatesBrowserController::tutorialsAndTags(QVariantList* tags) const
@@ -257,9 +293,15 @@ void GXTemplatesBrowserController::setupWindow()
     m_collection->setObjectName(QStringLiteral("collectionView"));
     m_collection->setProperty("containerItem", kContainerCollection);
     m_container->addWidget(m_collection);
-    m_tutorials = new QTextBrowser(m_container);
+    m_tutorials = new GalleryTutorialsBrowser(m_container);
+    m_tutorials->setObjectName(QStringLiteral("tutorialsPage"));
     m_tutorials->setProperty("containerItem", kContainerTutorials);
     m_tutorials->setOpenLinks(false);
+    m_tutorialsFetcher = new GXTutorialsPageFetcher(this);
+    connect(m_tutorialsFetcher, &GXTutorialsPageFetcher::loaded, this,
+            [this](const QByteArray& html) { m_tutorials->setHtml(QString::fromUtf8(html)); });
+    connect(m_tutorialsFetcher, &GXTutorialsPageFetcher::failed, this,
+            [this](const QString& message) { showTutorialsMessage(message); });
     m_container->addWidget(m_tutorials);
     m_empty = new GXBackgroundView(m_container);
     static_cast<GXBackgroundView*>(m_empty)->setColorName(QStringLiteral("contentPanelBackgroundColor"));
@@ -383,6 +425,7 @@ void GXTemplatesBrowserController::closeEvent(QCloseEvent* event)
 {
     if (m_manager.delegate() == this)
         m_manager.setDelegate(nullptr);
+    m_tutorialsFetcher->cancel();
     if (isTutorialsTabViewSelected())
         m_tutorials->setHtml(QStringLiteral("<html><head></head><body style=\"background-color: rgb(62, 62, 62)\"></body></html>"));
     event->accept();
@@ -400,7 +443,7 @@ void GXTemplatesBrowserController::keyPressEvent(QKeyEvent* event)
 void GXTemplatesBrowserController::showDialog()
 {
     if (isTutorialsTabViewSelected())
-        m_tutorials->setSource(QUrl(tutorialsURL()));
+        loadTutorialsPage();
     show();
     raise();
     activateWindow();
@@ -450,7 +493,7 @@ void GXTemplatesBrowserController::changeCatalogKindWithTag(int tag)
     if (tag == kKindTutorials) {
         setNavigationBarVisible(false);
         m_container->setCurrentWidget(m_tutorials);
-        m_tutorials->setSource(QUrl(tutorialsURL()));
+        loadTutorialsPage();
     } else {
         if (recent) {
             m_data.refreshRecentDocuments(m_recentDocuments ? m_recentDocuments() : QStringList());
@@ -815,4 +858,91 @@ void GXTemplatesBrowserController::sidebarSelected(const GXIndexPath& path)
         changeCatalogFilterWithTag(kBrowserCategories[path.item].tag, 0);
     else if (path.section == 2)
         changeCatalogCategoryWithIndex(path.item);
+}
+
+GXTutorialsPageFetcher::GXTutorialsPageFetcher(QObject* parent)
+    : QObject(parent)
+    , m_network(new QNetworkAccessManager(this))
+{
+}
+
+GXTutorialsPageFetcher::~GXTutorialsPageFetcher()
+{
+    cancel();
+}
+
+bool GXTutorialsPageFetcher::isFetchableAddress(const QUrl& url)
+{
+    return url.isValid() && url.scheme() == QLatin1String("https") && !url.host().isEmpty()
+        && url.userInfo().isEmpty();
+}
+
+void GXTutorialsPageFetcher::setNetworkAccessManager(QNetworkAccessManager* network)
+{
+    cancel();
+    m_network = network;
+}
+
+void GXTutorialsPageFetcher::cancel()
+{
+    if (QNetworkReply* reply = m_reply.data()) {
+        m_reply = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+void GXTutorialsPageFetcher::fetch(const QUrl& page)
+{
+    cancel();
+    if (!isFetchableAddress(page) || !m_network) {
+        emit failed(tr("The tutorials page's address is not an https address."));
+        return;
+    }
+    m_body.clear();
+    m_tooLong = false;
+    QNetworkRequest request(page);
+    request.setTransferTimeout(kTimeoutMilliseconds);
+    // Redirects may only stay on https.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    request.setMaximumRedirectsAllowed(5);
+    m_reply = m_network->get(request);
+    connect(m_reply, &QNetworkReply::readyRead, this, &GXTutorialsPageFetcher::readArrived);
+    connect(m_reply, &QNetworkReply::finished, this, &GXTutorialsPageFetcher::answered);
+}
+
+void GXTutorialsPageFetcher::readArrived()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply || m_tooLong)
+        return;
+    const qint64 room = kMaxPageBytes + 1 - m_body.size();
+    if (room > 0 && reply->isOpen())
+        m_body += reply->read(room);
+    if (m_body.size() > kMaxPageBytes) {
+        m_tooLong = true;
+        reply->abort();
+    }
+}
+
+void GXTutorialsPageFetcher::answered()
+{
+    QNetworkReply* reply = m_reply.data();
+    if (!reply)
+        return;
+    readArrived();
+    m_reply = nullptr;
+    reply->disconnect(this);
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QUrl finalAddress = reply->url();
+    if (m_tooLong)
+        emit failed(tr("The tutorials page is too large to show."));
+    else if (reply->error() == QNetworkReply::OperationCanceledError || reply->error() == QNetworkReply::TimeoutError)
+        emit failed(tr("The tutorials page did not answer in time."));
+    else if (reply->error() != QNetworkReply::NoError || status >= 400 || !isFetchableAddress(finalAddress))
+        emit failed(tr("The tutorials page could not be loaded."));
+    else
+        emit loaded(m_body);
 }

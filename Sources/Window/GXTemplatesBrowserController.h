@@ -5,8 +5,11 @@
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QNetworkReply>
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -15,11 +18,54 @@
 class GXAssistantTabButtonsView;
 class GXBackgroundView;
 class GXPopUpButton;
+class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
+
+// Fetches the gallery's tutorials page for a plain page viewer: https
+// addresses with a host only, at most kMaxPageBytes, given up after
+// kTimeoutMilliseconds. loaded() hands over the page's HTML, failed() a
+// message to show in its place. A new fetch drops the one under way.
+//
+// Main thread only: answers arrive on this object's thread.
+class GXTutorialsPageFetcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kTimeoutMilliseconds = 15000;
+    static constexpr qsizetype kMaxPageBytes = 1024 * 1024;
+
+    explicit GXTutorialsPageFetcher(QObject* parent = nullptr);
+    ~GXTutorialsPageFetcher() override;
+
+    // Whether an address may be fetched: https, a host, no user part.
+    static bool isFetchableAddress(const QUrl& url);
+
+    // The access manager the fetches go through; the fetcher's own unless
+    // one is set. It must outlive the fetcher's replies.
+    void setNetworkAccessManager(QNetworkAccessManager* network);
+
+    void fetch(const QUrl& page);
+    bool isFetching() const { return m_reply != nullptr; }
+    void cancel();
+
+signals:
+    void loaded(const QByteArray& html);
+    void failed(const QString& message);
+
+private:
+    void readArrived();
+    void answered();
+
+    QNetworkAccessManager* m_network = nullptr;
+    QPointer<QNetworkReply> m_reply;
+    QByteArray m_body;
+    bool m_tooLong = false;
+};
 
 // The design gallery: the application's start-up window, where the user
 // picks a ready-made design. A toolbar with the tab strip of catalogue kinds
@@ -88,6 +134,9 @@ public:
     GXPopUpButton* sortPopUp() const { return m_sort; }
     QLineEdit* searchField() const { return m_search; }
     QTextBrowser* tutorialsPage() const { return m_tutorials; }
+    // Fetches the tutorials page, whose HTML the page then shows (never
+    // running scripts or loading other resources).
+    GXTutorialsPageFetcher* tutorialsPageFetcher() const { return m_tutorialsFetcher; }
     QLabel* emptyStateLabel() const { return m_emptyLabel; }
     QPointF storedScrollPoint(int tabIndex) const { return m_tabScrollPoints.value(tabIndex, QPointF(-1, -1)); }
 
@@ -130,6 +179,8 @@ private:
     void sidebarSelected(const GXIndexPath& path);
     QStringList tutorialsAndTags(QVariantList* tags) const;
     QString tutorialsURL() const;
+    void loadTutorialsPage();
+    void showTutorialsMessage(const QString& message);
 
     GXTemplatesManager& m_manager;
     RecentDocumentsSource m_recentDocuments;
@@ -152,6 +203,7 @@ private:
     QStackedWidget* m_container = nullptr;
     GXTemplatesCollectionView* m_collection = nullptr;
     QTextBrowser* m_tutorials = nullptr;
+    GXTutorialsPageFetcher* m_tutorialsFetcher = nullptr;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QWidget* m_centre = nullptr;

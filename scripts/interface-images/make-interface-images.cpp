@@ -1,5 +1,6 @@
 // Draws the application's cursor pictures (Resources/Cursors), the
-// stroke-style thumbnails and the controls' skin pictures (Resources/Images,
+// stroke-style thumbnails, the controls' skin pictures and the design
+// preview's overlay buttons and spinner (Resources/Images,
 // each skin picture at 1x and as "<name>@2x" at 2x) with plain geometry: double
 // arrows for resizing, arcs with two arrowheads for rotating, a pen nib with
 // marks for the pen tools, and a pointer for the spline cursor (which the
@@ -14,6 +15,7 @@
 // Build and run through make-interface-images.sh.
 #include <QDir>
 #include <QImage>
+#include <QConicalGradient>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -1061,6 +1063,86 @@ QImage rightFacedArrow(double scale)
     return image;
 }
 
+// ---- The design preview's overlay buttons and spinner -------------------------
+//
+// The buttons: a white mark on a dark disc of 28 points, the pressed variant
+// on a darker disc with a dimmer mark. The spinner: an arc in the warm
+// highlight colour whose tail fades out, with a round head, so that its turn
+// shows.
+
+enum class PreviewMark { Zoom, Download, Edit, Play };
+
+QImage previewButtonPicture(double scale, PreviewMark mark, bool pressed)
+{
+    constexpr double side = 28;
+    QImage image = skinCanvas(side, side, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(QColor::fromRgbF(0, 0, 0, pressed ? 0.8 : 0.55));
+    p.painter.drawEllipse(QRectF(0.5, 0.5, side - 1, side - 1));
+    const QColor ink = pressed ? QColor::fromRgbF(0.78, 0.78, 0.78) : QColor(Qt::white);
+    p.painter.setPen(QPen(ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.painter.setBrush(Qt::NoBrush);
+    const QPointF c(side / 2, side / 2);
+    switch (mark) {
+    case PreviewMark::Zoom:
+        p.painter.drawEllipse(c + QPointF(-2, -2), 5.5, 5.5);
+        p.painter.drawLine(c + QPointF(2, 2), c + QPointF(7, 7));
+        p.painter.drawLine(c + QPointF(-4.5, -2), c + QPointF(0.5, -2));
+        p.painter.drawLine(c + QPointF(-2, -4.5), c + QPointF(-2, 0.5));
+        break;
+    case PreviewMark::Download:
+        p.painter.drawLine(c + QPointF(0, -7), c + QPointF(0, 3));
+        p.painter.drawPolyline(QPolygonF({c + QPointF(-4.5, -1.5), c + QPointF(0, 3), c + QPointF(4.5, -1.5)}));
+        p.painter.drawLine(c + QPointF(-6.5, 7), c + QPointF(6.5, 7));
+        break;
+    case PreviewMark::Edit: {
+        // A pencil leaning to the right: body, tip and the end cap's line.
+        QPainterPath pencil;
+        pencil.moveTo(c + QPointF(-6.5, 6.5));
+        pencil.lineTo(c + QPointF(-5.5, 2.5));
+        pencil.lineTo(c + QPointF(3.5, -6.5));
+        pencil.lineTo(c + QPointF(6.5, -3.5));
+        pencil.lineTo(c + QPointF(-2.5, 5.5));
+        pencil.closeSubpath();
+        p.painter.drawPath(pencil);
+        p.painter.drawLine(c + QPointF(1.5, -4.5), c + QPointF(4.5, -1.5));
+        break;
+    }
+    case PreviewMark::Play:
+        p.painter.setBrush(ink);
+        p.painter.drawPolygon(QPolygonF({c + QPointF(-3, -6), c + QPointF(6, 0), c + QPointF(-3, 6)}));
+        break;
+    }
+    return image;
+}
+
+QImage previewSpinner(double scale)
+{
+    constexpr double side = 64;
+    constexpr double width = 6;
+    QImage image = skinCanvas(side, side, scale);
+    PointPainter p(image, scale);
+    const QPointF c(side / 2, side / 2);
+    const double radius = side / 2 - width;
+    // Three quarters of a turn, full colour at twelve o'clock, fading out
+    // clockwise-backwards to nothing at three o'clock.
+    const QColor warm = QColor::fromRgbF(1.0, 0.75, 0.18);
+    QColor clear = warm;
+    clear.setAlphaF(0);
+    QConicalGradient sweep(c, 90);
+    sweep.setColorAt(0, warm);
+    sweep.setColorAt(0.75, clear);
+    sweep.setColorAt(1, clear);
+    p.painter.setPen(QPen(QBrush(sweep), width, Qt::SolidLine, Qt::FlatCap));
+    p.painter.setBrush(Qt::NoBrush);
+    p.painter.drawArc(QRectF(c.x() - radius, c.y() - radius, 2 * radius, 2 * radius), 90 * 16, 270 * 16);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(warm);
+    p.painter.drawEllipse(c + QPointF(0, -radius), width / 2, width / 2);
+    return image;
+}
+
 bool saveBoth(const std::function<QImage(double)>& draw, const QString& folder, const QString& name)
 {
     bool ok = save(draw(1.0), folder, name);
@@ -1192,6 +1274,17 @@ bool saveSkin(const QString& images)
         ok &= saveBoth([=](double s) { return chamferProfile(s, kind); }, images,
                        QStringLiteral("chamfer_") + QString::number(kind));
     ok &= saveBoth(rightFacedArrow, images, QStringLiteral("rightFacedArrow"));
+    const struct { const char* name; PreviewMark mark; } previewButtons[] = {
+        {"zoom", PreviewMark::Zoom}, {"download", PreviewMark::Download},
+        {"edit", PreviewMark::Edit}, {"animation_preview", PreviewMark::Play}};
+    for (const auto& button : previewButtons) {
+        const PreviewMark mark = button.mark;
+        ok &= saveBoth([=](double s) { return previewButtonPicture(s, mark, false); }, images,
+                       QLatin1String(button.name));
+        ok &= saveBoth([=](double s) { return previewButtonPicture(s, mark, true); }, images,
+                       QLatin1String(button.name) + QStringLiteral("_pressed"));
+    }
+    ok &= saveBoth(previewSpinner, images, QStringLiteral("ai_generate_progress"));
     for (int light = 0; light < 2; ++light)
         for (int is3D = 0; is3D < 2; ++is3D)
             ok &= saveBoth([=](double s) { return transformSheet(s, is3D != 0, light != 0); }, images,

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Draws the cursor pictures (Resources/Cursors), the stroke-style thumbnails
-# and the controls' skin pictures at 1x and 2x (Resources/Images). Run from
-# anywhere.
+# and the controls' skin pictures, with the design preview's overlay buttons and
+# spinner, at 1x and 2x (Resources/Images). Run from anywhere.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"

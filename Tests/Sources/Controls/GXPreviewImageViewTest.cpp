@@ -4,6 +4,7 @@
 #include "Platform/Media/MovieWriter.h"
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -268,4 +269,53 @@ TEST(GXPreviewImageView, OverlayButtonsFollowTheirMarks)
     view.resize(300, 200);
     EXPECT_EQ(zoom->pos(), QPoint(200 - 42, 150 - 42));
     EXPECT_FALSE(zoom->isHidden());
+}
+
+TEST(GXPreviewImageView, OverlayButtonsShowTheBundlePicturesAndTheirPressedLook)
+{
+    GXPreviewImageView view;
+    view.resize(200, 150);
+    view.makeOverlayButtons();
+    view.show();
+    for (QToolButton* button : {view.zoomButton(), view.downloadButton(), view.editButton(), view.playButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        const QIcon normal = button->icon();
+        ASSERT_FALSE(normal.isNull());
+        // Both densities come from the bundle: 28 and 56 pixels a side.
+        QList<QSize> sizes = normal.availableSizes();
+        EXPECT_TRUE(sizes.contains(QSize(28, 28)));
+        EXPECT_TRUE(sizes.contains(QSize(56, 56)));
+        const QImage before = normal.pixmap(QSize(28, 28)).toImage();
+        emit button->pressed();
+        const QImage pressed = button->icon().pixmap(QSize(28, 28)).toImage();
+        EXPECT_NE(pressed, before);
+        emit button->released();
+        EXPECT_EQ(button->icon().pixmap(QSize(28, 28)).toImage(), before);
+    }
+}
+
+TEST(GXPreviewImageView, SpinnerTurnsWithTheFraction)
+{
+    // The spinner's head sits at twelve o'clock at fraction 0 and its tail
+    // fades out towards three o'clock; a quarter turn brings the head to
+    // three o'clock.
+    for (qreal ratio : {1.0, 2.0}) {
+        SCOPED_TRACE(ratio);
+        GXPreviewImageView view;
+        view.resize(100, 100);
+        view.setIndeterminate(true);
+        view.setSpinnerAnimation(true);
+        const double reach = 26.0 * 84 / 64;
+        const QPointF top(50, 50 - reach);
+        const QPointF right(50 + reach, 50);
+        view.setLoading(true, 0);
+        const QImage start = previewTestRender(view, ratio);
+        EXPECT_GT(previewTestPixel(start, top).alpha(), 200);
+        EXPECT_LT(previewTestPixel(start, right).alpha(), 40);
+        view.setLoading(true, 0.25);
+        const QImage quarter = previewTestRender(view, ratio);
+        EXPECT_GT(previewTestPixel(quarter, right).alpha(), 200);
+        EXPECT_GT(previewTestPixel(quarter, right).red(), 200);
+        EXPECT_NE(start, quarter);
+    }
 }

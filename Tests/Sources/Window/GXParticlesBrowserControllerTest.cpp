@@ -10,6 +10,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/TextureMaterialItem.h"

@@ -19,13 +19,79 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
 
 // The design gallery over a bundle of its own: one fixture set "Fixture"
 // of two designs with previews, and a workspace of the test's own.
 
 namespace {
+
+// A finished answer from memory, delivered on the next turn of the event
+// loop as a network reply would be.
+class BrowserTestCannedReply : public QNetworkReply
+{
+public:
+    BrowserTestCannedReply(const QNetworkRequest& request, int status, QByteArray body, QObject* parent)
+        : QNetworkReply(parent)
+        , m_body(std::move(body))
+    {
+        setRequest(request);
+        setUrl(request.url());
+        setOperation(QNetworkAccessManager::GetOperation);
+        setAttribute(QNetworkRequest::HttpStatusCodeAttribute, status);
+        if (status >= 400)
+            setError(QNetworkReply::ContentNotFoundError, QStringLiteral("not found"));
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+        QTimer::singleShot(0, this, [this] {
+            emit readyRead();
+            setFinished(true);
+            emit finished();
+        });
+    }
+    void abort() override {}
+    qint64 bytesAvailable() const override { return m_body.size() - m_offset + QIODevice::bytesAvailable(); }
+    bool isSequential() const override { return true; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 count = std::min<qint64>(maxSize, m_body.size() - m_offset);
+        std::memcpy(data, m_body.constData() + m_offset, size_t(count));
+        m_offset += count;
+        return count;
+    }
+
+private:
+    QByteArray m_body;
+    qint64 m_offset = 0;
+};
+
+// Answers every request with one status and body, and records the
+// addresses asked for.
+class BrowserTestCannedNetwork : public QNetworkAccessManager
+{
+public:
+    int status = 200;
+    QByteArray body;
+    QList<QUrl> asked;
+
+protected:
+    QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* data) override
+    {
+        (void)operation;
+        (void)data;
+        asked << request.url();
+        return new BrowserTestCannedReply(request, status, body, this);
+    }
+};
 
 class GXTemplatesBrowserTest : public ::testing::Test
 {
@@ -151,6 +217,8 @@ TEST_F(GXTemplatesBrowserTest, TheTutorialsTabNeedsAnHttpsAddressAndStoresNoKind
                                           GXTemplatesBrowserController::kTutorialsURLKey);
     GXTemplatesManager manager;
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    BrowserTestCannedNetwork network;
+    gallery.tutorialsPageFetcher()->setNetworkAccessManager(&network);
     EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"400", "0", "500"}));
     GXWorkspace::userDefaults().setInteger(7, GXTemplatesBrowserController::kRecentCatalogKindKey);
     gallery.changeCatalogKindWithTag(500);
@@ -229,4 +297,67 @@ TEST_F(GXTemplatesBrowserTest, MoreTemplatesOnTheStylesPageOpensTheGallery)
     EXPECT_TRUE(gallery->isWindowVisible());
     EXPECT_EQ(gallery->selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
     gallery->close();
+}
+
+TEST_F(GXTemplatesBrowserTest, TheTutorialsTabShowsTheFetchedPageOrWhyNot)
+{
+    GXWorkspace::userDefaults().setObject(QStringLiteral("https://example.org/tutorials"),
+                                          GXTemplatesBrowserController::kTutorialsURLKey);
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    BrowserTestCannedNetwork network;
+    gallery.tutorialsPageFetcher()->setNetworkAccessManager(&network);
+    gallery.show();
+    const struct
+    {
+        int status;
+        QByteArray body;
+        const char* shown;
+    } cases[] = {
+        {200, "<html><body><h1>First steps</h1><p>Draw a logo</p></body></html>", "Draw a logo"},
+        {404, "<html><body>gone</body></html>", "could not be loaded"},
+        {200, QByteArray(GXTutorialsPageFetcher::kMaxPageBytes + 1, 'x'), "too large"},
+    };
+    for (const auto& page : cases) {
+        SCOPED_TRACE(page.shown);
+        network.status = page.status;
+        network.body = page.body;
+        gallery.changeCatalogKindWithTag(GXTemplatesBrowserController::kKindTutorials);
+        EXPECT_EQ(gallery.visibleContainerItem(), "TUTORIALS");
+        EXPECT_TRUE(gallery.tutorialsPage()->toPlainText().contains(QStringLiteral("Loading")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !gallery.tutorialsPageFetcher()->isFetching(); }));
+        EXPECT_TRUE(gallery.tutorialsPage()->toPlainText().contains(QLatin1String(page.shown)))
+            << gallery.tutorialsPage()->toPlainText().left(200).toStdString();
+    }
+    // Every fetch asked the https address of the setting, and nothing else.
+    EXPECT_GE(network.asked.size(), 3);
+    for (const QUrl& asked : std::as_const(network.asked))
+        EXPECT_EQ(asked, QUrl(QStringLiteral("https://example.org/tutorials")));
+    gallery.close();
+}
+
+TEST(GXTutorialsPageFetcher, FetchesHttpsAddressesOnly)
+{
+    const struct
+    {
+        const char* address;
+        bool fetchable;
+    } cases[] = {
+        {"https://example.org/tutorials", true}, {"http://example.org/tutorials", false},
+        {"file:///etc/passwd", false},           {"https://user:secret@example.org/", false},
+        {"https:///path-only", false},           {"", false},
+    };
+    for (const auto& address : cases) {
+        SCOPED_TRACE(address.address);
+        EXPECT_EQ(GXTutorialsPageFetcher::isFetchableAddress(QUrl(QLatin1String(address.address))),
+                  address.fetchable);
+    }
+    GXTutorialsPageFetcher fetcher;
+    BrowserTestCannedNetwork network;
+    fetcher.setNetworkAccessManager(&network);
+    QString message;
+    QObject::connect(&fetcher, &GXTutorialsPageFetcher::failed, [&](const QString& text) { message = text; });
+    fetcher.fetch(QUrl(QStringLiteral("http://example.org/tutorials")));
+    EXPECT_TRUE(network.asked.isEmpty());
+    EXPECT_TRUE(message.contains(QLatin1String("https")));
 }
