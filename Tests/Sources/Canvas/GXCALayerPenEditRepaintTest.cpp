@@ -102,7 +102,7 @@ public:
     {
         const QRegion marked = m_view->pendingDirtyRegion();
         if (!marked.isEmpty())
-            m_view->render(&screen, QPoint(), marked);
+            m_view->render(&screen, marked.boundingRect().topLeft(), marked);
         return marked;
     }
     // The new picture made and shown.
@@ -149,6 +149,9 @@ struct PenEditRepaintCase
     QList<QPointF> offsets;
     // The new picture arrives after every step, or only after the release.
     bool pictureEachStep;
+    // The layer's frame stays as it was: the new picture marks only its
+    // changed pixels. (A frame that grows or shrinks marks the whole frame.)
+    bool frameStays;
 };
 
 class GXCALayerPenEditRepaintTest : public ::testing::TestWithParam<PenEditRepaintCase>
@@ -178,6 +181,8 @@ TEST_P(GXCALayerPenEditRepaintTest, MarkedRepaintsEqualAWholeRepaint)
         ++steps;
         if (row.pictureEachStep) {
             const QRegion marked = canvas.pictureArrives();
+            if (!row.frameStays)
+                continue;
             // Only the moved point's neighbourhood, not the layer's frame.
             EXPECT_LT(marked.boundingRect().width() * marked.boundingRect().height(),
                       frame.width() * frame.height() / 2)
@@ -207,11 +212,11 @@ INSTANTIATE_TEST_SUITE_P(
     PenDrags, GXCALayerPenEditRepaintTest,
     ::testing::Values(
         // Inside the layer's frame: the frame stays.
-        PenEditRepaintCase{"InsidePictureEachStep", 1, 0, {{4, 3}, {12, 9}, {20, -6}, {2, 1}}, true},
-        PenEditRepaintCase{"InsidePictureAfterRelease", 1, 0, {{4, 3}, {12, 9}, {20, -6}}, false},
+        PenEditRepaintCase{"InsidePictureEachStep", 1, 0, {{4, 3}, {12, 9}, {20, -6}, {2, 1}}, true, true},
+        PenEditRepaintCase{"InsidePictureAfterRelease", 1, 0, {{4, 3}, {12, 9}, {20, -6}}, false, true},
         // Out past the frame's left and top edges: the frame grows.
-        PenEditRepaintCase{"OutwardPictureEachStep", 0, 4, {{-6, 0}, {-15, -4}, {-25, -12}}, true},
-        PenEditRepaintCase{"OutwardPictureAfterRelease", 0, 6, {{-3, -8}, {-10, -30}}, false},
+        PenEditRepaintCase{"OutwardPictureEachStep", 0, 4, {{-6, 0}, {-15, -4}, {-25, -12}}, true, false},
+        PenEditRepaintCase{"OutwardPictureAfterRelease", 0, 6, {{-3, -8}, {-10, -30}}, false, false},
         // Back in from the edge: the frame shrinks.
-        PenEditRepaintCase{"InwardPictureEachStep", 2, 0, {{-8, 0}, {-20, 3}}, true}),
+        PenEditRepaintCase{"InwardPictureEachStep", 2, 0, {{-8, 0}, {-20, 3}}, true, false}),
     [](const ::testing::TestParamInfo<PenEditRepaintCase>& info) { return std::string(info.param.name); });
