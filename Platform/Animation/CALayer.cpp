@@ -65,7 +65,7 @@ bool CALayer::isShownInTree() const
 
 void CALayer::dirtyExtent() const
 {
-    if (!isShownInTree())
+    if (m_dirtyingSuspended > 0 || !isShownInTree())
         return;
     if (m_superlayer)
         m_superlayer->setNeedsDisplayInRect(transformToSuperlayer().mapRect(extent()));
@@ -90,6 +90,13 @@ void CALayer::setNeedsDisplayInRect(const QRectF& rect) const
     }
     if (layer->m_dirtyHandler)
         layer->m_dirtyHandler(area);
+}
+
+void CALayer::changeWithoutDirtying(const std::function<void()>& change)
+{
+    ++m_dirtyingSuspended;
+    change();
+    --m_dirtyingSuspended;
 }
 
 void CALayer::setDirtyHandler(std::function<void(const QRectF&)> handler)

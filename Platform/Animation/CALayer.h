@@ -174,6 +174,10 @@ public:
     // come later, and which shows the ones it has until they do.
     void setNeedsDisplayKeepingContents() { m_needsDisplay = true; }
     bool needsDisplay() const { return m_needsDisplay; }
+    // Whether a draw that reaches the layer while it needs display runs
+    // display() first; a layer whose contents come later from elsewhere may
+    // go on showing what it has.
+    virtual bool displaysWhenDrawn() const { return true; }
     void displayIfNeeded();
     // Produces the contents: asks the delegate, else keeps them.
     virtual void display();
@@ -201,6 +205,9 @@ public:
     void setDirtyHandler(std::function<void(const QRectF&)> handler);
     // Marks a rectangle of this layer's coordinates for repainting.
     void setNeedsDisplayInRect(const QRectF& rect) const;
+    // Runs `change` without dirtying this layer's extent: for a layer that
+    // marks the area the change really altered itself.
+    void changeWithoutDirtying(const std::function<void()>& change);
 
 signals:
     void boundsChanged(const QRectF& bounds);
@@ -254,6 +261,7 @@ private:
     CALayer* m_superlayer = nullptr;
     QList<CALayer*> m_sublayers;
     bool m_needsDisplay = false;
+    int m_dirtyingSuspended = 0;
     quint64 m_displayCount = 0;
     std::function<void(const QRectF&)> m_dirtyHandler;
 };

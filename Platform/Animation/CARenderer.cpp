@@ -214,7 +214,7 @@ void CARenderer::blendOntoTarget(QPainter& painter, const QRect& area, const QIm
 
 void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)
 {
-    if (layer.needsDisplay()) {
+    if (layer.needsDisplay() && layer.displaysWhenDrawn()) {
         layer.displayIfNeeded();
         ++m_statistics.displayedLayers;
     }

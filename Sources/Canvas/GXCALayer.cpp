@@ -7,6 +7,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
+#include "Sources/Core3/GX3PenDataSource.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -18,12 +19,14 @@
 #include <QCoreApplication>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPolygonF>
 #include <QSet>
 #include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <numbers>
 
@@ -99,6 +102,79 @@ RenderQueue& renderQueue()
     return queue;
 }
 
+// The layers whose next picture waits for the next turn of the event loop.
+QList<QPointer<GXCALayer>>& deferredDisplayLayers()
+{
+    static QList<QPointer<GXCALayer>> layers;
+    return layers;
+}
+
+// The parts of `from` outside `inner`, as up to four strips.
+void markFrameOutside(const CALayer& superlayer, const QRectF& from, const QRectF& inner)
+{
+    if (from.isEmpty())
+        return;
+    const QRectF common = from & inner;
+    if (common.isEmpty()) {
+        superlayer.setNeedsDisplayInRect(from);
+        return;
+    }
+    if (common.top() > from.top())
+        superlayer.setNeedsDisplayInRect(QRectF(from.left(), from.top(), from.width(), common.top() - from.top()));
+    if (common.bottom() < from.bottom())
+        superlayer.setNeedsDisplayInRect(
+            QRectF(from.left(), common.bottom(), from.width(), from.bottom() - common.bottom()));
+    if (common.left() > from.left())
+        superlayer.setNeedsDisplayInRect(
+            QRectF(from.left(), common.top(), common.left() - from.left(), common.height()));
+    if (common.right() < from.right())
+        superlayer.setNeedsDisplayInRect(
+            QRectF(common.right(), common.top(), from.right() - common.right(), common.height()));
+}
+
+bool samePolygon(const QPolygonF& a, const QPolygonF& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (std::abs(a[i].x() - b[i].x()) > 1e-9 || std::abs(a[i].y() - b[i].y()) > 1e-9)
+            return false;
+    }
+    return true;
+}
+
+// The smallest pixel rectangle holding every pixel where two pictures of the
+// same size and format differ; empty when none does.
+QRect differingPixels(const QImage& a, const QImage& b)
+{
+    const int width = a.width();
+    const qsizetype rowBytes = qsizetype(width) * a.depth() / 8;
+    int top = -1;
+    int bottom = -1;
+    int left = width;
+    int right = -1;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* ra = reinterpret_cast<const quint32*>(a.constScanLine(y));
+        const auto* rb = reinterpret_cast<const quint32*>(b.constScanLine(y));
+        if (std::memcmp(ra, rb, size_t(rowBytes)) == 0)
+            continue;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        int x = 0;
+        while (x < left && ra[x] == rb[x])
+            ++x;
+        left = std::min(left, x);
+        int r = width - 1;
+        while (r > right && ra[r] == rb[r])
+            --r;
+        right = std::max(right, r);
+    }
+    if (top < 0)
+        return QRect();
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
 } // namespace
 
 void GXCALayer::deliverFinishedRenders()
@@ -124,12 +200,20 @@ void GXCALayer::deliverFinishedRenders()
 
 void GXCALayer::finishPendingRenders()
 {
+    const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
+    for (const QPointer<GXCALayer>& layer : deferred) {
+        if (layer && layer->m_displayDeferred) {
+            layer->m_displayDeferred = false;
+            layer->displayIfNeeded();
+        }
+    }
     renderQueue().pool.waitForDone();
     deliverFinishedRenders();
 }
 
 void GXCALayer::display()
 {
+    m_displayDeferred = false;
     GX3StyleUnit2D* unit = style();
     if (isHidden() || !unit)
         return;
@@ -161,14 +245,133 @@ void GXCALayer::display()
 
 void GXCALayer::showRender(const FinishedRender& render)
 {
+    const std::optional<QRectF> changed = m_markChangedPixelsOnly ? changedAreaFor(render) : std::nullopt;
+    m_markChangedPixelsOnly = false;
     m_contentsCoverage = render.covered;
     m_contentsOffset = render.offset;
     m_contentsPixelScale = render.scale;
     if (!render.image.isNull())
         ++m_renderedImages;
-    setContents(render.image);
-    updateContentsRect();
+    if (changed) {
+        // The same place, the same pixels but for a few: only those are
+        // drawn again.
+        changeWithoutDirtying([&] {
+            setContents(render.image);
+            updateContentsRect();
+        });
+        if (!changed->isEmpty() && isShownInCanvas())
+            setNeedsDisplayInRect(*changed);
+    } else {
+        setContents(render.image);
+        updateContentsRect();
+    }
     feedDependents();
+}
+
+bool GXCALayer::isShownInCanvas() const
+{
+    for (const CALayer* layer = this; layer; layer = layer->superlayer()) {
+        if (layer->isHidden())
+            return false;
+    }
+    return true;
+}
+
+QRectF GXCALayer::pictureRect() const
+{
+    const QRectF area = bounds();
+    const QRectF unit = contentsRect();
+    if (!(unit.width() > 0.0) || !(unit.height() > 0.0))
+        return QRectF();
+    return QRectF(area.x() - unit.x() / unit.width() * area.width(),
+                  area.y() - unit.y() / unit.height() * area.height(), area.width() / unit.width(),
+                  area.height() / unit.height());
+}
+
+std::optional<QRectF> GXCALayer::changedAreaFor(const FinishedRender& render) const
+{
+    const QImage& shown = contents();
+    const QImage& next = render.image;
+    if (shown.isNull() || next.isNull() || shown.size() != next.size() || shown.format() != next.format()
+        || shown.depth() != 32 || render.covered != m_contentsCoverage || render.offset != m_contentsOffset
+        || render.scale != m_contentsPixelScale)
+        return std::nullopt;
+    const QRect pixels = differingPixels(shown, next);
+    if (pixels.isEmpty())
+        return QRectF();
+    const QRectF whole = pictureRect();
+    if (whole.isEmpty())
+        return std::nullopt;
+    const double sx = whole.width() / next.width();
+    const double sy = whole.height() / next.height();
+    // Rows run top down, the layer's y up; a pixel more on each side for
+    // the smoothing of a scaled picture.
+    QRectF area(whole.left() + (pixels.left() - 2) * sx, whole.bottom() - (pixels.bottom() + 3) * sy,
+                (pixels.width() + 4) * sx, (pixels.height() + 4) * sy);
+    if (shadowOpacity() > 0.0) {
+        // The shadow repeats the change at its offset, blurred.
+        const double reach = 3.0 * shadowRadius() + 1.0;
+        area |= area.translated(shadowOffset()).adjusted(-reach, -reach, reach, reach);
+    }
+    return area;
+}
+
+bool GXCALayer::keepsPictureThroughEdit() const
+{
+    GX3Layer* layer = model();
+    return layer && qobject_cast<GX3PenDataSource*>(layer->dataSource()) && !contents().isNull() && superlayer()
+        && !isHidden() && contentsScale() == m_contentsPixelScale;
+}
+
+bool GXCALayer::refitKeepingPicture(const std::function<void()>& refit)
+{
+    if (!keepsPictureThroughEdit())
+        return false;
+    const QTransform before = transformToSuperlayer();
+    const QRectF frameBefore = before.mapRect(extent());
+    const QPolygonF pictureBefore = before.map(QPolygonF(pictureRect()));
+    changeWithoutDirtying(refit);
+    const QTransform after = transformToSuperlayer();
+    const QRectF frameAfter = after.mapRect(extent());
+    CALayer& up = *superlayer();
+    if (isShownInCanvas()) {
+        if (samePolygon(pictureBefore, after.map(QPolygonF(pictureRect())))) {
+            // The picture stays where it was: only the frame's edges moved.
+            markFrameOutside(up, frameBefore, frameAfter);
+            markFrameOutside(up, frameAfter, frameBefore);
+        } else {
+            up.setNeedsDisplayInRect(frameBefore);
+            up.setNeedsDisplayInRect(frameAfter);
+        }
+    }
+    deferDisplay();
+    return true;
+}
+
+void GXCALayer::deferDisplay()
+{
+    setNeedsDisplayKeepingContents();
+    m_markChangedPixelsOnly = true;
+    if (!m_displayDeferred) {
+        m_displayDeferred = true;
+        deferredDisplayLayers().append(this);
+    }
+    postDisplaySoon();
+}
+
+void GXCALayer::postDisplaySoon()
+{
+    if (m_displaySoonPosted)
+        return;
+    m_displaySoonPosted = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_displaySoonPosted = false;
+            m_displayDeferred = false;
+            displayIfNeeded();
+        },
+        Qt::QueuedConnection);
 }
 
 QPointF GXCALayer::contentOffset() const
@@ -419,10 +622,30 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("size") || keyPath == QLatin1String("bounds")) {
+        if (refitKeepingPicture([this] { updateSize(); }))
+            return;
         updateSize();
         setNeedsDisplay();
     } else if (keyPath == QLatin1String("originPoint")) {
         if (!layer)
+            return;
+        const auto place = [&] {
+            setPosition(unit ? unit->drawingBounds(QRectF(layer->originPoint(), layer->size()),
+                                                   GX3StyleUnit2D::kDisplayLayerBounds)
+                                   .topLeft()
+                             : QPointF());
+            for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+                if (companion && !companion->isHidden())
+                    companion->setPosition(position());
+            }
+            if (isDrawableUpdateNeeded()) {
+                updateTransform(true);
+                updateDrawableRect();
+                updateTransform();
+            }
+            takeTransform();
+        };
+        if (refitKeepingPicture(place))
             return;
         setPosition(unit ? unit->drawingBounds(QRectF(layer->originPoint(), layer->size()),
                                                GX3StyleUnit2D::kDisplayLayerBounds)
@@ -502,6 +725,8 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             refreshDependent(observed);
         else if (contents().isNull())
             setNeedsDisplay();
+        else if (keepsPictureThroughEdit())
+            deferDisplay();
         else {
             // The picture on the screen stays until its successor is made
             // (on the render pool): nothing is dirtied before it arrives, so
@@ -509,16 +734,7 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             // layer each time. The new picture is asked for at the next draw
             // that reaches the layer, or at the next turn of the event loop.
             setNeedsDisplayKeepingContents();
-            if (!m_displaySoonPosted) {
-                m_displaySoonPosted = true;
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        m_displaySoonPosted = false;
-                        displayIfNeeded();
-                    },
-                    Qt::QueuedConnection);
-            }
+            postDisplaySoon();
         }
     }
 }

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <functional>
+#include <optional>
 #include <vector>
 
 class GX3Layer;
@@ -43,6 +45,7 @@ public:
     std::unique_ptr<CALayer> removeFromSuperlayer() override;
     void display() override;
     void setZPosition(double zPosition) override;
+    bool displaysWhenDrawn() const override { return !m_displayDeferred; }
 
     GX3StyleUnit2D* style() const;
     GX3Layer* model() const;
@@ -132,6 +135,25 @@ private:
     std::unique_ptr<GXCALayerWithFilter> makeCompanion(double zOffset, const QString& filterClass,
                                                        const QString& filterName);
     static void deliverFinishedRenders();
+    // A pen layer re-fitted or redrawn while it shows a picture keeps that
+    // picture where it stands on the page; the area the change really
+    // altered is marked when the new picture arrives.
+    bool keepsPictureThroughEdit() const;
+    // Re-fits the layer by `refit` keeping its picture: marks only the part
+    // of the frame that came or went (all of both frames if the picture had
+    // to move) and asks for the new picture at the next turn of the event
+    // loop. False when the layer does not keep its picture.
+    bool refitKeepingPicture(const std::function<void()>& refit);
+    // The new picture is asked for at the next turn of the event loop, not
+    // by a draw: the one shown stays until it arrives.
+    void deferDisplay();
+    void postDisplaySoon();
+    bool isShownInCanvas() const;
+    // The whole shown picture's rectangle in the layer's coordinates.
+    QRectF pictureRect() const;
+    // The part of the layer where `render` differs from the picture shown,
+    // when both lie at the same place; nullopt when they do not.
+    std::optional<QRectF> changedAreaFor(const FinishedRender& render) const;
     void showRender(const FinishedRender& render);
     // Fits the shown picture to the drawable part as it is now.
     void updateContentsRect();
@@ -155,6 +177,9 @@ private:
     quint64 m_generation = 0;
     quint64 m_pendingGeneration = 0;
     bool m_displaySoonPosted = false;
+    bool m_displayDeferred = false;
+    // The next picture marks only the pixels it changes.
+    bool m_markChangedPixelsOnly = false;
     quint64 m_renderedImages = 0;
     quint64 m_droppedImages = 0;
     QRectF m_contentsCoverage;
