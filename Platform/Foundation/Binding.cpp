@@ -146,7 +146,7 @@ QVariant Binding::value() const
 
 bool Binding::isWritable() const
 {
-    if (m_transformerMissing)
+    if (m_transformerMissing || m_options.conjoined)
         return false;
     return !m_transformer || m_transformer->allowsReverseTransformation();
 }
@@ -240,6 +240,15 @@ void Binding::updateControl(const Reading& reading)
         break;
     case Marker::NotApplicable:
         break;
+    }
+    if (m_options.conjoined && m_control) {
+        bool all = show && shown.toBool();
+        for (Binding* other : m_control->findChildren<Binding*>(Qt::FindDirectChildrenOnly))
+            if (all && other != this && other->m_options.conjoined && other->m_controlProperty == m_controlProperty)
+                all = other->m_marker != Marker::NotApplicable && other->m_marker != Marker::NoSelection
+                      && other->m_value.toBool();
+        shown = all;
+        show = true;
     }
     if (show && m_control) {
         // The control's change signal from this update must not come back as

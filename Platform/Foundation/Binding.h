@@ -59,6 +59,11 @@ public:
         bool registersUndo = false;
         QVariant multipleValuesPlaceholder;
         QVariant noSelectionPlaceholder;
+        // Several conditions that must all hold: the conjoined bindings of one
+        // control property (each a child of the control) show the AND of
+        // their values as booleans; a condition that cannot be read, or reads
+        // no selection, counts as false. One way: such bindings never write.
+        bool conjoined = false;
     };
 
     Binding(QObject* control, const QByteArray& controlProperty, QObject* controller, const QString& keyPath,

@@ -42,6 +42,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QMenu>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -271,6 +272,44 @@ GXPopUpButton* GX3TextureBrowserController::categoryPopUpButtonForTextureBrowser
     return group ? group->popUp : nullptr;
 }
 
+QMenu* GX3TextureBrowserController::createContextMenu(GX3TextureBrowserController* browser, QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("texturesContextMenu"));
+    QAction* copy = menu->addAction(StringAdditions::localizedString(QStringLiteral("Copy")));
+    QAction* paste = menu->addAction(StringAdditions::localizedString(QStringLiteral("Paste")));
+    const QPointer<GX3TextureBrowserController> guarded(browser);
+    QObject::connect(copy, &QAction::triggered, menu, [guarded, copy] {
+        if (guarded && guarded->m_windowController)
+            guarded->m_windowController->copyTextureParamInfo(copy);
+    });
+    QObject::connect(paste, &QAction::triggered, menu, [guarded, paste] {
+        if (guarded && guarded->m_windowController)
+            guarded->m_windowController->pasteTextureParamInfo(paste);
+    });
+    return menu;
+}
+
+QString GX3TextureBrowserController::selectedMaterialNameForBrowserView(GXCollectionView* view) const
+{
+    if (!view || !view->selectionModel())
+        return {};
+    QModelIndexList selected = view->selectionModel()->selectedIndexes();
+    if (selected.isEmpty())
+        return {};
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    auto* model = qobject_cast<GXTextureItemListModel*>(view->model());
+    if (!model || selected.first().row() < 0 || size_t(selected.first().row()) >= model->items().size())
+        return {};
+    const auto& item = model->items()[size_t(selected.first().row())];
+    const QVariant represented = item->representedObject();
+    const QString name = represented.isValid() && !represented.toString().isEmpty() ? represented.toString() : item->path();
+    const QString root = QDir::cleanPath(m_folders.textures) + QLatin1Char('/');
+    if (!m_folders.textures.isEmpty() && QDir::cleanPath(name).startsWith(root))
+        return QDir(m_folders.textures).relativeFilePath(name);
+    return name;
+}
+
 GXCollectionView* GX3TextureBrowserController::collectionViewForTextureBrowserWithIdentifier(const QString& identifier) const
 {
     const Group* group = groupFor(identifier);
@@ -392,6 +431,12 @@ void GX3TextureBrowserController::makeGroup(const QString& key)
     group.model = new GXTextureItemListModel(group.grid);
     group.grid->setModel(group.model);
     layout->addWidget(group.grid, 1);
+    if (key == TextureItemsIdentifier) {
+        QMenu* menu = createContextMenu(this, group.grid);
+        group.grid->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(group.grid, &QWidget::customContextMenuRequested, menu,
+                [grid = group.grid, menu](const QPoint& at) { menu->popup(grid->viewport()->mapToGlobal(at)); });
+    }
 
     if (key == DistortionEffectTextureItemsIdentifier)
         group.grid->setRepresentedObject(QVariantMap{{QStringLiteral("TextureBrowserIdentifier"), key}});

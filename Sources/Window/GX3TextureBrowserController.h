@@ -16,6 +16,7 @@
 #include <optional>
 
 class Binding;
+class QMenu;
 class GXColorWell;
 class GXSlider;
 class GXPopUpButton;
@@ -101,6 +102,13 @@ public:
     QWidget* contentViewForTextureBrowserWithIdentifier(const QString& identifier) const;
     GXPopUpButton* categoryPopUpButtonForTextureBrowserWithIdentifier(const QString& identifier) const;
     GXCollectionView* collectionViewForTextureBrowserWithIdentifier(const QString& identifier) const;
+    // The textures grid's menu: "Copy" and "Paste" of the served window's
+    // texture parameters, sent with the menu entry as sender.
+    static QMenu* createContextMenu(GX3TextureBrowserController* browser, QWidget* parent);
+    // The first selected item of a grid: its represented object, or its
+    // path, relative to the textures folder when inside it; empty when
+    // nothing is selected.
+    QString selectedMaterialNameForBrowserView(GXCollectionView* view) const;
     QRadioButton* normalMapRadioButton() const { return m_normalMapRadio; }
     QRadioButton* bumpMapRadioButton() const { return m_bumpMapRadio; }
     GXColorWell* textureSolidColorWell() const { return m_solidColorWell; }

@@ -2,6 +2,12 @@
 
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
+#include "Sources/Controls/GXStereoSlider.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXCollectionView.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/GX3Document.h"
@@ -16,6 +22,7 @@
 #include "Sources/Window/GXTextureItemListModel.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/Binding.h"
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PathNames.h"
@@ -25,7 +32,10 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QEvent>
 #include <QFileInfo>
+#include <QFormLayout>
+#include <QStackedLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QPixmap>
@@ -192,6 +202,22 @@ Status GXParticlesBrowserController::removeCustomPreset(const QString& presetPat
     return success();
 }
 
+// ---- The map wells -------------------------------------------------------------------------
+
+GXParticlesMapWell::GXParticlesMapWell(Loader loader, QWidget* parent) : QToolButton(parent), m_loader(std::move(loader))
+{
+}
+
+void GXParticlesMapWell::setDataRef(const QString& reference)
+{
+    if (reference == m_dataRef && !icon().isNull() == !reference.isEmpty())
+        return;
+    m_dataRef = reference;
+    const QImage thumbnail = m_loader ? m_loader(reference, iconSize()) : QImage();
+    setIcon(thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumbnail)));
+    emit dataRefChanged();
+}
+
 // ---- Life -------------------------------------------------------------------------------------
 
 GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* window, Host host, Folders folders,
@@ -241,7 +267,12 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
     layout->addLayout(bar);
     auto* maps = new QHBoxLayout;
     const auto makeWell = [this](const char* name, const char* title) {
-        auto* well = new QToolButton(m_view);
+        auto* well = new GXParticlesMapWell(
+            [this](const QString& reference, const QSize& size) {
+                return reference.isEmpty() ? QImage()
+                                           : GXTextureBrowserView::loadThumbnail(pictureFileForReference(reference), size);
+            },
+            m_view);
         well->setObjectName(QLatin1String(name));
         well->setText(StringAdditions::localizedString(QLatin1String(title)));
         well->setToolTip(well->text());
@@ -257,6 +288,7 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
     maps->addWidget(m_colorizeMapWell);
     maps->addStretch(1);
     layout->addLayout(maps);
+    buildSettingsControls(m_view);
 
     // The catalogue pop-over.
     m_popover = new QWidget(nullptr, Qt::Popup);
@@ -320,10 +352,14 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
         NotificationCenter::defaultCenter().addObserver(QStringLiteral("GXSelectionDidChange"), m_window->editView(), this,
                                                         [this](const Notification&) { updateControls(); });
     updateControls();
+    bindControls();
 }
 
 GXParticlesBrowserController::~GXParticlesBrowserController()
 {
+    for (const QPointer<Binding>& binding : std::as_const(m_bindings))
+        delete binding.data();
+    delete m_settingsPopover;
     delete m_popover;
     delete m_view.data();
 }
@@ -359,8 +395,6 @@ void GXParticlesBrowserController::updateControls()
     const GX3PictureSprayUnit* spray = layer && !layer->is3D() && layer->styleUnit2D() ? layer->styleUnit2D()->pictureSprayUnit() : nullptr;
     if (spray && layer->styleUnit2D()->fillType() == GX3StyleUnit2D::FillPictureSpray)
         m_particles = spray->dataRefArray();
-    showMapInWell(m_distrMapWell, spray ? spray->distrMapDataRef() : QString());
-    showMapInWell(m_colorizeMapWell, spray ? spray->colorizeTextureDataRef() : QString());
     updateCollectionView();
     if (!m_particles.isEmpty() && m_pictureGrid->selectionModel())
         m_pictureGrid->selectionModel()->select(m_pictureModel->index(0, 0), QItemSelectionModel::ClearAndSelect);
@@ -373,6 +407,7 @@ void GXParticlesBrowserController::updateCollectionView()
         m_pictureItems.push_back(std::make_shared<TextureMaterialItem>(pictureFileForReference(reference)));
     m_pictureModel->setItems(m_pictureItems, m_folders.textures);
     m_emptyLabel->setVisible(m_particles.isEmpty());
+    emit particlesCountChanged();
 }
 
 void GXParticlesBrowserController::addDataRefs(const QStringList& dataRefs)
@@ -447,13 +482,6 @@ void GXParticlesBrowserController::distrMapImageView()
 void GXParticlesBrowserController::colorizeMapImageView()
 {
     openTextureBrowser(GX3TextureBrowserController::PictureSprayColorizeMapItemsIdentifier, m_colorizeMapWell);
-}
-
-void GXParticlesBrowserController::showMapInWell(QToolButton* well, const QString& reference)
-{
-    const QImage thumbnail = reference.isEmpty() ? QImage()
-                                                 : GXTextureBrowserView::loadThumbnail(pictureFileForReference(reference), well->iconSize());
-    well->setIcon(thumbnail.isNull() ? QIcon() : QIcon(QPixmap::fromImage(thumbnail)));
 }
 
 void GXParticlesBrowserController::removeItemButton()

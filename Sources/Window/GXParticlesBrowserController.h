@@ -5,19 +5,47 @@
 
 #include "Platform/Foundation/Result.h"
 
+#include <QHash>
 #include <QObject>
 #include <QPointer>
+#include <QToolButton>
+
+#include <functional>
 #include <QVariantMap>
 
+class Binding;
+class GXCheckBox;
 class GXCollectionView;
+class GXColorWell;
+class GXSlider;
+class GXStepper;
+class GXStereoSlider;
+class GXTextField;
+class QStackedLayout;
 class GXPopUpButton;
 class GXTextureItemListModel;
 class GXWindowController;
 class QLabel;
 class QPushButton;
-class QToolButton;
 class QWidget;
 class UserDefaults;
+
+// A map well of the spray page: shows the picture its bound reference names.
+class GXParticlesMapWell : public QToolButton
+{
+    Q_OBJECT
+    Q_PROPERTY(QString dataRef READ dataRef WRITE setDataRef NOTIFY dataRefChanged)
+public:
+    using Loader = std::function<QImage(const QString& reference, const QSize& size)>;
+    GXParticlesMapWell(Loader loader, QWidget* parent);
+    QString dataRef() const { return m_dataRef; }
+    void setDataRef(const QString& reference);
+signals:
+    void dataRefChanged();
+private:
+    Loader m_loader;
+    QString m_dataRef;
+};
 
 // The fill section's "Particles" page: the pictures the selected layer
 // sprays (added from the texture browser's particles, removed with the minus
@@ -28,7 +56,14 @@ class UserDefaults;
 class GXParticlesBrowserController : public QObject, public GXSprayPresetsBrowser
 {
     Q_OBJECT
+    // How many pictures the page's spray holds: the controls' enable condition.
+    Q_PROPERTY(int particlesCount READ particlesCount NOTIFY particlesCountChanged)
 public:
+    // The settings pages, by the tags of their buttons and check boxes.
+    enum SettingsTag { NoSettingsTag = -1, LightsSettingsTag = 1, DistrMapSettingsTag = 2, ShadowSettingsTag = 3,
+                       ColorizeSettingsTag = 4 };
+    static inline const QString unitKeyPathFormat =
+        QStringLiteral("selectedLayersController.selection.styleUnit2D.pictureSprayUnit.%1");
     static inline const QString representationModeKey = QStringLiteral("RecentPictureSprayCatalogRepresentationMode");
     static constexpr int CustomCategoryTag = 100;
 
@@ -89,6 +124,24 @@ public:
     void applyPresetAtRow(int row);
     void loadCatalogItemsAtPath(const QString& folder);
 
+    // The settings pop-over: a button opens its page beside itself, or closes
+    // the pop-over when that page is shown; turning a feature off closes its
+    // page. The pop-over closing by itself clears its content.
+    void toggleSettingsButton(int tag, QWidget* sender);
+    void toggleSettingsCheckBox(int tag, bool on);
+    void popoverDidClose();
+    QWidget* settingsPopover() const { return m_settingsPopover; }
+    // The page the pop-over shows, or null.
+    QWidget* settingsContentPage() const;
+    int visibleSettingsViewTag() const { return m_visibleSettingsViewTag; }
+    QWidget* settingsPage(int tag) const;
+    QToolButton* settingsButton(int tag) const;
+    GXCheckBox* settingsCheckBox(int tag) const;
+    // A control of the page or of a settings page by its object name.
+    QWidget* control(const QString& objectName) const;
+    QList<Binding*> bindings() const;
+    int particlesCount() const { return int(m_particles.size()); }
+
     QWidget* catalogPopover() const { return m_popover; }
     GXPopUpButton* categoryPopUpButton() const { return m_categoryPopUp; }
     GXCollectionView* pictureGrid() const { return m_pictureGrid; }
@@ -97,17 +150,26 @@ public:
     QLabel* catalogStatus() const { return m_catalogStatus; }
     QPushButton* removePresetButton() const { return m_removePresetButton; }
     QToolButton* addButton() const { return m_addButton; }
-    QToolButton* distrMapWell() const { return m_distrMapWell; }
-    QToolButton* colorizeMapWell() const { return m_colorizeMapWell; }
+    GXParticlesMapWell* distrMapWell() const { return m_distrMapWell; }
+    GXParticlesMapWell* colorizeMapWell() const { return m_colorizeMapWell; }
     const GXWorkspace::TextureMaterialItems& catalogItems() const { return m_catalogItems; }
     unsigned representationMode() const { return m_representationMode; }
 
+signals:
+    void particlesCountChanged();
+
 private:
+    void buildSettingsControls(QWidget* page);
+    QWidget* buildLightsPage();
+    QWidget* buildShadowPage();
+    void bindControls();
+    Binding* bindUnit(QObject* control, const QByteArray& property, const QString& unitKey,
+                      const QString& transformer = QString(), bool enableCondition = false);
+    Binding* bindHasPictures(QObject* control);
     void updateCollectionView();
     void updateCatalogControls();
     QString pictureFileForReference(const QString& reference) const;
     void openTextureBrowser(const QString& kind, QWidget* sender);
-    void showMapInWell(QToolButton* well, const QString& reference);
     UserDefaults& defaults() const;
 
     QPointer<GXWindowController> m_window;
@@ -123,8 +185,8 @@ private:
     QLabel* m_emptyLabel = nullptr;
     QToolButton* m_addButton = nullptr;
     QToolButton* m_removeButton = nullptr;
-    QToolButton* m_distrMapWell = nullptr;
-    QToolButton* m_colorizeMapWell = nullptr;
+    GXParticlesMapWell* m_distrMapWell = nullptr;
+    GXParticlesMapWell* m_colorizeMapWell = nullptr;
     QPushButton* m_presetButton = nullptr;
     QWidget* m_popover = nullptr;
     GXPopUpButton* m_categoryPopUp = nullptr;
@@ -135,4 +197,12 @@ private:
     QPushButton* m_savePresetButton = nullptr;
     QToolButton* m_sizeButton = nullptr;
     QLabel* m_catalogStatus = nullptr;
+    QWidget* m_settingsPopover = nullptr;
+    QStackedLayout* m_settingsStack = nullptr;
+    QWidget* m_emptySettingsPage = nullptr;
+    QHash<int, QWidget*> m_settingsPages;
+    QHash<int, QToolButton*> m_settingsButtons;
+    QHash<int, GXCheckBox*> m_settingsCheckBoxes;
+    int m_visibleSettingsViewTag = NoSettingsTag;
+    QList<QPointer<Binding>> m_bindings;
 };

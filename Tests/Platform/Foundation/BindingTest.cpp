@@ -250,3 +250,39 @@ TEST(Binding, AGestureIsOneUndoStepWhileTheModelFollowsEachStep)
 }
 
 #include "BindingTest.moc"
+
+TEST(BindingTest, ConjoinedConditionsMustAllHold)
+{
+    ValueTransformer::setValueTransformer(QStringLiteral("BtTestModeIsFour"), std::make_shared<BtTestModeIsFour>());
+    KvTestNode first(1);
+    KvTestNode second(4);
+    QCheckBox check;
+    check.setChecked(true);
+
+    Binding::Options plain;
+    plain.conjoined = true;
+    Binding::Options modeIsFour = plain;
+    modeIsFour.valueTransformerName = QStringLiteral("BtTestModeIsFour");
+    auto* a = new Binding(&check, "checked", &first, QStringLiteral("number"), plain);
+    auto* b = new Binding(&check, "checked", &second, QStringLiteral("number"), modeIsFour);
+    EXPECT_TRUE(check.isChecked());
+    EXPECT_FALSE(a->isWritable());
+
+    struct Case { double first; double second; bool expected; };
+    for (const Case& c : {Case{1, 4, true}, Case{0, 4, false}, Case{1, 3, false}, Case{0, 3, false}, Case{2, 4, true}}) {
+        first.setNumber(c.first);
+        second.setNumber(c.second);
+        EXPECT_EQ(check.isChecked(), c.expected) << c.first << " " << c.second;
+    }
+    // The control's change never writes a condition back.
+    check.setChecked(false);
+    EXPECT_EQ(first.number(), 2.0);
+
+    // A condition that cannot be read counts as false.
+    check.setChecked(true);
+    new Binding(&check, "checked", &first, QStringLiteral("noSuchKey"), plain);
+    second.setNumber(4);
+    EXPECT_FALSE(check.isChecked());
+    delete b;
+    ValueTransformer::setValueTransformer(QStringLiteral("BtTestModeIsFour"), nullptr);
+}

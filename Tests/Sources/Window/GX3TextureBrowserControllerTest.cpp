@@ -32,6 +32,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMenu>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -447,3 +448,30 @@ TEST_F(GX3TextureBrowserControllerTest, AReliefPickAndTheResetOfItsSettingsAreOn
 }
 
 } // namespace
+
+TEST_F(GX3TextureBrowserControllerTest, TheTexturesGridHasCopyAndPasteAndNamesItsSelectedMaterial)
+{
+    show(QStringLiteral("TEXTURES"));
+    GXCollectionView* grid = browser->collectionViewForTextureBrowserWithIdentifier(QStringLiteral("TEXTURES"));
+    EXPECT_TRUE(browser->selectedMaterialNameForBrowserView(grid).isEmpty());
+    browser->pickItemAtRow(QStringLiteral("TEXTURES"), rowOf(QStringLiteral("TEXTURES"), QStringLiteral("12.png")));
+    EXPECT_EQ(browser->selectedMaterialNameForBrowserView(grid), QStringLiteral("Grunge/12.png"));
+    EXPECT_TRUE(browser->selectedMaterialNameForBrowserView(nullptr).isEmpty());
+
+    // Only the textures grid carries the menu; its entries reach the served
+    // window, which finds no texture parameters behind a menu entry.
+    auto* menu = grid->findChild<QMenu*>(QStringLiteral("texturesContextMenu"));
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 2);
+    EXPECT_EQ(menu->actions().at(0)->text(), QStringLiteral("Copy"));
+    EXPECT_EQ(menu->actions().at(1)->text(), QStringLiteral("Paste"));
+    EXPECT_EQ(grid->contextMenuPolicy(), Qt::CustomContextMenu);
+    EXPECT_EQ(browser->collectionViewForTextureBrowserWithIdentifier(QStringLiteral("NORMAL_MAPS"))
+                  ->findChild<QMenu*>(QStringLiteral("texturesContextMenu")),
+              nullptr);
+    const QString texture = material()->textureFileName();
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    EXPECT_EQ(material()->textureFileName(), texture);
+    browser->close();
+}

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
@@ -224,8 +225,12 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     textures.changeCategoryWithName(QStringLiteral("Images"), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
     textures.pickItemAtRow(GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier, 0);
     EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), QStringLiteral("Images/paper.png"));
+    // The well shows the pick at once, and follows the undo.
+    EXPECT_EQ(spray->distrMapWell()->dataRef(), QStringLiteral("Images/paper.png"));
+    EXPECT_FALSE(spray->distrMapWell()->icon().isNull());
     document.undoManager()->undo();
     EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), mapBefore);
+    EXPECT_EQ(spray->distrMapWell()->dataRef(), mapBefore);
     textures.close();
 
     // The same outside file twice is stored once and listed once.
@@ -243,6 +248,108 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     spray->toggleBrowserViewRepresentationMode();
     EXPECT_EQ(spray->representationMode(), 1u);
     EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXParticlesBrowserController::representationModeKey), 1);
+}
+
+TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreParticlesSettingsFactory
+    {
+        ~RestoreParticlesSettingsFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* unit = style->pictureSprayUnit();
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    using P = GXParticlesBrowserController;
+
+    // The enable rules over the spray's states: every main control and each
+    // settings button needs pictures; a button also needs its feature.
+    struct Case
+    {
+        bool pictures;
+        bool lights;
+        int distrMap;
+        bool shadow;
+        bool colorize;
+    };
+    for (const Case& c : {Case{false, true, 2, true, true}, Case{true, false, 0, false, false}, Case{true, true, 0, true, false},
+                          Case{true, false, 1, false, true}, Case{true, true, 2, true, true}}) {
+        unit->setDataRefArray(c.pictures ? QStringList{QStringLiteral("Particles/Leaves/leaf.png")} : QStringList());
+        unit->setUseLights(c.lights);
+        unit->setUseCustomDistrMap(c.distrMap);
+        unit->setUseShadow(c.shadow);
+        unit->setUseColorizeTexture(c.colorize);
+        spray->updateControls();
+        const std::string at = "pictures " + std::to_string(c.pictures) + " map " + std::to_string(c.distrMap);
+        EXPECT_EQ(spray->settingsButton(P::LightsSettingsTag)->isEnabled(), c.pictures && c.lights) << at;
+        EXPECT_EQ(spray->settingsButton(P::DistrMapSettingsTag)->isEnabled(), c.pictures && c.distrMap != 0) << at;
+        EXPECT_EQ(spray->settingsButton(P::ShadowSettingsTag)->isEnabled(), c.pictures && c.shadow) << at;
+        EXPECT_EQ(spray->settingsButton(P::ColorizeSettingsTag)->isEnabled(), c.pictures && c.colorize) << at;
+        for (const char* name : {"particlesCellSizeSlider", "particlesLightsCheckBox", "particlesShadowBlurStepper",
+                                 "particlesLightOffsetStereoSlider", "particlesRandomizeTitle", "particlesAngleField"})
+            EXPECT_EQ(spray->control(QLatin1String(name))->isEnabled(), c.pictures) << name << " " << at;
+        EXPECT_EQ(spray->settingsCheckBox(P::LightsSettingsTag)->isChecked(), c.lights) << at;
+        EXPECT_EQ(spray->settingsCheckBox(P::DistrMapSettingsTag)->isChecked(), c.distrMap != 0) << at;
+    }
+
+    // The controls read the layer's spray and write it with undo, through
+    // the transformers: the azimuth shows degrees of a stored fraction.
+    unit->setShadowAzimuth(0.25);
+    EXPECT_DOUBLE_EQ(spray->control(QStringLiteral("particlesShadowAzimuthField"))->property("value").toDouble(), 90.0);
+    auto* blur = spray->control(QStringLiteral("particlesShadowBlurSlider"));
+    blur->setProperty("value", 12.0);
+    EXPECT_DOUBLE_EQ(unit->shadowBlur(), 12.0);
+    EXPECT_DOUBLE_EQ(spray->control(QStringLiteral("particlesShadowBlurField"))->property("value").toDouble(), 12.0);
+    document.undoManager()->undo();
+    EXPECT_DOUBLE_EQ(unit->shadowBlur(), 5.0);
+    unit->setLightAmbientColor(QColor(10, 20, 30));
+    EXPECT_EQ(spray->control(QStringLiteral("particlesAmbientColorWell"))->property("value").value<QColor>(), QColor(10, 20, 30));
+
+    // The pop-over: a button shows its page, again closes it; another button
+    // replaces the page; turning a feature off closes only its own page.
+    QToolButton* lights = spray->settingsButton(P::LightsSettingsTag);
+    QToolButton* shadow = spray->settingsButton(P::ShadowSettingsTag);
+    spray->toggleSettingsButton(P::LightsSettingsTag, lights);
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->settingsContentPage(), spray->settingsPage(P::LightsSettingsTag));
+    spray->toggleSettingsButton(P::LightsSettingsTag, lights);
+    EXPECT_FALSE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->visibleSettingsViewTag(), P::NoSettingsTag);
+    EXPECT_EQ(spray->settingsContentPage(), nullptr);
+    spray->toggleSettingsButton(P::LightsSettingsTag, lights);
+    spray->toggleSettingsButton(P::ShadowSettingsTag, shadow);
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->settingsContentPage(), spray->settingsPage(P::ShadowSettingsTag));
+    spray->settingsCheckBox(P::LightsSettingsTag)->setChecked(false);
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_FALSE(unit->useLights());
+    spray->settingsCheckBox(P::ShadowSettingsTag)->setChecked(false);
+    EXPECT_FALSE(spray->settingsPopover()->isVisible());
+    EXPECT_FALSE(unit->useShadow());
+    EXPECT_FALSE(shadow->isEnabled());
+    // Closed by itself, the next click on the same button shows it again.
+    spray->settingsCheckBox(P::LightsSettingsTag)->setChecked(true);
+    spray->toggleSettingsButton(P::LightsSettingsTag, lights);
+    spray->settingsPopover()->hide();
+    EXPECT_EQ(spray->settingsContentPage(), nullptr);
+    spray->toggleSettingsButton(P::LightsSettingsTag, lights);
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    // A tag without a page shows the pop-over empty.
+    spray->toggleSettingsButton(9, lights);
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->settingsContentPage(), nullptr);
+    spray->settingsPopover()->hide();
 }
 
 } // namespace
