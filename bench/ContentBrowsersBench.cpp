@@ -1,7 +1,8 @@
 // The content panel's shapes and styles pages: choosing a folder of 300 icon
 // PDFs and one of 200 style templates until the visible cells are drawn
 // (budget 100 ms each), and one scroll step of the icon grid redrawn
-// (budget 16 ms).
+// (budget 16 ms). The thumbnails are made on the shared queue: a choice
+// counts until the visible ones have arrived and are drawn.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/GX3Document.h"
@@ -80,6 +81,10 @@ void BM_IconPickerChooseCategory(benchmark::State& state)
         timer.start();
         page.matrix->loadImagesForPath(folder, GXSourceMatrix::typeIcons);
         page.matrix->rebildingCells();
+        // Placeholders first; the thumbnails come from the shared queue.
+        page.drawVisible();
+        if (!page.matrix->waitForThumbnails(10000))
+            state.SkipWithError("thumbnails did not arrive");
         page.drawVisible();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (page.matrix->countTrueCell() != kContentBenchIcons)
@@ -96,6 +101,7 @@ void BM_IconPickerScrollFrame(benchmark::State& state)
     page.matrix->loadImagesForPath(folder, GXSourceMatrix::typeIcons);
     page.matrix->rebildingCells();
     page.drawVisible();
+    page.matrix->waitForThumbnails(10000);
     QScrollBar* bar = page.scroll.verticalScrollBar();
     int step = 0;
     for (auto _ : state) {
@@ -140,6 +146,9 @@ void BM_TemplatesChooseCategory(benchmark::State& state)
             QElapsedTimer timer;
             timer.start();
             page.chooseTemplatesAtPath(folder);
+            page.templatesCollectionView()->viewport()->grab();
+            if (!page.waitForThumbnails(10000))
+                state.SkipWithError("thumbnails did not arrive");
             page.templatesCollectionView()->viewport()->grab();
             state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
             if (page.templateItems().size() != kContentBenchTemplates)

@@ -12,6 +12,8 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -21,7 +23,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QScrollArea>
+#include <QThreadPool>
 #include <QToolTip>
 #include <QUrl>
 
@@ -104,7 +108,64 @@ void GXSourceCell::setIconPath(const QString& path)
     m_iconPath = path;
     m_pictureRead = false;
     m_picture = Image();
+    dropThumbnail();
+}
+
+void GXSourceCell::dropThumbnail()
+{
     m_thumbnail = QImage();
+    m_fitted = QRectF();
+    m_thumbnailReady = false;
+    m_thumbnailRequested = false;
+}
+
+GXSourceCell::Thumbnail GXSourceCell::makeThumbnail(const QString& path, const QSizeF& cellSize, const QColor& tint)
+{
+    Thumbnail made;
+    ++sourceCellReads;
+    const Result<Image> read = Image::imageWithContentsOfFile(path);
+    if (!read || read->isNull() || read->size().isEmpty())
+        return made;
+    made.picture = *read;
+    // The picture fitted inside the cell, inset by 6, keeping its shape.
+    QRectF fitted = QRectF(QPointF(0, 0), cellSize).adjusted(6, 6, -6, -6);
+    const double aspect = made.picture.size().width() / made.picture.size().height();
+    if (aspect > 1) {
+        const double height = fitted.width() / aspect;
+        fitted = QRectF(fitted.x(), fitted.y() + (fitted.height() - height) / 2, fitted.width(), height);
+    } else {
+        const double width = fitted.height() * aspect;
+        fitted = QRectF(fitted.x() + (fitted.width() - width) / 2, fitted.y(), width, fitted.height());
+    }
+    made.fitted = fitted;
+    const QSize size = fitted.size().toSize().expandedTo(QSize(1, 1));
+    QImage pixels(size, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(Qt::transparent);
+    {
+        QPainter painter(&pixels);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.setRenderHint(QPainter::Antialiasing);
+        made.picture.drawInRect(painter, QRectF(QPointF(0, 0), QSizeF(size)));
+        if (tint.isValid()) {
+            // The icon takes the tint where it is opaque.
+            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+            painter.fillRect(pixels.rect(), tint);
+        }
+    }
+    made.pixels = std::move(pixels);
+    return made;
+}
+
+void GXSourceCell::adoptThumbnail(const Thumbnail& thumbnail)
+{
+    if (!m_pictureRead) {
+        m_pictureRead = true;
+        m_picture = thumbnail.picture;
+    }
+    m_thumbnail = thumbnail.pixels;
+    m_fitted = thumbnail.fitted;
+    m_thumbnailReady = true;
+    m_thumbnailRequested = false;
 }
 
 Image GXSourceCell::bgImage()
@@ -168,30 +229,6 @@ void GXSourceCell::recache()
     m_path.reset();
     m_pictureRead = false;
     m_picture = Image();
-}
-
-QImage GXSourceCell::thumbnailForSize(const QSize& size)
-{
-    if (!m_thumbnail.isNull() || size.isEmpty())
-        return m_thumbnail;
-    const Image picture = bgImage();
-    if (picture.isNull())
-        return QImage();
-    QImage thumbnail(size, QImage::Format_ARGB32_Premultiplied);
-    thumbnail.fill(Qt::transparent);
-    {
-        QPainter painter(&thumbnail);
-        painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.setRenderHint(QPainter::Antialiasing);
-        picture.drawInRect(painter, QRectF(QPointF(0, 0), QSizeF(size)));
-        if (m_tintColor.isValid()) {
-            // The icon takes the tint where it is opaque.
-            painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-            painter.fillRect(thumbnail.rect(), m_tintColor);
-        }
-    }
-    m_thumbnail = thumbnail;
-    return m_thumbnail;
 }
 
 void GXSourceCell::clearIcon()
@@ -303,8 +340,68 @@ void GXSourceMatrix::loadImageArray(const QStringList& paths, const QString& typ
     update();
 }
 
+void GXSourceMatrix::renewGeneration()
+{
+    ++*m_generation;
+    for (GXSourceCell& cell : m_cells)
+        cell.setThumbnailRequested(false);
+}
+
+void GXSourceMatrix::requestThumbnail(int index)
+{
+    GXSourceCell& cell = m_cells[size_t(index)];
+    if (cell.thumbnailRequested() || cell.hasThumbnail() || cell.iconPath().isEmpty())
+        return;
+    cell.setThumbnailRequested(true);
+    // A grid refilled or resized since skips the work without reading the file.
+    const quint64 generation = m_generation->load();
+    std::shared_ptr<std::atomic<quint64>> current = m_generation;
+    QPointer<GXSourceMatrix> self(this);
+    const QString path = cell.iconPath();
+    const QSizeF size = m_cellSize;
+    const QColor tint = cell.tintColor();
+    ++m_pendingThumbnails;
+    GXEnvironment::sharedQueue()->start([self, current, generation, index, path, size, tint] {
+        GXSourceCell::Thumbnail made;
+        if (current->load() == generation)
+            made = GXSourceCell::makeThumbnail(path, size, tint);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, index, path, made = std::move(made)] {
+                if (self)
+                    self->thumbnailArrived(generation, index, path, made);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void GXSourceMatrix::thumbnailArrived(quint64 generation, int index, const QString& path,
+                                      const GXSourceCell::Thumbnail& thumbnail)
+{
+    --m_pendingThumbnails;
+    if (generation != m_generation->load() || index < 0 || size_t(index) >= m_cells.size())
+        return;
+    GXSourceCell& cell = m_cells[size_t(index)];
+    if (cell.iconPath() != path)
+        return;
+    cell.adoptThumbnail(thumbnail);
+    if (m_columns > 0)
+        update(cellFrameAtRow(index / m_columns, index % m_columns).toAlignedRect());
+}
+
+bool GXSourceMatrix::waitForThumbnails(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_pendingThumbnails > 0 && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return m_pendingThumbnails == 0;
+}
+
 void GXSourceMatrix::clearMatrix()
 {
+    renewGeneration();
     m_cells.clear();
     m_countTrueCell = 0;
     m_rows = 0;
@@ -347,8 +444,11 @@ void GXSourceMatrix::rebildingCells()
 void GXSourceMatrix::setCellSize(const QSizeF& size)
 {
     m_cellSize = size;
-    for (GXSourceCell& cell : m_cells)
+    renewGeneration();
+    for (GXSourceCell& cell : m_cells) {
         cell.recache();
+        cell.dropThumbnail();
+    }
     sizeToCells();
     update();
 }
@@ -415,7 +515,7 @@ void GXSourceMatrix::selectCellAtIndex(int index)
     update();
 }
 
-void GXSourceMatrix::drawCell(QPainter& painter, GXSourceCell& cell, const QRectF& frame, bool selected)
+void GXSourceMatrix::drawCell(QPainter& painter, GXSourceCell& cell, int index, const QRectF& frame, bool selected)
 {
     if (selected) {
         const int level = GXEnvironment::isDarkAppearance() ? int(0.7 * 255) : int(0.3 * 255);
@@ -429,25 +529,23 @@ void GXSourceMatrix::drawCell(QPainter& painter, GXSourceCell& cell, const QRect
             cell.clearIcon();
             return;
         }
-        const Image picture = cell.bgImage();
-        if (picture.isNull() || picture.size().isEmpty())
+        if (!cell.hasThumbnail()) {
+            // Until the thumbnail arrives: a faint box where the icon goes.
+            painter.save();
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(128, 128, 128, 40));
+            painter.drawRoundedRect(frame.adjusted(6, 6, -6, -6), 4, 4);
+            painter.restore();
+            requestThumbnail(index);
             return;
-        QRectF fitted = frame.adjusted(6, 6, -6, -6);
-        const double aspect = picture.size().width() / picture.size().height();
-        if (aspect > 1) {
-            const double height = fitted.width() / aspect;
-            fitted = QRectF(fitted.x(), fitted.y() + (fitted.height() - height) / 2, fitted.width(), height);
-        } else {
-            const double width = fitted.height() * aspect;
-            fitted = QRectF(fitted.x() + (fitted.width() - width) / 2, fitted.y(), width, fitted.height());
         }
-        const QImage thumbnail = cell.thumbnailForSize(fitted.size().toSize().expandedTo(QSize(1, 1)));
+        const QImage thumbnail = cell.thumbnailPixels();
+        if (thumbnail.isNull())
+            return;
+        const QRectF fitted = cell.thumbnailFrame().translated(frame.topLeft());
         painter.save();
         painter.setClipRect(fitted);
-        if (!thumbnail.isNull())
-            painter.drawImage(fitted.topLeft(), thumbnail);
-        else
-            picture.drawInRect(painter, fitted);
+        painter.drawImage(fitted.topLeft(), thumbnail);
         painter.restore();
         return;
     }
@@ -475,7 +573,7 @@ void GXSourceMatrix::paintEvent(QPaintEvent* event)
             const int index = row * m_columns + column;
             if (size_t(index) >= m_cells.size() || index >= m_countTrueCell)
                 continue;
-            drawCell(painter, m_cells[size_t(index)], frame, index == m_selected);
+            drawCell(painter, m_cells[size_t(index)], index, frame, index == m_selected);
         }
     }
 }

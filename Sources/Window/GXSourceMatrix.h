@@ -12,6 +12,7 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,8 +21,9 @@
 class QMimeData;
 
 // One cell of the shape and icon grid: a basic shape (named by its title) or
-// a picture file. An empty title marks an empty cell. The picture, its tinted
-// thumbnail and the shape's outline are made on first use and kept.
+// a picture file. An empty title marks an empty cell. The picture and its
+// tinted thumbnail are made once off the main thread (see makeThumbnail), the
+// shape's outline on first use; both are kept.
 class GXSourceCell
 {
 public:
@@ -53,11 +55,27 @@ public:
     // Drops the outline and the picture (the thumbnail stays).
     void recache();
 
-    // The thumbnail for the fitted size, made once from the picture and
-    // filled with the tint where it is opaque.
-    QImage thumbnailForSize(const QSize& size);
     // Forgets the file once it is gone.
     void clearIcon();
+
+    // The thumbnail made off the main thread for a cell of `cellSize`: the
+    // picture read once, its place inside the cell and its tinted pixels.
+    struct Thumbnail
+    {
+        Image picture;
+        QRectF fitted;
+        QImage pixels;
+    };
+    static Thumbnail makeThumbnail(const QString& path, const QSizeF& cellSize, const QColor& tint);
+    // Takes a thumbnail made for this cell's file.
+    void adoptThumbnail(const Thumbnail& thumbnail);
+    bool hasThumbnail() const { return m_thumbnailReady; }
+    QRectF thumbnailFrame() const { return m_fitted; }
+    QImage thumbnailPixels() const { return m_thumbnail; }
+    bool thumbnailRequested() const { return m_thumbnailRequested; }
+    void setThumbnailRequested(bool requested) { m_thumbnailRequested = requested; }
+    // Forgets the thumbnail (the cell size changed).
+    void dropThumbnail();
 
     // How many times any cell has read its file: a cell reads it once.
     static int pictureReadCount();
@@ -71,6 +89,9 @@ private:
     bool m_pictureRead = false;
     Image m_picture;
     QImage m_thumbnail;
+    QRectF m_fitted;
+    bool m_thumbnailReady = false;
+    bool m_thumbnailRequested = false;
     std::optional<BezierPath> m_path;
 };
 
@@ -139,6 +160,12 @@ public:
     // null for an empty cell.
     QMimeData* dragDataForCell(int index, const QPointF& grabFractions);
 
+    // Picture cells draw a placeholder until their thumbnail, made on the
+    // application's shared queue, arrives. Waits (handling posted events)
+    // until none is outstanding; false on timeout.
+    bool waitForThumbnails(int timeoutMs);
+    int pendingThumbnails() const { return m_pendingThumbnails; }
+
 signals:
     // After a pick or at the start of a drag.
     void action();
@@ -154,10 +181,14 @@ protected:
 private:
     void renewRows(int rows, int columns);
     void fillCell(GXSourceCell& cell, const QString& path, const QString& type, bool tint);
-    void drawCell(QPainter& painter, GXSourceCell& cell, const QRectF& frame, bool selected);
+    void drawCell(QPainter& painter, GXSourceCell& cell, int index, const QRectF& frame, bool selected);
     void postPick(int index);
     void startDrag(int index, const QPointF& pressPoint, const QPointF& travel);
     QImage dragImage(GXSourceCell& cell, const QSizeF& size);
+    void requestThumbnail(int index);
+    void thumbnailArrived(quint64 generation, int index, const QString& path, const GXSourceCell::Thumbnail& thumbnail);
+    // A new listing or cell size: thumbnails asked for before are dropped.
+    void renewGeneration();
 
     std::vector<GXSourceCell> m_cells;
     qint64 m_countTrueCell = 0;
@@ -171,4 +202,6 @@ private:
     QPointF m_pressPoint;
     bool m_tracking = false;
     DragStarter m_dragStarter;
+    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
+    int m_pendingThumbnails = 0;
 };

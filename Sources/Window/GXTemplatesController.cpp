@@ -16,6 +16,8 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -32,6 +34,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -60,18 +63,34 @@ QHash<QString, QImage>& templateThumbnailCache()
     return cache;
 }
 
-QImage templateThumbnail(const QString& packagePath)
+QString templateThumbnailKey(const QString& packagePath)
 {
     const QFileInfo info(packagePath);
-    const QString name = QStringLiteral("%1:%2").arg(info.dir().dirName(), info.fileName());
+    return QStringLiteral("%1:%2").arg(info.dir().dirName(), info.fileName());
+}
+
+// Reads a package's thumbnail, decoded at most at `size`; any thread.
+QImage readTemplateThumbnail(const QString& packagePath, const QSize& size)
+{
+    const QString thumbnail = GXTemplatesController::thumbnailPathForTemplate(packagePath);
+    if (thumbnail.isEmpty())
+        return QImage();
+    QImageReader reader(thumbnail);
+    const QSize full = reader.size();
+    if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
+        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
+    return reader.read();
+}
+
+// The cached thumbnail, read now when it is not there yet (the drag image).
+QImage templateThumbnail(const QString& packagePath)
+{
+    const QString name = templateThumbnailKey(packagePath);
     QHash<QString, QImage>& cache = templateThumbnailCache();
     const auto found = cache.constFind(name);
     if (found != cache.constEnd())
         return *found;
-    QImage picture;
-    const QString thumbnail = GXTemplatesController::thumbnailPathForTemplate(packagePath);
-    if (!thumbnail.isEmpty())
-        picture.load(thumbnail);
+    const QImage picture = readTemplateThumbnail(packagePath, QSize());
     cache.insert(name, picture);
     return picture;
 }
@@ -81,7 +100,11 @@ QImage templateThumbnail(const QString& packagePath)
 class GXTemplatesItemDelegate : public QStyledItemDelegate
 {
 public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using Request = std::function<void(const QString& path, const QSize& size)>;
+    GXTemplatesItemDelegate(Request request, QObject* parent)
+        : QStyledItemDelegate(parent), m_request(std::move(request))
+    {
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
@@ -92,7 +115,14 @@ public:
         }
         if (option.state & QStyle::State_Selected)
             painter->fillRect(option.rect, option.palette.highlight());
-        const QImage picture = templateThumbnail(path);
+        const auto found = templateThumbnailCache().constFind(templateThumbnailKey(path));
+        if (found == templateThumbnailCache().constEnd()) {
+            // Until the thumbnail arrives: a faint box of the item's size.
+            painter->fillRect(QRectF(option.rect).adjusted(2, 2, -2, -2), QColor(128, 128, 128, 40));
+            m_request(path, option.rect.size());
+            return;
+        }
+        const QImage picture = *found;
         if (picture.isNull()) {
             painter->drawText(option.rect, Qt::AlignCenter, QFileInfo(path).completeBaseName());
             return;
@@ -102,6 +132,9 @@ public:
         painter->drawImage(QRectF(option.rect).adjusted(2, 2, -2, -2), picture);
         painter->restore();
     }
+
+private:
+    Request m_request;
 };
 
 // The list of templates: a flow of thumbnails that drags templates out and
@@ -233,6 +266,7 @@ void GXTemplatesController::loadView()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     auto* top = new QWidget(m_view);
+    m_top = top;
     auto* topRow = new QHBoxLayout(top);
     topRow->setContentsMargins(6, 6, 6, 6);
     m_popUp = new QComboBox(top);
@@ -250,12 +284,13 @@ void GXTemplatesController::loadView()
     barRow->addStretch(1);
     layout->addWidget(m_bar);
     auto* list = new GXTemplatesListWidget(this, m_view);
-    list->setItemDelegate(new GXTemplatesItemDelegate(list));
+    list->setItemDelegate(new GXTemplatesItemDelegate(
+        [this](const QString& path, const QSize& size) { requestThumbnail(path, size); }, list));
     m_list = list;
     layout->addWidget(m_list, 1);
 
     // The user's own templates decide, once, whether the page offers its
-    // editing bar.
+    // top area and editing bar.
     const QDir mine(GXWorkspace::getSandboxCustomStylesPath());
     m_customStyles = false;
     for (const QString& name : mine.entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot))
@@ -353,8 +388,56 @@ QSizeF GXTemplatesController::itemSizeForTemplate(const QString& packagePath)
     return QSizeF(kItemWidth, std::round(kItemWidth * size.height() / size.width()));
 }
 
+bool GXTemplatesController::hasThumbnailForTemplate(const QString& packagePath)
+{
+    return templateThumbnailCache().contains(templateThumbnailKey(packagePath));
+}
+
+void GXTemplatesController::requestThumbnail(const QString& packagePath, const QSize& size)
+{
+    if (m_requestedThumbnails.contains(packagePath))
+        return;
+    m_requestedThumbnails.insert(packagePath);
+    // A list refilled since skips the work without reading the file.
+    const quint64 generation = m_thumbnailGeneration->load();
+    std::shared_ptr<std::atomic<quint64>> current = m_thumbnailGeneration;
+    QPointer<GXTemplatesController> self(this);
+    ++m_pendingThumbnails;
+    GXEnvironment::sharedQueue()->start([self, current, generation, packagePath, size] {
+        QImage picture;
+        const bool wanted = current->load() == generation;
+        if (wanted)
+            picture = readTemplateThumbnail(packagePath, size);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, generation, packagePath, picture = std::move(picture)] {
+                if (!self)
+                    return;
+                --self->m_pendingThumbnails;
+                if (generation != self->m_thumbnailGeneration->load())
+                    return;
+                templateThumbnailCache().insert(templateThumbnailKey(packagePath), picture);
+                if (self->m_list)
+                    self->m_list->viewport()->update();
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+bool GXTemplatesController::waitForThumbnails(int timeoutMs)
+{
+    const QDeadlineTimer deadline(timeoutMs);
+    while (m_pendingThumbnails > 0 && !deadline.hasExpired()) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return m_pendingThumbnails == 0;
+}
+
 void GXTemplatesController::reloadList()
 {
+    ++*m_thumbnailGeneration;
+    m_requestedThumbnails.clear();
     m_list->clear();
     for (const QString& path : std::as_const(m_templateItems)) {
         auto* item = new QListWidgetItem(m_list);
@@ -580,8 +663,10 @@ void GXTemplatesController::updateControls()
         m_deleteButton->setEnabled(mine && row >= 0 && row < m_templateItems.size());
         list->acceptsLayers = mine;
     } else {
+        // Nothing of the user's: the list fills the page.
         m_bar->setVisible(false);
     }
+    m_top->setVisible(m_customStyles);
     GXView* canvas = m_windowController ? m_windowController->editView() : nullptr;
     GX3Layer* current = canvas ? canvas->selectedLayer() : nullptr;
     m_popUp->setEnabled(!(current && current->isLocked()));

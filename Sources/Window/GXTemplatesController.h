@@ -3,10 +3,13 @@
 #include "Sources/Window/GXContentBrowserController.h"
 
 #include <QPointer>
+#include <QSet>
+#include <QSize>
 #include <QSizeF>
 #include <QStringList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -80,6 +83,17 @@ public:
     bool customStyles() const { return m_customStyles; }
     QComboBox* categoryPopUpButton() const { return m_popUp; }
     QListWidget* templatesCollectionView() const { return m_list; }
+
+    // Thumbnails are read on the application's shared queue the first time
+    // their item shows; until then the item draws a placeholder of its size.
+    // Waits (handling posted events) until none is outstanding; false on
+    // timeout.
+    bool waitForThumbnails(int timeoutMs);
+    int pendingThumbnails() const { return m_pendingThumbnails; }
+    // Whether the package's thumbnail has been read (a missing one counts).
+    static bool hasThumbnailForTemplate(const QString& packagePath);
+    // The area above the list holding the category pop-up.
+    QWidget* topContainerBackgroundView() const { return m_top; }
     QPushButton* addButtonControl() const { return m_addButton; }
     QPushButton* deleteButtonControl() const { return m_deleteButton; }
     QWidget* templatesControlsTopContainerView() const { return m_bar; }
@@ -97,6 +111,7 @@ signals:
 
 private:
     void reloadList();
+    void requestThumbnail(const QString& packagePath, const QSize& size);
     void reportFailure(const QString& message);
 
     UserDefaults* m_defaults;
@@ -104,6 +119,7 @@ private:
     QPointer<GXWindowController> m_windowController;
     QComboBox* m_popUp = nullptr;
     QListWidget* m_list = nullptr;
+    QWidget* m_top = nullptr;
     QWidget* m_bar = nullptr;
     QPushButton* m_addButton = nullptr;
     QPushButton* m_deleteButton = nullptr;
@@ -112,4 +128,8 @@ private:
     bool m_isLoaded = false;
     std::function<bool(const QString&)> m_ask;
     std::function<void(const QString&)> m_reportFailure;
+    // Bumped when the list is refilled: thumbnails asked for before are dropped.
+    std::shared_ptr<std::atomic<quint64>> m_thumbnailGeneration = std::make_shared<std::atomic<quint64>>(0);
+    QSet<QString> m_requestedThumbnails;
+    int m_pendingThumbnails = 0;
 };

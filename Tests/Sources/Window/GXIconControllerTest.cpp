@@ -1,6 +1,7 @@
 #include "Sources/Window/GXIconController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/BezierPath.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/GX3DataSource.h"
@@ -9,6 +10,7 @@
 #include "Sources/Core3/GX3ShapeDataSource.h"
 #include "Sources/Core3/GXShape.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/BezierPathGlyphexAdditional.h"
 #include "Sources/Foundation/ShapeGenerator.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXSourceMatrix.h"
@@ -18,8 +20,11 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
@@ -288,4 +293,48 @@ TEST_F(GXIconControllerTest, ClickingCircleMakesTheTextLayerACircleAndUndoRestor
     EXPECT_EQ(QGuiApplication::keyboardModifiers(), Qt::NoModifier);
     EXPECT_EQ(QGuiApplication::mouseButtons(), Qt::NoButton);
     EXPECT_EQ(shot(), before);
+}
+
+// An icon of the shapes page of the real window, dragged onto its canvas:
+// the canvas's drop takes the drag's data and adds a layer; undo takes it
+// away again.
+TEST_F(GXIconControllerTest, DroppingAnIconOnTheCanvasAddsALayerAndUndoRemovesIt)
+{
+    GXWindowController& shown = openWindowWithTextLayer();
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    shown.contentSourceController()->selectTabViewItemAtIndex(2);
+    auto* picker = dynamic_cast<GXIconController*>(shown.contentSourceController()->iconController());
+    ASSERT_NE(picker, nullptr);
+    GXSourceMatrix* matrix = picker->sourceMatrix();
+
+    const QString icons = folder.filePath(QStringLiteral("dropped icons"));
+    QDir().mkpath(icons);
+    BezierPath triangle;
+    triangle.moveTo(QPointF(0, 0));
+    triangle.lineTo(QPointF(60, 0));
+    triangle.lineTo(QPointF(30, 50));
+    triangle.closePath();
+    QFile file(icons + QStringLiteral("/Triangle.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(BezierPathGlyphexAdditional::pdfData(triangle));
+    file.close();
+    matrix->loadImagesForPath(icons, GXSourceMatrix::typeIcons);
+    ASSERT_EQ(matrix->countTrueCell(), 1);
+    std::unique_ptr<QMimeData> data(matrix->dragDataForCell(0, QPointF(0.5, 0.5)));
+    ASSERT_NE(data, nullptr);
+
+    GXView* canvas = shown.editView();
+    const QPointF at = canvas->documentToWidget().map(QPointF(120, 80));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(document->layerCount(), 2);
+    EXPECT_NE(document->layers().back()->dataSource(), nullptr);
+
+    shown.performCommand("undo:", nullptr);
+    EXPECT_EQ(document->layerCount(), 1);
 }

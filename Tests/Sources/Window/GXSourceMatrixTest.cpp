@@ -229,7 +229,12 @@ TEST_F(GXSourceMatrixTest, FilesAreReadOnceAndADeletedFileDrawsEmpty)
     matrix.resize(400, 200);
     matrix.loadImagesForPath(icons(), GXSourceMatrix::typeIcons);
     const int before = GXSourceCell::pictureReadCount();
+    // The first drawing shows placeholders and asks for the thumbnails once,
+    // off the main thread; a second drawing before they arrive asks again for
+    // none of them.
     matrix.grab();
+    matrix.grab();
+    ASSERT_TRUE(matrix.waitForThumbnails(10000));
     matrix.grab();
     clickCell(matrix, 0);
     EXPECT_EQ(GXSourceCell::pictureReadCount() - before, 3);
@@ -245,4 +250,36 @@ TEST_F(GXSourceMatrixTest, FilesAreReadOnceAndADeletedFileDrawsEmpty)
     EXPECT_TRUE(matrix.cellAtIndex(0)->iconPath().isEmpty());
     clickCell(matrix, 0);
     EXPECT_TRUE(picks.isEmpty());
+}
+
+// Thumbnails are made on the shared queue: the cell shows a placeholder of
+// the cell's picture box until its thumbnail arrives, and a thumbnail asked
+// for a listing since replaced is dropped.
+TEST_F(GXSourceMatrixTest, ThumbnailsArriveAfterAPlaceholderAndAReplacedListingDropsThem)
+{
+    writePng(QStringLiteral("one.png"));
+    writePdf(QStringLiteral("two.pdf"));
+    GXSourceMatrix matrix;
+    matrix.resize(400, 200);
+    matrix.loadImagesForPath(icons(), GXSourceMatrix::typeIcons);
+    const QRectF frame = matrix.cellFrameAtRow(0, 0);
+    const QImage first = matrix.grab().toImage();
+    // Nothing came back yet: the main thread did not make the thumbnail.
+    EXPECT_FALSE(matrix.cellAtIndex(0)->hasThumbnail());
+    EXPECT_EQ(matrix.pendingThumbnails(), 2);
+    EXPECT_NE(first.pixelColor(frame.center().toPoint()), first.pixelColor(2, 2));
+    ASSERT_TRUE(matrix.waitForThumbnails(10000));
+    ASSERT_TRUE(matrix.cellAtIndex(0)->hasThumbnail());
+    const QRectF fitted = matrix.cellAtIndex(0)->thumbnailFrame();
+    EXPECT_TRUE(QRectF(QPointF(0, 0), frame.size()).adjusted(6, 6, -6, -6).contains(fitted));
+    EXPECT_FALSE(matrix.cellAtIndex(0)->thumbnailPixels().isNull());
+
+    // Asked, then the listing is replaced before they arrive.
+    matrix.setCellSize(QSizeF(80, 80));
+    matrix.grab();
+    EXPECT_EQ(matrix.pendingThumbnails(), 2);
+    matrix.loadImagesForPath(icons(), GXSourceMatrix::typeIcons);
+    ASSERT_TRUE(matrix.waitForThumbnails(10000));
+    EXPECT_FALSE(matrix.cellAtIndex(0)->hasThumbnail());
+    EXPECT_FALSE(matrix.cellAtIndex(1)->hasThumbnail());
 }

@@ -12,14 +12,19 @@
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QImage>
+#include <QLayout>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -135,10 +140,15 @@ TEST_F(GXTemplatesControllerTest, AddWithoutLayersOnlySwitchesToMyStyles)
     GXTemplatesController page(defaults.get());
     page.loadView();
     page.setWindowController(&shown);
-    // No template of the user's: the library's first category, its bar hidden.
+    // No template of the user's: the library's first category, the top area
+    // and the bar hidden, the list filling the page.
     EXPECT_FALSE(page.customStyles());
     EXPECT_EQ(page.categoryPopUpButton()->currentIndex(), 0);
     EXPECT_FALSE(page.templatesControlsTopContainerView()->isVisibleTo(page.view()));
+    EXPECT_FALSE(page.topContainerBackgroundView()->isVisibleTo(page.view()));
+    page.view()->resize(300, 500);
+    page.view()->layout()->activate();
+    EXPECT_EQ(page.templatesCollectionView()->geometry(), page.view()->rect());
     // A library category ends with "More Templates...".
     EXPECT_EQ(page.templatesCollectionView()->count(), 1);
     EXPECT_TRUE(page.addTemplate().isEmpty());
@@ -163,6 +173,7 @@ TEST_F(GXTemplatesControllerTest, PickDragAndDeleteAfterAsking)
     page.categoryPopUp(page.indexOfTag(GXTemplatesController::kTagMyStyles));
     ASSERT_EQ(page.templateItems(), QStringList{written});
     EXPECT_TRUE(page.templatesControlsTopContainerView()->isVisibleTo(page.view()));
+    EXPECT_TRUE(page.topContainerBackgroundView()->isVisibleTo(page.view()));
     EXPECT_FALSE(page.deleteButtonControl()->isEnabled());
 
     // A click is a "Template" pick of the package.
@@ -216,4 +227,78 @@ TEST_F(GXTemplatesControllerTest, PickDragAndDeleteAfterAsking)
     EXPECT_FALSE(page.deleteTemplateAtPath(library));
     EXPECT_TRUE(QFileInfo::exists(library));
     EXPECT_EQ(failures.size(), 1);
+}
+
+// Thumbnails are read on the shared queue when their item first shows: a
+// placeholder until then; a list refilled in between drops what arrives.
+TEST_F(GXTemplatesControllerTest, ThumbnailsArriveOffTheMainThreadAfterAPlaceholder)
+{
+    const QString mine = GXWorkspace::getSandboxCustomStylesPath();
+    const QString styled = mine + QStringLiteral("/Thumbnail Off The Main Thread.gyxstyle");
+    QImage thumbnail(200, 100, QImage::Format_RGB32);
+    thumbnail.fill(Qt::red);
+    QDir().mkpath(styled + QStringLiteral("/Quicklook"));
+    ASSERT_TRUE(thumbnail.save(styled + QStringLiteral("/Quicklook/Thumbnail.png")));
+    GXTemplatesController page(defaults.get());
+    page.loadView();
+    page.chooseTemplatesAtPath(mine);
+    ASSERT_EQ(page.templateItems(), QStringList{styled});
+    QListWidget* list = page.templatesCollectionView();
+    list->resize(300, 400);
+    list->doItemsLayout();
+    const QRect item = list->visualItemRect(list->item(0));
+    EXPECT_EQ(item.size(), QSize(222, 111));
+
+    // Shown, refilled before the thumbnail came back: it is dropped.
+    list->viewport()->grab();
+    EXPECT_EQ(page.pendingThumbnails(), 1);
+    page.chooseTemplatesAtPath(mine);
+    ASSERT_TRUE(page.waitForThumbnails(10000));
+    EXPECT_FALSE(GXTemplatesController::hasThumbnailForTemplate(styled));
+
+    list->doItemsLayout();
+    const QImage placeholder = list->viewport()->grab().toImage();
+    EXPECT_NE(placeholder.pixelColor(item.center()), QColor(Qt::red));
+    EXPECT_FALSE(GXTemplatesController::hasThumbnailForTemplate(styled));
+    ASSERT_TRUE(page.waitForThumbnails(10000));
+    EXPECT_TRUE(GXTemplatesController::hasThumbnailForTemplate(styled));
+    const QImage shown = list->viewport()->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(item.center()), QColor(Qt::red));
+    // Shown again: not asked for again.
+    EXPECT_EQ(page.pendingThumbnails(), 0);
+}
+
+// A template of the real window's styles page dropped on its canvas: its
+// layers are added; undo takes them away again.
+TEST_F(GXTemplatesControllerTest, DroppingATemplateOnTheCanvasAddsItsLayersAndUndoRemovesThem)
+{
+    GXWindowController& shown = openWindow();
+    GXTemplatesController writer(defaults.get());
+    writer.loadView();
+    writer.setWindowController(&shown);
+    const QString written = writer.addTemplate();
+    ASSERT_FALSE(written.isEmpty());
+
+    shown.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&shown));
+    GXTemplatesController page(defaults.get());
+    page.loadView();
+    page.setWindowController(&shown);
+    page.categoryPopUp(page.indexOfTag(GXTemplatesController::kTagMyStyles));
+    ASSERT_EQ(page.templateItems(), QStringList{written});
+    std::unique_ptr<QMimeData> data(page.dragDataForIndex(0, QPointF(0.5, 0.5)));
+    ASSERT_NE(data, nullptr);
+
+    GXView* canvas = shown.editView();
+    const QPointF at = canvas->documentToWidget().map(QPointF(150, 100));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(canvas, &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    ASSERT_EQ(document->layerCount(), 4);
+
+    shown.performCommand("undo:", nullptr);
+    EXPECT_EQ(document->layerCount(), 2);
 }
