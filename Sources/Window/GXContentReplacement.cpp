@@ -79,15 +79,6 @@ qsizetype replacementIndexAboveBackgrounds(const GX3Document& document)
     return 0;
 }
 
-std::shared_ptr<GX3Layer> sharedLayer(const GX3Document& document, const GX3Layer* layer)
-{
-    for (const auto& each : document.layers()) {
-        if (each.get() == layer)
-            return each;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 GXContentReplacement::GXContentReplacement(GXWindowController* window)

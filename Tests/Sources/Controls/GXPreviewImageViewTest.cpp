@@ -208,8 +208,8 @@ TEST(GXPreviewImageView, AnimatedPreviewsLoop)
         ASSERT_EQ(view.animationFrameCount(), c.frames);
         EXPECT_TRUE(view.isAnimationPlaying());
         // The frames run round: back at the first after the last.
-        QTest::qWaitFor([&] { return view.animationFrameIndex() == c.frames - 1; }, 5000);
-        QTest::qWaitFor([&] { return view.animationFrameIndex() == 0; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.animationFrameIndex() == c.frames - 1; }, 5000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view.animationFrameIndex() == 0; }, 5000));
         EXPECT_EQ(view.animationFrameIndex(), 0);
         EXPECT_TRUE(view.isAnimationPlaying());
         // The same path again changes nothing; a picture ends the preview.

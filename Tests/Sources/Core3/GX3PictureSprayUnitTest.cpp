@@ -437,8 +437,9 @@ TEST_F(GX3PictureSprayUnitTest, OpaqueSquareCoversTheContentCellsAndStaysInsideT
             // Pixel centre in the y-up space.
             const QPointF p(around.x() + x + 0.5, around.bottom() - y - 0.5);
             const int alpha = pixels.pixelColor(x, y).alpha();
-            if (!bound.contains(p))
+            if (!bound.contains(p)) {
                 EXPECT_EQ(alpha, 0) << p.x() << "," << p.y();
+            }
             if (content.adjusted(2, 2, -2, -2).contains(p)) {
                 ++inside;
                 covered += alpha > 0 ? 1 : 0;

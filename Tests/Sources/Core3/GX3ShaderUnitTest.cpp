@@ -100,8 +100,9 @@ TEST_F(GX3ShaderUnitTest, ArchiveGates)
         EXPECT_EQ(unit.shaderShape(), c.shape) << c.what;
         EXPECT_DOUBLE_EQ(unit.reliefMaskUnit()->blur(), c.reliefBlur) << c.what;
         EXPECT_DOUBLE_EQ(unit.depth(), c.depth) << c.what;
-        if (unit.shader())
+        if (unit.shader()) {
             EXPECT_EQ(unit.shader()->shaderShape(), c.shape) << c.what;
+        }
     }
 }
 
@@ -155,8 +156,9 @@ TEST_F(GX3ShaderUnitTest, MaterialPathsMapToCategoryAndTitle)
         core3test::LogCapture log;
         ASSERT_TRUE(read.deserialize(archive({{"shader category", c.category}, {"shader title", c.title}}), 1094));
         EXPECT_EQ(read.pathToShaderFile(), c.path) << c.category.toStdString();
-        if (c.path.isEmpty())
+        if (c.path.isEmpty()) {
             EXPECT_FALSE(log.messages().isEmpty());
+        }
     }
 }
 

@@ -147,8 +147,9 @@ TEST_F(GXCustomShaderLibraryTest, DeletionSelectsTheBallAtItsPlaceOrTheOneBefore
         EXPECT_FALSE(QFileInfo::exists(QDir(folder).filePath(c.deleted))) << c.name;
         EXPECT_TRUE(QFileInfo::exists(path("trash/") + c.deleted)) << c.name;
         EXPECT_EQ(library.list().fileName(library.list().selectedCell()), QString::fromLatin1(c.selectedAfter)) << c.name;
-        if (*c.selectedAfter)
+        if (*c.selectedAfter) {
             EXPECT_EQ(library.editedCell(), library.list().selectedCell()) << c.name;
+        }
         QDir(path("trash")).removeRecursively();
         QDir().mkpath(path("trash"));
     }

@@ -47,8 +47,9 @@ TEST(GXLimitedStack, PushesInFrontAndHandsBackWhatFallsOff)
     for (const Step& step : steps) {
         const QVariant popped = stack.pushAndPop(QString::fromLatin1(step.push));
         EXPECT_EQ(popped.isValid(), step.popped != nullptr) << step.push;
-        if (step.popped)
+        if (step.popped) {
             EXPECT_EQ(popped.toString(), QString::fromLatin1(step.popped));
+        }
         EXPECT_EQ(entries(stack), step.after) << step.push;
     }
     stack.touchObject(QStringLiteral("z"));

@@ -60,10 +60,12 @@ TEST(GXShaderLightPoints, DragsPutTheMarkerUnderTheCursorOrOnTheRim)
     for (const auto& c : cases) {
         const GXShaderLightPoints::LightDirection d = GXShaderLightPoints::directionForDrag(c.cursor, kLightPointsCentre);
         EXPECT_TRUE(std::isfinite(d.elevation) && std::isfinite(d.azimuth)) << c.name;
-        if (!std::isnan(c.elevation))
+        if (!std::isnan(c.elevation)) {
             EXPECT_NEAR(d.elevation, c.elevation, 1e-5) << c.name;
-        if (!std::isnan(c.azimuth))
+        }
+        if (!std::isnan(c.azimuth)) {
             EXPECT_NEAR(d.azimuth, c.azimuth, 1e-5) << c.name;
+        }
         const QPointF p = GXShaderLightPoints::pointForLight(d.azimuth, d.elevation, kLightPointsCentre);
         EXPECT_NEAR(p.x(), c.marker.x(), 0.01) << c.name;
         EXPECT_NEAR(p.y(), c.marker.y(), 0.01) << c.name;

@@ -152,8 +152,9 @@ TEST_F(GXWorkspaceFiles, ImagesAreWrittenIntoTheResourcesFolder)
         QImage back;
         ASSERT_TRUE(back.loadFromData(data, c.format));
         EXPECT_EQ(back.size(), sky.size());
-        if (QByteArray(c.format) != "jpeg")
+        if (QByteArray(c.format) != "jpeg") {
             EXPECT_EQ(back.pixelColor(1, 1).rgb(), QColor(20, 120, 220).rgb());
+        }
     }
 }
 

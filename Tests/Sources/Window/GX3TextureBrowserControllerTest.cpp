@@ -4,6 +4,7 @@
 // key paths and the undo history through a real document window.
 #include "Sources/Window/GX3TextureBrowserController.h"
 
+#include "Sources/Core3/GXUndoManager.h"
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"

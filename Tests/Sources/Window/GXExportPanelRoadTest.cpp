@@ -5,6 +5,8 @@
 // File > Print... through the print panel into a PDF file.
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Sources/Window/GXCommandsRouter.h"
+#include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXDocumentSetupController.h"

@@ -156,8 +156,9 @@ TEST_F(GXMaskCatalogControllerTest, CustomChoiceStoresOneKindOfEntryOrNothingOnC
         EXPECT_EQ(!defaults->objectForKey(GXMaskCatalogController::customFilesKey).isNull(), c.filesStored);
         EXPECT_EQ(catalog->selectedTag(), c.tag);
         EXPECT_EQ(catalog->maskPaths().size(), c.items);
-        if (c.folderStored)
+        if (c.folderStored) {
             EXPECT_EQ(defaults->stringForKey(GXMaskCatalogController::customFolderKey), user);
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 // length refused with a message.
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"

@@ -153,8 +153,9 @@ TEST_F(GXWindowTextCommandsTest, KerningCommandsChangeRunsOrTheSelection)
         EXPECT_NEAR(text.attribute(kCommandKern, 1).toDouble(), c.second, 1e-6);
         EXPECT_EQ(text.fontAt(1)->family() == text.fontAt(0)->family(), c.secondTakesFirstFont);
         // A selection is shown again afterwards.
-        if (c.length > 0)
+        if (c.length > 0) {
             EXPECT_EQ(window->textSelectionRange(), std::make_pair(c.location, c.length));
+        }
     }
 }
 
@@ -275,8 +276,9 @@ TEST_F(GXWindowTextCommandsTest, LineSpacingGivesRunsWithoutStyleTheDefaultOne)
             EXPECT_DOUBLE_EQ(changed.attribute(kCommandMultiple, i).toDouble(), c.expected[size_t(i)]) << i;
             EXPECT_EQ(changed.attribute(kCommandStyle, i).value<Qt::Alignment>(), Qt::AlignLeft) << i;
         }
-        if (c.length > 0)
+        if (c.length > 0) {
             EXPECT_EQ(window->textSelectionRange(), std::make_pair(c.location, c.length));
+        }
         EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Change Line Spacing"));
     }
 }
