@@ -374,10 +374,14 @@ public:
     // The layers composed in order over the export background (transparent
     // unless an export type says otherwise); a null rect is the whole
     // document at the scale.
-    CIImage createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const;
-    // Null layers: all of them.
+    // A 3D layer whose render fails is left out; its title is added to
+    // `notRendered` when given.
+    CIImage createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale,
+                              QStringList* notRendered = nullptr) const;
+    // Null layers: all of them. `notRendered` as for createLayersImage.
     QImage renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
-                               const QList<GX3Layer*>* layers, const QRectF& drawingRect) const;
+                               const QList<GX3Layer*>* layers, const QRectF& drawingRect,
+                               QStringList* notRendered = nullptr) const;
     QString exportDocumentType() const { return m_exportDocumentType; }
     void setExportDocumentType(const QString& type) { m_exportDocumentType = type; }
 

@@ -42,7 +42,8 @@ QByteArray encodedRendering(const QImage& image, const char* format)
 
 } // namespace
 
-CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const
+CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale,
+                                       QStringList* notRendered) const
 {
     QRectF area = rect;
     if (area.isNull())
@@ -59,14 +60,18 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
     }
     CIImage image = CIImage::imageWithColor(background).imageByCroppingToRect(area);
     for (GX3Layer* layer : layers) {
-        image = layer->exportImageWithRect(area, scale, image);
+        bool failed = false;
+        image = layer->exportImageWithRect(area, scale, image, nullptr, notRendered ? &failed : nullptr);
+        if (failed)
+            notRendered->append(layer->title());
         layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
     }
     return image;
 }
 
 QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
-                                        const QList<GX3Layer*>* layers, const QRectF& drawingRect) const
+                                        const QList<GX3Layer*>* layers, const QRectF& drawingRect,
+                                        QStringList* notRendered) const
 {
     const double width = std::round(size.width() * scale);
     const double height = std::round(size.height() * scale);
@@ -77,7 +82,7 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
     }
     QMutexLocker locker(&m_renderMutex);
     const QList<GX3Layer*> all = layers ? *layers : layerPointers();
-    const CIImage composed = createLayersImage(all, drawingRect, scale);
+    const CIImage composed = createLayersImage(all, drawingRect, scale, notRendered);
     if (composed.isEmpty())
         return {};
     return CIContext().createImage(composed, rect);

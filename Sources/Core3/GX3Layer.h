@@ -859,8 +859,13 @@ public:
     // number) leaves the background unchanged too, so that a chain of layers
     // never loses what lies below. Any thread; all exports of the process
     // are serialised by renderLock().
+    //
+    // A 3D layer with something to show whose render fails is left out the
+    // same way; `notRendered`, when given, is then set to true (and left
+    // alone otherwise), so that a caller for which a missing layer is a
+    // wrong picture (a movie frame) can stop instead.
     class CIImage exportImageWithRect(const QRectF& rect, double scale, const class CIImage& composeImage,
-                                      class QPainter* context = nullptr);
+                                      class QPainter* context = nullptr, bool* notRendered = nullptr);
     // The 2D style drawn into a new bitmap at `scale` pixels per point (one
     // bitmap pixel per image point, whatever the screen), covering the
     // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
@@ -993,7 +998,7 @@ private:
     QSizeF frameSize3D() const;
 
     class CIImage exportImage3D(const QRectF& rect, double scale, const class CIImage& composeImage,
-                                class QPainter* context);
+                                class QPainter* context, bool* notRendered);
     class CIImage exportImage2D(double scale, const class CIImage& composeImage, class QPainter* context);
 
     // The thumbnail's scale (pixels per point) for a layer size.

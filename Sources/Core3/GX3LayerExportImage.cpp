@@ -163,7 +163,7 @@ ZNLock& GX3Layer::renderLock()
 }
 
 CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CIImage& composeImage,
-                                      QPainter* context)
+                                      QPainter* context, bool* notRendered)
 {
     if (!m_visible)
         return composeImage;
@@ -177,12 +177,14 @@ CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CI
         ~Hold() { lock.unlock(); }
         ZNLock& lock;
     } hold(renderLock());
-    return d->is3D ? exportImage3D(rect, scale, composeImage, context) : exportImage2D(scale, composeImage, context);
+    return d->is3D ? exportImage3D(rect, scale, composeImage, context, notRendered)
+                   : exportImage2D(scale, composeImage, context);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
 
-CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context)
+CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context,
+                                bool* notRendered)
 {
     const bool compose = composeImage.node() != nullptr;
     // What a layer with nothing to show gives: the layers below, untouched.
@@ -213,6 +215,11 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
         // without it rather than show a partial or stale object.
         qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << title();
         style->setCacheInvalidate();
+        // With a working renderer, a layer without a size (an empty object)
+        // has nothing to show and leaving it out loses nothing; without a
+        // renderer its size says nothing.
+        if (notRendered && ((sizeWidth() != 0.0 && sizeHeight() != 0.0) || !style->sceneManager()))
+            *notRendered = true;
         return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
     }
 

@@ -53,8 +53,10 @@ void onMainThread(std::function<void()> work)
 }
 
 // The document drawn over the frame's background at the frame's size; null
-// when the rendering fails (a size it refuses, a picture it cannot make).
-QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
+// when the rendering fails (a size it refuses, a picture it cannot make, a
+// 3D layer it could not render: the frame without it would be wrong), with
+// the reason in `why` when one is known.
+QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings, QString* why = nullptr)
 {
     QImage frame(settings.width, settings.height, QImage::Format_ARGB32_Premultiplied);
     if (frame.isNull())
@@ -65,7 +67,14 @@ QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings)
         return {};
     const double scale = settings.height / size.height();
     const QRectF rect(0, 0, std::round(size.width() * scale), std::round(size.height() * scale));
-    const QImage rendered = document.renderImageWithSize(size, scale, rect, nullptr, rect);
+    QStringList notRendered;
+    const QImage rendered = document.renderImageWithSize(size, scale, rect, nullptr, rect, &notRendered);
+    if (!notRendered.isEmpty()) {
+        qCWarning(lcRecorderExport) << "A frame misses the 3D layers that could not be rendered:" << notRendered;
+        if (why)
+            *why = QStringLiteral("the 3D layer \"%1\" could not be rendered").arg(notRendered.first());
+        return {};
+    }
     if (rendered.isNull())
         return {};
     QPainter painter(&frame);
@@ -208,8 +217,9 @@ RecorderExportEnd playIntoSink(GX3Document& document, const GXMovieExportSetting
         GXRecorder::applySamples(document, samples);
         previousTime = time;
         // A frame in which nothing moves shows the picture before it.
+        QString reason;
         if (index == 0 || !samples.isEmpty() || drawn.isNull())
-            drawn = renderFrame(document, settings);
+            drawn = renderFrame(document, settings, &reason);
         QImage frame = drawn;
         if (frame.isNull()) {
             queue.close();
@@ -218,6 +228,8 @@ RecorderExportEnd playIntoSink(GX3Document& document, const GXMovieExportSetting
                        .arg(index + 1)
                        .arg(frameCount)
                        .arg(time, 0, 'f', 2);
+            if (!reason.isEmpty())
+                *why += QStringLiteral(": ") + reason;
             return RecorderExportEnd::Failed;
         }
         if (bordered)

@@ -435,6 +435,19 @@ TEST(GX3LayerExportImageTest, ThreeDLayerThatCannotRenderIsLeftOut)
     EXPECT_TRUE(layer->exportImageWithRect(rect, 1.0, clearBackground(QSizeF(50, 40))).isEmpty());
     EXPECT_EQ(log.messages().filter(QStringLiteral("left out")).size(), 3);
     EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
+
+    // The caller that asks learns it; the picture is the same.
+    layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+    bool notRendered = false;
+    const CIImage kept = layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)),
+                                                    nullptr, &notRendered);
+    EXPECT_TRUE(notRendered);
+    EXPECT_EQ(render(kept, rect), below);
+    // An invisible layer is no failure.
+    layer->setVisible(false);
+    notRendered = false;
+    layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)), nullptr, &notRendered);
+    EXPECT_FALSE(notRendered);
 }
 
 // ---- Vector test, depth test ----------------------------------------------------------------------

@@ -278,6 +278,47 @@ TEST_F(GXExportVideoAccViewControllerTest, EachFormatAsksForItsCodecFileTypeAndP
     }
 }
 
+// HEVC is offered from platform version 1561 on (taken down to a whole
+// number), and only with its encoder; below it a remembered HEVC choice
+// falls back to the first format.
+TEST_F(GXExportVideoAccViewControllerTest, HEVCIsOfferedFromVersion1561On)
+{
+    std::unique_ptr<GX3Document> document = videoAccDocument(QSizeF(640, 480));
+    const bool encoder = MovieWriter::isAvailable(MovieWriter::Codec::HEVC);
+    struct Case
+    {
+        double version;
+        bool offered;
+    };
+    const Case cases[] = {{1500.0, false}, {1560.9, false}, {1561.0, true}, {1561.7, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        GXWorkspace::Locations locations;
+        locations.container = folder.filePath(QStringLiteral("container"));
+        locations.homeFolder = folder.filePath(QStringLiteral("home"));
+        locations.defaults = defaults.get();
+        locations.appKitVersionNumber = c.version;
+        GXWorkspace::setLocations(locations);
+        QVariantMap recent = recentOptions();
+        recent.insert(QStringLiteral("formatTag"), GXExportVideoAccViewController::kFormatHEVC);
+        defaults->setObject(recent, GXExportVideoAccViewController::kRecentExportVideoOptions);
+
+        GXExportVideoAccViewController accessory(document.get());
+        QStringList titles;
+        for (int i = 0; i < accessory.formatPopUpButton()->count(); ++i)
+            titles << accessory.formatPopUpButton()->itemText(i);
+        const bool shown = c.offered && encoder;
+        EXPECT_EQ(titles.contains(QStringLiteral("HEVC / H.265")), shown) << titles.join(u',').toStdString();
+        EXPECT_EQ(accessory.formatPopUpButton()->findData(GXExportVideoAccViewController::kFormatHEVC) >= 0, shown);
+        EXPECT_EQ(accessory.exportFormatTag(),
+                  shown ? GXExportVideoAccViewController::kFormatHEVC : GXExportVideoAccViewController::kFormatQuickTime);
+        EXPECT_EQ(accessory.exportSettings(1.0).addImageAttributes.value(GXRecorderExport::key_AVVideoCodecKey).toString(),
+                  shown ? QStringLiteral("hvc1") : QStringLiteral("avc1"));
+        EXPECT_TRUE(titles.contains(QStringLiteral("QuickTime")));
+        EXPECT_TRUE(titles.contains(QStringLiteral("GIF")));
+    }
+}
+
 TEST_F(GXExportVideoAccViewControllerTest, TheOptionsAreRememberedOnEveryChange)
 {
     std::unique_ptr<GX3Document> document = videoAccDocument(QSizeF(400, 300));

@@ -75,13 +75,19 @@ class GXMovieExportRoadTest : public WindowRoadTest
 protected:
     // A design of that size (400 × 200 points unless said) whose rectangle
     // moves over `seconds`.
-    QString writeAnimatedDesign(double seconds, QSizeF size = QSizeF(400, 200))
+    // With `solidTitle`, a 3D layer of that title lies over it.
+    QString writeAnimatedDesign(double seconds, QSizeF size = QSizeF(400, 200), const QString& solidTitle = QString())
     {
         GX3Document design;
         design.setWritesPreviews(false);
         design.setSize(size);
         std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, design.size());
         design.addLayer(layer);
+        if (!solidTitle.isEmpty()) {
+            std::shared_ptr<GX3Layer> solid = GX3Layer::defaultLayer3D(true, design.size());
+            solid->setTitle(solidTitle);
+            design.addLayer(solid);
+        }
         design.addTimelinePoint(seconds);
         design.addTimelinePoint(seconds);
         design.setValueWithKeyPathForLayer(layer->originPoint() + QPointF(120, 0), QStringLiteral("originPoint"),
@@ -214,6 +220,31 @@ TEST_F(GXMovieExportRoadTest, AFailedExportClosesTheSheetAndSaysWhy)
     alert->accept();
     EXPECT_FALSE(QFileInfo::exists(movie));
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral(".*.mov")}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+TEST_F(GXMovieExportRoadTest, AThreeDLayerThatCannotBeRenderedFailsTheExport)
+{
+    // This program's 3D renderer is one whose start failed: the canvas and
+    // the ordinary pictures leave the 3D layer out, but the movie says so
+    // and writes nothing rather than frames without it.
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeAnimatedDesign(1.0, QSizeF(400, 200), QStringLiteral("Solid")));
+    ASSERT_NE(window, nullptr);
+    const QString movie = folder.filePath(QStringLiteral("Solid.mp4"));
+    ASSERT_TRUE(exportThroughPanel(window, movie, [&](GXExportVideoAccViewController* accessory) {
+        selectFormat(accessory, GXExportVideoAccViewController::kFormatMP4);
+    }, false));
+    std::shared_ptr<GXExportProgress> progress = window->lastMovieExportProgress();
+    EXPECT_FALSE(progress->isCompleted()) << "no success for wrong frames";
+    EXPECT_TRUE(progress->lastFailure().contains(QStringLiteral("\"Solid\" could not be rendered")))
+        << progress->lastFailure().toStdString();
+    EXPECT_FALSE(progress->isSheetVisible());
+    auto* alert = qobject_cast<QMessageBox*>(progress->failureAlert());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->isVisible());
+    alert->accept();
+    EXPECT_FALSE(QFileInfo::exists(movie));
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral(".*.mp4")}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(GXMovieExportRoadTest, AnAnimationWithoutLengthIsRefusedWithAMessage)

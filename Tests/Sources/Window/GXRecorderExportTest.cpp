@@ -8,6 +8,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GXRecorder.h"
 #include "Sources/Window/GXExportProgress.h"
+#include "Tests/Sources/Core3/WithoutRenderer.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -259,6 +260,57 @@ TEST(GXRecorderExportTest, AFrameThatCannotBeDrawnStopsTheExport)
     EXPECT_TRUE(receiver->failures.first().contains(QStringLiteral("could not be drawn")))
         << receiver->failures.first().toStdString();
     EXPECT_TRUE(recorderExportTestEntries(folder).isEmpty());
+}
+
+// A 3D layer the renderer cannot draw is left out of an ordinary picture of
+// the document, but a movie or GIF frame without it would be a wrong frame
+// delivered as a success: the export stops and names the layer. The
+// renderer here is one whose start failed.
+TEST(GXRecorderExportTest, AThreeDLayerThatFailsToRenderStopsTheExport)
+{
+    const core3test::WithoutRenderer withoutRenderer;
+    struct Case
+    {
+        QString fileType;
+        const char* name;
+    };
+    const Case cases[] = {{GXRecorderExport::fileTypeMPEG4, "moving.mp4"}, {GXRecorderExport::fileTypeGIF, "moving.gif"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QString::fromLatin1(c.name));
+        {
+            QFile old(file);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("the earlier export");
+        }
+        std::unique_ptr<GX3Document> document = recorderExportTestMovingDocument();
+        std::shared_ptr<GX3Layer> solid = GX3Layer::defaultLayer3D(true, document->size());
+        solid->setTitle(QStringLiteral("Solid title"));
+        document->addLayer(solid);
+        // Elsewhere the layer is only left out: the picture is made.
+        QStringList notRendered;
+        const QRectF whole(QPointF(0, 0), document->size());
+        EXPECT_FALSE(document->renderImageWithSize(document->size(), 1.0, whole, nullptr, whole).isNull());
+        EXPECT_FALSE(document->renderImageWithSize(document->size(), 1.0, whole, nullptr, whole, &notRendered).isNull());
+        EXPECT_EQ(notRendered, QStringList{QStringLiteral("Solid title")});
+
+        auto receiver = std::make_shared<RecorderExportTestReceiver>();
+        EXPECT_FALSE(GXRecorderExport::exportAsMovieToFile(file, *document,
+                                                           recorderExportTestSettings(c.fileType),
+                                                           receiver));
+        recorderExportTestDeliver();
+        EXPECT_EQ(receiver->completed, 0) << "no success for wrong frames";
+        ASSERT_EQ(receiver->failures.size(), 1);
+        EXPECT_TRUE(receiver->failures.first().contains(QStringLiteral("frame 1 of 11")))
+            << receiver->failures.first().toStdString();
+        EXPECT_TRUE(receiver->failures.first().contains(QStringLiteral("\"Solid title\" could not be rendered")))
+            << receiver->failures.first().toStdString();
+        EXPECT_EQ(recorderExportTestEntries(folder), QStringList{QString::fromLatin1(c.name)});
+        QFile old(file);
+        ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+        EXPECT_EQ(old.readAll(), QByteArray("the earlier export"));
+    }
 }
 
 TEST(GXRecorderExportTest, OnlyAPreviewWithoutDestinationShowsTheFrameLine)
