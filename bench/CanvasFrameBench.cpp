@@ -122,7 +122,8 @@ static void BM_CanvasFrame_DragMoveStep(benchmark::State& state)
     int step = 0;
     for (auto _ : state) {
         dirty = QRectF();
-        moved->setPosition(moved->position() + QPointF((step++ % 2) ? -5.0 : 5.0, 3.0 * ((step % 2) ? 1 : -1)));
+        const bool odd = step++ % 2;
+        moved->setPosition(moved->position() + QPointF(odd ? -5.0 : 5.0, 3.0 * (odd ? -1 : 1)));
         const QRectF repaint = transform.mapRect(dirty).toAlignedRect();
         scene.render(transform, repaint);
         area = repaint.width() * repaint.height();

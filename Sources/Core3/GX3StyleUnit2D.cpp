@@ -68,15 +68,6 @@ qint32 int32Value(const QVariant& value)
     return qint32(number);
 }
 
-// A number of the archive, or the fallback when it is missing or not finite.
-double finiteValue(const QVariant& value, double fallback)
-{
-    if (!value.isValid())
-        return fallback;
-    const double number = value.toDouble();
-    return std::isfinite(number) ? number : fallback;
-}
-
 } // namespace
 
 GX3StyleUnit2D::GX3StyleUnit2D(QObject* parent)

@@ -338,8 +338,9 @@ TEST_F(GX3DocumentEditingOperationsTest, EdgeCasesApplyAndUndoEveryLayer)
         EXPECT_EQ(design.document.addLayerWithStyleUnitAtPath(file.path, QString(), 0), -1);
         EXPECT_EQ(design.document.layerCount(), 4);
         EXPECT_FALSE(design.document.undoManager()->canUndo());
-        if (file.logged)
+        if (file.logged) {
             EXPECT_TRUE(log.messages().join('\n').contains(QLatin1String(file.logged)));
+        }
     }
 }
 

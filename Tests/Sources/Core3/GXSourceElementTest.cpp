@@ -312,8 +312,9 @@ TEST_F(GXSourceElementTest, HostileSavedPathsWriteNothingOutsideTheCustomFolders
         const Result<GXSourceElement> element =
             GXSourceElement::initWithDataDict(saved(QStringLiteral("Custom Icons"), c.object, outline));
         EXPECT_EQ(element.isOk(), c.read) << c.object.toStdString();
-        if (!c.written.isEmpty())
+        if (!c.written.isEmpty()) {
             EXPECT_TRUE(QFileInfo(c.written).isFile()) << c.written.toStdString();
+        }
     }
     EXPECT_TRUE(QDir(away).isEmpty());
     EXPECT_TRUE(QDir(work).isEmpty());

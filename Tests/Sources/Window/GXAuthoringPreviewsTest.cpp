@@ -400,7 +400,7 @@ TEST_F(GXAuthoringPreviewsTest, TheWindowAnswersTheActionsOnlyInAnAuthoringBuild
 {
     GXWindowController window;
     window.setDocument(document.get());
-    for (const QByteArray action : {QByteArrayLiteral("makeShapshotPrevieData:"),
+    for (const QByteArray& action : {QByteArrayLiteral("makeShapshotPrevieData:"),
                                     QByteArrayLiteral("makePreviewAnimationImage:")}) {
         GXCommandState state;
         EXPECT_EQ(window.validateCommand(action, state), GXAuthoringPreviews::isAuthoringBuild()) << action.data();

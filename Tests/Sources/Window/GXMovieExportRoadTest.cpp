@@ -135,10 +135,10 @@ protected:
         QTest::keyClicks(name, QFileInfo(path).fileName());
         QMetaObject::invokeMethod(panel, "accept");
         std::shared_ptr<GXExportProgress> progress;
-        QTest::qWaitFor([&] { return (progress = window->lastMovieExportProgress()) != nullptr; }, 5000);
+        (void)QTest::qWaitFor([&] { return (progress = window->lastMovieExportProgress()) != nullptr; }, 5000);
         if (!progress)
             return false;
-        QTest::qWaitFor([&] {
+        (void)QTest::qWaitFor([&] {
             return progress->isCompleted() || !progress->lastFailure().isEmpty();
         }, 120000);
         QThreadPool::globalInstance()->waitForDone();

@@ -190,8 +190,9 @@ TEST_F(GXSprayPresetsTest, ReferencesResolveOnlyInsideTheResourcesFolder)
         SCOPED_TRACE(c.reference.toStdString());
         const Result<QString> resolved = GXSprayPresets::resolvePictureReference(resources, c.reference);
         EXPECT_EQ(bool(resolved), c.resolves) << resolved.error().toStdString();
-        if (resolved)
+        if (resolved) {
             EXPECT_TRUE(resolved->startsWith(QDir(resources).canonicalPath()));
+        }
     }
 
     // A picture that became a link out after the spray took it is left out

@@ -517,8 +517,9 @@ TEST(GXStyleControllerTest, BlendModeListSkipsSourceAtopAndKeepsIndexes)
     EXPECT_EQ(popUp->itemData(next, ControlAdditions::RepresentedObjectRole).toString(), filters.at(atop + 1));
     for (int i = 0; i < popUp->count(); ++i) {
         const qint64 tag = popUp->tagAt(i);
-        if (tag >= 0)
+        if (tag >= 0) {
             EXPECT_EQ(popUp->itemData(i, ControlAdditions::RepresentedObjectRole).toString(), filters.at(tag)) << i;
+        }
     }
     EXPECT_EQ(popUp->itemText(popUp->indexOfTag(0)), localizedStyle("Default"));
     // Separators stand where the list has an empty name.

@@ -127,7 +127,7 @@ TEST_F(GXWindowFrameTest, ZoomOfAMaximisedWindowRestoresIt)
     window.zoom();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.isMaximized(); }));
     EXPECT_FALSE(window.isZoomed());
-    QTest::qWaitFor([&] { return window.frame() == before; });
+    (void)QTest::qWaitFor([&] { return window.frame() == before; });
     EXPECT_EQ(window.frame(), before);
     window.zoom();
     EXPECT_TRUE(window.isZoomed());

@@ -221,8 +221,9 @@ TEST_F(GXWindowZoomTest, ZoomingKeepsTheVisibleCentre)
     window.zoomToValue(1.0);
     window.editScrollView()->horizontalScrollBar()->setValue(700);
     window.editScrollView()->verticalScrollBar()->setValue(900);
-    for (const QByteArray& command : {"zoomIn:", "zoomIn:", "zoomOut:", "actualSize:"}) {
-        SCOPED_TRACE(command.constData());
+    for (const char* name : {"zoomIn:", "zoomIn:", "zoomOut:", "actualSize:"}) {
+        const QByteArray command(name);
+        SCOPED_TRACE(name);
         const QPointF centre = window.editView()->viewingCenter();
         window.performCommand(command, nullptr);
         // Within a screen point or so.
