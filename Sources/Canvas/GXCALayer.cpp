@@ -629,7 +629,9 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
     } else if (keyPath == QLatin1String("originPoint")) {
         if (!layer)
             return;
-        const auto place = [&] {
+        // The layer and its companions to the new origin; a new drawable
+        // area is redrawn unless the re-fit keeps the picture.
+        const auto place = [&](bool redraw) {
             setPosition(unit ? unit->drawingBounds(QRectF(layer->originPoint(), layer->size()),
                                                    GX3StyleUnit2D::kDisplayLayerBounds)
                                    .topLeft()
@@ -642,26 +644,14 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
                 updateTransform(true);
                 updateDrawableRect();
                 updateTransform();
+                if (redraw)
+                    setNeedsDisplay();
             }
             takeTransform();
         };
-        if (refitKeepingPicture(place))
+        if (refitKeepingPicture([&] { place(false); }))
             return;
-        setPosition(unit ? unit->drawingBounds(QRectF(layer->originPoint(), layer->size()),
-                                               GX3StyleUnit2D::kDisplayLayerBounds)
-                               .topLeft()
-                         : QPointF());
-        for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
-            if (companion && !companion->isHidden())
-                companion->setPosition(position());
-        }
-        if (isDrawableUpdateNeeded()) {
-            updateTransform(true);
-            updateDrawableRect();
-            updateTransform();
-            setNeedsDisplay();
-        }
-        takeTransform();
+        place(true);
     } else if (keyPath == QLatin1String("angle") || keyPath == QLatin1String("flipX")
                || keyPath == QLatin1String("flipY")) {
         // Rotation and flips are the transform's alone: nothing is redrawn.
