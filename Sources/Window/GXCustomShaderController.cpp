@@ -22,7 +22,6 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QDoubleSpinBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -100,16 +99,6 @@ protected:
 private:
     GXCustomShaderController* m_controller;
 };
-
-QDoubleSpinBox* customShaderSpinField(double minimum, double maximum, double step, QWidget* parent)
-{
-    auto* field = new QDoubleSpinBox(parent);
-    field->setRange(minimum, maximum);
-    field->setSingleStep(step);
-    field->setDecimals(2);
-    field->setKeyboardTracking(false);
-    return field;
-}
 
 GXSlider* customShaderSlider(double minimum, double maximum, QWidget* parent)
 {
@@ -454,13 +443,15 @@ GXCustomShaderController::GXCustomShaderController(QWidget* parent)
     addButton(textureButtons, "closeTextureButton", "No Texture", &GXCustomShaderController::closeTexture);
     sampleColumn->addLayout(textureButtons);
     auto* sampleSliders = new QFormLayout();
-    auto* scale = customShaderSpinField(0, 200, 1, this);
-    scale->setValue(m_shadingScale);
-    connect(scale, &QDoubleSpinBox::valueChanged, this, &GXCustomShaderController::setShadingScale);
+    auto* scale = customShaderSlider(0, 200, this);
+    scale->setObjectName(QStringLiteral("scaleShadingSlider"));
+    scale->setDoubleValue(m_shadingScale);
+    connect(scale, &GXSlider::valueChanged, this, &GXCustomShaderController::setShadingScale);
     sampleSliders->addRow(StringAdditions::localizedString(QStringLiteral("Scale")), scale);
-    auto* radius = customShaderSpinField(0, 60, 1, this);
-    radius->setValue(m_heightRadius);
-    connect(radius, &QDoubleSpinBox::valueChanged, this, &GXCustomShaderController::setHeightFieldRadius);
+    auto* radius = customShaderSlider(0, 60, this);
+    radius->setObjectName(QStringLiteral("radiusHFFMSlider"));
+    radius->setDoubleValue(m_heightRadius);
+    connect(radius, &GXSlider::valueChanged, this, &GXCustomShaderController::setHeightFieldRadius);
     sampleSliders->addRow(StringAdditions::localizedString(QStringLiteral("Radius")), radius);
     sampleColumn->addLayout(sampleSliders);
     previewRow->addLayout(sampleColumn, 1);

@@ -229,6 +229,15 @@ TEST_F(GXCustomShaderControllerTest, AHighlightStoredOffShowsOffAndTheSampleText
                 ++lit;
     EXPECT_GT(lit, 500);
     EXPECT_EQ(qAlpha(pixels.pixel(0, 0)), 0);
+
+    // The sample's Radius slider moved by the user lights the letters anew.
+    auto* radius = again.findChild<GXSlider*>(QStringLiteral("radiusHFFMSlider"));
+    ASSERT_NE(radius, nullptr);
+    const double before = radius->doubleValue();
+    QTest::keyClick(radius, Qt::Key_PageUp);
+    EXPECT_GT(radius->doubleValue(), before);
+    const QImage relit = CIContext().createImage(again.drawingText(), sample.extent());
+    EXPECT_NE(relit, pixels);
     again.close(0);
 }
 
