@@ -406,10 +406,14 @@ private:
     // repaints only the marks that changed.
     std::shared_ptr<struct GXViewPenOverlayScene> makePenOverlayScene(const CALayer& overlay,
                                                                       const QTransform& layerToPixels,
-                                                                      const QSize& pixels);
-    void paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip);
-    // The path, the points' marks and handles and the operation point.
-    void drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip);
+                                                                      const QSize& pixels,
+                                                                      const GXViewPenOverlayScene* previous = nullptr);
+    // `clip` is a list of picture rectangles (they may overlap).
+    void paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QList<QRect>* clip);
+    // The path, the points' marks and handles and the operation point;
+    // `clipBox` bounds `clip`.
+    void drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QList<QRect>* clip,
+                        const QRect& clipBox);
     // Repaints in the overlay's picture only the marks that changed since
     // it was painted last, and dirties only their pixels; false when the
     // whole picture must be drawn again.

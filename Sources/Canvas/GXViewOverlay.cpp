@@ -37,8 +37,10 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -706,6 +708,12 @@ struct GXViewPenOverlayScene
         QPainterPath path;
         QRect pixels;
         bool selected = false;
+        // A point's mark is made from these canvas positions alone (the
+        // point; the facing neighbours' points and handles and its own
+        // handles when selected): with the same mappings, equal positions
+        // make an equal path. `keyed` is 0 for the other marks.
+        quint8 keyed = 0;
+        std::array<QPointF, 7> key{};
     };
 
     // The picture the list was made for.
@@ -715,6 +723,8 @@ struct GXViewPenOverlayScene
     QTransform layerToPixels;
     // Document units onto the picture's pixels.
     QTransform toPixels;
+    // Document units onto the canvas's pixels, to which circles snap.
+    QTransform toWidgetPixels;
     double scale = 1.0;
     // Everything else the overlay shows, as recorded drawing: any change
     // there draws the whole picture again.
@@ -769,9 +779,33 @@ bool samePenOverlayPath(const QPainterPath& a, const QPainterPath& b)
     return true;
 }
 
+// Exactly equal positions (QPointF's own comparison is fuzzy).
+bool samePenOverlayKey(const std::array<QPointF, 7>& a, const std::array<QPointF, 7>& b)
+{
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i].x() != b[i].x() || a[i].y() != b[i].y())
+            return false;
+    return true;
+}
+
+// Marks of two lists made with the same mappings: points' marks by their
+// positions, the others by their paths.
 bool samePenOverlayMark(const GXViewPenOverlayScene::Mark& a, const GXViewPenOverlayScene::Mark& b)
 {
-    return a.selected == b.selected && a.pixels == b.pixels && samePenOverlayPath(a.path, b.path);
+    if (a.selected != b.selected || a.keyed != b.keyed || a.pixels != b.pixels)
+        return false;
+    if (a.keyed)
+        return samePenOverlayKey(a.key, b.key);
+    return samePenOverlayPath(a.path, b.path);
+}
+
+// Whether a pixel rectangle meets any of a list's (their `box` bounds them
+// all).
+bool penOverlayListMeets(const QList<QRect>& rects, const QRect& box, const QRect& rect)
+{
+    if (!box.intersects(rect))
+        return false;
+    return std::any_of(rects.begin(), rects.end(), [&rect](const QRect& r) { return r.intersects(rect); });
 }
 
 // What a painter draws, as bytes: equal bytes draw equal pixels.
@@ -790,7 +824,8 @@ QByteArray penOverlayRecording(Draw draw)
 } // namespace
 
 std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer& overlay,
-                                                                   const QTransform& layerToPixels, const QSize& pixels)
+                                                                   const QTransform& layerToPixels, const QSize& pixels,
+                                                                   const GXViewPenOverlayScene* previous)
 {
     auto scene = std::make_shared<GXViewPenOverlayScene>();
     scene->bounds = overlay.bounds();
@@ -829,6 +864,11 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
     // moved onto the middle of a pixel of the picture (prettyPoint()); both
     // mappings are worked out once for all the marks.
     const QTransform toWidgetPixels = documentToWidget() * QTransform::fromScale(devicePixelRatioF(), devicePixelRatioF());
+    scene->toWidgetPixels = toWidgetPixels;
+    // A point's mark whose positions are those of the list before, made
+    // with the same mappings, is taken from there.
+    const bool reuse = previous && previous->toPixels == toPixels && previous->toWidgetPixels == toWidgetPixels
+                       && previous->scale == s;
     bool snaps = false;
     const QTransform fromWidgetPixels = toWidgetPixels.inverted(&snaps);
     bool pretty = false;
@@ -890,22 +930,49 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
             GXViewPenOverlayScene::Mark mark;
             mark.selected = selectedDots.contains(dots[i].get())
                             || (m_ptSelectedDots.isEmpty() && m_ptSelectedPaths.contains(subPath));
-            circle(mark.path, toCanvas(dot.point()), pointDiameter);
+            // Its position, and when selected its own handles and those of
+            // its neighbours that face it.
+            const bool facingBefore = mark.selected && i > 0 && !dot.isStart();
+            const bool facingAfter = mark.selected && i + 1 < dots.size() && !dots[i + 1]->isStart();
+            mark.keyed = quint8(1 | (mark.selected ? 2 : 0) | (facingBefore ? 4 : 0) | (facingAfter ? 8 : 0));
+            mark.key[0] = toCanvas(dot.point());
             if (mark.selected) {
-                // Its own handles and those of its neighbours that face it.
-                if (i > 0 && !dot.isStart()) {
-                    const QPointF handle = toCanvas(dots[i - 1]->controlPoint2());
-                    circle(mark.path, handle, handleDiameter);
-                    mark.path.moveTo(toCanvas(dots[i - 1]->point()));
-                    mark.path.lineTo(handle);
-                }
-                controlPoints(mark.path, dot, QPointF());
-                if (i + 1 < dots.size() && !dots[i + 1]->isStart()) {
-                    const QPointF handle = toCanvas(dots[i + 1]->controlPoint1());
-                    circle(mark.path, handle, handleDiameter);
-                    mark.path.moveTo(toCanvas(dots[i + 1]->point()));
-                    mark.path.lineTo(handle);
-                }
+                mark.key[1] = toCanvas(dot.controlPoint1());
+                mark.key[2] = toCanvas(dot.controlPoint2());
+            }
+            if (facingBefore) {
+                mark.key[3] = toCanvas(dots[i - 1]->point());
+                mark.key[4] = toCanvas(dots[i - 1]->controlPoint2());
+            }
+            if (facingAfter) {
+                mark.key[5] = toCanvas(dots[i + 1]->point());
+                mark.key[6] = toCanvas(dots[i + 1]->controlPoint1());
+            }
+            if (reuse && i < previous->marks.size() && previous->marks[i].keyed == mark.keyed
+                && samePenOverlayKey(previous->marks[i].key, mark.key)) {
+                mark.path = previous->marks[i].path;
+                mark.pixels = previous->marks[i].pixels;
+                scene->marks.append(std::move(mark));
+                continue;
+            }
+            circle(mark.path, mark.key[0], pointDiameter);
+            if (facingBefore) {
+                circle(mark.path, mark.key[4], handleDiameter);
+                mark.path.moveTo(mark.key[3]);
+                mark.path.lineTo(mark.key[4]);
+            }
+            if (mark.selected) {
+                circle(mark.path, mark.key[1], handleDiameter);
+                circle(mark.path, mark.key[2], handleDiameter);
+                mark.path.moveTo(mark.key[0]);
+                mark.path.lineTo(mark.key[1]);
+                mark.path.moveTo(mark.key[0]);
+                mark.path.lineTo(mark.key[2]);
+            }
+            if (facingAfter) {
+                circle(mark.path, mark.key[6], handleDiameter);
+                mark.path.moveTo(mark.key[5]);
+                mark.path.lineTo(mark.key[6]);
             }
             mark.pixels = penOverlayPixelsOf(mark.path, toPixels,
                                              (mark.selected ? kPenMarkWidth : kPenRingWidth) * pixelsPerPoint);
@@ -931,30 +998,40 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
     return scene;
 }
 
-void GXView::paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip)
+void GXView::paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& scene, const QList<QRect>* clip)
 {
+    QRect clipBox;
+    if (clip)
+        for (const QRect& area : *clip)
+            clipBox |= area;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setWorldTransform(scene.toPixels);
     double defaultWidth = 0.5;
     drawOverlayUnderHandles(painter, defaultWidth, false);
     if (!scene.band.isEmpty()
-        && (!clip || std::any_of(scene.bandPixels.begin(), scene.bandPixels.end(),
-                                 [clip](const QRect& edge) { return clip->intersects(edge); })))
+        && (!clip || std::any_of(scene.bandPixels.begin(), scene.bandPixels.end(), [clip, &clipBox](const QRect& edge) {
+                return penOverlayListMeets(*clip, clipBox, edge);
+            })))
         painter.strokePath(scene.band, overlayPen(deviceWhite(0.5), kPenBandWidth, scene.scale, {5, 2}));
-    drawSplineDots(painter, scene, clip);
+    drawSplineDots(painter, scene, clip, clipBox);
     drawPlaceholder(painter);
     painter.restore();
 }
 
-void GXView::drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QRegion* clip)
+void GXView::drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scene, const QList<QRect>* clip,
+                            const QRect& clipBox)
 {
     const double s = scene.scale;
     const QColor& blue = penOverlayBlue();
-    const QRect clipBox = clip ? clip->boundingRect() : QRect();
     const auto wanted = [clip, &clipBox](const GXViewPenOverlayScene::Mark& mark) {
-        return !clip || (clipBox.intersects(mark.pixels) && clip->intersects(mark.pixels));
+        return !clip || penOverlayListMeets(*clip, clipBox, mark.pixels);
     };
+    // The points' marks are walked four times: each is looked at once.
+    std::vector<char> wantedMarks(size_t(scene.marks.size()), 1);
+    if (clip)
+        for (size_t i = 0; i < wantedMarks.size(); ++i)
+            wantedMarks[i] = wanted(scene.marks[qsizetype(i)]) ? 1 : 0;
     // Each piece of the outline and each point's marks are paths of their
     // own: the rasteriser's work follows their small areas, and a drag step
     // paints again only those near what moved. All strokes of a kind go
@@ -965,20 +1042,20 @@ void GXView::drawSplineDots(QPainter& painter, const GXViewPenOverlayScene& scen
             painter.strokePath(outline.path, outlinePen);
     // Selected points: blue discs with blue handles.
     const QPen selectedPen = overlayPen(blue, kPenMarkWidth, s);
-    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
-        if (mark.selected && wanted(mark))
+    for (qsizetype i = 0; i < scene.marks.size(); ++i)
+        if (const GXViewPenOverlayScene::Mark& mark = scene.marks[i]; mark.selected && wantedMarks[size_t(i)])
             painter.strokePath(mark.path, selectedPen);
-    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
-        if (mark.selected && wanted(mark))
+    for (qsizetype i = 0; i < scene.marks.size(); ++i)
+        if (const GXViewPenOverlayScene::Mark& mark = scene.marks[i]; mark.selected && wantedMarks[size_t(i)])
             painter.fillPath(mark.path, blue);
     // The others: white discs in a blue ring.
     const QPen ringPen = overlayPen(blue, kPenRingWidth, s);
-    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
-        if (!mark.selected && wanted(mark))
+    for (qsizetype i = 0; i < scene.marks.size(); ++i)
+        if (const GXViewPenOverlayScene::Mark& mark = scene.marks[i]; !mark.selected && wantedMarks[size_t(i)])
             painter.strokePath(mark.path, ringPen);
     const QColor white = deviceWhite(1.0);
-    for (const GXViewPenOverlayScene::Mark& mark : scene.marks)
-        if (!mark.selected && wanted(mark))
+    for (qsizetype i = 0; i < scene.marks.size(); ++i)
+        if (const GXViewPenOverlayScene::Mark& mark = scene.marks[i]; !mark.selected && wantedMarks[size_t(i)])
             painter.fillPath(mark.path, white);
     // The point being drawn, last, over everything.
     for (const GXViewPenOverlayScene::Mark& mark : scene.operation) {
@@ -999,41 +1076,49 @@ bool GXView::refreshPenOverlayInPlace()
         || overlay.contents().size() != before->imageSize || overlay.contents().isNull()
         || overlay.contents().format() != QImage::Format_ARGB32_Premultiplied)
         return false;
-    std::shared_ptr<GXViewPenOverlayScene> after = makePenOverlayScene(overlay, before->layerToPixels, before->imageSize);
+    std::shared_ptr<GXViewPenOverlayScene> after =
+        makePenOverlayScene(overlay, before->layerToPixels, before->imageSize, before.get());
     after->scratch = std::move(before->scratch);
     // A zoom, a scroll, a resize or anything else on the overlay: the whole
     // picture.
-    if (after->toPixels != before->toPixels || after->scale != before->scale || after->under != before->under
-        || after->over != before->over)
+    if (after->toPixels != before->toPixels || after->toWidgetPixels != before->toWidgetPixels
+        || after->scale != before->scale || after->under != before->under || after->over != before->over)
         return false;
 
     // Every changed mark at its old and at its new place; a mark that came
-    // or went at its one place.
-    QRegion changed;
+    // or went at its one place. The rectangles may overlap: painting and
+    // copying them twice gives the same pixels.
+    const QRect picture(QPoint(0, 0), before->imageSize);
+    QList<QRect> changed;
+    const auto add = [&changed, &picture](const QRect& area) {
+        const QRect inside = area & picture;
+        if (!inside.isEmpty())
+            changed.append(inside);
+    };
     if (!samePenOverlayPath(after->band, before->band) || after->bandPixels != before->bandPixels) {
         for (const QRect& edge : before->bandPixels)
-            changed += edge;
+            add(edge);
         for (const QRect& edge : after->bandPixels)
-            changed += edge;
+            add(edge);
     }
-    const auto compare = [&changed](const QList<GXViewPenOverlayScene::Mark>& old,
-                                    const QList<GXViewPenOverlayScene::Mark>& now) {
+    const auto compare = [&add](const QList<GXViewPenOverlayScene::Mark>& old,
+                                const QList<GXViewPenOverlayScene::Mark>& now) {
         const qsizetype common = std::min(old.size(), now.size());
         for (qsizetype i = 0; i < common; ++i) {
             if (!samePenOverlayMark(old[i], now[i])) {
-                changed += old[i].pixels;
-                changed += now[i].pixels;
+                add(old[i].pixels);
+                if (now[i].pixels != old[i].pixels)
+                    add(now[i].pixels);
             }
         }
         for (qsizetype i = common; i < old.size(); ++i)
-            changed += old[i].pixels;
+            add(old[i].pixels);
         for (qsizetype i = common; i < now.size(); ++i)
-            changed += now[i].pixels;
+            add(now[i].pixels);
     };
     compare(before->outlines, after->outlines);
     compare(before->marks, after->marks);
     compare(before->operation, after->operation);
-    changed &= QRect(QPoint(0, 0), before->imageSize);
     m_penOverlayScene = after;
     if (changed.isEmpty())
         return true;
@@ -1056,15 +1141,15 @@ bool GXView::refreshPenOverlayInPlace()
     // Then copied into the shown picture where it is: taken from the layer
     // so that it is not copied whole.
     m_quietOverlay = true;
-    QImage picture = overlay.contents();
+    QImage shown = overlay.contents();
     overlay.setContents(QImage());
     for (const QRect& area : changed) {
         const size_t bytes = size_t(area.width()) * 4;
         for (int y = area.top(); y <= area.bottom(); ++y)
-            std::memcpy(picture.scanLine(y) + size_t(area.left()) * 4, fresh.constScanLine(y) + size_t(area.left()) * 4,
+            std::memcpy(shown.scanLine(y) + size_t(area.left()) * 4, fresh.constScanLine(y) + size_t(area.left()) * 4,
                         bytes);
     }
-    overlay.setContents(picture);
+    overlay.setContents(shown);
     m_quietOverlay = false;
     const QTransform pixelsToLayer = before->layerToPixels.inverted();
     for (const QRect& area : changed)
