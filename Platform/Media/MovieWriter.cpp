@@ -45,6 +45,28 @@ AVPixelFormat movieEncodedFormat(MovieWriter::Codec codec)
     }
 }
 
+// The layout swscale reads a picture's pixels in as they stand, or
+// AV_PIX_FMT_NONE when the picture is converted to ARGB32 first.
+AVPixelFormat movieSourceFormat(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32: // its alpha byte is always 0xff
+        return FFmpegText::kArgb32Format;
+    case QImage::Format_RGB888:
+        return AV_PIX_FMT_RGB24;
+    case QImage::Format_RGBA8888:
+    case QImage::Format_RGBX8888: // its alpha byte is always 0xff
+        return AV_PIX_FMT_RGBA;
+    default:
+        return AV_PIX_FMT_NONE;
+    }
+}
+
+// The picture's own pixels lent to a frame: swscale references the frame's
+// buffer instead of copying it, and the picture outlives the scaling.
+void movieLentPixelsRelease(void*, uint8_t*) {}
+
 } // namespace
 
 struct MovieWriter::State
@@ -56,9 +78,11 @@ struct MovieWriter::State
     AVCodecContext* encoder = nullptr;
     AVStream* stream = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* source = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
     QSize scalerSource;
+    AVPixelFormat scalerSourceFormat = AV_PIX_FMT_NONE;
     qint64 nextPts = 0;
     int frames = 0;
     bool headerWritten = false;
@@ -72,6 +96,7 @@ struct MovieWriter::State
         scaler = nullptr;
         av_packet_free(&packet);
         av_frame_free(&frame);
+        av_frame_free(&source);
         avcodec_free_context(&encoder);
         if (format) {
             if (format->pb)
@@ -179,8 +204,9 @@ Status MovieWriter::open(const QString& path, const Settings& settings)
     state->stream = avformat_new_stream(state->format, nullptr);
     state->encoder = avcodec_alloc_context3(codec);
     state->frame = av_frame_alloc();
+    state->source = av_frame_alloc();
     state->packet = av_packet_alloc();
-    if (!state->stream || !state->encoder || !state->frame || !state->packet)
+    if (!state->stream || !state->encoder || !state->frame || !state->source || !state->packet)
         return Status::failure(QStringLiteral("movie: out of memory"));
 
     // Frame i at i × 1000 in a time scale of the frame rate × 1000.
@@ -258,15 +284,32 @@ Status MovieWriter::addFrame(const QImage& picture)
     State& state = *m_state;
     if (picture.isNull() || picture.width() > kMaxSide || picture.height() > kMaxSide)
         return state.fail(QStringLiteral("a frame of %1 × %2 pixels").arg(picture.width()).arg(picture.height()));
-    const QImage pixels = picture.convertToFormat(QImage::Format_ARGB32);
-    if (!state.scaler || state.scalerSource != pixels.size()) {
+    // Pictures swscale can read are scaled as they stand, without a copy.
+    AVPixelFormat sourceFormat = movieSourceFormat(picture.format());
+    const QImage pixels = sourceFormat == AV_PIX_FMT_NONE ? picture.convertToFormat(QImage::Format_ARGB32) : picture;
+    if (sourceFormat == AV_PIX_FMT_NONE)
+        sourceFormat = FFmpegText::kArgb32Format;
+    if (!state.scaler || state.scalerSource != pixels.size() || state.scalerSourceFormat != sourceFormat) {
         sws_freeContext(state.scaler);
-        state.scaler = sws_getContext(pixels.width(), pixels.height(), FFmpegText::kArgb32Format, state.output.width(),
-                                      state.output.height(), AVPixelFormat(state.frame->format), SWS_BICUBIC, nullptr,
-                                      nullptr, nullptr);
+        state.scaler = sws_alloc_context();
         if (!state.scaler)
             return state.fail(QStringLiteral("no scaler for the frames"));
+        av_opt_set_int(state.scaler, "srcw", pixels.width(), 0);
+        av_opt_set_int(state.scaler, "srch", pixels.height(), 0);
+        av_opt_set_int(state.scaler, "src_format", sourceFormat, 0);
+        av_opt_set_int(state.scaler, "dstw", state.output.width(), 0);
+        av_opt_set_int(state.scaler, "dsth", state.output.height(), 0);
+        av_opt_set_int(state.scaler, "dst_format", state.frame->format, 0);
+        av_opt_set_int(state.scaler, "sws_flags", SWS_BICUBIC, 0);
+        // Bands of rows on as many threads as the process may use.
+        av_opt_set_int(state.scaler, "threads", 0, 0);
+        if (sws_init_context(state.scaler, nullptr, nullptr) < 0) {
+            sws_freeContext(state.scaler);
+            state.scaler = nullptr;
+            return state.fail(QStringLiteral("no scaler for the frames"));
+        }
         state.scalerSource = pixels.size();
+        state.scalerSourceFormat = sourceFormat;
         const int* bt709 = sws_getCoefficients(SWS_CS_ITU709);
         const int fullRange = state.settings.codec == Codec::MotionJPEG ? 1 : 0;
         sws_setColorspaceDetails(state.scaler, bt709, 1, bt709, fullRange, 0, 1 << 16, 1 << 16);
@@ -274,9 +317,20 @@ Status MovieWriter::addFrame(const QImage& picture)
     int code = av_frame_make_writable(state.frame);
     if (code < 0)
         return state.fail(FFmpegText::errorText(code));
-    const uint8_t* source[] = {pixels.constBits()};
-    const int sourceStride[] = {int(pixels.bytesPerLine())};
-    sws_scale(state.scaler, source, sourceStride, 0, pixels.height(), state.frame->data, state.frame->linesize);
+    AVFrame& source = *state.source;
+    source.format = sourceFormat;
+    source.width = pixels.width();
+    source.height = pixels.height();
+    source.data[0] = const_cast<uint8_t*>(pixels.constBits());
+    source.linesize[0] = int(pixels.bytesPerLine());
+    source.buf[0] = av_buffer_create(source.data[0], size_t(pixels.sizeInBytes()), movieLentPixelsRelease, nullptr,
+                                     AV_BUFFER_FLAG_READONLY);
+    if (!source.buf[0])
+        return state.fail(QStringLiteral("out of memory"));
+    code = sws_scale_frame(state.scaler, state.frame, &source);
+    av_frame_unref(&source);
+    if (code < 0)
+        return state.fail(QStringLiteral("scaling: ") + FFmpegText::errorText(code));
     state.frame->pts = state.nextPts;
     state.nextPts += 1000;
     code = avcodec_send_frame(state.encoder, state.frame);

@@ -208,6 +208,53 @@ TEST_F(MovieWriterTest, EachCodecReadsBackWithinItsTolerance)
     }
 }
 
+TEST_F(MovieWriterTest, EveryPixelLayoutGivesTheSameMovie)
+{
+    MovieWriter::Settings settings;
+    settings.framesPerSecond = 25;
+    settings.size = QSize(320, 240);
+    settings.bitRate = MovieWriter::bitRateFor(1.0, settings.size, 25);
+    // Frame i in formats[i % count]; one format throughout, or a mix.
+    const auto writeIn = [&](const QString& path, const QList<QImage::Format>& formats) {
+        MovieWriter writer;
+        if (Status opened = writer.open(path, settings); !opened)
+            return opened;
+        for (int i = 0; i < 4; ++i)
+            if (Status added = writer.addFrame(movieTestFrame(settings.size, i * 40).convertToFormat(formats[i % formats.size()]));
+                !added)
+                return added;
+        return writer.finish();
+    };
+    const QString referencePath = pathOf(QStringLiteral("argb32.mp4"));
+    const Status reference = writeIn(referencePath, {QImage::Format_ARGB32});
+    ASSERT_TRUE(reference) << reference.error().toStdString();
+    MovieReadBack expected;
+    ASSERT_TRUE(movieRead(referencePath, expected));
+    ASSERT_EQ(expected.pictures.size(), 4);
+
+    const QList<QList<QImage::Format>> cases = {
+        {QImage::Format_RGB32},
+        {QImage::Format_RGB888},
+        {QImage::Format_RGBA8888},
+        {QImage::Format_RGBX8888},
+        {QImage::Format_ARGB32_Premultiplied},
+        {QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32, QImage::Format_RGBA8888},
+    };
+    for (const QList<QImage::Format>& formats : cases) {
+        SCOPED_TRACE(formats.size() == 1 ? int(formats[0]) : -1);
+        const QString path = pathOf(QStringLiteral("layout.mp4"));
+        const Status written = writeIn(path, formats);
+        ASSERT_TRUE(written) << written.error().toStdString();
+        MovieReadBack read;
+        ASSERT_TRUE(movieRead(path, read));
+        ASSERT_EQ(read.pictures.size(), 4);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_LT(movieMeanError(read.pictures[i], expected.pictures[i], false), 1.0) << "frame " << i;
+            EXPECT_LT(movieMeanError(read.pictures[i], movieTestFrame(settings.size, i * 40), false), 6.0) << "frame " << i;
+        }
+    }
+}
+
 TEST_F(MovieWriterTest, SizesAndBitRates)
 {
     EXPECT_EQ(MovieWriter::outputSize(MovieWriter::Codec::H264, QSize(5000, 3000)), QSize(4096, 2304));
