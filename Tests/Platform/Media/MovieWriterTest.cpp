@@ -201,8 +201,9 @@ TEST_F(MovieWriterTest, EachCodecReadsBackWithinItsTolerance)
         ASSERT_TRUE(movieRead(path, read));
         EXPECT_EQ(read.frames, 6);
         EXPECT_EQ(read.codec, QString::fromLatin1(c.codecName));
-        if (c.codec == MovieWriter::Codec::HEVC)
+        if (c.codec == MovieWriter::Codec::HEVC) {
             EXPECT_EQ(read.codecTag, MKTAG('h', 'v', 'c', '1'));
+        }
         ASSERT_EQ(read.pictures.size(), 6);
         EXPECT_LT(movieMeanError(read.pictures[3], movieTestFrame(settings.size, 3, c.alpha), c.alpha), c.tolerance);
     }
