@@ -88,19 +88,26 @@ int writeMovie(int argc, char** argv)
     if (Status opened = writer.open(QString::fromLocal8Bit(argv[2]), settings); !opened)
         return movieFramesFail(opened.error());
     // The next PNG is read while the writer encodes this frame, as a
-    // movie tool reads its input ahead of the encoder.
-    const auto load = [argv](int i) { return QImage(QString::fromLocal8Bit(argv[i])); };
-    std::future<QImage> next;
+    // movie tool reads its input ahead of the encoder, into one of two
+    // pictures that are used again (the writer keeps no frame after
+    // addFrame returns), as a movie tool keeps a pool of frame buffers.
+    QImage pictures[2] = {std::move(first), QImage()};
+    const auto load = [argv, &pictures](int i, int slot) {
+        QImageReader reader(QString::fromLocal8Bit(argv[i]));
+        return reader.read(&pictures[slot]);
+    };
+    std::future<bool> next;
     if (argc > 6)
-        next = std::async(std::launch::async, load, 6);
+        next = std::async(std::launch::async, load, 6, 1);
     for (int i = 5; i < argc; ++i) {
-        QImage frame = first;
+        const int slot = (i - 5) % 2;
         if (i > 5) {
-            frame = next.get();
+            if (!next.get())
+                return movieFramesFail(QStringLiteral("%1 does not read").arg(QString::fromLocal8Bit(argv[i])));
             if (i + 1 < argc)
-                next = std::async(std::launch::async, load, i + 1);
+                next = std::async(std::launch::async, load, i + 1, 1 - slot);
         }
-        if (Status added = writer.addFrame(frame); !added)
+        if (Status added = writer.addFrame(pictures[slot]); !added)
             return movieFramesFail(added.error());
     }
     if (Status finished = writer.finish(); !finished)
