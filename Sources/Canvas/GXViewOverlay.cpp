@@ -355,6 +355,28 @@ void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
         return;
     if (m_serviceLayer->bounds() != serviceBounds() || m_overlayLayer->contentsScale() != devicePixelRatioF())
         resizeServiceLayers();
+    // Inside the document the veil's mask is clear: the veil, a picture
+    // of the area masked to nothing there, leaves those pixels as they are
+    // and is not composited at all.
+    QRect clear;
+    if (!m_glassLayer->isHidden() && !documentSize().isEmpty()) {
+        const double s = currentScale();
+        QRectF document = centerScanRect(QRectF(QPointF(0, 0), documentSize()));
+        document = QRectF(document.x() + s / 2, document.y() + s / 2, document.width() - s, document.height() - s);
+        const QRectF inside = documentToWidget().mapRect(document);
+        // Whole pixels, one in from the edge the mask smooths.
+        clear = QRect(QPoint(int(std::ceil(inside.left())) + 1, int(std::ceil(inside.top())) + 1),
+                      QPoint(int(std::floor(inside.right())) - 2, int(std::floor(inside.bottom())) - 2));
+    }
+    const auto renderPart = [this, &painter, &clear](const QRect& part) {
+        if (m_glassLayer->isHidden() || !clear.contains(part)) {
+            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+            return;
+        }
+        // The overlay alone, as the service tree would draw it.
+        m_serviceRenderer.render(painter, *m_overlayLayer, m_overlayLayer->transformToSuperlayer() * serviceToWidget(),
+                                 QRectF(part));
+    };
     // The veil is composited as one picture of the area it is asked for:
     // for strips far apart, one picture each rather than one of their box.
     const QRect box = area.boundingRect();
@@ -365,10 +387,10 @@ void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
     if (area.rectCount() > 1 && area.rectCount() <= kMostServiceStrips
         && covered * 2 < qint64(box.width()) * box.height()) {
         for (const QRect& part : area)
-            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+            renderPart(part);
         return;
     }
-    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(box));
+    renderPart(box);
 }
 
 void GXView::drawLayer(CALayer& layer, QPainter& painter)
@@ -808,6 +830,51 @@ bool penOverlayListMeets(const QList<QRect>& rects, const QRect& box, const QRec
     return std::any_of(rects.begin(), rects.end(), [&rect](const QRect& r) { return r.intersects(rect); });
 }
 
+// A few rectangles covering a list of them: a rectangle and another that
+// overlaps or adjoins it become their box when the box adds no more than a
+// little (`kPenOverlayMergeSlack` pixels) to what the two cover. A sweep
+// along x, sorted by left edge, merges each into those kept before it; it
+// repeats while it merges anything.
+constexpr qint64 kPenOverlayMergeSlack = 256;
+
+qint64 penOverlayArea(const QRect& r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+QList<QRect> penOverlayMergedRects(QList<QRect> rects)
+{
+    rects.removeIf([](const QRect& r) { return r.isEmpty(); });
+    bool merged = true;
+    while (merged && rects.size() > 1) {
+        merged = false;
+        std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        QList<QRect> out;
+        out.reserve(rects.size());
+        for (const QRect& rect : std::as_const(rects)) {
+            QRect joined = rect;
+            // One merged in may let another in: the kept ones are looked at
+            // again from the newest.
+            for (qsizetype i = out.size() - 1; i >= 0; --i) {
+                const QRect& other = out[i];
+                if (other.right() + 1 < joined.left() || joined.right() + 1 < other.left()
+                    || other.top() > joined.bottom() + 1 || other.bottom() + 1 < joined.top())
+                    continue;
+                const QRect box = other | joined;
+                if (penOverlayArea(box) <= penOverlayArea(other) + penOverlayArea(joined) + kPenOverlayMergeSlack) {
+                    joined = box;
+                    out.removeAt(i);
+                    merged = true;
+                    i = out.size();
+                }
+            }
+            out.append(joined);
+        }
+        rects = std::move(out);
+    }
+    return rects;
+}
+
 // What a painter draws, as bytes: equal bytes draw equal pixels.
 template<typename Draw>
 QByteArray penOverlayRecording(Draw draw)
@@ -1119,6 +1186,10 @@ bool GXView::refreshPenOverlayInPlace()
     compare(before->outlines, after->outlines);
     compare(before->marks, after->marks);
     compare(before->operation, after->operation);
+    // A moved sub-path changes a mark for each of its points: their
+    // rectangles, old and new, overlap one another. A few rectangles around
+    // them are painted, copied and repainted on the canvas instead.
+    changed = penOverlayMergedRects(std::move(changed));
     m_penOverlayScene = after;
     if (changed.isEmpty())
         return true;
