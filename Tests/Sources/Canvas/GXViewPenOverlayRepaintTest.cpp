@@ -143,6 +143,43 @@ TEST_P(GXViewPenOverlayRepaintTest, EveryStepEqualsAWholeRedraw)
     expectSameAsWholeRedraw(view, "after the release");
 }
 
+// The band's dashes start at the press's corner: dragged along x only, the
+// edges through that corner keep their dashes, and the step repaints the
+// moved edge and the far ends of the two along x, nothing of the edge that
+// stays nor the middle of the others.
+TEST(GXViewPenOverlayBandRepaintTest, AnEdgeThatStaysIsNotRepainted)
+{
+    PenRepaintCanvas canvas;
+    GXView& view = canvas.view();
+    view.penToolMove(nullptr);
+    if (!view.ptOperationLayer())
+        view.setPtOperationLayer(&canvas.pen());
+    const QPointF press(20, 20);
+    canvas.send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::NoModifier);
+    canvas.send(QEvent::MouseMove, QPointF(300, 300), Qt::LeftButton, Qt::NoModifier);
+    // What that step left to repaint, repainted.
+    view.grab();
+    CALayer& overlay = *view.overlayLayer();
+    const quint64 wholeRedraws = overlay.displayCount();
+
+    const QPointF local = view.documentToWidget().map(QPointF(301, 300));
+    QMouseEvent move(QEvent::MouseMove, local, view.mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    const QRegion dirty = view.pendingDirtyRegion();
+    const auto at = [&view](double x, double y) { return view.documentToWidget().map(QPointF(x, y)).toPoint(); };
+    EXPECT_TRUE(dirty.contains(at(301, 160))) << "the moved edge";
+    EXPECT_TRUE(dirty.contains(at(300, 20))) << "the moving end of the edge through the press";
+    EXPECT_FALSE(dirty.contains(at(20, 160))) << "the edge that stays";
+    EXPECT_FALSE(dirty.contains(at(160, 20))) << "the middle of an edge along x";
+    EXPECT_FALSE(dirty.contains(at(160, 300))) << "the middle of the other edge along x";
+    view.grab();
+    EXPECT_EQ(overlay.displayCount(), wholeRedraws);
+    expectSameAsWholeRedraw(view, "after a step along x");
+    canvas.send(QEvent::MouseButtonRelease, QPointF(301, 300), Qt::NoButton, Qt::NoModifier);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     DragSequences, GXViewPenOverlayRepaintTest,
     ::testing::Values(
