@@ -386,8 +386,15 @@ void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
     constexpr int kMostServiceStrips = 16;
     if (area.rectCount() > 1 && area.rectCount() <= kMostServiceStrips
         && covered * 2 < qint64(box.width()) * box.height()) {
-        for (const QRect& part : area)
+        // Each strip clipped to itself: the overlay's picture is drawn
+        // whole by every render, and would otherwise be blended once more
+        // over every other strip.
+        for (const QRect& part : area) {
+            painter.save();
+            painter.setClipRect(part, Qt::IntersectClip);
             renderPart(part);
+            painter.restore();
+        }
         return;
     }
     renderPart(box);

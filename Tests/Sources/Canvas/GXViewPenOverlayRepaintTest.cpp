@@ -159,6 +159,7 @@ TEST(GXViewPenOverlayBandRepaintTest, AnEdgeThatStaysIsNotRepainted)
     canvas.send(QEvent::MouseMove, QPointF(300, 300), Qt::LeftButton, Qt::NoModifier);
     // What that step left to repaint, repainted.
     view.grab();
+    QImage screen = view.grab().toImage();
     CALayer& overlay = *view.overlayLayer();
     const quint64 wholeRedraws = overlay.displayCount();
 
@@ -174,10 +175,28 @@ TEST(GXViewPenOverlayBandRepaintTest, AnEdgeThatStaysIsNotRepainted)
     EXPECT_FALSE(dirty.contains(at(20, 160))) << "the edge that stays";
     EXPECT_FALSE(dirty.contains(at(160, 20))) << "the middle of an edge along x";
     EXPECT_FALSE(dirty.contains(at(160, 300))) << "the middle of the other edge along x";
-    view.grab();
+    view.render(&screen, dirty.boundingRect().topLeft(), dirty);
+
+    // A step along both axes moves two edges: the canvas repainted only
+    // there, strip by strip, shows what a whole repaint shows.
+    const QPointF diagonal = view.documentToWidget().map(QPointF(305, 304));
+    QMouseEvent step(QEvent::MouseMove, diagonal, view.mapToGlobal(diagonal), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &step);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    const QRegion strips = view.pendingDirtyRegion();
+    ASSERT_GT(strips.rectCount(), 1);
+    view.render(&screen, strips.boundingRect().topLeft(), strips);
+    const QImage whole = view.grab().toImage();
+    ASSERT_EQ(screen.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += screen.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels of the canvas differ from a whole repaint";
     EXPECT_EQ(overlay.displayCount(), wholeRedraws);
-    expectSameAsWholeRedraw(view, "after a step along x");
-    canvas.send(QEvent::MouseButtonRelease, QPointF(301, 300), Qt::NoButton, Qt::NoModifier);
+    expectSameAsWholeRedraw(view, "after a step along both axes");
+    canvas.send(QEvent::MouseButtonRelease, QPointF(305, 304), Qt::NoButton, Qt::NoModifier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
