@@ -355,6 +355,28 @@ void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
         return;
     if (m_serviceLayer->bounds() != serviceBounds() || m_overlayLayer->contentsScale() != devicePixelRatioF())
         resizeServiceLayers();
+    // Inside the document the veil's mask is clear: the veil, a picture
+    // of the area masked to nothing there, leaves those pixels as they are
+    // and is not composited at all.
+    QRect clear;
+    if (!m_glassLayer->isHidden() && !documentSize().isEmpty()) {
+        const double s = currentScale();
+        QRectF document = centerScanRect(QRectF(QPointF(0, 0), documentSize()));
+        document = QRectF(document.x() + s / 2, document.y() + s / 2, document.width() - s, document.height() - s);
+        const QRectF inside = documentToWidget().mapRect(document);
+        // Whole pixels, one in from the edge the mask smooths.
+        clear = QRect(QPoint(int(std::ceil(inside.left())) + 1, int(std::ceil(inside.top())) + 1),
+                      QPoint(int(std::floor(inside.right())) - 2, int(std::floor(inside.bottom())) - 2));
+    }
+    const auto renderPart = [this, &painter, &clear](const QRect& part) {
+        if (m_glassLayer->isHidden() || !clear.contains(part)) {
+            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+            return;
+        }
+        // The overlay alone, as the service tree would draw it.
+        m_serviceRenderer.render(painter, *m_overlayLayer, m_overlayLayer->transformToSuperlayer() * serviceToWidget(),
+                                 QRectF(part));
+    };
     // The veil is composited as one picture of the area it is asked for:
     // for strips far apart, one picture each rather than one of their box.
     const QRect box = area.boundingRect();
@@ -364,11 +386,18 @@ void GXView::renderServiceLayers(QPainter& painter, const QRegion& area)
     constexpr int kMostServiceStrips = 16;
     if (area.rectCount() > 1 && area.rectCount() <= kMostServiceStrips
         && covered * 2 < qint64(box.width()) * box.height()) {
-        for (const QRect& part : area)
-            m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(part));
+        // Each strip clipped to itself: the overlay's picture is drawn
+        // whole by every render, and would otherwise be blended once more
+        // over every other strip.
+        for (const QRect& part : area) {
+            painter.save();
+            painter.setClipRect(part, Qt::IntersectClip);
+            renderPart(part);
+            painter.restore();
+        }
         return;
     }
-    m_serviceRenderer.render(painter, *m_serviceLayer, serviceToWidget(), QRectF(box));
+    renderPart(box);
 }
 
 void GXView::drawLayer(CALayer& layer, QPainter& painter)
@@ -714,6 +743,8 @@ struct GXViewPenOverlayScene
         // make an equal path. `keyed` is 0 for the other marks.
         quint8 keyed = 0;
         std::array<QPointF, 7> key{};
+        // A dash of the rubber band: the edge it starts on (0 to 3).
+        quint8 edge = 0;
     };
 
     // The picture the list was made for.
@@ -730,9 +761,14 @@ struct GXViewPenOverlayScene
     // there draws the whole picture again.
     QByteArray under;
     QByteArray over;
-    // The rubber band and the pixels of its four edges.
-    QPainterPath band;
-    QList<QRect> bandPixels;
+    // The rubber band's dashes, each a mark keyed by its ends (and the
+    // corner it turns round): first those from the press's corner along x
+    // then up or down to the opposite corner, then those along y then x.
+    // Each run's dashes start at that corner, so an edge that stays where
+    // it is keeps its dashes as they were and changes only at its moving
+    // end.
+    QList<Mark> bandDashes;
+    qsizetype bandFirstRun = 0;
     // The outline, one piece per sub-path; a mark per list entry; the
     // operation point's handles and its own mark.
     QList<Mark> outlines;
@@ -808,6 +844,92 @@ bool penOverlayListMeets(const QList<QRect>& rects, const QRect& box, const QRec
     return std::any_of(rects.begin(), rects.end(), [&rect](const QRect& r) { return r.intersects(rect); });
 }
 
+// A few rectangles covering a list of them: a rectangle and another that
+// overlaps or adjoins it become their box when the box adds no more than a
+// little (`kPenOverlayMergeSlack` pixels) to what the two cover. A sweep
+// along x, sorted by left edge, merges each into those kept before it; it
+// repeats while it merges anything.
+constexpr qint64 kPenOverlayMergeSlack = 256;
+
+qint64 penOverlayArea(const QRect& r)
+{
+    return r.isEmpty() ? 0 : qint64(r.width()) * r.height();
+}
+
+QList<QRect> penOverlayMergedRects(QList<QRect> rects)
+{
+    rects.removeIf([](const QRect& r) { return r.isEmpty(); });
+    bool merged = true;
+    while (merged && rects.size() > 1) {
+        merged = false;
+        std::sort(rects.begin(), rects.end(), [](const QRect& a, const QRect& b) { return a.left() < b.left(); });
+        QList<QRect> out;
+        out.reserve(rects.size());
+        for (const QRect& rect : std::as_const(rects)) {
+            QRect joined = rect;
+            // One merged in may let another in: the kept ones are looked at
+            // again from the newest.
+            for (qsizetype i = out.size() - 1; i >= 0; --i) {
+                const QRect& other = out[i];
+                if (other.right() + 1 < joined.left() || joined.right() + 1 < other.left()
+                    || other.top() > joined.bottom() + 1 || other.bottom() + 1 < joined.top())
+                    continue;
+                const QRect box = other | joined;
+                if (penOverlayArea(box) <= penOverlayArea(other) + penOverlayArea(joined) + kPenOverlayMergeSlack) {
+                    joined = box;
+                    out.removeAt(i);
+                    merged = true;
+                    i = out.size();
+                }
+            }
+            out.append(joined);
+        }
+        rects = std::move(out);
+    }
+    return rects;
+}
+
+// The rubber band's dashes of one run from the press's corner `from` round
+// `corner` to the opposite corner `to` (the band's edges are straight along
+// x and y): `on` long every `period`, measured from `from`, in document
+// units. A dash's ends are worked out from `from` (first edge) or `corner`
+// (second edge) and the distance alone, so that an edge's dashes are the
+// same whatever the other edge's length.
+void addPenOverlayBandDashes(QList<GXViewPenOverlayScene::Mark>& dashes, const QPointF& from, const QPointF& corner,
+                             const QPointF& to, double on, double period, quint8 firstEdge)
+{
+    const auto sign = [](double a, double b) { return b > a ? 1.0 : (b < a ? -1.0 : 0.0); };
+    const QPointF along1(sign(from.x(), corner.x()), sign(from.y(), corner.y()));
+    const QPointF along2(sign(corner.x(), to.x()), sign(corner.y(), to.y()));
+    const double first = std::abs(corner.x() - from.x()) + std::abs(corner.y() - from.y());
+    const double length = first + std::abs(to.x() - corner.x()) + std::abs(to.y() - corner.y());
+    if (!(period > 0.0) || !std::isfinite(length))
+        return;
+    const auto at = [&](double t) {
+        if (t <= first)
+            return QPointF(from.x() + along1.x() * t, from.y() + along1.y() * t);
+        const double u = t - first;
+        return QPointF(corner.x() + along2.x() * u, corner.y() + along2.y() * u);
+    };
+    // However large the band, the dashes stay a bounded list.
+    constexpr qint64 kMostBandDashes = 200000;
+    for (qint64 k = 0; k < kMostBandDashes; ++k) {
+        const double a = double(k) * period;
+        if (a >= length)
+            break;
+        const double b = std::min(a + on, length);
+        GXViewPenOverlayScene::Mark dash;
+        dash.selected = false;
+        const bool turns = a < first && b > first;
+        dash.keyed = quint8(1 | (turns ? 2 : 0));
+        dash.key[0] = at(a);
+        dash.key[1] = turns ? corner : QPointF();
+        dash.key[2] = at(b);
+        dash.edge = quint8(firstEdge + (a < first ? 0 : 1));
+        dashes.append(dash);
+    }
+}
+
 // What a painter draws, as bytes: equal bytes draw equal pixels.
 template<typename Draw>
 QByteArray penOverlayRecording(Draw draw)
@@ -845,19 +967,32 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
     });
     scene->over = penOverlayRecording([this](QPainter& painter) { drawPlaceholder(painter); });
 
-    // The rubber band, as drawDragFeedback() draws it.
+    // The rubber band: the rectangle drawDragFeedback() draws, in dashes.
     if (m_dragInfo.value(kOverlayType).toString() == QLatin1String("dragSelection")
         && m_dragInfo.value(kOverlayStatus).toString() == QLatin1String("continue")) {
         const QPointF begin = m_dragInfo.value(QStringLiteral("beginPoint")).toPointF();
         const QPointF end = m_dragInfo.value(QStringLiteral("endPoint")).toPointF();
         const QRectF band = centerScanRect(GXToolBox::boundsForArrayPoints({begin, end})).translated(s / 2, s / 2);
-        scene->band.addRect(band);
-        const QRectF edges = toPixels.mapRect(band);
+        // The dashes start at the corner next to the press, which stays
+        // put while the band is dragged out.
+        const bool fromLeft = std::abs(begin.x() - band.left()) <= std::abs(begin.x() - band.right());
+        const bool fromTop = std::abs(begin.y() - band.top()) <= std::abs(begin.y() - band.bottom());
+        const QPointF from(fromLeft ? band.left() : band.right(), fromTop ? band.top() : band.bottom());
+        const QPointF to(fromLeft ? band.right() : band.left(), fromTop ? band.bottom() : band.top());
+        const double on = 5 * s;
+        const double period = 7 * s;
+        addPenOverlayBandDashes(scene->bandDashes, from, QPointF(to.x(), from.y()), to, on, period, 0);
+        scene->bandFirstRun = scene->bandDashes.size();
+        addPenOverlayBandDashes(scene->bandDashes, from, QPointF(from.x(), to.y()), to, on, period, 2);
         const int margin = int(std::ceil(2 * kPenBandWidth * pixelsPerPoint)) + 2;
-        for (const QRectF& edge :
-             {QRectF(edges.topLeft(), QSizeF(edges.width(), 0)), QRectF(edges.bottomLeft(), QSizeF(edges.width(), 0)),
-              QRectF(edges.topLeft(), QSizeF(0, edges.height())), QRectF(edges.topRight(), QSizeF(0, edges.height()))})
-            scene->bandPixels.append(edge.toAlignedRect().adjusted(-margin, -margin, margin, margin));
+        for (GXViewPenOverlayScene::Mark& dash : scene->bandDashes) {
+            const QPointF& a = dash.key[0];
+            const QPointF& b = (dash.keyed & 2) ? dash.key[1] : a;
+            const QPointF& c = dash.key[2];
+            const QRectF box(QPointF(std::min({a.x(), b.x(), c.x()}), std::min({a.y(), b.y(), c.y()})),
+                             QPointF(std::max({a.x(), b.x(), c.x()}), std::max({a.y(), b.y(), c.y()})));
+            dash.pixels = toPixels.mapRect(box).toAlignedRect().adjusted(-margin, -margin, margin, margin);
+        }
     }
 
     // Circles are squares aligned to the canvas's pixels (centerScanRect()),
@@ -1009,11 +1144,18 @@ void GXView::paintPenOverlay(QPainter& painter, const GXViewPenOverlayScene& sce
     painter.setWorldTransform(scene.toPixels);
     double defaultWidth = 0.5;
     drawOverlayUnderHandles(painter, defaultWidth, false);
-    if (!scene.band.isEmpty()
-        && (!clip || std::any_of(scene.bandPixels.begin(), scene.bandPixels.end(), [clip, &clipBox](const QRect& edge) {
-                return penOverlayListMeets(*clip, clipBox, edge);
-            })))
-        painter.strokePath(scene.band, overlayPen(deviceWhite(0.5), kPenBandWidth, scene.scale, {5, 2}));
+    // The rubber band: its dashes as one path, with a plain pen.
+    QPainterPath dashes;
+    for (const GXViewPenOverlayScene::Mark& dash : scene.bandDashes) {
+        if (clip && !penOverlayListMeets(*clip, clipBox, dash.pixels))
+            continue;
+        dashes.moveTo(dash.key[0]);
+        if (dash.keyed & 2)
+            dashes.lineTo(dash.key[1]);
+        dashes.lineTo(dash.key[2]);
+    }
+    if (!dashes.isEmpty())
+        painter.strokePath(dashes, overlayPen(deviceWhite(0.5), kPenBandWidth, scene.scale));
     drawSplineDots(painter, scene, clip, clipBox);
     drawPlaceholder(painter);
     painter.restore();
@@ -1095,11 +1237,45 @@ bool GXView::refreshPenOverlayInPlace()
         if (!inside.isEmpty())
             changed.append(inside);
     };
-    if (!samePenOverlayPath(after->band, before->band) || after->bandPixels != before->bandPixels) {
-        for (const QRect& edge : before->bandPixels)
-            add(edge);
-        for (const QRect& edge : after->bandPixels)
-            add(edge);
+    // The band's changed dashes, old and new: those next to each other on
+    // one edge as one strip.
+    for (int run = 0; run < 2; ++run) {
+        const qsizetype oldStart = run == 0 ? 0 : before->bandFirstRun;
+        const qsizetype oldEnd = run == 0 ? before->bandFirstRun : before->bandDashes.size();
+        const qsizetype newStart = run == 0 ? 0 : after->bandFirstRun;
+        const qsizetype newEnd = run == 0 ? after->bandFirstRun : after->bandDashes.size();
+        QRect oldStrip;
+        QRect newStrip;
+        int stripEdge = -1;
+        const auto flush = [&] {
+            add(oldStrip);
+            add(newStrip);
+            oldStrip = newStrip = QRect();
+            stripEdge = -1;
+        };
+        const auto grow = [&](QRect& strip, const GXViewPenOverlayScene::Mark& dash) {
+            if (stripEdge != dash.edge && stripEdge >= 0)
+                flush();
+            stripEdge = dash.edge;
+            strip |= dash.pixels;
+        };
+        const qsizetype common = std::min(oldEnd - oldStart, newEnd - newStart);
+        for (qsizetype i = 0; i < common; ++i) {
+            const GXViewPenOverlayScene::Mark& old = before->bandDashes[oldStart + i];
+            const GXViewPenOverlayScene::Mark& now = after->bandDashes[newStart + i];
+            if (samePenOverlayMark(old, now)) {
+                flush();
+                continue;
+            }
+            grow(oldStrip, old);
+            grow(newStrip, now);
+        }
+        for (qsizetype i = oldStart + common; i < oldEnd; ++i)
+            grow(oldStrip, before->bandDashes[i]);
+        flush();
+        for (qsizetype i = newStart + common; i < newEnd; ++i)
+            grow(newStrip, after->bandDashes[i]);
+        flush();
     }
     const auto compare = [&add](const QList<GXViewPenOverlayScene::Mark>& old,
                                 const QList<GXViewPenOverlayScene::Mark>& now) {
@@ -1119,6 +1295,10 @@ bool GXView::refreshPenOverlayInPlace()
     compare(before->outlines, after->outlines);
     compare(before->marks, after->marks);
     compare(before->operation, after->operation);
+    // A moved sub-path changes a mark for each of its points: their
+    // rectangles, old and new, overlap one another. A few rectangles around
+    // them are painted, copied and repainted on the canvas instead.
+    changed = penOverlayMergedRects(std::move(changed));
     m_penOverlayScene = after;
     if (changed.isEmpty())
         return true;

@@ -3,106 +3,46 @@
 // where it was marked, step after step, ends up pixel for pixel as a whole
 // repaint of it, and no step draws the layer on the spot.
 #include "Sources/Canvas/GXCALayer.h"
-#include "Sources/Canvas/GXView.h"
-
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3PenDataSource.h"
-#include "Sources/Foundation/GXDot_pt.h"
+#include "Tests/Sources/Canvas/GXPenRoundPathsCanvas.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <gtest/gtest.h>
-
-#include <cmath>
-#include <memory>
-#include <numbers>
 
 namespace {
 
-constexpr int kPenEditPaths = 3;
-constexpr int kPenEditPointsPerPath = 8;
-constexpr double kPenEditRadius = 50;
-
-QPointF penEditCentre(int path)
-{
-    return QPointF(120 + 170 * path, 200);
-}
-
-// Three closed round sub-paths side by side in a 600 × 400 document, on a
-// canvas in a 700 × 500 scroll area, the pen tool in move mode; `screen`
-// holds what the canvas shows, repainted only where it was marked.
-class PenEditRepaintCanvas
+// The round paths, the pen tool in move mode; `screen` holds what the
+// canvas shows, repainted only where it was marked.
+class PenEditRepaintCanvas : public GXPenRoundPathsCanvas
 {
 public:
     PenEditRepaintCanvas()
     {
-        m_area.resize(700, 500);
-        m_area.setWidgetResizable(false);
-        m_view = new GXView;
-        m_area.setWidget(m_view);
-        m_document.setSize(QSizeF(600, 400));
-        GX3Layer::PenDotList dots;
-        const double step = 2 * std::numbers::pi / kPenEditPointsPerPath;
-        const double handle = kPenEditRadius * step / 3;
-        for (int path = 0; path < kPenEditPaths; ++path) {
-            GX3Layer::PenDot first;
-            for (int i = 0; i < kPenEditPointsPerPath; ++i) {
-                const double a = i * step;
-                const QPointF on = penEditCentre(path) + kPenEditRadius * QPointF(std::cos(a), std::sin(a));
-                const QPointF tangent(-std::sin(a) * handle, std::cos(a) * handle);
-                auto dot = std::make_shared<GXDot_pt>(0, on, i == 0 ? qint64(GXDot::TagStart) : qint64(0),
-                                                      on - tangent, on + tangent);
-                if (i == 0)
-                    first = dot;
-                dots << dot;
-            }
-            dots << first;
-        }
-        m_pen = GX3Layer::newPenLayerForDot(dots.first());
-        m_pen->setSplineDots(dots);
-        const QRectF bounds = qobject_cast<GX3PenDataSource*>(m_pen->dataSource())->bounds();
-        m_pen->setOriginPoint(bounds.topLeft());
-        m_pen->setSize(bounds.size());
-        m_document.addLayer(m_pen);
-        m_area.show();
-        m_view->setDocument(&m_document);
-        m_view->setCurrentScale(1.0);
-        m_view->setSelectedLayerIndexes(IndexSet{0});
-        m_view->penToolMove(nullptr);
-        if (!m_view->ptOperationLayer())
-            m_view->setPtOperationLayer(m_pen.get());
-        m_view->grab();
+        view().penToolMove(nullptr);
+        if (!view().ptOperationLayer())
+            view().setPtOperationLayer(&pen());
+        view().grab();
         GXCALayer::finishPendingRenders();
         QCoreApplication::processEvents();
-        screen = m_view->grab().toImage();
+        screen = view().grab().toImage();
     }
 
-    GXView& view() { return *m_view; }
-    GX3Layer& pen() { return *m_pen; }
-    GXCALayer* display() const { return qobject_cast<GXCALayer*>(m_view->findDrawingLayerForGXLayer(m_pen.get())); }
-
-    QPointF point(int path, int index) const
-    {
-        return m_pen->convertPointFromLayer(
-            m_pen->splineDots()[path * (kPenEditPointsPerPath + 1) + index]->point());
-    }
+    GXCALayer* display() { return qobject_cast<GXCALayer*>(view().findDrawingLayerForGXLayer(&pen())); }
 
     void send(QEvent::Type type, const QPointF& point, Qt::MouseButtons buttons)
     {
-        const QPointF local = m_view->documentToWidget().map(point);
-        QMouseEvent event(type, local, m_view->mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(m_view, &event);
-        QCoreApplication::sendPostedEvents(m_view, QEvent::MetaCall);
+        const QPointF local = view().documentToWidget().map(point);
+        QMouseEvent event(type, local, view().mapToGlobal(local), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(&view(), &event);
+        QCoreApplication::sendPostedEvents(&view(), QEvent::MetaCall);
     }
     // The marked area repainted into `screen`, as the window system would;
     // returns that area.
     QRegion repaintMarked()
     {
-        const QRegion marked = m_view->pendingDirtyRegion();
+        const QRegion marked = view().pendingDirtyRegion();
         if (!marked.isEmpty())
-            m_view->render(&screen, marked.boundingRect().topLeft(), marked);
+            view().render(&screen, marked.boundingRect().topLeft(), marked);
         return marked;
     }
     // The new picture made and shown.
@@ -114,12 +54,6 @@ public:
     }
 
     QImage screen;
-
-private:
-    QScrollArea m_area;
-    GXView* m_view = nullptr;
-    GX3Document m_document;
-    std::shared_ptr<GX3Layer> m_pen;
 };
 
 int penEditDifferingPixels(const QImage& a, const QImage& b, QRect* where)

@@ -1,122 +1,56 @@
 // The pen tool's overlay repaints only the marks a drag step changed: after
 // every kind of drag its picture is, pixel for pixel, the one a whole redraw
 // makes. CTest runs these also at pixel ratios 2 and 1.5.
-#include "Sources/Canvas/GXView.h"
-
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3PenDataSource.h"
-#include "Sources/Foundation/GXDot_pt.h"
+#include "Tests/Sources/Canvas/GXPenRoundPathsCanvas.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
-#include <memory>
-#include <numbers>
 
 namespace {
 
-constexpr int kRepaintPaths = 3;
-constexpr int kRepaintPointsPerPath = 8;
-constexpr double kRepaintRadius = 50;
-
 QPointF repaintCentre(int path)
 {
-    return QPointF(120 + 170 * path, 200);
+    return GXPenRoundPathsCanvas::centre(path);
 }
 
-// Three closed round sub-paths of eight curved points side by side in a
-// 600 × 400 document, on a canvas in a 700 × 500 scroll area.
-class PenRepaintCanvas
+// The round paths with the pen tool's layer set, painted as the event loop
+// would after every event.
+class PenRepaintCanvas : public GXPenRoundPathsCanvas
 {
 public:
     PenRepaintCanvas()
     {
-        m_area.resize(700, 500);
-        m_area.setWidgetResizable(false);
-        m_view = new GXView;
-        m_area.setWidget(m_view);
-        m_document.setSize(QSizeF(600, 400));
-        GX3Layer::PenDotList dots;
-        const double step = 2 * std::numbers::pi / kRepaintPointsPerPath;
-        const double handle = kRepaintRadius * step / 3;
-        for (int path = 0; path < kRepaintPaths; ++path) {
-            GX3Layer::PenDot first;
-            for (int i = 0; i < kRepaintPointsPerPath; ++i) {
-                const double a = i * step;
-                const QPointF on = repaintCentre(path) + kRepaintRadius * QPointF(std::cos(a), std::sin(a));
-                const QPointF tangent(-std::sin(a) * handle, std::cos(a) * handle);
-                auto dot = std::make_shared<GXDot_pt>(0, on, i == 0 ? qint64(GXDot::TagStart) : qint64(0),
-                                                      on - tangent, on + tangent);
-                if (i == 0)
-                    first = dot;
-                dots << dot;
-            }
-            dots << first;
-        }
-        m_pen = GX3Layer::newPenLayerForDot(dots.first());
-        m_pen->setSplineDots(dots);
-        const QRectF bounds = qobject_cast<GX3PenDataSource*>(m_pen->dataSource())->bounds();
-        m_pen->setOriginPoint(bounds.topLeft());
-        m_pen->setSize(bounds.size());
-        m_document.addLayer(m_pen);
-        m_area.show();
-        m_view->setDocument(&m_document);
-        m_view->setCurrentScale(1.0);
-        m_view->setSelectedLayerIndexes(IndexSet{0});
-        m_view->setPtOperationLayer(m_pen.get());
-        m_view->grab();
-    }
-
-    GXView& view() { return *m_view; }
-    GX3Layer& pen() { return *m_pen; }
-
-    // A point of the path, in document units.
-    QPointF point(int path, int index) const
-    {
-        return m_pen->convertPointFromLayer(
-            m_pen->splineDots()[path * (kRepaintPointsPerPath + 1) + index]->point());
-    }
-    QPointF handle(int path, int index, int which) const
-    {
-        const GX3Layer::PenDot& dot = m_pen->splineDots()[path * (kRepaintPointsPerPath + 1) + index];
-        return m_pen->convertPointFromLayer(which == 1 ? dot->controlPoint1() : dot->controlPoint2());
+        view().setPtOperationLayer(&pen());
+        view().grab();
     }
 
     // Zoomed, with a document point in the middle of the viewport.
     void zoom(double factor, const QPointF& around)
     {
-        m_view->setCurrentScale(factor);
-        const QPoint at = m_view->documentToWidget().map(around).toPoint();
-        m_area.horizontalScrollBar()->setValue(at.x() - m_area.viewport()->width() / 2);
-        m_area.verticalScrollBar()->setValue(at.y() - m_area.viewport()->height() / 2);
-        m_view->grab();
+        view().setCurrentScale(factor);
+        const QPoint at = view().documentToWidget().map(around).toPoint();
+        area().horizontalScrollBar()->setValue(at.x() - area().viewport()->width() / 2);
+        area().verticalScrollBar()->setValue(at.y() - area().viewport()->height() / 2);
+        view().grab();
     }
 
     // One mouse event, then the canvas painted as the event loop would.
     void send(QEvent::Type type, const QPointF& point, Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
     {
-        const QPointF local = m_view->documentToWidget().map(point);
-        QMouseEvent event(type, local, m_view->mapToGlobal(local), Qt::LeftButton, buttons, modifiers);
-        QCoreApplication::sendEvent(m_view, &event);
-        m_view->grab();
+        const QPointF local = view().documentToWidget().map(point);
+        QMouseEvent event(type, local, view().mapToGlobal(local), Qt::LeftButton, buttons, modifiers);
+        QCoreApplication::sendEvent(&view(), &event);
+        view().grab();
     }
     void click(const QPointF& point, Qt::KeyboardModifiers modifiers)
     {
         send(QEvent::MouseButtonPress, point, Qt::LeftButton, modifiers);
         send(QEvent::MouseButtonRelease, point, Qt::NoButton, modifiers);
     }
-
-private:
-    QScrollArea m_area;
-    GXView* m_view = nullptr;
-    GX3Document m_document;
-    std::shared_ptr<GX3Layer> m_pen;
 };
 
 // The overlay's picture against the one a whole redraw makes now.
@@ -207,6 +141,62 @@ TEST_P(GXViewPenOverlayRepaintTest, EveryStepEqualsAWholeRedraw)
     view.grab();
     EXPECT_EQ(overlay.displayCount(), afterCheck);
     expectSameAsWholeRedraw(view, "after the release");
+}
+
+// The band's dashes start at the press's corner: dragged along x only, the
+// edges through that corner keep their dashes, and the step repaints the
+// moved edge and the far ends of the two along x, nothing of the edge that
+// stays nor the middle of the others.
+TEST(GXViewPenOverlayBandRepaintTest, AnEdgeThatStaysIsNotRepainted)
+{
+    PenRepaintCanvas canvas;
+    GXView& view = canvas.view();
+    view.penToolMove(nullptr);
+    if (!view.ptOperationLayer())
+        view.setPtOperationLayer(&canvas.pen());
+    const QPointF press(20, 20);
+    canvas.send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::NoModifier);
+    canvas.send(QEvent::MouseMove, QPointF(300, 300), Qt::LeftButton, Qt::NoModifier);
+    // What that step left to repaint, repainted.
+    view.grab();
+    QImage screen = view.grab().toImage();
+    CALayer& overlay = *view.overlayLayer();
+    const quint64 wholeRedraws = overlay.displayCount();
+
+    const QPointF local = view.documentToWidget().map(QPointF(301, 300));
+    QMouseEvent move(QEvent::MouseMove, local, view.mapToGlobal(local), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &move);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    const QRegion dirty = view.pendingDirtyRegion();
+    const auto at = [&view](double x, double y) { return view.documentToWidget().map(QPointF(x, y)).toPoint(); };
+    EXPECT_TRUE(dirty.contains(at(301, 160))) << "the moved edge";
+    EXPECT_TRUE(dirty.contains(at(300, 20))) << "the moving end of the edge through the press";
+    EXPECT_FALSE(dirty.contains(at(20, 160))) << "the edge that stays";
+    EXPECT_FALSE(dirty.contains(at(160, 20))) << "the middle of an edge along x";
+    EXPECT_FALSE(dirty.contains(at(160, 300))) << "the middle of the other edge along x";
+    view.render(&screen, dirty.boundingRect().topLeft(), dirty);
+
+    // A step along both axes moves two edges: the canvas repainted only
+    // there, strip by strip, shows what a whole repaint shows.
+    const QPointF diagonal = view.documentToWidget().map(QPointF(305, 304));
+    QMouseEvent step(QEvent::MouseMove, diagonal, view.mapToGlobal(diagonal), Qt::LeftButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &step);
+    QCoreApplication::sendPostedEvents(&view, QEvent::MetaCall);
+    const QRegion strips = view.pendingDirtyRegion();
+    ASSERT_GT(strips.rectCount(), 1);
+    view.render(&screen, strips.boundingRect().topLeft(), strips);
+    const QImage whole = view.grab().toImage();
+    ASSERT_EQ(screen.size(), whole.size());
+    int differing = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            differing += screen.pixel(x, y) != whole.pixel(x, y) ? 1 : 0;
+    EXPECT_EQ(differing, 0) << "pixels of the canvas differ from a whole repaint";
+    EXPECT_EQ(overlay.displayCount(), wholeRedraws);
+    expectSameAsWholeRedraw(view, "after a step along both axes");
+    canvas.send(QEvent::MouseButtonRelease, QPointF(305, 304), Qt::NoButton, Qt::NoModifier);
 }
 
 INSTANTIATE_TEST_SUITE_P(
