@@ -405,6 +405,7 @@ private:
     struct Watched
     {
         bool dying = false;
+        bool hearsDestroyed = false;
         QMetaObject::Connection destroyed;
         QHash<int, QMetaObject::Connection> notifications;
         std::vector<Listener> listeners;
@@ -434,11 +435,17 @@ struct PathNode
     bool isList = false;
     bool objectGone = false;
     QObject* object = nullptr;
+    // The value at the end of the path when this object holds it: kept
+    // here rather than in a node of its own.
+    bool hasLeafValue = false;
+    QVariant leafValue;
     // Non-zero while the hub lists this node under `object`.
     quint64 serial = 0;
     // The receiver of a key-value container's own change calls.
     std::unique_ptr<QObject> containerContext;
+    // The elements of a list; the one value below anything else.
     std::vector<std::unique_ptr<PathNode>> children;
+    std::unique_ptr<PathNode> next;
 };
 
 } // namespace
@@ -488,7 +495,8 @@ public:
         // Only what hangs below the changed property is read again; the rest
         // of the path is as it was.
         node.children.clear();
-        addChild(node, node.depth + 1, readProperty(node));
+        node.next.reset();
+        setBelow(node, readProperty(node));
         deliver();
     }
 
@@ -502,6 +510,9 @@ public:
         }
         node.objectGone = true;
         node.children.clear();
+        node.next.reset();
+        node.hasLeafValue = false;
+        node.leafValue.clear();
         deliver();
     }
 
@@ -509,6 +520,9 @@ private:
     void build(PathNode& node)
     {
         node.children.clear();
+        node.next.reset();
+        node.hasLeafValue = false;
+        node.leafValue.clear();
         node.containerContext.reset();
         if (node.serial) {
             KeyValueObservationHub::shared().detach(node.object, node.serial);
@@ -535,7 +549,23 @@ private:
             return;
         node.object = object;
         attach(node);
-        addChild(node, node.depth + 1, readProperty(node));
+        setBelow(node, readProperty(node));
+    }
+
+    // What an object's property holds: the rest of the path, or the value
+    // at its end.
+    void setBelow(PathNode& node, const QVariant& value)
+    {
+        node.children.clear();
+        node.next.reset();
+        if (node.depth + 1 == m_keys.size()) {
+            node.leafValue = value;
+            node.hasLeafValue = true;
+            return;
+        }
+        node.hasLeafValue = false;
+        node.leafValue.clear();
+        addChild(node, node.depth + 1, value);
     }
 
     void addChild(PathNode& parent, qsizetype depth, const QVariant& value)
@@ -545,7 +575,10 @@ private:
         child->depth = depth;
         child->value = value;
         PathNode& added = *child;
-        parent.children.push_back(std::move(child));
+        if (parent.isList)
+            parent.children.push_back(std::move(child));
+        else
+            parent.next = std::move(child);
         build(added);
     }
 
@@ -612,9 +645,11 @@ private:
                 values.append(valueOf(*child));
             return values;
         }
-        if (node.children.empty())
+        if (node.hasLeafValue)
+            return node.leafValue;
+        if (!node.next)
             return QVariant();
-        return valueOf(*node.children.front());
+        return valueOf(*node.next);
     }
 
     QStringList m_keys;
@@ -629,8 +664,10 @@ namespace {
 quint64 KeyValueObservationHub::attach(PathNode* node, QObject* object, const QMetaMethod& signal)
 {
     Watched& watched = m_watched[object];
-    if (!watched.destroyed)
+    if (!watched.hearsDestroyed) {
         watched.destroyed = connect(object, &QObject::destroyed, this, &KeyValueObservationHub::objectDestroyed);
+        watched.hearsDestroyed = true;
+    }
     const int signalIndex = signal.isValid() ? signal.methodIndex() : -1;
     if (signalIndex >= 0 && !watched.notifications.contains(signalIndex))
         watched.notifications.insert(signalIndex, connect(object, signal, this, changedSlot()));

@@ -226,7 +226,9 @@ KeyPathController::Answer GXLayersController::valueForKeyPath(const QString& key
         return standardAnswerForKeyPath(keyPath);
     // A gradient well shows one gradient, the first layer's, rather than a
     // marker.
-    const Result<QVariant> first = KeyValue::valueForKeyPath(layers.first(), strippedKeyPath(keyPath));
+    const QString stripped = strippedKeyPath(keyPath);
+    const Result<QVariant> first =
+        layersControllerValueForKeys(layers.first(), stripped.split(QLatin1Char('.')), stripped);
     if (first && first->metaType() == QMetaType::fromType<Gradient>())
         return Answer{Binding::Marker::None, *first};
     return standardAnswerForKeyPath(keyPath);
