@@ -5,11 +5,15 @@
 
 #include <QLoggingCategory>
 #include <QMetaMethod>
+#include <QHash>
 #include <QMetaProperty>
 #include <QPointer>
 #include <QSequentialIterable>
+#include <QSet>
 #include <QStringList>
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -70,16 +74,33 @@ Result<T> fail(const QString& message)
     return Result<T>::failure(message);
 }
 
+// The index of a property by key, remembered per class: every element of a
+// long list asks the same question. Bounded, since keys can come from
+// documents.
+int keyValuePropertyIndex(const QMetaObject* meta, const QString& key)
+{
+    static QHash<std::pair<const QMetaObject*, QString>, int> indexes;
+    const std::pair<const QMetaObject*, QString> entry(meta, key);
+    const auto found = indexes.constFind(entry);
+    if (found != indexes.cend())
+        return *found;
+    const int index = meta->indexOfProperty(key.toUtf8().constData());
+    if (indexes.size() >= 4096)
+        indexes.clear();
+    indexes.insert(entry, index);
+    return index;
+}
+
 // The single-key look-ups of the walks below; the public entry points log.
 Result<QVariant> readKey(const QObject* object, const QString& key)
 {
     if (!object)
         return QVariant();
-    const QByteArray name = key.toUtf8();
     const QMetaObject* meta = object->metaObject();
-    const int index = meta->indexOfProperty(name.constData());
+    const int index = keyValuePropertyIndex(meta, key);
     if (index >= 0)
         return meta->property(index).read(object);
+    const QByteArray name = key.toUtf8();
     if (const auto* container = dynamic_cast<const KeyValueContainer*>(object))
         return container->valueForContainerKey(key);
     if (!name.isEmpty() && object->dynamicPropertyNames().contains(name))
@@ -244,6 +265,11 @@ bool KeyValue::isList(const QVariant& value)
     const QMetaType type = value.metaType();
     if (type.id() == QMetaType::QVariantList || type == QMetaType::fromType<QObjectList>())
         return true;
+    // Objects and the built-in types, met at every step of every walk, never
+    // are (of the built-in types only the variant list holds objects):
+    // asking the conversion registry about them takes a lock each time.
+    if (!type.isValid() || type.id() < QMetaType::User || (type.flags() & QMetaType::PointerToQObject))
+        return false;
     // Other lists of object pointers (QList<Layer*>) take part once the
     // meta-type system can iterate them.
     if (!type.isValid() || !QMetaType::canConvert(type, QMetaType::fromType<QSequentialIterable>()))
@@ -331,18 +357,26 @@ namespace {
 
 struct PathNode;
 
-// Listens to one object of an observed path: the NOTIFY signal of the
-// property the path reads from it, and its destruction. A slot may end the
-// whole observation and so delete its own link: it touches nothing of
-// itself after calling the observer.
-class PathLink : public QObject
+// Listens, for every observation of the process, to the objects on observed
+// paths: one connection per object and NOTIFY signal, and one to its
+// destruction, however many paths run through it. Inspectors bind dozens of
+// controls through the same long selection; one receiver per path and
+// object made binding them cost more than everything else they do. Each
+// listening node is entered under its object with a serial number. A slot may
+// end whole observations: the hub touches no node it has not looked up again
+// by object and serial after each call, so a node that went meanwhile is
+// simply skipped.
+class KeyValueObservationHub : public QObject
 {
     Q_OBJECT
 
 public:
-    using Observer = KeyValue::Observation::Observer;
-
-    PathLink(std::weak_ptr<Observer> observer, PathNode* node) : m_observer(std::move(observer)), m_node(node) {}
+    static KeyValueObservationHub& shared()
+    {
+        // Lives until the process ends: objects observed at exit still call it.
+        static auto* hub = new KeyValueObservationHub;
+        return *hub;
+    }
 
     static QMetaMethod changedSlot()
     {
@@ -350,27 +384,68 @@ public:
         return slot;
     }
 
+    // Enters the node under the object; `signal` is the meta-method index of
+    // the property's NOTIFY signal, or -1 to hear the destruction alone.
+    quint64 attach(PathNode* node, QObject* object, const QMetaMethod& signal);
+    void detach(QObject* object, quint64 serial);
+    // The node listed under the object with the serial, if it still is.
+    PathNode* listeningNode(QObject* object, quint64 serial) const;
+
 public slots:
     void propertyChanged();
-    void objectDestroyed();
+    void objectDestroyed(QObject* object);
 
 private:
-    std::weak_ptr<Observer> m_observer;
-    PathNode* m_node;
+    struct Listener
+    {
+        PathNode* node;
+        quint64 serial;
+        int signal;
+    };
+    struct Watched
+    {
+        bool dying = false;
+        bool hearsDestroyed = false;
+        QMetaObject::Connection destroyed;
+        QHash<int, QMetaObject::Connection> notifications;
+        std::vector<Listener> listeners;
+    };
+    QHash<QObject*, Watched> m_watched;
+    quint64 m_nextSerial = 0;
 };
 
 // A value on the path and what hangs below it: `depth` is the index of the
-// key to look it up with. Objects are held weakly, so one that dies is never
-// touched again.
+// key to look it up with. Objects are listened to through the hub; one that
+// dies is marked gone and never touched again (its address is kept only to
+// leave the hub's list).
 struct PathNode
 {
+    PathNode() = default;
+    PathNode(const PathNode&) = delete;
+    PathNode& operator=(const PathNode&) = delete;
+    ~PathNode()
+    {
+        if (serial)
+            KeyValueObservationHub::shared().detach(object, serial);
+    }
+
+    KeyValue::Observation::Observer* observer = nullptr;
     qsizetype depth = 0;
     QVariant value;
     bool isList = false;
     bool objectGone = false;
-    QPointer<QObject> object;
-    std::unique_ptr<PathLink> link;
+    QObject* object = nullptr;
+    // The value at the end of the path when this object holds it: kept
+    // here rather than in a node of its own.
+    bool hasLeafValue = false;
+    QVariant leafValue;
+    // Non-zero while the hub lists this node under `object`.
+    quint64 serial = 0;
+    // The receiver of a key-value container's own change calls.
+    std::unique_ptr<QObject> containerContext;
+    // The elements of a list; the one value below anything else.
     std::vector<std::unique_ptr<PathNode>> children;
+    std::unique_ptr<PathNode> next;
 };
 
 } // namespace
@@ -386,6 +461,7 @@ public:
     void start(QObject* root)
     {
         m_root = std::make_unique<PathNode>();
+        m_root->observer = this;
         m_root->value = QVariant::fromValue(root);
         m_active = true;
         build(*m_root);
@@ -414,12 +490,13 @@ public:
 
     void changed(PathNode& node)
     {
-        if (!m_active || !node.object)
+        if (!m_active || !node.object || node.objectGone)
             return;
         // Only what hangs below the changed property is read again; the rest
         // of the path is as it was.
         node.children.clear();
-        addChild(node, node.depth + 1, readProperty(node));
+        node.next.reset();
+        setBelow(node, readProperty(node));
         deliver();
     }
 
@@ -433,6 +510,9 @@ public:
         }
         node.objectGone = true;
         node.children.clear();
+        node.next.reset();
+        node.hasLeafValue = false;
+        node.leafValue.clear();
         deliver();
     }
 
@@ -440,14 +520,23 @@ private:
     void build(PathNode& node)
     {
         node.children.clear();
-        node.link.reset();
+        node.next.reset();
+        node.hasLeafValue = false;
+        node.leafValue.clear();
+        node.containerContext.reset();
+        if (node.serial) {
+            KeyValueObservationHub::shared().detach(node.object, node.serial);
+            node.serial = 0;
+        }
         node.isList = false;
         node.object = nullptr;
         if (node.depth == m_keys.size())
             return;
         if (KeyValue::isList(node.value)) {
             node.isList = true;
-            for (const QVariant& element : KeyValue::listElements(node.value))
+            const QVariantList elements = KeyValue::listElements(node.value);
+            node.children.reserve(size_t(elements.size()));
+            for (const QVariant& element : elements)
                 addChild(node, node.depth, element);
             return;
         }
@@ -460,43 +549,66 @@ private:
             return;
         node.object = object;
         attach(node);
-        addChild(node, node.depth + 1, readProperty(node));
+        setBelow(node, readProperty(node));
+    }
+
+    // What an object's property holds: the rest of the path, or the value
+    // at its end.
+    void setBelow(PathNode& node, const QVariant& value)
+    {
+        node.children.clear();
+        node.next.reset();
+        if (node.depth + 1 == m_keys.size()) {
+            node.leafValue = value;
+            node.hasLeafValue = true;
+            return;
+        }
+        node.hasLeafValue = false;
+        node.leafValue.clear();
+        addChild(node, node.depth + 1, value);
     }
 
     void addChild(PathNode& parent, qsizetype depth, const QVariant& value)
     {
         auto child = std::make_unique<PathNode>();
+        child->observer = this;
         child->depth = depth;
         child->value = value;
         PathNode& added = *child;
-        parent.children.push_back(std::move(child));
+        if (parent.isList)
+            parent.children.push_back(std::move(child));
+        else
+            parent.next = std::move(child);
         build(added);
     }
 
     QVariant readProperty(const PathNode& node) const
     {
-        const QByteArray name = m_keys[node.depth].toUtf8();
         const QMetaObject* meta = node.object->metaObject();
-        const int index = meta->indexOfProperty(name.constData());
+        const int index = keyValuePropertyIndex(meta, m_keys[node.depth]);
         if (index >= 0)
             return meta->property(index).read(node.object);
-        if (const auto* container = dynamic_cast<const KeyValueContainer*>(node.object.data()))
+        if (const auto* container = dynamic_cast<const KeyValueContainer*>(node.object))
             return container->valueForContainerKey(m_keys[node.depth]);
-        return node.object->property(name.constData());
+        return node.object->property(m_keys[node.depth].toUtf8().constData());
     }
 
     void attach(PathNode& node)
     {
-        node.link = std::make_unique<PathLink>(weak_from_this(), &node);
-        QObject::connect(node.object, &QObject::destroyed, node.link.get(), &PathLink::objectDestroyed);
-
+        KeyValueObservationHub& hub = KeyValueObservationHub::shared();
         const QString& key = m_keys[node.depth];
         const QMetaObject* meta = node.object->metaObject();
-        const int index = meta->indexOfProperty(key.toUtf8().constData());
+        const int index = keyValuePropertyIndex(meta, key);
         if (index < 0) {
-            if (auto* container = dynamic_cast<KeyValueContainer*>(node.object.data())) {
-                PathLink* link = node.link.get();
-                container->observeContainerKey(key, link, [link] { link->propertyChanged(); });
+            node.serial = hub.attach(&node, node.object, QMetaMethod());
+            if (auto* container = dynamic_cast<KeyValueContainer*>(node.object)) {
+                node.containerContext = std::make_unique<QObject>();
+                const std::weak_ptr<Observer> observer = weak_from_this();
+                PathNode* listening = &node;
+                container->observeContainerKey(key, node.containerContext.get(), [observer, listening] {
+                    if (const std::shared_ptr<Observer> alive = observer.lock())
+                        alive->changed(*listening);
+                });
                 return;
             }
             qCWarning(lcFoundation).noquote() << QStringLiteral("observing \"%1\": unknown key \"%2\" on %3")
@@ -505,13 +617,19 @@ private:
         }
         const QMetaProperty property = meta->property(index);
         if (!property.hasNotifySignal()) {
-            if (!property.isConstant())
+            node.serial = hub.attach(&node, node.object, QMetaMethod());
+            // Once per class and key: a selection of many objects would
+            // otherwise repeat it for each of them at every binding.
+            static QSet<std::pair<const QMetaObject*, QString>> told;
+            if (!property.isConstant() && told.size() < 4096 && !told.contains({meta, key})) {
+                told.insert({meta, key});
                 qCWarning(lcFoundation).noquote()
                     << QStringLiteral("observing \"%1\": key \"%2\" of %3 announces no changes")
                            .arg(m_keyPath, key, describe(node.object));
+            }
             return;
         }
-        QObject::connect(node.object, property.notifySignal(), node.link.get(), PathLink::changedSlot());
+        node.serial = hub.attach(&node, node.object, property.notifySignal());
     }
 
     QVariant valueOf(const PathNode& node) const
@@ -527,9 +645,11 @@ private:
                 values.append(valueOf(*child));
             return values;
         }
-        if (node.children.empty())
+        if (node.hasLeafValue)
+            return node.leafValue;
+        if (!node.next)
             return QVariant();
-        return valueOf(*node.children.front());
+        return valueOf(*node.next);
     }
 
     QStringList m_keys;
@@ -541,16 +661,101 @@ private:
 
 namespace {
 
-void PathLink::propertyChanged()
+quint64 KeyValueObservationHub::attach(PathNode* node, QObject* object, const QMetaMethod& signal)
 {
-    if (const std::shared_ptr<Observer> observer = m_observer.lock())
-        observer->changed(*m_node);
+    Watched& watched = m_watched[object];
+    if (!watched.hearsDestroyed) {
+        watched.destroyed = connect(object, &QObject::destroyed, this, &KeyValueObservationHub::objectDestroyed);
+        watched.hearsDestroyed = true;
+    }
+    const int signalIndex = signal.isValid() ? signal.methodIndex() : -1;
+    if (signalIndex >= 0 && !watched.notifications.contains(signalIndex))
+        watched.notifications.insert(signalIndex, connect(object, signal, this, changedSlot()));
+    const quint64 serial = ++m_nextSerial;
+    watched.listeners.push_back(Listener{node, serial, signalIndex});
+    return serial;
 }
 
-void PathLink::objectDestroyed()
+PathNode* KeyValueObservationHub::listeningNode(QObject* object, quint64 serial) const
 {
-    if (const std::shared_ptr<Observer> observer = m_observer.lock())
-        observer->destroyed(*m_node);
+    const auto found = m_watched.constFind(object);
+    if (found == m_watched.cend())
+        return nullptr;
+    for (const Listener& listener : found->listeners) {
+        if (listener.serial == serial)
+            return listener.node;
+    }
+    return nullptr;
+}
+
+void KeyValueObservationHub::detach(QObject* object, quint64 serial)
+{
+    const auto found = m_watched.find(object);
+    if (found == m_watched.end())
+        return;
+    std::vector<Listener>& listeners = found->listeners;
+    const auto it = std::find_if(listeners.begin(), listeners.end(),
+                                 [serial](const Listener& listener) { return listener.serial == serial; });
+    if (it == listeners.end())
+        return;
+    listeners.erase(it);
+    if (!listeners.empty() || found->dying)
+        return;
+    // Nobody listens to the object any more.
+    disconnect(found->destroyed);
+    for (const QMetaObject::Connection& connection : std::as_const(found->notifications))
+        disconnect(connection);
+    m_watched.erase(found);
+}
+
+void KeyValueObservationHub::propertyChanged()
+{
+    QObject* object = sender();
+    const auto found = m_watched.constFind(object);
+    if (found == m_watched.cend())
+        return;
+    const int signal = senderSignalIndex();
+    std::vector<quint64> serials;
+    for (const Listener& listener : found->listeners) {
+        if (listener.signal == signal)
+            serials.push_back(listener.serial);
+    }
+    // A call may end any observation: each node is looked up again first.
+    for (const quint64 serial : serials) {
+        PathNode* node = listeningNode(object, serial);
+        if (!node)
+            continue;
+        const std::shared_ptr<KeyValue::Observation::Observer> observer = node->observer->shared_from_this();
+        observer->changed(*node);
+    }
+}
+
+void KeyValueObservationHub::objectDestroyed(QObject* object)
+{
+    const auto found = m_watched.find(object);
+    if (found == m_watched.end())
+        return;
+    // The entry stays while the observers hear of it, so that the nodes
+    // that earlier calls end are known to be gone.
+    found->dying = true;
+    std::vector<quint64> serials;
+    for (const Listener& listener : found->listeners) {
+        serials.push_back(listener.serial);
+        listener.node->objectGone = true;
+    }
+    for (const quint64 serial : serials) {
+        PathNode* node = listeningNode(object, serial);
+        if (!node)
+            continue;
+        const std::shared_ptr<KeyValue::Observation::Observer> observer = node->observer->shared_from_this();
+        observer->destroyed(*node);
+    }
+    const auto left = m_watched.find(object);
+    if (left == m_watched.end())
+        return;
+    for (const Listener& listener : left->listeners)
+        listener.node->serial = 0;
+    m_watched.erase(left);
 }
 
 } // namespace

@@ -23,6 +23,9 @@
 
 namespace {
 
+// Marks the bindings bind() made, which its next call replaces.
+const char* const kGroupControlBindingMark = "groupControlBinding";
+
 // A template icon in the secondary text colour, at 1x and 2x.
 QIcon templateIcon(const QString& name)
 {
@@ -246,10 +249,17 @@ void GXGroupControlView::bind(const QByteArray& name, QObject* controller, const
         auto* member = qobject_cast<QWidget*>(child);
         if (!member || member->metaObject()->indexOfProperty(name.constData()) < 0)
             continue;
+        // A second call binds in place of the first: a group re-targeted to
+        // another window must no longer show or edit the one before.
+        for (Binding* earlier : member->findChildren<Binding*>(Qt::FindDirectChildrenOnly)) {
+            if (earlier->property(kGroupControlBindingMark).toBool() && earlier->controlProperty() == name)
+                delete earlier;
+        }
         Binding::Options given = options.value_or(Binding::Options());
         if (!options && qobject_cast<GXCircularSlider*>(member))
             given.valueTransformerName = QStringLiteral("DegreeValueTransformer");
-        new Binding(member, name, controller, keyPath, given);
+        auto* binding = new Binding(member, name, controller, keyPath, given);
+        binding->setProperty(kGroupControlBindingMark, true);
     }
 }
 

@@ -8,6 +8,11 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Foundation/StringAdditions.h"
 
+#include <QHash>
+#include <QMetaProperty>
+
+#include <utility>
+
 namespace {
 
 const QString selectionPrefix = QStringLiteral("selection.");
@@ -15,6 +20,46 @@ const QString selectionPrefix = QStringLiteral("selection.");
 QString strippedKeyPath(const QString& keyPath)
 {
     return keyPath.startsWith(selectionPrefix) ? keyPath.mid(selectionPrefix.size()) : keyPath;
+}
+
+// The property index of a key on a class, remembered: every selected layer
+// asks the same. Bounded, since keys can come from documents.
+int layersControllerPropertyIndex(const QMetaObject* meta, const QString& key)
+{
+    static QHash<std::pair<const QMetaObject*, QString>, int> indexes;
+    const std::pair<const QMetaObject*, QString> entry(meta, key);
+    const auto found = indexes.constFind(entry);
+    if (found != indexes.cend())
+        return *found;
+    const int index = meta->indexOfProperty(key.toUtf8().constData());
+    if (indexes.size() >= 4096)
+        indexes.clear();
+    indexes.insert(entry, index);
+    return index;
+}
+
+// Reads a path, already split into its keys, from one selected layer: key
+// by key while the values are objects with that property, the general walk
+// from anything else on. Every inspector control reads every selected layer,
+// so the path is split once per read rather than once per layer; whatever
+// the general walk would report (a failure and its message) is left to it.
+Result<QVariant> layersControllerValueForKeys(GX3Layer* layer, const QStringList& keys, const QString& keyPath)
+{
+    QVariant current = QVariant::fromValue(static_cast<QObject*>(layer));
+    for (const QString& key : keys) {
+        if (!current.isValid())
+            return QVariant();
+        const QObject* object = KeyValue::objectFromValue(current);
+        // A missing object on the way (a 3D unit of a 2D layer) reads as
+        // nothing, as in the general walk.
+        if (!object && (current.metaType().flags() & QMetaType::PointerToQObject))
+            return QVariant();
+        const int index = object ? layersControllerPropertyIndex(object->metaObject(), key) : -1;
+        if (index < 0)
+            return KeyValue::valueForKeyPath(layer, keyPath);
+        current = object->metaObject()->property(index).read(object);
+    }
+    return current;
 }
 
 } // namespace
@@ -159,8 +204,9 @@ KeyPathController::Answer GXLayersController::standardAnswerForKeyPath(const QSt
         return answer;
     }
     const QString rest = keyPath.mid(selectionPrefix.size());
+    const QStringList keys = rest.split(QLatin1Char('.'));
     for (qsizetype i = 0; i < layers.size(); ++i) {
-        Result<QVariant> value = KeyValue::valueForKeyPath(layers[i], rest);
+        Result<QVariant> value = layersControllerValueForKeys(layers[i], keys, rest);
         // A key one of the layers lacks (a 3D key on a 2D layer) is shown as
         // not applicable rather than failing the whole inspector.
         if (!value)
@@ -180,7 +226,9 @@ KeyPathController::Answer GXLayersController::valueForKeyPath(const QString& key
         return standardAnswerForKeyPath(keyPath);
     // A gradient well shows one gradient, the first layer's, rather than a
     // marker.
-    const Result<QVariant> first = KeyValue::valueForKeyPath(layers.first(), strippedKeyPath(keyPath));
+    const QString stripped = strippedKeyPath(keyPath);
+    const Result<QVariant> first =
+        layersControllerValueForKeys(layers.first(), stripped.split(QLatin1Char('.')), stripped);
     if (first && first->metaType() == QMetaType::fromType<Gradient>())
         return Answer{Binding::Marker::None, *first};
     return standardAnswerForKeyPath(keyPath);

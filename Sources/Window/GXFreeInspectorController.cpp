@@ -380,6 +380,12 @@ void GXFreeInspectorController::unbindControls()
     for (const QPointer<Binding>& binding : std::as_const(m_bindings))
         delete binding.data();
     m_bindings.clear();
+    // The shading groups' bindings, made by the groups themselves, go too:
+    // nothing keeps editing a window no longer served.
+    for (GXGroupControlView* group : {m_shadingDepthGroupControlView, m_shadingLightGroupControlView}) {
+        for (Binding* binding : group->findChildren<Binding*>())
+            delete binding;
+    }
 }
 
 QList<Binding*> GXFreeInspectorController::bindings() const

@@ -6,12 +6,14 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
+#include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXLayersController.h"
@@ -306,6 +308,37 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
     inspector()->effects2DShadowButton()->click();
     EXPECT_TRUE(b.layer()->styleUnit2D()->isShadow());
     EXPECT_FALSE(a.layer()->styleUnit2D()->isShadow());
+}
+
+TEST_F(GXFreeInspectorControllerTest, TheShadingGroupsFollowTheServedWindowOnly)
+{
+    FreeInspectorWindow a;
+    FreeInspectorWindow b;
+    a.show({"SHADING"});
+    b.show({"SHADING"});
+    const QList<GXGroupControlView*> groups =
+        inspector()->panelForIdentifier(QStringLiteral("SHADING"))->findChildren<GXGroupControlView*>();
+    ASSERT_EQ(groups.size(), 2);
+    for (GXGroupControlView* group : groups) {
+        // One binding per bound member (slider and field), to B alone.
+        const QList<Binding*> bound = group->findChildren<Binding*>();
+        ASSERT_FALSE(bound.isEmpty());
+        EXPECT_LE(bound.size(), 3);
+        for (Binding* binding : bound)
+            EXPECT_EQ(binding->controller(), &b.window);
+    }
+    // Moving B's depth slider changes B's layer, not A's.
+    const double depthOfA = a.layer()->styleUnit2D()->shaderUnit()->radiusHFFM();
+    GXSlider* depth = groups.first()->slider();
+    ASSERT_NE(depth, nullptr);
+    const double moved = std::abs(depth->doubleValue() - 0.25) < 1e-6 ? 0.75 : 0.25;
+    depth->propagateDoubleValue(moved);
+    EXPECT_NEAR(b.layer()->styleUnit2D()->shaderUnit()->radiusHFFM(), moved, 1e-9);
+    EXPECT_DOUBLE_EQ(a.layer()->styleUnit2D()->shaderUnit()->radiusHFFM(), depthOfA);
+    // Served by no window, the groups are bound to nothing.
+    inspector()->setWindowController(nullptr);
+    for (GXGroupControlView* group : groups)
+        EXPECT_TRUE(group->findChildren<Binding*>().isEmpty());
 }
 
 TEST_F(GXFreeInspectorControllerTest, OnlyTheServedWindowTakesTheTextPanelsChanges)
