@@ -30,9 +30,11 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numbers>
 
 Q_DECLARE_LOGGING_CATEGORY(lcParticlesBrowser)
@@ -460,7 +462,16 @@ void GXParticlesBrowserController::toggleSettingsButton(int tag, QWidget* sender
     m_settingsStack->setCurrentWidget(content);
     content->setAutoFillBackground(true);
     m_settingsPopover->resize(content->sizeHint().expandedTo(QSize(40, 40)));
-    const QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
+    // Beside the button's right edge, kept on its screen.
+    QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
+    if (QScreen* screen = sender ? sender->screen() : nullptr) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = m_settingsPopover->size();
+        if (at.x() + size.width() > area.right())
+            at.setX(sender->mapToGlobal(QPoint(0, 0)).x() - size.width());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
     m_settingsPopover->move(at);
     m_settingsPopover->show();
     m_visibleSettingsViewTag = tag;
@@ -665,7 +676,7 @@ void GXParticlesBrowserController::bindMapPages()
         bindUnit(member, "value", QStringLiteral("heightMapScale"));
 
     const QString type = QStringLiteral("useCustomDistrMap");
-    for (const char* name : {"particlesDistrMapPlacementTitle", "particlesDistrMapPlacementPopUp",
+    for (const char* name : {"particlesDistrMapPlacementTitle", "particlesDistrMapPlacementPopUp", "particlesDistrMapPositionTitle",
                              "particlesDistrMapPositionStereoSlider", "particlesDistrMapPositionGroup"})
         bindUnit(named(QLatin1String(name)), "enabled", type, texture, true);
     bindUnit(m_distrMapWell, "enabled", type, texture, true);
