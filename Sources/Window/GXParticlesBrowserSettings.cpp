@@ -152,7 +152,8 @@ GXGroupControlView* particlesPositionGroup(QWidget* parent, const char* name)
 {
     auto* group = new GXGroupControlView(parent);
     group->setObjectName(QLatin1String(name));
-    group->QWidget::setFixedSize(kParticlesGroupSize);
+    // Wide enough for the rotation field after the two captioned ones.
+    group->QWidget::setFixedSize(kParticlesGroupSize + QSize(70, 0));
     const QString base = QLatin1String(name);
     GXTextField* x = group->addTextFieldLabeled(QStringLiteral("X"), QString(), nullptr);
     x->setObjectName(base + QStringLiteral("XField"));
