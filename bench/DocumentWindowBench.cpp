@@ -144,10 +144,24 @@ void openDocumentWindow(benchmark::State& state)
 
 // The selection switch; with `layersPanel` the content panel shows the
 // layers panel, whose rows follow the selection (painted with the window).
-void switchSelectionWith(benchmark::State& state, bool layersPanel)
+void switchSelectionWith(benchmark::State& state, bool layersPanel, bool sprayPage = false)
 {
     const int count = int(state.range(0));
     std::unique_ptr<GX3Document> document = styledWindowDocument(count);
+    if (sprayPage) {
+        // The two clicked layers spray pictures: the inspector shows the
+        // spray page, bound, on every switch.
+        for (int i = 0; i < 2; ++i) {
+            GX3StyleUnit2D* style = document->layerAtIndex(i)->styleUnit2D();
+            if (!style) {
+                state.SkipWithError("the first layers are not 2D");
+                return;
+            }
+            style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+            style->pictureSprayUnit()->setDataRefArray({QStringLiteral("Particles/Leaves/leaf_green.png")});
+        }
+        GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    }
     GXWindowController window;
     window.resize(1280, 800);
     window.setDocument(document.get());
@@ -155,6 +169,8 @@ void switchSelectionWith(benchmark::State& state, bool layersPanel)
     window.activateWindow();
     if (layersPanel)
         window.switchContentPanel(3);
+    if (sprayPage)
+        window.setInstantLayerInspectorViewIdentifier(QStringLiteral("FILL"), QStringLiteral("2D"));
     QCoreApplication::processEvents();
     GXView* canvas = window.editView();
     const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
@@ -177,6 +193,14 @@ void switchSelectionWith(benchmark::State& state, bool layersPanel)
     }
     if (layersPanel && !window.layersPanelController()->isVisible())
         state.SkipWithError("the layers panel is not shown");
+    if (sprayPage) {
+        auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+        if (!spray || spray->selectedDataRefs().size() != 1)
+            state.SkipWithError("the spray page does not list the selected layer's pictures");
+        else if (!spray->browserView()->isVisible())
+            state.SkipWithError("the spray page is not shown");
+        GXSprayPresetsBrowser::setFactory({});
+    }
 }
 
 void switchSelection(benchmark::State& state)
@@ -410,6 +434,14 @@ void switchSelectionSprayPage(benchmark::State& state)
     GXSprayPresetsBrowser::setFactory({});
 }
 BENCHMARK(switchSelectionSprayPage)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// The click-to-repainted-inspector switch of switchSelection with the spray
+// page shown and bound for both layers.
+void switchSelectionSprayPageRepainted(benchmark::State& state)
+{
+    switchSelectionWith(state, false, true);
+}
+BENCHMARK(switchSelectionSprayPageRepainted)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(strokeWidthEntry)->Arg(200)->Unit(benchmark::kMillisecond);
 BENCHMARK(typeInTextInspector)->Arg(200)->Unit(benchmark::kMillisecond)->UseManualTime();
 

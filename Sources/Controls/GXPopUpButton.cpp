@@ -1,6 +1,7 @@
 #include "Sources/Controls/GXPopUpButton.h"
 
 #include "Sources/Controls/ControlAccessibility.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -21,6 +22,29 @@ GXPopUpButton::GXPopUpButton(QWidget* parent)
     setFont(GXEnvironment::defaultFont());
     setFixedHeight(popUpHeight);
     connect(this, &QComboBox::currentIndexChanged, this, &GXPopUpButton::valueChanged);
+    connect(this, &QComboBox::currentIndexChanged, this, [this] { emit selectedTagChanged(selectedTag()); });
+}
+
+int GXPopUpButton::selectedTag() const
+{
+    const int index = currentIndex();
+    if (index < 0)
+        return -1;
+    const QVariant tag = itemData(index, ControlAdditions::TagRole);
+    return tag.isValid() ? tag.toInt() : -1;
+}
+
+void GXPopUpButton::setSelectedTag(int tag)
+{
+    int found = -1;
+    for (int index = 0; index < count() && tag >= 0; ++index) {
+        const QVariant data = itemData(index, ControlAdditions::TagRole);
+        if (data.isValid() && data.toInt() == tag) {
+            found = index;
+            break;
+        }
+    }
+    setCurrentIndex(found);
 }
 
 void GXPopUpButton::addItemWithImage(const QString& imageName, const QString& title)

@@ -12,6 +12,9 @@ class GXPopUpButton : public QComboBox
     Q_OBJECT
     Q_PROPERTY(int value READ currentIndex WRITE setCurrentIndex NOTIFY valueChanged)
     Q_PROPERTY(bool enabled READ isEnabled WRITE setEnabled NOTIFY enabledChanged)
+    // The tag (ControlAdditions::TagRole) of the chosen item, -1 for none;
+    // setting a tag no item carries leaves no item chosen.
+    Q_PROPERTY(int selectedTag READ selectedTag WRITE setSelectedTag NOTIFY selectedTagChanged)
 
 public:
     enum class CellClass { Native, Skinned };
@@ -32,6 +35,9 @@ public:
     QWidget* leftAnchorView() const { return m_leftAnchorView; }
     void setLeftAnchorView(QWidget* view) { m_leftAnchorView = view; }
 
+    int selectedTag() const;
+    void setSelectedTag(int tag);
+
     // Adds an item showing the bundle picture `imageName`.
     void addItemWithImage(const QString& imageName, const QString& title);
 
@@ -47,6 +53,7 @@ public:
 signals:
     void valueChanged(int index);
     void enabledChanged(bool enabled);
+    void selectedTagChanged(int tag);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

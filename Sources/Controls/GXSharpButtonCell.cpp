@@ -21,12 +21,14 @@ QStyleOptionButton optionFor(const QAbstractButton& view, const QRectF& frame)
     option.text = view.text();
     option.icon = view.icon();
     option.iconSize = view.iconSize();
-    // Our palette in the desktop's drawing: the caption's theme colour.
+    // Our palette in the desktop's drawing: the caption's theme colour while
+    // enabled; a disabled control keeps the palette's disabled caption.
     const QColor title = view.property("titleColor").value<QColor>();
-    if (title.isValid()) {
-        option.palette.setColor(QPalette::WindowText, title);
-        option.palette.setColor(QPalette::ButtonText, title);
-    }
+    if (title.isValid())
+        for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+            option.palette.setColor(group, QPalette::WindowText, title);
+            option.palette.setColor(group, QPalette::ButtonText, title);
+        }
     if (view.isDown())
         option.state |= QStyle::State_Sunken;
     if (view.isCheckable())

@@ -267,12 +267,14 @@ void GX3MaterialUnit3D::setColorsShift(std::optional<CIVector> shift)
 {
     m_colorsShift = shift;
     setCacheInvalidate();
+    emit textureOffsetColorChanged();
 }
 
 void GX3MaterialUnit3D::setEvironmentColorsShift(std::optional<CIVector> shift)
 {
     m_evironmentColorsShift = shift;
     setCacheInvalidate();
+    emit environmentOffsetColorChanged();
 }
 
 QColor GX3MaterialUnit3D::textureOriginColor()
@@ -315,6 +317,7 @@ void GX3MaterialUnit3D::setTextureOffsetColor(const QColor& color)
     else
         m_colorsShift.reset();
     setCacheInvalidate();
+    emit textureOffsetColorChanged();
 }
 
 void GX3MaterialUnit3D::setEnvironmentOffsetColor(const QColor& color)
@@ -325,6 +328,7 @@ void GX3MaterialUnit3D::setEnvironmentOffsetColor(const QColor& color)
     else
         m_evironmentColorsShift.reset();
     setCacheInvalidate();
+    emit environmentOffsetColorChanged();
 }
 
 void GX3MaterialUnit3D::resetTextureOriginColor()

@@ -64,7 +64,11 @@ private:
     Q_PROPERTY(float showToonGradient READ showToonGradient WRITE setShowToonGradient NOTIFY showToonGradientChanged)
     Q_PROPERTY(GX3LightingUnit3D* lightingUnit READ lightingUnit CONSTANT)
     // The plain colour of a "WhiteTexture.jpg" texture; invalid for none.
-    Q_PROPERTY(QColor textureOffsetColor READ textureOffsetColor WRITE setTextureOffsetColor)
+    // Both follow their shift and the picture they shift.
+    Q_PROPERTY(QColor textureOffsetColor READ textureOffsetColor WRITE setTextureOffsetColor NOTIFY
+                   textureOffsetColorChanged)
+    Q_PROPERTY(QColor environmentOffsetColor READ environmentOffsetColor WRITE setEnvironmentOffsetColor NOTIFY
+                   environmentOffsetColorChanged)
 
     // A name relative to the resource locations; empty for none.
     GX_PROPERTY_CUSTOM(QString, textureFileName, textureFileName, setTextureFileName, QString(), QString(),
@@ -242,7 +246,7 @@ public:
     QColor textureOffsetColor();
     QColor environmentOffsetColor();
     // The shift becomes the difference from the origin colour to `color`;
-    // an invalid colour clears it. Invalidates.
+    // an invalid colour clears it. Invalidates and announces the colour.
     void setTextureOffsetColor(const QColor& color);
     void setEnvironmentOffsetColor(const QColor& color);
     void resetTextureOriginColor();
@@ -321,6 +325,8 @@ public:
 
 signals:
     void showToonGradientChanged();
+    void textureOffsetColorChanged();
+    void environmentOffsetColorChanged();
 
 private:
     void lightingCacheValidChanged(bool valid);

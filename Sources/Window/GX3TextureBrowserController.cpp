@@ -421,6 +421,16 @@ void GX3TextureBrowserController::makeGroup(const QString& key)
         layout->addLayout(solid);
     }
 
+    if (key == EnvironmentMapItemsIdentifier) {
+        auto* tint = new QHBoxLayout;
+        tint->addWidget(new QLabel(StringAdditions::localizedString(QStringLiteral("Tint")), group.content));
+        m_environmentOffsetColorWell = new GXColorWell(group.content);
+        m_environmentOffsetColorWell->setObjectName(QStringLiteral("environmentOffsetColorWell"));
+        tint->addWidget(m_environmentOffsetColorWell);
+        tint->addStretch(1);
+        layout->addLayout(tint);
+    }
+
     group.grid = new GXCollectionView(group.content);
     group.grid->setObjectName(key + QStringLiteral("_grid"));
     group.grid->setupLayout();
@@ -533,6 +543,9 @@ void GX3TextureBrowserController::bindKindControls(const QString& identifier)
     if (identifier == TextureItemsIdentifier) {
         control = m_textureOffsetColorWell;
         keyPath = QStringLiteral("textureOffsetColor");
+    } else if (identifier == EnvironmentMapItemsIdentifier) {
+        control = m_environmentOffsetColorWell;
+        keyPath = QStringLiteral("environmentOffsetColor");
     } else if (identifier == NormalMapItemsIdentifier) {
         control = m_normalMapScaleSlider;
         keyPath = QStringLiteral("normalMapScale");

@@ -113,6 +113,7 @@ public:
     QRadioButton* bumpMapRadioButton() const { return m_bumpMapRadio; }
     GXColorWell* textureSolidColorWell() const { return m_solidColorWell; }
     GXColorWell* textureOffsetColorWell() const { return m_textureOffsetColorWell; }
+    GXColorWell* environmentOffsetColorWell() const { return m_environmentOffsetColorWell; }
     GXSlider* normalMapScaleSlider() const { return m_normalMapScaleSlider; }
     QToolButton* representationModeButton(const QString& identifier) const;
     // The last message of a pick that could not be made ("" after a good one).
@@ -209,6 +210,7 @@ private:
     QRadioButton* m_bumpMapRadio = nullptr;
     GXColorWell* m_solidColorWell = nullptr;
     GXColorWell* m_textureOffsetColorWell = nullptr;
+    GXColorWell* m_environmentOffsetColorWell = nullptr;
     GXSlider* m_normalMapScaleSlider = nullptr;
     QPointer<Binding> m_kindBinding;
     QPointer<QWidget> m_previewImageView;

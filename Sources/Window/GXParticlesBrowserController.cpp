@@ -265,7 +265,6 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
     bar->addWidget(m_removeButton);
     bar->addStretch(1);
     layout->addLayout(bar);
-    auto* maps = new QHBoxLayout;
     const auto makeWell = [this](const char* name, const char* title) {
         auto* well = new GXParticlesMapWell(
             [this](const QString& reference, const QSize& size) {
@@ -280,14 +279,11 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
         well->setIconSize(QSize(48, 48));
         return well;
     };
+    // The map wells: placed on the distribution-map and colorize pages.
     m_distrMapWell = makeWell("particlesDistrMapWell", "Distribution Map");
     m_colorizeMapWell = makeWell("particlesColorizeMapWell", "Colorize");
     connect(m_distrMapWell, &QToolButton::clicked, this, [this] { distrMapImageView(); });
     connect(m_colorizeMapWell, &QToolButton::clicked, this, [this] { colorizeMapImageView(); });
-    maps->addWidget(m_distrMapWell);
-    maps->addWidget(m_colorizeMapWell);
-    maps->addStretch(1);
-    layout->addLayout(maps);
     buildSettingsControls(m_view);
 
     // The catalogue pop-over.

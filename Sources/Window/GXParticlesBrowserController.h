@@ -23,6 +23,8 @@ class GXStereoSlider;
 class GXTextField;
 class QStackedLayout;
 class GXPopUpButton;
+class GXRadioButton;
+class QAbstractButton;
 class GXTextureItemListModel;
 class GXWindowController;
 class QLabel;
@@ -45,6 +47,27 @@ signals:
 private:
     Loader m_loader;
     QString m_dataRef;
+};
+
+// The distribution-map type buttons as one bound value: the tag of the
+// button that is on (1 "Shape Based", 2 "Texture"), 0 when none is. Only a
+// button turned on announces a change; the one the group turns off on the
+// way holds no choice of its own. Binding the type itself, not a flag per
+// button, keeps undo whole: a flag's undo writes "off", which is no type.
+class GXParticlesTypeButtons : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(int selectedTag READ selectedTag WRITE setSelectedTag NOTIFY selectedTagChanged)
+public:
+    explicit GXParticlesTypeButtons(QObject* parent) : QObject(parent) {}
+    void addButton(QAbstractButton* button, int tag);
+    int selectedTag() const;
+    // Turns on the button of the tag, or every button off.
+    void setSelectedTag(int tag);
+signals:
+    void selectedTagChanged(int tag);
+private:
+    QList<QPair<QAbstractButton*, int>> m_buttons;
 };
 
 // The fill section's "Particles" page: the pictures the selected layer
@@ -130,6 +153,12 @@ public:
     void toggleSettingsButton(int tag, QWidget* sender);
     void toggleSettingsCheckBox(int tag, bool on);
     void popoverDidClose();
+    // Either type button of the distribution-map page: both show the type
+    // the spray now has.
+    void distrMapTypeRadioButton();
+    // The colorize page's reset: amount and contrast of the selected layers
+    // go back to 0 (posterize stays).
+    void colorizeReset();
     QWidget* settingsPopover() const { return m_settingsPopover; }
     // The page the pop-over shows, or null.
     QWidget* settingsContentPage() const;
@@ -162,6 +191,9 @@ private:
     void buildSettingsControls(QWidget* page);
     QWidget* buildLightsPage();
     QWidget* buildShadowPage();
+    QWidget* buildDistrMapPage();
+    QWidget* buildColorizePage();
+    void bindMapPages();
     void bindControls();
     Binding* bindUnit(QObject* control, const QByteArray& property, const QString& unitKey,
                       const QString& transformer = QString(), bool enableCondition = false);
@@ -203,6 +235,9 @@ private:
     QHash<int, QWidget*> m_settingsPages;
     QHash<int, QToolButton*> m_settingsButtons;
     QHash<int, GXCheckBox*> m_settingsCheckBoxes;
+    GXRadioButton* m_shapeBasedRadioButton = nullptr;
+    GXRadioButton* m_textureRadioButton = nullptr;
+    GXParticlesTypeButtons* m_distrMapTypeButtons = nullptr;
     int m_visibleSettingsViewTag = NoSettingsTag;
     QList<QPointer<Binding>> m_bindings;
 };

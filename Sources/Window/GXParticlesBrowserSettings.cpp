@@ -1,16 +1,25 @@
 // The spray page's settings: the feature check boxes with their settings
-// buttons, the lights and shadow pages of the settings pop-over, and the
-// bindings of every control to the selected layers' spray.
+// buttons, the four pages of the settings pop-over (lights, distribution
+// map, shadow, colorize), and the bindings of every control to the selected
+// layers' spray.
 
 #include "Sources/Window/GXParticlesBrowserController.h"
 
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXGroupControlView.h"
+#include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXRadioButton.h"
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Platform/Foundation/Binding.h"
 
@@ -19,10 +28,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLoggingCategory>
+#include <QPushButton>
+#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <numbers>
+
+Q_DECLARE_LOGGING_CATEGORY(lcParticlesBrowser)
 
 namespace {
 
@@ -87,7 +102,103 @@ QLabel* particlesTitle(QWidget* parent, const char* name, const char* title)
     return label;
 }
 
+GXCircularSlider* particlesDial(QWidget* parent, const char* name)
+{
+    auto* dial = new GXCircularSlider(parent);
+    dial->setObjectName(QLatin1String(name));
+    dial->setFixedSize(36, 36);
+    return dial;
+}
+
+GXStereoSlider* particlesPad(QWidget* parent, const char* name)
+{
+    auto* pad = new GXStereoSlider(parent);
+    pad->setObjectName(QLatin1String(name));
+    pad->setStereoSliderStyle(GXStereoSlider::SquarePicture);
+    pad->setMinimumSize(80, 80);
+    return pad;
+}
+
+// A placement pop-up: "Fit" (1), "Stretch" (3), "Tile" (4).
+GXPopUpButton* particlesPlacementPopUp(QWidget* parent, const char* name)
+{
+    auto* popUp = new GXPopUpButton(parent);
+    popUp->setObjectName(QLatin1String(name));
+    const std::pair<const char*, int> items[] = {{"Fit", 1}, {"Stretch", 3}, {"Tile", 4}};
+    for (const auto& [title, tag] : items) {
+        popUp->addItem(StringAdditions::localizedString(QLatin1String(title)));
+        popUp->setItemData(popUp->count() - 1, tag, ControlAdditions::TagRole);
+    }
+    return popUp;
+}
+
+// The size the map pages' group controls are laid out in.
+constexpr QSize kParticlesGroupSize(200, 27);
+
+GXGroupControlView* particlesScaleGroup(QWidget* parent, const char* name, double min, double max)
+{
+    auto* group = GXGroupControlView::groupControlsView(QSizeF(kParticlesGroupSize), min, max, true, parent);
+    group->setObjectName(QLatin1String(name));
+    group->QWidget::setFixedSize(kParticlesGroupSize);
+    const QString base = QLatin1String(name);
+    group->slider()->setObjectName(base + QStringLiteral("Slider"));
+    group->textField()->setObjectName(base + QStringLiteral("Field"));
+    group->stepper()->setObjectName(base + QStringLiteral("Stepper"));
+    return group;
+}
+
+// X and Y of a map's offset and its rotation, as typed numbers.
+GXGroupControlView* particlesPositionGroup(QWidget* parent, const char* name)
+{
+    auto* group = new GXGroupControlView(parent);
+    group->setObjectName(QLatin1String(name));
+    // Wide enough for the rotation field after the two captioned ones.
+    group->QWidget::setFixedSize(kParticlesGroupSize + QSize(70, 0));
+    const QString base = QLatin1String(name);
+    GXTextField* x = group->addTextFieldLabeled(QStringLiteral("X"), QString(), nullptr);
+    x->setObjectName(base + QStringLiteral("XField"));
+    GXTextField* y = group->addTextFieldLabeled(QStringLiteral("Y"), QString(), x);
+    y->setObjectName(base + QStringLiteral("YField"));
+    GXTextField* rotation = group->addTextFieldLabeled(QString(), QStringLiteral("angle_icon"), y);
+    rotation->setObjectName(base + QStringLiteral("RotationField"));
+    return group;
+}
+
 } // namespace
+
+// ---- The distribution-map type buttons --------------------------------------------------
+
+void GXParticlesTypeButtons::addButton(QAbstractButton* button, int tag)
+{
+    m_buttons.append({button, tag});
+    connect(button, &QAbstractButton::toggled, this, [this, tag](bool on) {
+        if (on)
+            emit selectedTagChanged(tag);
+    });
+}
+
+int GXParticlesTypeButtons::selectedTag() const
+{
+    for (const auto& [button, tag] : m_buttons)
+        if (button->isChecked())
+            return tag;
+    return 0;
+}
+
+void GXParticlesTypeButtons::setSelectedTag(int tag)
+{
+    for (const auto& [button, buttonTag] : m_buttons) {
+        if (buttonTag == tag) {
+            button->setChecked(true);
+            continue;
+        }
+        // The group refuses to turn its chosen button off; the spray may have no type.
+        const bool exclusive = button->autoExclusive();
+        button->setAutoExclusive(false);
+        button->setChecked(false);
+        button->setAutoExclusive(exclusive);
+    }
+}
 
 // ---- Building -------------------------------------------------------------------------
 
@@ -115,7 +226,8 @@ void GXParticlesBrowserController::buildSettingsControls(QWidget* page)
            {particlesSlider(page, "particlesAngleFluctuationSlider", 0, 1),
             particlesField(page, "particlesAngleFluctuationField")});
     addRow(particlesTitle(page, "particlesAngleTitle", "Angle"),
-           {particlesField(page, "particlesAngleField"), particlesStepper(page, "particlesAngleStepper", -360, 360, 1)});
+           {particlesDial(page, "particlesAngleCircularSlider"), particlesField(page, "particlesAngleField"),
+            particlesStepper(page, "particlesAngleStepper", -360, 360, 1)});
     auto* brush = new GXCheckBox(page);
     brush->setObjectName(QStringLiteral("particlesBrushToNormalsCheckBox"));
     brush->setText(StringAdditions::localizedString(QStringLiteral("Follow Shape")));
@@ -155,7 +267,9 @@ void GXParticlesBrowserController::buildSettingsControls(QWidget* page)
     m_emptySettingsPage = new QWidget(m_settingsPopover);
     m_settingsStack->addWidget(m_emptySettingsPage);
     m_settingsPages.insert(LightsSettingsTag, buildLightsPage());
+    m_settingsPages.insert(DistrMapSettingsTag, buildDistrMapPage());
     m_settingsPages.insert(ShadowSettingsTag, buildShadowPage());
+    m_settingsPages.insert(ColorizeSettingsTag, buildColorizePage());
     for (QWidget* settings : std::as_const(m_settingsPages))
         m_settingsStack->addWidget(settings);
     m_settingsStack->setCurrentWidget(m_emptySettingsPage);
@@ -219,6 +333,87 @@ QWidget* GXParticlesBrowserController::buildShadowPage()
     return page;
 }
 
+QWidget* GXParticlesBrowserController::buildDistrMapPage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("particlesDistrMapSettingsView"));
+    auto* layout = new QVBoxLayout(page);
+    auto* types = new QHBoxLayout;
+    m_shapeBasedRadioButton = new GXRadioButton(StringAdditions::localizedString(QStringLiteral("Shape Based")), page);
+    m_shapeBasedRadioButton->setObjectName(QStringLiteral("particlesShapeBasedRadioButton"));
+    m_textureRadioButton = new GXRadioButton(StringAdditions::localizedString(QStringLiteral("Texture")), page);
+    m_textureRadioButton->setObjectName(QStringLiteral("particlesTextureRadioButton"));
+    m_distrMapTypeButtons = new GXParticlesTypeButtons(page);
+    m_distrMapTypeButtons->addButton(m_shapeBasedRadioButton, 1);
+    m_distrMapTypeButtons->addButton(m_textureRadioButton, 2);
+    for (GXRadioButton* button : {m_shapeBasedRadioButton, m_textureRadioButton}) {
+        connect(button, &QAbstractButton::clicked, this, [this] { distrMapTypeRadioButton(); });
+        types->addWidget(button);
+    }
+    types->addStretch(1);
+    layout->addLayout(types);
+
+    // The texture's placement, picture, offset, turn and scale.
+    auto* texture = new QGridLayout;
+    texture->addWidget(particlesTitle(page, "particlesDistrMapPlacementTitle", "Placement"), 0, 0);
+    texture->addWidget(particlesPlacementPopUp(page, "particlesDistrMapPlacementPopUp"), 0, 1, 1, 2);
+    auto* picture = new QHBoxLayout;
+    m_distrMapWell->setParent(page);
+    picture->addWidget(m_distrMapWell);
+    picture->addWidget(particlesPad(page, "particlesDistrMapPositionStereoSlider"));
+    picture->addWidget(particlesDial(page, "particlesDistrMapAngleSlider"), 0, Qt::AlignTop);
+    picture->addStretch(1);
+    texture->addLayout(picture, 1, 0, 1, 3);
+    texture->addWidget(particlesTitle(page, "particlesDistrMapScaleTitle", "Scale"), 2, 0);
+    texture->addWidget(particlesScaleGroup(page, "particlesDistrMapScaleGroup", -2, 2), 2, 1, 1, 2);
+    texture->addWidget(particlesTitle(page, "particlesDistrMapPositionTitle", "Position"), 3, 0);
+    texture->addWidget(particlesPositionGroup(page, "particlesDistrMapPositionGroup"), 3, 1, 1, 2);
+    layout->addLayout(texture);
+
+    // The content's height map: its offset and scale.
+    auto* height = new QGridLayout;
+    height->addWidget(particlesTitle(page, "particlesHeightMapPositionTitle", "Offset"), 0, 0);
+    height->addWidget(particlesPad(page, "particlesHeightMapStereoSlider"), 0, 1, Qt::AlignLeft);
+    height->addWidget(particlesTitle(page, "particlesHeightMapScaleTitle", "Scale"), 1, 0);
+    height->addWidget(particlesScaleGroup(page, "particlesHeightMapScaleGroup", 0.1, 10), 1, 1);
+    layout->addLayout(height);
+    page->adjustSize();
+    return page;
+}
+
+QWidget* GXParticlesBrowserController::buildColorizePage()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("particlesColorizeSettingsView"));
+    auto* layout = new QGridLayout(page);
+    int row = 0;
+    auto* picture = new QHBoxLayout;
+    m_colorizeMapWell->setParent(page);
+    picture->addWidget(m_colorizeMapWell);
+    picture->addWidget(particlesPad(page, "particlesColorizePositionStereoSlider"));
+    picture->addWidget(particlesDial(page, "particlesColorizeAngleSlider"), 0, Qt::AlignTop);
+    picture->addStretch(1);
+    layout->addLayout(picture, row++, 0, 1, 2);
+    layout->addWidget(particlesTitle(page, "particlesColorizePlacementTitle", "Placement"), row, 0);
+    layout->addWidget(particlesPlacementPopUp(page, "particlesColorizePlacementPopUp"), row++, 1);
+    layout->addWidget(particlesTitle(page, "particlesColorizeScaleTitle", "Scale"), row, 0);
+    layout->addWidget(particlesScaleGroup(page, "particlesColorizeScaleGroup", -2, 2), row++, 1);
+    layout->addWidget(particlesTitle(page, "particlesColorizePositionTitle", "Position"), row, 0);
+    layout->addWidget(particlesPositionGroup(page, "particlesColorizePositionGroup"), row++, 1);
+    layout->addWidget(particlesTitle(page, "particlesColorizeAmountTitle", "Amount"), row, 0);
+    layout->addWidget(particlesSlider(page, "particlesColorizeAmountSlider", -1, 1), row++, 1);
+    layout->addWidget(particlesTitle(page, "particlesColorizeContrastTitle", "Contrast"), row, 0);
+    layout->addWidget(particlesSlider(page, "particlesColorizeContrastSlider", -1, 1), row++, 1);
+    layout->addWidget(particlesTitle(page, "particlesColorizePosterizeTitle", "Posterize"), row, 0);
+    layout->addWidget(particlesSlider(page, "particlesColorizePosterizeSlider", 0, 1), row++, 1);
+    auto* reset = new QPushButton(StringAdditions::localizedString(QStringLiteral("Reset")), page);
+    reset->setObjectName(QStringLiteral("particlesColorizeResetButton"));
+    connect(reset, &QPushButton::clicked, this, [this] { colorizeReset(); });
+    layout->addWidget(reset, row++, 1, Qt::AlignRight);
+    page->adjustSize();
+    return page;
+}
+
 QWidget* GXParticlesBrowserController::control(const QString& objectName) const
 {
     if (m_view)
@@ -260,12 +455,24 @@ void GXParticlesBrowserController::toggleSettingsButton(int tag, QWidget* sender
         m_visibleSettingsViewTag = NoSettingsTag;
         return;
     }
+    // The type buttons show the selected layer's type before the page does.
+    if (tag == DistrMapSettingsTag)
+        distrMapTypeRadioButton();
     // An unknown tag shows the pop-over without content.
     QWidget* content = m_settingsPages.value(tag, m_emptySettingsPage);
     m_settingsStack->setCurrentWidget(content);
     content->setAutoFillBackground(true);
     m_settingsPopover->resize(content->sizeHint().expandedTo(QSize(40, 40)));
-    const QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
+    // Beside the button's right edge, kept on its screen.
+    QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
+    if (QScreen* screen = sender ? sender->screen() : nullptr) {
+        const QRect area = screen->availableGeometry();
+        const QSize size = m_settingsPopover->size();
+        if (at.x() + size.width() > area.right())
+            at.setX(sender->mapToGlobal(QPoint(0, 0)).x() - size.width());
+        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
+        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
+    }
     m_settingsPopover->move(at);
     m_settingsPopover->show();
     m_visibleSettingsViewTag = tag;
@@ -281,6 +488,32 @@ void GXParticlesBrowserController::popoverDidClose()
 {
     if (m_settingsStack)
         m_settingsStack->setCurrentWidget(m_emptySettingsPage);
+}
+
+void GXParticlesBrowserController::distrMapTypeRadioButton()
+{
+    for (Binding* binding : bindings())
+        if (binding->control() == m_distrMapTypeButtons)
+            binding->refresh();
+}
+
+void GXParticlesBrowserController::colorizeReset()
+{
+    if (!m_window)
+        return;
+    // Through the selection's controller, so that the document registers the
+    // undo; both values in one step.
+    UndoManager* undo = m_window->document() ? m_window->document()->undoManager() : nullptr;
+    if (undo)
+        undo->beginUndoGrouping();
+    for (const QString& key : {QStringLiteral("colorizeTextureAmount"), QStringLiteral("colorizeTextureContrast")}) {
+        const Status status = m_window->selectedLayersController()->setValueForKeyPath(
+            0.0, QStringLiteral("selection.styleUnit2D.pictureSprayUnit.") + key);
+        if (!status)
+            qCWarning(lcParticlesBrowser).noquote() << "The colorize setting could not be reset:" << status.error();
+    }
+    if (undo)
+        undo->endUndoGrouping();
 }
 
 // ---- Bindings ----------------------------------------------------------------------------
@@ -327,6 +560,7 @@ void GXParticlesBrowserController::bindControls()
     bindUnit(named("particlesShadowAzimuthField"), "value", QStringLiteral("shadowAzimuth"),
              QStringLiteral("GXUnitRadianValueTransformer"));
     bindUnit(named("particlesShadowAzimuthStepper"), "value", QStringLiteral("shadowAzimuth"));
+    bindUnit(named("particlesAngleCircularSlider"), "value", QStringLiteral("angle"), QStringLiteral("DirectDegreeValueTransformer"));
 
     // The main table: each control shows its key and needs pictures.
     struct Row
@@ -381,6 +615,7 @@ void GXParticlesBrowserController::bindControls()
         bindHasPictures(named(title));
     bindUnit(named("particlesLightOffsetStereoSlider"), "value", QStringLiteral("lightPhase"));
     bindHasPictures(named("particlesLightOffsetStereoSlider"));
+    bindHasPictures(named("particlesAngleCircularSlider"));
     bindHasPictures(m_removeButton);
 
     // A settings button needs pictures and its feature switched on.
@@ -395,13 +630,85 @@ void GXParticlesBrowserController::bindControls()
         bindUnit(settingsButton(feature.tag), "enabled", QLatin1String(feature.key), QString(), true);
     }
 
-    // The map wells show the references of the selected layers' spray.
-    for (const auto& [well, key] : {std::pair<GXParticlesMapWell*, QString>{m_distrMapWell, QStringLiteral("distrMapDataRef")},
-                                    std::pair<GXParticlesMapWell*, QString>{m_colorizeMapWell, QStringLiteral("colorizeTextureDataRef")}}) {
+    bindMapPages();
+
+    bindUnit(named("particlesShadowStereoSlider"), "value", QStringLiteral("shadowPosition"));
+}
+
+// The distribution-map and colorize pages. Where a control has several
+// enable conditions, each is a conjoined binding and all must hold.
+void GXParticlesBrowserController::bindMapPages()
+{
+    const auto named = [this](const QString& name) -> QObject* { return control(name); };
+    const QString degrees = QStringLiteral("DirectDegreeValueTransformer");
+    const QString cube = QStringLiteral("CubePowerValueTransformer");
+    const QString notStretch = QStringLiteral("BooleanPref11ValueTransformer");
+    const QString texture = QStringLiteral("BooleanPref2ValueTransformer");
+    const QString heightMap = QStringLiteral("BooleanPref3ValueTransformer");
+    const auto groupMembers = [&named](const QString& group) {
+        return QList<QObject*>{named(group + QStringLiteral("Slider")), named(group + QStringLiteral("Field")),
+                               named(group + QStringLiteral("Stepper"))};
+    };
+    const auto positionFields = [&named](const QString& group) {
+        return QList<QObject*>{named(group + QStringLiteral("XField")), named(group + QStringLiteral("YField")),
+                               named(group + QStringLiteral("RotationField"))};
+    };
+    const auto bindWell = [this](GXParticlesMapWell* well, const QString& key) {
         Binding::Options options;
         options.noSelectionPlaceholder = QString(QLatin1String(""));
         m_bindings << new Binding(well, "dataRef", m_window, unitKeyPathFormat.arg(key), options);
-    }
+    };
 
-    bindUnit(named("particlesShadowStereoSlider"), "value", QStringLiteral("shadowPosition"));
+    // The distribution map: its texture's controls, the type buttons, the height map.
+    bindUnit(named(QStringLiteral("particlesDistrMapPositionStereoSlider")), "value", QStringLiteral("distrMapPhase"));
+    bindUnit(named(QStringLiteral("particlesDistrMapPlacementPopUp")), "selectedTag", QStringLiteral("distrMapPlacement"));
+    bindUnit(named(QStringLiteral("particlesDistrMapAngleSlider")), "value", QStringLiteral("distrMapAngle"), degrees);
+    bindUnit(m_distrMapTypeButtons, "selectedTag", QStringLiteral("useCustomDistrMap"));
+    bindWell(m_distrMapWell, QStringLiteral("distrMapDataRef"));
+    for (QObject* member : groupMembers(QStringLiteral("particlesDistrMapScaleGroup")))
+        bindUnit(member, "value", QStringLiteral("distrMapScale"), cube);
+    const QStringList distrPosition{QStringLiteral("distrMapPhaseX"), QStringLiteral("distrMapPhaseY"),
+                                    QStringLiteral("distrMapAngle")};
+    const QList<QObject*> distrFields = positionFields(QStringLiteral("particlesDistrMapPositionGroup"));
+    for (int i = 0; i < distrFields.size(); ++i)
+        bindUnit(distrFields.at(i), "value", distrPosition.at(i));
+    bindUnit(named(QStringLiteral("particlesHeightMapStereoSlider")), "value", QStringLiteral("distrHeightMapPosition"));
+    for (QObject* member : groupMembers(QStringLiteral("particlesHeightMapScaleGroup")))
+        bindUnit(member, "value", QStringLiteral("heightMapScale"));
+
+    const QString type = QStringLiteral("useCustomDistrMap");
+    for (const char* name : {"particlesDistrMapPlacementTitle", "particlesDistrMapPlacementPopUp", "particlesDistrMapPositionTitle",
+                             "particlesDistrMapPositionStereoSlider", "particlesDistrMapPositionGroup"})
+        bindUnit(named(QLatin1String(name)), "enabled", type, texture, true);
+    bindUnit(m_distrMapWell, "enabled", type, texture, true);
+    QObject* distrAngle = named(QStringLiteral("particlesDistrMapAngleSlider"));
+    bindUnit(distrAngle, "enabled", type, QString(), true);
+    bindUnit(distrAngle, "enabled", type, texture, true);
+    for (const char* name : {"particlesDistrMapScaleTitle", "particlesDistrMapScaleGroup"}) {
+        bindUnit(named(QLatin1String(name)), "enabled", QStringLiteral("distrMapPlacement"), notStretch, true);
+        bindUnit(named(QLatin1String(name)), "enabled", type, texture, true);
+    }
+    for (const char* name : {"particlesHeightMapStereoSlider", "particlesHeightMapScaleTitle",
+                             "particlesHeightMapPositionTitle", "particlesHeightMapScaleGroup"})
+        bindUnit(named(QLatin1String(name)), "enabled", type, heightMap, true);
+
+    // The colorize map.
+    bindWell(m_colorizeMapWell, QStringLiteral("colorizeTextureDataRef"));
+    bindUnit(named(QStringLiteral("particlesColorizeAngleSlider")), "value", QStringLiteral("colorizeTextureAngle"), degrees);
+    bindUnit(named(QStringLiteral("particlesColorizePositionStereoSlider")), "value", QStringLiteral("colorizeTexturePhase"));
+    bindUnit(named(QStringLiteral("particlesColorizePlacementPopUp")), "selectedTag", QStringLiteral("colorizeTexturePlacement"));
+    bindUnit(named(QStringLiteral("particlesColorizeAmountSlider")), "value", QStringLiteral("colorizeTextureAmount"));
+    bindUnit(named(QStringLiteral("particlesColorizeContrastSlider")), "value", QStringLiteral("colorizeTextureContrast"));
+    bindUnit(named(QStringLiteral("particlesColorizePosterizeSlider")), "value", QStringLiteral("colorizeTexturePosterize"));
+    for (QObject* member : groupMembers(QStringLiteral("particlesColorizeScaleGroup")))
+        bindUnit(member, "value", QStringLiteral("colorizeTextureScale"), cube);
+    const QStringList colorizePosition{QStringLiteral("colorizeTexturePhaseX"), QStringLiteral("colorizeTexturePhaseY"),
+                                       QStringLiteral("colorizeTextureAngle")};
+    const QList<QObject*> colorizeFields = positionFields(QStringLiteral("particlesColorizePositionGroup"));
+    for (int i = 0; i < colorizeFields.size(); ++i)
+        bindUnit(colorizeFields.at(i), "value", colorizePosition.at(i));
+    for (const char* name : {"particlesColorizeScaleTitle", "particlesColorizeScaleGroup"})
+        bindUnit(named(QLatin1String(name)), "enabled", QStringLiteral("colorizeTexturePlacement"), notStretch, true);
+    bindUnit(named(QStringLiteral("particlesColorizeAngleSlider")), "enabled", QStringLiteral("useColorizeTexture"), QString(),
+             true);
 }

@@ -162,6 +162,31 @@ TEST(GXCheckBox, CaptionColourComesFromItsName)
     EXPECT_EQ(plain.titleColor(), ColorAdditions::sharpTextColor());
 }
 
+TEST(GXCheckBox, ADisabledCaptionLeavesItsColourForTheDisabledOne)
+{
+    // A caption in a colour no disabled drawing uses: it shows while the box
+    // is enabled and gives way to the disabled caption when it is not.
+    const auto captionPixels = [](const QImage& image, const QColor& colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += near(image.pixelColor(x, y), colour, 40) ? 1 : 0;
+        return count;
+    };
+    for (bool native : {true, false}) {
+        SCOPED_TRACE(native ? "native" : "skinned");
+        SkinBundle bundle(buttonSwatches(), native);
+        GXCheckBox box(nullptr);
+        box.setColorName("accentColor");
+        box.setTitle("MMMM WWWW");
+        box.resize(box.sizeHint() + QSize(10, 4));
+        const QColor accent = ColorAdditions::accentColor();
+        EXPECT_GT(captionPixels(render(box, 1.0), accent), 0);
+        box.setEnabled(false);
+        EXPECT_EQ(captionPixels(render(box, 1.0), accent), 0);
+    }
+}
+
 TEST(GXCheckBox, SetTitleFitsTheSize)
 {
     GXCheckBox box("A", nullptr);

@@ -43,6 +43,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -386,6 +387,48 @@ TEST_F(GX3TextureBrowserControllerTest, MaterialPicksSendTheChoiceAndChangeTheLa
     EXPECT_EQ(material()->textureFileName(), QStringLiteral("WhiteTexture.jpg"));
     EXPECT_EQ(material()->textureOffsetColor().rgb(), QColor(10, 200, 30).rgb());
     browser->close();
+}
+
+TEST_F(GX3TextureBrowserControllerTest, TheOffsetColourWellsFollowTheMaterialAndWriteItWithUndo)
+{
+    // Colours compared by their channels: a shift is kept as hue, saturation
+    // and brightness differences.
+    const auto sameColour = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) <= 2 && std::abs(a.green() - b.green()) <= 2
+               && std::abs(a.blue() - b.blue()) <= 2;
+    };
+    struct Kind
+    {
+        const char* identifier;
+        std::function<GXColorWell*()> well;
+        std::function<QColor()> read;
+        std::function<void(const QColor&)> write;
+    };
+    material()->setTextureFileName(QStringLiteral("Grunge/12.png"));
+    material()->setTextureEnvFileName(QStringLiteral("3DEnvironment/sky.png"));
+    const Kind kinds[] = {
+        {"TEXTURES", [this] { return browser->textureOffsetColorWell(); }, [this] { return material()->textureOffsetColor(); },
+         [this](const QColor& c) { material()->setTextureOffsetColor(c); }},
+        {"ENVIRONMENT_MAPS", [this] { return browser->environmentOffsetColorWell(); }, [this] { return material()->environmentOffsetColor(); },
+         [this](const QColor& c) { material()->setEnvironmentOffsetColor(c); }},
+    };
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.identifier);
+        show(QLatin1String(kind.identifier));
+        GXColorWell* well = kind.well();
+        ASSERT_NE(well, nullptr);
+        // The well follows the material while the browser is shown.
+        kind.write(QColor(200, 40, 40));
+        EXPECT_TRUE(sameColour(well->color(), kind.read())) << well->color().name().toStdString();
+        EXPECT_TRUE(sameColour(well->color(), QColor(200, 40, 40)));
+        // The user's colour reaches the layer as one undo step.
+        well->setProperty("value", QColor(40, 60, 220));
+        EXPECT_TRUE(sameColour(kind.read(), QColor(40, 60, 220))) << kind.read().name().toStdString();
+        document->undoManager()->undo();
+        EXPECT_TRUE(sameColour(kind.read(), QColor(200, 40, 40))) << kind.read().name().toStdString();
+        EXPECT_TRUE(sameColour(well->color(), QColor(200, 40, 40)));
+        browser->close();
+    }
 }
 
 TEST_F(GX3TextureBrowserControllerTest, TheCurrentChoiceShowsOnOpeningAndACustomFileIsCopiedOnce)

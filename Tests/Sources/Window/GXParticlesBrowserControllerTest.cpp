@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
@@ -28,12 +29,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QTemporaryDir>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numbers>
 
 namespace {
 
@@ -219,6 +222,9 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     writeParticlesPicture(folders.textures + QStringLiteral("/Images/paper.png"));
     QCoreApplication::processEvents();
     const QString mapBefore = style->pictureSprayUnit()->distrMapDataRef();
+    // The well is live for a texture distribution only.
+    style->pictureSprayUnit()->setUseCustomDistrMap(2);
+    EXPECT_TRUE(spray->distrMapWell()->isEnabled());
     spray->distrMapWell()->click();
     ASSERT_TRUE(textures.isShown());
     EXPECT_EQ(textures.recentBrowserIdentifier(), GX3TextureBrowserController::PictureSprayDistrMapItemsIdentifier);
@@ -350,6 +356,213 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
     EXPECT_TRUE(spray->settingsPopover()->isVisible());
     EXPECT_EQ(spray->settingsContentPage(), nullptr);
     spray->settingsPopover()->hide();
+}
+
+TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayThroughTheRealWindow)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreParticlesMapFactory
+    {
+        ~RestoreParticlesMapFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* unit = style->pictureSprayUnit();
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    using P = GXParticlesBrowserController;
+
+    // The unit's states: pictures, distribution type (0 none, 1 "Shape
+    // Based", 2 "Texture"), the two placements (3 "Stretch") and colorize.
+    struct State
+    {
+        bool pictures;
+        int type;
+        qint64 distrPlacement;
+        qint64 colorizePlacement;
+        bool colorize;
+    };
+    const State states[] = {
+        {false, 2, 1, 1, true}, {true, 0, 1, 1, false}, {true, 1, 4, 4, true},
+        {true, 2, 4, 1, false}, {true, 2, 3, 3, true},
+    };
+    for (const State& c : states) {
+        unit->setDataRefArray(c.pictures ? QStringList{QStringLiteral("Particles/Leaves/leaf.png")} : QStringList());
+        unit->setUseCustomDistrMap(c.type);
+        unit->setDistrMapPlacement(c.distrPlacement);
+        unit->setColorizeTexturePlacement(c.colorizePlacement);
+        unit->setUseColorizeTexture(c.colorize);
+        spray->updateControls();
+        const std::string at = "pictures " + std::to_string(c.pictures) + " type " + std::to_string(c.type) + " placements "
+                               + std::to_string(c.distrPlacement) + "/" + std::to_string(c.colorizePlacement);
+        const bool texture = c.type == 2;
+        const struct
+        {
+            const char* name;
+            bool enabled;
+        } expected[] = {
+            {"particlesDistrMapPlacementPopUp", texture},
+            {"particlesDistrMapPlacementTitle", texture},
+            {"particlesDistrMapWell", texture},
+            {"particlesDistrMapPositionStereoSlider", texture},
+            {"particlesDistrMapPositionGroup", texture},
+            {"particlesDistrMapAngleSlider", texture},
+            {"particlesDistrMapScaleGroup", texture && c.distrPlacement != 3},
+            {"particlesDistrMapScaleTitle", texture && c.distrPlacement != 3},
+            {"particlesHeightMapStereoSlider", c.type == 1},
+            {"particlesHeightMapScaleGroup", c.type == 1},
+            {"particlesHeightMapPositionTitle", c.type == 1},
+            {"particlesColorizeScaleGroup", c.colorizePlacement != 3},
+            {"particlesColorizeAngleSlider", c.colorize},
+            // No enable binding: always live.
+            {"particlesShapeBasedRadioButton", true},
+            {"particlesColorizeMapWell", true},
+            {"particlesColorizePosterizeSlider", true},
+            {"particlesColorizePlacementPopUp", true},
+        };
+        for (const auto& e : expected) {
+            QWidget* control = spray->control(QLatin1String(e.name));
+            ASSERT_NE(control, nullptr) << e.name;
+            EXPECT_EQ(control->isEnabled(), e.enabled) << e.name << " " << at;
+        }
+        EXPECT_EQ(spray->settingsButton(P::DistrMapSettingsTag)->isEnabled(), c.pictures && c.type != 0) << at;
+        EXPECT_EQ(spray->settingsButton(P::ColorizeSettingsTag)->isEnabled(), c.pictures && c.colorize) << at;
+        EXPECT_EQ(spray->control(QStringLiteral("particlesAngleCircularSlider"))->isEnabled(), c.pictures) << at;
+    }
+}
+
+TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThroughTheRealWindow)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreParticlesPagesFactory
+    {
+        ~RestoreParticlesPagesFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* unit = style->pictureSprayUnit();
+    unit->setDataRefArray({QStringLiteral("Particles/Leaves/leaf.png")});
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    using P = GXParticlesBrowserController;
+    const auto value = [spray](const char* name) { return spray->control(QLatin1String(name))->property("value"); };
+
+    // The feature check box turns the height map on; its page opens with the
+    // type buttons showing it.
+    // Each user action is its own event, as the undo manager groups by event.
+    const auto click = [](QAbstractButton* button) {
+        button->click();
+        QCoreApplication::processEvents();
+    };
+    click(spray->settingsCheckBox(P::DistrMapSettingsTag));
+    EXPECT_EQ(unit->useCustomDistrMap(), 1);
+    QToolButton* distrButton = spray->settingsButton(P::DistrMapSettingsTag);
+    ASSERT_TRUE(distrButton->isEnabled());
+    distrButton->click();
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->settingsContentPage(), spray->settingsPage(P::DistrMapSettingsTag));
+    auto* shapeBased = qobject_cast<QAbstractButton*>(spray->control(QStringLiteral("particlesShapeBasedRadioButton")));
+    auto* texture = qobject_cast<QAbstractButton*>(spray->control(QStringLiteral("particlesTextureRadioButton")));
+    ASSERT_TRUE(shapeBased && texture);
+    EXPECT_TRUE(shapeBased->isChecked());
+    EXPECT_FALSE(texture->isChecked());
+
+    // "Texture" chosen: the button turned off on the way writes nothing, so
+    // the type is 2, one undo step back to 1.
+    click(texture);
+    EXPECT_EQ(unit->useCustomDistrMap(), 2);
+    EXPECT_TRUE(texture->isChecked());
+    EXPECT_FALSE(shapeBased->isChecked());
+    document.undoManager()->undo();
+    EXPECT_EQ(unit->useCustomDistrMap(), 1);
+    EXPECT_TRUE(shapeBased->isChecked());
+    EXPECT_FALSE(texture->isChecked());
+    click(texture);
+    ASSERT_EQ(unit->useCustomDistrMap(), 2);
+    // Switched off, neither button shows a type.
+    unit->setUseCustomDistrMap(0);
+    EXPECT_FALSE(shapeBased->isChecked());
+    EXPECT_FALSE(texture->isChecked());
+    unit->setUseCustomDistrMap(2);
+
+    // The placement pop-up shows and writes the unit's placement by tag.
+    auto* placement = qobject_cast<GXPopUpButton*>(spray->control(QStringLiteral("particlesDistrMapPlacementPopUp")));
+    ASSERT_NE(placement, nullptr);
+    unit->setDistrMapPlacement(3);
+    EXPECT_EQ(placement->currentText(), QStringLiteral("Stretch"));
+    EXPECT_EQ(placement->selectedTag(), 3);
+    placement->setCurrentIndex(2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(unit->distrMapPlacement(), 4);
+    document.undoManager()->undo();
+    EXPECT_EQ(unit->distrMapPlacement(), 3);
+
+    // The transformers: the scale group shows the power of 3, the dial
+    // radians of stored degrees; the position fields show the plain values.
+    unit->setDistrMapScale(9.0);
+    EXPECT_NEAR(value("particlesDistrMapScaleGroupSlider").toDouble(), 2.0, 1e-9);
+    EXPECT_NEAR(value("particlesDistrMapScaleGroupField").toDouble(), 2.0, 1e-9);
+    spray->control(QStringLiteral("particlesDistrMapScaleGroupSlider"))->setProperty("value", -1.0);
+    EXPECT_NEAR(unit->distrMapScale(), 1.0 / 3.0, 1e-9);
+    unit->setDistrMapAngle(90.0);
+    EXPECT_NEAR(value("particlesDistrMapAngleSlider").toDouble(), std::numbers::pi / 2, 1e-9);
+    EXPECT_NEAR(value("particlesDistrMapPositionGroupRotationField").toDouble(), 90.0, 1e-9);
+    // A typed number is written when its editing ends.
+    auto* xField = qobject_cast<QLineEdit*>(spray->control(QStringLiteral("particlesDistrMapPositionGroupXField")));
+    ASSERT_NE(xField, nullptr);
+    xField->setText(QStringLiteral("0.25"));
+    emit xField->editingFinished();
+    EXPECT_NEAR(unit->distrMapPhaseX(), 0.25, 1e-9);
+    unit->setHeightMapScale(2.5);
+    EXPECT_NEAR(value("particlesHeightMapScaleGroupSlider").toDouble(), 2.5, 1e-9);
+
+    // The colorize page replaces the distribution page; its reset clears
+    // amount and contrast, leaves posterize, and undoes as one step.
+    click(spray->settingsCheckBox(P::ColorizeSettingsTag));
+    ASSERT_TRUE(unit->useColorizeTexture());
+    spray->settingsButton(P::ColorizeSettingsTag)->click();
+    EXPECT_TRUE(spray->settingsPopover()->isVisible());
+    EXPECT_EQ(spray->settingsContentPage(), spray->settingsPage(P::ColorizeSettingsTag));
+    unit->setColorizeTextureAmount(0.5);
+    unit->setColorizeTextureContrast(0.3);
+    unit->setColorizeTexturePosterize(0.7);
+    EXPECT_NEAR(value("particlesColorizeAmountSlider").toDouble(), 0.5, 1e-9);
+    click(qobject_cast<QAbstractButton*>(spray->control(QStringLiteral("particlesColorizeResetButton"))));
+    EXPECT_EQ(unit->colorizeTextureAmount(), 0.0);
+    EXPECT_EQ(unit->colorizeTextureContrast(), 0.0);
+    EXPECT_EQ(unit->colorizeTexturePosterize(), 0.7);
+    EXPECT_EQ(value("particlesColorizeAmountSlider").toDouble(), 0.0);
+    document.undoManager()->undo();
+    EXPECT_EQ(unit->colorizeTextureAmount(), 0.5);
+    EXPECT_EQ(unit->colorizeTextureContrast(), 0.3);
+    auto* colorizePlacement = qobject_cast<GXPopUpButton*>(spray->control(QStringLiteral("particlesColorizePlacementPopUp")));
+    colorizePlacement->setSelectedTag(3);
+    EXPECT_EQ(unit->colorizeTexturePlacement(), 3);
+    EXPECT_FALSE(spray->control(QStringLiteral("particlesColorizeScaleGroup"))->isEnabled());
+    unit->setColorizeTextureAngle(180.0);
+    EXPECT_NEAR(value("particlesColorizeAngleSlider").toDouble(), std::numbers::pi, 1e-9);
+
+    // Turning colorize off while its page is shown closes the pop-over.
+    click(spray->settingsCheckBox(P::ColorizeSettingsTag));
+    EXPECT_FALSE(spray->settingsPopover()->isVisible());
 }
 
 } // namespace
