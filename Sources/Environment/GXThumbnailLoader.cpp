@@ -5,16 +5,45 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QImageReader>
+#include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 
-// Shared with the work on the queue, which may outlive the loader: the
-// generation is read there to skip stale work; the count only on the main
-// thread.
+#include <algorithm>
+#include <deque>
+#include <mutex>
+
+// Shared with the runners on the queue, which may outlive the loader: the
+// generation is read there to skip stale work, the waiting requests are taken
+// under the lock; the count belongs to the main thread.
 struct GXThumbnailLoader::State
 {
+    struct Request
+    {
+        quint64 generation = 0;
+        std::function<void()> work;
+        std::function<void()> deliver;
+    };
+
     std::atomic<quint64> generation{0};
     int pending = 0;
+    std::mutex lock;
+    std::deque<Request> waiting;
+    int running = 0;
 };
+
+namespace {
+
+// At most one request per processor of a loader is on the shared queue at a
+// time: a listing of hundreds of pictures would otherwise fill every thread
+// of the queue, and the first screen's pictures would share the processors
+// with all the others.
+int thumbnailLoaderRunners()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+} // namespace
 
 GXThumbnailLoader::GXThumbnailLoader() : m_state(std::make_shared<State>()) {}
 
@@ -37,36 +66,64 @@ int GXThumbnailLoader::pending() const
 bool GXThumbnailLoader::waitForAll(int timeoutMs)
 {
     const QDeadlineTimer deadline(timeoutMs);
+    // Sleeps until an answer (or another event) comes, rather than spinning
+    // beside the runners; the timer only bounds each sleep.
+    QTimer wake;
+    wake.setSingleShot(true);
     while (m_state->pending > 0 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        const qint64 remaining = deadline.isForever() ? 50 : deadline.remainingTime();
+        wake.start(int(std::clamp<qint64>(remaining, 1, 50)));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return m_state->pending == 0;
 }
 
 void GXThumbnailLoader::enqueue(std::function<void()> work, std::function<void()> deliver)
 {
-    const quint64 generation = m_state->generation.load();
     ++m_state->pending;
-    GXEnvironment::sharedQueue()->start(
-        [state = m_state, generation, work = std::move(work), deliver = std::move(deliver)]() mutable {
-            if (state->generation.load() == generation)
-                work();
+    {
+        const std::lock_guard<std::mutex> locked(m_state->lock);
+        m_state->waiting.push_back({m_state->generation.load(), std::move(work), std::move(deliver)});
+        if (m_state->running >= thumbnailLoaderRunners())
+            return;
+        ++m_state->running;
+    }
+    startRunner(m_state);
+}
+
+// A runner takes the waiting requests in the order asked until none is left.
+void GXThumbnailLoader::startRunner(const std::shared_ptr<State>& shared)
+{
+    GXEnvironment::sharedQueue()->start([state = shared] {
+        for (;;) {
+            State::Request request;
+            {
+                const std::lock_guard<std::mutex> locked(state->lock);
+                if (state->waiting.empty()) {
+                    --state->running;
+                    return;
+                }
+                request = std::move(state->waiting.front());
+                state->waiting.pop_front();
+            }
+            if (state->generation.load() == request.generation)
+                request.work();
             QCoreApplication* application = QCoreApplication::instance();
             if (!application)
-                return;
+                continue;
             // The answer is checked on the main thread, where the loader ends
             // and renews, so a generation that still matches there means the
             // loader and its owner are alive.
             QMetaObject::invokeMethod(
                 application,
-                [state, generation, deliver = std::move(deliver)] {
+                [state, generation = request.generation, deliver = std::move(request.deliver)] {
                     --state->pending;
                     if (state->generation.load() == generation)
                         deliver();
                 },
                 Qt::QueuedConnection);
-        });
+        }
+    });
 }
 
 QImage GXThumbnailLoader::readScaledPicture(const QString& path, const QSize& size)

@@ -11,7 +11,8 @@
 #include <utility>
 
 // The thumbnail loading of the browsers: each request's work (reading and
-// scaling a picture) runs on GXEnvironment::sharedQueue(), and its answer is
+// scaling a picture) runs on GXEnvironment::sharedQueue(), in the order asked
+// and at most one per processor at a time for each loader, and its answer is
 // handed back on the main thread by a queued call.
 //
 // Every request belongs to the loader's current generation. `renew()` (a new
@@ -59,6 +60,7 @@ private:
     struct State;
 
     void enqueue(std::function<void()> work, std::function<void()> deliver);
+    static void startRunner(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;
 };

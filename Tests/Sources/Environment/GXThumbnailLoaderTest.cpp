@@ -7,9 +7,11 @@
 #include <QImage>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -17,21 +19,18 @@
 namespace {
 
 // Holds every thread of the shared queue with work that waits for a release,
-// so that requests made meanwhile wait their turn on the queue.
+// so that requests made meanwhile wait their turn.
 class ThumbnailLoaderQueueHold
 {
 public:
-    explicit ThumbnailLoaderQueueHold(GXThumbnailLoader& loader)
+    ThumbnailLoaderQueueHold()
     {
         const int threads = GXEnvironment::sharedQueue()->maxThreadCount();
         for (int i = 0; i < threads; ++i)
-            loader.load(
-                [release = m_release, started = m_started] {
-                    started->release();
-                    release->acquire();
-                    return 0;
-                },
-                [](int) {});
+            GXEnvironment::sharedQueue()->start([release = m_release, started = m_started] {
+                started->release();
+                release->acquire();
+            });
         m_started->acquire(threads);
         m_threads = threads;
     }
@@ -69,7 +68,7 @@ TEST(GXThumbnailLoaderTest, RenewDropsEarlierAnswersAndSkipsTheirWaitingWork)
     std::vector<int> answered;
     auto worked = std::make_shared<std::atomic<int>>(0);
     {
-        ThumbnailLoaderQueueHold hold(loader);
+        ThumbnailLoaderQueueHold hold;
         for (int i = 0; i < 3; ++i)
             loader.load(
                 [worked, i] {
@@ -105,6 +104,35 @@ TEST(GXThumbnailLoaderTest, RenewDropsEarlierAnswersAndSkipsTheirWaitingWork)
     release->release();
     ASSERT_TRUE(loader.waitForAll(10000));
     EXPECT_EQ(answered, std::vector<int>{10});
+}
+
+// However many are asked for, a loader keeps at most one request per
+// processor on the shared queue, so the first screen's pictures do not share
+// the processors with a whole listing; every request is answered once.
+TEST(GXThumbnailLoaderTest, ALoaderRunsAtMostOneRequestPerProcessor)
+{
+    const int processors = std::max(1, QThread::idealThreadCount());
+    const int requests = processors * 4;
+    auto active = std::make_shared<std::atomic<int>>(0);
+    auto most = std::make_shared<std::atomic<int>>(0);
+    GXThumbnailLoader loader;
+    std::vector<int> answered(size_t(requests), 0);
+    for (int i = 0; i < requests; ++i)
+        loader.load(
+            [active, most] {
+                const int now = ++*active;
+                int seen = most->load();
+                while (now > seen && !most->compare_exchange_weak(seen, now)) {
+                }
+                QThread::msleep(2);
+                --*active;
+                return now;
+            },
+            [&answered, i](int) { ++answered[size_t(i)]; });
+    ASSERT_TRUE(loader.waitForAll(20000));
+    EXPECT_LE(most->load(), processors);
+    EXPECT_GE(most->load(), 1);
+    EXPECT_EQ(answered, std::vector<int>(size_t(requests), 1));
 }
 
 // An owner destroyed while its work runs is never called back: the answer
