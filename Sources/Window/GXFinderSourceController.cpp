@@ -7,30 +7,24 @@
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXPopUpButton.h"
-#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/ShapeGenerator.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
-#include "Sources/Window/GXTextureBrowserView.h"
 #include "Sources/Window/RVCatalogPictureView.h"
 #include "Sources/Window/RVMediaLibraryController.h"
 
 #include <QCollator>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -134,9 +128,8 @@ QImage GXFinderSourceController::loadItemThumbnail(const QString& path, const QS
         file = GXWorkspace::previewForDocumentBundlePath(path);
     if (file.isEmpty())
         return QImage();
-    // The texture page's loader: each file read once, decoded straight at
-    // the box's size.
-    return GXTextureBrowserView::loadThumbnail(file, size);
+    // Each file read once, decoded straight at the box's size.
+    return GXThumbnailLoader::readScaledPicture(file, size);
 }
 
 GXFinderSourceController::GXFinderSourceController(UserDefaults* defaults, QString clipArtFolder, QObject* parent)
@@ -146,7 +139,6 @@ GXFinderSourceController::GXFinderSourceController(UserDefaults* defaults, QStri
 
 GXFinderSourceController::~GXFinderSourceController()
 {
-    m_generation->fetch_add(1);
     delete m_view;
 }
 
@@ -447,7 +439,7 @@ void GXFinderSourceController::updateDatasource()
 {
     if (!m_model)
         return;
-    m_generation->fetch_add(1);
+    m_thumbnailLoader.renew();
     m_model->clear();
     for (const QString& path : std::as_const(m_images)) {
         auto* item = new QStandardItem(QFileInfo(path).completeBaseName());
@@ -522,24 +514,10 @@ void GXFinderSourceController::requestThumbnailOfRow(int row)
     if (!item || item->data(ThumbnailRole).toBool())
         return;
     // A listing replaced since skips the work without reading the file.
-    const quint64 generation = m_generation->load();
-    std::shared_ptr<std::atomic<quint64>> current = m_generation;
-    QPointer<GXFinderSourceController> self(this);
     const QSize size = thumbnailSize();
     const QString path = m_images.value(row);
-    ++m_pendingThumbnails;
-    GXEnvironment::sharedQueue()->start([self, current, generation, row, path, size] {
-        QImage image;
-        if (current->load() == generation)
-            image = loadItemThumbnail(path, size);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, row, image = std::move(image)] {
-                if (self)
-                    self->thumbnailArrived(generation, row, image);
-            },
-            Qt::QueuedConnection);
-    });
+    m_thumbnailLoader.load([path, size] { return loadItemThumbnail(path, size); },
+                           [this, row](const QImage& image) { thumbnailArrived(row, image); });
 }
 
 void GXFinderSourceController::collectionViewDidCompleteLayout(GXCollectionView*)
@@ -549,11 +527,8 @@ void GXFinderSourceController::collectionViewDidCompleteLayout(GXCollectionView*
     QMetaObject::invokeMethod(this, [this] { requestThumbnails(); }, Qt::QueuedConnection);
 }
 
-void GXFinderSourceController::thumbnailArrived(quint64 generation, int row, const QImage& image)
+void GXFinderSourceController::thumbnailArrived(int row, const QImage& image)
 {
-    --m_pendingThumbnails;
-    if (generation != m_generation->load())
-        return;
     QStandardItem* item = m_model->item(row);
     if (!item)
         return;
@@ -570,12 +545,7 @@ void GXFinderSourceController::thumbnailArrived(quint64 generation, int row, con
 
 bool GXFinderSourceController::waitForThumbnails(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_pendingThumbnails > 0 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_pendingThumbnails == 0;
+    return m_thumbnailLoader.waitForAll(timeoutMs);
 }
 
 // ---- Picks and drags --------------------------------------------------------------------------

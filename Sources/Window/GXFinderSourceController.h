@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/Controls/GXCollectionView.h"
+#include "Sources/Environment/GXThumbnailLoader.h"
 #include "Sources/Window/GXContentBrowserController.h"
 
 #include <QImage>
@@ -143,7 +144,7 @@ private:
     // for all.
     void requestThumbnails();
     void requestThumbnailOfRow(int row);
-    void thumbnailArrived(quint64 generation, int row, const QImage& image);
+    void thumbnailArrived(int row, const QImage& image);
 
     UserDefaults* m_defaults;
     QString m_clipArtFolder;
@@ -160,8 +161,7 @@ private:
     bool m_selfHosted = false;
     std::function<void(GXFinderSourceController*)> m_openPanelRunner;
     // Thumbnails of an older listing are dropped, and not even made.
-    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
-    int m_pendingThumbnails = 0;
+    GXThumbnailLoader m_thumbnailLoader;
     QList<bool> m_requestedRows;
     int m_loadedThumbnails = 0;
 };

@@ -4,15 +4,12 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
-#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
 #include "Sources/Window/GXFinderSourceController.h"
 #include "Sources/Window/RVMediaLibraryController.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -21,11 +18,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QResizeEvent>
 #include <QStyle>
 #include <QStandardItemModel>
-#include <QThreadPool>
 
 #include <cmath>
 
@@ -152,8 +147,6 @@ GXPictCatalog::GXPictCatalog(QWidget* parent)
 
 GXPictCatalog::~GXPictCatalog()
 {
-    // Pictures still on their way find the grid gone.
-    m_generation->fetch_add(1);
     releaseRegisteredNames();
 }
 
@@ -236,7 +229,7 @@ void GXPictCatalog::fitRows(int count)
     if (m_model->rowCount() > keep)
         m_model->removeRows(keep, m_model->rowCount() - keep);
     releaseRegisteredNames();
-    m_generation->fetch_add(1);
+    m_pictureLoader.renew();
 }
 
 void GXPictCatalog::finishFill(int count)
@@ -328,7 +321,7 @@ void GXPictCatalog::changeBySearch(const QList<MLMediaObject>& objects)
 
 void GXPictCatalog::clearMatrix()
 {
-    m_generation->fetch_add(1);
+    m_pictureLoader.renew();
     m_model->clear();
     releaseRegisteredNames();
     m_imagesCount = 0;
@@ -363,30 +356,18 @@ void GXPictCatalog::requestPicture(int cell)
     if (path.isEmpty())
         return;
     item->setData(true, RequestedRole);
-    ++m_pending;
-    const quint64 generation = m_generation->load();
-    std::shared_ptr<std::atomic<quint64>> current = m_generation;
-    QPointer<GXPictCatalog> self(this);
-    GXEnvironment::sharedQueue()->start([self, current, generation, cell, path] {
-        // A grid refilled since does not want this picture any more.
-        QImage image;
-        if (current->load() == generation && !path.endsWith(QLatin1String(".hpi"), Qt::CaseInsensitive))
-            image = GXFinderSourceController::loadItemThumbnail(path, GXFinderSourceController::thumbnailSize());
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, cell, image = std::move(image)] {
-                if (self)
-                    self->pictureArrived(generation, cell, image);
-            },
-            Qt::QueuedConnection);
-    });
+    // A grid refilled since does not want this picture any more.
+    m_pictureLoader.load(
+        [path] {
+            return path.endsWith(QLatin1String(".hpi"), Qt::CaseInsensitive)
+                       ? QImage()
+                       : GXFinderSourceController::loadItemThumbnail(path, GXFinderSourceController::thumbnailSize());
+        },
+        [this, cell](const QImage& image) { pictureArrived(cell, image); });
 }
 
-void GXPictCatalog::pictureArrived(quint64 generation, int cell, const QImage& image)
+void GXPictCatalog::pictureArrived(int cell, const QImage& image)
 {
-    --m_pending;
-    if (generation != m_generation->load())
-        return;
     QStandardItem* item = m_model->item(cell);
     if (!item)
         return;
@@ -403,12 +384,7 @@ void GXPictCatalog::pictureArrived(quint64 generation, int cell, const QImage& i
 
 bool GXPictCatalog::waitForPictures(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_pending > 0 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_pending == 0;
+    return m_pictureLoader.waitForAll(timeoutMs);
 }
 
 void GXPictCatalog::pickCell(int cell)

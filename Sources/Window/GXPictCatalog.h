@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/Image.h"
 #include "Platform/Media/MLMediaLibrary.h"
+#include "Sources/Environment/GXThumbnailLoader.h"
 
 #include <QImage>
 #include <QListView>
@@ -130,13 +131,13 @@ private:
     void fitRows(int count);
     void releaseRegisteredNames();
     void finishFill(int count);
-    void pictureArrived(quint64 generation, int cell, const QImage& image);
+    void pictureArrived(int cell, const QImage& image);
 
     QStandardItemModel* m_model;
     qint64 m_imagesCount = 0;
     QStringList m_registeredNames;
-    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
-    int m_pending = 0;
+    // Renewed by every fill: pictures of an earlier one are dropped.
+    GXThumbnailLoader m_pictureLoader;
     int m_pressedCell = -1;
     QPoint m_pressPosition;
     bool m_dragging = false;

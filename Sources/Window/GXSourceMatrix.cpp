@@ -12,8 +12,6 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GXContentReplacement.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QFileInfo>
@@ -23,9 +21,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPointer>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QToolTip>
 #include <QUrl>
 
@@ -342,7 +338,7 @@ void GXSourceMatrix::loadImageArray(const QStringList& paths, const QString& typ
 
 void GXSourceMatrix::renewGeneration()
 {
-    ++*m_generation;
+    m_thumbnailLoader.renew();
     for (GXSourceCell& cell : m_cells)
         cell.setThumbnailRequested(false);
 }
@@ -354,32 +350,16 @@ void GXSourceMatrix::requestThumbnail(int index)
         return;
     cell.setThumbnailRequested(true);
     // A grid refilled or resized since skips the work without reading the file.
-    const quint64 generation = m_generation->load();
-    std::shared_ptr<std::atomic<quint64>> current = m_generation;
-    QPointer<GXSourceMatrix> self(this);
     const QString path = cell.iconPath();
     const QSizeF size = m_cellSize;
     const QColor tint = cell.tintColor();
-    ++m_pendingThumbnails;
-    GXEnvironment::sharedQueue()->start([self, current, generation, index, path, size, tint] {
-        GXSourceCell::Thumbnail made;
-        if (current->load() == generation)
-            made = GXSourceCell::makeThumbnail(path, size, tint);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, index, path, made = std::move(made)] {
-                if (self)
-                    self->thumbnailArrived(generation, index, path, made);
-            },
-            Qt::QueuedConnection);
-    });
+    m_thumbnailLoader.load([path, size, tint] { return GXSourceCell::makeThumbnail(path, size, tint); },
+                           [this, index, path](const GXSourceCell::Thumbnail& made) { thumbnailArrived(index, path, made); });
 }
 
-void GXSourceMatrix::thumbnailArrived(quint64 generation, int index, const QString& path,
-                                      const GXSourceCell::Thumbnail& thumbnail)
+void GXSourceMatrix::thumbnailArrived(int index, const QString& path, const GXSourceCell::Thumbnail& thumbnail)
 {
-    --m_pendingThumbnails;
-    if (generation != m_generation->load() || index < 0 || size_t(index) >= m_cells.size())
+    if (index < 0 || size_t(index) >= m_cells.size())
         return;
     GXSourceCell& cell = m_cells[size_t(index)];
     if (cell.iconPath() != path)
@@ -391,12 +371,7 @@ void GXSourceMatrix::thumbnailArrived(quint64 generation, int index, const QStri
 
 bool GXSourceMatrix::waitForThumbnails(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_pendingThumbnails > 0 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_pendingThumbnails == 0;
+    return m_thumbnailLoader.waitForAll(timeoutMs);
 }
 
 void GXSourceMatrix::clearMatrix()

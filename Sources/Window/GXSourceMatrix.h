@@ -2,6 +2,7 @@
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
+#include "Sources/Environment/GXThumbnailLoader.h"
 
 #include <QColor>
 #include <QImage>
@@ -164,7 +165,7 @@ public:
     // application's shared queue, arrives. Waits (handling posted events)
     // until none is outstanding; false on timeout.
     bool waitForThumbnails(int timeoutMs);
-    int pendingThumbnails() const { return m_pendingThumbnails; }
+    int pendingThumbnails() const { return m_thumbnailLoader.pending(); }
 
 signals:
     // After a pick or at the start of a drag.
@@ -186,7 +187,7 @@ private:
     void startDrag(int index, const QPointF& pressPoint, const QPointF& travel);
     QImage dragImage(GXSourceCell& cell, const QSizeF& size);
     void requestThumbnail(int index);
-    void thumbnailArrived(quint64 generation, int index, const QString& path, const GXSourceCell::Thumbnail& thumbnail);
+    void thumbnailArrived(int index, const QString& path, const GXSourceCell::Thumbnail& thumbnail);
     // A new listing or cell size: thumbnails asked for before are dropped.
     void renewGeneration();
 
@@ -202,6 +203,5 @@ private:
     QPointF m_pressPoint;
     bool m_tracking = false;
     DragStarter m_dragStarter;
-    std::shared_ptr<std::atomic<quint64>> m_generation = std::make_shared<std::atomic<quint64>>(0);
-    int m_pendingThumbnails = 0;
+    GXThumbnailLoader m_thumbnailLoader;
 };

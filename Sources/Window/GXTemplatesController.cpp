@@ -16,8 +16,6 @@
 #include "Sources/Window/GXWindowController.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDrag>
 #include <QDragEnterEvent>
@@ -34,7 +32,6 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -75,11 +72,7 @@ QImage readTemplateThumbnail(const QString& packagePath, const QSize& size)
     const QString thumbnail = GXTemplatesController::thumbnailPathForTemplate(packagePath);
     if (thumbnail.isEmpty())
         return QImage();
-    QImageReader reader(thumbnail);
-    const QSize full = reader.size();
-    if (full.isValid() && size.isValid() && (full.width() > size.width() || full.height() > size.height()))
-        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-    return reader.read();
+    return GXThumbnailLoader::readScaledPicture(thumbnail, size);
 }
 
 // The cached thumbnail, read now when it is not there yet (the drag image).
@@ -399,44 +392,22 @@ void GXTemplatesController::requestThumbnail(const QString& packagePath, const Q
         return;
     m_requestedThumbnails.insert(packagePath);
     // A list refilled since skips the work without reading the file.
-    const quint64 generation = m_thumbnailGeneration->load();
-    std::shared_ptr<std::atomic<quint64>> current = m_thumbnailGeneration;
-    QPointer<GXTemplatesController> self(this);
-    ++m_pendingThumbnails;
-    GXEnvironment::sharedQueue()->start([self, current, generation, packagePath, size] {
-        QImage picture;
-        const bool wanted = current->load() == generation;
-        if (wanted)
-            picture = readTemplateThumbnail(packagePath, size);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, packagePath, picture = std::move(picture)] {
-                if (!self)
-                    return;
-                --self->m_pendingThumbnails;
-                if (generation != self->m_thumbnailGeneration->load())
-                    return;
-                templateThumbnailCache().insert(templateThumbnailKey(packagePath), picture);
-                if (self->m_list)
-                    self->m_list->viewport()->update();
-            },
-            Qt::QueuedConnection);
-    });
+    m_thumbnailLoader.load([packagePath, size] { return readTemplateThumbnail(packagePath, size); },
+                           [this, packagePath](const QImage& picture) {
+                               templateThumbnailCache().insert(templateThumbnailKey(packagePath), picture);
+                               if (m_list)
+                                   m_list->viewport()->update();
+                           });
 }
 
 bool GXTemplatesController::waitForThumbnails(int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    while (m_pendingThumbnails > 0 && !deadline.hasExpired()) {
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return m_pendingThumbnails == 0;
+    return m_thumbnailLoader.waitForAll(timeoutMs);
 }
 
 void GXTemplatesController::reloadList()
 {
-    ++*m_thumbnailGeneration;
+    m_thumbnailLoader.renew();
     m_requestedThumbnails.clear();
     m_list->clear();
     for (const QString& path : std::as_const(m_templateItems)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sources/Environment/GXThumbnailLoader.h"
 #include "Sources/Window/GXContentBrowserController.h"
 
 #include <QPointer>
@@ -89,7 +90,7 @@ public:
     // Waits (handling posted events) until none is outstanding; false on
     // timeout.
     bool waitForThumbnails(int timeoutMs);
-    int pendingThumbnails() const { return m_pendingThumbnails; }
+    int pendingThumbnails() const { return m_thumbnailLoader.pending(); }
     // Whether the package's thumbnail has been read (a missing one counts).
     static bool hasThumbnailForTemplate(const QString& packagePath);
     // The area above the list holding the category pop-up.
@@ -128,8 +129,7 @@ private:
     bool m_isLoaded = false;
     std::function<bool(const QString&)> m_ask;
     std::function<void(const QString&)> m_reportFailure;
-    // Bumped when the list is refilled: thumbnails asked for before are dropped.
-    std::shared_ptr<std::atomic<quint64>> m_thumbnailGeneration = std::make_shared<std::atomic<quint64>>(0);
+    // Renewed when the list is refilled: thumbnails asked for before are dropped.
+    GXThumbnailLoader m_thumbnailLoader;
     QSet<QString> m_requestedThumbnails;
-    int m_pendingThumbnails = 0;
 };

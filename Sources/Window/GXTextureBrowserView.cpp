@@ -30,7 +30,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -38,7 +37,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -244,15 +242,7 @@ QStringList GXTextureBrowserView::picturePaths(const QStringList& paths)
 
 QImage GXTextureBrowserView::loadThumbnail(const QString& path, const QSize& size)
 {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize full = reader.size();
-    if (full.isValid() && (full.width() > size.width() || full.height() > size.height()))
-        reader.setScaledSize(full.scaled(size, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (!image.isNull() && (image.width() > size.width() || image.height() > size.height()))
-        image = image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    return GXThumbnailLoader::readScaledPicture(path, size);
 }
 
 // ---- The view ---------------------------------------------------------------------------------
@@ -498,7 +488,7 @@ void GXTextureBrowserView::loadIKBrowserWithInfo(const QVariantMap& info)
         paths = info.value(QStringLiteral("paths")).toStringList();
     m_images = picturePaths(paths);
 
-    ++m_generation;
+    m_thumbnailLoader.renew();
     m_model->clear();
     for (const QString& path : std::as_const(m_images)) {
         auto* item = new QStandardItem(
@@ -524,31 +514,17 @@ void GXTextureBrowserView::loadIKBrowserWithInfo(const QVariantMap& info)
 
 void GXTextureBrowserView::requestThumbnails()
 {
-    // Thumbnails load on the pool as QImages; each arrives on the main
-    // thread and is dropped when another load has begun since.
-    const quint64 generation = m_generation;
-    QPointer<GXTextureBrowserView> self(this);
+    // Thumbnails load on the shared queue as QImages; each arrives on the
+    // main thread and is dropped when another load has begun since.
     for (int row = 0; row < m_images.size(); ++row) {
         const QString path = m_images.at(row);
-        ++m_pendingThumbnails;
-        QThreadPool::globalInstance()->start([self, generation, row, path] {
-            QImage image = loadThumbnail(path, kThumbnailSize);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, generation, row, image = std::move(image)] {
-                    if (self)
-                        self->thumbnailArrived(generation, row, image);
-                },
-                Qt::QueuedConnection);
-        });
+        m_thumbnailLoader.load([path] { return loadThumbnail(path, kThumbnailSize); },
+                               [this, row](const QImage& image) { thumbnailArrived(row, image); });
     }
 }
 
-void GXTextureBrowserView::thumbnailArrived(quint64 generation, int row, const QImage& image)
+void GXTextureBrowserView::thumbnailArrived(int row, const QImage& image)
 {
-    --m_pendingThumbnails;
-    if (generation != m_generation)
-        return;
     QStandardItem* item = m_model->item(row);
     if (!item)
         return;
@@ -559,9 +535,9 @@ void GXTextureBrowserView::thumbnailArrived(quint64 generation, int row, const Q
 
 void GXTextureBrowserView::waitForThumbnails()
 {
-    QThreadPool::globalInstance()->waitForDone();
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
+    // Bounded all the same, so that a stuck file cannot hang a test.
+    constexpr int kTextureBrowserWaitMs = 60000;
+    m_thumbnailLoader.waitForAll(kTextureBrowserWaitMs);
 }
 
 void GXTextureBrowserView::selectCollectionPath(const QString& path)

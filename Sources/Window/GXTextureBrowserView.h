@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Sources/Controls/GXCollectionView.h"
+#include "Sources/Environment/GXThumbnailLoader.h"
 #include "Sources/Window/GXPostEffectSettingsView.h"
 #include "Sources/Window/GXTextureParameters.h"
 
@@ -203,7 +204,7 @@ private:
     bool selectItemWithTitle(const QString& title);
     void selectCollectionPath(const QString& path);
     void requestThumbnails();
-    void thumbnailArrived(quint64 generation, int row, const QImage& image);
+    void thumbnailArrived(int row, const QImage& image);
     void showDroppedFile(const QString& file);
     UserDefaults& defaults() const;
 
@@ -219,8 +220,8 @@ private:
     QStandardItemModel* m_model = nullptr;
     QStringList m_images;
     QImage m_tilePicture;
-    quint64 m_generation = 0;
     int m_loadedThumbnails = 0;
-    int m_pendingThumbnails = 0;
+    // Renewed with each listing: thumbnails of an earlier one are dropped.
+    GXThumbnailLoader m_thumbnailLoader;
     OpenPanelRunner m_openPanelRunner;
 };

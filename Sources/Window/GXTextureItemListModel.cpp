@@ -6,11 +6,8 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/PathNames.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QPixmap>
-#include <QPointer>
-#include <QThreadPool>
 
 GXTextureItemListModel::GXTextureItemListModel(QObject* parent) : QAbstractListModel(parent) {}
 
@@ -33,7 +30,7 @@ QString GXTextureItemListModel::titleForPath(const QString& path, const QString&
 void GXTextureItemListModel::setItems(const GXWorkspace::TextureMaterialItems& items, const QString& texturesFolder)
 {
     beginResetModel();
-    ++m_generation;
+    m_loader.renew();
     m_items = items;
     m_titles.clear();
     m_titles.reserve(qsizetype(m_items.size()));
@@ -83,31 +80,18 @@ void GXTextureItemListModel::requestThumbnail(int row) const
     if (m_requested.contains(row))
         return;
     m_requested.insert(row);
-    ++m_pending;
-    // The texture page's loader, on the shared pool; an answer for an
-    // earlier listing is dropped.
-    QPointer<GXTextureItemListModel> self(const_cast<GXTextureItemListModel*>(this));
-    const quint64 generation = m_generation;
     // An item may name its picture apart from its file (a preset's preview).
     const QString preview = m_items[size_t(row)]->representedObject().toString();
     const QString path = !preview.isEmpty() && QDir::isAbsolutePath(preview) ? preview : m_items[size_t(row)]->path();
     const QSize size = m_thumbnailSize;
-    QThreadPool::globalInstance()->start([self, generation, row, path, size] {
-        QImage image = GXTextureBrowserView::loadThumbnail(path, size);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, row, image = std::move(image)] {
-                if (self)
-                    self->thumbnailArrived(generation, row, image);
-            },
-            Qt::QueuedConnection);
-    });
+    auto* self = const_cast<GXTextureItemListModel*>(this);
+    m_loader.load([path, size] { return GXTextureBrowserView::loadThumbnail(path, size); },
+                  [self, row](const QImage& image) { self->thumbnailArrived(row, image); });
 }
 
-void GXTextureItemListModel::thumbnailArrived(quint64 generation, int row, const QImage& image)
+void GXTextureItemListModel::thumbnailArrived(int row, const QImage& image)
 {
-    --m_pending;
-    if (generation != m_generation || row >= int(m_items.size()))
+    if (row >= int(m_items.size()))
         return;
     m_thumbnails.insert(row, image);
     const QModelIndex at = index(row, 0);

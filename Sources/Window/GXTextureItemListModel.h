@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sources/Environment/GXThumbnailLoader.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QAbstractListModel>
@@ -12,7 +13,7 @@
 // TextureMaterialItem, titled as the grids title their cells (the file's
 // name without extension and "normals_"; inside the textures folder a name
 // without a letter follows its folder's localised name, then the display
-// title rule), with a thumbnail that loads on the shared thread pool the
+// title rule), with a thumbnail that loads on the shared queue the
 // first time a view asks for it (from the item's represented object when
 // that is an absolute path: a preset's preview).
 class GXTextureItemListModel : public QAbstractListModel
@@ -38,18 +39,18 @@ public:
     // Whether the row's thumbnail has arrived.
     bool hasThumbnail(int row) const { return m_thumbnails.contains(row); }
     // Thumbnails asked for and still on their way (tests).
-    int pendingThumbnails() const { return m_pending; }
+    int pendingThumbnails() const { return m_loader.pending(); }
 
 private:
     void requestThumbnail(int row) const;
-    void thumbnailArrived(quint64 generation, int row, const QImage& image);
+    void thumbnailArrived(int row, const QImage& image);
 
     GXWorkspace::TextureMaterialItems m_items;
     QStringList m_titles;
     QSize m_thumbnailSize{96, 96};
-    quint64 m_generation = 0;
     mutable QHash<int, QImage> m_thumbnails;
     mutable QSet<int> m_requested;
-    mutable int m_pending = 0;
+    // Renewed with the items: thumbnails of earlier items are dropped.
+    mutable GXThumbnailLoader m_loader;
     mutable QPixmap m_placeholder;
 };
