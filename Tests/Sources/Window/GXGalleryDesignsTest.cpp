@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Core3/Core3TestSupport.h"
+#include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
@@ -23,6 +24,8 @@
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -32,6 +35,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -165,9 +169,29 @@ protected:
             5000);
     }
 
+    // A storage that takes connections and never answers: downloads stay
+    // under way for the test's length.
+    void useSilentStorage()
+    {
+        ASSERT_TRUE(silentStorage.listen(QHostAddress::LocalHost, 0));
+        GXGalleryStorageSettings settings;
+        settings.endpoint = QUrl(QStringLiteral("https://127.0.0.1:%1").arg(silentStorage.serverPort()));
+        settings.bucket = QStringLiteral("designs");
+        settings.aiBucket = QStringLiteral("designs-ai");
+        settings.accessKey = "AKEY";
+        settings.bootstrapKey = "BKEY";
+        settings.bootstrapSecret = credentials.encipher("secret");
+        settings.decoderAlphabet = gallerytest::kCredentialAlphabet;
+        settings.decoderKey = credentials.publicPem;
+        settings.transferTimeoutSeconds = 120;
+        manager.setStorageSettings(settings);
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
     QString bundle;
+    QTcpServer silentStorage;
+    gallerytest::CredentialKeyPair credentials;
     GXTemplatesManager manager;
 };
 
@@ -371,22 +395,12 @@ TEST_F(GalleryDesignsTest, DoubleClickCasesOnTheGrid)
     GXApplicationUI ui;
     // A cloud set whose design can be downloaded (its storage never
     // answers), and a set whose properties have not come.
-    GXGalleryStorageSettings unreachable;
-    unreachable.endpoint = QUrl(QStringLiteral("https://127.0.0.1:9"));
-    unreachable.bucket = QStringLiteral("designs");
-    unreachable.aiBucket = QStringLiteral("designs-ai");
-    unreachable.accessKey = "AKEY";
-    unreachable.bootstrapKey = "BKEY";
-    unreachable.bootstrapSecret = "secret";
-    unreachable.decoderAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    unreachable.decoderKey = "key";
-    manager.setStorageSettings(unreachable);
-    manager.setKeyRetryBaseMilliseconds(60000);
-    manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, kDesignsTestCloudSet);
     auto gallery = makeGallery(ui);
+    manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, kDesignsTestCloudSet);
     gallery->theSetIDsUpdatedById(kDesignsTestCloudSet);
     GXTemplatesCollectionView* grid = gallery->collectionView();
     ASSERT_TRUE(waitForDesign(*gallery, "Sky", kDesignsTestCloudSet));
+    useSilentStorage();
     grid->layoutIfNeeded();
 
     const struct
@@ -527,8 +541,11 @@ TEST_F(GalleryDesignsTest, OpeningReusesAnUneditedDocumentOfTheSameDesign)
     GXWindowController* window = ui.windowForDocument(first);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
-    // Zoomed to fit.
-    EXPECT_NEAR(window->currentScale(), window->zoomToFitValue(), 1e-3);
+    // Placed beside the gallery at 0.6 of the screen's width (or the
+    // window's minimum).
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(window->width(), std::max(window->minimumWidth(), int(0.6 * available.width())));
+    EXPECT_NEAR(window->x(), gallery->frameGeometry().x() + 20, 4);
     // The resources went to the document's own folder, not the shared one.
     EXPECT_TRUE(first->documentFolder().startsWith(GXWorkspace::getSandboxResourcesPath()));
 
@@ -576,23 +593,13 @@ TEST_F(GalleryDesignsTest, ADamagedDesignShowsTheReadersErrorAndADamagedLayerAWa
 TEST_F(GalleryDesignsTest, TheRememberedDownload)
 {
     GXApplicationUI ui;
-    GXGalleryStorageSettings unreachable;
-    unreachable.endpoint = QUrl(QStringLiteral("https://127.0.0.1:9"));
-    unreachable.bucket = QStringLiteral("designs");
-    unreachable.aiBucket = QStringLiteral("designs-ai");
-    unreachable.accessKey = "AKEY";
-    unreachable.bootstrapKey = "BKEY";
-    unreachable.bootstrapSecret = "secret";
-    unreachable.decoderAlphabet = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
-    unreachable.decoderKey = "key";
-    manager.setStorageSettings(unreachable);
-    manager.setKeyRetryBaseMilliseconds(60000);
+    auto gallery = makeGallery(ui);
     manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky", "Rain"}}, {"date", 5}},
                                 kDesignsTestCloudSet);
-    auto gallery = makeGallery(ui);
     gallery->theSetIDsUpdatedById(kDesignsTestCloudSet);
     GXTemplatesCollectionView* grid = gallery->collectionView();
     ASSERT_TRUE(waitForDesign(*gallery, "Rain", kDesignsTestCloudSet));
+    useSilentStorage();
     grid->layoutIfNeeded();
     const QString cache = GXWorkspace::pathToSetInCache(kDesignsTestCloudSet);
     ASSERT_FALSE(cache.isEmpty());
