@@ -51,6 +51,25 @@ std::vector<gallerytest::ZipEntrySpec> storageEndToEndPackageEntries(const QStri
     return entries;
 }
 
+// The gallery, noting what the ring of a design shows after each progress
+// report of the catalogue.
+class StorageEndToEndGallery : public GXTemplatesBrowserController
+{
+public:
+    using GXTemplatesBrowserController::GXTemplatesBrowserController;
+    void designLoading(const QString& designId, const QString& setId, float process) override
+    {
+        GXTemplatesBrowserController::designLoading(designId, setId, process);
+        reports << process;
+        const std::optional<GXIndexPath> path = indexPathForDesignID(designId, setId);
+        auto* item = path ? templateCollectionViewItemAtIndexPath(collectionView(), *path) : nullptr;
+        if (item && item->multiImageView()->isLoading() && !item->multiImageView()->indeterminate())
+            ringValues << item->multiImageView()->loadingPercentage();
+    }
+    QList<double> ringValues;
+    QList<float> reports;
+};
+
 class GalleryStorageEndToEndTest : public WindowRoadTest
 {
 protected:
@@ -100,7 +119,7 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     design.addLayer(core3test::rectangleLayer(QRectF(40, 30, 200, 120)));
     const QString original = save(design, QStringLiteral("Glow.gyx4"));
     ASSERT_FALSE(original.isEmpty());
-    QByteArray noise(3 * 1024 * 1024, '\0');
+    QByteArray noise(16 * 1024 * 1024, '\0');
     QRandomGenerator generator(7);
     for (char& byte : noise)
         byte = char(generator.bounded(256));
@@ -129,7 +148,7 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
 
     GXApplicationUI ui;
     ui.setAlertsShown(true);
-    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    StorageEndToEndGallery gallery(manager, [] { return QStringList(); });
     gallery.setDocumentController(&ui.controller());
     gallery.resize(1200, 800);
     gallery.show();
@@ -148,6 +167,8 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     webfonttest::spinEvents(1000);
 
     auto doubleClick = [&](const QString& designId) -> GXPreviewImageView* {
+        // Apart from the clicks before.
+        QTest::qWait(QApplication::doubleClickInterval() + 100);
         const std::optional<GXIndexPath> path = gallery.indexPathForDesignID(designId, kStorageEndToEndSet);
         if (!path)
             return nullptr;
@@ -171,19 +192,16 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     ASSERT_TRUE(preview->isLoading());
     EXPECT_FALSE(preview->indeterminate());
     EXPECT_DOUBLE_EQ(preview->loadingPercentage(), 0);
-    QList<double> shown;
     QDeadlineTimer deadline(60000);
-    while (ui.controller().documents().isEmpty() && !deadline.hasExpired()) {
+    while (ui.controller().documents().isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        const std::optional<GXIndexPath> path = gallery.indexPathForDesignID("Glow", kStorageEndToEndSet);
-        if (auto* item = path ? gallery.templateCollectionViewItemAtIndexPath(grid, *path) : nullptr)
-            if (item->multiImageView()->isLoading() && !item->multiImageView()->indeterminate()
-                && (shown.isEmpty() || shown.last() != item->multiImageView()->loadingPercentage()))
-                shown << item->multiImageView()->loadingPercentage();
-    }
     ASSERT_EQ(ui.controller().documents().size(), 1);
+    const QList<double>& shown = gallery.ringValues;
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_DOUBLE_EQ(shown.first(), 0);
     EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double value) { return value > 0 && value < 1; }))
-        << "no fraction among " << shown.size() << " values";
+        << "no fraction among " << shown.size() << " values; reports " << gallery.reports.size();
+    EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     auto* opened = qobject_cast<GX3Document*>(ui.controller().documents().first());
     ASSERT_NE(opened, nullptr);
     EXPECT_TRUE(opened->fileURL().isEmpty());
@@ -221,10 +239,15 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     // A design that cannot be read shows its error and opens nothing.
     GXPreviewImageView* hurt = doubleClick("Hurt");
     ASSERT_NE(hurt, nullptr);
-    ASSERT_TRUE(webfonttest::waitFor([&] {
+    EXPECT_TRUE(webfonttest::waitFor([&] {
         auto* box = qobject_cast<QMessageBox*>(ui.currentAlert());
         return box && box->text().contains(QLatin1String("Hurt"));
     }));
     EXPECT_EQ(ui.controller().documents().size(), before);
+    if (HasFailure()) {
+        qWarning() << "Hurt state" << manager.designState("Hurt", kStorageEndToEndSet) << ui.waitingAlerts();
+        if (auto* box = qobject_cast<QMessageBox*>(ui.currentAlert()))
+            qWarning() << "alert" << box->text();
+    }
     gallery.close();
 }
