@@ -435,7 +435,8 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
         bar->hide();
     } else {
         button->setText(dataSourceTr("Download All"));
-        double buttonWidth = button->fontMetrics().horizontalAdvance(button->text()) + 40;
+        // The title's width in the button's own title font, and 40 more.
+        double buttonWidth = button->sizeHint().width() - 24 + 40;
         const double viewWidth = view->viewport()->width();
         double barContent = buttonWidth;
         if (viewWidth < barContent) {

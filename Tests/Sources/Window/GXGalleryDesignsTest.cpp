@@ -653,5 +653,45 @@ TEST_F(GalleryDesignsTest, TheRememberedDownload)
     complete("Sky");
     EXPECT_EQ(ui.controller().documents().size(), 1);
     EXPECT_FALSE(gallery->activeDownloadTemplateItem());
+
+    // Download All fetches the designs of the set not yet on disk.
+    gallery->resize(1200, 800);
+    grid->layoutIfNeeded();
+    grid->scrollToPoint(QPointF(0, grid->anchorDictForIndexPath({rain.section, 0})->anchorRect.top()));
+    auto* header =
+        qobject_cast<GXTemplateSetHeaderView*>(grid->supplementaryViewAt(GXElementKindSectionHeader, {rain.section, 0}));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->downloadBarView()->isVisible());
+    header->downloadAllButton()->click();
+    EXPECT_DOUBLE_EQ(gallery->instantStateObject(kDesignsTestCloudSet, "Rain", "downloadingProgress").toDouble(), 0);
+    EXPECT_TRUE(gallery->instantStateObject(kDesignsTestCloudSet, "Rain", "downloadingProgress").isValid());
+    auto* rainItem = gallery->templateCollectionViewItemAtIndexPath(grid, rain);
+    ASSERT_NE(rainItem, nullptr);
+    EXPECT_TRUE(rainItem->multiImageView()->isLoading());
     gallery->close();
+}
+
+TEST_F(GalleryDesignsTest, RecentOpensTheSavedDocumentAndCancelCloses)
+{
+    const QString saved = folder.filePath(QStringLiteral("Saved.gyx4"));
+    ASSERT_TRUE(designsTestWritePackage(saved, QSizeF(250, 250), 2));
+    GXApplicationUI ui;
+    GXTemplatesBrowserController gallery(manager, [saved] { return QStringList{saved}; });
+    gallery.setDocumentController(&ui.controller());
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    gallery.changeCatalogKindWithTag(GXTemplatesBrowserController::kKindRecent);
+    ASSERT_TRUE(gallery.isRecentTabViewSelected());
+    gallery.collectionView()->layoutIfNeeded();
+    ASSERT_EQ(gallery.collectionView()->numberOfItemsInSection(0), 1);
+    gallery.editItemAtIndexPath({0, 0});
+    ASSERT_EQ(ui.controller().documents().size(), 1);
+    EXPECT_EQ(QFileInfo(ui.controller().documents().first()->fileURL()).canonicalFilePath(),
+              QFileInfo(saved).canonicalFilePath());
+    // Chosen again: the open document comes forward.
+    gallery.editItemAtIndexPath({0, 0});
+    EXPECT_EQ(ui.controller().documents().size(), 1);
+    gallery.cancelButton();
+    EXPECT_FALSE(gallery.isVisible());
 }
