@@ -313,6 +313,8 @@ private:
     void configureItemPreview(GXPreviewImageView* preview);
     void updatePreviewImageView(GXPreviewImageView* view, const std::optional<GXIndexPath>& path);
     QImage previewImageForTemplateAtPath(const QString& path) const;
+    // A design's picture in the grid: its thumbnail, else its preview.
+    QImage thumbnailBySetId(const QString& setId, const QString& designId) const;
     GXPreviewImageView* loadingViewAt(const std::optional<GXIndexPath>& path) const;
     void applyIndicatorFromState(GXPreviewImageView* view, const GXIndexPath& path);
     void startLoadingAnimation();

@@ -108,6 +108,17 @@ QImage GXTemplatesBrowserController::previewImageForTemplateAtPath(const QString
     return image;
 }
 
+QImage GXTemplatesBrowserController::thumbnailBySetId(const QString& setId, const QString& designId) const
+{
+    // A set shipped in the bundle has small thumbnails beside its previews.
+    if (!GXWorkspace::pathToSetInBundle(setId).isEmpty()) {
+        const QImage thumbnail = m_manager.previewByDesignId(designId, setId, QStringLiteral("Thumbnail"));
+        if (!thumbnail.isNull())
+            return thumbnail;
+    }
+    return m_manager.previewByDesignId(designId, setId);
+}
+
 // --- Counts ---
 
 int GXTemplatesBrowserController::numberOfSections(GXTemplatesCollectionView* view)
@@ -283,7 +294,7 @@ QSizeF GXTemplatesBrowserController::sizeForItem(GXTemplatesCollectionView* view
     const QString setId = section.value(QStringLiteral("id")).toString();
     std::optional<QSizeF> thumbnail;
     if (!designId.isEmpty()) {
-        const QImage picture = m_manager.previewByDesignId(designId, setId);
+        const QImage picture = thumbnailBySetId(setId, designId);
         if (!picture.isNull())
             thumbnail = QSizeF(picture.size());
     }

@@ -304,7 +304,7 @@ void GXTemplatesBrowserController::displayItemPicture(GXPreviewImageView* view)
         }
     }
 
-    const QImage thumbnail = m_manager.previewByDesignId(designId, setId);
+    const QImage thumbnail = thumbnailBySetId(setId, designId);
     if (thumbnail.isNull()) {
         spinningPlaceholder();
         return;
