@@ -115,6 +115,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_gallery = std::make_unique<GXTemplatesBrowserController>(
         GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
     m_controller->setDesignGallery(m_gallery.get());
+    // Designs chosen in the gallery open as documents of this controller.
+    m_gallery->setDocumentController(m_controller.get());
     // The one texture browser of the process, re-targeted to each window
     // that opens it.
     m_textureBrowser = std::make_unique<GX3TextureBrowserController>();

@@ -9,6 +9,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Window/GXTemplateSetHeaderView.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -25,6 +26,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -59,57 +61,6 @@ constexpr BrowserCategory kBrowserCategories[] = {
     {"All", GXGallerySectionData::kFilterAll},
     {"Generative AI", GXGallerySectionData::kFilterGenerativeAI},
     {"Search for Design...", GXGallerySectionData::kFilterSearch},
-};
-
-// "{640, 480}", the platform's size string.
-QSizeF browserSizeFromString(const QString& text)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\s*\\{\\s*([0-9.]+)\\s*,\\s*([0-9.]+)\\s*\\}\\s*$"));
-    const QRegularExpressionMatch match = pattern.match(text);
-    if (!match.hasMatch())
-        return QSizeF();
-    return QSizeF(match.captured(1).toDouble(), match.captured(2).toDouble());
-}
-
-// A set's header: its title over its description.
-class BrowserSetHeaderView : public GXBackgroundView
-{
-public:
-    explicit BrowserSetHeaderView(QWidget* parent)
-        : GXBackgroundView(parent)
-        , m_title(new QLabel(this))
-        , m_description(new QLabel(this))
-    {
-        setColorName(QStringLiteral("contentPanelBackgroundColor"));
-        QFont font = m_title->font();
-        font.setPointSizeF(20);
-        font.setBold(true);
-        m_title->setFont(font);
-        m_title->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
-        m_description->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-        m_description->setWordWrap(true);
-        QPalette palette = m_description->palette();
-        palette.setColor(QPalette::WindowText, ColorAdditions::sharpAlternateTextColor());
-        m_description->setPalette(palette);
-    }
-    void setTexts(const QString& title, const QString& description)
-    {
-        m_title->setText(title);
-        m_description->setText(description);
-    }
-    QString titleText() const { return m_title->text(); }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        GXBackgroundView::resizeEvent(event);
-        m_title->setGeometry(0, 6, width(), 34);
-        m_description->setGeometry(24, 42, std::max(0, width() - 48), std::max(0, height() - 46));
-    }
-
-private:
-    QLabel* m_title;
-    QLabel* m_description;
 };
 
 // One row of the sidebar: a title, and the selection's colour behind it.
@@ -328,6 +279,12 @@ void GXTemplatesBrowserController::setupWindow()
         resize(1200, 800);
     }
     m_manager.setDelegate(this);
+    m_scheduledReload = new QTimer(this);
+    m_scheduledReload->setSingleShot(true);
+    m_scheduledReload->setInterval(kProgressReloadMilliseconds);
+    connect(m_scheduledReload, &QTimer::timeout, this, [this] { reloadData(); });
+    m_progressReload = std::make_unique<GXGalleryThrottledWork>(kProgressReloadMilliseconds, [this] { reloadData(); });
+    connect(m_newBlank, &QPushButton::clicked, this, [this] { newBlankDocumentButton(); });
 
     // The search field sends its words on Return, not while typing.
     connect(m_search, &QLineEdit::returnPressed, this, [this] { searchFieldReturned(m_search->text()); });
@@ -365,7 +322,7 @@ void GXTemplatesBrowserController::setupCollectionView()
     m_collection->registerItem(kBrowserItemIdentifier,
                                [](QWidget* parent) { return new GXTemplateCollectionViewItem(parent); });
     m_collection->registerSupplementaryView(GXElementKindSectionHeader, kBrowserHeaderIdentifier,
-                                            [](QWidget* parent) { return new BrowserSetHeaderView(parent); });
+                                            [](QWidget* parent) { return new GXTemplateSetHeaderView(parent); });
     m_collection->setDataSource(this);
     m_collection->setDelegate(this);
 
@@ -425,6 +382,11 @@ void GXTemplatesBrowserController::closeEvent(QCloseEvent* event)
 {
     if (m_manager.delegate() == this)
         m_manager.setDelegate(nullptr);
+    // Every indicator stops; a download that ends while the window is
+    // closed opens nothing.
+    for (const GXIndexPath& path : QList<GXIndexPath>(m_loadingItems))
+        setLoadingSpinner(false, path);
+    invalidateLoadingItemAtIndexPath(std::nullopt);
     m_tutorialsFetcher->cancel();
     if (isTutorialsTabViewSelected())
         m_tutorials->setHtml(QStringLiteral("<html><head></head><body style=\"background-color: rgb(62, 62, 62)\"></body></html>"));
@@ -591,13 +553,23 @@ void GXTemplatesBrowserController::scrollToSetID(const QString& setIdentifier)
         m_collection->layoutIfNeeded();
         if (const auto anchor = m_collection->anchorDictForIndexPath(GXIndexPath{i, 0}))
             m_collection->scrollToPoint(QPointF(0, anchor->anchorRect.top()));
+        else
+            m_refScrollSetID = setIdentifier; // carried out once the section is laid out
         return;
     }
     m_requestScrollSetID = setIdentifier;
 }
 
+void GXTemplatesBrowserController::scheduleReloadData()
+{
+    m_scheduledReload->start();
+}
+
 void GXTemplatesBrowserController::reloadData()
 {
+    ++m_reloadCount;
+    if (m_scheduledReload)
+        m_scheduledReload->stop();
     const QList<QVariantMap> sections = m_data.currTemplates();
     int count = int(sections.size());
     if (isRecentTabViewSelected())
@@ -655,201 +627,45 @@ void GXTemplatesBrowserController::designPreviewUpdated(const QString& designId,
         for (int i = 0; i < items.size(); ++i) {
             if (items[i].toMap().value(QStringLiteral("id")).toString() != designId)
                 continue;
-            if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(m_collection->itemAtIndexPath({s, i})))
+            if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(m_collection->itemAtIndexPath({s, i}))) {
+                // Filled again when it next paints: the picture and its indicator.
                 item->multiImageView()->setImage(preview);
+                item->multiImageView()->setProperty("galleryNeedsDisplay", true);
+                item->multiImageView()->update();
+            }
         }
     }
+    // The item's size follows its picture.
+    scheduleReloadData();
 }
 
 void GXTemplatesBrowserController::designAnimationUpdated(const QString&, const QString&, const QString&) {}
 
-void GXTemplatesBrowserController::designLoading(const QString&, const QString&, float) {}
+// --- The sidebar's rows ---
 
-// Opening a downloaded design comes with the design-opening work.
-void GXTemplatesBrowserController::designIsLoaded(const QString&, const QString&, const QString&,
-                                                  const std::optional<GXTemplatesError>&)
+int GXTemplatesBrowserController::sidebarItemCount(int section) const
 {
+    if (section == 1)
+        return isRecentTabViewSelected() ? 0 : int(std::size(kBrowserCategories));
+    if (section == 2)
+        return int(m_data.sidebarEntries().size());
+    return 0;
 }
 
-// --- Data source ---
-
-int GXTemplatesBrowserController::numberOfSections(GXTemplatesCollectionView* view)
+QWidget* GXTemplatesBrowserController::sidebarItem(GXTemplatesCollectionView* view, const GXIndexPath& path)
 {
-    if (view == m_sidebar)
-        return 3;
-    return int(m_data.currTemplates().size());
-}
-
-int GXTemplatesBrowserController::numberOfItemsInSection(GXTemplatesCollectionView* view, int section)
-{
-    if (view == m_sidebar) {
-        if (section == 1)
-            return isRecentTabViewSelected() ? 0 : int(std::size(kBrowserCategories));
-        if (section == 2)
-            return int(m_data.sidebarEntries().size());
-        return 0;
-    }
-    const QList<QVariantMap> sections = m_data.currTemplates();
-    if (section < 0 || section >= sections.size())
-        return 0;
-    const QVariantMap& object = sections[section];
-    // A placeholder shows one item.
-    if (object.value(QStringLiteral("onDemandItem")).toBool())
-        return 1;
-    return int(object.value(QStringLiteral("items")).toList().size());
-}
-
-QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionView* view, const GXIndexPath& path)
-{
-    if (view == m_sidebar) {
-        auto* row = static_cast<BrowserNavigationItem*>(view->makeItem(kNavigationItemIdentifier, path));
-        if (!row)
-            return nullptr;
-        if (path.section == 1) {
-            const BrowserCategory& category = kBrowserCategories[path.item];
-            row->setRow(browserTr(category.title), category.tag == m_selectedCategoryTag, true);
-        } else {
-            const auto& entries = m_data.sidebarEntries();
-            row->setRow(path.item < entries.size() ? entries[path.item].title : QString(), path.item == m_selectedSetIndex,
-                        false);
-        }
-        return row;
-    }
-    auto* item = static_cast<GXTemplateCollectionViewItem*>(view->makeItem(kBrowserItemIdentifier, path));
-    if (!item)
+    auto* row = static_cast<BrowserNavigationItem*>(view->makeItem(kNavigationItemIdentifier, path));
+    if (!row)
         return nullptr;
-    item->setHighlight(false);
-    item->setSelected(false);
-    const QList<QVariantMap> sections = m_data.currTemplates();
-    const QVariantMap section = sections.value(path.section);
-    GXPreviewImageView* preview = item->multiImageView();
-    preview->setRepresentedObject(QVariant::fromValue(path));
-    preview->setCornerRadius(4);
-    if (isRecentTabViewSelected()) {
-        const QVariantMap document = m_data.recentDocumentsItems().value(path.item).toMap();
-        item->setTitle(document.value(QStringLiteral("title")).toString());
-        QImage image(document.value(QStringLiteral("path")).toString() + QStringLiteral("/Quicklook/Thumbnail.jpg"));
-        if (image.isNull())
-            image = QImage(document.value(QStringLiteral("path")).toString() + QStringLiteral("/Quicklook/Preview.jpg"));
-        preview->setImage(image);
-        return item;
+    if (path.section == 1) {
+        const BrowserCategory& category = kBrowserCategories[path.item];
+        row->setRow(browserTr(category.title), category.tag == m_selectedCategoryTag, true);
+    } else {
+        const auto& entries = m_data.sidebarEntries();
+        row->setRow(path.item < entries.size() ? entries[path.item].title : QString(), path.item == m_selectedSetIndex,
+                    false);
     }
-    if (section.value(QStringLiteral("onDemandItem")).toBool()) {
-        item->setTitle(QString());
-        preview->setImage(QImage());
-        preview->setIndeterminate(true);
-        preview->setLoading(true, 0.5);
-        return item;
-    }
-    const QVariantMap design = section.value(QStringLiteral("items")).toList().value(path.item).toMap();
-    const QString designId = design.value(QStringLiteral("id")).toString();
-    const QString setId = section.value(QStringLiteral("id")).toString();
-    const QString title = m_manager.titleByDesignId(designId, setId);
-    item->setTitle(title.isEmpty() ? design.value(QStringLiteral("title")).toString() : title);
-    preview->setImage(m_manager.previewByDesignId(designId, setId));
-    return item;
-}
-
-QWidget* GXTemplatesBrowserController::supplementaryView(GXTemplatesCollectionView* view, const QString& kind,
-                                                         const GXIndexPath& path)
-{
-    if (view == m_sidebar || kind != GXElementKindSectionHeader)
-        return nullptr;
-    if (isRecentTabViewSelected())
-        return view->blankColorHeaderViewOfKind(kind, path);
-    auto* header = static_cast<BrowserSetHeaderView*>(view->makeSupplementaryView(kind, kBrowserHeaderIdentifier, path));
-    if (!header)
-        return nullptr;
-    const QVariantMap section = m_data.currTemplates().value(path.section);
-    const QString setId = section.value(QStringLiteral("id")).toString();
-    QString title = m_manager.titleBySetId(setId);
-    if (title.isEmpty())
-        title = section.value(QStringLiteral("title")).toString();
-    if (setId == GXGallerySectionData::kLoadingSectionId)
-        title = browserTr("Loading...");
-    const QVariant description = section.value(QStringLiteral("description"));
-    QString text = description.typeId() == QMetaType::QString ? description.toString() : QString();
-    if (text.isEmpty()) {
-        const QVariantMap languages = description.toMap();
-        text = languages.value(GXEnvironment::languageCode(), languages.value(QStringLiteral("en"))).toString();
-    }
-    header->setTexts(title, text);
-    return header;
-}
-
-QSizeF GXTemplatesBrowserController::sizeForItem(GXTemplatesCollectionView* view, const GXIndexPath& path,
-                                                 const QSizeF& layoutSize)
-{
-    (void)layoutSize;
-    if (view == m_sidebar)
-        return QSizeF(kBrowserSidebarWidth, kBrowserNavigationRowHeight);
-    if (isRecentTabViewSelected())
-        return QSizeF(200, 180);
-    const QVariantMap section = m_data.currTemplates().value(path.section);
-    const QString designId =
-        section.value(QStringLiteral("items")).toList().value(path.item).toMap().value(QStringLiteral("id")).toString();
-    QSizeF size = browserSizeFromString(section.value(QStringLiteral("sizes")).toMap().value(designId).toString());
-    if (size.isEmpty())
-        size = QSizeF(4, 3);
-    // Previews share one height; the title runs under them.
-    const double width = std::clamp(kBrowserPreviewHeight * size.width() / size.height(), 80.0, 520.0);
-    return QSizeF(width, kBrowserPreviewHeight + 26);
-}
-
-QSizeF GXTemplatesBrowserController::referenceSizeForHeader(GXTemplatesCollectionView* view, int section,
-                                                            const QSizeF& layoutSize)
-{
-    (void)section;
-    if (view == m_sidebar)
-        return QSizeF(0, section == 2 ? 16 : 0);
-    if (isRecentTabViewSelected())
-        return QSizeF(layoutSize.width(), 24);
-    return QSizeF(layoutSize.width(), kBrowserHeaderHeight + 24);
-}
-
-QSizeF GXTemplatesBrowserController::referenceSizeForFooter(GXTemplatesCollectionView* view, int section,
-                                                            const QSizeF& layoutSize)
-{
-    (void)section;
-    (void)layoutSize;
-    // The footers are blank: a gap under each set.
-    return view == m_sidebar ? QSizeF() : QSizeF(0, 24);
-}
-
-std::optional<QSet<GXIndexPath>> GXTemplatesBrowserController::selectionIndexPathSet()
-{
-    return std::nullopt;
-}
-
-// --- Delegate ---
-
-int GXTemplatesBrowserController::implementedCalls() const
-{
-    return SectionObject | DidHighlightItem | DidSelectItems;
-}
-
-std::optional<QVariantMap> GXTemplatesBrowserController::collectionViewSectionObjectAtIndexPath(const GXIndexPath& path)
-{
-    const QList<QVariantMap> sections = m_data.currTemplates();
-    if (path.section < 0 || path.section >= sections.size())
-        return std::nullopt;
-    return sections.at(path.section);
-}
-
-void GXTemplatesBrowserController::collectionViewDidHighlightItem(GXTemplatesCollectionView* view, bool highlight,
-                                                                  const GXIndexPath& path)
-{
-    if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(view->itemAtIndexPath(path)))
-        item->setHighlight(highlight);
-}
-
-void GXTemplatesBrowserController::collectionViewDidSelectItems(GXTemplatesCollectionView* view, bool same,
-                                                                const QSet<GXIndexPath>& paths)
-{
-    (void)same;
-    if (view != m_sidebar || paths.isEmpty())
-        return;
-    sidebarSelected(*paths.begin());
+    return row;
 }
 
 void GXTemplatesBrowserController::sidebarSelected(const GXIndexPath& path)
@@ -859,6 +675,7 @@ void GXTemplatesBrowserController::sidebarSelected(const GXIndexPath& path)
     else if (path.section == 2)
         changeCatalogCategoryWithIndex(path.item);
 }
+
 
 GXTutorialsPageFetcher::GXTutorialsPageFetcher(QObject* parent)
     : QObject(parent)

@@ -4,6 +4,7 @@
 #include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
+#include "Sources/Window/GXGalleryItemState.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -12,18 +13,27 @@
 #include <QUrl>
 #include <QWidget>
 
+#include "Platform/AppKit/DocumentController.h"
+#include "Platform/Foundation/Result.h"
+
 #include <functional>
 #include <memory>
 
+class Document;
+class DocumentController;
+class GX3Document;
 class GXAssistantTabButtonsView;
 class GXBackgroundView;
 class GXPopUpButton;
+class GXPreviewImageView;
+class GXTemplateCollectionViewItem;
 class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTextBrowser;
+class QTimer;
 
 // Fetches the gallery's tutorials page for a plain page viewer: https
 // addresses with a host only, at most kMaxPageBytes, given up after
@@ -67,6 +77,33 @@ private:
     bool m_tooLong = false;
 };
 
+// The gallery's preview mode (a large preview over a strip of the set's
+// designs), which the gallery calls while it is open. Until it is built
+// the gallery has none and is never in preview mode.
+class GXGalleryPreviewMode
+{
+public:
+    virtual ~GXGalleryPreviewMode() = default;
+    // Opens the preview on a design.
+    virtual void previewItemAtIndexPath(const GXIndexPath& path) = 0;
+    // The large preview view while the preview is open.
+    virtual GXPreviewImageView* largePreviewView() const = 0;
+    // The preview's toolbar follows the design shown (none on the Recent tab).
+    virtual void updatePreviewControlsWithIndexPath(const std::optional<GXIndexPath>& path) = 0;
+    // The large preview shows the design, laid out, with its paging arrows.
+    virtual void showPreviewedDesign(GXPreviewImageView* view, const GXIndexPath& path) = 0;
+};
+
+// Where the gallery puts a document window it opens, in the screen's y-up
+// figure: 0.6 of the visible width (at least the minimum), 136 points taller
+// than the document at that width but at most 0.95 of the visible height,
+// 20 points right of the gallery's left edge and centred on it vertically.
+// When even the minimum height exceeds the visible height, 0.9 of it and the
+// width that keeps the aspect within 0.95 of the visible width, centred
+// horizontally on the visible frame.
+QRectF galleryDocumentWindowFrame(const QRectF& visibleFrame, const QSizeF& minimumSize, double aspect,
+                                  const QRectF& galleryFrame);
+
 // The design gallery: the application's start-up window, where the user
 // picks a ready-made design. A toolbar with the tab strip of catalogue kinds
 // (Recent, Online Store and, when the tutorials address is set, Tutorials),
@@ -84,6 +121,12 @@ class GXTemplatesBrowserController : public QWidget,
     Q_OBJECT
 
 public:
+    static inline const QString kDocumentType = QStringLiteral("com.morvanelabs.glyphex4document");
+    // A catalogue report about a design outside the grid reloads it at most this often.
+    static constexpr int kProgressReloadMilliseconds = 750;
+    // The spinning indicators turn one step this often, by 0.01 of a turn.
+    static constexpr int kLoadingAnimationMilliseconds = 10;
+    static constexpr double kLoadingAnimationStep = 0.01;
     // Catalogue kinds: the tab strip's tags.
     static constexpr int kKindRecent = 400;
     static constexpr int kKindOnlineStore = 0;
@@ -126,6 +169,84 @@ public:
     // The container's page: "COLLECTION", "TUTORIALS" or "EMPTY".
     QString visibleContainerItem() const;
     void reloadData();
+    // One reload 0.75 s after the last request.
+    void scheduleReloadData();
+    // Full reloads of the grid so far (for the owner's own checks).
+    int reloadCount() const { return m_reloadCount; }
+
+    // ---- Opening designs
+    // The document controller new documents go to, and the one that reports
+    // what failed.
+    void setDocumentController(DocumentController* controller) { m_documentController = controller; }
+    DocumentController* documentController() const { return m_documentController; }
+    void setPreviewMode(GXGalleryPreviewMode* preview) { m_previewMode = preview; }
+    std::optional<GXIndexPath> previewIndexPath() const { return m_previewIndexPath; }
+    // Opens the item: a Recent document, or a design on disk as a new
+    // untitled document (an unedited one made from it comes forward instead).
+    void editItemAtIndexPath(const GXIndexPath& path);
+    // Reads a design package into a document through the document's reader:
+    // its resources into the document's own folder, layers that cannot be
+    // read left out (`skipped` lists them). The reader's error otherwise.
+    static Status loadDesignAtPath(const QString& path, GX3Document& document);
+    // Starts the design's download unless it is on disk; true when started.
+    // A download without a sender is the one the user asked to open.
+    bool downloadDesignWithID(const QString& designId, const QString& setId, QObject* sender);
+    bool downloadItemAtIndexPath(const GXIndexPath& path);
+    // The overlay buttons of an item's picture.
+    void downloadItemButton(GXPreviewImageView* view);
+    void editButton(GXPreviewImageView* view);
+    void previewEditButton();
+    void newBlankDocumentButton();
+    void cancelButton();
+    // Shown and brought forward, or closed.
+    void setGalleryVisible(bool visible);
+    std::optional<GXTemplateItem> activeDownloadTemplateItem() const { return m_activeDownloadTemplateItem; }
+    QPushButton* newBlankButton() const { return m_newBlank; }
+
+    // ---- Item lookups and transient state
+    std::optional<QVariantMap> sectionDescAtIndexPath(const GXIndexPath& path) const;
+    std::optional<QVariantMap> templateItemDescAtIndexPath(const GXIndexPath& path) const;
+    std::optional<GXTemplateItem> templateItemAtIndexPath(const GXIndexPath& path) const;
+    std::optional<GXIndexPath> indexPathForDesignID(const QString& designId, const QString& setId) const;
+    void setInstantStateObject(const QVariant& value, const QString& key, const QString& setId,
+                               const QString& designId);
+    QVariant instantStateObject(const QString& setId, const QString& designId, const QString& key) const;
+    GXTemplateCollectionViewItem* templateCollectionViewItemAtIndexPath(GXTemplatesCollectionView* view,
+                                                                       const GXIndexPath& path) const;
+
+    // ---- Loading indicators
+    // A missing index path addresses the large preview of preview mode.
+    void setLoading(bool loading, const std::optional<GXIndexPath>& path, bool indeterminate, double percentage,
+                    bool tintBackground);
+    void setLoading(bool loading, const std::optional<GXIndexPath>& path, bool indeterminate, double percentage);
+    void setLoadingPercentage(bool loading, const std::optional<GXIndexPath>& path, double percentage);
+    void setLoadingSpinner(bool loading, const std::optional<GXIndexPath>& path);
+    void invalidateLoadingItemAtIndexPath(const std::optional<GXIndexPath>& path);
+    const QList<GXIndexPath>& loadingItems() const { return m_loadingItems; }
+    bool isLoadingAnimationRunning() const { return m_loadingAnimationTimer != nullptr; }
+    // One step of the spinning indicators.
+    void loadingAnimationStep();
+    void highlightCurrentItem();
+    // Fills an item's picture, the first time its view paints.
+    void displayItemPicture(GXPreviewImageView* view);
+
+    // ---- Data source helpers
+    // The Download All button of a set's header.
+    void downloadAllButton(const QVariantMap& section);
+    // The section of an index path of a collection view (the preview strip
+    // shows the previewed section as its section 0).
+    GXIndexPath mappedIndexPath(GXTemplatesCollectionView* view, const GXIndexPath& path) const;
+    bool isPreviewStrip(GXTemplatesCollectionView* view) const;
+    // The scroll point that brings a rectangle of the content into sight,
+    // moving as little as possible.
+    static QPointF scrollPointToShow(const QRectF& rect, const QRectF& visible, const QSizeF& content);
+    bool scrollCollectionViewToPoint(GXTemplatesCollectionView* view, const QPointF& point);
+    bool selectSectionAtIndex(int section);
+    QString requestScrollSetID() const { return m_requestScrollSetID; }
+    void setRequestScrollSetID(const QString& setId) { m_requestScrollSetID = setId; }
+    QString refScrollSetID() const { return m_refScrollSetID; }
+    void setForwardScrollValue(const std::optional<QPointF>& point) { m_forwardScrollValue = point; }
+    std::optional<QPointF> forwardScrollValue() const { return m_forwardScrollValue; }
 
     GXGallerySectionData& sectionData() { return m_data; }
     GXTemplatesCollectionView* collectionView() const { return m_collection; }
@@ -163,8 +284,11 @@ public:
     std::optional<QVariantMap> collectionViewSectionObjectAtIndexPath(const GXIndexPath& path) override;
     void collectionViewDidHighlightItem(GXTemplatesCollectionView* view, bool highlight, const GXIndexPath& path) override;
     void collectionViewDidSelectItems(GXTemplatesCollectionView* view, bool same, const QSet<GXIndexPath>& paths) override;
+    void collectionViewWillSelectItemsAtIndexPath(GXTemplatesCollectionView* view, const GXIndexPath& path) override;
+    void collectionViewDidCompleteLayout(GXTemplatesCollectionView* view) override;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -177,10 +301,32 @@ private:
     void tabDidChange();
     void reloadSidebar();
     void sidebarSelected(const GXIndexPath& path);
+    int sidebarItemCount(int section) const;
+    QWidget* sidebarItem(GXTemplatesCollectionView* view, const GXIndexPath& path);
     QStringList tutorialsAndTags(QVariantList* tags) const;
     QString tutorialsURL() const;
     void loadTutorialsPage();
     void showTutorialsMessage(const QString& message);
+    QWidget* setHeaderView(GXTemplatesCollectionView* view, const QString& kind, const GXIndexPath& path);
+    QString descriptionStringForSectionDesc(const QVariantMap& section) const;
+    QFont descriptionFont() const;
+    void configureItemPreview(GXPreviewImageView* preview);
+    void updatePreviewImageView(GXPreviewImageView* view, const std::optional<GXIndexPath>& path);
+    QImage previewImageForTemplateAtPath(const QString& path) const;
+    // A design's picture in the grid: its thumbnail, else its preview.
+    QImage thumbnailBySetId(const QString& setId, const QString& designId) const;
+    GXPreviewImageView* loadingViewAt(const std::optional<GXIndexPath>& path) const;
+    void applyIndicatorFromState(GXPreviewImageView* view, const GXIndexPath& path);
+    void startLoadingAnimation();
+    void stopLoadingAnimation();
+    void gridDidSelect(GXTemplateCollectionViewItem* item, const GXIndexPath& path);
+    void stripDidSelect(GXTemplatesCollectionView* strip, GXTemplateCollectionViewItem* item, const GXIndexPath& path);
+    // Opening: the path of an item, the document already open for it.
+    QString documentPathForItem(const GXIndexPath& path) const;
+    Document* openDocumentForPath(const QString& path) const;
+    void showNewDocument(Document* document);
+    void presentGalleryError(const QString& message) const;
+    void finishEditing(const GXIndexPath& path, bool opened);
 
     GXTemplatesManager& m_manager;
     RecentDocumentsSource m_recentDocuments;
@@ -189,6 +335,18 @@ private:
     int m_activeCatalogKindTag = 0;
     QHash<int, QPointF> m_tabScrollPoints;
     QString m_requestScrollSetID;
+    QString m_refScrollSetID;
+    std::optional<QPointF> m_forwardScrollValue;
+    GXGalleryInstantState m_instantState;
+    QList<GXIndexPath> m_loadingItems;
+    QTimer* m_loadingAnimationTimer = nullptr;
+    QTimer* m_scheduledReload = nullptr;
+    std::unique_ptr<GXGalleryThrottledWork> m_progressReload;
+    int m_reloadCount = 0;
+    std::optional<GXIndexPath> m_previewIndexPath;
+    GXGalleryPreviewMode* m_previewMode = nullptr;
+    std::optional<GXTemplateItem> m_activeDownloadTemplateItem;
+    QPointer<DocumentController> m_documentController;
     int m_selectedCategoryTag = 0;
     int m_selectedSetIndex = -1;
 
