@@ -10,6 +10,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3MaskUnit.h"
 #include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
