@@ -112,7 +112,8 @@ QImage GXTemplatesBrowserController::thumbnailBySetId(const QString& setId, cons
 {
     // A set shipped in the bundle has small thumbnails beside its previews.
     const QString inBundle = GXWorkspace::pathToSetInBundle(setId);
-    if (!inBundle.isEmpty() && QFileInfo(inBundle).isDir()) {
+    if (!inBundle.isEmpty()
+        && QFileInfo(inBundle + QLatin1Char('/') + designId + QStringLiteral(".gyx4/Quicklook/Thumbnail.jpg")).isFile()) {
         const QImage thumbnail = m_manager.previewByDesignId(designId, setId, QStringLiteral("Thumbnail"));
         if (!thumbnail.isNull())
             return thumbnail;
