@@ -111,7 +111,9 @@ QImage GXTemplatesBrowserController::previewImageForTemplateAtPath(const QString
 QImage GXTemplatesBrowserController::thumbnailBySetId(const QString& setId, const QString& designId) const
 {
     // A set shipped in the bundle has small thumbnails beside its previews.
-    if (!GXWorkspace::pathToSetInBundle(setId).isEmpty()) {
+    const QString inBundle = GXWorkspace::pathToSetInBundle(setId);
+    if (!inBundle.isEmpty()
+        && QFileInfo(inBundle + QLatin1Char('/') + designId + QStringLiteral(".gyx4/Quicklook/Thumbnail.jpg")).isFile()) {
         const QImage thumbnail = m_manager.previewByDesignId(designId, setId, QStringLiteral("Thumbnail"));
         if (!thumbnail.isNull())
             return thumbnail;
