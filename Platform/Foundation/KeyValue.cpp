@@ -407,7 +407,8 @@ private:
         bool dying = false;
         bool hearsDestroyed = false;
         QMetaObject::Connection destroyed;
-        QHash<int, QMetaObject::Connection> notifications;
+        // Few per object: a list searched in order.
+        std::vector<std::pair<int, QMetaObject::Connection>> notifications;
         std::vector<Listener> listeners;
     };
     QHash<QObject*, Watched> m_watched;
@@ -454,7 +455,10 @@ class KeyValue::Observation::Observer : public std::enable_shared_from_this<Obse
 {
 public:
     Observer(QStringList keys, QString keyPath, ObservationCallback callback)
-        : m_keys(std::move(keys)), m_keyPath(std::move(keyPath)), m_callback(std::move(callback))
+        : m_keys(std::move(keys)),
+          m_keyPath(std::move(keyPath)),
+          m_callback(std::move(callback)),
+          m_lastIndexes(size_t(m_keys.size()), {nullptr, -1})
     {
     }
 
@@ -582,10 +586,20 @@ private:
         build(added);
     }
 
+    // The property index of the key at `depth` on a class: the elements of
+    // a list are mostly of one class, so the last answer usually holds.
+    int propertyIndex(const QMetaObject* meta, qsizetype depth) const
+    {
+        std::pair<const QMetaObject*, int>& last = m_lastIndexes[size_t(depth)];
+        if (last.first != meta)
+            last = {meta, keyValuePropertyIndex(meta, m_keys[depth])};
+        return last.second;
+    }
+
     QVariant readProperty(const PathNode& node) const
     {
         const QMetaObject* meta = node.object->metaObject();
-        const int index = keyValuePropertyIndex(meta, m_keys[node.depth]);
+        const int index = propertyIndex(meta, node.depth);
         if (index >= 0)
             return meta->property(index).read(node.object);
         if (const auto* container = dynamic_cast<const KeyValueContainer*>(node.object))
@@ -598,7 +612,7 @@ private:
         KeyValueObservationHub& hub = KeyValueObservationHub::shared();
         const QString& key = m_keys[node.depth];
         const QMetaObject* meta = node.object->metaObject();
-        const int index = keyValuePropertyIndex(meta, key);
+        const int index = propertyIndex(meta, node.depth);
         if (index < 0) {
             node.serial = hub.attach(&node, node.object, QMetaMethod());
             if (auto* container = dynamic_cast<KeyValueContainer*>(node.object)) {
@@ -657,6 +671,7 @@ private:
     ObservationCallback m_callback;
     std::unique_ptr<PathNode> m_root;
     bool m_active = false;
+    mutable std::vector<std::pair<const QMetaObject*, int>> m_lastIndexes;
 };
 
 namespace {
@@ -669,8 +684,10 @@ quint64 KeyValueObservationHub::attach(PathNode* node, QObject* object, const QM
         watched.hearsDestroyed = true;
     }
     const int signalIndex = signal.isValid() ? signal.methodIndex() : -1;
-    if (signalIndex >= 0 && !watched.notifications.contains(signalIndex))
-        watched.notifications.insert(signalIndex, connect(object, signal, this, changedSlot()));
+    if (signalIndex >= 0
+        && std::none_of(watched.notifications.cbegin(), watched.notifications.cend(),
+                        [signalIndex](const auto& notification) { return notification.first == signalIndex; }))
+        watched.notifications.emplace_back(signalIndex, connect(object, signal, this, changedSlot()));
     const quint64 serial = ++m_nextSerial;
     watched.listeners.push_back(Listener{node, serial, signalIndex});
     return serial;
@@ -703,8 +720,8 @@ void KeyValueObservationHub::detach(QObject* object, quint64 serial)
         return;
     // Nobody listens to the object any more.
     disconnect(found->destroyed);
-    for (const QMetaObject::Connection& connection : std::as_const(found->notifications))
-        disconnect(connection);
+    for (const auto& notification : found->notifications)
+        disconnect(notification.second);
     m_watched.erase(found);
 }
 

@@ -12,6 +12,7 @@
 #include <QMetaProperty>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -43,10 +44,16 @@ int layersControllerPropertyIndex(const QMetaObject* meta, const QString& key)
 // from anything else on. Every inspector control reads every selected layer,
 // so the path is split once per read rather than once per layer; whatever
 // the general walk would report (a failure and its message) is left to it.
-Result<QVariant> layersControllerValueForKeys(GX3Layer* layer, const QStringList& keys, const QString& keyPath)
+// The last class met at each key of a path and its property index: the
+// selected layers and their units are mostly of one class each.
+using LayersControllerIndexMemo = std::vector<std::pair<const QMetaObject*, int>>;
+
+Result<QVariant> layersControllerValueForKeys(GX3Layer* layer, const QStringList& keys, const QString& keyPath,
+                                              LayersControllerIndexMemo* memo = nullptr)
 {
     QVariant current = QVariant::fromValue(static_cast<QObject*>(layer));
-    for (const QString& key : keys) {
+    for (qsizetype position = 0; position < keys.size(); ++position) {
+        const QString& key = keys[position];
         if (!current.isValid())
             return QVariant();
         const QObject* object = KeyValue::objectFromValue(current);
@@ -54,7 +61,14 @@ Result<QVariant> layersControllerValueForKeys(GX3Layer* layer, const QStringList
         // nothing, as in the general walk.
         if (!object && (current.metaType().flags() & QMetaType::PointerToQObject))
             return QVariant();
-        const int index = object ? layersControllerPropertyIndex(object->metaObject(), key) : -1;
+        int index = -1;
+        if (object && memo && size_t(position) < memo->size() && (*memo)[size_t(position)].first == object->metaObject()) {
+            index = (*memo)[size_t(position)].second;
+        } else if (object) {
+            index = layersControllerPropertyIndex(object->metaObject(), key);
+            if (memo && size_t(position) < memo->size())
+                (*memo)[size_t(position)] = {object->metaObject(), index};
+        }
         if (index < 0)
             return KeyValue::valueForKeyPath(layer, keyPath);
         current = object->metaObject()->property(index).read(object);
@@ -205,8 +219,9 @@ KeyPathController::Answer GXLayersController::standardAnswerForKeyPath(const QSt
     }
     const QString rest = keyPath.mid(selectionPrefix.size());
     const QStringList keys = rest.split(QLatin1Char('.'));
+    LayersControllerIndexMemo memo(size_t(keys.size()), {nullptr, -1});
     for (qsizetype i = 0; i < layers.size(); ++i) {
-        Result<QVariant> value = layersControllerValueForKeys(layers[i], keys, rest);
+        Result<QVariant> value = layersControllerValueForKeys(layers[i], keys, rest, &memo);
         // A key one of the layers lacks (a 3D key on a 2D layer) is shown as
         // not applicable rather than failing the whole inspector.
         if (!value)

@@ -247,6 +247,35 @@ TEST_F(GXFreeInspectorControllerTest, TransformFactorsHaveADeadZoneAndUndoAsOneS
     EXPECT_NEAR(unit->factor1(), before, 1e-9);
 }
 
+TEST_F(GXFreeInspectorControllerTest, DraggingAFactorSliderIsOneUndoStep)
+{
+    FreeInspectorWindow w;
+    w.window.show();
+    GX3TransformUnit2D* unit = w.layer()->transformUnit2D();
+    ASSERT_NE(unit, nullptr);
+    const double before = unit->factor1();
+    w.show({"TRANSFORM"});
+    GXSlider* slider = inspector()->transformFactor1Slider();
+    ASSERT_TRUE(slider->isVisible());
+    ASSERT_GT(slider->width(), 40);
+    const int y = slider->height() / 2;
+    w.document.undoManager()->removeAllActions();
+    // Pressed at the middle, dragged in steps to three quarters, released.
+    QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() / 2, y));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(slider, QPoint(slider->width() / 2 + step * slider->width() / 16, y));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, QPoint(slider->width() * 3 / 4, y));
+    const double dragged = slider->doubleValue();
+    EXPECT_GT(dragged, 0.2);
+    // The factor is kept in single precision.
+    EXPECT_NEAR(unit->factor1(), dragged, 1e-6);
+    EXPECT_EQ(w.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TRANSFORM"));
+    // The whole drag is one step.
+    w.document.undoManager()->undo();
+    EXPECT_NEAR(unit->factor1(), before, 1e-6);
+    EXPECT_FALSE(w.document.undoManager()->canUndo());
+}
+
 TEST_F(GXFreeInspectorControllerTest, ColourSlidersSnapToTheirMiddle)
 {
     FreeInspectorWindow w;
