@@ -29,6 +29,8 @@ class QPushButton;
 // document, and the quit that asks and waits. It is the last target the
 // menus' commands reach (the application's own commands).
 class GXTemplatesBrowserController;
+class GXGalleryNewsPrompts;
+class GXTemplatesManagerVersionCatalog;
 
 class GXApplicationUI : public QObject,
                         public GXApplicationPlatform,
@@ -85,12 +87,18 @@ public:
     // use, one at a time. Without a feedback address (a setting) the item is
     // disabled and its tool tip says why.
     void showFeedbackDialog();
+    // Help > Request a Design Set…: the news window's request form over the
+    // main window, without "Don't show this message".
+    void requestDesignSet();
     GXFeedbackController* feedbackController() const { return m_feedback; }
     void updateFeedbackAction(QAction* action);
     // The announcement of a new version opened in this launch, if any.
     RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
     // The design gallery, the application delegate's gallery.
     GXTemplatesBrowserController* designGallery() const { return m_gallery.get(); }
+    // The gallery's version check and news prompts; the gallery asks it to
+    // check (checkVersionsUpdate()) once its window is laid out and shown.
+    GXGalleryNewsPrompts* galleryNewsPrompts() const { return m_newsPrompts.get(); }
     // Adjusts the announcement's requests before launch asks (tests: the
     // TLS settings of a local server).
     void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
@@ -161,6 +169,8 @@ private:
     QPointer<GXFeedbackController> m_feedback;
     QPointer<RVUpgradeAnnouncementDialog> m_announcement;
     std::unique_ptr<GXTemplatesBrowserController> m_gallery;
+    std::unique_ptr<GXTemplatesManagerVersionCatalog> m_versionCatalog;
+    std::unique_ptr<GXGalleryNewsPrompts> m_newsPrompts;
     qint64 m_startupPromptFlag = 0;
     std::function<void(GXUpgradeAnnouncement&)> m_announcementSetup;
 };
