@@ -18,6 +18,7 @@
 class GXAssistantTabButtonsView;
 class GXBackgroundView;
 class GXPopUpButton;
+class GXTutorialsPageLinks;
 class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
@@ -137,6 +138,8 @@ public:
     // Fetches the tutorials page, whose HTML the page then shows (never
     // running scripts or loading other resources).
     GXTutorialsPageFetcher* tutorialsPageFetcher() const { return m_tutorialsFetcher; }
+    // Where the page's links go.
+    GXTutorialsPageLinks* tutorialsPageLinks() const { return m_tutorialsLinks; }
     QLabel* emptyStateLabel() const { return m_emptyLabel; }
     QPointF storedScrollPoint(int tabIndex) const { return m_tabScrollPoints.value(tabIndex, QPointF(-1, -1)); }
 
@@ -204,6 +207,10 @@ private:
     GXTemplatesCollectionView* m_collection = nullptr;
     QTextBrowser* m_tutorials = nullptr;
     GXTutorialsPageFetcher* m_tutorialsFetcher = nullptr;
+    GXTutorialsPageLinks* m_tutorialsLinks = nullptr;
+    // Set while the controller moves the tab strip itself, whose change
+    // signal must not run the change of kind a second time.
+    bool m_settingTabFromKind = false;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QWidget* m_centre = nullptr;
