@@ -52,6 +52,7 @@ public:
         m_content = content;
         if (content) {
             content->setParent(this);
+            content->installEventFilter(this);
             content->show();
             placeContent();
         }
@@ -71,6 +72,13 @@ protected:
     {
         QWidget::resizeEvent(event);
         placeContent();
+    }
+    // The content grows when its error line shows: centred again.
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_content && event->type() == QEvent::LayoutRequest)
+            placeContent();
+        return QWidget::eventFilter(watched, event);
     }
 
 private:
