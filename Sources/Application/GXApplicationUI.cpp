@@ -21,6 +21,8 @@
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Window/GXFontAccessoryController.h"
 #include "Sources/Window/GXFeedbackController.h"
+#include "Sources/Window/GXGalleryNewsPrompts.h"
+#include "Sources/Window/GXNewsWindowController.h"
 #include "Sources/Window/GXPreferencesWindowController.h"
 #include "Sources/Window/GXTemplatesBrowserController.h"
 #include "Sources/Window/RVUpgradeAnnouncementDialog.h"
@@ -122,6 +124,15 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     // process; every document is handed it.
     m_aiStore = std::make_unique<GXAIStore>(GXAIServiceSettings::fromDefaults(), GXWorkspace::userDefaults(),
                                             GXWorkspace::folderAIStyles());
+    // The news window shows modally over the gallery and the document
+    // windows; documents ask it for the request form over the main window.
+    m_gallery->setProperty("windowAllowsNewsModalPanel", true);
+    m_versionCatalog = std::make_unique<GXTemplatesManagerVersionCatalog>(GXTemplatesManager::sharedManager());
+    GXTemplatesBrowserController* gallery = m_gallery.get();
+    m_newsPrompts = std::make_unique<GXGalleryNewsPrompts>(
+        *gallery, gallery, *m_versionCatalog,
+        // The sections' refresh pass, as after a change of the set list.
+        [gallery] { gallery->theSetIDsUpdatedById(QString()); }, [this]() -> QWidget* { return mainWindow(); });
     // The one texture browser of the process, re-targeted to each window
     // that opens it.
     m_textureBrowser = std::make_unique<GX3TextureBrowserController>();
@@ -139,6 +150,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 GXApplicationUI::~GXApplicationUI()
 {
     m_controller->setDesignGallery(nullptr);
+    m_newsPrompts.reset();
+    m_versionCatalog.reset();
     m_gallery.reset();
     if (GXCommandsRouter* router = GXCommandsRouter::shared())
         router->setApplicationTarget(nullptr);
@@ -199,6 +212,11 @@ void GXApplicationUI::showFeedbackDialog()
     });
     m_feedback = feedback;
     feedback->showFeedbackDialog();
+}
+
+void GXApplicationUI::requestDesignSet()
+{
+    GXNewsWindowController::sharedNewsWindowController()->showRequestSetSheetModalForWindow(mainWindow(), false);
 }
 
 void GXApplicationUI::updateFeedbackAction(QAction* action)
@@ -413,6 +431,11 @@ void GXApplicationUI::documentAdded(Document* document)
     // The document reaches its window (selection, title, zoom, the Window
     // menu, its AI wizard) while the two are paired.
     design->setWindowController(window);
+    GXNewsWindowController* news = GXNewsWindowController::sharedNewsWindowController();
+    news->setMainWindowProvider([ui = QPointer<GXApplicationUI>(this)]() -> QWidget* {
+        return ui ? ui->mainWindow() : nullptr;
+    });
+    design->setDesignGallery(news);
     if (!m_authoringItems.isEmpty()) {
         const QList<QMenu*> menus = window->menuBar()->findChildren<QMenu*>(Qt::FindDirectChildrenOnly);
         if (menus.size() > 1) {
@@ -440,6 +463,8 @@ void GXApplicationUI::documentAdded(Document* document)
     help->setToolTipsVisible(true);
     connect(help, &QMenu::aboutToShow, feedbackForm, [this, feedbackForm] { updateFeedbackAction(feedbackForm); });
     help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
+    help->addAction(tr("Request a Design Set…"), this, [this] { requestDesignSet(); })
+        ->setObjectName(QStringLiteral("requestDesignSetAction"));
     help->addSeparator();
     help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });
     help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); });

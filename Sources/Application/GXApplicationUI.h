@@ -30,6 +30,8 @@ class QPushButton;
 // menus' commands reach (the application's own commands).
 class GXTemplatesBrowserController;
 class GXAIStore;
+class GXGalleryNewsPrompts;
+class GXTemplatesManagerVersionCatalog;
 
 class GXApplicationUI : public QObject,
                         public GXApplicationPlatform,
@@ -86,6 +88,9 @@ public:
     // use, one at a time. Without a feedback address (a setting) the item is
     // disabled and its tool tip says why.
     void showFeedbackDialog();
+    // Help > Request a Design Set…: the news window's request form over the
+    // main window, without "Don't show this message".
+    void requestDesignSet();
     GXFeedbackController* feedbackController() const { return m_feedback; }
     void updateFeedbackAction(QAction* action);
     // The announcement of a new version opened in this launch, if any.
@@ -94,6 +99,9 @@ public:
     GXTemplatesBrowserController* designGallery() const { return m_gallery.get(); }
     // The AI service client and style presets, handed to every document.
     GXAIStore* aiStore() const { return m_aiStore.get(); }
+    // The gallery's version check and news prompts; the gallery asks it to
+    // check (checkVersionsUpdate()) once its window is laid out and shown.
+    GXGalleryNewsPrompts* galleryNewsPrompts() const { return m_newsPrompts.get(); }
     // Adjusts the announcement's requests before launch asks (tests: the
     // TLS settings of a local server).
     void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
@@ -165,6 +173,8 @@ private:
     QPointer<RVUpgradeAnnouncementDialog> m_announcement;
     std::unique_ptr<GXTemplatesBrowserController> m_gallery;
     std::unique_ptr<GXAIStore> m_aiStore;
+    std::unique_ptr<GXTemplatesManagerVersionCatalog> m_versionCatalog;
+    std::unique_ptr<GXGalleryNewsPrompts> m_newsPrompts;
     qint64 m_startupPromptFlag = 0;
     std::function<void(GXUpgradeAnnouncement&)> m_announcementSetup;
 };

@@ -10,6 +10,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/GXTemplateSetHeaderView.h"
+#include "Sources/Window/GXTutorialsPageLinks.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -163,6 +165,7 @@ void GXTemplatesBrowserController::loadTutorialsPage()
         return;
     }
     showTutorialsMessage(browserTr("Loading the tutorials…"));
+    m_tutorialsLinks->setPageAddress(QUrl(address));
     m_tutorialsFetcher->fetch(QUrl(address));
 }
 
@@ -249,8 +252,9 @@ void GXTemplatesBrowserController::setupWindow()
     m_tutorials->setProperty("containerItem", kContainerTutorials);
     m_tutorials->setOpenLinks(false);
     m_tutorialsFetcher = new GXTutorialsPageFetcher(this);
+    m_tutorialsLinks = new GXTutorialsPageLinks(m_tutorials, m_tutorialsFetcher, this);
     connect(m_tutorialsFetcher, &GXTutorialsPageFetcher::loaded, this,
-            [this](const QByteArray& html) { m_tutorials->setHtml(QString::fromUtf8(html)); });
+            [this](const QByteArray& html) { m_tutorialsLinks->showPage(html); });
     connect(m_tutorialsFetcher, &GXTutorialsPageFetcher::failed, this,
             [this](const QString& message) { showTutorialsMessage(message); });
     m_container->addWidget(m_tutorials);
@@ -441,6 +445,8 @@ void GXTemplatesBrowserController::tabWillChange(int from, int to)
 
 void GXTemplatesBrowserController::tabDidChange()
 {
+    if (m_settingTabFromKind)
+        return;
     const QVariantList tags = m_tabs->tabTags();
     const int index = m_tabs->selectedIndex();
     changeCatalogKindWithTag(index >= 0 && index < tags.size() ? tags.at(index).toInt() : 0);
@@ -473,8 +479,10 @@ void GXTemplatesBrowserController::changeCatalogKindWithTag(int tag)
     }
     if (selected != tag) {
         const int index = int(m_tabs->tabTags().indexOf(QVariant(tag)));
-        if (index >= 0)
+        if (index >= 0) {
+            const QScopedValueRollback<bool> settingTab(m_settingTabFromKind, true);
             m_tabs->setSelectedIndex(index);
+        }
     }
 }
 

@@ -27,6 +27,7 @@ class GXBackgroundView;
 class GXPopUpButton;
 class GXPreviewImageView;
 class GXTemplateCollectionViewItem;
+class GXTutorialsPageLinks;
 class QNetworkAccessManager;
 class QLabel;
 class QLineEdit;
@@ -258,6 +259,8 @@ public:
     // Fetches the tutorials page, whose HTML the page then shows (never
     // running scripts or loading other resources).
     GXTutorialsPageFetcher* tutorialsPageFetcher() const { return m_tutorialsFetcher; }
+    // Where the page's links go.
+    GXTutorialsPageLinks* tutorialsPageLinks() const { return m_tutorialsLinks; }
     QLabel* emptyStateLabel() const { return m_emptyLabel; }
     QPointF storedScrollPoint(int tabIndex) const { return m_tabScrollPoints.value(tabIndex, QPointF(-1, -1)); }
 
@@ -362,6 +365,10 @@ private:
     GXTemplatesCollectionView* m_collection = nullptr;
     QTextBrowser* m_tutorials = nullptr;
     GXTutorialsPageFetcher* m_tutorialsFetcher = nullptr;
+    GXTutorialsPageLinks* m_tutorialsLinks = nullptr;
+    // Set while the controller moves the tab strip itself, whose change
+    // signal must not run the change of kind a second time.
+    bool m_settingTabFromKind = false;
     QWidget* m_empty = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QWidget* m_centre = nullptr;
