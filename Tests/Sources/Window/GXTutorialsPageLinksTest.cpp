@@ -1,5 +1,6 @@
 #include "Sources/Window/GXTutorialsPageLinks.h"
 
+#include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Controls/GXAssistantTabButtonsView.h"
 #include "Sources/Core3/Gallery/GXGalleryLinkPolicy.h"
