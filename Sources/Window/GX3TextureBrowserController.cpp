@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3ShaderUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
 #include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/ColorAdditions.h"
