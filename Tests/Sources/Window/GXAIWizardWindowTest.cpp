@@ -400,3 +400,32 @@ TEST_F(GXAIWizardWindowTest, CancelWaitsForTheServiceAnswer)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isProgress(); }, 2000));
     EXPECT_TRUE(document->aiGeneratedHistoryArray().isEmpty());
 }
+
+// Zoom In stops at level 3, Zoom Out at fit mode; a window large enough to
+// show the picture at its size goes back to fit mode.
+TEST_F(GXAIWizardWindowTest, ZoomCommandsAndResizeBackToFit)
+{
+    std::unique_ptr<GX3Document> document = wizardTestDocument(QSizeF(500, 500));
+    document->aiGeneratedHistoryArray().append(
+        {{GX3Document::key_params, QVariantMap()},
+         {GX3Document::key_images, QVariantList{wizardTestPicture(300, 200)}},
+         {GX3Document::key_imageIndex, 0}});
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    settle();
+    EXPECT_TRUE(wizard.validateCommand("zoomIn:"));
+    EXPECT_FALSE(wizard.validateCommand("zoomOut:"));
+    EXPECT_TRUE(wizard.validateCommand("saveDocumentTo:"));
+    for (int i = 0; i < 4; ++i)
+        wizard.zoomIn();
+    EXPECT_EQ(wizard.imageView()->scaleLevel(), 3);
+    EXPECT_FALSE(wizard.validateCommand("zoomIn:"));
+    EXPECT_TRUE(wizard.validateCommand("zoomOut:"));
+    wizard.zoomOut();
+    EXPECT_EQ(wizard.imageView()->scaleLevel(), 2);
+    // The picture (300 × 200) fits at its size in the result view.
+    wizard.resize(1200, 900);
+    settle();
+    EXPECT_TRUE(wizard.imageView()->scaleToFit());
+    EXPECT_FALSE(wizard.validateCommand("zoomOut:"));
+}
