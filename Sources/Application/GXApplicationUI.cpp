@@ -9,6 +9,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
@@ -117,6 +118,10 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_gallery = std::make_unique<GXTemplatesBrowserController>(
         GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
     m_controller->setDesignGallery(m_gallery.get());
+    // The AI service client and the saved AI style presets, one for the
+    // process; every document is handed it.
+    m_aiStore = std::make_unique<GXAIStore>(GXAIServiceSettings::fromDefaults(), GXWorkspace::userDefaults(),
+                                            GXWorkspace::folderAIStyles());
     // The one texture browser of the process, re-targeted to each window
     // that opens it.
     m_textureBrowser = std::make_unique<GX3TextureBrowserController>();
@@ -343,6 +348,7 @@ void GXApplicationUI::documentAdded(Document* document)
     auto* design = qobject_cast<GX3Document*>(document);
     if (!design)
         return;
+    design->setAIStore(m_aiStore.get());
     auto* window = new GXWindowController;
     window->setAttribute(Qt::WA_DeleteOnClose);
     GXWindowController::Commands commands;

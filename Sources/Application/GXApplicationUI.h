@@ -29,6 +29,7 @@ class QPushButton;
 // document, and the quit that asks and waits. It is the last target the
 // menus' commands reach (the application's own commands).
 class GXTemplatesBrowserController;
+class GXAIStore;
 
 class GXApplicationUI : public QObject,
                         public GXApplicationPlatform,
@@ -91,6 +92,8 @@ public:
     RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
     // The design gallery, the application delegate's gallery.
     GXTemplatesBrowserController* designGallery() const { return m_gallery.get(); }
+    // The AI service client and style presets, handed to every document.
+    GXAIStore* aiStore() const { return m_aiStore.get(); }
     // Adjusts the announcement's requests before launch asks (tests: the
     // TLS settings of a local server).
     void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
@@ -161,6 +164,7 @@ private:
     QPointer<GXFeedbackController> m_feedback;
     QPointer<RVUpgradeAnnouncementDialog> m_announcement;
     std::unique_ptr<GXTemplatesBrowserController> m_gallery;
+    std::unique_ptr<GXAIStore> m_aiStore;
     qint64 m_startupPromptFlag = 0;
     std::function<void(GXUpgradeAnnouncement&)> m_announcementSetup;
 };

@@ -5,6 +5,8 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Core3/GX3DataSource.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
+#include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -310,18 +312,25 @@ void GX3Document::resizeDocument(const QSizeF& newSize)
 
 // ---- AI data and recorder -------------------------------------------------------
 
-GXAIPropertyStorageInterface* GX3Document::aiProperties(int samplersVersion)
+void GX3Document::setAIStore(GXAIStore* store)
 {
-    if (!m_aiProperties) {
-        m_aiProperties = std::make_unique<GXKeptAIPropertyStorage>();
-        m_aiProperties->setSamplersVersion(samplersVersion);
-    }
-    return m_aiProperties.get();
+    m_aiStore = store;
+    if (store && !m_sourceURL.isEmpty() && !m_documentAIStyle.isEmpty())
+        store->addAIStyle(m_documentAIStyle, m_documentAIStyleName, false);
 }
 
-void GX3Document::setAiProperties(std::unique_ptr<GXAIPropertyStorageInterface> properties)
+GXAIStore* GX3Document::aiStore() const
 {
-    m_aiProperties = std::move(properties);
+    return m_aiStore.data();
+}
+
+GXAIPropertyStorage* GX3Document::aiProperties(int samplersVersion)
+{
+    if (!m_aiProperties) {
+        m_aiProperties = std::make_unique<GXAIPropertyStorage>();
+        m_aiProperties->setSamplersVersion(quint32(samplersVersion));
+    }
+    return m_aiProperties.get();
 }
 
 void GX3Document::setRecorder(std::shared_ptr<GXRecorder> recorder)

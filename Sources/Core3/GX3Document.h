@@ -29,6 +29,8 @@
 
 class CIImage;
 class GX3DataSource;
+class GXAIPropertyStorage;
+class GXAIStore;
 class GX3Layer;
 class GX3StrokeUnit;
 class GX3TextureUnit;
@@ -127,8 +129,11 @@ public:
     // ---- Services handed in by the window side
     void setWindowController(GX3DocumentWindowInterface* window) { m_window = window; }
     GX3DocumentWindowInterface* windowController() const { return m_window; }
-    void setAIStore(GXAIStoreInterface* store) { m_aiStore = store; }
-    GXAIStoreInterface* aiStore() const { return m_aiStore; }
+    // The application's AI service client and style presets. A design made
+    // from a gallery design (sourceURL set) brings the style preset it
+    // carries into the store then, unless the store's is as new.
+    void setAIStore(GXAIStore* store);
+    GXAIStore* aiStore() const;
     void setDesignGallery(GXDesignGalleryInterface* gallery) { m_gallery = gallery; }
     GXDesignGalleryInterface* designGallery() const { return m_gallery; }
 
@@ -192,14 +197,21 @@ public:
 
     // ---- AI data
     bool hasAiProperties() const { return m_aiProperties != nullptr; }
-    GXAIPropertyStorageInterface* aiProperties(int samplersVersion = 1);
-    void setAiProperties(std::unique_ptr<GXAIPropertyStorageInterface> properties);
+    // Made on the first call with the samplers version given then.
+    GXAIPropertyStorage* aiProperties(int samplersVersion = 1);
     QList<QVariantMap>& aiGeneratedHistoryArray() { return m_aiHistory; }
     QList<QVariantMap>& aiHistoryImagesDataArray() { return m_aiHistoryImages; }
     bool aiDontShowEmptyPromptError() const { return m_aiDontShowEmptyPromptError; }
     void setAiDontShowEmptyPromptError(bool value) { m_aiDontShowEmptyPromptError = value; }
     // The AI style preset a package carried; it stays with the document.
     QVariantMap documentAIStyle() const { return m_documentAIStyle; }
+    // The AI service's request for a parameter dictionary (the parameter
+    // set's form without a proposed seed, with the snapshot's JPEG as
+    // "imageData" when there is one): keys in the service's words, the
+    // guidance switches from the two image-use switches, the style preset's
+    // prompt, the design picture and on request the depth picture of
+    // `layer` (may be null) as base64. Renders synchronously.
+    QVariantMap prepareLayerForAIRequest(GX3Layer* layer, const QVariantMap& params);
 
     // ---- The animation and its timeline
     // The document's key-frame animation.
@@ -653,9 +665,9 @@ private:
 
     std::unique_ptr<GXUndoManager> m_undoManager;
     std::shared_ptr<GXRecorder> m_recorder;
-    std::unique_ptr<GXAIPropertyStorageInterface> m_aiProperties;
+    std::unique_ptr<GXAIPropertyStorage> m_aiProperties;
     GX3DocumentWindowInterface* m_window = nullptr;
-    GXAIStoreInterface* m_aiStore = nullptr;
+    QPointer<GXAIStore> m_aiStore;
     GXDesignGalleryInterface* m_gallery = nullptr;
 
     QSizeF m_size{540, 300};
@@ -674,6 +686,7 @@ private:
     QList<QVariantMap> m_aiHistory;
     QList<QVariantMap> m_aiHistoryImages;
     QVariantMap m_documentAIStyle;
+    QString m_documentAIStyleName;
     bool m_exportFolderMode = false;
     bool m_exportDepthMapMode = false;
     bool m_autosavesInProgress = false;

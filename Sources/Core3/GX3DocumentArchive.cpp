@@ -6,6 +6,8 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
+#include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -149,7 +151,7 @@ QVariantMap GX3Document::documentDictionaryWithLayers(const QList<GX3Layer*>& la
             style = m_aiStore->aiStyles().value(name).toMap();
     }
     if (m_aiProperties && (m_aiProperties->hasChanges() || m_aiProperties->isLoaded())) {
-        const QVariantMap parameters = m_aiProperties->serializeUsingSeed(m_aiProperties->aiSeed());
+        const QVariantMap parameters = m_aiProperties->serialize();
         if (!parameters.isEmpty()) {
             QVariantMap ai{{key_params, parameters}, {key_history, history}};
             if (!style.isEmpty())

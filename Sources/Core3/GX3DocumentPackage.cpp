@@ -819,6 +819,7 @@ void GX3Document::loadAiStyleFromDocumentDictionary(const QVariantMap& dictionar
     const QVariantMap ai = dictionary.value(key_aiParams).toMap();
     const QString name = ai.value(key_params).toMap().value(key_styleName).toString();
     m_documentAIStyle.clear();
+    m_documentAIStyleName.clear();
     if (name.isEmpty())
         return;
     QVariantMap style = ai.value(key_aiStyle).toMap();
@@ -826,9 +827,11 @@ void GX3Document::loadAiStyleFromDocumentDictionary(const QVariantMap& dictionar
         return;
     if (!m_sourceURL.isEmpty())
         style.insert(QStringLiteral("folderID"), QFileInfo(QFileInfo(m_sourceURL).absolutePath()).fileName());
-    // Kept with the document, never added to the application-wide store: a
-    // document must not change what other documents offer.
+    // Kept with the document; only a design opened from the gallery adds it
+    // to the application's store (setAIStore): another document must not
+    // change what every document offers.
     m_documentAIStyle = style;
+    m_documentAIStyleName = name;
 }
 
 // ---- Preview cache files ------------------------------------------------------------

@@ -9,55 +9,9 @@
 #include <QVariantMap>
 
 // What the document needs of the subsystems around it, each as a narrow
-// interface. The document owns an AI parameter set; the window,
-// the canvas, the AI store and the design gallery are handed to it by whoever
+// interface. The window,
+// the canvas and the design gallery are handed to it by whoever
 // shows the document (none of them in tests and command-line tools).
-
-// The AI generation parameters of a document.
-class GXAIPropertyStorageInterface
-{
-public:
-    virtual ~GXAIPropertyStorageInterface() = default;
-    virtual void setSamplersVersion(int version) = 0;
-    virtual QVariantMap serializeUsingSeed(qint64 seed) const = 0;
-    virtual qint64 aiSeed() const = 0;
-    virtual bool hasChanges() const = 0;
-    virtual bool isLoaded() const = 0;
-    virtual QString aiStyleName() const = 0;
-    virtual void deserialize(const QVariantMap& parameters, double buildVersion) = 0;
-};
-
-// A parameter set that keeps the dictionary it read, so that "aiParams" /
-// "params" round-trips unchanged until the AI wizard edits it.
-class GXKeptAIPropertyStorage final : public GXAIPropertyStorageInterface
-{
-public:
-    void setSamplersVersion(int version) override { m_samplersVersion = version; }
-    int samplersVersion() const { return m_samplersVersion; }
-    QVariantMap serializeUsingSeed(qint64 seed) const override;
-    qint64 aiSeed() const override;
-    bool hasChanges() const override { return m_hasChanges; }
-    bool isLoaded() const override { return m_isLoaded; }
-    QString aiStyleName() const override;
-    void deserialize(const QVariantMap& parameters, double buildVersion) override;
-    // An edit of the parameters (the wizard's side).
-    void setParameters(const QVariantMap& parameters);
-
-private:
-    QVariantMap m_parameters;
-    int m_samplersVersion = 1;
-    bool m_hasChanges = false;
-    bool m_isLoaded = false;
-};
-
-// The application-wide store of saved AI style presets.
-class GXAIStoreInterface
-{
-public:
-    virtual ~GXAIStoreInterface() = default;
-    // Saved presets, name to style dictionary.
-    virtual QVariantMap aiStyles() const = 0;
-};
 
 // The document window's AI wizard, as far as closing the document asks it.
 class GXAIWizardInterface

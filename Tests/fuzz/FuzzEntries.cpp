@@ -15,6 +15,7 @@
 #include "Sources/Core3/GX3UnitFactory.h"
 #include "Sources/Core3/GXCustomShaderModel.h"
 #include "Sources/Core3/GXShaderCalculator.h"
+#include "Sources/Core3/AI/GXAIServiceMessages.h"
 #include "Sources/Core3/Gallery/GXDesignArchive.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Environment/GXEnvironment.h"
@@ -477,6 +478,21 @@ void catalogueTags(const uint8_t* data, size_t size)
             (void)catalogue->isDesignIDInSetRelevantToString(design, setId, QStringLiteral("gold, star"));
 }
 
+// The AI service's final answer, decoded as the client decodes it (JSON,
+// data URLs, pictures within the limits), then an error answer's text.
+void aiServiceAnswer(const uint8_t* data, size_t size)
+{
+    GXAIServiceMessages::Limits limits;
+    limits.maxPictureSide = 512;
+    limits.maxPicturePixels = 512 * 512;
+    limits.maxPictures = 4;
+    const QByteArray answer = bytes(data, size);
+    const QVariantMap decoded = GXAIServiceMessages::dictFromResponseData(answer, limits);
+    for (const QVariant& image : decoded.value(QStringLiteral("images")).toList())
+        (void)image.value<QImage>().pixel(0, 0);
+    (void)GXAIServiceMessages::errorDetailFromBody(answer.left(64 * 1024));
+}
+
 } // namespace
 
 const std::vector<Entry>& coreEntries()
@@ -505,6 +521,7 @@ const std::vector<Entry>& coreEntries()
         {"catalogue_listing", catalogueListing},
         {"catalogue_manifest", catalogueManifest},
         {"catalogue_tags", catalogueTags},
+        {"ai_service_answer", aiServiceAnswer},
     };
     return entries;
 }

@@ -1,6 +1,7 @@
 // The document model: its layer list and queries, groups, size, the refresh
 // notifications and the archive ("doc.thread") with its rules.
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -323,7 +324,9 @@ TEST_F(GX3DocumentTest, ArchiveRoundTrip)
     document.stopRecording(nullptr);
     const QVariantMap records = document.recorder()->serialize();
     ASSERT_FALSE(records.isEmpty());
-    const QVariantMap params{{QStringLiteral("prompt"), QStringLiteral("stone")}, {QStringLiteral("seed"), 42}};
+    QVariantMap params = GXAIPropertyStorage::defaults();
+    params.insert(QStringLiteral("prompt"), QStringLiteral("stone"));
+    params.insert(QStringLiteral("seed"), QStringLiteral("42"));
     const QVariantMap aiParams{{GX3Document::key_params, params}, {GX3Document::key_history, QVariantList{}}};
     QVariantMap stored = archiveOf(document);
     stored.insert(GX3Document::key_aiParams, aiParams);
@@ -436,8 +439,7 @@ TEST_F(GX3DocumentTest, Version800GroupsNameLayersByTitle)
 TEST_F(GX3DocumentTest, AIResultNamesAndEntriesWithoutResults)
 {
     GX3Document document;
-    auto& properties = static_cast<GXKeptAIPropertyStorage&>(*document.aiProperties());
-    properties.setParameters({{QStringLiteral("prompt"), QStringLiteral("x")}});
+    document.aiProperties()->setValueForKeyPath(QStringLiteral("aiPrompt"), QStringLiteral("x"));
     const QVariantMap params{{QStringLiteral("p"), 1}};
     document.aiGeneratedHistoryArray() = {
         QVariantMap{{GX3Document::key_params, params}},

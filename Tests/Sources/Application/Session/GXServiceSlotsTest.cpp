@@ -86,7 +86,6 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
     GXWindowController* window = ui.windowForDocument(document);
     ASSERT_NE(window, nullptr);
 
-    GXAIPropertyStorageInterface* aiProperties = document->aiProperties();
     const Slot places[] = {
         // The application's document controller.
         {"GXDesignGalleryController", controller.designGallery() != nullptr},
@@ -97,9 +96,7 @@ TEST_F(GXServiceSlotsTest, EverySlotIsFilledOrAHeldPlace)
         {"GX3DocumentWindowInterface",
          document->windowController() == static_cast<GX3DocumentWindowInterface*>(window)},
         {"GXDesignGalleryInterface", document->designGallery() != nullptr},
-        {"GXAIStoreInterface", document->aiStore() != nullptr},
-        {"GXAIPropertyStorageInterface",
-         aiProperties && !dynamic_cast<GXKeptAIPropertyStorage*>(aiProperties)},
+        {"GXAIStore", document->aiStore() != nullptr},
         // The window.
         {"GXAIWizardWindowController", window->hasAIWizardFactory()},
         {"GXEditIconsController", window->editIconsController() != nullptr},
