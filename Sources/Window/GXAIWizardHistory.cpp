@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 
@@ -340,7 +341,8 @@ void GXAIWizardWindow::generateButton()
     }
     if (!isGenerateAllowed() || !m_origDoc || !m_doc)
         return;
-    QVariantMap parameters = this->parameters();
+    // The seed goes only when its use is on: no proposed value.
+    QVariantMap parameters = parameterSet()->serializeUsingSeed(QString());
     const bool useStyle = parameters.value(QStringLiteral("use_style")).toBool();
     if (parameters.value(QStringLiteral("prompt")).toString().isEmpty() && !m_origDoc->aiDontShowEmptyPromptError() &&
         !useStyle) {
@@ -350,9 +352,6 @@ void GXAIWizardWindow::generateButton()
     }
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
         focus->clearFocus();
-    // The seed goes only when its use is on.
-    if (!parameters.value(QStringLiteral("use_seed")).toBool())
-        parameters.insert(QStringLiteral("seed"), QString());
     if (isMasterWizardWindow())
         parameters.insert(QStringLiteral("trevik_edition"), true);
     if (!m_previewImage.isNull())

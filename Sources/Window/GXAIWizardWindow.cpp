@@ -4,6 +4,8 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
+#include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
@@ -136,6 +138,46 @@ void GXAIWizardWindow::setDefaultService(GXAIWizardService service)
 const GXAIWizardService& GXAIWizardWindow::defaultService()
 {
     return wizardDefaultService();
+}
+
+GXAIWizardService GXAIWizardWindow::serviceForStore(GXAIStore* store, QObject* context)
+{
+    GXAIWizardService service;
+    if (!store)
+        return service;
+    QPointer<GXAIStore> client(store);
+    QPointer<QObject> owner(context);
+    service.serveData = [client, owner](const QVariantMap& request, GXAIWizardService::AnswerCallback result,
+                                        GXAIWizardService::AnswerCallback error) {
+        if (!client || !owner)
+            return QString();
+        return client->serveData(request, owner, std::move(result), std::move(error));
+    };
+    service.cancel = [client](const QString& id) {
+        if (client)
+            client->cancel(id);
+    };
+    service.closeTaskForRequestID = [client](const QString& id) {
+        if (client)
+            client->closeTaskForRequestID(id);
+    };
+    service.unavailableReason = [client]() -> QString {
+        if (!client)
+            return QCoreApplication::translate("GXAIWizardWindow", "The AI service is not available.");
+        if (!client->theURL().isValid() || client->theURL().scheme() != QLatin1String("https"))
+            return QCoreApplication::translate("GXAIWizardWindow",
+                                               "Set the AI service's https address (GLYPHEX_AI_SERVICE_URL or the "
+                                               "GXAIServiceURL setting) to generate.");
+        if (!client->hasAccessToken())
+            return QCoreApplication::translate("GXAIWizardWindow",
+                                               "Set the AI service's access token (GLYPHEX_AI_ACCESS_TOKEN or the "
+                                               "GXAIAccessToken setting) to generate.");
+        return QString();
+    };
+    service.prepareRequest = [](GX3Document& copy, GX3Layer* layer, const QVariantMap& parameters) {
+        return copy.prepareLayerForAIRequest(layer, parameters);
+    };
+    return service;
 }
 
 void GXAIWizardWindow::setService(GXAIWizardService service)
@@ -281,6 +323,9 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
         return -1000;
     m_origDoc = document;
     m_documentWindow = documentWindow;
+    // Without a service of its own the wizard uses the application's client.
+    if (!m_service.serveData && document->aiStore())
+        m_service = serviceForStore(document->aiStore(), this);
     GXWorkspace::userDefaults().setObject(m_nibName, RecentAIWindowNibName);
     const bool wasVisible = isVisible();
     // The in-house window belongs to the in-house mode of an authoring build.
@@ -297,8 +342,8 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
     // A style the store no longer holds is dropped.
     const QString styleName = parameters().value(GX3Document::key_styleName).toString();
     if (!styleName.isEmpty() && document->aiStore() && !document->aiStore()->aiStyles().contains(styleName)) {
-        writeParameter(GX3Document::key_styleName, QString());
-        writeParameter(QStringLiteral("use_style"), false);
+        writeParameter(GX3Document::key_styleName, QString(), false);
+        writeParameter(QStringLiteral("use_style"), false, false);
     }
 
     if (!wasVisible) {
@@ -354,8 +399,12 @@ GX3Document* GXAIWizardWindow::setupDocument(GX3Document* document, int type)
         return nullptr;
     const QByteArray data = document->documentDataWithLayers(document->layerPointers(), kWizardCopyArchiveVersion, false);
     auto copy = std::make_unique<GX3Document>();
+    const int samplers = isMasterWizardWindow() ? 2 : 1;
+    copy->aiProperties(samplers)->setIsLoaded(document->aiProperties(samplers)->isLoaded());
     copy->loadDocumentData(GXWorkspace::dictionaryFromXMLData(data).toMap());
     m_doc = std::move(copy);
+    // Edits made through the wizard's controls are undone in the wizard.
+    document->aiProperties(samplers)->setUndoManager(m_undoManager);
 
     const OutputSizeChoice choice = outputSizeChoice(m_doc->size(), type);
     {
@@ -367,7 +416,7 @@ GX3Document* GXAIWizardWindow::setupDocument(GX3Document* document, int type)
         m_sizePopUp->setCurrentIndex(std::max(0, m_sizePopUp->findData(choice.selectedTag)));
     }
     if (choice.selectedTag != sizeType())
-        writeParameter(QStringLiteral("size_type"), choice.selectedTag);
+        writeParameter(QStringLiteral("size_type"), choice.selectedTag, false);
     m_outputSize = choice.size;
     m_doc->resizeDocument(QSizeF(m_outputSize));
 
@@ -455,40 +504,43 @@ int GXAIWizardWindow::sizeType() const
 
 void GXAIWizardWindow::setSizeType(int type)
 {
-    writeParameter(QStringLiteral("size_type"), type);
+    writeParameter(QStringLiteral("size_type"), type, false);
     if (m_origDoc)
         setupDocument(m_origDoc, type);
 }
 
 // ---- Parameters ---------------------------------------------------------------------------
 
-QVariantMap GXAIWizardWindow::parameters() const
+GXAIPropertyStorage* GXAIWizardWindow::parameterSet() const
 {
-    if (!m_origDoc)
-        return {};
-    GXAIPropertyStorageInterface* set = m_origDoc->aiProperties(isMasterWizardWindow() ? 2 : 1);
-    return set->serializeUsingSeed(set->aiSeed());
+    return m_origDoc ? m_origDoc->aiProperties(isMasterWizardWindow() ? 2 : 1) : nullptr;
 }
 
-void GXAIWizardWindow::writeParameter(const QString& key, const QVariant& value)
+QVariantMap GXAIWizardWindow::parameters() const
 {
-    if (!m_origDoc)
+    GXAIPropertyStorage* set = parameterSet();
+    return set ? set->serialize() : QVariantMap();
+}
+
+void GXAIWizardWindow::writeParameter(const QString& key, const QVariant& value, bool undoable)
+{
+    GXAIPropertyStorage* set = parameterSet();
+    if (!set)
         return;
-    auto* kept = dynamic_cast<GXKeptAIPropertyStorage*>(m_origDoc->aiProperties(isMasterWizardWindow() ? 2 : 1));
-    if (!kept)
+    // The dictionary's keys the wizard writes, as the set's properties.
+    static const QHash<QString, QString> properties{{QStringLiteral("prompt"), QStringLiteral("aiPrompt")},
+                                                    {QStringLiteral("size_type"), QStringLiteral("aiSizeType")},
+                                                    {QStringLiteral("style_name"), QStringLiteral("aiStyleName")},
+                                                    {QStringLiteral("use_style"), QStringLiteral("aiUseStyle")}};
+    const QString property = properties.value(key);
+    if (property.isEmpty() || set->property(property.toLatin1().constData()) == value)
         return;
-    QVariantMap all = parameters();
-    if (all.value(key) == value)
-        return;
-    const QVariant old = all.value(key);
-    all.insert(key, value);
-    kept->setParameters(all);
-    // Edits made through the wizard are undone in the wizard.
-    QPointer<GXAIWizardWindow> self(this);
-    m_undoManager->registerUndoWithTarget(this, [self, key, old] {
-        if (self)
-            self->writeParameter(key, old);
-    });
+    // Edits made through the wizard's controls are undone in the wizard;
+    // what the wizard itself assigns is not recorded.
+    if (undoable)
+        set->setValueForKeyPath(property, value);
+    else
+        set->setProperty(property.toLatin1().constData(), value);
     if (key == QLatin1String("prompt") && m_promptView->toPlainText() != value.toString()) {
         const QSignalBlocker blocker(m_promptView);
         m_promptView->setPlainText(value.toString());
@@ -502,10 +554,8 @@ QString GXAIWizardWindow::prompt() const
 
 void GXAIWizardWindow::markParametersChanged()
 {
-    if (!m_origDoc)
-        return;
-    if (auto* kept = dynamic_cast<GXKeptAIPropertyStorage*>(m_origDoc->aiProperties(isMasterWizardWindow() ? 2 : 1)))
-        kept->setParameters(parameters());
+    if (GXAIPropertyStorage* set = parameterSet())
+        set->makeChanges();
 }
 
 void GXAIWizardWindow::markOwnerEdited()
@@ -686,12 +736,23 @@ void GXAIWizardWindow::undo()
 {
     if (m_undoManager->canUndo())
         m_undoManager->undo();
+    showPromptFromParameters();
 }
 
 void GXAIWizardWindow::redo()
 {
     if (m_undoManager->canRedo())
         m_undoManager->redo();
+    showPromptFromParameters();
+}
+
+void GXAIWizardWindow::showPromptFromParameters()
+{
+    const QString text = prompt();
+    if (m_promptView->toPlainText() != text) {
+        const QSignalBlocker blocker(m_promptView);
+        m_promptView->setPlainText(text);
+    }
 }
 
 bool GXAIWizardWindow::validateCommand(const QByteArray& action) const

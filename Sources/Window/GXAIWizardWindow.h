@@ -17,6 +17,8 @@
 
 class GX3Document;
 class GX3Layer;
+class GXAIPropertyStorage;
+class GXAIStore;
 class GXWizardImageView;
 class QComboBox;
 class QLabel;
@@ -80,6 +82,9 @@ public:
     // The service every new wizard uses; without serveData Generate is off.
     static void setDefaultService(GXAIWizardService service);
     static const GXAIWizardService& defaultService();
+    // The service through the application's client: requests only with a
+    // token and an https address; answers heard while `context` lives.
+    static GXAIWizardService serviceForStore(GXAIStore* store, QObject* context);
 
     explicit GXAIWizardWindow(const QString& nibName, QWidget* parent = nullptr);
     ~GXAIWizardWindow() override;
@@ -180,10 +185,12 @@ private:
     void renderDocumentPreview();
     void updateNavigationToolTips();
     void makeThumbnailsIfMissing();
+    GXAIPropertyStorage* parameterSet() const;
     QVariantMap parameters() const;
-    void writeParameter(const QString& key, const QVariant& value);
+    void writeParameter(const QString& key, const QVariant& value, bool undoable = true);
     void markOwnerEdited();
     void markParametersChanged();
+    void showPromptFromParameters();
 
     QString m_nibName;
     GXAIWizardService m_service;

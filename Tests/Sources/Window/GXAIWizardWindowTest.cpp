@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
