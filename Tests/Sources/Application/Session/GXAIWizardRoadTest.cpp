@@ -11,7 +11,11 @@
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Sources/Core3/AI/GXAIStore.h"
+#include "Tests/Support/FakeAIService.h"
 #include "Tests/Support/WindowRoadSupport.h"
+
+#include <QSaveFile>
 
 #include <QAbstractButton>
 #include <QMessageBox>
@@ -54,6 +58,8 @@ class GXAIWizardRoadTest : public WindowRoadTest
 protected:
     void TearDown() override
     {
+        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
+            qunsetenv(name);
         GXAIWizardWindow::setDefaultService({});
         WindowRoadTest::TearDown();
     }
@@ -254,6 +260,70 @@ TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
     EXPECT_TRUE(replies.last().at(0).toBool());
     EXPECT_FALSE(wizard->isRequestInProgress());
     EXPECT_EQ(service.closed, QStringList{QStringLiteral("road-1")});
+    window->close();
+    QTest::qWait(50);
+}
+
+// The whole road against the service's stand-in on 127.0.0.1: the
+// application's client sends the wizard's request, polls and brings back
+// the picture as a result pair.
+TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
+{
+    fakeaiservice::FakeAIService service(QStringLiteral("wizard-token"));
+    ASSERT_TRUE(service.listen());
+    const QString certificate = folder.filePath(QStringLiteral("service.pem"));
+    QSaveFile pem(certificate);
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(service.certificatePem());
+    ASSERT_TRUE(pem.commit());
+    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
+    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "wizard-token");
+    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
+    const QString path = wizardRoadDesign(QStringLiteral("Service.gyx4"));
+
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    session.ui().aiStore()->setPollInterval(20);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->generateButtonControl()->isEnabled());
+    wizard->promptView()->setPlainText(QStringLiteral("polished copper"));
+    wizard->generateButtonControl()->click();
+    ASSERT_TRUE(wizard->isRequestInProgress());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 30000));
+    ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1)
+        << (wizard->annotationPanel() ? wizard->annotationPanel()->informativeText().toStdString() : std::string());
+    const QVariantMap item = document->aiGeneratedHistoryArray().first();
+    EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
+    EXPECT_FALSE(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString().isEmpty());
+    for (const auto& sent : service.requests())
+        EXPECT_TRUE(sent.refusal.isEmpty()) << sent.path.toStdString() << ": " << sent.refusal.toStdString();
+    // Saved, so that closing asks nothing.
+    ASSERT_TRUE(session.ui().controller().saveDocument(document));
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}
+
+// Without a token the application's client sends nothing: Generate is off
+// and says why.
+TEST_F(GXAIWizardRoadTest, WithoutATokenGenerateIsOff)
+{
+    qputenv("GLYPHEX_AI_SERVICE_URL", "https://127.0.0.1:9/");
+    qunsetenv("GLYPHEX_AI_ACCESS_TOKEN");
+    const QString path = wizardRoadDesign(QStringLiteral("NoToken.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_FALSE(wizard->generateButtonControl()->isEnabled());
+    EXPECT_TRUE(wizard->generateButtonControl()->toolTip().contains(QStringLiteral("access token")));
+    wizard->close();
     window->close();
     QTest::qWait(50);
 }
