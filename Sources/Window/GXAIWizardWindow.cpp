@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Core3/AI/GXAIOutputSize.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Controls/GXWizardImageView.h"
@@ -76,24 +77,12 @@ QImage wizardPictureOf(const QVariant& value)
 
 GXAIWizardWindow::OutputSizeChoice GXAIWizardWindow::outputSizeChoice(const QSizeF& designSize, int sizeType)
 {
+    // The service's size rule, shared with the request's preparation.
+    const GXAIOutputSize rule = GXAIOutputSize::forDesign(designSize, sizeType);
     OutputSizeChoice choice;
-    const double ratio = designSize.height() > 0 ? designSize.width() / designSize.height() : 1.0;
-    const int longSide = wizardLongSide(ratio);
-    if (ratio > 1.25) {
-        choice.additionalTitles = {wizardSizeTitle(longSide, 1024)};
-        const bool additional = sizeType == 0 || sizeType == 2 || sizeType == 3;
-        choice.size = additional ? QSize(longSide, 1024) : QSize(1024, 1024);
-        choice.selectedTag = sizeType == 1 ? 1 : (additional ? 2 : 1);
-    } else if (ratio < 0.8) {
-        choice.additionalTitles = {wizardSizeTitle(1024, longSide)};
-        const bool additional = sizeType == 0 || sizeType == 2 || sizeType == 3;
-        choice.size = additional ? QSize(1024, longSide) : QSize(1024, 1024);
-        choice.selectedTag = sizeType == 1 ? 1 : (additional ? 2 : 1);
-    } else {
-        choice.additionalTitles = {wizardSizeTitle(2048, 1024), wizardSizeTitle(1024, 2048)};
-        choice.size = sizeType == 2 ? QSize(2048, 1024) : (sizeType == 3 ? QSize(1024, 2048) : QSize(1024, 1024));
-        choice.selectedTag = sizeType == 2 || sizeType == 3 ? sizeType : 1;
-    }
+    choice.size = rule.size;
+    choice.additionalTitles = rule.additionalTitles;
+    choice.selectedTag = rule.sizeType;
     return choice;
 }
 

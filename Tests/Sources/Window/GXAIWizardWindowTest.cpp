@@ -116,7 +116,9 @@ TEST_F(GXAIWizardWindowTest, OutputSizeRule)
         {"r = 1.75 is wide with 2048", {1750, 1000}, 0, {2048, 1024}, {wide2048}, 2},
         {"r = 0.6 is tall with 2048", {600, 1000}, 0, {1024, 2048}, {tall2048}, 2},
         {"wide keeping type 3", {1000, 700}, 3, {1536, 1024}, {QStringLiteral("1536 x 1024")}, 2},
-        {"wide, unknown type", {1000, 700}, 7, {1024, 1024}, {QStringLiteral("1536 x 1024")}, 1},
+        // An unknown type: the square size, and the menu picks the one
+        // additional item.
+        {"wide, unknown type", {1000, 700}, 7, {1024, 1024}, {QStringLiteral("1536 x 1024")}, 2},
     };
     for (const Case& c : cases) {
         const GXAIWizardWindow::OutputSizeChoice choice = GXAIWizardWindow::outputSizeChoice(c.design, c.sizeType);
