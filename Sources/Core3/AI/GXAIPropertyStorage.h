@@ -99,8 +99,10 @@ public:
 
     // The 32-entry dictionary form with the stored seed text.
     QVariantMap serialize() const;
-    // The same with the seed that seedWithProposedValue gives for `seed`
-    // (a null string proposes nothing).
+    // The same with the seed that seedWithProposedValue gives for `seed`:
+    // a null string proposes nothing (requests: the stored seed only while
+    // seed use is on); any other string is taken as it is, so a result
+    // whose log names no seed is recorded with an empty one.
     QVariantMap serializeUsingSeed(const QString& seed) const;
     QString seedWithProposedValue(const QString& proposed) const;
     // Reads a dictionary written by the given build; one without a non-zero

@@ -81,6 +81,8 @@ TEST(GXAIPropertyStorageTest, SeedChoice)
               QStringLiteral("77"));
     set.setAiUseSeedCheck(true);
     EXPECT_EQ(set.serializeUsingSeed(QString()).value(QStringLiteral("seed")).toString(), QStringLiteral("123"));
+    // A result whose log names no seed records none.
+    EXPECT_EQ(set.serializeUsingSeed(QStringLiteral("")).value(QStringLiteral("seed")).toString(), QString());
     set.setAiSeed(QString());
     EXPECT_EQ(set.seedWithProposedValue(QString()), QString());
 }
