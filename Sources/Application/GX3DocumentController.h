@@ -150,6 +150,8 @@ public:
     // The AI wizard's answer to a quit it held up: go on quitting or keep
     // running.
     void replyToApplicationShouldTerminate(bool terminate);
+    // A quit waits for an answer (an AI wizard asks the person first).
+    bool isTerminationPending() const { return m_terminationPending; }
     void applicationWillTerminate();
     // The font panel's accessory switches.
     void enableGoogleFontsView();

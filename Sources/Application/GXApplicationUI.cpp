@@ -14,7 +14,9 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
+#include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXCommandsRouter.h"
 #include "Sources/Window/GX3TextureBrowserController.h"
 #include "Sources/Window/GXParticlesBrowserController.h"
@@ -428,6 +430,15 @@ void GXApplicationUI::documentAdded(Document* document)
     GX3DocumentController* links = m_controller.get();
     window->editView()->setLiveLinkQuery([links](const GX3Document* d) { return links->haveLink(d); });
     window->setDocument(design);
+    // One AI wizard per document window; the in-house layout exists only
+    // in an authoring build.
+    window->setAIWizardFactory([](const QString& nibName) -> std::unique_ptr<GXAIWizardWindowController> {
+        const QString layout = nibName == GXAIWizardWindowController::AIWizardMasterWindow &&
+                                       GXAuthoringPreviews::isAuthoringBuild()
+                                   ? nibName
+                                   : GXAIWizardWindowController::AIWizardWindow;
+        return std::make_unique<GXAIWizardWindow>(layout);
+    });
     // The document reaches its window (selection, title, zoom, the Window
     // menu, its AI wizard) while the two are paired.
     design->setWindowController(window);

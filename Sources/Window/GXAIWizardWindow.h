@@ -1,0 +1,234 @@
+#pragma once
+
+#include "Sources/Window/GXAIWizardWindowController.h"
+
+#include <QImage>
+#include <QList>
+#include <QMessageBox>
+#include <QPointer>
+#include <QSize>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+class GX3Document;
+class GX3Layer;
+class GXAIPropertyStorage;
+class GXAIStore;
+class GXWizardImageView;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class UndoManager;
+
+// What the wizard asks of the AI service: send a request (its identifier, or
+// an empty string when it was not sent; the error callback then says why),
+// cancel it on the service, drop the local task, and whether a request can be
+// sent at all. The callbacks may arrive on any thread; the wizard moves them
+// to its own.
+struct GXAIWizardService
+{
+    using AnswerCallback = std::function<void(const QVariantMap& answer)>;
+    std::function<QString(const QVariantMap& request, AnswerCallback result, AnswerCallback error)> serveData;
+    std::function<void(const QString& requestId)> cancel;
+    std::function<void(const QString& requestId)> closeTaskForRequestID;
+    // Empty when requests can be sent; otherwise why not, for the person.
+    std::function<QString()> unavailableReason;
+    // The request body for the wizard's copy of the design, its topmost
+    // layer (null when it has none) and the parameter dictionary.
+    std::function<QVariantMap(GX3Document& copy, GX3Layer* topLayer, const QVariantMap& parameters)> prepareRequest;
+};
+
+// The AI wizard of one document window: a window of its own in front of the
+// document window (no modal loop, no sheet). It renders a private copy of
+// the design at the output size the service works with, sends it with the
+// prompt and parameters, and keeps the results in the document's AI history,
+// which the document saves. Closing the wizard, its document or the
+// application while a request runs stops at a question.
+class GXAIWizardWindow : public QWidget, public GXAIWizardWindowController
+{
+    Q_OBJECT
+
+public:
+    // The output size for a design of `designSize` and a size type, with the
+    // size menu's additional titles (tags 2, 3) and the tag it selects.
+    struct OutputSizeChoice
+    {
+        QSize size;
+        QStringList additionalTitles;
+        int selectedTag = 1;
+    };
+    static OutputSizeChoice outputSizeChoice(const QSizeF& designSize, int sizeType);
+    // The picture shown for an entry still being generated: its size
+    // follows the running request's size type and the design's proportions.
+    static QSize pendingResultSize(const QSizeF& designSize, int sizeType);
+    // The size the design snapshot is kept at in a history item: 166 × 166
+    // when square, else 332 wide or 166 high, proportions kept.
+    static QSizeF sourceImageSize(const QSizeF& previewSize);
+    // The seed the service reports in its log ("Using seed: N"), or the
+    // empty string.
+    static QString seedFromLog(const QString& log);
+
+    static inline const QString kInProgress = QStringLiteral("inProgress");
+    static inline const QString kThumbnails = QStringLiteral("thumbnails");
+    static constexpr double kThumbnailHeight = 54.0;
+
+    // The service every new wizard uses; without serveData Generate is off.
+    static void setDefaultService(GXAIWizardService service);
+    static const GXAIWizardService& defaultService();
+    // The service through the application's client: requests only with a
+    // token and an https address; answers heard while `context` lives.
+    static GXAIWizardService serviceForStore(GXAIStore* store, QObject* context);
+
+    explicit GXAIWizardWindow(const QString& nibName, QWidget* parent = nullptr);
+    ~GXAIWizardWindow() override;
+
+    // ---- The document window's questions
+    QString windowNibName() const override { return m_nibName; }
+    void showDialogForDocument(GX3Document* document, QWidget* modalForWindow) override;
+    // 1 when shown, −1000 when the layout does not fit the mode.
+    int showDialog(GX3Document* document, QWidget* documentWindow);
+    bool isRequestInProgress() const override;
+    bool isWindowVisible() const override { return isVisible(); }
+    void performClose() override;
+    void showWindow() override;
+
+    bool isMasterWizardWindow() const;
+    void setService(GXAIWizardService service);
+
+    // ---- Copy and snapshot
+    GX3Document* setupDocument(GX3Document* document, int sizeType);
+    GX3Document* privateCopy() const { return m_doc.get(); }
+    GX3Document* ownerDocument() const { return m_origDoc; }
+    QImage documentPreviewImage() const { return m_previewImage; }
+    QSize outputSize() const { return m_outputSize; }
+    int sizeType() const;
+    void setSizeType(int sizeType);
+    GXWizardImageView* imageView() const { return m_imageView; }
+    QComboBox* sizePopUp() const { return m_sizePopUp; }
+    QLabel* docSizeTextField() const { return m_docSizeTextField; }
+    bool invalidateDocumentState() const { return m_invalidateDocumentState; }
+    // Becoming and leaving the key window, as the window system reports it.
+    void windowDidBecomeKey();
+    void windowDidResignKey();
+
+    // ---- Parameters the wizard edits (the prompt)
+    QString prompt() const;
+    QPlainTextEdit* promptView() const { return m_promptView; }
+
+    // ---- Generation and history
+    QList<QVariantMap>& generateHistoryArray();
+    qint64 historyIndex() const { return m_historyIndex; }
+    void setHistoryIndex(qint64 index);
+    qint64 selectedIndexInProgress() const { return m_selectedIndexInProgress; }
+    QVariantMap historyItemAtIndex(qint64 index) const;
+    qint64 validNavigateHistoryIndex(qint64 index) const;
+    // Tag 100 back, 200 forward, others stay.
+    void navigateHistoryButton(int tag);
+    QString nextButtonToolTip() const;
+    QString previousButtonToolTip() const;
+    void removeHistoryItemAtIndex(qsizetype index);
+    void addHistoryItem(const QVariantMap& item, qsizetype index);
+    // Deletes the shown item (or, held Command in the in-house window, all).
+    void clearHistoryButton(Qt::KeyboardModifiers modifiers = {});
+    void generateButton();
+    void performCancelGenerate();
+    void closeAIRequest();
+    QString requestId() const { return m_requestId; }
+    bool isProgress() const { return m_isProgress; }
+    // A result and an error of the running request, on the GUI thread.
+    void receiveResult(const QVariantMap& result);
+    void handleError(const QVariantMap& error);
+    // Whether Generate may run, and why not.
+    bool isGenerateAllowed() const;
+    void validateGenerateButton();
+    QPushButton* generateButtonControl() const { return m_generateButton; }
+    QListWidget* historyList() const { return m_historyList; }
+
+    // ---- Undo and commands
+    UndoManager* undoManager() const { return m_undoManager; }
+    void undo();
+    void redo();
+    // The wizard's menu commands by action name ("undo:", "zoomIn:", …).
+    bool validateCommand(const QByteArray& action) const;
+    void zoomIn();
+    void zoomOut();
+
+    // ---- The plain dialogs standing in for the annotation panel
+    QMessageBox* annotationPanel() const { return m_annotationPanel; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void buildInterface();
+    void windowWillClose();
+    void askGenerationQuestion();
+    void generationQuestionAnswered(bool closeWizard);
+    void showAnnotation(const QString& title, const QString& message);
+    void hideAnnotationPanel();
+    void stopProgress();
+    void startProgress();
+    void reloadHistoryList();
+    void scheduleShowHistoryEntry();
+    void showHistoryEntry();
+    void setupImage(const QImage& picture, const QSize& size);
+    void setupEmptyPlaceholderImageWithSize(const QSize& size);
+    void renderDocumentPreview();
+    void updateNavigationToolTips();
+    void makeThumbnailsIfMissing();
+    GXAIPropertyStorage* parameterSet() const;
+    QVariantMap parameters() const;
+    void writeParameter(const QString& key, const QVariant& value, bool undoable = true);
+    void markOwnerEdited();
+    void markParametersChanged();
+    void showPromptFromParameters();
+
+    QString m_nibName;
+    GXAIWizardService m_service;
+    QPointer<GX3Document> m_origDoc;
+    QPointer<QWidget> m_documentWindow;
+    std::unique_ptr<GX3Document> m_doc;
+    QSize m_outputSize;
+    QImage m_previewImage;
+    QImage m_docImage;
+    quint64 m_cachedDocumentPreviewChangeCount = 0;
+    bool m_previewRendered = false;
+    bool m_invalidateDocumentState = false;
+
+    qint64 m_historyIndex = -1;
+    qint64 m_selectedIndexInProgress = -1;
+    qint64 m_reqHistoryScrollIndex = -1;
+    bool m_historyEntryShowPending = false;
+    QString m_requestId;
+    // The request whose answers are still wanted: a closed wizard or a
+    // dropped request leaves their answers unheard.
+    quint64 m_liveRequest = 0;
+    quint64 m_requestCounter = 0;
+    bool m_isProgress = false;
+    QVariantMap m_currentParameters;
+    // The document or the application asked the wizard to close.
+    bool m_ownerClosePending = false;
+    bool m_closingForced = false;
+
+    UndoManager* m_undoManager = nullptr;
+    GXWizardImageView* m_imageView = nullptr;
+    QLabel* m_docSizeTextField = nullptr;
+    QLabel* m_documentPreview = nullptr;
+    QComboBox* m_sizePopUp = nullptr;
+    QPlainTextEdit* m_promptView = nullptr;
+    QPushButton* m_generateButton = nullptr;
+    QPushButton* m_previousButton = nullptr;
+    QPushButton* m_nextButton = nullptr;
+    QPushButton* m_deleteButton = nullptr;
+    QListWidget* m_historyList = nullptr;
+    QPointer<QMessageBox> m_annotationPanel;
+};

@@ -1,0 +1,329 @@
+// The AI wizard through the running application, offscreen: the document
+// window's AI button opens the wizard; Generate, the answer, saving and
+// reopening keep the result; an error shows its code and detail; closing the
+// document or quitting during a request asks the wizard's question first.
+#include "Sources/Application/GXApplication.h"
+
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/GX3Document.h"
+#include "Sources/Window/GXAIWizardWindow.h"
+#include "Sources/Window/GXWindowController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Sources/Core3/AI/GXAIStore.h"
+#include "Tests/Support/FakeAIService.h"
+#include "Tests/Support/WindowRoadSupport.h"
+
+#include <QSaveFile>
+
+#include <QAbstractButton>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QToolButton>
+
+namespace {
+
+// The service the wizard talks to in these roads: it keeps the last
+// request and answers when the road says so.
+struct WizardRoadService
+{
+    int served = 0;
+    QStringList closed;
+    GXAIWizardService::AnswerCallback result;
+    GXAIWizardService::AnswerCallback error;
+
+    GXAIWizardService service()
+    {
+        GXAIWizardService s;
+        s.serveData = [this](const QVariantMap&, GXAIWizardService::AnswerCallback onResult,
+                             GXAIWizardService::AnswerCallback onError) {
+            ++served;
+            result = std::move(onResult);
+            error = std::move(onError);
+            return QStringLiteral("road-%1").arg(served);
+        };
+        s.cancel = [](const QString&) {};
+        s.closeTaskForRequestID = [this](const QString& id) { closed << id; };
+        s.unavailableReason = [] { return QString(); };
+        s.prepareRequest = [](GX3Document&, GX3Layer*, const QVariantMap& parameters) { return parameters; };
+        return s;
+    }
+};
+
+class GXAIWizardRoadTest : public WindowRoadTest
+{
+protected:
+    void TearDown() override
+    {
+        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
+            qunsetenv(name);
+        GXAIWizardWindow::setDefaultService({});
+        WindowRoadTest::TearDown();
+    }
+
+    QString wizardRoadDesign(const QString& name)
+    {
+        GX3Document design;
+        design.setWritesPreviews(false);
+        design.setSize(QSizeF(540, 300));
+        design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
+        return save(design, name);
+    }
+
+    // The wizard the window's AI button opened.
+    static GXAIWizardWindow* openWizard(GXWindowController* window)
+    {
+        if (!window->toolbarAiButton()->isEnabled())
+            return nullptr;
+        window->toolbarAiButton()->click();
+        auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+        if (wizard && !QTest::qWaitForWindowExposed(wizard))
+            return nullptr;
+        return wizard;
+    }
+
+    static QAbstractButton* wizardRoadButton(QMessageBox* panel, const QString& title)
+    {
+        if (!panel)
+            return nullptr;
+        for (QAbstractButton* button : panel->buttons()) {
+            if (button->text() == title)
+                return button;
+        }
+        return nullptr;
+    }
+
+    static QImage wizardRoadPicture()
+    {
+        QImage picture(256, 128, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 40, 40));
+        return picture;
+    }
+};
+
+} // namespace
+
+TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
+{
+    WizardRoadService service;
+    GXAIWizardWindow::setDefaultService(service.service());
+    const QString path = wizardRoadDesign(QStringLiteral("Wizard.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+
+    {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        GXWindowController* window = open(session.ui(), path);
+        ASSERT_NE(window, nullptr);
+        auto* document = qobject_cast<GX3Document*>(window->document());
+        GXAIWizardWindow* wizard = openWizard(window);
+        ASSERT_NE(wizard, nullptr);
+        EXPECT_EQ(wizard->privateCopy()->size(), QSizeF(2048, 1024));
+        EXPECT_EQ(document->size(), QSizeF(540, 300));
+
+        wizard->promptView()->setPlainText(QStringLiteral("a brass plate"));
+        wizard->generateButtonControl()->click();
+        ASSERT_EQ(service.served, 1);
+        ASSERT_TRUE(wizard->isRequestInProgress());
+        service.result({{QStringLiteral("images"), QVariantList{wizardRoadPicture()}},
+                        {QStringLiteral("log"), QStringLiteral("Using seed: 7654321")}});
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 5000));
+        ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1);
+        EXPECT_EQ(document->aiGeneratedHistoryArray().first().value(GX3Document::key_images).toList().size(), 2);
+        EXPECT_TRUE(document->isDocumentEdited());
+
+        ASSERT_TRUE(session.ui().controller().saveDocument(document));
+        wizard->close();
+        window->close();
+        QTest::qWait(50);
+    }
+    {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        GXWindowController* window = open(session.ui(), path);
+        ASSERT_NE(window, nullptr);
+        auto* document = qobject_cast<GX3Document*>(window->document());
+        ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1);
+        const QVariantMap item = document->aiGeneratedHistoryArray().first();
+        EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
+        EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString(),
+                  QStringLiteral("7654321"));
+        EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("prompt")).toString(),
+                  QStringLiteral("a brass plate"));
+        GXAIWizardWindow* wizard = openWizard(window);
+        ASSERT_NE(wizard, nullptr);
+        QTest::qWait(20);
+        EXPECT_EQ(wizard->historyIndex(), 0);
+        EXPECT_EQ(wizard->imageView()->image().size(), QSize(256, 128));
+        wizard->close();
+        window->close();
+        QTest::qWait(50);
+    }
+}
+
+TEST_F(GXAIWizardRoadTest, AnErrorShowsItsCodeAndDetail)
+{
+    WizardRoadService service;
+    GXAIWizardWindow::setDefaultService(service.service());
+    const QString path = wizardRoadDesign(QStringLiteral("Error.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    wizard->promptView()->setPlainText(QStringLiteral("a lamp"));
+    wizard->generateButtonControl()->click();
+    service.error({{QStringLiteral("code"), QStringLiteral("500")},
+                   {QStringLiteral("detail"), QStringLiteral("Internal Server Error")}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->annotationPanel() != nullptr; }, 5000));
+    EXPECT_EQ(wizard->annotationPanel()->text(), QStringLiteral("Error: 500"));
+    EXPECT_EQ(wizard->annotationPanel()->informativeText(), QStringLiteral("Internal Server Error"));
+    EXPECT_FALSE(wizard->isProgress());
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}
+
+// Closing the document during a request asks the wizard's question; "Close"
+// ends the request and the document closes through its own path.
+TEST_F(GXAIWizardRoadTest, ClosingTheDocumentDuringARequest)
+{
+    WizardRoadService service;
+    GXAIWizardWindow::setDefaultService(service.service());
+    const QString path = wizardRoadDesign(QStringLiteral("Closing.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXApplicationUI& ui = session.ui();
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    QPointer<GX3Document> document = qobject_cast<GX3Document*>(window->document());
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    wizard->promptView()->setPlainText(QStringLiteral("a kite"));
+    wizard->generateButtonControl()->click();
+    ASSERT_TRUE(wizard->isRequestInProgress());
+
+    QPointer<GXWindowController> documentWindow = window;
+    EXPECT_FALSE(ui.controller().closeDocument(document));
+    ASSERT_NE(wizard->annotationPanel(), nullptr);
+    EXPECT_EQ(wizard->annotationPanel()->windowTitle(), QStringLiteral("Generation Process"));
+    QAbstractButton* closing = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Close"));
+    ASSERT_NE(closing, nullptr);
+    closing->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.controller().documentForURL(path); }, 5000));
+    EXPECT_EQ(service.closed, QStringList{QStringLiteral("road-1")});
+    QTest::qWait(50);
+}
+
+// Quitting during a request is held up by the question: "Cancel" keeps the
+// application running and the request going.
+TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
+{
+    WizardRoadService service;
+    GXAIWizardWindow::setDefaultService(service.service());
+    const QString path = wizardRoadDesign(QStringLiteral("Quitting.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXApplicationUI& ui = session.ui();
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    wizard->promptView()->setPlainText(QStringLiteral("a bell"));
+    wizard->generateButtonControl()->click();
+    ASSERT_TRUE(wizard->isRequestInProgress());
+
+    QSignalSpy replies(&ui.controller(), &GX3DocumentController::terminationReplied);
+    EXPECT_EQ(ui.controller().applicationShouldTerminate(), GX3DocumentController::TerminateReply::Later);
+    ASSERT_NE(wizard->annotationPanel(), nullptr);
+    QAbstractButton* cancel = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Cancel"));
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count() == 1; }, 5000));
+    EXPECT_FALSE(replies.first().at(0).toBool());
+    EXPECT_TRUE(wizard->isRequestInProgress());
+    EXPECT_NE(ui.controller().documentForURL(path), nullptr);
+
+    // Asked again, "Close" ends the request and lets the quit go on.
+    ui.controller().applicationShouldTerminate();
+    ASSERT_NE(wizard->annotationPanel(), nullptr);
+    // The quit itself (closing everything, leaving the loop) is not this road's.
+    QObject::disconnect(&ui.controller(), SIGNAL(terminationReplied(bool)), &ui, nullptr);
+    QAbstractButton* closing = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Close"));
+    ASSERT_NE(closing, nullptr);
+    closing->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count() == 2; }, 5000));
+    EXPECT_TRUE(replies.last().at(0).toBool());
+    EXPECT_FALSE(wizard->isRequestInProgress());
+    EXPECT_EQ(service.closed, QStringList{QStringLiteral("road-1")});
+    window->close();
+    QTest::qWait(50);
+}
+
+// The whole road against the service's stand-in on 127.0.0.1: the
+// application's client sends the wizard's request, polls and brings back
+// the picture as a result pair.
+TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
+{
+    fakeaiservice::FakeAIService service(QStringLiteral("wizard-token"));
+    ASSERT_TRUE(service.listen());
+    const QString certificate = folder.filePath(QStringLiteral("service.pem"));
+    QSaveFile pem(certificate);
+    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
+    pem.write(service.certificatePem());
+    ASSERT_TRUE(pem.commit());
+    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
+    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "wizard-token");
+    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
+    const QString path = wizardRoadDesign(QStringLiteral("Service.gyx4"));
+
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    session.ui().aiStore()->setPollInterval(20);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_TRUE(wizard->generateButtonControl()->isEnabled());
+    wizard->promptView()->setPlainText(QStringLiteral("polished copper"));
+    wizard->generateButtonControl()->click();
+    ASSERT_TRUE(wizard->isRequestInProgress());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 30000));
+    ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1)
+        << (wizard->annotationPanel() ? wizard->annotationPanel()->informativeText().toStdString() : std::string());
+    const QVariantMap item = document->aiGeneratedHistoryArray().first();
+    EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
+    EXPECT_FALSE(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString().isEmpty());
+    for (const auto& sent : service.requests())
+        EXPECT_TRUE(sent.refusal.isEmpty()) << sent.path.toStdString() << ": " << sent.refusal.toStdString();
+    // Saved, so that closing asks nothing.
+    ASSERT_TRUE(session.ui().controller().saveDocument(document));
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}
+
+// Without a token the application's client sends nothing: Generate is off
+// and says why.
+TEST_F(GXAIWizardRoadTest, WithoutATokenGenerateIsOff)
+{
+    qputenv("GLYPHEX_AI_SERVICE_URL", "https://127.0.0.1:9/");
+    qunsetenv("GLYPHEX_AI_ACCESS_TOKEN");
+    const QString path = wizardRoadDesign(QStringLiteral("NoToken.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_FALSE(wizard->generateButtonControl()->isEnabled());
+    EXPECT_TRUE(wizard->generateButtonControl()->toolTip().contains(QStringLiteral("access token")));
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}
