@@ -225,6 +225,7 @@ QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionVie
         item->setTitle(QFileInfo(documentPath).completeBaseName());
         GXPreviewImageView::setButtonSuppressed(preview->downloadButton(), true);
         GXPreviewImageView::setButtonSuppressed(preview->editButton(), false);
+        GXPreviewImageView::setButtonSuppressed(preview->zoomButton(), true);
         preview->setBorderColor(ColorAdditions::sharpAlternateTextColor());
         preview->updateControlButtonsLayout();
         return item;
@@ -237,6 +238,7 @@ QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionVie
         setLoadingSpinner(true, mapped);
         GXPreviewImageView::setButtonSuppressed(preview->downloadButton(), true);
         GXPreviewImageView::setButtonSuppressed(preview->editButton(), true);
+        GXPreviewImageView::setButtonSuppressed(preview->zoomButton(), true);
         preview->updateControlButtonsLayout();
         preview->setProperty("galleryNeedsDisplay", true);
         preview->update();
