@@ -37,6 +37,8 @@ void GXTemplatesBrowserController::updatePreviewImageView(GXPreviewImageView* vi
     const QString designId = itemDesc ? itemDesc->value(QStringLiteral("id")).toString() : QString();
     const bool onDisk = !designId.isEmpty() && !m_manager.pathToDesign(designId, setId).isEmpty();
     const int state = m_manager.designState(designId, setId);
+    // The large view and a dimmed view offer no Play button; others may.
+    bool hidePlay = true;
 
     if (m_previewMode && view == m_previewMode->largePreviewView()) {
         const QImage preview = designId.isEmpty()
@@ -83,9 +85,10 @@ void GXTemplatesBrowserController::updatePreviewImageView(GXPreviewImageView* vi
                 GXPreviewImageView::setButtonSuppressed(button, true);
         } else {
             view->setDisabledView(false);
+            hidePlay = false;
         }
     }
-    GXPreviewImageView::setButtonSuppressed(view->playButton(), false);
+    GXPreviewImageView::setButtonSuppressed(view->playButton(), hidePlay);
     view->updateControlButtonsLayout();
 }
 

@@ -282,3 +282,45 @@ TEST_F(GalleryPreviewModeTest, ADesignOnDiskFullSizeWithItsEditButton)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ui.controller().documents().isEmpty(); }, 5000));
     gallery.close();
 }
+
+TEST_F(GalleryPreviewModeTest, ASearchDimsTheDesignsItDoesNotMatch)
+{
+    GXApplicationUI ui;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.setDocumentController(&ui.controller());
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    ASSERT_TRUE(waitForPreviewModeDesign(gallery, "Box", kPreviewModeTestSet));
+    const GXIndexPath box = *gallery.indexPathForDesignID("Box", kPreviewModeTestSet);
+    GXTemplatesCollectionView* grid = gallery.collectionView();
+    auto itemOfBox = [&] {
+        grid->reloadData();
+        grid->scrollToPoint(QPointF(0, grid->anchorDictForIndexPath({box.section, 0})->anchorRect.top()));
+        grid->layoutIfNeeded();
+        return gallery.templateCollectionViewItemAtIndexPath(grid, box);
+    };
+    GXTemplateCollectionViewItem* item = itemOfBox();
+    ASSERT_NE(item, nullptr);
+    // On disk: Edit and Zoom offered, Download not, a tooltip naming the design.
+    GXPreviewImageView* view = item->multiImageView();
+    EXPECT_FALSE(GXPreviewImageView::isButtonSuppressed(view->editButton()));
+    EXPECT_FALSE(GXPreviewImageView::isButtonSuppressed(view->zoomButton()));
+    EXPECT_TRUE(GXPreviewImageView::isButtonSuppressed(view->downloadButton()));
+    EXPECT_FALSE(view->toolTip().isEmpty());
+    EXPECT_DOUBLE_EQ(view->layerOpacity(), 1.0);
+
+    // A search the design does not match: dimmed, nothing offered.
+    gallery.sectionData().setSidebarSearchString(QStringLiteral("zzqqxx"));
+    item = itemOfBox();
+    ASSERT_NE(item, nullptr);
+    view = item->multiImageView();
+    EXPECT_LT(view->layerOpacity(), 1.0);
+    for (QToolButton* button : {view->editButton(), view->zoomButton(), view->downloadButton(), view->playButton()})
+        EXPECT_TRUE(GXPreviewImageView::isButtonSuppressed(button));
+    gallery.sectionData().setSidebarSearchString(QString());
+    item = itemOfBox();
+    ASSERT_NE(item, nullptr);
+    EXPECT_DOUBLE_EQ(item->multiImageView()->layerOpacity(), 1.0);
+    gallery.close();
+}
