@@ -69,7 +69,8 @@ void GXTemplatesBrowserController::updatePreviewImageView(GXPreviewImageView* vi
         GXPreviewImageView::setButtonSuppressed(view->zoomButton(), false);
         const QString title = itemDesc ? itemDesc->value(QStringLiteral("title")).toString() : QString();
         const QString setTitle = section ? section->value(QStringLiteral("title")).toString() : QString();
-        if (!designId.isEmpty() && !m_manager.animationByDesignId(designId, setId).isEmpty())
+        // The listing answers, so that a tooltip never starts a download.
+        if (!designId.isEmpty() && m_manager.hasAnimationDesignID(designId, setId, nullptr))
             view->setToolTip(QString());
         else if (const QString known = m_manager.titleByDesignId(designId, setId); !known.isEmpty())
             view->setToolTip(known);
