@@ -114,7 +114,20 @@ void GXPreviewImageView::makeOverlayButtons()
     connect(m_zoomButton, &QToolButton::clicked, this, [this] { emit zoomButtonPressed(this); });
     connect(m_downloadButton, &QToolButton::clicked, this, [this] { emit downloadItemButtonPressed(this); });
     connect(m_editButton, &QToolButton::clicked, this, [this] { emit editButtonPressed(this); });
+    connect(m_playButton, &QToolButton::clicked, this, [this] { emit playButtonPressed(this); });
     updateControlButtonsLayout();
+}
+
+void GXPreviewImageView::enterEvent(QEnterEvent* event)
+{
+    QWidget::enterEvent(event);
+    emit mouseEntered(this);
+}
+
+void GXPreviewImageView::leaveEvent(QEvent* event)
+{
+    QWidget::leaveEvent(event);
+    emit mouseExited(this);
 }
 
 void GXPreviewImageView::setButtonSuppressed(QToolButton* button, bool suppressed)

@@ -129,6 +129,10 @@ signals:
     void editButtonPressed(GXPreviewImageView* view);
     void clicked(GXPreviewImageView* view);
     void doubleClicked(GXPreviewImageView* view);
+    void playButtonPressed(GXPreviewImageView* view);
+    // The pointer came over the view or left it.
+    void mouseEntered(GXPreviewImageView* view);
+    void mouseExited(GXPreviewImageView* view);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -136,6 +140,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void paintLoading(QPainter& painter) const;

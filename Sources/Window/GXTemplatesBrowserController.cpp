@@ -266,6 +266,8 @@ void GXTemplatesBrowserController::setupWindow()
     m_emptyLabel->setAlignment(Qt::AlignCenter);
     emptyLayout->addWidget(m_emptyLabel);
     m_container->addWidget(m_empty);
+    m_previewMode = new GXGalleryPreviewMode(*this, m_container);
+    m_container->addWidget(m_previewMode);
     centre->addWidget(m_container, 1);
     root->addWidget(m_centre, 1);
 

@@ -5,6 +5,7 @@
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Window/GXGalleryItemState.h"
+#include "Sources/Window/GXGalleryPreviewMode.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -78,23 +79,6 @@ private:
     bool m_tooLong = false;
 };
 
-// The gallery's preview mode (a large preview over a strip of the set's
-// designs), which the gallery calls while it is open. Until it is built
-// the gallery has none and is never in preview mode.
-class GXGalleryPreviewMode
-{
-public:
-    virtual ~GXGalleryPreviewMode() = default;
-    // Opens the preview on a design.
-    virtual void previewItemAtIndexPath(const GXIndexPath& path) = 0;
-    // The large preview view while the preview is open.
-    virtual GXPreviewImageView* largePreviewView() const = 0;
-    // The preview's toolbar follows the design shown (none on the Recent tab).
-    virtual void updatePreviewControlsWithIndexPath(const std::optional<GXIndexPath>& path) = 0;
-    // The large preview shows the design, laid out, with its paging arrows.
-    virtual void showPreviewedDesign(GXPreviewImageView* view, const GXIndexPath& path) = 0;
-};
-
 // Where the gallery puts a document window it opens, in the screen's y-up
 // figure: 0.6 of the visible width (at least the minimum), 136 points taller
 // than the document at that width but at most 0.95 of the visible height,
@@ -120,6 +104,7 @@ class GXTemplatesBrowserController : public QWidget,
                                      public GXTemplatesCollectionViewDelegate
 {
     Q_OBJECT
+    friend class GXGalleryPreviewMode;
 
 public:
     static inline const QString kDocumentType = QStringLiteral("com.morvanelabs.glyphex4document");
@@ -180,7 +165,8 @@ public:
     // what failed.
     void setDocumentController(DocumentController* controller) { m_documentController = controller; }
     DocumentController* documentController() const { return m_documentController; }
-    void setPreviewMode(GXGalleryPreviewMode* preview) { m_previewMode = preview; }
+    // The preview mode, a page of the container.
+    GXGalleryPreviewMode* previewMode() const { return m_previewMode; }
     std::optional<GXIndexPath> previewIndexPath() const { return m_previewIndexPath; }
     // Opens the item: a Recent document, or a design on disk as a new
     // untitled document (an unedited one made from it comes forward instead).
@@ -228,6 +214,11 @@ public:
     // One step of the spinning indicators.
     void loadingAnimationStep();
     void highlightCurrentItem();
+    // The animated preview of an item's design while the pointer is over it;
+    // the Play button switches it.
+    void startAnimationPreview(GXPreviewImageView* view);
+    void stopAnimationPreview(GXPreviewImageView* view);
+    void playButton(GXPreviewImageView* view);
     // Fills an item's picture, the first time its view paints.
     void displayItemPicture(GXPreviewImageView* view);
 

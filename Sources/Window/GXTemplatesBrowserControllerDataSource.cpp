@@ -16,6 +16,7 @@
 #include "Sources/Window/GXTemplateSetHeaderView.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
@@ -85,10 +86,21 @@ GXIndexPath GXTemplatesBrowserController::mappedIndexPath(GXTemplatesCollectionV
 QString GXTemplatesBrowserController::descriptionStringForSectionDesc(const QVariantMap& section) const
 {
     const QVariant description = section.value(QStringLiteral("description"));
-    if (description.typeId() == QMetaType::QString)
-        return description.toString();
-    const QVariantMap languages = description.toMap();
-    return languages.value(GXEnvironment::languageCode(), languages.value(QStringLiteral("en"))).toString();
+    QString text;
+    if (description.typeId() == QMetaType::QString) {
+        text = description.toString();
+    } else if (description.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap languages = description.toMap();
+        text = languages.value(GXEnvironment::languageCode(), languages.value(QStringLiteral("en"))).toString();
+    } else {
+        return QString();
+    }
+    std::optional<GXTemplatesError> error;
+    if (m_manager.isSetAI(section.value(QStringLiteral("id")).toString(), &error) && !error)
+        text = QStringLiteral("%1 %2").arg(
+            text, QCoreApplication::translate("GXTemplatesBrowserController",
+                                              "Note: The set previews are generated using AI rendering."));
+    return text;
 }
 
 QFont GXTemplatesBrowserController::descriptionFont() const
@@ -161,8 +173,6 @@ void GXTemplatesBrowserController::configureItemPreview(GXPreviewImageView* prev
         return;
     preview->setProperty("galleryConfigured", true);
     preview->makeOverlayButtons();
-    // The zoom button opens the preview, which comes later.
-    GXPreviewImageView::setButtonSuppressed(preview->zoomButton(), m_previewMode == nullptr);
     connect(preview, &GXPreviewImageView::downloadItemButtonPressed, this,
             [this](GXPreviewImageView* view) { downloadItemButton(view); });
     connect(preview, &GXPreviewImageView::editButtonPressed, this,
@@ -171,6 +181,12 @@ void GXTemplatesBrowserController::configureItemPreview(GXPreviewImageView* prev
         if (m_previewMode && view->representedObject().canConvert<GXIndexPath>())
             m_previewMode->previewItemAtIndexPath(view->representedObject().value<GXIndexPath>());
     });
+    connect(preview, &GXPreviewImageView::mouseEntered, this,
+            [this](GXPreviewImageView* view) { startAnimationPreview(view); });
+    connect(preview, &GXPreviewImageView::mouseExited, this,
+            [this](GXPreviewImageView* view) { stopAnimationPreview(view); });
+    connect(preview, &GXPreviewImageView::playButtonPressed, this,
+            [this](GXPreviewImageView* view) { playButton(view); });
     // The picture is filled when the view first paints.
     preview->installEventFilter(this);
 }
@@ -209,6 +225,7 @@ QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionVie
         item->setTitle(QFileInfo(documentPath).completeBaseName());
         GXPreviewImageView::setButtonSuppressed(preview->downloadButton(), true);
         GXPreviewImageView::setButtonSuppressed(preview->editButton(), false);
+        GXPreviewImageView::setButtonSuppressed(preview->zoomButton(), true);
         preview->setBorderColor(ColorAdditions::sharpAlternateTextColor());
         preview->updateControlButtonsLayout();
         return item;
@@ -221,6 +238,7 @@ QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionVie
         setLoadingSpinner(true, mapped);
         GXPreviewImageView::setButtonSuppressed(preview->downloadButton(), true);
         GXPreviewImageView::setButtonSuppressed(preview->editButton(), true);
+        GXPreviewImageView::setButtonSuppressed(preview->zoomButton(), true);
         preview->updateControlButtonsLayout();
         preview->setProperty("galleryNeedsDisplay", true);
         preview->update();
@@ -244,24 +262,6 @@ QWidget* GXTemplatesBrowserController::itemForIndexPath(GXTemplatesCollectionVie
     preview->setProperty("galleryNeedsDisplay", true);
     preview->update();
     return item;
-}
-
-// The buttons over a design's picture follow its state; the picture itself
-// comes when the view paints.
-void GXTemplatesBrowserController::updatePreviewImageView(GXPreviewImageView* view, const std::optional<GXIndexPath>& path)
-{
-    if (!path) {
-        GXPreviewImageView::setButtonSuppressed(view->downloadButton(), true);
-        GXPreviewImageView::setButtonSuppressed(view->editButton(), isRecentTabViewSelected() ? false : true);
-        view->updateControlButtonsLayout();
-        return;
-    }
-    const std::optional<GXTemplateItem> design = templateItemAtIndexPath(*path);
-    const int state = design ? m_manager.designState(design->designId, design->setId) : 0;
-    GXPreviewImageView::setButtonSuppressed(view->downloadButton(), state != 2);
-    GXPreviewImageView::setButtonSuppressed(view->editButton(), state != 1);
-    GXPreviewImageView::setButtonSuppressed(view->zoomButton(), m_previewMode == nullptr);
-    view->updateControlButtonsLayout();
 }
 
 // --- Sizes ---
