@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 
 namespace {
 
@@ -20,6 +21,15 @@ QWidget* GXTemplatesBrowserController::makeNavigationSearchRow(GXTemplatesCollec
     if (!row)
         return nullptr;
     row->setSearch(title, m_navigationSearch, selected);
+    // The sidebar takes the clicks of its rows: choosing the search category
+    // puts the keyboard into its field.
+    if (selected && !m_navigationSearch.isOpen()) {
+        QLineEdit* field = row->field();
+        QTimer::singleShot(0, field, [field] {
+            if (field->isVisible())
+                field->setFocus(Qt::MouseFocusReason);
+        });
+    }
     return row;
 }
 
