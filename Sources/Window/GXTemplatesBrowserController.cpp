@@ -131,9 +131,10 @@ GXTemplatesBrowserController::GXTemplatesBrowserController(GXTemplatesManager& m
     m_data.setReloadHandler([this] { reloadData(); });
     m_data.setSidebarReloadHandler([this] {
         if (m_sidebar)
-            m_sidebar->reloadData();
+            reloadSidebar();
     });
     setupWindow();
+    setupQuickScrollPopUp();
 }
 
 GXTemplatesBrowserController::~GXTemplatesBrowserController()
@@ -466,6 +467,7 @@ void GXTemplatesBrowserController::changeCatalogKindWithTag(int tag)
         loadTutorialsPage();
     } else {
         if (recent) {
+            m_navigationSearch.closeEditor();
             m_data.refreshRecentDocuments(m_recentDocuments ? m_recentDocuments() : QStringList());
             m_emptyLabel->setText(browserTr("You have no recent documents"));
             m_data.reloadQuickSectionList();
@@ -494,6 +496,9 @@ void GXTemplatesBrowserController::changeCatalogFilterWithTag(int tag, int secti
                                                                      : browserTr("The content is loading..."));
     m_selectedCategoryTag = tag;
     m_selectedSetIndex = section;
+    // Another category closes the sidebar's search, which takes the focus back otherwise.
+    if (tag != GXGallerySectionData::kFilterSearch)
+        m_navigationSearch.closeEditor();
     if (selectedTabTag() != kKindOnlineStore && selectedTabTag() != kKindRecent) {
         const int index = int(m_tabs->tabTags().indexOf(QVariant(kKindOnlineStore)));
         if (index >= 0 && m_tabs->selectedIndex() < 0) {
@@ -561,18 +566,11 @@ void GXTemplatesBrowserController::scrollToSetID(const QString& setIdentifier)
         if (sections[i].value(QStringLiteral("id")).toString() != setIdentifier)
             continue;
         m_collection->layoutIfNeeded();
-        if (const auto anchor = m_collection->anchorDictForIndexPath(GXIndexPath{i, 0}))
-            m_collection->scrollToPoint(QPointF(0, anchor->anchorRect.top()));
-        else
+        if (!selectSectionAtIndex(i, false))
             m_refScrollSetID = setIdentifier; // carried out once the section is laid out
         return;
     }
     m_requestScrollSetID = setIdentifier;
-}
-
-void GXTemplatesBrowserController::scheduleReloadData()
-{
-    m_scheduledReload->start();
 }
 
 void GXTemplatesBrowserController::reloadData()
@@ -602,54 +600,9 @@ void GXTemplatesBrowserController::reloadData()
 
 void GXTemplatesBrowserController::reloadSidebar()
 {
+    reloadQuickScrollPopUp();
     m_sidebar->reloadData();
 }
-
-// --- Catalogue reports ---
-
-void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
-{
-    (void)setId;
-    const int before = int(m_data.storeTemplates().size());
-    const int after =
-        m_data.refreshCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
-    if (after != before)
-        m_data.sortStore();
-    // Placeholders whose set is now described take their description.
-    const QList<QVariantMap> sections = m_data.storeTemplates();
-    for (int i = 0; i < sections.size(); ++i) {
-        if (!sections[i].value(QStringLiteral("onDemandItem")).toBool())
-            continue;
-        if (const auto described = m_data.collectionPropertiesBySetID(sections[i].value(QStringLiteral("id")).toString()))
-            m_data.replaceSection(i, *described);
-    }
-    m_data.reloadQuickSectionList();
-    reloadData();
-}
-
-void GXTemplatesBrowserController::designPreviewUpdated(const QString& designId, const QString& setId, const QImage& preview)
-{
-    const QList<QVariantMap> sections = m_data.currTemplates();
-    for (int s = 0; s < sections.size(); ++s) {
-        if (sections[s].value(QStringLiteral("id")).toString() != setId)
-            continue;
-        const QVariantList items = sections[s].value(QStringLiteral("items")).toList();
-        for (int i = 0; i < items.size(); ++i) {
-            if (items[i].toMap().value(QStringLiteral("id")).toString() != designId)
-                continue;
-            if (auto* item = qobject_cast<GXTemplateCollectionViewItem*>(m_collection->itemAtIndexPath({s, i}))) {
-                // Filled again when it next paints: the picture and its indicator.
-                item->multiImageView()->setImage(preview);
-                item->multiImageView()->setProperty("galleryNeedsDisplay", true);
-                item->multiImageView()->update();
-            }
-        }
-    }
-    // The item's size follows its picture.
-    scheduleReloadData();
-}
-
-void GXTemplatesBrowserController::designAnimationUpdated(const QString&, const QString&, const QString&) {}
 
 // --- The sidebar's rows ---
 
@@ -664,6 +617,9 @@ int GXTemplatesBrowserController::sidebarItemCount(int section) const
 
 QWidget* GXTemplatesBrowserController::sidebarItem(GXTemplatesCollectionView* view, const GXIndexPath& path)
 {
+    if (path.section == 1 && kBrowserCategories[path.item].tag == GXGallerySectionData::kFilterSearch)
+        return makeNavigationSearchRow(view, path, browserTr(kBrowserCategories[path.item].title),
+                                       m_selectedCategoryTag == GXGallerySectionData::kFilterSearch);
     auto* row = static_cast<BrowserNavigationItem*>(view->makeItem(kNavigationItemIdentifier, path));
     if (!row)
         return nullptr;

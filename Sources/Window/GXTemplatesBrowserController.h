@@ -6,12 +6,14 @@
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Window/GXGalleryItemState.h"
 #include "Sources/Window/GXGalleryPreviewMode.h"
+#include "Sources/Window/GXGalleryNavigationSearch.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include "Platform/AppKit/DocumentController.h"
@@ -233,7 +235,54 @@ public:
     // moving as little as possible.
     static QPointF scrollPointToShow(const QRectF& rect, const QRectF& visible, const QSizeF& content);
     bool scrollCollectionViewToPoint(GXTemplatesCollectionView* view, const QPointF& point);
-    bool selectSectionAtIndex(int section);
+
+    // ---- Scrolling and section navigation
+    // An animated jump to a section scrolls for this long.
+    static constexpr int kSectionJumpMilliseconds = 2000;
+    // The end key stops this far above the bottom of the grid.
+    static constexpr double kEndOfGridMargin = 32;
+    // Scrolls the grid to a section's header and selects its entries in the
+    // quick-scroll pop-up and the sidebar; false when the section has no anchor.
+    bool selectSectionAtIndex(int section, bool animate = false);
+    // The keys of the grid: down (true) and up move one section, home
+    // (true) and end scroll to the top and the bottom.
+    void collectionViewDidNavigateUpward(GXTemplatesCollectionView* view, bool upward) override;
+    void collectionViewDidNavigateBeginning(GXTemplatesCollectionView* view, bool beginning) override;
+    // The grid scrolled: the pop-up and the sidebar follow the section that
+    // fills most of the visible area, unless the controller is scrolling.
+    void scrollViewBoundsDidChange();
+    void updateQuickScrollSectionControlsFlow();
+    // The quick-scroll pop-up's choice.
+    void quickScrollSectionPopUpButton();
+    // The sidebar entry of a grid section, -1 when none.
+    int quickScrollIndexForSectionIndex(int section) const;
+    GXPopUpButton* quickScrollPopUp() const { return m_quickScroll; }
+    bool isScrollAnimating() const { return m_isScrollAnimating; }
+    // The sidebar's selected set entry, -1 when none.
+    int selectedSetIndex() const { return m_selectedSetIndex; }
+    // The section whose content shows most of its height in the visible
+    // rectangle; an earlier section wins a tie; -1 when none shows.
+    static int mostVisibleSection(const QList<QRectF>& sectionContentRects, const QRectF& visible);
+    // Where the end key scrolls a grid of this content height (none: no grid).
+    static QPointF endOfGridScrollPoint(std::optional<double> contentHeight);
+
+    // ---- The sidebar's search
+    const GXGalleryNavigationSearch& navigationSearch() const { return m_navigationSearch; }
+    // The sidebar's search row, while the sidebar shows it.
+    GXNavigationSearchRow* navigationSearchRow() const;
+    // The words typed into the sidebar's search row: the grid keeps the
+    // sets they name.
+    void navigationSearchEdited(GXNavigationSearchRow* row, const QString& text);
+
+    // ---- Catalogue reports
+    // What a picture report refreshes: the large preview of preview mode,
+    // or a thumbnail of the grid.
+    enum class PictureReport { LargePreview, Thumbnail };
+    // The catalogue names its pictures "set.design.Kind" (the image's text
+    // "name"): "Preview" in any case, no name or no full stop is the large
+    // preview; any other kind a thumbnail.
+    static PictureReport pictureReportKind(const QImage& image);
+    bool isReloadScheduled() const;
     QString requestScrollSetID() const { return m_requestScrollSetID; }
     void setRequestScrollSetID(const QString& setId) { m_requestScrollSetID = setId; }
     QString refScrollSetID() const { return m_refScrollSetID; }
@@ -294,6 +343,14 @@ private:
     void tabWillChange(int from, int to);
     void tabDidChange();
     void reloadSidebar();
+    void setupQuickScrollPopUp();
+    QWidget* makeNavigationSearchRow(GXTemplatesCollectionView* view, const GXIndexPath& path, const QString& title,
+                                     bool selected);
+    void reloadQuickScrollPopUp();
+    // Scrolls the grid itself, without the pop-up and the sidebar
+    // following the scroll; false for a point below the grid's content.
+    bool scrollGridToPoint(const QPointF& point);
+    void selectQuickScrollEntry(int entry);
     void sidebarSelected(const GXIndexPath& path);
     int sidebarItemCount(int section) const;
     QWidget* sidebarItem(GXTemplatesCollectionView* view, const GXIndexPath& path);
@@ -363,4 +420,8 @@ private:
     QWidget* m_empty = nullptr;
     QLabel* m_emptyLabel = nullptr;
     QWidget* m_centre = nullptr;
+    GXPopUpButton* m_quickScroll = nullptr;
+    GXGalleryNavigationSearch m_navigationSearch;
+    bool m_isScrollAnimating = false;
+    QPointer<QVariantAnimation> m_sectionJump;
 };

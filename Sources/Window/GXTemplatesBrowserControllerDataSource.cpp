@@ -515,7 +515,8 @@ std::optional<QSet<GXIndexPath>> GXTemplatesBrowserController::selectionIndexPat
 
 int GXTemplatesBrowserController::implementedCalls() const
 {
-    return SectionObject | DidHighlightItem | DidSelectItems | WillSelectItems | DidCompleteLayout;
+    return SectionObject | DidHighlightItem | DidSelectItems | WillSelectItems | DidCompleteLayout | DidNavigateUpward
+        | DidNavigateBeginning;
 }
 
 std::optional<QVariantMap> GXTemplatesBrowserController::collectionViewSectionObjectAtIndexPath(const GXIndexPath& path)

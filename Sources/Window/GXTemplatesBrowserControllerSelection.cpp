@@ -49,15 +49,6 @@ bool GXTemplatesBrowserController::scrollCollectionViewToPoint(GXTemplatesCollec
     return true;
 }
 
-bool GXTemplatesBrowserController::selectSectionAtIndex(int section)
-{
-    const std::optional<GXAnchorEntry> anchor = m_collection->anchorDictForIndexPath(GXIndexPath{section, 0});
-    if (!anchor)
-        return false;
-    scrollCollectionViewToPoint(m_collection, anchor->anchorRect.topLeft());
-    return true;
-}
-
 void GXTemplatesBrowserController::collectionViewWillSelectItemsAtIndexPath(GXTemplatesCollectionView* view,
                                                                            const GXIndexPath& path)
 {

@@ -74,9 +74,11 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
                                                                                 const QVariantMap&) {
                        if (!self || body.isEmpty())
                            return;
-                       const QImage image = QImage::fromData(body);
+                       QImage image = QImage::fromData(body);
                        if (image.isNull())
                            return;
+                       // The gallery tells a thumbnail from a preview by this name.
+                       image.setText(QStringLiteral("name"), name);
                        if (!QDir().mkpath(cacheFolder) || !FileWriting::writeAtomically(cached, body))
                            qCWarning(lcGallery) << "Preview file cannot be written";
                        if (useCache)

@@ -1,0 +1,100 @@
+// What the gallery does on the catalogue's reports about sets, previews and
+// animations, and how bursts of change requests become one reload.
+#include "Sources/Window/GXTemplatesBrowserController.h"
+
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+
+#include <QLineEdit>
+#include <QTimer>
+
+GXTemplatesBrowserController::PictureReport GXTemplatesBrowserController::pictureReportKind(const QImage& image)
+{
+    if (image.isNull())
+        return PictureReport::LargePreview;
+    const QString name = image.text(QStringLiteral("name"));
+    const qsizetype stop = name.lastIndexOf(QLatin1Char('.'));
+    if (stop < 0)
+        return PictureReport::LargePreview;
+    return name.mid(stop + 1).compare(QLatin1String("Preview"), Qt::CaseInsensitive) == 0 ? PictureReport::LargePreview
+                                                                                         : PictureReport::Thumbnail;
+}
+
+void GXTemplatesBrowserController::scheduleReloadData()
+{
+    // A restarted timer: a burst of requests ends in one reload, 0.75 s after
+    // the last; reloadData() stops it.
+    m_scheduledReload->start();
+}
+
+bool GXTemplatesBrowserController::isReloadScheduled() const
+{
+    return m_scheduledReload && m_scheduledReload->isActive();
+}
+
+void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
+{
+    (void)setId;
+    const int before = int(m_data.storeTemplates().size());
+    const int after =
+        m_data.refreshCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
+    // Placeholders whose set is now described take their description.
+    bool described = false;
+    const QList<QVariantMap> sections = m_data.storeTemplates();
+    for (int i = 0; i < sections.size(); ++i) {
+        if (!sections[i].value(QStringLiteral("onDemandItem")).toBool())
+            continue;
+        if (const auto properties = m_data.collectionPropertiesBySetID(sections[i].value(QStringLiteral("id")).toString())) {
+            m_data.replaceSection(i, *properties);
+            described = true;
+        }
+    }
+    if (after == before && !described)
+        return;
+    if (after != before)
+        m_data.sortStore();
+    m_data.reloadQuickSectionList();
+    scheduleReloadData();
+}
+
+void GXTemplatesBrowserController::designAnimationUpdated(const QString& designId, const QString& setId, const QString& path)
+{
+    (void)path;
+    const std::optional<GXIndexPath> at = indexPathForDesignID(designId, setId);
+    if (!at)
+        return;
+    GXTemplateCollectionViewItem* item = templateCollectionViewItemAtIndexPath(m_collection, *at);
+    if (!item)
+        return;
+    GXPreviewImageView* view = item->multiImageView();
+    view->setAllowAnimationPreview(!m_manager.animationByDesignId(designId, setId).isEmpty());
+    view->updateControlButtonsLayout();
+}
+
+void GXTemplatesBrowserController::designPreviewUpdated(const QString& designId, const QString& setId, const QImage& preview)
+{
+    const std::optional<GXIndexPath> at = indexPathForDesignID(designId, setId);
+    if (!at)
+        return;
+    if (pictureReportKind(preview) == PictureReport::LargePreview) {
+        // Only the design open in preview mode shows it.
+        if (!m_previewMode || !m_previewIndexPath || *m_previewIndexPath != *at)
+            return;
+        if (GXPreviewImageView* large = m_previewMode->largePreviewView())
+            m_previewMode->showPreviewedDesign(large, *at);
+        return;
+    }
+    // A thumbnail: only an item on display changes; the layout runs again
+    // since an item's size follows its thumbnail.
+    if (!preview.isNull())
+        m_collection->invalidateLayout();
+    GXTemplateCollectionViewItem* item = templateCollectionViewItemAtIndexPath(m_collection, *at);
+    if (!item)
+        return;
+    GXPreviewImageView* view = item->multiImageView();
+    if (!preview.isNull())
+        setLoading(false, *at, false, 0);
+    updatePreviewImageView(view, *at);
+    if (!preview.isNull())
+        view->setImage(preview);
+}
