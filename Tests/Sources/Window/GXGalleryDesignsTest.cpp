@@ -642,8 +642,9 @@ TEST_F(GalleryDesignsTest, ACloudSetAlreadyInTheCatalogueShowsWhenTheGalleryIsMa
                                         PropertyList::Format::Xml));
     GXApplicationUI ui;
     auto gallery = makeGallery(ui);
-    ASSERT_TRUE(gallery->indexPathForDesignID(QString(), kDesignsTestCloudSet).has_value());
-    EXPECT_TRUE(waitForDesign(*gallery, "Sky", kDesignsTestCloudSet));
+    // Its designs, not a placeholder of the set.
+    EXPECT_TRUE(gallery->indexPathForDesignID("Sky", kDesignsTestCloudSet).has_value());
+    EXPECT_TRUE(gallery->indexPathForDesignID("Rain", kDesignsTestCloudSet).has_value());
     gallery->close();
 }
 
