@@ -135,6 +135,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
         *gallery, gallery, *m_versionCatalog,
         // The sections' refresh pass, as after a change of the set list.
         [gallery] { gallery->theSetIDsUpdatedById(QString()); }, [this]() -> QWidget* { return mainWindow(); });
+    // The gallery starts the version check when it shows.
+    gallery->setNewsPrompts(m_newsPrompts.get());
     // The one texture browser of the process, re-targeted to each window
     // that opens it.
     m_textureBrowser = std::make_unique<GX3TextureBrowserController>();

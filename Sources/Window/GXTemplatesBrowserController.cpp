@@ -9,6 +9,8 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Window/GXGalleryNewsPrompts.h"
+#include "Sources/Window/GXNewsWindowController.h"
 #include "Sources/Window/GXTemplateSetHeaderView.h"
 #include "Sources/Window/GXTutorialsPageLinks.h"
 
@@ -416,6 +418,25 @@ void GXTemplatesBrowserController::showDialog()
     show();
     raise();
     activateWindow();
+    // Laid out and on screen: a news prompt may show over it.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    checkVersionsUpdate();
+}
+
+void GXTemplatesBrowserController::setNewsPrompts(GXGalleryNewsPrompts* prompts)
+{
+    m_newsPrompts = prompts;
+}
+
+GXGalleryNewsPrompts* GXTemplatesBrowserController::newsPrompts() const
+{
+    return m_newsPrompts.data();
+}
+
+void GXTemplatesBrowserController::checkVersionsUpdate()
+{
+    if (m_newsPrompts && !m_newsPrompts->versionCheck().isVersionUpdateChecked())
+        m_newsPrompts->checkVersionsUpdate();
 }
 
 int GXTemplatesBrowserController::selectedTabTag() const

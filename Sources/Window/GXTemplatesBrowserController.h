@@ -27,6 +27,7 @@ class DocumentController;
 class GX3Document;
 class GXAssistantTabButtonsView;
 class GXBackgroundView;
+class GXGalleryNewsPrompts;
 class GXPopUpButton;
 class GXPreviewImageView;
 class GXTemplateCollectionViewItem;
@@ -140,7 +141,8 @@ public:
     bool isWindowVisible() const override { return isVisible(); }
     void changeCatalogKindWithTag(int tag) override;
     void showDialog() override;
-    void checkVersionsUpdate() override {}
+    // The version check of the news prompts, unless it has been done.
+    void checkVersionsUpdate() override;
     void setNavigationSelection(const QList<QPair<int, int>>& indexPaths) override;
     void scrollToSetID(const QString& setIdentifier) override;
 
@@ -169,6 +171,9 @@ public:
     DocumentController* documentController() const { return m_documentController; }
     // The preview mode, a page of the container.
     GXGalleryPreviewMode* previewMode() const { return m_previewMode; }
+    // The version check and news prompts the gallery starts when it shows.
+    void setNewsPrompts(GXGalleryNewsPrompts* prompts);
+    GXGalleryNewsPrompts* newsPrompts() const;
     std::optional<GXIndexPath> previewIndexPath() const { return m_previewIndexPath; }
     // Opens the item: a Recent document, or a design on disk as a new
     // untitled document (an unedited one made from it comes forward instead).
@@ -396,6 +401,7 @@ private:
     int m_reloadCount = 0;
     std::optional<GXIndexPath> m_previewIndexPath;
     GXGalleryPreviewMode* m_previewMode = nullptr;
+    QPointer<GXGalleryNewsPrompts> m_newsPrompts;
     std::optional<GXTemplateItem> m_activeDownloadTemplateItem;
     QPointer<DocumentController> m_documentController;
     int m_selectedCategoryTag = 0;

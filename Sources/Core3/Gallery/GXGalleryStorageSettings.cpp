@@ -1,7 +1,10 @@
 #include "Sources/Core3/Gallery/GXGalleryStorageSettings.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/Gallery/GalleryLogging.h"
 #include "Sources/Environment/GXWorkspace.h"
+
+#include <QFile>
 
 #include <set>
 
@@ -25,6 +28,9 @@ bool isPlainBucketName(const QString& name)
             return false;
     return !name.contains(QLatin1String(".."));
 }
+
+// A certificate file is small; anything larger is not one.
+constexpr qint64 kGalleryTrustedCertificatesMaxBytes = 1024 * 1024;
 
 // An access key id goes into the signature's credential scope as it stands.
 bool isPlainAccessKey(const QByteArray& key)
@@ -61,6 +67,15 @@ GXGalleryStorageSettings GXGalleryStorageSettings::fromDefaults()
     const int timeout = gallerySetting("GLYPHEX_GALLERY_TIMEOUT", QStringLiteral("GXGalleryTransferTimeout")).toInt(&ok);
     if (ok && timeout > 0 && timeout <= 3600)
         settings.transferTimeoutSeconds = timeout;
+    const QString certificates =
+        gallerySetting("GLYPHEX_GALLERY_TRUSTED_CERTIFICATES", QStringLiteral("GXGalleryTrustedCertificates"));
+    if (!certificates.isEmpty()) {
+        QFile file(certificates);
+        if (file.open(QIODevice::ReadOnly) && file.size() <= kGalleryTrustedCertificatesMaxBytes)
+            settings.trustedCertificates = QSslCertificate::fromData(file.read(kGalleryTrustedCertificatesMaxBytes));
+        if (settings.trustedCertificates.isEmpty())
+            qCWarning(lcGallery) << "The storage's trusted certificates could not be read:" << certificates;
+    }
     return settings;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QSslCertificate>
 #include <QString>
 #include <QUrl>
 
@@ -17,6 +19,11 @@
 //   GLYPHEX_GALLERY_DECODER_ALPHABET  [GXGalleryDecoderAlphabet]  the credential text's 32 characters
 //   GLYPHEX_GALLERY_DECODER_KEY       [GXGalleryDecoderKey]       the decoder's RSA public key (PEM)
 //   GLYPHEX_GALLERY_TIMEOUT           [GXGalleryTransferTimeout]  seconds a transfer may stall (60)
+//   GLYPHEX_GALLERY_TRUSTED_CERTIFICATES [GXGalleryTrustedCertificates] a PEM file of
+//                                     certificates trusted besides the system's
+//
+// The storage's certificate is always checked; the extra certificates only
+// add to what is trusted (a local test storage's own certificate).
 //
 // None of them is ever logged.
 struct GXGalleryStorageSettings
@@ -30,6 +37,7 @@ struct GXGalleryStorageSettings
     QByteArray decoderAlphabet;
     QByteArray decoderKey;
     int transferTimeoutSeconds = 60;
+    QList<QSslCertificate> trustedCertificates;
 
     static GXGalleryStorageSettings fromDefaults();
 

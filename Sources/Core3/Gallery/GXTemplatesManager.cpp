@@ -101,6 +101,19 @@ void GXTemplatesManager::setSslConfiguration(const QSslConfiguration& configurat
     m_sslConfiguration = configuration;
 }
 
+std::optional<QSslConfiguration> GXTemplatesManager::storageSslConfiguration(
+    const GXGalleryStorageSettings& settings) const
+{
+    if (m_sslConfiguration)
+        return m_sslConfiguration;
+    if (settings.trustedCertificates.isEmpty())
+        return std::nullopt;
+    QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+    configuration.addCaCertificates(settings.trustedCertificates);
+    configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
+    return configuration;
+}
+
 // ---- Loading the sets --------------------------------------------------------
 
 void GXTemplatesManager::loadLocalSets()

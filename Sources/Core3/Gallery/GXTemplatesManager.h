@@ -173,6 +173,9 @@ private:
     void acceptManifest(const QString& setId, const QByteArray& body, const QVariantMap& headers);
     QNetworkAccessManager& network();
     GXGalleryStorageSettings settings() const;
+    // The TLS configuration of a storage request: the one set for tests,
+    // else the system's with the settings' trusted certificates added.
+    std::optional<QSslConfiguration> storageSslConfiguration(const GXGalleryStorageSettings& settings) const;
     bool storageReady();
     void removeRequestFromCache(const QString& url);
     void downloadProcessDesign(const QString& designId, const QString& setId);

@@ -258,9 +258,10 @@ void GXTemplatesManager::downloadProcessDesign(const QString& designId, const QS
 
     const QString cacheFolder = GXWorkspace::pathToSetInCache(setId);
     const int timeout = s.transferTimeoutSeconds * 1000;
+    const std::optional<QSslConfiguration> ssl = storageSslConfiguration(s);
     QPointer<GXTemplatesManager> self(this);
     signerWithCredentialsProvider()->signRequest(StorageRequest(url), [self, key, designId, setId, cacheFolder, fileName,
-                                                                       timeout](std::optional<StorageRequest> signedRequest) {
+                                                                       timeout, ssl](std::optional<StorageRequest> signedRequest) {
         if (!self)
             return;
         if (!signedRequest) {
@@ -286,8 +287,8 @@ void GXTemplatesManager::downloadProcessDesign(const QString& designId, const QS
         QNetworkRequest request = signedRequest->toNetworkRequest();
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(timeout);
-        if (self->m_sslConfiguration)
-            request.setSslConfiguration(*self->m_sslConfiguration);
+        if (ssl)
+            request.setSslConfiguration(*ssl);
         QNetworkReply* reply = self->network().get(request);
         self->m_downloads.insert(key, reply);
         auto failure = std::make_shared<std::optional<GXTemplatesError>>();

@@ -126,8 +126,8 @@ std::shared_ptr<AWSSignatureV4Signer> GXTemplatesManager::signerWithCredentialsP
         QNetworkRequest networkRequest = request.toNetworkRequest();
         networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
         networkRequest.setTransferTimeout(self->settings().transferTimeoutSeconds * 1000);
-        if (self->m_sslConfiguration)
-            networkRequest.setSslConfiguration(*self->m_sslConfiguration);
+        if (const auto ssl = self->storageSslConfiguration(self->settings()))
+            networkRequest.setSslConfiguration(*ssl);
         QNetworkReply* reply = self->network().get(networkRequest);
         QObject::connect(reply, &QNetworkReply::finished, self, [reply, done] {
             reply->deleteLater();
@@ -192,7 +192,8 @@ void GXTemplatesManager::makeAWSRequest(const QString& path, bool useCache, bool
 
     QPointer<GXTemplatesManager> self(this);
     const int timeout = s.transferTimeoutSeconds * 1000;
-    signerWithCredentialsProvider()->signRequest(StorageRequest(url), [self, key, path, completion, useCache, timeout](
+    const std::optional<QSslConfiguration> ssl = storageSslConfiguration(s);
+    signerWithCredentialsProvider()->signRequest(StorageRequest(url), [self, key, path, completion, useCache, timeout, ssl](
                                                                            std::optional<StorageRequest> signedRequest) {
         if (!self)
             return;
@@ -207,8 +208,8 @@ void GXTemplatesManager::makeAWSRequest(const QString& path, bool useCache, bool
         request.setAttribute(QNetworkRequest::CacheLoadControlAttribute,
                              useCache ? QNetworkRequest::PreferNetwork : QNetworkRequest::AlwaysNetwork);
         request.setTransferTimeout(timeout);
-        if (self->m_sslConfiguration)
-            request.setSslConfiguration(*self->m_sslConfiguration);
+        if (ssl)
+            request.setSslConfiguration(*ssl);
         QNetworkReply* reply = self->network().get(request);
         QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
             if (received > kMaximumStorageAnswerBytes || total > kMaximumStorageAnswerBytes)

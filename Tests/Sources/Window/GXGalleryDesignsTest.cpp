@@ -10,6 +10,7 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Core3TestSupport.h"
 #include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/GX3Document.h"
@@ -18,6 +19,8 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Window/GXGalleryItemState.h"
+#include "Sources/Window/GXGalleryNewsPrompts.h"
+#include "Sources/Window/GXNewsWindowController.h"
 #include "Sources/Window/GXGallerySizes.h"
 #include "Sources/Window/GXTemplateSetHeaderView.h"
 #include "Sources/Window/GXWindowController.h"
@@ -587,6 +590,130 @@ TEST_F(GalleryDesignsTest, ADamagedDesignShowsTheReadersErrorAndADamagedLayerAWa
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(alert->text().contains("left out")) << alert->text().toStdString();
     alert->done(0);
+    gallery->close();
+}
+
+// A design made from a gallery design carries its source before the
+// application's AI store meets it, so that the store takes the style preset
+// the design holds.
+TEST_F(GalleryDesignsTest, AnOpenedDesignBringsItsAIStyleIntoTheStore)
+{
+    QFile thread(package("Red") + QStringLiteral("/doc.thread"));
+    ASSERT_TRUE(thread.open(QIODevice::ReadOnly));
+    Result<QVariantMap> archive = GX3Document::parseArchive(thread.readAll());
+    thread.close();
+    ASSERT_TRUE(archive);
+    QVariantMap styled = *archive;
+    styled.insert(GX3Document::key_aiParams,
+                  QVariantMap{{GX3Document::key_params, QVariantMap{{GX3Document::key_styleName, "Chalk Glow"}}},
+                              {GX3Document::key_aiStyle, QVariantMap{{"version", 2}, {"prompt", "chalk on slate"}}}});
+    const Result<QByteArray> written = PropertyList::writeXml(styled);
+    ASSERT_TRUE(written);
+    ASSERT_TRUE(thread.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    thread.write(*written);
+    thread.close();
+
+    GXApplicationUI ui;
+    ASSERT_NE(ui.aiStore(), nullptr);
+    EXPECT_FALSE(ui.aiStore()->aiStyles().contains("Chalk Glow"));
+    auto gallery = makeGallery(ui);
+    gallery->editItemAtIndexPath(*pathOf(*gallery, "Red", kDesignsTestSet));
+    ASSERT_EQ(ui.controller().documents().size(), 1);
+    auto* opened = qobject_cast<GX3Document*>(ui.controller().documents().first());
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(QFileInfo(opened->sourceURL()).fileName(), "Red.gyx4");
+    EXPECT_EQ(opened->aiStore(), ui.aiStore());
+    const QVariantMap style = ui.aiStore()->aiStyles().value("Chalk Glow").toMap();
+    EXPECT_EQ(style.value("prompt").toString(), "chalk on slate");
+    // The set's folder is where the preset came from.
+    EXPECT_EQ(style.value("folderID").toString(), "Fixture");
+    gallery->close();
+}
+
+// A cloud set the catalogue already holds when the gallery is made shows
+// at once, without waiting for a report of the catalogue.
+TEST_F(GalleryDesignsTest, ACloudSetAlreadyInTheCatalogueShowsWhenTheGalleryIsMade)
+{
+    // Listed and described on an earlier run: its manifest is in the cache.
+    const QString cached = GXWorkspace::pathToSetInCache(kDesignsTestCloudSet);
+    ASSERT_TRUE(QDir().mkpath(cached));
+    ASSERT_TRUE(PropertyList::writeFile(cached + QStringLiteral("/Design.plist"),
+                                        QVariantMap{{"title", "Cloud Set"}, {"items", QStringList{"Sky", "Rain"}}, {"date", 5}},
+                                        PropertyList::Format::Xml));
+    GXApplicationUI ui;
+    auto gallery = makeGallery(ui);
+    // Its designs, not a placeholder of the set.
+    EXPECT_TRUE(gallery->indexPathForDesignID("Sky", kDesignsTestCloudSet).has_value());
+    EXPECT_TRUE(gallery->indexPathForDesignID("Rain", kDesignsTestCloudSet).has_value());
+    gallery->close();
+}
+
+// Shown from the application's gallery command, the gallery asks for the
+// collection's version once it is on screen; the application's later call
+// reaches the same check.
+TEST_F(GalleryDesignsTest, ShowingTheGalleryStartsTheVersionCheck)
+{
+    struct DesignsTestVersionCatalog : GXGalleryVersionCatalog
+    {
+        void checkDesignCollectionVersionNumber(std::function<void(const std::optional<QString>&)> completion) override
+        {
+            ++asked;
+            galleryShown = gallery && gallery->isVisible();
+            completion(std::nullopt);
+        }
+        void updateDesignCollection(std::function<void()> completion) override { completion(); }
+        bool firstLaunch() const override { return false; }
+        bool hasSet(const QString&) const override { return false; }
+        QWidget* gallery = nullptr;
+        int asked = 0;
+        bool galleryShown = false;
+    } catalog;
+    GXApplicationUI ui;
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_EQ(gallery->newsPrompts(), ui.galleryNewsPrompts());
+    catalog.gallery = gallery;
+    GXGalleryNewsPrompts prompts(*gallery, gallery, catalog, [] {}, [] { return nullptr; });
+    gallery->setNewsPrompts(&prompts);
+    ui.controller().templatesBrowser(0);
+    EXPECT_TRUE(gallery->isVisible());
+    EXPECT_EQ(catalog.asked, 1);
+    EXPECT_TRUE(catalog.galleryShown);
+    // No version came: the next call asks again.
+    gallery->checkVersionsUpdate();
+    EXPECT_EQ(catalog.asked, 2);
+    gallery->close();
+    gallery->setNewsPrompts(ui.galleryNewsPrompts());
+}
+
+// A document controller that cannot make the document: its error shows and
+// nothing opens.
+TEST_F(GalleryDesignsTest, AControllerThatMakesNoDocumentShowsItsErrorAndOpensNothing)
+{
+    struct DesignsTestNoDocumentController : DocumentController
+    {
+        std::unique_ptr<Document> makeDocumentOfType(const QString&) override { return nullptr; }
+    } controller;
+    struct DesignsTestErrorDelegate : DocumentControllerDelegate
+    {
+        CloseAnswer shouldCloseEditedDocument(Document*) override { return CloseAnswer::Cancel; }
+        QString savePathForDocument(Document*, Document::SaveOperation, QString*) override { return QString(); }
+        void presentError(const QString& message) override { messages << message; }
+        QStringList messages;
+    } delegate;
+    controller.setDelegate(&delegate);
+    GXApplicationUI ui;
+    auto gallery = makeGallery(ui);
+    gallery->setDocumentController(&controller);
+    const GXIndexPath red = *pathOf(*gallery, "Red", kDesignsTestSet);
+    gallery->editItemAtIndexPath(red);
+    EXPECT_TRUE(controller.documents().isEmpty());
+    EXPECT_TRUE(ui.controller().documents().isEmpty());
+    ASSERT_EQ(delegate.messages.size(), 1);
+    EXPECT_TRUE(delegate.messages.first().contains(GXTemplatesBrowserController::kDocumentType))
+        << delegate.messages.first().toStdString();
+    // Its item shows no indicator afterwards.
+    EXPECT_FALSE(gallery->loadingItems().contains(red));
     gallery->close();
 }
 

@@ -251,3 +251,25 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     }
     gallery.close();
 }
+
+// A cloud set listed before the gallery is made shows in it at once, with
+// its designs, without a further report of the catalogue.
+TEST_F(GalleryStorageEndToEndTest, ASetListedBeforeTheGalleryIsMadeShowsAtOnce)
+{
+    ASSERT_EQ(server->put("designs", "Chalk_Lines/Design.json",
+                          QJsonDocument(QJsonObject{{"title", "Chalk Lines"}, {"items", QJsonArray{"Glow", "Gone"}}})
+                              .toJson()),
+              200);
+    manager.theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] { return manager.hasSet(kStorageEndToEndSet) && manager.requestsInFlight() == 0; }));
+    GXApplicationUI ui;
+    StorageEndToEndGallery gallery(manager, [] { return QStringList(); });
+    gallery.setDocumentController(&ui.controller());
+    gallery.resize(1200, 800);
+    EXPECT_TRUE(gallery.indexPathForDesignID("Glow", kStorageEndToEndSet).has_value());
+    EXPECT_TRUE(gallery.indexPathForDesignID("Gone", kStorageEndToEndSet).has_value());
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    EXPECT_TRUE(gallery.indexPathForDesignID("Glow", kStorageEndToEndSet).has_value());
+    gallery.close();
+}

@@ -183,6 +183,30 @@ TEST_F(GXTemplatesRealStorageTest, AnUnknownAccessKeyIsRefusedAndNothingIsListed
     EXPECT_TRUE(recorder.updatedSets.isEmpty());
 }
 
+// The storage's own certificate is trusted only when the settings name it
+// (a file of the "trusted certificates" setting); it is always checked.
+TEST_F(GXTemplatesRealStorageTest, AStorageCertificateIsTrustedOnlyWhenTheSettingsNameIt)
+{
+    GXGalleryStorageSettings settings = settingsFor(server->endpoint());
+    manager->setStorageSettings(settings);
+    ASSERT_EQ(server->put("designs", "key.txt", keyFile), 200);
+    ASSERT_EQ(server->put("designs", "Chalk_Lines/Design.json", storageJson({{"title", "Chalk Lines"}})), 200);
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] { return manager->requestsInFlight() == 0; }));
+    webfonttest::spinEvents(200);
+    EXPECT_FALSE(manager->hasSet(storageSetId("Chalk_Lines")));
+
+    qputenv("GLYPHEX_GALLERY_TRUSTED_CERTIFICATES", server->certificatePath().toLocal8Bit());
+    settings.trustedCertificates = GXGalleryStorageSettings::fromDefaults().trustedCertificates;
+    qunsetenv("GLYPHEX_GALLERY_TRUSTED_CERTIFICATES");
+    ASSERT_EQ(settings.trustedCertificates.size(), 1);
+    manager = std::make_unique<GXTemplatesManager>();
+    manager->setDelegate(&recorder);
+    manager->setStorageSettings(settings);
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] { return manager->hasSet(storageSetId("Chalk_Lines")); }));
+}
+
 TEST_F(GXTemplatesRealStorageTest, ADesignDownloadsWithProgressAndUnpacksIntoItsSet)
 {
     configure();
