@@ -26,6 +26,7 @@
 #include "Sources/Window/WindowAdditions.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPushButton>
 #include <QFormLayout>
@@ -33,6 +34,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPalette>
 #include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -41,6 +43,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <tuple>
 
 namespace FIL = GXFreeInspectorLayout;
 
@@ -128,13 +131,109 @@ void freeInspectorPlace(QWidget* widget, double height, const QRectF& yUp)
                         qRound(yUp.height()));
 }
 
+// The row of a colour slider: its caption, the slider and a number field
+// showing the same value.
+GXSlider* freeInspectorColorSlider(QWidget* panel, const char* caption, double min, double max, const char* name,
+                                   GXTextField** field)
+{
+    auto* slider = new GXSlider(panel);
+    slider->setObjectName(QLatin1String(name));
+    slider->setMinValue(min);
+    slider->setMaxValue(max);
+    auto* number = new GXTextField(panel);
+    number->setObjectName(QLatin1String(name).chopped(int(qstrlen("Slider"))) + QStringLiteral("TextField"));
+    number->setNumeric(true, 2);
+    number->setFixedWidth(44);
+    auto* row = new QHBoxLayout;
+    row->setSpacing(6);
+    row->addWidget(slider, 1);
+    row->addWidget(number);
+    freeInspectorForm(panel)->addRow(new QLabel(freeInspectorText(caption), panel), row);
+    *field = number;
+    return slider;
+}
+
+// The palette of the pop-over's look.
+QPalette freeInspectorPalette(bool dark)
+{
+    const QColor window = dark ? QColor(38, 38, 40) : QColor(236, 236, 236);
+    const QColor button = dark ? QColor(58, 58, 60) : QColor(250, 250, 250);
+    const QColor text = dark ? QColor(235, 235, 235) : QColor(20, 20, 20);
+    QPalette palette(button, window);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, text);
+    palette.setColor(QPalette::Base, dark ? QColor(28, 28, 30) : QColor(255, 255, 255));
+    return palette;
+}
+
+// The binding of a control's property among its children, or null.
+Binding* freeInspectorBindingOf(QObject* control, const QByteArray& property)
+{
+    for (Binding* binding : control->findChildren<Binding*>(Qt::FindDirectChildrenOnly)) {
+        if (binding->control() == control && binding->controlProperty() == property)
+            return binding;
+    }
+    return nullptr;
+}
+
 } // namespace
+
+// ---- Colour mode cells -----------------------------------------------------------------
+
+GXFreeInspectorColorMatrix::GXFreeInspectorColorMatrix(QWidget* parent)
+    : QWidget(parent)
+    , m_cells(new QButtonGroup(this))
+{
+    setObjectName(QStringLiteral("colorMatrix"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (const auto& [tag, title] : {std::pair{0, "Adjust"}, std::pair{1, "Solid Color"}}) {
+        auto* cell = new QRadioButton(freeInspectorText(title), this);
+        m_cells->addButton(cell, tag);
+        row->addWidget(cell);
+    }
+    m_cells->button(0)->setChecked(true);
+    connect(m_cells, &QButtonGroup::idClicked, this, &GXFreeInspectorColorMatrix::selectedTagChanged);
+}
+
+QAbstractButton* GXFreeInspectorColorMatrix::cellWithTag(int tag) const
+{
+    return m_cells->button(tag);
+}
+
+int GXFreeInspectorColorMatrix::selectedTag() const
+{
+    return m_cells->checkedId();
+}
+
+void GXFreeInspectorColorMatrix::setSelectedTag(int tag)
+{
+    const int chosen = tag == 0 ? 0 : 1;
+    if (chosen == selectedTag())
+        return;
+    m_cells->button(chosen)->setChecked(true);
+    emit selectedTagChanged(chosen);
+}
 
 // ---- Shared controller ---------------------------------------------------------------
 
 GXFreeInspectorController::GXFreeInspectorController()
 {
     buildPopover();
+    applyPopoverAppearance(GXEnvironment::vibrantDarkAppearanceName);
+}
+
+void GXFreeInspectorController::takeCurrentAppearance()
+{
+    applyPopoverAppearance(GXEnvironment::isDarkAppearance() ? GXEnvironment::vibrantDarkAppearanceName
+                                                             : vibrantLightAppearanceName);
+}
+
+void GXFreeInspectorController::applyPopoverAppearance(const QString& appearanceName)
+{
+    m_popoverAppearance = appearanceName;
+    m_popover->setPalette(freeInspectorPalette(appearanceName == GXEnvironment::vibrantDarkAppearanceName));
+    m_popover->setAutoFillBackground(true);
 }
 
 GXFreeInspectorController* GXFreeInspectorController::sharedInspectorController()
@@ -261,21 +360,18 @@ void GXFreeInspectorController::buildPanels()
     m_panels.insert(FIL::kEffects3D, effects3D);
 
     GXBackgroundView* color = freeInspectorPanel(parent, "colorView");
-    m_colorMatrix = new QButtonGroup(color);
-    auto* modes = new QHBoxLayout;
-    for (const auto& [tag, title] : {std::pair{0, "Adjust"}, std::pair{1, "Solid Color"}}) {
-        auto* cell = new QRadioButton(freeInspectorText(title), color);
-        m_colorMatrix->addButton(cell, tag);
-        modes->addWidget(cell);
-    }
-    m_colorMatrix->button(0)->setChecked(true);
-    freeInspectorForm(color)->addRow(modes);
-    connect(m_colorMatrix, &QButtonGroup::idClicked, this, [this] { updateColorControls(); });
-    m_colorHueSlider = freeInspectorSlider(color, "Hue", kFreeInspectorHueMin, kFreeInspectorHueMax, "colorHueSlider");
-    m_colorSaturationSlider = freeInspectorSlider(color, "Saturation", kFreeInspectorSaturationMin,
-                                                  kFreeInspectorSaturationMax, "colorSaturationSlider");
-    m_colorBrightnessSlider = freeInspectorSlider(color, "Brightness", kFreeInspectorBrightnessMin,
-                                                  kFreeInspectorBrightnessMax, "colorBrightnessSlider");
+    m_colorMatrix = new GXFreeInspectorColorMatrix(color);
+    freeInspectorForm(color)->addRow(m_colorMatrix);
+    // A click and the bound value alike choose which controls are live.
+    connect(m_colorMatrix, &GXFreeInspectorColorMatrix::selectedTagChanged, this, [this] { updateColorControls(); });
+    m_colorHueSlider = freeInspectorColorSlider(color, "Hue", kFreeInspectorHueMin, kFreeInspectorHueMax,
+                                                "colorHueSlider", &m_colorHueTextField);
+    m_colorSaturationSlider =
+        freeInspectorColorSlider(color, "Saturation", kFreeInspectorSaturationMin, kFreeInspectorSaturationMax,
+                                 "colorSaturationSlider", &m_colorSaturationTextField);
+    m_colorBrightnessSlider =
+        freeInspectorColorSlider(color, "Brightness", kFreeInspectorBrightnessMin, kFreeInspectorBrightnessMax,
+                                 "colorBrightnessSlider", &m_colorBrightnessTextField);
     m_colorizeCheckBox = freeInspectorCheckBox(color, "Colorize", "colorizeCheckBox");
     m_solidColorWell = new GXColorWell(color);
     m_solidColorWell->setObjectName(QStringLiteral("solidColorWell"));
@@ -460,6 +556,20 @@ void GXFreeInspectorController::bindControls()
     for (const auto& [key, slider] : spray)
         bindTo(slider, "value", QStringLiteral("styleUnit2D.pictureSprayUnit.%1").arg(key));
     bindTo(m_lightingAngleSlider, "value", QStringLiteral("styleUnit3D.materialUnit.lightingUnit.nodeAngle"));
+    // The colour panel: the mode, the layer's colour adjustment (a slider and
+    // a number field each), the colourise box and the solid colour.
+    bindTo(m_colorMatrix, "selectedTag", QStringLiteral("styleUnit2D.colorizeWithSolidColor"));
+    const QList<std::tuple<GXSlider*, GXTextField*, QString>> adjustment{
+        {m_colorHueSlider, m_colorHueTextField, QStringLiteral("hueAngle")},
+        {m_colorSaturationSlider, m_colorSaturationTextField, QStringLiteral("colorSaturation")},
+        {m_colorBrightnessSlider, m_colorBrightnessTextField, QStringLiteral("colorBrightness")}};
+    for (const auto& [slider, field, key] : adjustment) {
+        bindTo(slider, "value", key);
+        bindTo(field, "value", key);
+    }
+    bindTo(m_colorizeCheckBox, "value", QStringLiteral("colorize"));
+    bindTo(m_solidColorWell, "value", QStringLiteral("styleUnit2D.colorizeColor"));
+    updateColorControls();
     localizeControls();
 }
 
@@ -510,6 +620,7 @@ QList<QWidget*> GXFreeInspectorController::shownPanels() const
 void GXFreeInspectorController::showRelativeToRect(const QRect& rect, const QStringList& identifiers, QWidget* sender,
                                                    int preferredEdge)
 {
+    takeCurrentAppearance();
     // Clear the stack; the distortion panel of the last show goes with it.
     for (QWidget* child : m_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->hide();
@@ -583,6 +694,7 @@ void GXFreeInspectorController::showRelativeToRect(const QRect& rect, QWidget* c
 {
     if (!contentView)
         return;
+    takeCurrentAppearance();
     for (QWidget* child : m_container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         child->hide();
     delete m_distortionView.data();
@@ -622,8 +734,17 @@ bool GXFreeInspectorController::eventFilter(QObject* watched, QEvent* event)
 {
     // However the pop-over closes (a click outside among the ways), the
     // shared colour panel no longer edits the shadow colour.
-    if (watched == m_popover && event->type() == QEvent::Hide)
+    if (watched == m_popover && event->type() == QEvent::Hide) {
         m_effects3DShadowColorWell->deactivate();
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    // While shown, the pop-over follows a change of the application's
+    // appearance (the application hears it).
+    if (watched == m_popover && event->type() == QEvent::Show)
+        QCoreApplication::instance()->installEventFilter(this);
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+        m_popover->isVisible())
+        takeCurrentAppearance();
     return QObject::eventFilter(watched, event);
 }
 
@@ -821,9 +942,10 @@ void GXFreeInspectorController::colorControls(GXSlider* sender)
 
 void GXFreeInspectorController::updateColorControls()
 {
-    const bool adjust = m_colorMatrix->checkedId() == 0;
-    for (QWidget* control : std::initializer_list<QWidget*>{m_colorHueSlider, m_colorSaturationSlider,
-                                                            m_colorBrightnessSlider, m_colorizeCheckBox})
+    const bool adjust = m_colorMatrix->selectedTag() == 0;
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             m_colorHueSlider, m_colorSaturationSlider, m_colorBrightnessSlider, m_colorHueTextField,
+             m_colorSaturationTextField, m_colorBrightnessTextField, m_colorizeCheckBox})
         control->setEnabled(adjust);
     m_solidColorWell->setEnabled(!adjust);
 }
@@ -838,13 +960,20 @@ void GXFreeInspectorController::resetButton(int tag)
     };
     const auto uncheck = [](GXCheckBox* box) {
         box->setChecked(false);
-        for (Binding* binding : box->findChildren<Binding*>()) {
-            if (binding->control() == box && binding->controlProperty() == "value")
-                binding->setValue(false);
-        }
+        if (Binding* binding = freeInspectorBindingOf(box, "value"))
+            binding->setValue(false);
     };
+    // The values written through the bindings make one undo step.
+    GXGeneralWindowController* served = m_windowController;
+    GXUndoManager* servedUndo = (tag == kResetColorTag || tag == kResetColor3DTag) && served && served->document()
+                                    ? served->document()->undoManager()
+                                    : nullptr;
+    if (servedUndo)
+        servedUndo->beginUndoGrouping();
     if (tag == kResetColorTag) {
-        m_colorMatrix->button(0)->setChecked(true);
+        m_colorMatrix->setSelectedTag(0);
+        if (Binding* binding = freeInspectorBindingOf(m_colorMatrix, "selectedTag"))
+            binding->setValue(0);
         updateColorControls();
         reset(m_colorHueSlider, m_colorSaturationSlider, m_colorBrightnessSlider);
         uncheck(m_colorizeCheckBox);
@@ -863,6 +992,8 @@ void GXFreeInspectorController::resetButton(int tag)
             document->validateView();
         }
     }
+    if (servedUndo)
+        servedUndo->endUndoGrouping();
     GXGeneralWindowController* window = m_windowController;
     GX3Document* document = window ? window->document() : m_colorizeDocument.data();
     if (document)

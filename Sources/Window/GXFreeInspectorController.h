@@ -25,9 +25,31 @@ class GXSlider;
 class GXStereoSlider;
 class GXTextField;
 class GXTextInspectorController;
+class QAbstractButton;
 class QButtonGroup;
 class QScrollArea;
 class QWidget;
+
+// The colour panel's mode cells: adjustment (tag 0) and a solid colour
+// (tag 1), one always chosen. "selectedTag" is the bound property; a click
+// announces it.
+class GXFreeInspectorColorMatrix : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(int selectedTag READ selectedTag WRITE setSelectedTag NOTIFY selectedTagChanged)
+public:
+    explicit GXFreeInspectorColorMatrix(QWidget* parent = nullptr);
+    QAbstractButton* cellWithTag(int tag) const;
+    int selectedTag() const;
+    // Any tag but 0 chooses the solid colour.
+    void setSelectedTag(int tag);
+
+signals:
+    void selectedTagChanged(int tag);
+
+private:
+    QButtonGroup* m_cells = nullptr;
+};
 
 // The quick inspector: one process-wide pop-over that shows, next to a
 // rectangle in a view, a stack of small sub-panels chosen by identifier
@@ -52,6 +74,7 @@ public:
     // middle of their slider snap to it.
     static constexpr double kTransformDeadZone = 0.025;
     static constexpr double kColorSnap = 0.035;
+    static inline const QString vibrantLightAppearanceName = QStringLiteral("NSAppearanceNameVibrantLight");
 
     // The shared controller, re-targeted to the window.
     static GXFreeInspectorController* sharedInspectorControllerForWindowController(GXGeneralWindowController* window);
@@ -81,6 +104,11 @@ public:
     qint8 colorizeColorMode() const { return m_colorizeColorMode; }
     void setColorizeColorMode(qint8 mode) { m_colorizeColorMode = mode; }
 
+    // The pop-over's look, vibrant dark or vibrant light: it follows the
+    // application's appearance at every show, and while shown when the
+    // appearance changes.
+    QString popoverAppearance() const { return m_popoverAppearance; }
+
     QFrame* inspectorPopover() const { return m_popover; }
     QScrollArea* inspectorScrollView() const { return m_scrollView; }
     QWidget* inspectorContainerView() const { return m_container; }
@@ -102,7 +130,10 @@ public:
     GXSlider* colorSaturationSlider() const { return m_colorSaturationSlider; }
     GXSlider* colorBrightnessSlider() const { return m_colorBrightnessSlider; }
     GXCheckBox* colorizeCheckBox() const { return m_colorizeCheckBox; }
-    QButtonGroup* colorMatrix() const { return m_colorMatrix; }
+    GXFreeInspectorColorMatrix* colorMatrix() const { return m_colorMatrix; }
+    GXTextField* colorHueTextField() const { return m_colorHueTextField; }
+    GXTextField* colorSaturationTextField() const { return m_colorSaturationTextField; }
+    GXTextField* colorBrightnessTextField() const { return m_colorBrightnessTextField; }
     GXColorWell* solidColorWell() const { return m_solidColorWell; }
     GXSlider* color3DHueSlider() const { return m_color3DHueSlider; }
     GXSlider* color3DSaturationSlider() const { return m_color3DSaturationSlider; }
@@ -178,11 +209,14 @@ private:
     QWidget* makeDistortionPanel();
     void placePopover(const QRect& rect, QWidget* sender, int preferredEdge);
     void readColorizeValues();
+    void takeCurrentAppearance();
+    void applyPopoverAppearance(const QString& appearanceName);
 
     QPointer<GXGeneralWindowController> m_windowController;
     bool m_settingsVisible = false;
     qint8 m_colorizeColorMode = 0;
 
+    QString m_popoverAppearance;
     QFrame* m_popover = nullptr;
     QScrollArea* m_scrollView = nullptr;
     QWidget* m_container = nullptr;
@@ -195,7 +229,10 @@ private:
     GXTextInspectorController* m_textSourceController = nullptr;
     NotificationCenter::Observer m_textSourceObserver;
 
-    QButtonGroup* m_colorMatrix = nullptr;
+    GXFreeInspectorColorMatrix* m_colorMatrix = nullptr;
+    GXTextField* m_colorHueTextField = nullptr;
+    GXTextField* m_colorSaturationTextField = nullptr;
+    GXTextField* m_colorBrightnessTextField = nullptr;
     GXSlider* m_colorHueSlider = nullptr;
     GXSlider* m_colorSaturationSlider = nullptr;
     GXSlider* m_colorBrightnessSlider = nullptr;

@@ -6,8 +6,10 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3GradientUnit.h"
 #include "Sources/Core3/GX3Document.h"
@@ -18,6 +20,7 @@
 #include "Sources/Core3/GX3TransformUnit2D.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -28,6 +31,8 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QPushButton>
 #include <QToolButton>
 #include <QScrollArea>
@@ -100,6 +105,17 @@ protected:
         GXWorkspace::setLocations({});
     }
     static GXFreeInspectorController* inspector() { return GXFreeInspectorController::sharedInspectorController(); }
+    // The mean lightness of what the pop-over shows.
+    static double shownLightness()
+    {
+        const QImage shown = inspector()->inspectorPopover()->grab().toImage();
+        double sum = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x)
+                sum += shown.pixelColor(x, y).lightnessF();
+        }
+        return shown.isNull() ? -1 : sum / (double(shown.width()) * shown.height());
+    }
 
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
@@ -538,5 +554,185 @@ TEST_F(GXFreeInspectorControllerTest, ColorizeCommandStillChangesTheCanvasHue)
     // No modifier stays pressed for the tests that follow.
     QTest::keyRelease(&window, Qt::Key_Control);
     EXPECT_DOUBLE_EQ(document.hueAngle(), 0.0);
+    EXPECT_EQ(shot(), before);
+}
+
+// The pop-over takes the application's look at every show: vibrant dark on
+// a dark appearance, vibrant light otherwise, in its palette and its pixels.
+TEST_F(GXFreeInspectorControllerTest, ThePopoverTakesTheAppearanceAtEveryShow)
+{
+    struct Look
+    {
+        QString appearance;
+        QString popover;
+        bool dark;
+    };
+    const Look looks[] = {
+        {GXEnvironment::darkAquaAppearanceName, GXEnvironment::vibrantDarkAppearanceName, true},
+        {GXEnvironment::aquaAppearanceName, GXFreeInspectorController::vibrantLightAppearanceName, false},
+        {GXEnvironment::darkAquaAppearanceName, GXEnvironment::vibrantDarkAppearanceName, true},
+    };
+    FreeInspectorWindow w;
+    for (const Look& look : looks) {
+        SCOPED_TRACE(look.appearance.toStdString());
+        GXEnvironment::setApplicationAppearance(look.appearance);
+        w.show({"COLOR", "EFFECTS_2D"});
+        ASSERT_TRUE(inspector()->isVisible());
+        EXPECT_EQ(inspector()->popoverAppearance(), look.popover);
+        const double lightness = shownLightness();
+        if (look.dark)
+            EXPECT_LT(lightness, 0.4);
+        else
+            EXPECT_GT(lightness, 0.6);
+        // Showing one view takes the look too.
+        inspector()->close();
+    }
+    GXEnvironment::setApplicationAppearance(GXEnvironment::aquaAppearanceName);
+    auto* single = new QWidget;
+    single->resize(100, 60);
+    inspector()->showRelativeToRect(w.button->geometry(), single, QSize(), &w.window);
+    EXPECT_EQ(inspector()->popoverAppearance(), GXFreeInspectorController::vibrantLightAppearanceName);
+    inspector()->close();
+    GXEnvironment::setApplicationAppearance(QString());
+    delete single;
+}
+
+// A change of the desktop's appearance while the pop-over is shown reaches
+// it at once.
+TEST_F(GXFreeInspectorControllerTest, ThePopoverFollowsAnAppearanceChangeWhileShown)
+{
+    const QPalette original = QApplication::palette();
+    GXEnvironment::setApplicationAppearance(QString());
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(light);
+    FreeInspectorWindow w;
+    w.show({"EFFECTS_2D"});
+    ASSERT_TRUE(inspector()->isVisible());
+    EXPECT_EQ(inspector()->popoverAppearance(), GXFreeInspectorController::vibrantLightAppearanceName);
+    const double before = shownLightness();
+
+    QApplication::setPalette(dark);
+    EXPECT_EQ(inspector()->popoverAppearance(), GXEnvironment::vibrantDarkAppearanceName);
+    EXPECT_LT(shownLightness(), before);
+
+    QApplication::setPalette(original);
+}
+
+// The colour panel, bound to the selected layer: the mode cells choose the
+// solid colour and its well, the well and the colourise box write the
+// layer, and each write is one undo step.
+TEST_F(GXFreeInspectorControllerTest, ColourPanelModeWellAndColouriseBoxWriteTheLayer)
+{
+    FreeInspectorWindow w;
+    GX3Layer* layer = w.layer();
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    w.show({"COLOR"});
+    GXFreeInspectorColorMatrix* matrix = inspector()->colorMatrix();
+    ASSERT_TRUE(matrix->isVisible());
+    EXPECT_EQ(matrix->selectedTag(), 0);
+    EXPECT_DOUBLE_EQ(inspector()->colorSaturationSlider()->doubleValue(), 1.0);
+
+    QTest::mouseClick(inspector()->colorizeCheckBox(), Qt::LeftButton, {},
+                      QPoint(8, inspector()->colorizeCheckBox()->height() / 2));
+    EXPECT_TRUE(layer->colorize());
+
+    QTest::mouseClick(matrix->cellWithTag(1), Qt::LeftButton, {}, QPoint(6, matrix->cellWithTag(1)->height() / 2));
+    EXPECT_TRUE(style->colorizeWithSolidColor());
+    EXPECT_TRUE(inspector()->solidColorWell()->isEnabled());
+    EXPECT_FALSE(inspector()->colorHueSlider()->isEnabled());
+    EXPECT_FALSE(inspector()->colorHueTextField()->isEnabled());
+    inspector()->solidColorWell()->setColor(QColor(200, 20, 20));
+    EXPECT_EQ(style->colorizeColor(), QColor(200, 20, 20));
+
+    GXUndoManager* undo = w.document.undoManager();
+    undo->undo();
+    EXPECT_NE(style->colorizeColor(), QColor(200, 20, 20));
+    undo->undo();
+    EXPECT_FALSE(style->colorizeWithSolidColor());
+    // The mode read back from the layer enables the adjustment again.
+    EXPECT_EQ(matrix->selectedTag(), 0);
+    EXPECT_FALSE(inspector()->solidColorWell()->isEnabled());
+    EXPECT_TRUE(inspector()->colorHueSlider()->isEnabled());
+    undo->undo();
+    EXPECT_FALSE(layer->colorize());
+    EXPECT_FALSE(inspector()->colorizeCheckBox()->isChecked());
+}
+
+// Reset in the colour panel writes the neutral values through the bindings
+// as one step named "Reset".
+TEST_F(GXFreeInspectorControllerTest, ColourResetIsOneStepThroughTheBindings)
+{
+    FreeInspectorWindow w;
+    GX3Layer* layer = w.layer();
+    w.show({"COLOR"});
+    inspector()->colorHueSlider()->propagateDoubleValue(0.3);
+    inspector()->colorSaturationSlider()->propagateDoubleValue(0.4);
+    inspector()->colorBrightnessSlider()->propagateDoubleValue(-0.2);
+    QTest::mouseClick(inspector()->colorizeCheckBox(), Qt::LeftButton, {},
+                      QPoint(8, inspector()->colorizeCheckBox()->height() / 2));
+    QCoreApplication::processEvents();
+    ASSERT_NEAR(layer->hueAngle(), 0.3, 1e-6);
+    ASSERT_TRUE(layer->colorize());
+    GXUndoManager* undo = w.document.undoManager();
+    inspector()->resetButton(GXFreeInspectorController::kResetColorTag);
+    EXPECT_EQ(layer->hueAngle(), 0.0);
+    EXPECT_EQ(layer->colorSaturation(), 1.0);
+    EXPECT_EQ(layer->colorBrightness(), 0.0);
+    EXPECT_FALSE(layer->colorize());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Reset"));
+    undo->undo();
+    EXPECT_NEAR(layer->hueAngle(), 0.3, 1e-6);
+    EXPECT_NEAR(layer->colorSaturation(), 0.4, 1e-6);
+    EXPECT_NEAR(layer->colorBrightness(), -0.2, 1e-6);
+    EXPECT_NEAR(inspector()->colorHueSlider()->doubleValue(), 0.3, 1e-6);
+    EXPECT_TRUE(layer->colorize());
+}
+
+// The real window, shown: a hue typed into the colour panel's number field
+// turns the canvas's colours and moves the slider; Ctrl+Z turns them back.
+TEST_F(GXFreeInspectorControllerTest, ColourPanelHueFieldTurnsTheCanvasAndUndoRestoresIt)
+{
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.setSize(QSizeF(800, 600));
+    std::shared_ptr<GX3Layer> layer = core3test::rectangleLayer(QRectF(250, 250, 200, 100));
+    layer->styleUnit2D()->gradientUnit()->setColor(QColor(40, 60, 220));
+    document.addLayer(layer);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GXView* canvas = window.editView();
+    const auto shot = [canvas] {
+        canvas->grab();
+        GXCALayer::finishPendingRenders();
+        return canvas->grab().toImage();
+    };
+    const QImage before = shot();
+
+    GXFreeInspectorController* quick = GXFreeInspectorController::sharedInspectorControllerForWindowController(&window);
+    quick->showRelativeToRect(QRect(10, 10, 40, 20), {QStringLiteral("COLOR")}, canvas);
+    ASSERT_TRUE(quick->isVisible());
+    GXTextField* field = quick->colorHueTextField();
+    ASSERT_TRUE(field->isVisible());
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("0.25"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_NEAR(layer->hueAngle(), 0.25, 1e-6);
+    EXPECT_NEAR(quick->colorHueSlider()->doubleValue(), 0.25, 1e-6);
+    quick->close();
+    EXPECT_NE(shot(), before);
+
+    QTest::keySequence(&window, QKeySequence::Undo);
+    // No modifier stays pressed for the tests that follow.
+    QTest::keyRelease(&window, Qt::Key_Control);
+    EXPECT_EQ(layer->hueAngle(), 0.0);
     EXPECT_EQ(shot(), before);
 }
