@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/GX3TextureBrowserController.h"
@@ -353,6 +354,7 @@ GXParticlesBrowserController::GXParticlesBrowserController(GXWindowController* w
 
 GXParticlesBrowserController::~GXParticlesBrowserController()
 {
+    unbindSettingsPage();
     for (const QPointer<Binding>& binding : std::as_const(m_bindings))
         delete binding.data();
     delete m_settingsPopover;
@@ -508,6 +510,7 @@ void GXParticlesBrowserController::toggleCatalogButton()
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - m_popover->width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - m_popover->height())));
     }
+    m_popover->setProperty("appearance", GXEnvironment::currentAppearance());
     m_popover->move(at);
     m_popover->show();
 }

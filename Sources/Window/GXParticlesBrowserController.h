@@ -168,6 +168,8 @@ public:
     GXCheckBox* settingsCheckBox(int tag) const;
     // A control of the page or of a settings page by its object name.
     QWidget* control(const QString& objectName) const;
+    // The bindings in force: those of the page, and those of the settings
+    // page on show.
     QList<Binding*> bindings() const;
     int particlesCount() const { return int(m_particles.size()); }
 
@@ -198,6 +200,12 @@ private:
     Binding* bindUnit(QObject* control, const QByteArray& property, const QString& unitKey,
                       const QString& transformer = QString(), bool enableCondition = false);
     Binding* bindHasPictures(QObject* control);
+    // Creates the binding now, or, for a control of a settings page, when
+    // that page is shown (see m_pageBindingMakers).
+    Binding* addBinding(QObject* control, std::function<Binding*()> make);
+    int settingsPageTagOf(QObject* control) const;
+    void bindSettingsPage(int tag);
+    void unbindSettingsPage();
     void updateCollectionView();
     void updateCatalogControls();
     QString pictureFileForReference(const QString& reference) const;
@@ -240,4 +248,12 @@ private:
     GXParticlesTypeButtons* m_distrMapTypeButtons = nullptr;
     int m_visibleSettingsViewTag = NoSettingsTag;
     QList<QPointer<Binding>> m_bindings;
+    // A settings page's controls are bound while the page is shown, so that
+    // a selection switch does not read the spray for controls nobody sees;
+    // showing a page binds them afresh, which brings them up to date. The
+    // colour wells stay bound: the colour panel edits a well on a closed
+    // pop-over.
+    QHash<int, QList<std::function<Binding*()>>> m_pageBindingMakers;
+    QList<QPointer<Binding>> m_pageBindings;
+    int m_boundSettingsPageTag = NoSettingsTag;
 };

@@ -6,6 +6,7 @@
 #include "Sources/Window/GXParticlesBrowserController.h"
 
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXGroupControlView.h"
@@ -20,6 +21,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Platform/Foundation/Binding.h"
 
@@ -204,7 +206,11 @@ void GXParticlesTypeButtons::setSelectedTag(int tag)
 
 void GXParticlesBrowserController::buildSettingsControls(QWidget* page)
 {
-    auto* grid = new QGridLayout;
+    // The random placement (cell, passes, randomize, size, rotation, angle)
+    // sits between two separator lines.
+    auto* placement = new GXBackgroundView(page);
+    placement->setObjectName(QStringLiteral("particlesRandomPlacementView"));
+    auto* grid = new QGridLayout(placement);
     int row = 0;
     const auto addRow = [&grid, &row](QWidget* title, std::initializer_list<QWidget*> controls) {
         grid->addWidget(title, row, 0);
@@ -228,6 +234,10 @@ void GXParticlesBrowserController::buildSettingsControls(QWidget* page)
     addRow(particlesTitle(page, "particlesAngleTitle", "Angle"),
            {particlesDial(page, "particlesAngleCircularSlider"), particlesField(page, "particlesAngleField"),
             particlesStepper(page, "particlesAngleStepper", -360, 360, 1)});
+    qobject_cast<QVBoxLayout*>(page->layout())->addWidget(placement);
+
+    grid = new QGridLayout;
+    row = 0;
     auto* brush = new GXCheckBox(page);
     brush->setObjectName(QStringLiteral("particlesBrushToNormalsCheckBox"));
     brush->setText(StringAdditions::localizedString(QStringLiteral("Follow Shape")));
@@ -455,7 +465,9 @@ void GXParticlesBrowserController::toggleSettingsButton(int tag, QWidget* sender
         m_visibleSettingsViewTag = NoSettingsTag;
         return;
     }
-    // The type buttons show the selected layer's type before the page does.
+    // The page's controls show the selected layers' spray from now on; the
+    // type buttons show the selected layer's type before the page does.
+    bindSettingsPage(tag);
     if (tag == DistrMapSettingsTag)
         distrMapTypeRadioButton();
     // An unknown tag shows the pop-over without content.
@@ -473,6 +485,7 @@ void GXParticlesBrowserController::toggleSettingsButton(int tag, QWidget* sender
         at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
         at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
     }
+    m_settingsPopover->setProperty("appearance", GXEnvironment::currentAppearance());
     m_settingsPopover->move(at);
     m_settingsPopover->show();
     m_visibleSettingsViewTag = tag;
@@ -488,6 +501,16 @@ void GXParticlesBrowserController::popoverDidClose()
 {
     if (m_settingsStack)
         m_settingsStack->setCurrentWidget(m_emptySettingsPage);
+    // Unbound once the event that closed the pop-over is over: that event may
+    // come from inside one of the page's bindings. Shown again by then, the
+    // page keeps its bindings.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_settingsPopover || !m_settingsPopover->isVisible())
+                unbindSettingsPage();
+        },
+        Qt::QueuedConnection);
 }
 
 void GXParticlesBrowserController::distrMapTypeRadioButton()
@@ -526,9 +549,10 @@ Binding* GXParticlesBrowserController::bindUnit(QObject* control, const QByteArr
     Binding::Options options;
     options.valueTransformerName = transformer;
     options.conjoined = enableCondition;
-    auto* binding = new Binding(control, property, m_window, unitKeyPathFormat.arg(unitKey), options);
-    m_bindings << binding;
-    return binding;
+    const QString keyPath = unitKeyPathFormat.arg(unitKey);
+    return addBinding(control, [control, property, window = m_window.data(), keyPath, options] {
+        return new Binding(control, property, window, keyPath, options);
+    });
 }
 
 Binding* GXParticlesBrowserController::bindHasPictures(QObject* control)
@@ -537,17 +561,59 @@ Binding* GXParticlesBrowserController::bindHasPictures(QObject* control)
         return nullptr;
     Binding::Options options;
     options.conjoined = true;
-    auto* binding = new Binding(control, "enabled", this, QStringLiteral("particlesCount"), options);
+    return addBinding(control, [control, this, options] {
+        return new Binding(control, "enabled", this, QStringLiteral("particlesCount"), options);
+    });
+}
+
+Binding* GXParticlesBrowserController::addBinding(QObject* control, std::function<Binding*()> make)
+{
+    const int tag = settingsPageTagOf(control);
+    if (tag != NoSettingsTag && !qobject_cast<GXColorWell*>(control)) {
+        m_pageBindingMakers[tag].append(std::move(make));
+        return nullptr;
+    }
+    Binding* binding = make();
     m_bindings << binding;
     return binding;
+}
+
+int GXParticlesBrowserController::settingsPageTagOf(QObject* control) const
+{
+    for (QObject* ancestor = control; ancestor; ancestor = ancestor->parent())
+        for (auto page = m_settingsPages.cbegin(); page != m_settingsPages.cend(); ++page)
+            if (page.value() == ancestor)
+                return page.key();
+    return NoSettingsTag;
+}
+
+void GXParticlesBrowserController::bindSettingsPage(int tag)
+{
+    if (tag == m_boundSettingsPageTag)
+        return;
+    unbindSettingsPage();
+    // In the order of the binding table: where one control has several
+    // enable conditions, the last one made shows them all.
+    for (const std::function<Binding*()>& make : m_pageBindingMakers.value(tag))
+        m_pageBindings << make();
+    m_boundSettingsPageTag = tag;
+}
+
+void GXParticlesBrowserController::unbindSettingsPage()
+{
+    for (const QPointer<Binding>& binding : std::as_const(m_pageBindings))
+        delete binding.data();
+    m_pageBindings.clear();
+    m_boundSettingsPageTag = NoSettingsTag;
 }
 
 QList<Binding*> GXParticlesBrowserController::bindings() const
 {
     QList<Binding*> alive;
-    for (const QPointer<Binding>& binding : m_bindings)
-        if (binding)
-            alive << binding.data();
+    for (const auto* list : {&m_bindings, &m_pageBindings})
+        for (const QPointer<Binding>& binding : *list)
+            if (binding)
+                alive << binding.data();
     return alive;
 }
 
@@ -633,6 +699,13 @@ void GXParticlesBrowserController::bindControls()
     bindMapPages();
 
     bindUnit(named("particlesShadowStereoSlider"), "value", QStringLiteral("shadowPosition"));
+
+    if (auto* placement = qobject_cast<GXBackgroundView*>(named("particlesRandomPlacementView"))) {
+        placement->setDrawTopLine(true);
+        placement->setDrawBottomLine(true);
+        placement->setSeparatorInset(10);
+        placement->setSeparatorColorName(QStringLiteral("sharpBackgroundViewColor"));
+    }
 }
 
 // The distribution-map and colorize pages. Where a control has several
@@ -656,7 +729,10 @@ void GXParticlesBrowserController::bindMapPages()
     const auto bindWell = [this](GXParticlesMapWell* well, const QString& key) {
         Binding::Options options;
         options.noSelectionPlaceholder = QString(QLatin1String(""));
-        m_bindings << new Binding(well, "dataRef", m_window, unitKeyPathFormat.arg(key), options);
+        const QString keyPath = unitKeyPathFormat.arg(key);
+        addBinding(well, [well, window = m_window.data(), keyPath, options] {
+            return new Binding(well, "dataRef", window, keyPath, options);
+        });
     };
 
     // The distribution map: its texture's controls, the type buttons, the height map.

@@ -3,16 +3,20 @@
 // a particle picked in the texture browser reaching the layer with undo.
 #include "Sources/Window/GXParticlesBrowserController.h"
 
+#include "Platform/Foundation/Binding.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
 #include "Sources/Core3/GX3PictureSprayUnit.h"
 #include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/TextureMaterialItem.h"
@@ -52,6 +56,23 @@ void writeParticlesPreset(const QString& package, const QVariantMap& unit)
 {
     QDir().mkpath(package + QStringLiteral("/Resources"));
     ASSERT_TRUE(PropertyList::writeFile(package + QStringLiteral("/unit.thread"), unit, PropertyList::Format::Xml));
+}
+
+// The control of the spray page by name, its settings page shown first as
+// the user would see it: a page's controls follow the spray while shown.
+QWidget* particlesShownControl(GXParticlesBrowserController* spray, const char* name)
+{
+    QWidget* control = spray->control(QLatin1String(name));
+    for (int tag = GXParticlesBrowserController::LightsSettingsTag; control && tag <= GXParticlesBrowserController::ColorizeSettingsTag;
+         ++tag) {
+        QWidget* page = spray->settingsPage(tag);
+        if (!page || !page->isAncestorOf(control))
+            continue;
+        if (spray->settingsContentPage() != page || !spray->settingsPopover()->isVisible())
+            spray->toggleSettingsButton(tag, spray->settingsButton(tag));
+        break;
+    }
+    return control;
 }
 
 class GXParticlesBrowserControllerTest : public ::testing::Test
@@ -224,6 +245,7 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     const QString mapBefore = style->pictureSprayUnit()->distrMapDataRef();
     // The well is live for a texture distribution only.
     style->pictureSprayUnit()->setUseCustomDistrMap(2);
+    ASSERT_EQ(particlesShownControl(spray, "particlesDistrMapWell"), spray->distrMapWell());
     EXPECT_TRUE(spray->distrMapWell()->isEnabled());
     spray->distrMapWell()->click();
     ASSERT_TRUE(textures.isShown());
@@ -238,6 +260,7 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     EXPECT_EQ(style->pictureSprayUnit()->distrMapDataRef(), mapBefore);
     EXPECT_EQ(spray->distrMapWell()->dataRef(), mapBefore);
     textures.close();
+    spray->settingsPopover()->hide();
 
     // The same outside file twice is stored once and listed once.
     const QString outside = folder.filePath(QStringLiteral("mine/flake.png"));
@@ -304,7 +327,8 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
         EXPECT_EQ(spray->settingsButton(P::ColorizeSettingsTag)->isEnabled(), c.pictures && c.colorize) << at;
         for (const char* name : {"particlesCellSizeSlider", "particlesLightsCheckBox", "particlesShadowBlurStepper",
                                  "particlesLightOffsetStereoSlider", "particlesRandomizeTitle", "particlesAngleField"})
-            EXPECT_EQ(spray->control(QLatin1String(name))->isEnabled(), c.pictures) << name << " " << at;
+            EXPECT_EQ(particlesShownControl(spray, name)->isEnabled(), c.pictures) << name << " " << at;
+        spray->settingsPopover()->hide();
         EXPECT_EQ(spray->settingsCheckBox(P::LightsSettingsTag)->isChecked(), c.lights) << at;
         EXPECT_EQ(spray->settingsCheckBox(P::DistrMapSettingsTag)->isChecked(), c.distrMap != 0) << at;
     }
@@ -312,7 +336,7 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
     // The controls read the layer's spray and write it with undo, through
     // the transformers: the azimuth shows degrees of a stored fraction.
     unit->setShadowAzimuth(0.25);
-    EXPECT_DOUBLE_EQ(spray->control(QStringLiteral("particlesShadowAzimuthField"))->property("value").toDouble(), 90.0);
+    EXPECT_DOUBLE_EQ(particlesShownControl(spray, "particlesShadowAzimuthField")->property("value").toDouble(), 90.0);
     auto* blur = spray->control(QStringLiteral("particlesShadowBlurSlider"));
     blur->setProperty("value", 12.0);
     EXPECT_DOUBLE_EQ(unit->shadowBlur(), 12.0);
@@ -320,7 +344,9 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
     document.undoManager()->undo();
     EXPECT_DOUBLE_EQ(unit->shadowBlur(), 5.0);
     unit->setLightAmbientColor(QColor(10, 20, 30));
-    EXPECT_EQ(spray->control(QStringLiteral("particlesAmbientColorWell"))->property("value").value<QColor>(), QColor(10, 20, 30));
+    EXPECT_EQ(particlesShownControl(spray, "particlesAmbientColorWell")->property("value").value<QColor>(), QColor(10, 20, 30));
+    spray->settingsPopover()->hide();
+    QCoreApplication::processEvents();
 
     // The pop-over: a button shows its page, again closes it; another button
     // replaces the page; turning a feature off closes only its own page.
@@ -430,10 +456,11 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayTh
             {"particlesColorizePlacementPopUp", true},
         };
         for (const auto& e : expected) {
-            QWidget* control = spray->control(QLatin1String(e.name));
+            QWidget* control = particlesShownControl(spray, e.name);
             ASSERT_NE(control, nullptr) << e.name;
             EXPECT_EQ(control->isEnabled(), e.enabled) << e.name << " " << at;
         }
+        spray->settingsPopover()->hide();
         EXPECT_EQ(spray->settingsButton(P::DistrMapSettingsTag)->isEnabled(), c.pictures && c.type != 0) << at;
         EXPECT_EQ(spray->settingsButton(P::ColorizeSettingsTag)->isEnabled(), c.pictures && c.colorize) << at;
         EXPECT_EQ(spray->control(QStringLiteral("particlesAngleCircularSlider"))->isEnabled(), c.pictures) << at;
@@ -504,7 +531,8 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThr
     unit->setUseCustomDistrMap(2);
 
     // The placement pop-up shows and writes the unit's placement by tag.
-    auto* placement = qobject_cast<GXPopUpButton*>(spray->control(QStringLiteral("particlesDistrMapPlacementPopUp")));
+    // Turned off, the spray's distribution closed its page: shown again.
+    auto* placement = qobject_cast<GXPopUpButton*>(particlesShownControl(spray, "particlesDistrMapPlacementPopUp"));
     ASSERT_NE(placement, nullptr);
     unit->setDistrMapPlacement(3);
     EXPECT_EQ(placement->currentText(), QStringLiteral("Stretch"));
@@ -563,6 +591,98 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThr
     // Turning colorize off while its page is shown closes the pop-over.
     click(spray->settingsCheckBox(P::ColorizeSettingsTag));
     EXPECT_FALSE(spray->settingsPopover()->isVisible());
+}
+
+TEST_F(GXParticlesBrowserControllerTest, AClosedSettingsPageCatchesUpWhenShownThroughTheRealWindow)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreParticlesClosedPageFactory
+    {
+        ~RestoreParticlesClosedPageFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    GX3PictureSprayUnit* units[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        document.addLayer(core3test::rectangleLayer(QRectF(10 + 120 * i, 10, 100, 50)));
+        GX3StyleUnit2D* style = document.layerAtIndex(i)->styleUnit2D();
+        style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+        units[i] = style->pictureSprayUnit();
+        units[i]->setDataRefArray({QStringLiteral("Particles/Leaves/leaf.png")});
+        units[i]->setUseLights(true);
+        units[i]->setLightAmount(10.0 + 40.0 * i);
+        units[i]->setUseColorizeTexture(i == 0);
+    }
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    GXLayersController* layers = window.selectedLayersController();
+    layers->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    using P = GXParticlesBrowserController;
+    const auto boundTo = [spray](const char* name) {
+        int count = 0;
+        for (Binding* binding : spray->bindings())
+            count += binding->control() == spray->control(QLatin1String(name));
+        return count;
+    };
+
+    // Closed, the pages' controls are not bound, but for the colour wells,
+    // which the colour panel edits on a closed pop-over; the page's own
+    // controls are.
+    EXPECT_EQ(boundTo("particlesLightAmountSlider"), 0);
+    EXPECT_EQ(boundTo("particlesColorizeAngleSlider"), 0);
+    EXPECT_EQ(boundTo("particlesAmbientColorWell"), 2);
+    EXPECT_EQ(boundTo("particlesCellSizeSlider"), 2);
+    auto* amount = spray->control(QStringLiteral("particlesLightAmountSlider"));
+
+    // Shown, the page's controls are bound and show the selected layer.
+    spray->toggleSettingsButton(P::LightsSettingsTag, spray->settingsButton(P::LightsSettingsTag));
+    EXPECT_EQ(boundTo("particlesLightAmountSlider"), 2);
+    EXPECT_DOUBLE_EQ(amount->property("value").toDouble(), 10.0);
+    layers->setSelectionIndexes(IndexSet{1});
+    EXPECT_DOUBLE_EQ(amount->property("value").toDouble(), 50.0);
+
+    // Closed again, a switch leaves them be; shown, they catch up, with the
+    // same enable conditions as ever.
+    spray->settingsPopover()->hide();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boundTo("particlesLightAmountSlider"), 0);
+    layers->setSelectionIndexes(IndexSet{0});
+    spray->toggleSettingsButton(P::ColorizeSettingsTag, spray->settingsButton(P::ColorizeSettingsTag));
+    EXPECT_TRUE(spray->control(QStringLiteral("particlesColorizeAngleSlider"))->isEnabled());
+    layers->setSelectionIndexes(IndexSet{1});
+    EXPECT_FALSE(spray->control(QStringLiteral("particlesColorizeAngleSlider"))->isEnabled());
+    spray->toggleSettingsButton(P::LightsSettingsTag, spray->settingsButton(P::LightsSettingsTag));
+    EXPECT_EQ(boundTo("particlesColorizeAngleSlider"), 0);
+    EXPECT_DOUBLE_EQ(amount->property("value").toDouble(), 50.0);
+    amount->setProperty("value", 70.0);
+    EXPECT_DOUBLE_EQ(units[1]->lightAmount(), 70.0);
+    EXPECT_DOUBLE_EQ(units[0]->lightAmount(), 10.0);
+
+    // A colour well on the closed pop-over still writes the selected layer.
+    spray->settingsPopover()->hide();
+    QCoreApplication::processEvents();
+    spray->control(QStringLiteral("particlesShadowColorWell"))->setProperty("value", QColor(200, 10, 10));
+    EXPECT_EQ(units[1]->shadowColor(), QColor(200, 10, 10));
+
+    // Both pop-overs take the application's appearance.
+    EXPECT_EQ(spray->settingsPopover()->property("appearance").toString(), GXEnvironment::currentAppearance());
+    spray->toggleCatalogButton();
+    EXPECT_EQ(spray->catalogPopover()->property("appearance").toString(), GXEnvironment::currentAppearance());
+    spray->catalogPopover()->hide();
+
+    // The random placement sits between two separator lines.
+    auto* placement = qobject_cast<GXBackgroundView*>(spray->control(QStringLiteral("particlesRandomPlacementView")));
+    ASSERT_NE(placement, nullptr);
+    EXPECT_TRUE(placement->drawsTopLine());
+    EXPECT_TRUE(placement->drawsBottomLine());
+    EXPECT_EQ(placement->separatorInset(), 10.0);
+    EXPECT_EQ(placement->separatorColorName(), QStringLiteral("sharpBackgroundViewColor"));
+    EXPECT_TRUE(placement->isAncestorOf(spray->control(QStringLiteral("particlesCellSizeSlider"))));
 }
 
 } // namespace
