@@ -128,14 +128,17 @@ void GXAIWizardWindow::showHistoryEntry()
         }
         m_imageView->setTintColor(m_selectedIndexInProgress != -1 ? kHistoryVeil : QColor());
         m_imageView->setLabel(QString());
-        if (m_selectedIndexInProgress == m_historyIndex)
-            m_imageView->setLabel(QStringLiteral("<div align=\"center\" style=\"font-size:18pt; color:#e6e6e6\">%1</div>")
-                                      .arg(tr("Generating…")));
     } else {
         setupEmptyPlaceholderImageWithSize(m_doc ? m_doc->size().toSize() : m_outputSize);
     }
     if (!m_imageView->scaleToFit())
         m_imageView->setScaleToFit(true);
+    // The progress display shows while the shown entry is the running one.
+    const bool running = m_isProgress && m_selectedIndexInProgress != -1 && m_selectedIndexInProgress == m_historyIndex;
+    if (running || m_progressDisplayOn)
+        startProgressAnimation(running);
+    else
+        layoutControlButtons();
     if (m_historyList->currentRow() != m_historyIndex) {
         const QSignalBlocker blocker(m_historyList);
         m_historyList->setCurrentRow(int(m_historyIndex));
@@ -294,16 +297,24 @@ bool GXAIWizardWindow::isGenerateAllowed() const
 {
     if (!m_origDoc || !m_service.serveData || !m_service.prepareRequest)
         return false;
-    if (m_isProgress)
-        return true; // the button cancels
-    return !m_service.unavailableReason || m_service.unavailableReason().isEmpty();
+    // While a request runs the button cancels, once the request has its
+    // identifier; when idle the service must be able to take a request.
+    const bool available = m_isProgress || !m_service.unavailableReason || m_service.unavailableReason().isEmpty();
+    return GXAIWizardLayout::isGenerateAllowed(m_isProgress, !m_requestId.isEmpty(), isMasterWizardWindow(), available);
 }
 
 void GXAIWizardWindow::validateGenerateButton()
 {
     if (!m_generateButton)
         return;
-    m_generateButton->setText(m_isProgress ? tr("Cancel") : tr("Generate"));
+    const GXAIWizardLayout::GenerateButtonLook look =
+        GXAIWizardLayout::generateButtonLook(m_isProgress, !m_requestId.isEmpty());
+    m_generateButton->setText(look.title);
+    m_generateButton->setProperty("backgroundImageName", look.backgroundImage);
+    m_generateButton->setStyleSheet(look.backgroundColor.isEmpty()
+                                        ? QString()
+                                        : QStringLiteral("QPushButton { background-color: #%1; color: white; }")
+                                              .arg(look.backgroundColor.mid(2)));
     m_generateButton->setEnabled(isGenerateAllowed());
     QString why;
     if (!m_service.serveData || !m_service.prepareRequest)
@@ -315,13 +326,14 @@ void GXAIWizardWindow::validateGenerateButton()
 
 void GXAIWizardWindow::startProgress()
 {
-    m_isProgress = true;
-    validateGenerateButton();
+    startProgressAnimationTimer(true);
 }
 
 void GXAIWizardWindow::stopProgress()
 {
-    m_isProgress = false;
+    startProgressAnimationTimer(false);
+    if (m_progressDisplayOn)
+        startProgressAnimation(false);
     QList<QVariantMap>& history = generateHistoryArray();
     if (!history.isEmpty() && history.last().contains(kInProgress))
         history.removeLast();
@@ -403,6 +415,7 @@ void GXAIWizardWindow::performCancelGenerate()
         m_service.cancel(m_requestId);
     // The local task runs on until the service's answer to the cancel.
     m_requestId.clear();
+    validateGenerateButton();
 }
 
 void GXAIWizardWindow::closeAIRequest()

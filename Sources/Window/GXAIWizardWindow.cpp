@@ -2,11 +2,13 @@
 
 #include "Platform/AppKit/DocumentController.h"
 #include "Platform/Foundation/UndoManager.h"
+#include "Platform/Graphics/FlippedCoordinates.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Core3/AI/GXAIOutputSize.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
+#include "Sources/Controls/GXAIProgressView.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3DocumentExport.h"
@@ -29,6 +31,7 @@
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -70,6 +73,26 @@ QImage wizardPictureOf(const QVariant& value)
 {
     return value.value<QImage>();
 }
+
+// Room under the picture for the status line.
+constexpr double kWizardStatusStrip = 52;
+
+// The area of the picture and its floating controls; it tells the wizard
+// when its size changes.
+class GXAIWizardPreviewContainer : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    std::function<void()> relayout;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (relayout)
+            relayout();
+    }
+};
 
 } // namespace
 
@@ -209,27 +232,56 @@ void GXAIWizardWindow::buildInterface()
     auto* outer = new QHBoxLayout(this);
 
     auto* resultColumn = new QVBoxLayout;
-    m_imageView = new GXWizardImageView(this);
+    // The picture with its controls floating over it, placed by hand on
+    // every change of the picture, the window size or the request state.
+    auto* container = new GXAIWizardPreviewContainer(this);
+    container->setObjectName(QStringLiteral("previewContainerBackgroundView"));
+    container->setMinimumSize(480, 360 + kWizardStatusStrip);
+    m_previewContainer = container;
+    m_imageView = new GXWizardImageView(container);
     m_imageView->setObjectName(QStringLiteral("imageView"));
-    m_imageView->setMinimumSize(480, 360);
     m_imageView->setDrawCheckeredBackground(true);
-    resultColumn->addWidget(m_imageView, 1);
-    m_docSizeTextField = new QLabel(this);
+    m_docSizeTextField = new QLabel(container);
     m_docSizeTextField->setObjectName(QStringLiteral("docSizeTextField"));
     m_docSizeTextField->setAlignment(Qt::AlignCenter);
-    resultColumn->addWidget(m_docSizeTextField);
+    m_progressView = new GXAIProgressView(container);
+    m_progressView->setObjectName(QStringLiteral("progressView"));
+    m_progressView->hide();
+    const auto floating = [container](const QString& name, const QString& text, const QString& tip) {
+        auto* button = new QToolButton(container);
+        button->setObjectName(name);
+        button->setText(text);
+        button->setToolTip(tip);
+        button->setAutoRaise(false);
+        button->setFixedSize(button->sizeHint().expandedTo(QSize(30, 30)));
+        button->hide();
+        return button;
+    };
+    m_infoButton = floating(QStringLiteral("infoButton"), QStringLiteral("i"), tr("Info"));
+    m_zoomOutButton = floating(QStringLiteral("zoomOutButton"), QStringLiteral("\u2212"), tr("Zoom Out"));
+    m_zoomButton = floating(QStringLiteral("zoomButton"), QStringLiteral("+"), tr("Zoom In"));
+    m_deleteButton = floating(QStringLiteral("clearHistoryButton"), QStringLiteral("\u2715"), tr("Delete"));
+    m_saveButton = floating(QStringLiteral("saveButton"), QStringLiteral("\u2913"), tr("Save"));
+    m_cutMaskButton = floating(QStringLiteral("cutMaskButton"), QStringLiteral("\u25d0"), tr("Mask"));
+    m_cutMaskButton->setCheckable(true);
+    container->relayout = [this] {
+        const QSize area = m_previewContainer->size();
+        m_imageView->setGeometry(0, 0, area.width(), std::max(0, area.height() - int(kWizardStatusStrip)));
+        layoutControlButtons();
+    };
+    resultColumn->addWidget(container, 1);
     auto* navigation = new QHBoxLayout;
     m_previousButton = new QPushButton(tr("Previous"), this);
     m_previousButton->setObjectName(QStringLiteral("previousButton"));
     m_nextButton = new QPushButton(tr("Next"), this);
     m_nextButton->setObjectName(QStringLiteral("nextButton"));
-    m_deleteButton = new QPushButton(tr("Delete"), this);
-    m_deleteButton->setObjectName(QStringLiteral("clearHistoryButton"));
     navigation->addWidget(m_previousButton);
     navigation->addWidget(m_nextButton);
     navigation->addStretch(1);
-    navigation->addWidget(m_deleteButton);
     resultColumn->addLayout(navigation);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setInterval(GXAIWizardProgressClock::kTickMilliseconds);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] { generateProgressAnimationTimer(); });
     outer->addLayout(resultColumn, 1);
 
     auto* side = new QVBoxLayout;
@@ -280,7 +332,17 @@ void GXAIWizardWindow::buildInterface()
     connect(m_generateButton, &QPushButton::clicked, this, [this] { generateButton(); });
     connect(m_previousButton, &QPushButton::clicked, this, [this] { navigateHistoryButton(100); });
     connect(m_nextButton, &QPushButton::clicked, this, [this] { navigateHistoryButton(200); });
-    connect(m_deleteButton, &QPushButton::clicked, this,
+    connect(m_zoomButton, &QToolButton::clicked, this, [this] {
+        if (validateCommand("zoomIn:"))
+            zoomIn();
+        validateZoomControls();
+    });
+    connect(m_zoomOutButton, &QToolButton::clicked, this, [this] {
+        if (validateCommand("zoomOut:"))
+            zoomOut();
+        validateZoomControls();
+    });
+    connect(m_deleteButton, &QToolButton::clicked, this,
             [this] { clearHistoryButton(QGuiApplication::keyboardModifiers()); });
     connect(m_historyList, &QListWidget::currentRowChanged, this, [this](int row) {
         if (row >= 0 && row < generateHistoryArray().size())
@@ -402,7 +464,10 @@ GX3Document* GXAIWizardWindow::setupDocument(GX3Document* document, int type)
         m_sizePopUp->addItem(QStringLiteral("1024 x 1024"), 1);
         for (qsizetype i = 0; i < choice.additionalTitles.size(); ++i)
             m_sizePopUp->addItem(choice.additionalTitles.at(i), int(i + 2));
-        m_sizePopUp->setCurrentIndex(std::max(0, m_sizePopUp->findData(choice.selectedTag)));
+        // The stored choice when offered, else the one additional size or
+        // the square.
+        const int tag = GXAIWizardLayout::sizeTypeTag(sizeType(), int(choice.additionalTitles.size()));
+        m_sizePopUp->setCurrentIndex(m_sizePopUp->findData(tag));
     }
     if (choice.selectedTag != sizeType())
         writeParameter(QStringLiteral("size_type"), choice.selectedTag, false);
@@ -775,4 +840,158 @@ void GXAIWizardWindow::zoomOut()
         m_imageView->setScaleToFit(true);
     else
         m_imageView->setScaleLevel(m_imageView->scaleLevel() - 1);
+}
+
+// ---- Floating controls ------------------------------------------------------------------------
+
+QRectF GXAIWizardWindow::controlsPictureRect() const
+{
+    const QRectF fit = m_imageView->fitRect().translated(QPointF(m_imageView->pos()));
+    const QRectF up = FlippedCoordinates::toModel(fit, m_previewContainer->height());
+    return up.translated(-kControlsOriginX, -kControlsOriginY);
+}
+
+void GXAIWizardWindow::layoutControlButtons()
+{
+    const bool disable = m_progressDisplayOn || (m_selectedIndexInProgress != -1 && m_selectedIndexInProgress == m_historyIndex);
+    layoutControlButtonsForRect(controlsPictureRect(), disable);
+}
+
+void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool disableControls)
+{
+    if (!m_previewContainer || !m_imageView)
+        return;
+    const double height = m_previewContainer->height();
+    const bool master = isMasterWizardWindow();
+    const auto sizeOf = [](const QWidget* widget) { return QSizeF(widget->size()); };
+    GXAIWizardLayout::ControlSizes sizes;
+    sizes.info = sizeOf(m_infoButton);
+    sizes.zoomOut = sizeOf(m_zoomOutButton);
+    sizes.zoom = sizeOf(m_zoomButton);
+    sizes.clear = sizeOf(m_deleteButton);
+    sizes.save = sizeOf(m_saveButton);
+    sizes.cutMask = sizeOf(m_cutMaskButton);
+    sizes.status = QSizeF(m_docSizeTextField->sizeHint());
+    const GXAIWizardLayout::ControlFrames frames =
+        master ? GXAIWizardLayout::masterWindowFrames(picture, sizes)
+               : GXAIWizardLayout::normalWindowFrames(picture, sizes, m_imageView->devicePixelRatioF());
+    const auto place = [height](QWidget* widget, const QRectF& frame) {
+        widget->setGeometry(FlippedCoordinates::toPainter(frame, height).toRect());
+        widget->raise();
+    };
+    place(m_infoButton, frames.info);
+    place(m_zoomOutButton, frames.zoomOut);
+    place(m_zoomButton, frames.zoom);
+    place(m_deleteButton, frames.clear);
+    place(m_saveButton, frames.save);
+    place(m_cutMaskButton, frames.cutMask);
+    place(m_docSizeTextField, frames.status);
+
+    const QList<QVariantMap>& history = generateHistoryArray();
+    const QVariantMap entry = m_historyIndex >= 0 && m_historyIndex < history.size() ? history.at(m_historyIndex)
+                                                                                     : QVariantMap();
+    GXAIWizardLayout::ControlsInput input;
+    input.master = master;
+    input.historyEmpty = history.isEmpty();
+    input.disableControls = disableControls;
+    const QRectF fit = m_imageView->fitRect();
+    const QImage& shown = m_imageView->image();
+    input.pictureLarger = !shown.isNull() && (shown.width() > fit.width() || shown.height() > fit.height());
+    input.zoomLevel = m_imageView->scaleLevel();
+    input.fitMode = m_imageView->scaleToFit();
+    input.imagesInEntry = int(entry.value(GX3Document::key_images).toList().size());
+    const GXAIWizardLayout::ControlStates states = GXAIWizardLayout::controlStates(input);
+    const auto apply = [](QWidget* widget, const GXAIWizardLayout::ControlState& state) {
+        widget->setVisible(state.visible);
+        widget->setEnabled(state.enabled);
+    };
+    apply(m_infoButton, states.info);
+    apply(m_zoomOutButton, states.zoomOut);
+    apply(m_zoomButton, states.zoom);
+    apply(m_deleteButton, states.clear);
+    apply(m_saveButton, states.save);
+    apply(m_cutMaskButton, states.cutMask);
+    m_docSizeTextField->setVisible(states.status.visible);
+    if (!master) {
+        if (history.isEmpty())
+            m_imageView->setControlSubviews({});
+        else
+            m_imageView->setControlSubviews(
+                {m_deleteButton, m_infoButton, m_saveButton, m_zoomButton, m_zoomOutButton, m_cutMaskButton});
+    }
+
+    if (m_historyIndex != -1 && !entry.isEmpty()) {
+        const bool masked = entry.value(GX3Document::key_imageIndex).toLongLong() != 0;
+        m_cutMaskButton->setChecked(masked);
+        m_imageView->setDrawCheckeredBackground(masked);
+    }
+    if (m_isProgress) {
+        const QRectF square = GXAIWizardLayout::progressFrame(picture, fit, master);
+        m_progressView->setGeometry(FlippedCoordinates::toPainter(square, height).toRect());
+        m_progressView->raise();
+    }
+}
+
+void GXAIWizardWindow::validateZoomControls()
+{
+    const GXAIWizardLayout::ZoomButtons zoom =
+        GXAIWizardLayout::validatedZoomButtons(m_imageView->scaleLevel(), m_imageView->scaleToFit());
+    m_zoomButton->setEnabled(zoom.zoomEnabled);
+    m_zoomOutButton->setEnabled(zoom.zoomOutEnabled);
+}
+
+// ---- Progress display -------------------------------------------------------------------------
+
+bool GXAIWizardWindow::isProgressTimerRunning() const
+{
+    return m_progressTimer->isActive();
+}
+
+void GXAIWizardWindow::startProgressAnimation(bool on)
+{
+    m_progressDisplayOn = on;
+    if (on) {
+        // The picture turns into a dark silhouette under the screen-blended movie.
+        m_imageView->setTintColor(QColor(0x1A, 0x1A, 0x1A));
+        m_imageView->setLabel(QString());
+        m_progressView->start();
+    } else {
+        m_progressView->stop();
+        m_imageView->setTintColor(QColor());
+    }
+    layoutControlButtonsForRect(controlsPictureRect(), on);
+    m_imageView->update();
+}
+
+void GXAIWizardWindow::startProgressAnimationTimer(bool on)
+{
+    m_isProgress = on;
+    if (on) {
+        if (!m_progressTimer->isActive())
+            m_progressTimer->start();
+    } else {
+        m_progressTimer->stop();
+        m_progressClock.reset();
+    }
+    validateGenerateButton();
+}
+
+void GXAIWizardWindow::generateProgressAnimationTimer()
+{
+    m_progressClock.tick();
+    const qint64 count = generateHistoryArray().size();
+    if (m_selectedIndexInProgress != -1) {
+        if (m_selectedIndexInProgress < count && m_selectedIndexInProgress < m_historyList->count()) {
+            // Only the running entry's row is redrawn.
+            m_historyList->item(int(m_selectedIndexInProgress))
+                ->setText(QStringLiteral("%1 %2%").arg(tr("Generating…")).arg(int(100 * m_progressClock.percentage())));
+        } else {
+            qCWarning(lcAIWizard, "invalid item animation update at index %lli [0..%lli]",
+                      qlonglong(m_selectedIndexInProgress), qlonglong(count) - 1);
+        }
+    }
+    if (!m_isProgress || m_historyIndex != m_selectedIndexInProgress)
+        return;
+    if (const std::optional<QString> text = m_progressClock.statusText(isMasterWizardWindow()))
+        m_docSizeTextField->setText(*text);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAIWizardProgress.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 
 #include <QImage>
@@ -17,6 +19,7 @@
 
 class GX3Document;
 class GX3Layer;
+class GXAIProgressView;
 class GXAIPropertyStorage;
 class GXAIStore;
 class GXWizardImageView;
@@ -25,6 +28,8 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QTimer;
+class QToolButton;
 class UndoManager;
 
 // What the wizard asks of the AI service: send a request (its identifier, or
@@ -160,6 +165,29 @@ public:
     void zoomIn();
     void zoomOut();
 
+    // ---- The floating controls over the picture
+    // The area that holds the picture and the controls floating over it.
+    QWidget* previewContainer() const { return m_previewContainer; }
+    // The picture's fit rectangle as the controls' layout takes it: y up in
+    // the preview container, from the controls' origin (55, 22) in it.
+    QRectF controlsPictureRect() const;
+    static constexpr double kControlsOriginX = 55;
+    static constexpr double kControlsOriginY = 22;
+    // Places, shows and enables the floating controls for the picture; the
+    // disable flag is set while the shown entry is the one being generated.
+    void layoutControlButtons();
+    void layoutControlButtonsForRect(const QRectF& picture, bool disableControls);
+    void validateZoomControls();
+
+    // ---- The progress display
+    GXAIProgressView* progressView() const { return m_progressView; }
+    const GXAIWizardProgressClock& progressClock() const { return m_progressClock; }
+    bool isProgressTimerRunning() const;
+    void startProgressAnimation(bool on);
+    void startProgressAnimationTimer(bool on);
+    // One tick of the 50 ms progress timer.
+    void generateProgressAnimationTimer();
+
     // ---- The plain dialogs standing in for the annotation panel
     QMessageBox* annotationPanel() const { return m_annotationPanel; }
 
@@ -228,7 +256,17 @@ private:
     QPushButton* m_generateButton = nullptr;
     QPushButton* m_previousButton = nullptr;
     QPushButton* m_nextButton = nullptr;
-    QPushButton* m_deleteButton = nullptr;
+    QToolButton* m_deleteButton = nullptr;
+    QToolButton* m_infoButton = nullptr;
+    QToolButton* m_zoomOutButton = nullptr;
+    QToolButton* m_zoomButton = nullptr;
+    QToolButton* m_saveButton = nullptr;
+    QToolButton* m_cutMaskButton = nullptr;
+    QWidget* m_previewContainer = nullptr;
+    GXAIProgressView* m_progressView = nullptr;
+    QTimer* m_progressTimer = nullptr;
+    GXAIWizardProgressClock m_progressClock;
+    bool m_progressDisplayOn = false;
     QListWidget* m_historyList = nullptr;
     QPointer<QMessageBox> m_annotationPanel;
 };

@@ -6,7 +6,10 @@
 
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Platform/Graphics/FlippedCoordinates.h"
+#include "Sources/Controls/GXAIProgressView.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Window/GXAIWizardLayout.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -22,6 +25,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -431,4 +435,127 @@ TEST_F(GXAIWizardWindowTest, ZoomCommandsAndResizeBackToFit)
     settle();
     EXPECT_TRUE(wizard.imageView()->scaleToFit());
     EXPECT_FALSE(wizard.validateCommand("zoomOut:"));
+}
+
+// The floating controls sit where the layout's rectangle functions put them
+// for the picture's fit rectangle, again after a resize; an empty history
+// hides them all, an entry with a single picture hides the cut-mask button.
+TEST_F(GXAIWizardWindowTest, FloatingControlsFollowThePicture)
+{
+    std::unique_ptr<GX3Document> document = wizardTestDocument(QSizeF(500, 500));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    settle();
+    const QStringList names{QStringLiteral("infoButton"),   QStringLiteral("zoomOutButton"),
+                            QStringLiteral("zoomButton"),   QStringLiteral("clearHistoryButton"),
+                            QStringLiteral("saveButton"),   QStringLiteral("cutMaskButton")};
+    QWidget* container = wizard.previewContainer();
+    const auto control = [container](const QString& name) { return container->findChild<QWidget*>(name); };
+    for (const QString& name : names) {
+        ASSERT_NE(control(name), nullptr) << name.toStdString();
+        EXPECT_FALSE(control(name)->isVisibleTo(&wizard)) << name.toStdString();
+    }
+    EXPECT_FALSE(wizard.docSizeTextField()->isVisibleTo(&wizard));
+    EXPECT_TRUE(wizard.imageView()->controlSubviews().isEmpty());
+
+    struct Case
+    {
+        int pictures;
+        bool cutMaskShown;
+    };
+    for (const Case c : {Case{1, false}, Case{2, true}}) {
+        QVariantList pictures;
+        for (int i = 0; i < c.pictures; ++i)
+            pictures << wizardTestPicture(600, 400);
+        document->aiGeneratedHistoryArray() = {{{GX3Document::key_params, QVariantMap()},
+                                                {GX3Document::key_images, pictures},
+                                                {GX3Document::key_imageIndex, 0}}};
+        wizard.setHistoryIndex(-1);
+        wizard.setHistoryIndex(0);
+        settle();
+        EXPECT_EQ(control(QStringLiteral("cutMaskButton"))->isVisibleTo(&wizard), c.cutMaskShown);
+        EXPECT_TRUE(control(QStringLiteral("infoButton"))->isVisibleTo(&wizard));
+        EXPECT_EQ(wizard.imageView()->controlSubviews().size(), 6);
+    }
+
+    for (const QSize windowSize : {QSize(1000, 720), QSize(1300, 900)}) {
+        wizard.resize(windowSize);
+        settle();
+        const QRectF fit = wizard.imageView()->fitRect().translated(QPointF(wizard.imageView()->pos()));
+        const QRectF picture = wizard.controlsPictureRect();
+        const double height = container->height();
+        // The layout's rectangle is the fit rectangle, y up, from the controls' origin.
+        EXPECT_EQ(FlippedCoordinates::toPainter(picture.translated(GXAIWizardWindow::kControlsOriginX,
+                                                                   GXAIWizardWindow::kControlsOriginY),
+                                                height),
+                  fit);
+        GXAIWizardLayout::ControlSizes sizes;
+        sizes.info = QSizeF(control(names[0])->size());
+        sizes.zoomOut = QSizeF(control(names[1])->size());
+        sizes.zoom = QSizeF(control(names[2])->size());
+        sizes.clear = QSizeF(control(names[3])->size());
+        sizes.save = QSizeF(control(names[4])->size());
+        sizes.cutMask = QSizeF(control(names[5])->size());
+        sizes.status = QSizeF(wizard.docSizeTextField()->size());
+        const GXAIWizardLayout::ControlFrames frames =
+            GXAIWizardLayout::normalWindowFrames(picture, sizes, wizard.imageView()->devicePixelRatioF());
+        const QRectF expected[] = {frames.info, frames.zoomOut, frames.zoom, frames.clear, frames.save, frames.cutMask};
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(control(names[i])->geometry(), FlippedCoordinates::toPainter(expected[i], height).toRect())
+                << names[i].toStdString();
+        EXPECT_EQ(wizard.docSizeTextField()->geometry(), FlippedCoordinates::toPainter(frames.status, height).toRect());
+        // Clear sits right of save, save right of the cut-mask button.
+        EXPECT_LT(control(names[5])->geometry().right(), control(names[4])->geometry().left());
+        EXPECT_LT(control(names[4])->geometry().right(), control(names[3])->geometry().left());
+    }
+}
+
+// During a request the picture shows as a dark silhouette under the
+// progress movie, centred on the picture; the status line speaks once the
+// clock has passed a second, and only while the running entry is shown.
+TEST_F(GXAIWizardWindowTest, ProgressDisplayDuringARequest)
+{
+    std::unique_ptr<GX3Document> document = wizardTestDocument(QSizeF(500, 500));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    WizardTestService service;
+    wizard.setService(service.service());
+    wizard.showDialog(document.get(), nullptr);
+    wizard.resize(1000, 720);
+    wizard.promptView()->setPlainText(QStringLiteral("a lighthouse"));
+    wizard.generateButton();
+    settle();
+    ASSERT_TRUE(wizard.isProgress());
+    EXPECT_TRUE(wizard.isProgressTimerRunning());
+    EXPECT_EQ(wizard.generateButtonControl()->text(), QStringLiteral("Cancel"));
+    GXAIProgressView* progress = wizard.progressView();
+    ASSERT_TRUE(progress->isVisibleTo(&wizard));
+    EXPECT_EQ(wizard.imageView()->tintColor(), QColor(0x1A, 0x1A, 0x1A));
+    const QRectF square = GXAIWizardLayout::progressFrame(wizard.controlsPictureRect(), wizard.imageView()->fitRect(), false);
+    EXPECT_EQ(progress->geometry(),
+              FlippedCoordinates::toPainter(square, wizard.previewContainer()->height()).toRect());
+    EXPECT_LE(progress->width(), 325);
+    EXPECT_EQ(progress->width(), progress->height());
+    // The controls of the running entry are off.
+    EXPECT_FALSE(wizard.previewContainer()->findChild<QWidget*>(QStringLiteral("infoButton"))->isEnabled());
+
+    const QString before = wizard.docSizeTextField()->text();
+    for (int i = 0; i < 19; ++i)
+        wizard.generateProgressAnimationTimer();
+    EXPECT_EQ(wizard.docSizeTextField()->text(), before);
+    wizard.generateProgressAnimationTimer();
+    EXPECT_EQ(wizard.docSizeTextField()->text(), QStringLiteral("AI is currently generating your image."));
+    for (int i = 0; i < 20 * 60; ++i)
+        wizard.generateProgressAnimationTimer();
+    EXPECT_EQ(wizard.docSizeTextField()->text(), QStringLiteral("Putting the final touches. Thanks for your patience!"));
+    EXPECT_TRUE(wizard.historyList()->item(0)->text().startsWith(QStringLiteral("Generating")));
+
+    service.result({{QStringLiteral("images"), QVariantList{wizardTestPicture(400, 400)}}, {QStringLiteral("log"), QString()}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isProgress(); }, 2000));
+    settle();
+    EXPECT_FALSE(wizard.isProgressTimerRunning());
+    EXPECT_FALSE(progress->isVisibleTo(&wizard));
+    EXPECT_FALSE(progress->isPlaying());
+    EXPECT_EQ(wizard.progressClock().ticks(), 0);
+    EXPECT_EQ(wizard.generateButtonControl()->text(), QStringLiteral("Generate"));
+    EXPECT_EQ(wizard.docSizeTextField()->text(), QStringLiteral("400 x 400 px"));
 }
