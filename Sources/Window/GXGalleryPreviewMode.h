@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Sources/Controls/GXCollectionViewLayouts.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 
