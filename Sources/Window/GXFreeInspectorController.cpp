@@ -231,9 +231,17 @@ void GXFreeInspectorController::takeCurrentAppearance()
 
 void GXFreeInspectorController::applyPopoverAppearance(const QString& appearanceName)
 {
+    if (appearanceName == m_popoverAppearance)
+        return;
     m_popoverAppearance = appearanceName;
     m_popover->setPalette(freeInspectorPalette(appearanceName == GXEnvironment::vibrantDarkAppearanceName));
     m_popover->setAutoFillBackground(true);
+    // Check box titles and fields keep the theme colour they took when set:
+    // they take the new look's.
+    for (GXCheckBox* box : m_popover->findChildren<GXCheckBox*>())
+        box->setTitle(box->text());
+    for (GXTextField* field : m_popover->findChildren<GXTextField*>())
+        field->setColorName(field->colorName());
 }
 
 GXFreeInspectorController* GXFreeInspectorController::sharedInspectorController()
