@@ -35,7 +35,14 @@ bool GXTemplatesBrowserController::isReloadScheduled() const
 void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
 {
     (void)setId;
-    const int before = int(m_data.storeTemplates().size());
+    auto sectionIds = [this] {
+        QStringList ids;
+        for (const QVariantMap& section : m_data.storeTemplates())
+            ids << section.value(QStringLiteral("id")).toString();
+        return ids;
+    };
+    const QStringList idsBefore = sectionIds();
+    const int before = int(idsBefore.size());
     const int after =
         m_data.refreshCollectionDataWithTag(m_selectedCategoryTag, GXGallerySectionData::searchStrings(m_search->text()));
     // Placeholders whose set is now described take their description.
@@ -49,7 +56,9 @@ void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
             described = true;
         }
     }
-    if (after == before && !described)
+    // The same number of sets can still be other sets (a placeholder gives
+    // way to the set it stood for): the grid reloads then too.
+    if (after == before && !described && sectionIds() == idsBefore)
         return;
     if (after != before)
         m_data.sortStore();
@@ -76,22 +85,29 @@ void GXTemplatesBrowserController::designPreviewUpdated(const QString& designId,
     const std::optional<GXIndexPath> at = indexPathForDesignID(designId, setId);
     if (!at)
         return;
-    if (pictureReportKind(preview) == PictureReport::LargePreview) {
-        // Only the design open in preview mode shows it.
-        if (!m_previewMode || !m_previewIndexPath || *m_previewIndexPath != *at)
-            return;
-        if (GXPreviewImageView* large = m_previewMode->largePreviewView())
-            m_previewMode->showPreviewedDesign(large, *at);
-        return;
+    const bool large = pictureReportKind(preview) == PictureReport::LargePreview;
+    // Only the design open in preview mode shows a large preview.
+    if (large && m_previewMode && m_previewIndexPath && *m_previewIndexPath == *at) {
+        if (GXPreviewImageView* view = m_previewMode->largePreviewView())
+            m_previewMode->showPreviewedDesign(view, *at);
     }
-    // A thumbnail: only an item on display changes; the layout runs again
-    // since an item's size follows its thumbnail.
+    // Only an item on display changes; the layout runs again since an
+    // item's size follows its picture.
     if (!preview.isNull())
         m_collection->invalidateLayout();
     GXTemplateCollectionViewItem* item = templateCollectionViewItemAtIndexPath(m_collection, *at);
     if (!item)
         return;
     GXPreviewImageView* view = item->multiImageView();
+    if (large) {
+        // The grid shows a design's preview while it has no thumbnail: the
+        // item fills its picture from the catalogue again when it paints.
+        if (!preview.isNull()) {
+            view->setProperty("galleryNeedsDisplay", true);
+            view->update();
+        }
+        return;
+    }
     if (!preview.isNull())
         setLoading(false, *at, false, 0);
     updatePreviewImageView(view, *at);

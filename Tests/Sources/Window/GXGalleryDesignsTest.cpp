@@ -324,6 +324,8 @@ TEST_F(GalleryDesignsTest, TheGridShowsItemsHeadersAndSizesOfTheSet)
                                 kDesignsTestCloudSet);
     gallery->theSetIDsUpdatedById(kDesignsTestCloudSet);
     ASSERT_TRUE(waitForDesign(*gallery, "Sky", kDesignsTestCloudSet));
+    // The grid reloads once the burst of reports is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gallery->isReloadScheduled(); }, 3000));
     grid->layoutIfNeeded();
     const std::optional<GXIndexPath> sky = pathOf(*gallery, QString(), kDesignsTestCloudSet);
     ASSERT_TRUE(sky);

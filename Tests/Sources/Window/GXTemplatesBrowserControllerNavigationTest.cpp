@@ -333,22 +333,43 @@ TEST_F(GXTemplatesBrowserNavigationTest, PictureReportsChangeOnlyWhatIsShown)
 }
 
 // A gallery address handed to the application scrolls the real gallery to
-// its set once the set is laid out, and the sidebar follows.
+// its set once the set is laid out, and the sidebar follows. The
+// application's catalogue is the process's own: the address names the last
+// set it lists.
 TEST_F(GXTemplatesBrowserNavigationTest, AGalleryAddressScrollsTheApplicationsGalleryToItsSet)
 {
     GXApplicationUI ui;
     GXTemplatesBrowserController* gallery = ui.designGallery();
     ASSERT_NE(gallery, nullptr);
     gallery->resize(1000, 420);
-    ui.controller().applicationOpenURLs({QUrl(QStringLiteral("glyphex:designGallery?display=yes&designid=s.Gamma"))});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->isWindowVisible(); }, 3000));
-    const int gamma = navigationTestSection(*gallery, "Gamma Set");
-    ASSERT_GT(gamma, 0);
-    const int entry = gallery->quickScrollIndexForSectionIndex(gamma);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery->selectedSetIndex() == entry; }, 5000));
+    ui.controller().templatesBrowser(0);
+    ASSERT_TRUE(gallery->isWindowVisible());
+    QString setId;
+    int section = -1;
+    const QList<QVariantMap> sections = gallery->sectionData().currTemplates();
+    for (int i = 0; i < sections.size(); ++i) {
+        const QString id = sections[i].value("id").toString();
+        if (id != GXGallerySectionData::kLoadingSectionId && !id.contains(QLatin1String("Bundle"))) {
+            setId = id;
+            section = i;
+        }
+    }
+    ASSERT_GE(section, 0);
+    // Away from the set first.
+    gallery->collectionView()->layoutIfNeeded();
+    gallery->collectionView()->scrollToPoint(QPointF(0, section == 0 ? 10000 : 0));
+    const QString folder = setId.mid(setId.lastIndexOf(QLatin1Char('.')) + 1);
+    ui.controller().applicationOpenURLs({QUrl(QStringLiteral("glyphex:designGallery?designid=s.") + folder)});
+    const int entry = gallery->quickScrollIndexForSectionIndex(section);
+    ASSERT_GE(entry, 0);
     GXTemplatesCollectionView* grid = gallery->collectionView();
-    const double anchorY = grid->anchorRects().at(gamma).anchorRect.top();
-    EXPECT_EQ(grid->scrollPoint().y(), std::min(qRound(anchorY), grid->verticalScrollBar()->maximum()));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return gallery->selectedSetIndex() == entry
+                && grid->scrollPoint().y()
+                == std::min(qRound(grid->anchorRects().at(section).anchorRect.top()), grid->verticalScrollBar()->maximum());
+        },
+        5000));
     EXPECT_EQ(gallery->quickScrollPopUp()->currentIndex(), entry);
     gallery->close();
 }
