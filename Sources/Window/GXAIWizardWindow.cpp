@@ -229,6 +229,7 @@ void GXAIWizardWindow::buildInterface()
     navigation->addWidget(m_nextButton);
     navigation->addStretch(1);
     navigation->addWidget(m_deleteButton);
+    buildResultCommands(navigation);
     resultColumn->addLayout(navigation);
     outer->addLayout(resultColumn, 1);
 

@@ -20,6 +20,8 @@ class GX3Layer;
 class GXAIPropertyStorage;
 class GXAIStore;
 class GXWizardImageView;
+class QBoxLayout;
+class QMimeData;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -160,6 +162,26 @@ public:
     void zoomIn();
     void zoomOut();
 
+    // ---- Commands on the shown result
+    // The picture of the shown entry at its image index, or a null picture.
+    QImage shownResultPicture() const;
+    // Inserts the shown picture into the user's document as a picture layer.
+    void sendToDocument();
+    // A picture dropped on the document preview (PNG or TIFF data).
+    bool completeDragOperationWithContent(const QMimeData& data);
+    bool pasteImageToDocument(const QImage& picture, GX3Document* document);
+    // The export panel's proposed name and pre-selected type ("public.png"
+    // or empty); writing the shown picture as "public.png", "public.jpeg"
+    // or "com.adobe.pdf" beside the target, then moving it into place.
+    QString exportProposedName() const;
+    QString exportPreselectedType() const;
+    bool exportShownPicture(const QString& path, const QString& type, QString* failure = nullptr);
+    void exportResult();
+    void nextGenerateHistoryImage();
+    void cutMaskButton();
+    bool setPreviewButton();
+    QLabel* documentPreviewView() const { return m_documentPreview; }
+
     // ---- The plain dialogs standing in for the annotation panel
     QMessageBox* annotationPanel() const { return m_annotationPanel; }
 
@@ -170,6 +192,7 @@ protected:
 
 private:
     void buildInterface();
+    void buildResultCommands(QBoxLayout* row);
     void windowWillClose();
     void askGenerationQuestion();
     void generationQuestionAnswered(bool closeWizard);
