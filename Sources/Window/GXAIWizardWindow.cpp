@@ -278,6 +278,7 @@ void GXAIWizardWindow::buildInterface()
     navigation->addWidget(m_previousButton);
     navigation->addWidget(m_nextButton);
     navigation->addStretch(1);
+    buildResultCommands(navigation);
     resultColumn->addLayout(navigation);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(GXAIWizardProgressClock::kTickMilliseconds);

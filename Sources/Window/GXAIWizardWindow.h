@@ -23,6 +23,8 @@ class GXAIProgressView;
 class GXAIPropertyStorage;
 class GXAIStore;
 class GXWizardImageView;
+class QBoxLayout;
+class QMimeData;
 class QComboBox;
 class QLabel;
 class QListWidget;
@@ -187,6 +189,25 @@ public:
     void startProgressAnimationTimer(bool on);
     // One tick of the 50 ms progress timer.
     void generateProgressAnimationTimer();
+    // ---- Commands on the shown result
+    // The picture of the shown entry at its image index, or a null picture.
+    QImage shownResultPicture() const;
+    // Inserts the shown picture into the user's document as a picture layer.
+    void sendToDocument();
+    // A picture dropped on the document preview (PNG or TIFF data).
+    bool completeDragOperationWithContent(const QMimeData& data);
+    bool pasteImageToDocument(const QImage& picture, GX3Document* document);
+    // The export panel's proposed name and pre-selected type ("public.png"
+    // or empty); writing the shown picture as "public.png", "public.jpeg"
+    // or "com.adobe.pdf" beside the target, then moving it into place.
+    QString exportProposedName() const;
+    QString exportPreselectedType() const;
+    bool exportShownPicture(const QString& path, const QString& type, QString* failure = nullptr);
+    void exportResult();
+    void nextGenerateHistoryImage();
+    void cutMaskButton();
+    bool setPreviewButton();
+    QLabel* documentPreviewView() const { return m_documentPreview; }
 
     // ---- The plain dialogs standing in for the annotation panel
     QMessageBox* annotationPanel() const { return m_annotationPanel; }
@@ -198,6 +219,7 @@ protected:
 
 private:
     void buildInterface();
+    void buildResultCommands(QBoxLayout* row);
     void windowWillClose();
     void askGenerationQuestion();
     void generationQuestionAnswered(bool closeWizard);

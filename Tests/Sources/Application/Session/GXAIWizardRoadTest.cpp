@@ -10,6 +10,9 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
+#include "Sources/Canvas/GXView.h"
+#include "Platform/Foundation/UndoManager.h"
+#include "Sources/Core3/GX3Layer.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Tests/Support/FakeAIService.h"
@@ -22,6 +25,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QBuffer>
+#include <QMimeData>
+#include <QPainter>
 #include <QToolButton>
 
 namespace {
@@ -323,6 +329,88 @@ TEST_F(GXAIWizardRoadTest, WithoutATokenGenerateIsOff)
     ASSERT_NE(wizard, nullptr);
     EXPECT_FALSE(wizard->generateButtonControl()->isEnabled());
     EXPECT_TRUE(wizard->generateButtonControl()->toolTip().contains(QStringLiteral("access token")));
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}
+
+// A result larger than the document goes into it as a picture layer scaled
+// to fit, above the selection and selected; its pixels are the picture's and
+// the document's Undo, named for the step, takes it out again. A picture
+// dropped on the document preview goes the same way.
+TEST_F(GXAIWizardRoadTest, SendToDocumentInsertsThePictureAsALayer)
+{
+    WizardRoadService service;
+    GXAIWizardWindow::setDefaultService(service.service());
+    const QString path = wizardRoadDesign(QStringLiteral("Send.gyx4"));
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    document->addLayer(core3test::rectangleLayer(QRectF(300, 150, 100, 80)));
+    ASSERT_EQ(document->layerCount(), 2);
+    window->view()->selectLayerAtIndex(0);
+    GXAIWizardWindow* wizard = openWizard(window);
+    ASSERT_NE(wizard, nullptr);
+
+    // Left half red, right half blue, twice the document's size.
+    QImage picture(1080, 600, QImage::Format_ARGB32);
+    picture.fill(QColor(220, 30, 30));
+    {
+        QPainter painter(&picture);
+        painter.fillRect(QRect(540, 0, 540, 600), QColor(30, 30, 220));
+    }
+    wizard->promptView()->setPlainText(QStringLiteral("a sign"));
+    wizard->generateButtonControl()->click();
+    ASSERT_EQ(service.served, 1);
+    service.result({{QStringLiteral("images"), QVariantList{picture}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 5000));
+    ASSERT_FALSE(wizard->shownResultPicture().isNull());
+    const QString wizardUndoName = wizard->undoManager()->undoActionName();
+
+    wizard->sendToDocument();
+    ASSERT_EQ(document->layerCount(), 3);
+    GX3Layer* layer = document->layerAtIndex(1);
+    EXPECT_EQ(layer->tag(), GX3Layer::kTagConvertedPictureLayer);
+    EXPECT_EQ(layer->size(), QSizeF(540, 300));
+    EXPECT_EQ(window->view()->selectedLayerIndexes(), IndexSet{1});
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Send to Document"));
+    EXPECT_EQ(wizard->undoManager()->undoActionName(), wizardUndoName);
+
+    const QRectF whole(QPointF(0, 0), document->size());
+    const QList<GX3Layer*> only{layer};
+    const QImage rendered = document->renderImageWithSize(document->size(), 1.0, whole, &only, whole);
+    ASSERT_FALSE(rendered.isNull());
+    const auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) < 12 && std::abs(a.green() - b.green()) < 12 &&
+               std::abs(a.blue() - b.blue()) < 12 && a.alpha() > 240;
+    };
+    const QSize r = rendered.size();
+    EXPECT_TRUE(near(rendered.pixelColor(r.width() / 4, r.height() / 2), QColor(220, 30, 30)))
+        << rendered.pixelColor(r.width() / 4, r.height() / 2).name(QColor::HexArgb).toStdString();
+    EXPECT_TRUE(near(rendered.pixelColor(r.width() * 3 / 4, r.height() / 2), QColor(30, 30, 220)))
+        << rendered.pixelColor(r.width() * 3 / 4, r.height() / 2).name(QColor::HexArgb).toStdString();
+
+    document->undoManager()->undo();
+    EXPECT_EQ(document->layerCount(), 2);
+    EXPECT_NE(document->layerAtIndex(1)->tag(), GX3Layer::kTagConvertedPictureLayer);
+
+    // Dropped PNG data does the same; other data is refused.
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    EXPECT_FALSE(wizard->completeDragOperationWithContent(text));
+    QByteArray png;
+    {
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, "PNG");
+    }
+    QMimeData dropped;
+    dropped.setData(QStringLiteral("image/png"), png);
+    EXPECT_TRUE(wizard->completeDragOperationWithContent(dropped));
+    EXPECT_EQ(document->layerCount(), 3);
+    EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Send to Document"));
     wizard->close();
     window->close();
     QTest::qWait(50);
