@@ -13,6 +13,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Tests/Support/FakeAIService.h"
