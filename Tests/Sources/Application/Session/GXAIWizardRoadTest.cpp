@@ -13,6 +13,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Tests/Support/FakeAIService.h"
@@ -411,6 +412,8 @@ TEST_F(GXAIWizardRoadTest, SendToDocumentInsertsThePictureAsALayer)
     EXPECT_TRUE(wizard->completeDragOperationWithContent(dropped));
     EXPECT_EQ(document->layerCount(), 3);
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Send to Document"));
+    // Closing without the question about unsaved changes.
+    document->updateChangeCount(Document::ChangeType::Cleared);
     wizard->close();
     window->close();
     QTest::qWait(50);
