@@ -412,6 +412,8 @@ TEST_F(GXAIWizardRoadTest, SendToDocumentInsertsThePictureAsALayer)
     EXPECT_TRUE(wizard->completeDragOperationWithContent(dropped));
     EXPECT_EQ(document->layerCount(), 3);
     EXPECT_EQ(document->undoManager()->undoActionName(), QStringLiteral("Send to Document"));
+    // Closing without the question about unsaved changes.
+    document->updateChangeCount(Document::ChangeType::Cleared);
     wizard->close();
     window->close();
     QTest::qWait(50);
