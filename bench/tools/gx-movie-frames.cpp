@@ -28,11 +28,14 @@
 #include <QImageWriter>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <future>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -87,28 +90,30 @@ int writeMovie(int argc, char** argv)
     MovieWriter writer;
     if (Status opened = writer.open(QString::fromLocal8Bit(argv[2]), settings); !opened)
         return movieFramesFail(opened.error());
-    // The next PNG is read while the writer encodes this frame, as a
-    // movie tool reads its input ahead of the encoder, into one of two
-    // pictures that are used again (the writer keeps no frame after
-    // addFrame returns), as a movie tool keeps a pool of frame buffers.
-    QImage pictures[2] = {std::move(first), QImage()};
+    // The next PNGs are read while the writer encodes this frame, several at
+    // once, as a movie tool decodes its input ahead of the encoder on
+    // threads of its own, each into a picture of a small pool that is used
+    // again (the writer keeps no frame after addFrame returns).
+    const int ahead = int(std::clamp(std::thread::hardware_concurrency() / 2, 1u, 4u));
+    const int poolSize = ahead + 1;
+    std::vector<QImage> pictures(static_cast<size_t>(poolSize));
+    pictures[0] = std::move(first);
     const auto load = [argv, &pictures](int i, int slot) {
         QImageReader reader(QString::fromLocal8Bit(argv[i]));
-        return reader.read(&pictures[slot]);
+        return reader.read(&pictures[size_t(slot)]);
     };
-    std::future<bool> next;
-    if (argc > 6)
-        next = std::async(std::launch::async, load, 6, 1);
+    std::vector<std::future<bool>> reads(static_cast<size_t>(poolSize));
+    for (int i = 6; i < argc && i <= 5 + ahead; ++i)
+        reads[size_t((i - 5) % poolSize)] = std::async(std::launch::async, load, i, (i - 5) % poolSize);
     for (int i = 5; i < argc; ++i) {
-        const int slot = (i - 5) % 2;
-        if (i > 5) {
-            if (!next.get())
-                return movieFramesFail(QStringLiteral("%1 does not read").arg(QString::fromLocal8Bit(argv[i])));
-            if (i + 1 < argc)
-                next = std::async(std::launch::async, load, i + 1, 1 - slot);
-        }
-        if (Status added = writer.addFrame(pictures[slot]); !added)
+        const int slot = (i - 5) % poolSize;
+        if (i > 5 && !reads[size_t(slot)].get())
+            return movieFramesFail(QStringLiteral("%1 does not read").arg(QString::fromLocal8Bit(argv[i])));
+        if (Status added = writer.addFrame(pictures[size_t(slot)]); !added)
             return movieFramesFail(added.error());
+        // The slot just encoded takes the frame `ahead + 1` on.
+        if (const int later = i + poolSize; later < argc)
+            reads[size_t(slot)] = std::async(std::launch::async, load, later, slot);
     }
     if (Status finished = writer.finish(); !finished)
         return movieFramesFail(finished.error());
