@@ -349,17 +349,10 @@ void GXAIWizardWindow::buildInterface()
         if (row >= 0 && row < generateHistoryArray().size())
             setHistoryIndex(row);
     });
-    connect(m_sizePopUp, &QComboBox::activated, this, [this](int index) {
-        const int tag = m_sizePopUp->itemData(index).toInt();
-        if (tag != sizeType() && m_origDoc) {
-            writeParameter(QStringLiteral("size_type"), tag);
-            setupDocument(m_origDoc, tag);
-        }
-    });
-    connect(m_promptView, &QPlainTextEdit::textChanged, this, [this] {
-        if (m_origDoc && m_promptView->toPlainText() != prompt())
-            writeParameter(QStringLiteral("prompt"), m_promptView->toPlainText());
-    });
+    connect(m_sizePopUp, &QComboBox::activated, this,
+            [this](int index) { sizeTypePopUpMenuItemView(m_sizePopUp->itemData(index).toInt()); });
+    connect(m_promptView, &QPlainTextEdit::textChanged, this, [this] { promptTextDidChange(m_promptView); });
+    buildParameterControls();
 }
 
 // ---- Opening ------------------------------------------------------------------------------
@@ -408,6 +401,7 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
             const QSignalBlocker blocker(m_promptView);
             m_promptView->setPlainText(shownPrompt);
         }
+        restoreParameters();
         makeThumbnailsIfMissing();
         m_reqHistoryScrollIndex = m_historyIndex;
         scheduleShowHistoryEntry();

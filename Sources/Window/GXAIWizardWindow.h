@@ -33,6 +33,15 @@ class QPushButton;
 class QTimer;
 class QToolButton;
 class UndoManager;
+// ---- Parameters
+class GXAIWizardParameterSource;
+class GXBackgroundView;
+class GXCheckBox;
+class GXIconButton;
+class GXPopUpButton;
+class GXSlider;
+class GXSolidButton;
+class GXTextField;
 
 // What the wizard asks of the AI service: send a request (its identifier, or
 // an empty string when it was not sent; the error callback then says why),
@@ -212,6 +221,58 @@ public:
     // ---- The plain dialogs standing in for the annotation panel
     QMessageBox* annotationPanel() const { return m_annotationPanel; }
 
+    // ---- Parameters
+    // The common action of the parameter controls: hides the info view,
+    // marks the user document changed and takes the steps from their
+    // slider or field (1 … 50, whole numbers).
+    void changeParameter(QObject* sender);
+    // The steps a slider or field value stands for: 1 … 50, cut to a whole
+    // number (0 → 1, 75 → 50, 12.7 → 12).
+    static qint32 clampedSamplingSteps(double value);
+    // Refreshes the seed buttons, the prompt views and their hints from the
+    // parameter set (the arguments are not used).
+    void restoreParameters(const QVariantMap& parameters = {}, bool enableControls = true);
+    void updatePromptTextView();
+    void updateEmptyPromptView();
+    // A click on a hint view focuses its prompt view.
+    void emptyTextFieldAction(QObject* hintView);
+    // A size was chosen in the size menu (its tag).
+    void sizeTypePopUpMenuItemView(int tag);
+    // The listed values back to their defaults, without undo; the prompt,
+    // the image use, the size, the style and the scheduler stay.
+    void resetParametersButton();
+    // Tag 2 toggles the image-use pop-over, tag 4 the advanced settings.
+    void toggleAdvancedSettingsPopoverButton(QWidget* sender);
+    // Tag 0 turns seed use on, any other tag off (a random seed).
+    void useSeedButton(QObject* sender);
+    void updateSeedButtons();
+    // The interface adjustments for an interface language code ("de", "fr",
+    // "es", "ja"; others keep the layout).
+    void applyLanguageAdjustments(const QString& languageCode);
+    QPlainTextEdit* negativePromptView() const { return m_negativePromptView; }
+    GXBackgroundView* emptyPromptView() const { return m_emptyPromptView; }
+    GXBackgroundView* emptyNegativePromptView() const { return m_emptyNegativePromptView; }
+    GXPopUpButton* samplerPopUpButton() const { return m_samplerPopUpButton; }
+    GXPopUpButton* schedulerPopUpButton() const { return m_schedulerPopUpButton; }
+    GXPopUpButton* upscalePopUpButton() const { return m_upscalePopUpButton; }
+    GXSlider* samplingStepsSlider() const { return m_samplingStepsSlider; }
+    GXTextField* samplingStepsTextField() const { return m_samplingStepsTextField; }
+    GXSlider* guidanceSlider() const { return m_guidanceSlider; }
+    GXTextField* guidanceTextField() const { return m_guidanceTextField; }
+    GXSolidButton* useShapeButton() const { return m_useShapeButton; }
+    GXSolidButton* useShapeAndColorButton() const { return m_useShapeAndColorButton; }
+    GXCheckBox* keepOriginalShapeButton() const { return m_aiKeepOriginalShapeButton; }
+    GXCheckBox* useSourceDesignStyleButton() const { return m_aiUseSourceDesignStyleButton; }
+    GXSolidButton* useSeedButtonControl() const { return m_useSeedButton; }
+    GXSolidButton* useRandomSeedButtonControl() const { return m_useRandomSeedButton; }
+    GXTextField* seedTextField() const { return m_seedTextField; }
+    GXTextField* loraNameTextField() const { return m_loraNameTextField; }
+    GXSolidButton* resetParametersButtonControl() const { return m_resetParametersButton; }
+    GXSolidButton* stylePopoverButton() const { return m_stylePopoverButton; }
+    GXSolidButton* advancedSettingsButton() const { return m_advancedSettingsButton; }
+    QWidget* stylePopover() const { return m_stylePopover; }
+    QWidget* advancedSettingsPopover() const { return m_advancedSettingsPopover; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -291,4 +352,38 @@ private:
     bool m_progressDisplayOn = false;
     QListWidget* m_historyList = nullptr;
     QPointer<QMessageBox> m_annotationPanel;
+
+    // ---- Parameters
+    void buildParameterControls();
+    void bindParameterControls();
+    void promptTextDidChange(QPlainTextEdit* view);
+    void controlTextDidChange(QObject* field);
+    QPlainTextEdit* m_negativePromptView = nullptr;
+    GXBackgroundView* m_promptBackgroundView = nullptr;
+    GXBackgroundView* m_negativeBackgroundView = nullptr;
+    GXBackgroundView* m_emptyPromptView = nullptr;
+    GXBackgroundView* m_emptyNegativePromptView = nullptr;
+    GXPopUpButton* m_samplerPopUpButton = nullptr;
+    GXPopUpButton* m_schedulerPopUpButton = nullptr;
+    GXPopUpButton* m_upscalePopUpButton = nullptr;
+    GXIconButton* m_upscaleButton = nullptr;
+    GXSlider* m_samplingStepsSlider = nullptr;
+    GXTextField* m_samplingStepsTextField = nullptr;
+    GXSlider* m_guidanceSlider = nullptr;
+    GXTextField* m_guidanceTextField = nullptr;
+    GXSolidButton* m_useShapeButton = nullptr;
+    GXSolidButton* m_useShapeAndColorButton = nullptr;
+    GXCheckBox* m_aiKeepOriginalShapeButton = nullptr;
+    GXCheckBox* m_aiUseSourceDesignStyleButton = nullptr;
+    GXSolidButton* m_useSeedButton = nullptr;
+    GXSolidButton* m_useRandomSeedButton = nullptr;
+    GXTextField* m_seedTextField = nullptr;
+    GXTextField* m_loraNameTextField = nullptr;
+    GXSolidButton* m_resetParametersButton = nullptr;
+    GXSolidButton* m_stylePopoverButton = nullptr;
+    GXSolidButton* m_advancedSettingsButton = nullptr;
+    QWidget* m_stylePopover = nullptr;
+    QWidget* m_advancedSettingsPopover = nullptr;
+    // Answers the controls' bindings for the user document's parameter set.
+    GXAIWizardParameterSource* m_parameterBindingSource = nullptr;
 };

@@ -183,6 +183,9 @@ TEST_F(GXAIWizardRoadTest, AnErrorShowsItsCodeAndDetail)
     GXAIWizardWindow* wizard = openWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a lamp"));
+    // A typed prompt is a change of the document; cleared, so that closing
+    // asks nothing about saving.
+    qobject_cast<GX3Document*>(window->document())->updateChangeCount(Document::ChangeType::Cleared);
     wizard->generateButtonControl()->click();
     service.error({{QStringLiteral("code"), QStringLiteral("500")},
                    {QStringLiteral("detail"), QStringLiteral("Internal Server Error")}});
@@ -211,6 +214,9 @@ TEST_F(GXAIWizardRoadTest, ClosingTheDocumentDuringARequest)
     GXAIWizardWindow* wizard = openWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a kite"));
+    // A typed prompt is a change of the document; cleared, so that closing
+    // asks nothing about saving.
+    document->updateChangeCount(Document::ChangeType::Cleared);
     wizard->generateButtonControl()->click();
     ASSERT_TRUE(wizard->isRequestInProgress());
 
@@ -241,6 +247,9 @@ TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
     GXAIWizardWindow* wizard = openWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a bell"));
+    // A typed prompt is a change of the document; cleared, so that closing
+    // asks nothing about saving.
+    qobject_cast<GX3Document*>(window->document())->updateChangeCount(Document::ChangeType::Cleared);
     wizard->generateButtonControl()->click();
     ASSERT_TRUE(wizard->isRequestInProgress());
 
