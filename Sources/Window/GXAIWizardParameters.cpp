@@ -45,6 +45,7 @@
 
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -231,6 +232,30 @@ private:
     QPointer<QWidget> m_hint;
 };
 
+// Undo and Redo typed in a prompt view are the wizard's: the view keeps no
+// history of its own and lets the window's commands have the keys.
+class GXAIWizardPromptUndoKeys : public QObject
+{
+public:
+    explicit GXAIWizardPromptUndoKeys(QObject* parent)
+        : QObject(parent)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 QString aiWizardHintLabel(const QString& text, double pointSize)
 {
     return QStringLiteral("<div align=\"left\" style=\"font-family:'%1'; font-size:%2pt\">%3</div>")
@@ -256,8 +281,8 @@ constexpr int kAIWizardUseSeedWidth = 90;
 constexpr int kAIWizardRandomWidth = 68;
 constexpr int kAIWizardSeedSpacing = 6;
 constexpr int kAIWizardStylePopoverWidth = 205;
-constexpr double kAIWizardButtonTitleSize = 13;
-constexpr double kAIWizardCheckBoxTitleSize = 12;
+constexpr double kAIWizardButtonTitleSize = 12;
+constexpr double kAIWizardCheckBoxTitleSize = 11;
 
 } // namespace
 
@@ -289,7 +314,9 @@ void GXAIWizardWindow::buildParameterControls()
     m_negativePromptView->setUndoRedoEnabled(false);
     m_negativeBackgroundView = aiWizardPromptFrame(m_negativePromptView, QStringLiteral("negativeBackgroundView"));
     m_negativeBackgroundView->setFixedWidth(m_promptView->width() + 8);
+    auto* undoKeys = new GXAIWizardPromptUndoKeys(this);
     for (QPlainTextEdit* view : {m_promptView, m_negativePromptView}) {
+        view->installEventFilter(undoKeys);
         view->setFrameShape(QFrame::NoFrame);
         QPalette palette = view->palette();
         palette.setColor(QPalette::Base, ColorAdditions::sharpSlotColor());
@@ -345,7 +372,7 @@ void GXAIWizardWindow::buildParameterControls()
     stylePopover->anchor = m_stylePopoverButton;
     m_stylePopover = stylePopover;
     auto* styleColumn = new QVBoxLayout(stylePopover);
-    styleColumn->setContentsMargins(12, 12, 12, 12);
+    styleColumn->setContentsMargins(8, 10, 8, 10);
     m_useShapeButton = new GXAIWizardImageUseButton(tr("Shape"), stylePopover);
     m_useShapeButton->setObjectName(QStringLiteral("useShapeButton"));
     m_useShapeAndColorButton = new GXAIWizardImageUseButton(tr("Shape & Color"), stylePopover);
@@ -370,7 +397,7 @@ void GXAIWizardWindow::buildParameterControls()
     m_aiUseSourceDesignStyleButton->setObjectName(QStringLiteral("aiUseSourceDesignStyleButton"));
     styleColumn->addWidget(m_aiKeepOriginalShapeButton);
     styleColumn->addWidget(m_aiUseSourceDesignStyleButton);
-    stylePopover->setFixedWidth(kAIWizardStylePopoverWidth);
+    stylePopover->setMinimumWidth(kAIWizardStylePopoverWidth);
 
     // The advanced settings pop-over (tag 4).
     auto* advanced = new GXAIWizardParameterPopover(this);
@@ -535,14 +562,14 @@ void GXAIWizardWindow::applyLanguageAdjustments(const QString& languageCode)
     const bool seedSmall = de || fr || es;
     const QFont buttonFont = aiWizardSystemFont(kAIWizardButtonTitleSize);
     m_useSeedButton->setFont(seedSmall ? aiWizardSystemFont(11) : buttonFont);
-    m_useSeedButton->setFixedWidth(fr ? 108 : (seedSmall ? 100 : kAIWizardUseSeedWidth));
+    m_useSeedButton->setMinimumWidth(fr ? 108 : (seedSmall ? 100 : kAIWizardUseSeedWidth));
     m_useRandomSeedButton->setFont(es ? aiWizardSystemFont(11) : buttonFont);
-    m_useRandomSeedButton->setFixedWidth(kAIWizardRandomWidth);
+    m_useRandomSeedButton->setMinimumWidth(kAIWizardRandomWidth);
     if (auto* row = m_useSeedButton->parentWidget()->findChild<QHBoxLayout*>(QStringLiteral("seedButtonsRow")))
         row->setSpacing(fr ? 8 : ((de || es) ? 14 : kAIWizardSeedSpacing));
 
     // The image-use pop-over and its controls.
-    m_stylePopover->setFixedWidth((fr || de || code == QLatin1String("ja")) ? 225 : kAIWizardStylePopoverWidth);
+    m_stylePopover->setMinimumWidth((fr || de || code == QLatin1String("ja")) ? 225 : kAIWizardStylePopoverWidth);
     m_useShapeAndColorButton->setFont(fr ? aiWizardSystemFont(12) : buttonFont);
     m_useShapeButton->setFont(buttonFont);
     const bool smallChecks = de || fr || es;
@@ -642,6 +669,7 @@ void GXAIWizardWindow::updatePromptTextView()
         if (view->toPlainText() != text) {
             const QSignalBlocker blocker(view);
             view->setPlainText(text);
+            view->moveCursor(QTextCursor::End);
         }
     }
     updateEmptyPromptView();

@@ -20,6 +20,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -212,6 +213,13 @@ TEST_F(GXAIWizardParametersTest, PromptTypingIsUndoneInTheWizard)
     EXPECT_TRUE(wizard->negativePromptView()->hasFocus());
     wizard->emptyTextFieldAction(wizard->emptyPromptView());
     EXPECT_TRUE(wizard->promptView()->hasFocus());
+
+    // Undo typed in the prompt view is the wizard's.
+    QTest::keyClicks(wizard->promptView(), QStringLiteral("owl"));
+    ASSERT_EQ(set->aiPrompt(), QStringLiteral("owl"));
+    QTest::keyClick(wizard->promptView(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_LT(set->aiPrompt().size(), 3);
+    EXPECT_EQ(wizard->promptView()->toPlainText(), set->aiPrompt());
 }
 
 // Tag 2 toggles the image-use pop-over, tag 4 the advanced settings; each
@@ -394,4 +402,24 @@ TEST_F(GXAIWizardParametersTest, LanguageAdjustments)
 
     // Back to English: the interface's own layout again.
     EXPECT_EQ(look(QStringLiteral("en")), english);
+}
+
+// A size chosen in the size menu becomes the size type and makes the copy
+// again at the new output size; the document is marked changed.
+TEST_F(GXAIWizardParametersTest, SizeChoiceRebuildsTheCopy)
+{
+    std::unique_ptr<GX3Document> document = parametersTestDocument();
+    std::unique_ptr<GXAIWizardWindow> wizard = parametersTestWizard(document.get());
+    ASSERT_EQ(wizard->privateCopy()->size(), QSizeF(2048, 1024));
+    ASSERT_FALSE(document->isDocumentEdited());
+    QComboBox* sizes = wizard->sizePopUp();
+    const int square = sizes->findData(1);
+    ASSERT_GE(square, 0);
+    sizes->setCurrentIndex(square);
+    emit sizes->activated(square);
+    EXPECT_EQ(document->aiProperties(1)->aiSizeType(), 1);
+    EXPECT_EQ(wizard->privateCopy()->size(), QSizeF(1024, 1024));
+    EXPECT_EQ(wizard->outputSize(), QSize(1024, 1024));
+    EXPECT_EQ(sizes->currentData().toInt(), 1);
+    EXPECT_TRUE(document->isDocumentEdited());
 }
