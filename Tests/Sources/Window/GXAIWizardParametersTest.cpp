@@ -423,3 +423,18 @@ TEST_F(GXAIWizardParametersTest, SizeChoiceRebuildsTheCopy)
     EXPECT_EQ(sizes->currentData().toInt(), 1);
     EXPECT_TRUE(document->isDocumentEdited());
 }
+
+// The in-house window lists the extended sampler table and has the LoRA
+// name field; the normal one the standard table and no such field.
+TEST_F(GXAIWizardParametersTest, SamplerTablesOfTheTwoWindows)
+{
+    GXAIWizardWindow normal(GXAIWizardWindow::AIWizardWindow);
+    GXAIWizardWindow master(GXAIWizardWindow::AIWizardMasterWindow);
+    EXPECT_EQ(normal.samplerPopUpButton()->count(), GXAIPropertyStorage::aiSamplersArray(1).size());
+    EXPECT_EQ(master.samplerPopUpButton()->count(), GXAIPropertyStorage::aiSamplersArray(2).size());
+    EXPECT_EQ(master.samplerPopUpButton()->itemText(8), QStringLiteral("Ims"));
+    EXPECT_EQ(normal.schedulerPopUpButton()->count(), GXAIPropertyStorage::aiSchedulersArray().size());
+    EXPECT_EQ(normal.loraNameTextField(), nullptr);
+    ASSERT_NE(master.loraNameTextField(), nullptr);
+    EXPECT_TRUE(master.advancedSettingsPopover()->isAncestorOf(master.loraNameTextField()));
+}
