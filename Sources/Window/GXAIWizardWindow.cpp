@@ -300,6 +300,7 @@ void GXAIWizardWindow::buildInterface()
     m_promptView->setFixedWidth(240);
     m_promptView->setMaximumHeight(120);
     side->addWidget(m_promptView);
+    buildStyles(side);
     m_generateButton = new QPushButton(tr("Generate"), this);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     side->addWidget(m_generateButton);
@@ -397,6 +398,7 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
         writeParameter(GX3Document::key_styleName, QString(), false);
         writeParameter(QStringLiteral("use_style"), false, false);
     }
+    refreshStylePicture();
 
     if (!wasVisible) {
         if (!generateHistoryArray().isEmpty())

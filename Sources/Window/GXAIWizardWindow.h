@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -22,6 +23,12 @@ class GX3Layer;
 class GXAIProgressView;
 class GXAIPropertyStorage;
 class GXAIStore;
+class GXCheckBox;
+class Image;
+class GXCollectionView;
+class GXSharpImageView;
+class GXTextureBrowserCollectionViewItem;
+class QLineEdit;
 class GXWizardImageView;
 class QBoxLayout;
 class QMimeData;
@@ -212,6 +219,61 @@ public:
     // ---- The plain dialogs standing in for the annotation panel
     QMessageBox* annotationPanel() const { return m_annotationPanel; }
 
+    // ---- AI styles
+    // The stored presets' names, sorted without regard to case.
+    QStringList aiStylesArray() const;
+    // The preset's generation values (when it has them), its name, style
+    // use on, and its picture in the style picture.
+    void chooseStyle(const QString& name);
+    // What the wizard shows of the chosen style when its parameters are
+    // refreshed: the preset's prompt and picture, the check box.
+    void refreshStylePicture();
+    // Opens the style browser beside `sender`, or closes it when shown.
+    void toggleAiStyleBrowserPanel(QWidget* sender);
+    bool isStyleBrowserShown() const;
+    // In-house window: the styles pop-up ("New Style", then the presets).
+    void fillAiSTylesPopUpButton();
+    // A pop-up item chosen: tag 0 and a stored name choose it, anything
+    // else clears the choice.
+    void aiStyleChoosePopUpButton(int tag, const QString& title);
+    // In-house window: a picture file for the style picture.
+    void showAiStyleChoosePreviewPanel();
+    void aiStyleSaveButton();
+    // The preset record of the style area (picture fitted into 160 × 160 as
+    // PNG, prompt, version, with the generation values when asked); empty
+    // without a picture or a style prompt.
+    QVariantMap aiStyleDictVersion(quint64 version, bool includeProperties) const;
+    QString aiStylePrompt() const { return m_aiStylePrompt; }
+    void setAiStylePrompt(const QString& prompt);
+    // A preset's picture: its data decoded, else the application icon.
+    static Image stylePictureFromData(const QByteArray& data);
+    // The browser's help tile: 196 × 48 points, "How to add style" centred.
+    static QImage styleHelpTilePicture();
+    static QUrl styleHelpPageUrl();
+    static inline const QString styleHelpPage = QStringLiteral("Help/ai_wizard_styles.html");
+    // The style browser as its data source answers (2 sections: the
+    // presets, then the help tile).
+    int numberOfStyleSections() const { return 2; }
+    int numberOfStyleItemsInSection(int section) const;
+    static QSizeF styleItemSize(int section);
+    static QSizeF styleFooterSize(int section);
+    // A new item for the index path (the caller owns it).
+    GXTextureBrowserCollectionViewItem* styleItemForIndexPath(int section, int item) const;
+    // A click on a browser item.
+    void styleCollectionViewDidSelect(int section, int item);
+    // The file chooser of the style picture and the help page opener
+    // (tests replace them).
+    void setStylePictureFileChooser(std::function<QString()> chooser) { m_stylePictureChooser = std::move(chooser); }
+    void setStyleHelpOpener(std::function<bool(const QUrl&)> opener) { m_styleHelpOpener = std::move(opener); }
+    GXSharpImageView* aiStyleImageView() const { return m_aiStyleImageView; }
+    GXCheckBox* aiStyleCheckButton() const { return m_aiStyleCheckButton; }
+    GXCollectionView* aiStyleCollectionView() const { return m_aiStyleCollectionView; }
+    QWidget* aiStylePopover() const { return m_aiStylePopover; }
+    QComboBox* aiStylesPopUpButton() const { return m_aiStylesPopUpButton; }
+    QLineEdit* aiStyleNameTextField() const { return m_aiStyleNameTextField; }
+    QLineEdit* aiStylePromptTextField() const { return m_aiStylePromptTextField; }
+    QPushButton* aiStyleSaveButtonControl() const { return m_aiStyleSaveButton; }
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -291,4 +353,28 @@ private:
     bool m_progressDisplayOn = false;
     QListWidget* m_historyList = nullptr;
     QPointer<QMessageBox> m_annotationPanel;
+
+    // ---- AI styles
+    void buildStyles(QBoxLayout* side);
+    void buildStyleBrowser();
+    void reloadStyleBrowser();
+    void styleCheckButtonClicked(bool on);
+    void clearStyleChoice();
+    void showStylePicture(const Image& picture);
+    void syncStyleControls();
+    void styleParameterChanged(QObject* sender);
+    GXAIStore* styleStore() const;
+    QString m_aiStylePrompt;
+    GXSharpImageView* m_aiStyleImageView = nullptr;
+    GXCheckBox* m_aiStyleCheckButton = nullptr;
+    QWidget* m_aiStylePopover = nullptr;
+    GXCollectionView* m_aiStyleCollectionView = nullptr;
+    QComboBox* m_aiStylesPopUpButton = nullptr;
+    QLineEdit* m_aiStyleNameTextField = nullptr;
+    QLineEdit* m_aiStylePromptTextField = nullptr;
+    QPushButton* m_aiStyleSaveButton = nullptr;
+    QPointer<GXAIPropertyStorage> m_styleObservedSet;
+    QList<QMetaObject::Connection> m_styleSetConnections;
+    std::function<QString()> m_stylePictureChooser;
+    std::function<bool(const QUrl&)> m_styleHelpOpener;
 };
