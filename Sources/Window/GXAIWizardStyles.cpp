@@ -399,6 +399,9 @@ GXTextureBrowserCollectionViewItem* GXAIWizardWindow::styleItemForIndexPath(int 
     auto* item = new GXTextureBrowserCollectionViewItem;
     item->setObjectName(QStringLiteral("aiStyleItem_%1_%2").arg(section).arg(index));
     item->imageView()->setCornerRadius(kStylePictureRadius);
+    // Titles stay readable on the browser's dark grey in either appearance.
+    item->textField()->setFrame(false);
+    item->textField()->setColorName(QStringLiteral("sharpSelectionTextColor"));
     if (section == 0) {
         const QStringList names = aiStylesArray();
         if (index < 0 || index >= names.size())
