@@ -210,7 +210,8 @@ TEST_F(GXAIWizardStylesTest, CheckBoxWithAndWithoutPresets)
     addStylesTestPreset(QStringLiteral("alpha"), stylesTestPng(Qt::red));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     ASSERT_EQ(wizard.showDialog(document.get(), nullptr), 1);
-    EXPECT_EQ(wizard.aiStylesArray(), (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("Gamma")}));
+    EXPECT_EQ(wizard.aiStylesArray(),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("Gamma")}));
     wizard.aiStyleCheckButton()->click();
     EXPECT_EQ(normalSet()->aiStyleName(), QStringLiteral("alpha"));
     EXPECT_TRUE(normalSet()->aiUseStyle());
@@ -224,7 +225,8 @@ TEST_F(GXAIWizardStylesTest, CheckBoxWithAndWithoutPresets)
 TEST_F(GXAIWizardStylesTest, BrowserSectionsSizesAndClicks)
 {
     for (int i = 0; i < 30; ++i)
-        addStylesTestPreset(QStringLiteral("Style %1").arg(i, 2, 10, QLatin1Char('0')), stylesTestPng(QColor(i * 8, 90, 160)));
+        addStylesTestPreset(QStringLiteral("Style %1").arg(i, 2, 10, QLatin1Char('0')),
+                            stylesTestPng(QColor(i * 8, 90, 160)));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     QList<QUrl> opened;
     wizard.setStyleHelpOpener([&opened](const QUrl& url) {

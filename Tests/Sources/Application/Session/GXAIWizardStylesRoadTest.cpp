@@ -59,11 +59,12 @@ TEST_F(GXAIWizardStylesRoadTest, ABrowserClickChoosesThePreset)
         QColor color;
     } presets[] = {{"Copper", QColor(200, 110, 40)}, {"Neon", QColor(40, 220, 90)}, {"Ice", QColor(60, 120, 230)}};
     for (const auto& preset : presets) {
-        ASSERT_TRUE(store->addAIStyle({{QStringLiteral("version"), 1},
-                                       {QStringLiteral("prompt"), QStringLiteral("in %1").arg(QLatin1String(preset.name))},
-                                       {QStringLiteral("imageData"), stylesRoadPng(preset.color)},
-                                       {QStringLiteral("properties"), QVariantMap{{QStringLiteral("sampling_steps"), 31}}}},
-                                      QLatin1String(preset.name), true));
+        const QVariantMap record{
+            {QStringLiteral("version"), 1},
+            {QStringLiteral("prompt"), QStringLiteral("in %1").arg(QLatin1String(preset.name))},
+            {QStringLiteral("imageData"), stylesRoadPng(preset.color)},
+            {QStringLiteral("properties"), QVariantMap{{QStringLiteral("sampling_steps"), 31}}}};
+        ASSERT_TRUE(store->addAIStyle(record, QLatin1String(preset.name), true));
     }
 
     GXWindowController* window = open(session.ui(), path);
