@@ -286,8 +286,9 @@ void GXAIWizardWindow::refreshStylePicture()
     if (set) {
         const QString name = set->aiStyleName();
         const GXAIStore* store = styleStore();
-        if (!name.isEmpty() && store && store->aiStyles().contains(name)) {
-            const QVariantMap record = store->aiStyles().value(name).toMap();
+        // A name without a stored preset shows the application icon.
+        if (!name.isEmpty()) {
+            const QVariantMap record = store ? store->aiStyles().value(name).toMap() : QVariantMap();
             setAiStylePrompt(record.value(kStyleRecordPrompt).toString());
             showStylePicture(stylePictureFromData(record.value(kStyleRecordImageData).toByteArray()));
         }

@@ -429,4 +429,11 @@ TEST_F(GXAIWizardStylesTest, OpeningShowsTheNamedPreset)
     EXPECT_EQ(wizard.aiStylePrompt(), QStringLiteral("Blue prompt"));
     EXPECT_TRUE(wizard.aiStyleCheckButton()->isChecked());
     EXPECT_EQ(stylesTestCentre(wizard.aiStyleImageView()->image()), QColor(Qt::blue));
+
+    // A refresh for a name the store does not hold: no prompt, the icon.
+    normalSet()->setAiStyleName(QStringLiteral("Gone"));
+    wizard.refreshStylePicture();
+    EXPECT_TRUE(wizard.aiStylePrompt().isEmpty());
+    const Image icon = ImageAdditions::imageWithSize(GXAIWizardWindow::stylePictureFromData({}), QSizeF(70, 70), 16);
+    EXPECT_EQ(stylesTestPixels(wizard.aiStyleImageView()->image()), stylesTestPixels(icon));
 }
