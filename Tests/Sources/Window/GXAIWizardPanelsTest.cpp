@@ -557,6 +557,38 @@ TEST_F(GXAIWizardPanelsTest, TheMissingPromptNoteAndTyping)
     EXPECT_TRUE(document->aiDontShowEmptyPromptError());
 }
 
+// The generation question stores its box under its own key: Cancel keeps
+// the wizard open, Close ends the request and closes it.
+TEST_F(GXAIWizardPanelsTest, TheGenerationQuestionStoresItsKey)
+{
+    openPanelsWizard();
+    GXAIWizardAnnotationPanel* panel = wizard->aiAnnotationPanel();
+    UserDefaults& defaults = GXWorkspace::userDefaults();
+    const QString key = GXAIWizardAnnotationPanel::RecentDontShowCancelGenerateState;
+    defaults.setBool(false, key);
+    wizard->promptView()->setPlainText(QStringLiteral("a kite"));
+    wizard->generateButton();
+    ASSERT_TRUE(wizard->isRequestInProgress());
+    EXPECT_FALSE(wizard->close());
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_EQ(panel->recentStateKey(), key);
+    panel->dontShowButton()->setChecked(true);
+    panel->proceedButton()->click();
+    QTest::qWait(20);
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(wizard->isVisible());
+    EXPECT_TRUE(wizard->isRequestInProgress());
+    EXPECT_TRUE(defaults.boolForKey(key));
+
+    defaults.setBool(false, key);
+    EXPECT_FALSE(wizard->close());
+    ASSERT_TRUE(panel->isVisible());
+    panel->helpButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isVisible(); }, 2000));
+    EXPECT_FALSE(wizard->isRequestInProgress());
+    EXPECT_TRUE(defaults.boolForKey(key));
+}
+
 // Through the application: a real wizard of a real document window sends
 // its request to the service's stand-in, which answers 500; the panel shows
 // the code and detail, and closing it with the box ticked stores nothing.
