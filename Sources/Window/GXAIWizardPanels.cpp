@@ -226,7 +226,7 @@ void GXAIWizardWindow::buildPanels(QBoxLayout* row)
     auto* shadow = new QGraphicsDropShadowEffect(m_infoView);
     shadow->setColor(QColor::fromRgbF(0.2f, 0.2f, 0.2f, 0.6f));
     shadow->setBlurRadius(10);
-    shadow->setOffset(0, 2);
+    shadow->setOffset(0, 0);
     m_infoView->setGraphicsEffect(shadow);
     m_infoView->resize(kInfoPanelWidth, 200);
 
