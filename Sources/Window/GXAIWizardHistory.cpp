@@ -143,6 +143,7 @@ void GXAIWizardWindow::showHistoryEntry()
         const QSignalBlocker blocker(m_historyList);
         m_historyList->setCurrentRow(int(m_historyIndex));
     }
+    refreshInfoViewForHistoryEntry();
 }
 
 qint64 GXAIWizardWindow::validNavigateHistoryIndex(qint64 index) const
@@ -358,8 +359,10 @@ void GXAIWizardWindow::generateButton()
     const bool useStyle = parameters.value(QStringLiteral("use_style")).toBool();
     if (parameters.value(QStringLiteral("prompt")).toString().isEmpty() && !m_origDoc->aiDontShowEmptyPromptError() &&
         !useStyle) {
-        showAnnotation(tr("Prompt Missing"), tr("Note: Enter a prompt that clearly describes the expected outcome. "
-                                                "This will improve the AI results."));
+        showAiAnnotationPanel(true, tr("Prompt Missing"),
+                              tr("Note: Enter a prompt that clearly describes the expected outcome. "
+                                 "This will improve the AI results."),
+                              QStringLiteral("GXDontShowEmptyPromptError"));
         return;
     }
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))

@@ -24,7 +24,6 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -279,6 +278,7 @@ void GXAIWizardWindow::buildInterface()
     navigation->addWidget(m_nextButton);
     navigation->addStretch(1);
     buildResultCommands(navigation);
+    buildPanels(navigation);
     resultColumn->addLayout(navigation);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(GXAIWizardProgressClock::kTickMilliseconds);
@@ -360,6 +360,7 @@ void GXAIWizardWindow::buildInterface()
     connect(m_promptView, &QPlainTextEdit::textChanged, this, [this] {
         if (m_origDoc && m_promptView->toPlainText() != prompt())
             writeParameter(QStringLiteral("prompt"), m_promptView->toPlainText());
+        promptTextDidChange(); // joins textDidChange
     });
 }
 
@@ -690,6 +691,7 @@ void GXAIWizardWindow::closeEvent(QCloseEvent* event)
 
 void GXAIWizardWindow::windowWillClose()
 {
+    storeAnnotationDontShowState();
     if (m_isProgress)
         closeAIRequest();
     stopProgress();
@@ -698,23 +700,7 @@ void GXAIWizardWindow::windowWillClose()
 
 void GXAIWizardWindow::askGenerationQuestion()
 {
-    hideAnnotationPanel();
-    auto* panel = new QMessageBox(QMessageBox::Warning, QStringLiteral("Generation Process"),
-                                  tr("Closing the AI Wizard will terminate AI generation process."),
-                                  QMessageBox::NoButton, this);
-    panel->setObjectName(QStringLiteral("GXRecentDontShowCancelGenerateState"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* closeButton = panel->addButton(tr("Close"), QMessageBox::AcceptRole);
-    panel->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPointer<QAbstractButton> closing(closeButton);
-    connect(panel, &QMessageBox::buttonClicked, this, [this, closing](QAbstractButton* button) {
-        // Answered after the panel is gone, so that closing windows from
-        // here never runs inside the panel's own event.
-        const bool closeWizard = button == closing.data();
-        QTimer::singleShot(0, this, [this, closeWizard] { generationQuestionAnswered(closeWizard); });
-    });
-    m_annotationPanel = panel;
-    panel->open();
+    showGenerationInProgressAnnotationPanel();
 }
 
 void GXAIWizardWindow::generationQuestionAnswered(bool closeWizard)
@@ -749,24 +735,12 @@ void GXAIWizardWindow::generationQuestionAnswered(bool closeWizard)
 
 void GXAIWizardWindow::showAnnotation(const QString& title, const QString& message)
 {
-    hideAnnotationPanel();
-    auto* panel = new QMessageBox(QMessageBox::Information, tr("AI Wizard"), title, QMessageBox::Ok, this);
-    panel->setObjectName(QStringLiteral("GXDontShowAiAnnotationPanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setInformativeText(message);
-    panel->setWindowModality(Qt::NonModal);
-    m_annotationPanel = panel;
-    panel->show();
+    showAiAnnotationPanel(true, title, message);
 }
 
 void GXAIWizardWindow::hideAnnotationPanel()
 {
-    if (m_annotationPanel) {
-        QMessageBox* panel = m_annotationPanel;
-        m_annotationPanel.clear();
-        panel->disconnect(this);
-        panel->close();
-    }
+    showAiAnnotationPanel(false);
 }
 
 void GXAIWizardWindow::handleError(const QVariantMap& error)
@@ -933,6 +907,7 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
         m_progressView->setGeometry(FlippedCoordinates::toPainter(square, height).toRect());
         m_progressView->raise();
     }
+    layoutPanelsForControls();
 }
 
 void GXAIWizardWindow::validateZoomControls()

@@ -1,12 +1,13 @@
 #pragma once
 
+#include "Sources/Controls/GXStackView.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAIWizardPanels.h"
 #include "Sources/Window/GXAIWizardProgress.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 
 #include <QImage>
 #include <QList>
-#include <QMessageBox>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
@@ -21,6 +22,8 @@
 class GX3Document;
 class GX3Layer;
 class GXAIProgressView;
+class GXAIWizardAnnotationPanel;
+class GXBackgroundView;
 class GXAIPropertyStorage;
 class GXAIStore;
 class GXCheckBox;
@@ -37,6 +40,8 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class QStackedWidget;
 class QTimer;
 class QToolButton;
 class UndoManager;
@@ -216,8 +221,47 @@ public:
     bool setPreviewButton();
     QLabel* documentPreviewView() const { return m_documentPreview; }
 
-    // ---- The plain dialogs standing in for the annotation panel
-    QMessageBox* annotationPanel() const { return m_annotationPanel; }
+    // ---- The info view and the annotation panel
+    // The info view floats over the result while it is in the result area.
+    GXBackgroundView* infoView() const { return m_infoView; }
+    bool isInfoViewShown() const;
+    QStackedWidget* infoTabView() const { return m_infoTabView; }
+    GXStackView* infoStackView() const { return m_infoStackView; }
+    // Shows the info view for the shown entry, or hides it.
+    void toggleInfoView();
+    // The shown entry's parameters become the document's, without undo.
+    void applyInfoParametersButton();
+    // The info values from an entry's parameter dictionary.
+    void restoreInfoParameters(const QVariantMap& params);
+    const GXAIWizardInfoValues& infoValues() const { return m_infoValues; }
+    void updateInfoViewWithSourceImage(const QImage& image);
+    void fitInfoViewFrameWithSize(const QSizeF& size);
+    Q_INVOKABLE void stackViewDidChangeFrame(GXStackView* stackView);
+    void imageViewWillBecomeFirstResponder(bool becomes);
+    void windowDidMoveForPanels();
+    void windowDidResizeForPanels();
+    // After the floating controls are laid out.
+    void layoutPanelsForControls();
+    // Refills a shown info view for the entry now shown.
+    void refreshInfoViewForHistoryEntry();
+    GXAIWizardAnnotationPanel* aiAnnotationPanel() const { return m_aiAnnotationPanel; }
+    // The about note (or, with false, hides the panel).
+    void showAiAnnotationPanel(bool show);
+    // A note, an error (no key) or the generation question.
+    void showAiAnnotationPanel(bool show, const QString& title, const QString& message,
+                               const QString& recentStateKey = QString());
+    void showGenerationInProgressAnnotationPanel();
+    void layoutAiAnnotationPanelWithRecentStateKey(const QString& recentStateKey);
+    // Tag 0 opens the help page, 1 closes the panel (refusing a pending
+    // quit in the generation question), 2 ends the generation and closes.
+    void aiAnnotationHelpButton(int tag);
+    void aiAnnotationPanelButton();
+    void aiAnnotationPerformCloseButton();
+    static QUrl aiWizardHelpPageUrl();
+    // How the help page is opened (the desktop's handler unless replaced).
+    void setHelpUrlOpener(std::function<bool(const QUrl&)> opener) { m_helpUrlOpener = std::move(opener); }
+    // The prompt was edited.
+    void promptTextDidChange();
 
     // ---- AI styles
     // The stored presets' names, sorted without regard to case.
@@ -352,7 +396,6 @@ private:
     GXAIWizardProgressClock m_progressClock;
     bool m_progressDisplayOn = false;
     QListWidget* m_historyList = nullptr;
-    QPointer<QMessageBox> m_annotationPanel;
 
     // ---- AI styles
     void buildStyles(QBoxLayout* side);
@@ -377,4 +420,34 @@ private:
     QList<QMetaObject::Connection> m_styleSetConnections;
     std::function<QString()> m_stylePictureChooser;
     std::function<bool(const QUrl&)> m_styleHelpOpener;
+
+    // ---- The info view and the annotation panel
+    void buildPanels(QBoxLayout* row);
+    void fitInfoViewToStack();
+    QVariantMap infoPanelHistoryEntry() const;
+    void presentAiAnnotationPanel();
+    QString aiAnnotationKey() const;
+    void storeAnnotationDontShowState();
+    GXAIWizardInfoValues m_infoValues;
+    QWidget* m_infoViewHolder = nullptr;
+    GXBackgroundView* m_infoView = nullptr;
+    QStackedWidget* m_infoTabView = nullptr;
+    QScrollArea* m_infoScrollView = nullptr;
+    GXStackView* m_infoStackView = nullptr;
+    QLabel* m_infoSourceImageView = nullptr;
+    QLabel* m_infoPromptTitle = nullptr;
+    QLabel* m_infoPromptField = nullptr;
+    QLabel* m_infoNegativePromptTitle = nullptr;
+    QLabel* m_infoNegativePromptField = nullptr;
+    QLabel* m_infoImageUseField = nullptr;
+    QWidget* m_infoParam2Row = nullptr;
+    QLabel* m_infoParam2Field = nullptr;
+    QWidget* m_infoParam3Row = nullptr;
+    QLabel* m_infoParam3Field = nullptr;
+    QWidget* m_infoEffectAmountRow = nullptr;
+    QLabel* m_infoStyleField = nullptr;
+    QLabel* m_infoSettingsField = nullptr;
+    GXAIWizardAnnotationPanel* m_aiAnnotationPanel = nullptr;
+    QToolButton* m_wizardHelpButton = nullptr;
+    std::function<bool(const QUrl&)> m_helpUrlOpener;
 };
