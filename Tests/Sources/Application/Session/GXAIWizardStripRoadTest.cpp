@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
@@ -82,6 +83,8 @@ TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
             {GX3Document::key_images, QVariantList{picture}},
             {GX3Document::key_imageIndex, 0}};
     }
+    // The AI data is written with a parameter set that was changed.
+    design.aiProperties(1)->makeChanges();
     const QString path = save(design, QStringLiteral("Strip.gyx4"));
     ASSERT_FALSE(path.isEmpty());
 
@@ -95,6 +98,8 @@ TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
     window->toolbarAiButton()->click();
     auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
     ASSERT_NE(wizard, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
+    wizard->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wizard));
     GXTemplatesCollectionView* strip = wizard->historyStrip();
     EXPECT_EQ(strip->numberOfItemsInSection(0), 2);
@@ -135,7 +140,8 @@ TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
         titles << action->text();
     EXPECT_EQ(titles, (QStringList{QStringLiteral("Copy to Clipboard"), QStringLiteral("Export to File...")}));
 
-    // Ctrl+S saves the user's document through its window.
+    // Ctrl+S saves the user's document, changed meanwhile, through its window.
+    document->updateChangeCount(Document::ChangeType::Done);
     ASSERT_TRUE(document->isDocumentEdited());
     QTest::keyClick(wizard->imageView(), Qt::Key_S, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited(); }, 5000));
