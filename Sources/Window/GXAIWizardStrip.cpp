@@ -152,7 +152,15 @@ void GXAIWizardStripSource::collectionViewDidSelectItems(GXTemplatesCollectionVi
 
 void GXAIWizardWindow::buildHistoryStrip(QBoxLayout* column)
 {
-    m_historyStrip = new GXTemplatesCollectionView(this);
+    // The strip's own holder is its superview, so that the content is as
+    // wide as the strip itself when the thumbnails fit.
+    auto* holder = new QWidget(this);
+    holder->setObjectName(QStringLiteral("generateHistoryHolder"));
+    auto* holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    // The place stays while the strip hides during a resize.
+    holder->setFixedHeight(kStripHeight);
+    m_historyStrip = new GXTemplatesCollectionView(holder);
     m_historyStrip->setObjectName(QStringLiteral("generateHistoryScrollView"));
     m_historyStrip->setFixedHeight(kStripHeight);
     m_historyStrip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -181,7 +189,8 @@ void GXAIWizardWindow::buildHistoryStrip(QBoxLayout* column)
     m_stripSource = new GXAIWizardStripSource(*this);
     m_historyStrip->setDataSource(m_stripSource);
     m_historyStrip->setDelegate(m_stripSource);
-    column->addWidget(m_historyStrip);
+    holderLayout->addWidget(m_historyStrip);
+    column->addWidget(holder);
 
     m_liveResizeTimer = new QTimer(this);
     m_liveResizeTimer->setSingleShot(true);
@@ -257,10 +266,7 @@ void GXAIWizardWindow::fillHistoryStripItem(GXTemplateCollectionViewItem* item, 
     GXPreviewImageView* preview = item->multiImageView();
     preview->setImagesList(shown.isNull() ? QList<QImage>() : QList<QImage>{shown});
     // A dark tile under the spinner of an entry without a picture.
-    preview->setAutoFillBackground(shown.isNull());
-    QPalette palette = preview->palette();
-    palette.setColor(QPalette::Window, stripEmptyItemBackground());
-    preview->setPalette(palette);
+    preview->setLayerBackgroundColor(shown.isNull() ? stripEmptyItemBackground() : QColor());
     if (!image.isNull()) {
         preview->setLoading(false, 0);
     } else {

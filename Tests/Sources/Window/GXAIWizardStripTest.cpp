@@ -107,7 +107,7 @@ TEST_F(GXAIWizardStripTest, ItemsShowThumbnailsOrASpinner)
         GXPreviewImageView* preview = item->multiImageView();
         EXPECT_EQ(preview->imagesCount(), c.picture ? 1u : 0u) << c.name;
         EXPECT_EQ(preview->isLoading(), !c.picture) << c.name;
-        EXPECT_EQ(preview->autoFillBackground(), !c.picture) << c.name;
+        EXPECT_EQ(preview->layerBackgroundColor(), c.picture ? QColor() : QColor::fromRgbF(0.12f, 0.12f, 0.12f)) << c.name;
         if (c.picture) {
             EXPECT_EQ(preview->image().size(), c.size.toSize()) << c.name;
         } else {
