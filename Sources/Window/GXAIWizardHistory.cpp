@@ -5,6 +5,7 @@
 #include "Sources/Window/GXAIWizardWindow.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -139,10 +139,9 @@ void GXAIWizardWindow::showHistoryEntry()
         startProgressAnimation(running);
     else
         layoutControlButtons();
-    if (m_historyList->currentRow() != m_historyIndex) {
-        const QSignalBlocker blocker(m_historyList);
-        m_historyList->setCurrentRow(int(m_historyIndex));
-    }
+    // The strip's border follows the shown entry.
+    for (qint64 i = 0; i < generateHistoryArray().size(); ++i)
+        reloadHistoryStripItemAtIndex(i);
     refreshInfoViewForHistoryEntry();
 }
 
@@ -188,35 +187,10 @@ QString GXAIWizardWindow::previousButtonToolTip() const
 
 void GXAIWizardWindow::reloadHistoryList()
 {
-    const QSignalBlocker blocker(m_historyList);
-    m_historyList->clear();
-    const QList<QVariantMap>& history = generateHistoryArray();
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        const QVariantMap& item = history.at(i);
-        auto* row = new QListWidgetItem(m_historyList);
-        if (item.contains(kInProgress)) {
-            row->setText(tr("Generating…"));
-            continue;
-        }
-        const QVariantList thumbnails = item.value(kThumbnails).toList();
-        const qint64 k = item.value(GX3Document::key_imageIndex).toLongLong();
-        QImage thumbnail = k >= 0 && k < thumbnails.size() ? thumbnails.at(k).value<QImage>() : QImage();
-        if (thumbnail.isNull()) {
-            const QVariantList images = item.value(GX3Document::key_images).toList();
-            if (k >= 0 && k < images.size())
-                thumbnail = historyThumbnail(images.at(k).value<QImage>());
-        }
-        if (!thumbnail.isNull())
-            row->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-        const QString prompt = item.value(GX3Document::key_params).toMap().value(QStringLiteral("prompt")).toString();
-        row->setText(QStringLiteral("%1  %2").arg(i + 1).arg(prompt.left(40)));
-        row->setToolTip(prompt);
-    }
-    m_historyList->setCurrentRow(int(m_historyIndex));
-    if (m_reqHistoryScrollIndex >= 0 && m_reqHistoryScrollIndex < m_historyList->count())
-        m_historyList->scrollToItem(m_historyList->item(int(m_reqHistoryScrollIndex)));
-    m_reqHistoryScrollIndex = -1;
-    m_deleteButton->setEnabled(!history.isEmpty());
+    // One more reload once the strip has laid itself out.
+    m_reqCorrectReload = true;
+    m_historyStrip->reloadData();
+    m_deleteButton->setEnabled(!generateHistoryArray().isEmpty());
     updateNavigationToolTips();
 }
 

@@ -22,7 +22,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -269,6 +268,7 @@ void GXAIWizardWindow::buildInterface()
         layoutControlButtons();
     };
     resultColumn->addWidget(container, 1);
+    buildHistoryStrip(resultColumn);
     auto* navigation = new QHBoxLayout;
     m_previousButton = new QPushButton(tr("Previous"), this);
     m_previousButton->setObjectName(QStringLiteral("previousButton"));
@@ -304,12 +304,7 @@ void GXAIWizardWindow::buildInterface()
     m_generateButton = new QPushButton(tr("Generate"), this);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     side->addWidget(m_generateButton);
-    side->addWidget(new QLabel(tr("History"), this));
-    m_historyList = new QListWidget(this);
-    m_historyList->setObjectName(QStringLiteral("generateHistoryList"));
-    m_historyList->setIconSize(QSize(81, 54));
-    m_historyList->setFixedWidth(240);
-    side->addWidget(m_historyList, 1);
+    side->addStretch(1);
     outer->addLayout(side);
 
     // The wizard's own Undo, Redo and zoom, asked before they run.
@@ -346,10 +341,6 @@ void GXAIWizardWindow::buildInterface()
     });
     connect(m_deleteButton, &QToolButton::clicked, this,
             [this] { clearHistoryButton(QGuiApplication::keyboardModifiers()); });
-    connect(m_historyList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < generateHistoryArray().size())
-            setHistoryIndex(row);
-    });
     connect(m_sizePopUp, &QComboBox::activated, this, [this](int index) {
         const int tag = m_sizePopUp->itemData(index).toInt();
         if (tag != sizeType() && m_origDoc) {
@@ -659,6 +650,7 @@ void GXAIWizardWindow::resizeEvent(QResizeEvent* event)
         if (fit.width() >= m_imageView->image().width() && fit.height() >= m_imageView->image().height())
             m_imageView->setScaleToFit(true);
     }
+    historyStripWindowDidResize();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------
@@ -959,10 +951,9 @@ void GXAIWizardWindow::generateProgressAnimationTimer()
     m_progressClock.tick();
     const qint64 count = generateHistoryArray().size();
     if (m_selectedIndexInProgress != -1) {
-        if (m_selectedIndexInProgress < count && m_selectedIndexInProgress < m_historyList->count()) {
-            // Only the running entry's row is redrawn.
-            m_historyList->item(int(m_selectedIndexInProgress))
-                ->setText(QStringLiteral("%1 %2%").arg(tr("Generating…")).arg(int(100 * m_progressClock.percentage())));
+        if (m_selectedIndexInProgress < count) {
+            // Only the running entry's item is filled again.
+            reloadHistoryStripItemAtIndex(m_selectedIndexInProgress);
         } else {
             qCWarning(lcAIWizard, "invalid item animation update at index %lli [0..%lli]",
                       qlonglong(m_selectedIndexInProgress), qlonglong(count) - 1);

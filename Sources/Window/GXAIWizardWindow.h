@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QList>
+#include <QMimeData>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
@@ -32,17 +33,19 @@ class GXCollectionView;
 class GXSharpImageView;
 class GXTextureBrowserCollectionViewItem;
 class QLineEdit;
+class GXAIWizardStripSource;
 class GXWizardImageView;
 class QBoxLayout;
 class QMimeData;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QScrollArea;
 class QStackedWidget;
 class QTimer;
+class GXTemplatesCollectionView;
+class GXTemplateCollectionViewItem;
 class QToolButton;
 class UndoManager;
 
@@ -168,7 +171,6 @@ public:
     bool isGenerateAllowed() const;
     void validateGenerateButton();
     QPushButton* generateButtonControl() const { return m_generateButton; }
-    QListWidget* historyList() const { return m_historyList; }
 
     // ---- Undo and commands
     UndoManager* undoManager() const { return m_undoManager; }
@@ -318,6 +320,34 @@ public:
     QLineEdit* aiStylePromptTextField() const { return m_aiStylePromptTextField; }
     QPushButton* aiStyleSaveButtonControl() const { return m_aiStyleSaveButton; }
 
+    // ---- History strip, Copy and saving
+    // The strip of results under the picture: one thumbnail per history
+    // entry, a spinner for the running one.
+    GXTemplatesCollectionView* historyStrip() const { return m_historyStrip; }
+    // An entry's item: 54 high, as wide as its picture's proportions ask
+    // (54 × 54 without a picture).
+    QSizeF sizeForGenerateHistoryItemAtIndex(qint64 index) const;
+    // The strip's item for an entry, filled; none past the history.
+    GXTemplateCollectionViewItem* historyStripItemAtIndex(qint64 index);
+    void historyStripDidSelectIndex(qint64 index);
+    void historyStripDidCompleteLayout();
+    // Fills the item in sight of one entry again (the running one's spinner).
+    void reloadHistoryStripItemAtIndex(qint64 index);
+    void showAndReloadGenerateHistoryCollectionView();
+    bool reqCorrectReload() const { return m_reqCorrectReload; }
+    qint64 reqHistoryScrollIndex() const { return m_reqHistoryScrollIndex; }
+    static constexpr double kHistoryScrollStep = 74;
+    // Copy: the shown result is promised to the clipboard as PNG and TIFF,
+    // encoded only when asked; the kept picture goes when another owner
+    // takes the clipboard.
+    void copy();
+    void copyToClipboard();
+    QImage copyCachedImage() const { return m_copyCachedImage; }
+    // Saves the user's document as its window's Save does.
+    void saveDocument();
+    // "Export to File...": the shown result's export.
+    void saveDocumentTo();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -395,7 +425,6 @@ private:
     QTimer* m_progressTimer = nullptr;
     GXAIWizardProgressClock m_progressClock;
     bool m_progressDisplayOn = false;
-    QListWidget* m_historyList = nullptr;
 
     // ---- AI styles
     void buildStyles(QBoxLayout* side);
@@ -450,4 +479,17 @@ private:
     GXAIWizardAnnotationPanel* m_aiAnnotationPanel = nullptr;
     QToolButton* m_wizardHelpButton = nullptr;
     std::function<bool(const QUrl&)> m_helpUrlOpener;
+    QPointer<QMessageBox> m_annotationPanel;
+
+    // ---- History strip, Copy and saving
+    void buildHistoryStrip(QBoxLayout* column);
+    void fillHistoryStripItem(GXTemplateCollectionViewItem* item, qint64 index);
+    void historyStripWindowDidResize();
+    void clipboardDataChanged();
+    GXTemplatesCollectionView* m_historyStrip = nullptr;
+    GXAIWizardStripSource* m_stripSource = nullptr;
+    QTimer* m_liveResizeTimer = nullptr;
+    bool m_reqCorrectReload = false;
+    QImage m_copyCachedImage;
+    QPointer<QMimeData> m_copyData;
 };

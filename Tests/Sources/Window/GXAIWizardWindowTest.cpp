@@ -8,6 +8,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Controls/GXAIProgressView.h"
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Window/GXAIWizardAnnotationPanel.h"
 #include "Sources/Window/GXAIWizardLayout.h"
@@ -22,7 +25,6 @@
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -269,7 +271,7 @@ TEST_F(GXAIWizardWindowTest, HistoryNavigationDeleteUndoRedo)
     // Opening shows the last entry; thumbnails were made.
     EXPECT_EQ(wizard.historyIndex(), 2);
     EXPECT_TRUE(document->aiGeneratedHistoryArray().first().contains(GXAIWizardWindow::kThumbnails));
-    EXPECT_EQ(wizard.historyList()->count(), 3);
+    EXPECT_EQ(wizard.historyStrip()->numberOfItemsInSection(0), 3);
 
     wizard.navigateHistoryButton(200);
     EXPECT_EQ(wizard.historyIndex(), 0);
@@ -540,7 +542,7 @@ TEST_F(GXAIWizardWindowTest, ProgressDisplayDuringARequest)
     for (int i = 0; i < 20 * 60; ++i)
         wizard.generateProgressAnimationTimer();
     EXPECT_EQ(wizard.docSizeTextField()->text(), QStringLiteral("Putting the final touches. Thanks for your patience!"));
-    EXPECT_TRUE(wizard.historyList()->item(0)->text().startsWith(QStringLiteral("Generating")));
+    EXPECT_TRUE(wizard.historyStripItemAtIndex(0)->multiImageView()->isLoading());
 
     service.result({{QStringLiteral("images"), QVariantList{wizardTestPicture(400, 400)}}, {QStringLiteral("log"), QString()}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isProgress(); }, 2000));
