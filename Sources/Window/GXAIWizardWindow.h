@@ -479,7 +479,6 @@ private:
     GXAIWizardAnnotationPanel* m_aiAnnotationPanel = nullptr;
     QToolButton* m_wizardHelpButton = nullptr;
     std::function<bool(const QUrl&)> m_helpUrlOpener;
-    QPointer<QMessageBox> m_annotationPanel;
 
     // ---- History strip, Copy and saving
     void buildHistoryStrip(QBoxLayout* column);
