@@ -309,6 +309,7 @@ void GXAIWizardWindow::buildInterface()
     m_historyList->setIconSize(QSize(81, 54));
     m_historyList->setFixedWidth(240);
     side->addWidget(m_historyList, 1);
+    buildInHouseParts(navigation, side);
     outer->addLayout(side);
 
     // The wizard's own Undo, Redo and zoom, asked before they run.
@@ -931,6 +932,8 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
         m_progressView->setGeometry(FlippedCoordinates::toPainter(square, height).toRect());
         m_progressView->raise();
     }
+    if (master)
+        layoutInHouseFloatingButtons(picture, disableControls);
 }
 
 void GXAIWizardWindow::validateZoomControls()
@@ -955,9 +958,15 @@ void GXAIWizardWindow::startProgressAnimation(bool on)
         // The picture turns into a dark silhouette under the screen-blended movie.
         m_imageView->setTintColor(QColor(0x1A, 0x1A, 0x1A));
         m_imageView->setLabel(QString());
-        m_progressView->start();
+        if (isMasterWizardWindow())
+            startProgressIndicator(true);
+        else
+            m_progressView->start();
     } else {
-        m_progressView->stop();
+        if (isMasterWizardWindow())
+            startProgressIndicator(false);
+        else
+            m_progressView->stop();
         m_imageView->setTintColor(QColor());
     }
     layoutControlButtonsForRect(controlsPictureRect(), on);

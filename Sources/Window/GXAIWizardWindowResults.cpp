@@ -8,6 +8,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 
