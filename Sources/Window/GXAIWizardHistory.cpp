@@ -373,7 +373,7 @@ void GXAIWizardWindow::generateButton()
 
     const QVariantMap request = m_service.prepareRequest(*m_doc, m_doc->layerAtReversedIndex(0), parameters);
     if (isMasterWizardWindow())
-        appendToLogView(QStringLiteral("Generate AI image with parameters:\n%1").arg(inHouseLoggedRequest(request)));
+        appendToLogView(QStringLiteral("Generate AI image with parameters:\n%1\n").arg(inHouseLoggedRequest(request)));
     const quint64 token = ++m_requestCounter;
     QPointer<GXAIWizardWindow> self(this);
     // Answers come on any thread; they are heard on this one, and only

@@ -262,8 +262,11 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     m_inHouseSetPreviewButton->setStyleSheet(kInHouseFloatingStyle);
     m_inHouseSetPreviewButton->hide();
     connect(m_inHouseSetPreviewButton, &QToolButton::clicked, this, [this] { setPreviewButton(); });
-    // The export button's text is white over the dark plate.
+    // The export button's text is white over the dark plate, and so is the
+    // status line, which counts the seconds over the dark silhouette.
     m_saveButton->setStyleSheet(kInHouseFloatingStyle);
+    m_docSizeTextField->setStyleSheet(QStringLiteral(
+        "QLabel { color: white; background-color: rgba(46, 46, 46, 140); border-radius: 4px; padding: 1px 6px; }"));
 
     // The log view under the content, and the button that shows it.
     m_inHouseLogView = new QPlainTextEdit(this);
@@ -317,6 +320,10 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
         } else if (watched == m_progressView && event->type() == QEvent::Resize && m_inHouseProgressIndicator) {
             // The indicator stays centred, its size fixed.
             m_inHouseProgressIndicator->move((m_progressView->width() - 32) / 2, (m_progressView->height() - 32) / 2);
+        } else if (watched == m_previewContainer && event->type() == QEvent::LayoutRequest) {
+            // The status line's new text (the counter) asks for room: the
+            // controls are placed again around its new width.
+            layoutControlButtons();
         } else if (watched == m_documentPreview && event->type() == QEvent::MouseButtonRelease &&
                    static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
             documentPreviewImageView();
@@ -325,6 +332,7 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     installEventFilter(events);
     m_progressView->installEventFilter(events);
     m_documentPreview->installEventFilter(events);
+    m_previewContainer->installEventFilter(events);
     layoutContentView();
 }
 

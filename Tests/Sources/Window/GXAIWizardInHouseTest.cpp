@@ -224,6 +224,10 @@ TEST_F(GXAIWizardInHouseTest, SpinnerAndCounterFollowTheRequest)
             wizard.generateProgressAnimationTimer();
         EXPECT_EQ(wizard.docSizeTextField()->text(), QString::fromLatin1(count.text));
     }
+    // The line is laid out again for its text, which it shows whole.
+    QTest::qWait(20);
+    EXPECT_TRUE(wizard.docSizeTextField()->isVisible());
+    EXPECT_GE(wizard.docSizeTextField()->width(), wizard.docSizeTextField()->sizeHint().width());
 
     QImage picture(80, 40, QImage::Format_ARGB32);
     picture.fill(QColor(200, 30, 30));
