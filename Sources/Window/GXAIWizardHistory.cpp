@@ -349,6 +349,8 @@ void GXAIWizardWindow::generateButton()
     m_currentParameters.remove(GX3Document::key_imageData);
 
     const QVariantMap request = m_service.prepareRequest(*m_doc, m_doc->layerAtReversedIndex(0), parameters);
+    if (isMasterWizardWindow())
+        appendToLogView(QStringLiteral("Generate AI image with parameters:\n%1\n").arg(inHouseLoggedRequest(request)));
     const quint64 token = ++m_requestCounter;
     QPointer<GXAIWizardWindow> self(this);
     // Answers come on any thread; they are heard on this one, and only
@@ -455,6 +457,9 @@ void GXAIWizardWindow::receiveResult(const QVariantMap& result)
     m_reqHistoryScrollIndex = m_historyIndex;
     scheduleShowHistoryEntry();
     reloadHistoryList();
-    qCInfo(lcAIWizard).noquote() << log;
+    if (isMasterWizardWindow())
+        appendToLogView(log + QLatin1Char('\n'));
+    else
+        qCInfo(lcAIWizard).noquote() << log;
     QApplication::alert(this);
 }

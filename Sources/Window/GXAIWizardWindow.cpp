@@ -304,6 +304,7 @@ void GXAIWizardWindow::buildInterface()
     m_generateButton = new QPushButton(tr("Generate"), this);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     side->addWidget(m_generateButton);
+    buildInHouseParts(navigation, side);
     side->addStretch(1);
     outer->addLayout(side);
 
@@ -900,6 +901,8 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
         m_progressView->raise();
     }
     layoutPanelsForControls();
+    if (master)
+        layoutInHouseFloatingButtons(picture, disableControls);
 }
 
 void GXAIWizardWindow::validateZoomControls()
@@ -924,9 +927,15 @@ void GXAIWizardWindow::startProgressAnimation(bool on)
         // The picture turns into a dark silhouette under the screen-blended movie.
         m_imageView->setTintColor(QColor(0x1A, 0x1A, 0x1A));
         m_imageView->setLabel(QString());
-        m_progressView->start();
+        if (isMasterWizardWindow())
+            startProgressIndicator(true);
+        else
+            m_progressView->start();
     } else {
-        m_progressView->stop();
+        if (isMasterWizardWindow())
+            startProgressIndicator(false);
+        else
+            m_progressView->stop();
         m_imageView->setTintColor(QColor());
     }
     layoutControlButtonsForRect(controlsPictureRect(), on);

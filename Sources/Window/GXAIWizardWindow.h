@@ -36,6 +36,7 @@ class QLineEdit;
 class GXAIWizardStripSource;
 class GXWizardImageView;
 class QBoxLayout;
+class QCheckBox;
 class QMimeData;
 class QComboBox;
 class QLabel;
@@ -348,6 +349,41 @@ public:
     // "Export to File...": the shown result's export.
     void saveDocumentTo();
 
+    // ---- The in-house window's own parts
+    // The setting that keeps the log view shown.
+    static inline const QString kAILogViewVisibleKey = QStringLiteral("AILogViewVisible");
+    // The previous, next and set-preview buttons, which float over the
+    // picture in the in-house window.
+    QPushButton* previousButton() const { return m_previousButton; }
+    QPushButton* nextButton() const { return m_nextButton; }
+    QToolButton* setPreviewFloatingButton() const { return m_inHouseSetPreviewButton; }
+    // The spinning indicator of the progress display, made on first use.
+    QWidget* progressIndicator() const;
+    bool isProgressIndicatorAnimating() const;
+    // The log view at the bottom of the window and the area above it.
+    bool isLogViewVisible() const { return m_isLogViewVisible; }
+    void toggleLogButton();
+    void layoutContentView();
+    QRect contentViewFrame() const;
+    QPlainTextEdit* logView() const { return m_inHouseLogView; }
+    void appendToLogView(const QString& text);
+    // A request as the log view shows it: the picture only said to be there.
+    static QString inHouseLoggedRequest(const QVariantMap& request);
+    // The test aid: pictures from the content library's "TestOpacity" folder
+    // become history entries as if the service had answered.
+    bool generateRandomImages(Qt::KeyboardModifiers modifiers);
+    bool addNumberOfRandomGeneratedImages(unsigned count);
+    // The user's own depth picture.
+    void chooseCustomMask();
+    // The chosen file, or an empty path when the panel was cancelled.
+    void customMaskFileChosen(const QString& path);
+    void customMaskCheckChanged();
+    QCheckBox* useCustomMaskCheckBox() const { return m_useCustomMaskCheckBox; }
+    QWidget* customMaskImageView() const { return m_customMaskImageView; }
+    QImage customMaskImage() const;
+    // A click on the design snapshot brings the user's document window forward.
+    void documentPreviewImageView();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -491,4 +527,18 @@ private:
     bool m_reqCorrectReload = false;
     QImage m_copyCachedImage;
     QPointer<QMimeData> m_copyData;
+
+    // ---- The in-house window's own parts
+    void buildInHouseParts(QBoxLayout* navigation, QBoxLayout* side);
+    void layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls);
+    void startProgressIndicator(bool on);
+    void syncCustomMaskControls();
+    QToolButton* m_inHouseSetPreviewButton = nullptr;
+    QPushButton* m_inHouseLogButton = nullptr;
+    QPlainTextEdit* m_inHouseLogView = nullptr;
+    QWidget* m_inHouseProgressIndicator = nullptr;
+    QCheckBox* m_useCustomMaskCheckBox = nullptr;
+    QWidget* m_customMaskImageView = nullptr;
+    bool m_isLogViewVisible = false;
+    QMargins m_inHouseBaseMargins;
 };

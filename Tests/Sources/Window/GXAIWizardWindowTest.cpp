@@ -510,6 +510,9 @@ TEST_F(GXAIWizardWindowTest, FloatingControlsFollowThePicture)
 // clock has passed a second, and only while the running entry is shown.
 TEST_F(GXAIWizardWindowTest, ProgressDisplayDuringARequest)
 {
+    // The movie is decoded once per process, on its first start: decoded
+    // first here, so that the decoding's time passes before the clock runs.
+    GXAIProgressView::progressMovie();
     std::unique_ptr<GX3Document> document = wizardTestDocument(QSizeF(500, 500));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     WizardTestService service;
