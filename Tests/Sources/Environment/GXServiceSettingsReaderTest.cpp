@@ -1,7 +1,7 @@
 #include "Sources/Environment/GXServiceSettingsReader.h"
 
 #include "GXWorkspaceFixture.h"
-#include "WebFontTestServer.h"
+#include "Tests/Support/TLSTestServer.h"
 
 #include <QLoggingCategory>
 
@@ -63,7 +63,7 @@ TEST_F(GXServiceSettingsReaderTest, TheEnvironmentWinsOverTheDefaultsBothTrimmed
 
 TEST_F(GXServiceSettingsReaderTest, TrustedCertificatesAreReadFromASmallPEMFile)
 {
-    const QByteArray pem = webfonttest::makeSelfSignedCredentials().certificatePem;
+    const QByteArray pem = tlstest::makeSelfSignedCredentials().certificatePem;
     ASSERT_FALSE(pem.isEmpty());
     const QString good = path(QStringLiteral("good.pem"));
     writeFile(good, pem);
