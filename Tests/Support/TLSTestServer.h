@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -287,6 +288,53 @@ private:
     int m_abandoned = 0;
     // Last, so that it goes first: no connection outlives what it reports to.
     QSslServer m_server;
+};
+
+// Fixed answers by path (any other path: 404 "not found"), every request
+// recorded; listening from the start.
+class RoutedTLSTestServer
+{
+public:
+    using Request = tlstest::Request;
+
+    explicit RoutedTLSTestServer(TLSTestServerOptions options = {})
+        : m_server([this](const Request& request) { return answer(request); }, options)
+    {
+        m_server.listen();
+    }
+
+    bool isListening() const { return m_server.isListening(); }
+    quint16 port() const { return m_server.port(); }
+    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
+    QString url(const QString& path) const { return QStringLiteral("https://%1%2").arg(hostAndPort(), path); }
+    // The client side: trusts this server's certificate and nothing else.
+    QSslConfiguration clientConfiguration() const { return m_server.clientConfiguration(); }
+
+    void setRoute(const QString& path, const Response& response) { m_routes.insert(path, response); }
+
+    const QList<Request>& requests() const { return m_requests; }
+    int requestCount(const QString& path) const
+    {
+        int count = 0;
+        for (const Request& request : m_requests)
+            count += request.path == path ? 1 : 0;
+        return count;
+    }
+    // Connections that the client closed before they were answered.
+    int abandonedConnections() const { return m_server.abandonedConnections(); }
+
+    void stop() { m_server.stop(); }
+
+private:
+    Response answer(const Request& request)
+    {
+        m_requests.append(request);
+        return m_routes.value(request.path, Response{404, "not found", "text/plain"});
+    }
+
+    QHash<QString, Response> m_routes;
+    QList<Request> m_requests;
+    TLSTestServer m_server;
 };
 
 } // namespace tlstest

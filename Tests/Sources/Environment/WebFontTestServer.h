@@ -10,7 +10,6 @@
 #include "Tests/Support/TestPaths.h"
 
 #include <QFile>
-#include <QHash>
 
 namespace webfonttest {
 
@@ -24,51 +23,18 @@ inline QByteArray fontFixture()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-class WebFontTestServer
+class WebFontTestServer : public tlstest::RoutedTLSTestServer
 {
 public:
     // A fixed answer (any status and body, none at all, or one that breaks off).
     using Route = tlstest::Response;
-    using Request = tlstest::Request;
 
-    WebFontTestServer() { m_server.listen(); }
-
-    bool isListening() const { return m_server.isListening(); }
-    quint16 port() const { return m_server.port(); }
-    QString hostAndPort() const { return QStringLiteral("127.0.0.1:%1").arg(port()); }
-    QString url(const QString& path) const { return QStringLiteral("https://%1%2").arg(hostAndPort(), path); }
-
-    // The client side: trusts this server's certificate and nothing else.
-    QSslConfiguration clientConfiguration() const { return m_server.clientConfiguration(); }
-
-    void setRoute(const QString& path, const Route& route) { m_routes.insert(path, route); }
-
-    const QList<Request>& requests() const { return m_requests; }
-    int requestCount(const QString& path) const
-    {
-        int count = 0;
-        for (const Request& request : m_requests)
-            count += request.path == path ? 1 : 0;
-        return count;
-    }
-    // Connections that the client closed before they were answered.
-    int abandonedConnections() const { return m_server.abandonedConnections(); }
-
-    void stop() { m_server.stop(); }
-
-private:
-    Route answer(const Request& request)
-    {
-        m_requests.append(request);
-        return m_routes.value(request.path, Route{404, "not found", "text/plain", false});
-    }
-
-    QHash<QString, Route> m_routes;
-    QList<Request> m_requests;
     // Requests are bodiless GETs: a client that sends more than a small head
     // is not ours.
-    tlstest::TLSTestServer m_server{[this](const Request& request) { return answer(request); },
-                                    {.maxBufferedBytes = 64 * 1024, .keepAlive = false, .lifetimeSeconds = 60}};
+    WebFontTestServer()
+        : RoutedTLSTestServer({.maxBufferedBytes = 64 * 1024, .keepAlive = false, .lifetimeSeconds = 60})
+    {
+    }
 };
 
 // A catalogue of four families in three categories (sans-serif, serif,

@@ -11,7 +11,6 @@
 
 #include <QAction>
 #include <QCheckBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -28,48 +27,10 @@ namespace {
 // A small HTTPS server on 127.0.0.1 for the news window: fixed answers by
 // path, requests recorded with their bodies, a certificate only the test
 // trusts.
-class NewsTestServer
+class NewsTestServer : public tlstest::RoutedTLSTestServer
 {
 public:
-    struct Route
-    {
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = "text/plain";
-    };
-    using Request = tlstest::Request;
-
-    NewsTestServer() { m_server.listen(); }
-
-    bool isListening() const { return m_server.isListening(); }
-    QString url(const QString& path) const { return QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.port()).arg(path); }
-    QSslConfiguration clientConfiguration() const { return m_server.clientConfiguration(); }
-    void setRoute(const QString& path, const Route& route) { m_routes.insert(path, route); }
-    const QList<Request>& requests() const { return m_requests; }
-    int requestCount(const QString& path) const
-    {
-        int count = 0;
-        for (const Request& request : m_requests)
-            count += request.path == path ? 1 : 0;
-        return count;
-    }
-
-private:
-    tlstest::Response respond(const Request& request)
-    {
-        m_requests.append(request);
-        const Route route = m_routes.value(request.path, Route{404, "not found"});
-        tlstest::Response response;
-        response.status = route.status;
-        response.body = route.body;
-        response.contentType = route.contentType;
-        return response;
-    }
-
-    QHash<QString, Route> m_routes;
-    QList<Request> m_requests;
-    tlstest::TLSTestServer m_server{[this](const Request& request) { return respond(request); },
-                                    {.maxBufferedBytes = 128 * 1024}};
+    NewsTestServer() : RoutedTLSTestServer({.maxBufferedBytes = 128 * 1024}) {}
 };
 
 const QString kNewsPagePath = QStringLiteral("/appsupport/sets-announcement/index.php");
