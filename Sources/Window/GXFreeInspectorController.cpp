@@ -15,6 +15,7 @@
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -215,9 +216,152 @@ void GXFreeInspectorColorMatrix::setSelectedTag(int tag)
     emit selectedTagChanged(chosen);
 }
 
+// ---- The served selection --------------------------------------------------------------
+
+GXFreeInspectorSelection::GXFreeInspectorSelection(QObject* parent)
+    : QObject(parent)
+{
+}
+
+GXFreeInspectorSelection::~GXFreeInspectorSelection()
+{
+    m_validateObserver.remove();
+}
+
+void GXFreeInspectorSelection::setWindowController(GXGeneralWindowController* window)
+{
+    if (window == m_windowController)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_validateObserver.remove();
+    m_windowController = window;
+    if (window) {
+        GXLayersController* layers = window->selectedLayersController();
+        m_connections.append(connect(layers, &GXLayersController::selectionChanged, this,
+                                     &GXFreeInspectorSelection::valuesMayHaveChanged));
+        m_connections.append(connect(layers, &GXLayersController::contentChanged, this, [this] {
+            watchDocument();
+            valuesMayHaveChanged();
+        }));
+        // Whichever document the window holds at the time.
+        m_validateObserver = NotificationCenter::defaultCenter().addObserver(
+            GX3Document::GXValidateView, this, [this](const Notification& notification) {
+                GXGeneralWindowController* served = m_windowController;
+                if (served && notification.sender && notification.sender == served->document())
+                    valuesMayHaveChanged();
+            });
+    }
+    watchDocument();
+    valuesMayHaveChanged();
+}
+
+void GXFreeInspectorSelection::watchDocument()
+{
+    GXGeneralWindowController* window = m_windowController;
+    GX3Document* document = window ? window->document() : nullptr;
+    if (document == m_document && (document || m_documentConnections.isEmpty()))
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_documentConnections))
+        disconnect(connection);
+    m_documentConnections.clear();
+    m_document = document;
+    if (!document || !document->undoManager())
+        return;
+    // Every edit of the document, its undo and its redo: the undo manager
+    // hears them all, after the change (the refresh the document asks for
+    // on undo comes before it).
+    UndoManager* undo = document->undoManager();
+    for (auto signal : {&UndoManager::didCloseUndoStep, &UndoManager::didUndoChange, &UndoManager::didRedoChange})
+        m_documentConnections.append(connect(undo, signal, this, &GXFreeInspectorSelection::valuesMayHaveChanged));
+}
+
+void GXFreeInspectorSelection::setLive(bool live)
+{
+    m_live = live;
+    if (live && m_stale)
+        refresh();
+}
+
+void GXFreeInspectorSelection::refresh()
+{
+    m_stale = false;
+    emit selectionValuesChanged();
+}
+
+void GXFreeInspectorSelection::controlsDidRead()
+{
+    m_stale = false;
+}
+
+void GXFreeInspectorSelection::valuesMayHaveChanged()
+{
+    if (m_live)
+        refresh();
+    else
+        m_stale = true;
+}
+
+namespace {
+
+// The part of a control's path below the selected-layers controller, or an
+// empty string for a path that does not start there.
+QString freeInspectorSelectionPath(const QString& keyPath)
+{
+    static const QString self = QStringLiteral("self.");
+    static const QString root = GXFreeInspectorSelection::rootKey + QLatin1Char('.');
+    const qsizetype start = keyPath.startsWith(self) ? self.size() : 0;
+    if (QStringView(keyPath).mid(start).startsWith(root))
+        return keyPath.mid(start + root.size());
+    return QString();
+}
+
+} // namespace
+
+KeyPathController::Answer GXFreeInspectorSelection::answerForKeyPath(const QString& keyPath) const
+{
+    GXGeneralWindowController* window = m_windowController;
+    const QString path = freeInspectorSelectionPath(keyPath);
+    if (!window || path.isEmpty())
+        return {Binding::Marker::NotApplicable, QVariant()};
+    return window->selectedLayersController()->answerForKeyPath(path);
+}
+
+Status GXFreeInspectorSelection::setAnswerValueForKeyPath(const QVariant& value, const QString& keyPath)
+{
+    GXGeneralWindowController* window = m_windowController;
+    const QString path = freeInspectorSelectionPath(keyPath);
+    if (!window)
+        return Status::failure(QStringLiteral("no window to change \"%1\" in").arg(keyPath));
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("\"%1\" is not a path of the selected layers").arg(keyPath));
+    const Status written = window->selectedLayersController()->setAnswerValueForKeyPath(value, path);
+    // The other controls on the same or a dependent value follow at once.
+    refresh();
+    return written;
+}
+
+QVariant GXFreeInspectorSelection::valueForContainerKey(const QString&) const
+{
+    return QVariant();
+}
+
+void GXFreeInspectorSelection::setValueForContainerKey(const QString&, const QVariant&)
+{
+}
+
+QMetaObject::Connection GXFreeInspectorSelection::observeContainerKey(const QString&, QObject* context,
+                                                                      std::function<void()> changed)
+{
+    return connect(this, &GXFreeInspectorSelection::selectionValuesChanged, context,
+                   [changed = std::move(changed)] { changed(); });
+}
+
 // ---- Shared controller ---------------------------------------------------------------
 
 GXFreeInspectorController::GXFreeInspectorController()
+    : m_selection(new GXFreeInspectorSelection(this))
 {
     buildPopover();
     applyPopoverAppearance(GXEnvironment::vibrantDarkAppearanceName);
@@ -266,6 +410,7 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
     disconnect(m_windowGone);
     m_textSourceObserver.remove();
     m_windowController = window;
+    m_selection->setWindowController(window);
     // The text panel's changes reach the served window only.
     auto* documentWindow = qobject_cast<GXWindowController*>(window);
     m_textSourceController->setWindowController(documentWindow);
@@ -285,6 +430,9 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
             m_shownPanels.clear();
         });
     bindControls();
+    // Bound just now, the controls show the selection as it is.
+    if (window)
+        m_selection->controlsDidRead();
 }
 
 void GXFreeInspectorController::buildPopover()
@@ -507,8 +655,7 @@ void GXFreeInspectorController::bindTo(QObject* control, const QByteArray& prope
 {
     Binding::Options options;
     options.valueTransformerName = transformer;
-    m_bindings.append(new Binding(control, property, m_windowController.data(), kFreeInspectorSelection + keyPath,
-                                  options, control));
+    m_bindings.append(new Binding(control, property, m_selection, kFreeInspectorSelection + keyPath, options, control));
 }
 
 void GXFreeInspectorController::bindControls()
@@ -518,10 +665,10 @@ void GXFreeInspectorController::bindControls()
         return;
     bindTo(m_gradientAngleSlider, "value", QStringLiteral("styleUnit2D.gradientUnit.angle"), kFreeInspectorDegree);
     bindTo(m_gradientCenterSlider, "value", QStringLiteral("styleUnit2D.gradientUnit.offset"));
-    m_shadingDepthGroupControlView->bind("value", m_windowController.data(),
+    m_shadingDepthGroupControlView->bind("value", m_selection,
                                          kFreeInspectorSelection + QStringLiteral("styleUnit2D.shaderUnit.radiusHFFM"),
                                          Binding::Options());
-    m_shadingLightGroupControlView->bind("value", m_windowController.data(),
+    m_shadingLightGroupControlView->bind("value", m_selection,
                                          kFreeInspectorSelection + QStringLiteral("styleUnit2D.shaderUnit.rotate"),
                                          Binding::Options());
     bindTo(m_effects2DShadowButton, "value", QStringLiteral("styleUnit2D.isShadow"));
@@ -730,6 +877,9 @@ void GXFreeInspectorController::placePopover(const QRect& rect, QWidget* sender,
         m_popover->size(), global, screen ? screen->availableGeometry() : QRect(), WindowAdditions::toolbarFrame(sender),
         preferredEdge == kEdgeMaxY ? WindowAdditions::PopoverEdge::Below : WindowAdditions::PopoverEdge::Beside);
     m_popover->setGeometry(frame);
+    // Shown, the controls follow the selection as it changes; they start
+    // from what it holds now.
+    m_selection->setLive(true);
     m_popover->show();
 }
 
@@ -743,6 +893,7 @@ bool GXFreeInspectorController::eventFilter(QObject* watched, QEvent* event)
     // However the pop-over closes (a click outside among the ways), the
     // shared colour panel no longer edits the shadow colour.
     if (watched == m_popover && event->type() == QEvent::Hide) {
+        m_selection->setLive(false);
         m_effects3DShadowColorWell->deactivate();
         QCoreApplication::instance()->removeEventFilter(this);
     }
@@ -819,7 +970,7 @@ GXBackgroundView* GXFreeInspectorController::contextSettingsViewForInputKeys(con
         if (row.kind != FIL::SettingsRowKind::Caption && m_windowController) {
             QString keyPath = FIL::settingsKeyPath(identifier, row.key);
             keyPath.remove(0, int(qstrlen("self.")));
-            new Binding(control, "value", m_windowController.data(), keyPath, Binding::Options(), control);
+            new Binding(control, "value", m_selection, keyPath, Binding::Options(), control);
         }
     }
     return view;

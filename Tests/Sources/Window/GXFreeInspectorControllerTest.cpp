@@ -339,13 +339,17 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
     a.show({"EFFECTS_2D"});
     const QList<Binding*> ofA = inspector()->bindings();
     ASSERT_FALSE(ofA.isEmpty());
+    // Every control is bound through the inspector's one selection object,
+    // which serves A.
     for (Binding* binding : ofA)
-        EXPECT_EQ(binding->controller(), &a.window);
+        EXPECT_EQ(binding->controller(), inspector()->selection());
+    EXPECT_EQ(inspector()->selection()->windowController(), &a.window);
     b.show({"EFFECTS_2D"});
     const QList<Binding*> ofB = inspector()->bindings();
     ASSERT_EQ(ofB.size(), ofA.size());
     for (Binding* binding : ofB)
-        EXPECT_EQ(binding->controller(), &b.window);
+        EXPECT_EQ(binding->controller(), inspector()->selection());
+    EXPECT_EQ(inspector()->selection()->windowController(), &b.window);
     b.show({"MASK_2D"});
     EXPECT_EQ(inspector()->bindings(), ofB);
 
@@ -370,8 +374,9 @@ TEST_F(GXFreeInspectorControllerTest, TheShadingGroupsFollowTheServedWindowOnly)
         ASSERT_FALSE(bound.isEmpty());
         EXPECT_LE(bound.size(), 3);
         for (Binding* binding : bound)
-            EXPECT_EQ(binding->controller(), &b.window);
+            EXPECT_EQ(binding->controller(), inspector()->selection());
     }
+    EXPECT_EQ(inspector()->selection()->windowController(), &b.window);
     // Moving B's depth slider changes B's layer, not A's.
     const double depthOfA = a.layer()->styleUnit2D()->shaderUnit()->radiusHFFM();
     GXSlider* depth = groups.first()->slider();
@@ -735,4 +740,29 @@ TEST_F(GXFreeInspectorControllerTest, ColourPanelHueFieldTurnsTheCanvasAndUndoRe
     QTest::keyRelease(&window, Qt::Key_Control);
     EXPECT_EQ(layer->hueAngle(), 0.0);
     EXPECT_EQ(shot(), before);
+}
+
+// The controls show an edit of the document made while the pop-over was
+// closed when it opens again, and while shown they follow a change of the
+// selection.
+TEST_F(GXFreeInspectorControllerTest, ControlsFollowTheSelectionWhenShownAndAtTheNextShow)
+{
+    FreeInspectorWindow w(2);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GX3MaskUnit* mask = w.layer(0)->styleUnit2D()->maskUnit();
+    w.show({"MASK_2D"});
+    inspector()->close();
+    GXUndoManager* undo = w.document.undoManager();
+    undo->beginUndoGrouping();
+    w.document.setValueWithKeyPathForLayer(9.0, QStringLiteral("styleUnit2D.maskUnit.textureScale"), w.layer(0));
+    undo->endUndoGrouping();
+    ASSERT_EQ(mask->textureScale(), 9.0);
+    w.show({"MASK_2D"});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), 2.0, 1e-9);
+
+    w.layer(1)->styleUnit2D()->maskUnit()->setTextureScale(1.0 / 3.0);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{1});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), -1.0, 1e-9);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), 2.0, 1e-9);
 }
