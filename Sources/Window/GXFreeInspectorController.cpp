@@ -10,6 +10,7 @@
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
@@ -31,6 +32,7 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -175,6 +177,44 @@ Binding* freeInspectorBindingOf(QObject* control, const QByteArray& property)
             return binding;
     }
     return nullptr;
+}
+
+// The left edge of the text panel's spacing groups where no caption
+// anchors them.
+constexpr int kFreeInspectorSpacingColumn = 84;
+constexpr int kFreeInspectorSpacingRowHeight = 26;
+
+// A group of the text panel holding one of the text inspector's number
+// fields and its stepper; the caption of that row in the text inspector
+// goes, the quick inspector's own stands for it.
+GXGroupControlView* freeInspectorSpacingGroup(QWidget* parent, const char* name, QWidget* field, QWidget* stepper)
+{
+    for (QGridLayout* grid : field->parentWidget()->findChildren<QGridLayout*>()) {
+        const int index = grid->indexOf(field);
+        if (index < 0)
+            continue;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* caption = grid->itemAtPosition(row, 0); caption && qobject_cast<QLabel*>(caption->widget()))
+            caption->widget()->hide();
+    }
+    auto* group = new GXGroupControlView(parent);
+    group->setObjectName(QLatin1String(name));
+    field->setParent(group);
+    stepper->setParent(group);
+    const QSize fieldSize = field->sizeHint().expandedTo(field->minimumSize());
+    const QSize stepperSize = stepper->sizeHint();
+    const int height = std::max(fieldSize.height(), stepperSize.height());
+    field->setGeometry(0, (height - fieldSize.height()) / 2, field->width(), fieldSize.height());
+    stepper->setGeometry(field->width() + 4, (height - stepperSize.height()) / 2, stepperSize.width(),
+                         stepperSize.height());
+    field->show();
+    stepper->show();
+    group->resize(stepper->geometry().right() + 1, height);
+    return group;
 }
 
 } // namespace
@@ -469,6 +509,31 @@ void GXFreeInspectorController::buildPanels()
     GXBackgroundView* text = freeInspectorPanel(parent, "textView");
     m_textSourceController = new GXTextInspectorController(text);
     freeInspectorForm(text)->addRow(m_textSourceController);
+    auto* spacing = new QWidget(text);
+    spacing->setObjectName(QStringLiteral("textSpacingView"));
+    m_textKerningLabelTextField = new GXUITextField(spacing);
+    m_textKerningLabelTextField->setObjectName(QStringLiteral("textKerningLabelTextField"));
+    m_textKerningLabelTextField->setLabel(QStringLiteral("Kerning"));
+    auto* lineSpacingLabel = new GXUITextField(spacing);
+    lineSpacingLabel->setObjectName(QStringLiteral("textLineSpacingLabelTextField"));
+    lineSpacingLabel->setLabel(QStringLiteral("Line Spacing"));
+    m_kerningControlsGroupView =
+        freeInspectorSpacingGroup(spacing, "kerningControlsGroupView", m_textSourceController->kerningField(),
+                                  m_textSourceController->kerningStepper());
+    m_lineSpacingControlsGroupView =
+        freeInspectorSpacingGroup(spacing, "lineSpacingControlsGroupView", m_textSourceController->linespacingField(),
+                                  m_textSourceController->linespacingStepper());
+    int rowTop = 0;
+    for (const auto& [caption, group] : {std::pair<QWidget*, GXGroupControlView*>{m_textKerningLabelTextField,
+                                                                                  m_kerningControlsGroupView},
+                                         std::pair<QWidget*, GXGroupControlView*>{lineSpacingLabel,
+                                                                                  m_lineSpacingControlsGroupView}}) {
+        caption->move(0, rowTop + (group->height() - caption->height()) / 2);
+        group->move(kFreeInspectorSpacingColumn, rowTop);
+        rowTop += kFreeInspectorSpacingRowHeight;
+    }
+    spacing->setMinimumSize(kFreeInspectorSpacingColumn + m_kerningControlsGroupView->width(), rowTop);
+    freeInspectorForm(text)->addRow(spacing);
     m_panels.insert(FIL::kText, text);
 
     GXBackgroundView* geometry = freeInspectorPanel(parent, "geometryView");
@@ -533,6 +598,8 @@ void GXFreeInspectorController::buildPanels()
     m_solidColorWell->setObjectName(QStringLiteral("solidColorWell"));
     freeInspectorForm(color)->addRow(m_solidColorWell);
     auto* colorReset = new QPushButton(freeInspectorText("Reset"), color);
+    colorReset->setObjectName(QStringLiteral("colorResetButton"));
+    colorReset->setProperty("tag", kResetColorTag);
     connect(colorReset, &QPushButton::clicked, this, [this] { resetButton(kResetColorTag); });
     freeInspectorForm(color)->addRow(colorReset);
     m_panels.insert(FIL::kColor, color);
@@ -546,6 +613,8 @@ void GXFreeInspectorController::buildPanels()
                                                     kFreeInspectorBrightnessMax, "color3DBrightnessSlider");
     m_colorize3DCheckBox = freeInspectorCheckBox(color3D, "Colorize", "colorize3DCheckBox");
     auto* color3DReset = new QPushButton(freeInspectorText("Reset"), color3D);
+    color3DReset->setObjectName(QStringLiteral("color3DResetButton"));
+    color3DReset->setProperty("tag", kResetColor3DTag);
     connect(color3DReset, &QPushButton::clicked, this, [this] { resetButton(kResetColor3DTag); });
     freeInspectorForm(color3D)->addRow(color3DReset);
     m_panels.insert(FIL::kColor3D, color3D);
@@ -723,6 +792,12 @@ void GXFreeInspectorController::bindControls()
         bindTo(field, "value", key);
     }
     bindTo(m_colorizeCheckBox, "value", QStringLiteral("colorize"));
+    // The 3D colour panel: the same adjustment of a 3D layer, without a
+    // solid colour.
+    bindTo(m_color3DHueSlider, "value", QStringLiteral("hueAngle"));
+    bindTo(m_color3DSaturationSlider, "value", QStringLiteral("colorSaturation"));
+    bindTo(m_color3DBrightnessSlider, "value", QStringLiteral("colorBrightness"));
+    bindTo(m_colorize3DCheckBox, "value", QStringLiteral("colorize"));
     bindTo(m_solidColorWell, "value", QStringLiteral("styleUnit2D.colorizeColor"));
     updateColorControls();
     localizeControls();
@@ -730,21 +805,35 @@ void GXFreeInspectorController::bindControls()
 
 void GXFreeInspectorController::localizeControls()
 {
+    localizeControlsForLanguage(GXEnvironment::languageCode());
+}
+
+void GXFreeInspectorController::localizeControlsForLanguage(const QString& language)
+{
     for (GXCheckBox* box : {m_effects3DShadowButton, m_effects3DGlowButton, m_effects3DFocusBlurButton,
                             m_effects2DShadowButton, m_effects2DGlowButton, m_effects2DInnerShadowButton,
                             m_mask2DButton, m_mask3DButton, m_texture2DCPhotoEffectCheckBox, m_colorizeCheckBox,
                             m_colorize3DCheckBox})
         box->setTitle(freeInspectorText(box->property("freeInspectorTitle").toString().toUtf8().constData()));
-    const QString language = GXEnvironment::languageCode();
+    // The spacing groups line up after the kerning caption where the
+    // captions are long; elsewhere they keep the layout's place.
+    const bool anchored = FIL::spacingGroupsFollowKerningCaption(language);
+    for (GXGroupControlView* group : {m_lineSpacingControlsGroupView, m_kerningControlsGroupView}) {
+        group->setLeftAnchorView(anchored ? m_textKerningLabelTextField : nullptr);
+        group->move(kFreeInspectorSpacingColumn, group->y());
+        group->layoutView();
+    }
     // Alignment 0 keeps the right edge in place.
     const auto widen = [](GXCheckBox* box, double width) {
         box->setMinimumWidth(qRound(width));
         box->adjustWidth(0, width);
     };
-    if (language == QLatin1String("fr"))
-        widen(m_effects3DFocusBlurButton, 104);
-    else if (language == QLatin1String("es"))
-        widen(m_effects2DGlowButton, 106);
+    for (GXCheckBox* box : {m_effects3DFocusBlurButton, m_effects2DGlowButton})
+        box->setMinimumWidth(0);
+    if (const double width = FIL::checkBoxWidthForLanguage(FIL::LanguageWidthBox::FocusBlur3D, language))
+        widen(m_effects3DFocusBlurButton, width);
+    if (const double width = FIL::checkBoxWidthForLanguage(FIL::LanguageWidthBox::Glow2D, language))
+        widen(m_effects2DGlowButton, width);
 }
 
 void GXFreeInspectorController::updateControls()

@@ -27,6 +27,7 @@ class GXSlider;
 class GXStereoSlider;
 class GXTextField;
 class GXTextInspectorController;
+class GXUITextField;
 class QAbstractButton;
 class QButtonGroup;
 class QScrollArea;
@@ -226,6 +227,11 @@ public:
     GXSlider* sprayNumberOfPassesSlider() const { return m_sprayNumberOfPassesSlider; }
     GXSlider* sprayCellSizeSlider() const { return m_sprayCellSizeSlider; }
     GXCircularSlider* lightingAngleSlider() const { return m_lightingAngleSlider; }
+    // The text panel's spacing rows: the kerning caption and the groups of
+    // the line-spacing and kerning field and stepper.
+    GXUITextField* textKerningLabelTextField() const { return m_textKerningLabelTextField; }
+    GXGroupControlView* lineSpacingControlsGroupView() const { return m_lineSpacingControlsGroupView; }
+    GXGroupControlView* kerningControlsGroupView() const { return m_kerningControlsGroupView; }
     // The bindings the controls hold now, all of them to selection().
     QList<Binding*> bindings() const;
     // What the controls are bound to: the served window's selection.
@@ -250,6 +256,9 @@ public:
     void updateColorControls();
     // Resets the colour (100), 3D colour (200) or colourise (other) values.
     void resetButton(int tag);
+    // The language adjustments of the controls for a language code ("de",
+    // "fr" …); binding the controls applies the application's language.
+    void localizeControlsForLanguage(const QString& languageCode);
 
     // ---- Settings of distortion effects
     // Whether an input of a distortion effect gets a control.
@@ -349,6 +358,9 @@ private:
     GXSlider* m_sprayNumberOfPassesSlider = nullptr;
     GXSlider* m_sprayCellSizeSlider = nullptr;
     GXCircularSlider* m_lightingAngleSlider = nullptr;
+    GXUITextField* m_textKerningLabelTextField = nullptr;
+    GXGroupControlView* m_lineSpacingControlsGroupView = nullptr;
+    GXGroupControlView* m_kerningControlsGroupView = nullptr;
 
     QPointer<GX3Document> m_colorizeDocument;
     QList<QMetaObject::Connection> m_colorizeConnections;
