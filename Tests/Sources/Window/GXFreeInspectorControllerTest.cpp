@@ -461,6 +461,15 @@ TEST_F(GXFreeInspectorControllerTest, DistortionOnTwoLayersBindsTheSharedKeysOfT
         EXPECT_TRUE(binding->keyPath().startsWith(
             QStringLiteral("selectedLayersController.selection.dataProvider2D.firstPostEffect.")))
             << binding->keyPath().toStdString();
+    // One settings view: the keys both first effects have.
+    const QList<GXBackgroundView*> views =
+        panel->findChildren<GXBackgroundView*>(QStringLiteral("distortionSettingsView"), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(views.size(), 1);
+
+    // First effects without a key in common show no distortion panel.
+    FreeInspectorWindow apart(2, {{"GXBlurFilter"}, {"GXRoundnessFilter"}});
+    apart.show({"DISTORTION"});
+    EXPECT_EQ(inspector()->distortionView(), nullptr);
 }
 
 TEST_F(GXFreeInspectorControllerTest, HostileEffectIdsGetNoSettingsView)
