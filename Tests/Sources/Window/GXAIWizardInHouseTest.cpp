@@ -276,6 +276,10 @@ TEST_F(GXAIWizardInHouseTest, LogViewToggledTwice)
     std::unique_ptr<GX3Document> document = inHouseTestDocument(1);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardMasterWindow);
     openInHouse(wizard, document.get());
+    // Tall enough for the content's least height above the log, so that
+    // showing the log does not have to grow the window.
+    wizard.resize(1200, 1100);
+    QTest::qWait(20);
     ASSERT_NE(wizard.logView(), nullptr);
     EXPECT_FALSE(wizard.isLogViewVisible());
     const QRect content = wizard.contentViewFrame();
