@@ -4,6 +4,7 @@
 
 #include "Sources/Window/GXTemplatesBrowserController.h"
 
+#include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
@@ -14,6 +15,7 @@
 #include "Sources/Foundation/ValueAdditions.h"
 #include "Sources/Window/GXGallerySizes.h"
 #include "Sources/Window/GXTemplateSetHeaderView.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -471,6 +474,12 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     }
 
     // The row of AI styles.
+    QToolButton* info = header->aiInfoButton();
+    if (!info->property("galleryConnected").toBool()) {
+        info->setProperty("galleryConnected", true);
+        connect(info, &QAbstractButton::clicked, this, [this, info] { aiInfoButton(info); });
+    }
+    info->setToolTip(dataSourceTr("About the AI styles"));
     header->aiInfoButton()->hide();
     std::optional<GXTemplatesError> error;
     const int styles = m_manager.getStyleCountOfSetAI(setId, &error);
@@ -496,6 +505,43 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     }
     GXTemplateSetHeaderView::setYUpFrame(description, descriptionFrame);
     return header;
+}
+
+void GXTemplatesBrowserController::aiInfoButton(QAbstractButton* button)
+{
+    const QString setId = button->property("setIdentifier").toString();
+    if (setId.isEmpty())
+        return;
+    if (m_aiInfoPopover && m_aiInfoPopover->isVisible()) {
+        m_aiInfoPopover->close();
+        return;
+    }
+    std::optional<GXTemplatesError> error;
+    const int styles = m_manager.getStyleCountOfSetAI(setId, &error);
+    if (styles <= 0 || error)
+        return;
+    if (!m_aiInfoPopover) {
+        auto* popover = new GXPopoverContentView(this);
+        popover->setObjectName(QStringLiteral("aiInfoPopover"));
+        popover->setWindowFlags(Qt::Popup);
+        popover->setOpaqueView(true);
+        auto* layout = new QVBoxLayout(popover);
+        layout->setContentsMargins(16, 12, 16, 12);
+        m_aiInfoLabel = new QLabel(popover);
+        m_aiInfoLabel->setObjectName(QStringLiteral("aiInfoTextField"));
+        m_aiInfoLabel->setTextFormat(Qt::PlainText);
+        m_aiInfoLabel->setWordWrap(true);
+        m_aiInfoLabel->setFixedWidth(kAIInfoTextWidth);
+        layout->addWidget(m_aiInfoLabel);
+        m_aiInfoPopover = popover;
+    }
+    QString title = m_manager.titleBySetId(setId);
+    if (title.isEmpty())
+        title = setId;
+    m_aiInfoLabel->setText(dataSourceTr("%1 comes with %2 styles for the AI wizard.").arg(title, QString::number(styles)));
+    m_aiInfoPopover->adjustSize();
+    WindowAdditions::placePopover(*m_aiInfoPopover, *button, WindowAdditions::PopoverEdge::Below);
+    m_aiInfoPopover->show();
 }
 
 void GXTemplatesBrowserController::downloadAllButton(const QVariantMap& section)
