@@ -398,7 +398,6 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     const QVariantMap section = sectionDescAtIndexPath(path).value_or(QVariantMap());
     const QString setId = section.value(QStringLiteral("id")).toString();
     const QColor textColor = dataSourceColor(section, "textColor", ColorAdditions::sharpAlternateTextColor());
-    const double headerHeight = header->height();
     const double headerWidth = header->width();
 
     // Background and separator.
@@ -443,7 +442,6 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     dataSourceSetTextColor(description, dataSourceColor(section, "descriptionColor", descriptionColor));
     dataSourceSetTextColor(header->title2TextField(), QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f));
     header->styleCountContainerView()->hide();
-    QRectF descriptionFrame(64, 10, headerWidth - 128, headerHeight - 104);
 
     // The download bar of a set not fully on disk.
     QWidget* bar = header->downloadBarView();
@@ -463,14 +461,12 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
         QRectF barFrame = GXTemplateSetHeaderView::yUpFrame(bar);
         barFrame.setHeight(39);
         barFrame.setWidth(barWidth);
-        barFrame.moveLeft((headerWidth - barWidth) * 0.5);
         GXTemplateSetHeaderView::setYUpFrame(bar, barFrame);
         GXTemplateSetHeaderView::setYUpFrame(button, QRectF((barWidth - buttonWidth) * 0.5, 3, buttonWidth, 34));
         header->title2TextField()->hide();
         bar->show();
         button->setEnabled(true);
         button->setToolTip(QString());
-        descriptionFrame = QRectF(64, 86, headerWidth - 128, headerHeight - 183);
     }
 
     // The row of AI styles.
@@ -496,14 +492,13 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
         count->move(0, (container->height() - count->height()) / 2);
         const int infoX = count->width() + 8;
         header->aiInfoButton()->move(infoX, header->aiInfoButton()->y());
-        const double containerWidth = infoX + header->aiInfoButton()->width();
         QRectF frame = GXTemplateSetHeaderView::yUpFrame(container);
-        frame.moveTop(descriptionFrame.y() + 10);
-        frame.setWidth(containerWidth);
-        frame.moveLeft(std::round((headerWidth - containerWidth) * 0.5));
+        frame.setWidth(infoX + header->aiInfoButton()->width());
         GXTemplateSetHeaderView::setYUpFrame(container, frame);
     }
-    GXTemplateSetHeaderView::setYUpFrame(description, descriptionFrame);
+    // The bar and the row centred, the description below the title: the
+    // header keeps them so at every later size.
+    header->layoutFields();
     return header;
 }
 

@@ -335,6 +335,9 @@ TEST_F(GalleryDesignsTest, TheGridShowsItemsHeadersAndSizesOfTheSet)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleTextField()->text(), "Fixture Set");
     EXPECT_EQ(view->descriptionTextField()->text(), "Designs of plain shapes");
+    // Laid out at the header's size: below the title, as tall as the header allows.
+    EXPECT_EQ(view->descriptionTextField()->geometry(),
+              QRect(64, 94, view->width() - 128, view->height() - 104));
     EXPECT_FALSE(view->downloadBarView()->isVisible());
     // Section 0 has no separator line; a later header has one.
     EXPECT_EQ(view->separatorView()->isVisible(), red->section != 0);
@@ -388,6 +391,8 @@ TEST_F(GalleryDesignsTest, ACloudSetHeaderFollowsTheWindowsNewWidth)
         EXPECT_NEAR(header->downloadBarView()->geometry().center().x(), header->width() / 2.0, 1.0);
         EXPECT_NEAR(header->styleCountContainerView()->geometry().center().x(), header->width() / 2.0, 1.0);
         EXPECT_EQ(header->descriptionTextField()->geometry().width(), header->width() - 128);
+        EXPECT_EQ(header->descriptionTextField()->geometry().height(), header->height() - 183);
+        EXPECT_EQ(header->separatorView()->width(), header->width());
     }
     gallery->close();
 }
