@@ -157,7 +157,7 @@ public:
     // ---- Recent files (most recent first)
     QStringList recentDocumentURLs() const;
     void noteNewRecentDocumentURL(const QString& path);
-    void clearRecentDocuments();
+    virtual void clearRecentDocuments();
     int maximumRecentDocumentCount() const { return 10; }
 
     // ---- Autosave

@@ -183,6 +183,12 @@ QString GX3DocumentController::autosaveFolder() const
     return GX3Document().autosaveElsewhereFolder();
 }
 
+void GX3DocumentController::clearRecentDocuments()
+{
+    DocumentController::clearRecentDocuments();
+    NotificationCenter::defaultCenter().post(kRecentDocumentsDidClearNotification, this);
+}
+
 Status GX3DocumentController::writeDocument(Document* document, const QString& path, const QString& type,
                                             Document::SaveOperation operation)
 {

@@ -64,6 +64,8 @@ public:
     static inline const QString kUpdateFeedURL = QStringLiteral("GXUpdateFeedURL");
     static inline const QString kChangeAppearanceNotification =
         QStringLiteral("GXChangeAppearanceFromPrefNotification");
+    // Posted, with the controller as sender, once the recent documents were cleared.
+    static inline const QString kRecentDocumentsDidClearNotification = QStringLiteral("QMRecentDocumentsDidClear");
 
     // The class's first use: the named value transformers.
     static void initialize();
@@ -95,6 +97,8 @@ public:
     // A package folder, its "doc.thread" or an older package.
     QString typeForContentsOfURL(const QString& path) const override;
     QString autosaveFolder() const override;
+    // Clears the list and tells whoever shows it (the gallery's Recent tab).
+    void clearRecentDocuments() override;
     // A file named to open: the package itself for its "doc.thread".
     static QString packagePathForArgument(const QString& path);
     bool applicationShowsOpenPanelInsteadOfUntitledFile() const { return false; }

@@ -341,6 +341,12 @@ void GXPreviewImageView::setBorderColor(const QColor& color)
     update();
 }
 
+void GXPreviewImageView::setLayerBackgroundColor(const QColor& color)
+{
+    m_layerBackground = color;
+    update();
+}
+
 void GXPreviewImageView::setCornerRadius(double radius)
 {
     m_cornerRadius = radius;
@@ -370,6 +376,8 @@ void GXPreviewImageView::paintEvent(QPaintEvent* event)
         shape.addRoundedRect(bounds, m_cornerRadius, m_cornerRadius);
         painter.setClipPath(shape);
     }
+    if (m_layerBackground.isValid())
+        painter.fillRect(bounds, m_layerBackground);
     const QImage picture = image();
     if (!picture.isNull()) {
         // The picture is scaled in bands of a few dozen rows. The raster

@@ -120,6 +120,9 @@ public:
     void setCornerRadius(double radius);
     void setDisabledView(bool disabled);
     double layerOpacity() const { return m_opacity; }
+    // Filled inside the corners under the picture; invalid fills nothing.
+    void setLayerBackgroundColor(const QColor& color);
+    QColor layerBackgroundColor() const { return m_layerBackground; }
     bool highlight() const { return m_highlight; }
     void setHighlight(bool highlight);
 
@@ -165,6 +168,7 @@ private:
     bool m_spinnerAnimation = false;
     bool m_tintBackground = false;
     QColor m_borderColor;
+    QColor m_layerBackground;
     double m_borderWidth = 2.0;
     double m_cornerRadius = 0;
     double m_opacity = 1.0;

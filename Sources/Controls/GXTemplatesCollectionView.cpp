@@ -2,6 +2,7 @@
 
 #include "Sources/Controls/GXBackgroundView.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -38,6 +39,12 @@ QString templatesDecorationQueueName(const QString& kind)
 QWidget* makeTemplatesBlankHeader(QWidget* parent)
 {
     return new GXBackgroundView(parent);
+}
+
+bool templatesIsEnabledButton(const QWidget* widget)
+{
+    const auto* button = qobject_cast<const QAbstractButton*>(widget);
+    return button && button->isEnabled() && button->isVisible();
 }
 
 } // namespace
@@ -402,6 +409,13 @@ bool GXTemplatesCollectionView::eventFilter(QObject* watched, QEvent* event)
         const QPointF point = widget->mapTo(viewport(), mouse->position());
         QMouseEvent mapped(event->type(), point, mouse->globalPosition(), mouse->button(), mouse->buttons(),
                            mouse->modifiers());
+        // A button of a view (a header's Download All, an item's Edit) takes
+        // its own clicks; the pointer moving over it still hovers the item.
+        if (templatesIsEnabledButton(widget)) {
+            if (event->type() == QEvent::MouseMove)
+                mouseMoveEvent(&mapped);
+            break;
+        }
         if (event->type() == QEvent::MouseButtonPress)
             mousePressEvent(&mapped);
         else if (event->type() == QEvent::MouseButtonRelease)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/EnvironmentLogging.h"
+#include "Sources/Environment/GXServiceSettingsReader.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QCoreApplication>
@@ -89,15 +90,10 @@ QUrl catalogueUrlForHost(const QString& host)
 
 GXGoogleFontsManager::ServiceSettings GXGoogleFontsManager::ServiceSettings::fromDefaults()
 {
-    UserDefaults& defaults = GXWorkspace::userDefaults();
     ServiceSettings settings;
-    settings.host = qEnvironmentVariable(kHostVariable);
-    if (settings.host.isEmpty())
-        settings.host = defaults.stringForKey(kHostKey);
-    settings.apiKey = qEnvironmentVariable(kApiKeyVariable);
-    if (settings.apiKey.isEmpty())
-        settings.apiKey = defaults.stringForKey(kApiKeyKey);
-    settings.referer = defaults.stringForKey(kMakerWebSiteKey).trimmed();
+    settings.host = GXServiceSettingsReader::setting(kHostVariable, kHostKey);
+    settings.apiKey = GXServiceSettingsReader::setting(kApiKeyVariable, kApiKeyKey);
+    settings.referer = GXWorkspace::userDefaults().stringForKey(kMakerWebSiteKey).trimmed();
     return settings;
 }
 

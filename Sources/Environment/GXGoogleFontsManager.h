@@ -45,7 +45,8 @@ public:
         QString referer; // the maker's web-site address, sent as "Referer"
 
         // The environment ("GLYPHEX_WEBFONTS_HOST", "GLYPHEX_WEBFONTS_API_KEY")
-        // wins over the user defaults ("GXGoogleFontsHost", "GXGoogleFontsAPIKey");
+        // wins over the user defaults ("GXGoogleFontsHost", "GXGoogleFontsAPIKey"),
+        // both trimmed (GXServiceSettingsReader);
         // the referer is the maker's web site ("GXMakerWebSiteURL").
         static ServiceSettings fromDefaults();
     };

@@ -5,6 +5,7 @@
 #include "Sources/Window/GXAIWizardWindow.h"
 
 #include "Platform/Foundation/UndoManager.h"
+#include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -139,10 +139,10 @@ void GXAIWizardWindow::showHistoryEntry()
         startProgressAnimation(running);
     else
         layoutControlButtons();
-    if (m_historyList->currentRow() != m_historyIndex) {
-        const QSignalBlocker blocker(m_historyList);
-        m_historyList->setCurrentRow(int(m_historyIndex));
-    }
+    // The strip's border follows the shown entry.
+    for (qint64 i = 0; i < generateHistoryArray().size(); ++i)
+        reloadHistoryStripItemAtIndex(i);
+    refreshInfoViewForHistoryEntry();
 }
 
 qint64 GXAIWizardWindow::validNavigateHistoryIndex(qint64 index) const
@@ -187,35 +187,10 @@ QString GXAIWizardWindow::previousButtonToolTip() const
 
 void GXAIWizardWindow::reloadHistoryList()
 {
-    const QSignalBlocker blocker(m_historyList);
-    m_historyList->clear();
-    const QList<QVariantMap>& history = generateHistoryArray();
-    for (qsizetype i = 0; i < history.size(); ++i) {
-        const QVariantMap& item = history.at(i);
-        auto* row = new QListWidgetItem(m_historyList);
-        if (item.contains(kInProgress)) {
-            row->setText(tr("Generating…"));
-            continue;
-        }
-        const QVariantList thumbnails = item.value(kThumbnails).toList();
-        const qint64 k = item.value(GX3Document::key_imageIndex).toLongLong();
-        QImage thumbnail = k >= 0 && k < thumbnails.size() ? thumbnails.at(k).value<QImage>() : QImage();
-        if (thumbnail.isNull()) {
-            const QVariantList images = item.value(GX3Document::key_images).toList();
-            if (k >= 0 && k < images.size())
-                thumbnail = historyThumbnail(images.at(k).value<QImage>());
-        }
-        if (!thumbnail.isNull())
-            row->setIcon(QIcon(QPixmap::fromImage(thumbnail)));
-        const QString prompt = item.value(GX3Document::key_params).toMap().value(QStringLiteral("prompt")).toString();
-        row->setText(QStringLiteral("%1  %2").arg(i + 1).arg(prompt.left(40)));
-        row->setToolTip(prompt);
-    }
-    m_historyList->setCurrentRow(int(m_historyIndex));
-    if (m_reqHistoryScrollIndex >= 0 && m_reqHistoryScrollIndex < m_historyList->count())
-        m_historyList->scrollToItem(m_historyList->item(int(m_reqHistoryScrollIndex)));
-    m_reqHistoryScrollIndex = -1;
-    m_deleteButton->setEnabled(!history.isEmpty());
+    // One more reload once the strip has laid itself out.
+    m_reqCorrectReload = true;
+    m_historyStrip->reloadData();
+    m_deleteButton->setEnabled(!generateHistoryArray().isEmpty());
     updateNavigationToolTips();
 }
 
@@ -358,8 +333,10 @@ void GXAIWizardWindow::generateButton()
     const bool useStyle = parameters.value(QStringLiteral("use_style")).toBool();
     if (parameters.value(QStringLiteral("prompt")).toString().isEmpty() && !m_origDoc->aiDontShowEmptyPromptError() &&
         !useStyle) {
-        showAnnotation(tr("Prompt Missing"), tr("Note: Enter a prompt that clearly describes the expected outcome. "
-                                                "This will improve the AI results."));
+        showAiAnnotationPanel(true, tr("Prompt Missing"),
+                              tr("Note: Enter a prompt that clearly describes the expected outcome. "
+                                 "This will improve the AI results."),
+                              QStringLiteral("GXDontShowEmptyPromptError"));
         return;
     }
     if (QWidget* focus = QApplication::focusWidget(); focus && isAncestorOf(focus))
@@ -372,6 +349,8 @@ void GXAIWizardWindow::generateButton()
     m_currentParameters.remove(GX3Document::key_imageData);
 
     const QVariantMap request = m_service.prepareRequest(*m_doc, m_doc->layerAtReversedIndex(0), parameters);
+    if (isMasterWizardWindow())
+        appendToLogView(QStringLiteral("Generate AI image with parameters:\n%1\n").arg(inHouseLoggedRequest(request)));
     const quint64 token = ++m_requestCounter;
     QPointer<GXAIWizardWindow> self(this);
     // Answers come on any thread; they are heard on this one, and only
@@ -478,6 +457,9 @@ void GXAIWizardWindow::receiveResult(const QVariantMap& result)
     m_reqHistoryScrollIndex = m_historyIndex;
     scheduleShowHistoryEntry();
     reloadHistoryList();
-    qCInfo(lcAIWizard).noquote() << log;
+    if (isMasterWizardWindow())
+        appendToLogView(log + QLatin1Char('\n'));
+    else
+        qCInfo(lcAIWizard).noquote() << log;
     QApplication::alert(this);
 }

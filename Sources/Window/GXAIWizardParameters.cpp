@@ -43,6 +43,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/WindowAdditions.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -500,7 +501,7 @@ void GXAIWizardWindow::buildParameterControls()
         connect(button, &QAbstractButton::clicked, this, [this, button] { useSeedButton(button); });
     connect(m_resetParametersButton, &QAbstractButton::clicked, this, [this] { resetParametersButton(); });
     connect(m_negativePromptView, &QPlainTextEdit::textChanged, this,
-            [this] { promptTextDidChange(m_negativePromptView); });
+            [this] { promptViewTextDidChange(m_negativePromptView); });
 
     // Undo and redo of the prompts show up in their views.
     m_parameterBindingSource->observe(QStringLiteral("aiPrompt"), [this] { updatePromptTextView(); });
@@ -594,7 +595,8 @@ void GXAIWizardWindow::applyLanguageAdjustments(const QString& languageCode)
 
 void GXAIWizardWindow::changeParameter(QObject* sender)
 {
-    // joins toggleInfoView
+    if (isInfoViewShown())
+        toggleInfoView();
     markOwnerEdited();
     if (sender == m_sizePopUp)
         m_sizePopUp->hidePopup();
@@ -607,7 +609,9 @@ void GXAIWizardWindow::changeParameter(QObject* sender)
         if (set && set->aiSamplingSteps() != steps)
             set->setValueForKeyPath(QStringLiteral("aiSamplingSteps"), steps);
     }
-    // joins the custom mask view: enabled exactly when aiGenerateCustomMaskCheck is on
+    // The custom mask view is enabled exactly when its check box is on.
+    if (sender && sender == static_cast<QObject*>(m_useCustomMaskCheckBox))
+        customMaskCheckChanged();
 }
 
 void GXAIWizardWindow::controlTextDidChange(QObject* field)
@@ -628,7 +632,7 @@ void GXAIWizardWindow::sizeTypePopUpMenuItemView(int tag)
 
 // ---- Prompt views -----------------------------------------------------------------------------
 
-void GXAIWizardWindow::promptTextDidChange(QPlainTextEdit* view)
+void GXAIWizardWindow::promptViewTextDidChange(QPlainTextEdit* view)
 {
     GXAIPropertyStorage* set = parameterSet();
     if (!set)
@@ -640,13 +644,8 @@ void GXAIWizardWindow::promptTextDidChange(QPlainTextEdit* view)
         set->setValueForKeyPath(prompt ? QStringLiteral("aiPrompt") : QStringLiteral("aiNegativePrompt"), text);
     updateEmptyPromptView();
     // Typing a prompt answers the note about a missing one.
-    // joins the annotation panel's key GXDontShowEmptyPromptError
-    if (prompt && m_annotationPanel && m_annotationPanel->isVisible() &&
-        m_annotationPanel->text() == tr("Prompt Missing")) {
-        hideAnnotationPanel();
-        if (m_origDoc)
-            m_origDoc->setAiDontShowEmptyPromptError(true);
-    }
+    if (prompt)
+        promptTextDidChange();
     changeParameter(view);
 }
 
@@ -702,7 +701,7 @@ void GXAIWizardWindow::restoreParameters(const QVariantMap& parameters, bool ena
         m_parameterBindingSource->setParameterSet(parameterSet());
     updateSeedButtons();
     updatePromptTextView();
-    // joins refreshStylePicture
+    refreshStylePicture();
 }
 
 void GXAIWizardWindow::useSeedButton(QObject* sender)

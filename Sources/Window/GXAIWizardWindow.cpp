@@ -22,9 +22,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
 #include <QLoggingCategory>
-#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -270,6 +268,7 @@ void GXAIWizardWindow::buildInterface()
         layoutControlButtons();
     };
     resultColumn->addWidget(container, 1);
+    buildHistoryStrip(resultColumn);
     auto* navigation = new QHBoxLayout;
     m_previousButton = new QPushButton(tr("Previous"), this);
     m_previousButton->setObjectName(QStringLiteral("previousButton"));
@@ -279,6 +278,7 @@ void GXAIWizardWindow::buildInterface()
     navigation->addWidget(m_nextButton);
     navigation->addStretch(1);
     buildResultCommands(navigation);
+    buildPanels(navigation);
     resultColumn->addLayout(navigation);
     m_progressTimer = new QTimer(this);
     m_progressTimer->setInterval(GXAIWizardProgressClock::kTickMilliseconds);
@@ -300,15 +300,12 @@ void GXAIWizardWindow::buildInterface()
     m_promptView->setFixedWidth(240);
     m_promptView->setMaximumHeight(120);
     side->addWidget(m_promptView);
+    buildStyles(side);
     m_generateButton = new QPushButton(tr("Generate"), this);
     m_generateButton->setObjectName(QStringLiteral("generateButton"));
     side->addWidget(m_generateButton);
-    side->addWidget(new QLabel(tr("History"), this));
-    m_historyList = new QListWidget(this);
-    m_historyList->setObjectName(QStringLiteral("generateHistoryList"));
-    m_historyList->setIconSize(QSize(81, 54));
-    m_historyList->setFixedWidth(240);
-    side->addWidget(m_historyList, 1);
+    buildInHouseParts(navigation, side);
+    side->addStretch(1);
     outer->addLayout(side);
 
     // The wizard's own Undo, Redo and zoom, asked before they run.
@@ -345,13 +342,9 @@ void GXAIWizardWindow::buildInterface()
     });
     connect(m_deleteButton, &QToolButton::clicked, this,
             [this] { clearHistoryButton(QGuiApplication::keyboardModifiers()); });
-    connect(m_historyList, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row >= 0 && row < generateHistoryArray().size())
-            setHistoryIndex(row);
-    });
     connect(m_sizePopUp, &QComboBox::activated, this,
             [this](int index) { sizeTypePopUpMenuItemView(m_sizePopUp->itemData(index).toInt()); });
-    connect(m_promptView, &QPlainTextEdit::textChanged, this, [this] { promptTextDidChange(m_promptView); });
+    connect(m_promptView, &QPlainTextEdit::textChanged, this, [this] { promptViewTextDidChange(m_promptView); });
     buildParameterControls();
 }
 
@@ -390,6 +383,7 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
         writeParameter(GX3Document::key_styleName, QString(), false);
         writeParameter(QStringLiteral("use_style"), false, false);
     }
+    refreshStylePicture();
 
     if (!wasVisible) {
         if (!generateHistoryArray().isEmpty())
@@ -650,6 +644,7 @@ void GXAIWizardWindow::resizeEvent(QResizeEvent* event)
         if (fit.width() >= m_imageView->image().width() && fit.height() >= m_imageView->image().height())
             m_imageView->setScaleToFit(true);
     }
+    historyStripWindowDidResize();
 }
 
 // ---- Closing ----------------------------------------------------------------------------------
@@ -682,6 +677,7 @@ void GXAIWizardWindow::closeEvent(QCloseEvent* event)
 
 void GXAIWizardWindow::windowWillClose()
 {
+    storeAnnotationDontShowState();
     if (m_isProgress)
         closeAIRequest();
     stopProgress();
@@ -690,23 +686,7 @@ void GXAIWizardWindow::windowWillClose()
 
 void GXAIWizardWindow::askGenerationQuestion()
 {
-    hideAnnotationPanel();
-    auto* panel = new QMessageBox(QMessageBox::Warning, QStringLiteral("Generation Process"),
-                                  tr("Closing the AI Wizard will terminate AI generation process."),
-                                  QMessageBox::NoButton, this);
-    panel->setObjectName(QStringLiteral("GXRecentDontShowCancelGenerateState"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    QPushButton* closeButton = panel->addButton(tr("Close"), QMessageBox::AcceptRole);
-    panel->addButton(tr("Cancel"), QMessageBox::RejectRole);
-    QPointer<QAbstractButton> closing(closeButton);
-    connect(panel, &QMessageBox::buttonClicked, this, [this, closing](QAbstractButton* button) {
-        // Answered after the panel is gone, so that closing windows from
-        // here never runs inside the panel's own event.
-        const bool closeWizard = button == closing.data();
-        QTimer::singleShot(0, this, [this, closeWizard] { generationQuestionAnswered(closeWizard); });
-    });
-    m_annotationPanel = panel;
-    panel->open();
+    showGenerationInProgressAnnotationPanel();
 }
 
 void GXAIWizardWindow::generationQuestionAnswered(bool closeWizard)
@@ -741,24 +721,12 @@ void GXAIWizardWindow::generationQuestionAnswered(bool closeWizard)
 
 void GXAIWizardWindow::showAnnotation(const QString& title, const QString& message)
 {
-    hideAnnotationPanel();
-    auto* panel = new QMessageBox(QMessageBox::Information, tr("AI Wizard"), title, QMessageBox::Ok, this);
-    panel->setObjectName(QStringLiteral("GXDontShowAiAnnotationPanel"));
-    panel->setAttribute(Qt::WA_DeleteOnClose);
-    panel->setInformativeText(message);
-    panel->setWindowModality(Qt::NonModal);
-    m_annotationPanel = panel;
-    panel->show();
+    showAiAnnotationPanel(true, title, message);
 }
 
 void GXAIWizardWindow::hideAnnotationPanel()
 {
-    if (m_annotationPanel) {
-        QMessageBox* panel = m_annotationPanel;
-        m_annotationPanel.clear();
-        panel->disconnect(this);
-        panel->close();
-    }
+    showAiAnnotationPanel(false);
 }
 
 void GXAIWizardWindow::handleError(const QVariantMap& error)
@@ -925,6 +893,9 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
         m_progressView->setGeometry(FlippedCoordinates::toPainter(square, height).toRect());
         m_progressView->raise();
     }
+    layoutPanelsForControls();
+    if (master)
+        layoutInHouseFloatingButtons(picture, disableControls);
 }
 
 void GXAIWizardWindow::validateZoomControls()
@@ -949,9 +920,15 @@ void GXAIWizardWindow::startProgressAnimation(bool on)
         // The picture turns into a dark silhouette under the screen-blended movie.
         m_imageView->setTintColor(QColor(0x1A, 0x1A, 0x1A));
         m_imageView->setLabel(QString());
-        m_progressView->start();
+        if (isMasterWizardWindow())
+            startProgressIndicator(true);
+        else
+            m_progressView->start();
     } else {
-        m_progressView->stop();
+        if (isMasterWizardWindow())
+            startProgressIndicator(false);
+        else
+            m_progressView->stop();
         m_imageView->setTintColor(QColor());
     }
     layoutControlButtonsForRect(controlsPictureRect(), on);
@@ -976,10 +953,9 @@ void GXAIWizardWindow::generateProgressAnimationTimer()
     m_progressClock.tick();
     const qint64 count = generateHistoryArray().size();
     if (m_selectedIndexInProgress != -1) {
-        if (m_selectedIndexInProgress < count && m_selectedIndexInProgress < m_historyList->count()) {
-            // Only the running entry's row is redrawn.
-            m_historyList->item(int(m_selectedIndexInProgress))
-                ->setText(QStringLiteral("%1 %2%").arg(tr("Generating…")).arg(int(100 * m_progressClock.percentage())));
+        if (m_selectedIndexInProgress < count) {
+            // Only the running entry's item is filled again.
+            reloadHistoryStripItemAtIndex(m_selectedIndexInProgress);
         } else {
             qCWarning(lcAIWizard, "invalid item animation update at index %lli [0..%lli]",
                       qlonglong(m_selectedIndexInProgress), qlonglong(count) - 1);

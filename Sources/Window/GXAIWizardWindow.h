@@ -1,16 +1,19 @@
 #pragma once
 
+#include "Sources/Controls/GXStackView.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAIWizardPanels.h"
 #include "Sources/Window/GXAIWizardProgress.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 
 #include <QImage>
 #include <QList>
-#include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QSize>
 #include <QSizeF>
 #include <QStringList>
+#include <QUrl>
 #include <QVariantMap>
 #include <QWidget>
 
@@ -20,17 +23,30 @@
 class GX3Document;
 class GX3Layer;
 class GXAIProgressView;
+class GXAIWizardAnnotationPanel;
+class GXBackgroundView;
 class GXAIPropertyStorage;
 class GXAIStore;
+class GXCheckBox;
+class Image;
+class GXCollectionView;
+class GXSharpImageView;
+class GXTextureBrowserCollectionViewItem;
+class QLineEdit;
+class GXAIWizardStripSource;
 class GXWizardImageView;
 class QBoxLayout;
+class QCheckBox;
 class QMimeData;
 class QComboBox;
 class QLabel;
-class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
+class QStackedWidget;
 class QTimer;
+class GXTemplatesCollectionView;
+class GXTemplateCollectionViewItem;
 class QToolButton;
 class UndoManager;
 // ---- Parameters
@@ -165,7 +181,6 @@ public:
     bool isGenerateAllowed() const;
     void validateGenerateButton();
     QPushButton* generateButtonControl() const { return m_generateButton; }
-    QListWidget* historyList() const { return m_historyList; }
 
     // ---- Undo and commands
     UndoManager* undoManager() const { return m_undoManager; }
@@ -218,8 +233,165 @@ public:
     bool setPreviewButton();
     QLabel* documentPreviewView() const { return m_documentPreview; }
 
-    // ---- The plain dialogs standing in for the annotation panel
-    QMessageBox* annotationPanel() const { return m_annotationPanel; }
+    // ---- The info view and the annotation panel
+    // The info view floats over the result while it is in the result area.
+    GXBackgroundView* infoView() const { return m_infoView; }
+    bool isInfoViewShown() const;
+    QStackedWidget* infoTabView() const { return m_infoTabView; }
+    GXStackView* infoStackView() const { return m_infoStackView; }
+    // Shows the info view for the shown entry, or hides it.
+    void toggleInfoView();
+    // The shown entry's parameters become the document's, without undo.
+    void applyInfoParametersButton();
+    // The info values from an entry's parameter dictionary.
+    void restoreInfoParameters(const QVariantMap& params);
+    const GXAIWizardInfoValues& infoValues() const { return m_infoValues; }
+    void updateInfoViewWithSourceImage(const QImage& image);
+    void fitInfoViewFrameWithSize(const QSizeF& size);
+    Q_INVOKABLE void stackViewDidChangeFrame(GXStackView* stackView);
+    void imageViewWillBecomeFirstResponder(bool becomes);
+    void windowDidMoveForPanels();
+    void windowDidResizeForPanels();
+    // After the floating controls are laid out.
+    void layoutPanelsForControls();
+    // Refills a shown info view for the entry now shown.
+    void refreshInfoViewForHistoryEntry();
+    GXAIWizardAnnotationPanel* aiAnnotationPanel() const { return m_aiAnnotationPanel; }
+    // The about note (or, with false, hides the panel).
+    void showAiAnnotationPanel(bool show);
+    // A note, an error (no key) or the generation question.
+    void showAiAnnotationPanel(bool show, const QString& title, const QString& message,
+                               const QString& recentStateKey = QString());
+    void showGenerationInProgressAnnotationPanel();
+    void layoutAiAnnotationPanelWithRecentStateKey(const QString& recentStateKey);
+    // Tag 0 opens the help page, 1 closes the panel (refusing a pending
+    // quit in the generation question), 2 ends the generation and closes.
+    void aiAnnotationHelpButton(int tag);
+    void aiAnnotationPanelButton();
+    void aiAnnotationPerformCloseButton();
+    static QUrl aiWizardHelpPageUrl();
+    // How the help page is opened (the desktop's handler unless replaced).
+    void setHelpUrlOpener(std::function<bool(const QUrl&)> opener) { m_helpUrlOpener = std::move(opener); }
+    // The prompt was edited.
+    void promptTextDidChange();
+
+    // ---- AI styles
+    // The stored presets' names, sorted without regard to case.
+    QStringList aiStylesArray() const;
+    // The preset's generation values (when it has them), its name, style
+    // use on, and its picture in the style picture.
+    void chooseStyle(const QString& name);
+    // What the wizard shows of the chosen style when its parameters are
+    // refreshed: the preset's prompt and picture, the check box.
+    void refreshStylePicture();
+    // Opens the style browser beside `sender`, or closes it when shown.
+    void toggleAiStyleBrowserPanel(QWidget* sender);
+    bool isStyleBrowserShown() const;
+    // In-house window: the styles pop-up ("New Style", then the presets).
+    void fillAiSTylesPopUpButton();
+    // A pop-up item chosen: tag 0 and a stored name choose it, anything
+    // else clears the choice.
+    void aiStyleChoosePopUpButton(int tag, const QString& title);
+    // In-house window: a picture file for the style picture.
+    void showAiStyleChoosePreviewPanel();
+    void aiStyleSaveButton();
+    // The preset record of the style area (picture fitted into 160 × 160 as
+    // PNG, prompt, version, with the generation values when asked); empty
+    // without a picture or a style prompt.
+    QVariantMap aiStyleDictVersion(quint64 version, bool includeProperties) const;
+    QString aiStylePrompt() const { return m_aiStylePrompt; }
+    void setAiStylePrompt(const QString& prompt);
+    // A preset's picture: its data decoded, else the application icon.
+    static Image stylePictureFromData(const QByteArray& data);
+    // The browser's help tile: 196 × 48 points, "How to add style" centred.
+    static QImage styleHelpTilePicture();
+    static QUrl styleHelpPageUrl();
+    static inline const QString styleHelpPage = QStringLiteral("Help/ai_wizard_styles.html");
+    // The style browser as its data source answers (2 sections: the
+    // presets, then the help tile).
+    int numberOfStyleSections() const { return 2; }
+    int numberOfStyleItemsInSection(int section) const;
+    static QSizeF styleItemSize(int section);
+    static QSizeF styleFooterSize(int section);
+    // A new item for the index path (the caller owns it).
+    GXTextureBrowserCollectionViewItem* styleItemForIndexPath(int section, int item) const;
+    // A click on a browser item.
+    void styleCollectionViewDidSelect(int section, int item);
+    // The file chooser of the style picture and the help page opener
+    // (tests replace them).
+    void setStylePictureFileChooser(std::function<QString()> chooser) { m_stylePictureChooser = std::move(chooser); }
+    void setStyleHelpOpener(std::function<bool(const QUrl&)> opener) { m_styleHelpOpener = std::move(opener); }
+    GXSharpImageView* aiStyleImageView() const { return m_aiStyleImageView; }
+    GXCheckBox* aiStyleCheckButton() const { return m_aiStyleCheckButton; }
+    GXCollectionView* aiStyleCollectionView() const { return m_aiStyleCollectionView; }
+    QWidget* aiStylePopover() const { return m_aiStylePopover; }
+    QComboBox* aiStylesPopUpButton() const { return m_aiStylesPopUpButton; }
+    QLineEdit* aiStyleNameTextField() const { return m_aiStyleNameTextField; }
+    QLineEdit* aiStylePromptTextField() const { return m_aiStylePromptTextField; }
+    QPushButton* aiStyleSaveButtonControl() const { return m_aiStyleSaveButton; }
+
+    // ---- History strip, Copy and saving
+    // The strip of results under the picture: one thumbnail per history
+    // entry, a spinner for the running one.
+    GXTemplatesCollectionView* historyStrip() const { return m_historyStrip; }
+    // An entry's item: 54 high, as wide as its picture's proportions ask
+    // (54 × 54 without a picture).
+    QSizeF sizeForGenerateHistoryItemAtIndex(qint64 index) const;
+    // The strip's item for an entry, filled; none past the history.
+    GXTemplateCollectionViewItem* historyStripItemAtIndex(qint64 index);
+    void historyStripDidSelectIndex(qint64 index);
+    void historyStripDidCompleteLayout();
+    // Fills the item in sight of one entry again (the running one's spinner).
+    void reloadHistoryStripItemAtIndex(qint64 index);
+    void showAndReloadGenerateHistoryCollectionView();
+    bool reqCorrectReload() const { return m_reqCorrectReload; }
+    qint64 reqHistoryScrollIndex() const { return m_reqHistoryScrollIndex; }
+    static constexpr double kHistoryScrollStep = 74;
+    // Copy: the shown result is promised to the clipboard as PNG and TIFF,
+    // encoded only when asked; the kept picture goes when another owner
+    // takes the clipboard.
+    void copy();
+    void copyToClipboard();
+    QImage copyCachedImage() const { return m_copyCachedImage; }
+    // Saves the user's document as its window's Save does.
+    void saveDocument();
+    // "Export to File...": the shown result's export.
+    void saveDocumentTo();
+
+    // ---- The in-house window's own parts
+    // The setting that keeps the log view shown.
+    static inline const QString kAILogViewVisibleKey = QStringLiteral("AILogViewVisible");
+    // The previous, next and set-preview buttons, which float over the
+    // picture in the in-house window.
+    QPushButton* previousButton() const { return m_previousButton; }
+    QPushButton* nextButton() const { return m_nextButton; }
+    QToolButton* setPreviewFloatingButton() const { return m_inHouseSetPreviewButton; }
+    // The spinning indicator of the progress display, made on first use.
+    QWidget* progressIndicator() const;
+    bool isProgressIndicatorAnimating() const;
+    // The log view at the bottom of the window and the area above it.
+    bool isLogViewVisible() const { return m_isLogViewVisible; }
+    void toggleLogButton();
+    void layoutContentView();
+    QRect contentViewFrame() const;
+    QPlainTextEdit* logView() const { return m_inHouseLogView; }
+    void appendToLogView(const QString& text);
+    // A request as the log view shows it: the picture only said to be there.
+    static QString inHouseLoggedRequest(const QVariantMap& request);
+    // The test aid: pictures from the content library's "TestOpacity" folder
+    // become history entries as if the service had answered.
+    bool generateRandomImages(Qt::KeyboardModifiers modifiers);
+    bool addNumberOfRandomGeneratedImages(unsigned count);
+    // The user's own depth picture.
+    void chooseCustomMask();
+    // The chosen file, or an empty path when the panel was cancelled.
+    void customMaskFileChosen(const QString& path);
+    void customMaskCheckChanged();
+    QCheckBox* useCustomMaskCheckBox() const { return m_useCustomMaskCheckBox; }
+    QWidget* customMaskImageView() const { return m_customMaskImageView; }
+    QImage customMaskImage() const;
+    // A click on the design snapshot brings the user's document window forward.
+    void documentPreviewImageView();
 
     // ---- Parameters
     // The common action of the parameter controls: hides the info view,
@@ -350,13 +522,91 @@ private:
     QTimer* m_progressTimer = nullptr;
     GXAIWizardProgressClock m_progressClock;
     bool m_progressDisplayOn = false;
-    QListWidget* m_historyList = nullptr;
-    QPointer<QMessageBox> m_annotationPanel;
+
+    // ---- AI styles
+    void buildStyles(QBoxLayout* side);
+    void buildStyleBrowser();
+    void reloadStyleBrowser();
+    void styleCheckButtonClicked(bool on);
+    void clearStyleChoice();
+    void showStylePicture(const Image& picture);
+    void syncStyleControls();
+    void styleParameterChanged(QObject* sender);
+    GXAIStore* styleStore() const;
+    QString m_aiStylePrompt;
+    GXSharpImageView* m_aiStyleImageView = nullptr;
+    GXCheckBox* m_aiStyleCheckButton = nullptr;
+    QWidget* m_aiStylePopover = nullptr;
+    GXCollectionView* m_aiStyleCollectionView = nullptr;
+    QComboBox* m_aiStylesPopUpButton = nullptr;
+    QLineEdit* m_aiStyleNameTextField = nullptr;
+    QLineEdit* m_aiStylePromptTextField = nullptr;
+    QPushButton* m_aiStyleSaveButton = nullptr;
+    QPointer<GXAIPropertyStorage> m_styleObservedSet;
+    QList<QMetaObject::Connection> m_styleSetConnections;
+    std::function<QString()> m_stylePictureChooser;
+    std::function<bool(const QUrl&)> m_styleHelpOpener;
+
+    // ---- The info view and the annotation panel
+    void buildPanels(QBoxLayout* row);
+    void fitInfoViewToStack();
+    QVariantMap infoPanelHistoryEntry() const;
+    void presentAiAnnotationPanel();
+    QString aiAnnotationKey() const;
+    void storeAnnotationDontShowState();
+    GXAIWizardInfoValues m_infoValues;
+    QWidget* m_infoViewHolder = nullptr;
+    GXBackgroundView* m_infoView = nullptr;
+    QStackedWidget* m_infoTabView = nullptr;
+    QScrollArea* m_infoScrollView = nullptr;
+    GXStackView* m_infoStackView = nullptr;
+    QLabel* m_infoSourceImageView = nullptr;
+    QLabel* m_infoPromptTitle = nullptr;
+    QLabel* m_infoPromptField = nullptr;
+    QLabel* m_infoNegativePromptTitle = nullptr;
+    QLabel* m_infoNegativePromptField = nullptr;
+    QLabel* m_infoImageUseField = nullptr;
+    QWidget* m_infoParam2Row = nullptr;
+    QLabel* m_infoParam2Field = nullptr;
+    QWidget* m_infoParam3Row = nullptr;
+    QLabel* m_infoParam3Field = nullptr;
+    QWidget* m_infoEffectAmountRow = nullptr;
+    QLabel* m_infoStyleField = nullptr;
+    QLabel* m_infoSettingsField = nullptr;
+    GXAIWizardAnnotationPanel* m_aiAnnotationPanel = nullptr;
+    QToolButton* m_wizardHelpButton = nullptr;
+    std::function<bool(const QUrl&)> m_helpUrlOpener;
+
+    // ---- History strip, Copy and saving
+    void buildHistoryStrip(QBoxLayout* column);
+    void fillHistoryStripItem(GXTemplateCollectionViewItem* item, qint64 index);
+    void historyStripWindowDidResize();
+    void clipboardDataChanged();
+    GXTemplatesCollectionView* m_historyStrip = nullptr;
+    GXAIWizardStripSource* m_stripSource = nullptr;
+    QTimer* m_liveResizeTimer = nullptr;
+    bool m_reqCorrectReload = false;
+    QImage m_copyCachedImage;
+    QPointer<QMimeData> m_copyData;
+
+    // ---- The in-house window's own parts
+    void buildInHouseParts(QBoxLayout* navigation, QBoxLayout* side);
+    void layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls);
+    void startProgressIndicator(bool on);
+    void syncCustomMaskControls();
+    QToolButton* m_inHouseSetPreviewButton = nullptr;
+    QPushButton* m_inHouseLogButton = nullptr;
+    QPlainTextEdit* m_inHouseLogView = nullptr;
+    QWidget* m_inHouseProgressIndicator = nullptr;
+    QCheckBox* m_useCustomMaskCheckBox = nullptr;
+    QWidget* m_customMaskImageView = nullptr;
+    bool m_isLogViewVisible = false;
+    QMargins m_inHouseBaseMargins;
 
     // ---- Parameters
     void buildParameterControls();
     void bindParameterControls();
-    void promptTextDidChange(QPlainTextEdit* view);
+    void promptViewTextDidChange(QPlainTextEdit* view);
     void controlTextDidChange(QObject* field);
     QPlainTextEdit* m_negativePromptView = nullptr;
     GXBackgroundView* m_promptBackgroundView = nullptr;

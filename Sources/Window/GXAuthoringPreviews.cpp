@@ -15,13 +15,24 @@ Q_LOGGING_CATEGORY(lcAuthoringPreviews, "glyphex.window.authoring")
 
 namespace GXAuthoringPreviews {
 
+namespace {
+std::optional<bool> authoringBuildForTesting;
+} // namespace
+
 bool isAuthoringBuild()
 {
+    if (authoringBuildForTesting)
+        return *authoringBuildForTesting;
 #ifdef GLYPHEX_AUTHORING
     return true;
 #else
     return false;
 #endif
+}
+
+void setAuthoringBuildForTesting(std::optional<bool> authoring)
+{
+    authoringBuildForTesting = authoring;
 }
 
 QSize previewAnimationSize(const QSizeF& documentSize)

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class GX3Document;
 
@@ -21,6 +22,9 @@ namespace GXAuthoringPreviews {
 
 // Whether this build offers the authoring menu items.
 bool isAuthoringBuild();
+// Tests of the in-house parts stand in for either kind of build; nullopt
+// gives the build's own answer back.
+void setAuthoringBuildForTesting(std::optional<bool> authoring);
 
 // The animated preview's pixel size for a document: 600 high while the
 // width-to-height ratio lies strictly between 0.75 and 1.25, 800 below 0.75,

@@ -10,11 +10,13 @@
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/GXLayersController.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/StringAdditions.h"
@@ -30,6 +32,7 @@
 #include <QEvent>
 #include <QPushButton>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -176,6 +179,44 @@ Binding* freeInspectorBindingOf(QObject* control, const QByteArray& property)
     return nullptr;
 }
 
+// The left edge of the text panel's spacing groups where no caption
+// anchors them.
+constexpr int kFreeInspectorSpacingColumn = 84;
+constexpr int kFreeInspectorSpacingRowHeight = 26;
+
+// A group of the text panel holding one of the text inspector's number
+// fields and its stepper; the caption of that row in the text inspector
+// goes, the quick inspector's own stands for it.
+GXGroupControlView* freeInspectorSpacingGroup(QWidget* parent, const char* name, QWidget* field, QWidget* stepper)
+{
+    for (QGridLayout* grid : field->parentWidget()->findChildren<QGridLayout*>()) {
+        const int index = grid->indexOf(field);
+        if (index < 0)
+            continue;
+        int row = 0;
+        int column = 0;
+        int rowSpan = 0;
+        int columnSpan = 0;
+        grid->getItemPosition(index, &row, &column, &rowSpan, &columnSpan);
+        if (QLayoutItem* caption = grid->itemAtPosition(row, 0); caption && qobject_cast<QLabel*>(caption->widget()))
+            caption->widget()->hide();
+    }
+    auto* group = new GXGroupControlView(parent);
+    group->setObjectName(QLatin1String(name));
+    field->setParent(group);
+    stepper->setParent(group);
+    const QSize fieldSize = field->sizeHint().expandedTo(field->minimumSize());
+    const QSize stepperSize = stepper->sizeHint();
+    const int height = std::max(fieldSize.height(), stepperSize.height());
+    field->setGeometry(0, (height - fieldSize.height()) / 2, field->width(), fieldSize.height());
+    stepper->setGeometry(field->width() + 4, (height - stepperSize.height()) / 2, stepperSize.width(),
+                         stepperSize.height());
+    field->show();
+    stepper->show();
+    group->resize(stepper->geometry().right() + 1, height);
+    return group;
+}
+
 } // namespace
 
 // ---- Colour mode cells -----------------------------------------------------------------
@@ -215,9 +256,152 @@ void GXFreeInspectorColorMatrix::setSelectedTag(int tag)
     emit selectedTagChanged(chosen);
 }
 
+// ---- The served selection --------------------------------------------------------------
+
+GXFreeInspectorSelection::GXFreeInspectorSelection(QObject* parent)
+    : QObject(parent)
+{
+}
+
+GXFreeInspectorSelection::~GXFreeInspectorSelection()
+{
+    m_validateObserver.remove();
+}
+
+void GXFreeInspectorSelection::setWindowController(GXGeneralWindowController* window)
+{
+    if (window == m_windowController)
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_connections))
+        disconnect(connection);
+    m_connections.clear();
+    m_validateObserver.remove();
+    m_windowController = window;
+    if (window) {
+        GXLayersController* layers = window->selectedLayersController();
+        m_connections.append(connect(layers, &GXLayersController::selectionChanged, this,
+                                     &GXFreeInspectorSelection::valuesMayHaveChanged));
+        m_connections.append(connect(layers, &GXLayersController::contentChanged, this, [this] {
+            watchDocument();
+            valuesMayHaveChanged();
+        }));
+        // Whichever document the window holds at the time.
+        m_validateObserver = NotificationCenter::defaultCenter().addObserver(
+            GX3Document::GXValidateView, this, [this](const Notification& notification) {
+                GXGeneralWindowController* served = m_windowController;
+                if (served && notification.sender && notification.sender == served->document())
+                    valuesMayHaveChanged();
+            });
+    }
+    watchDocument();
+    valuesMayHaveChanged();
+}
+
+void GXFreeInspectorSelection::watchDocument()
+{
+    GXGeneralWindowController* window = m_windowController;
+    GX3Document* document = window ? window->document() : nullptr;
+    if (document == m_document && (document || m_documentConnections.isEmpty()))
+        return;
+    for (const QMetaObject::Connection& connection : std::as_const(m_documentConnections))
+        disconnect(connection);
+    m_documentConnections.clear();
+    m_document = document;
+    if (!document || !document->undoManager())
+        return;
+    // Every edit of the document, its undo and its redo: the undo manager
+    // hears them all, after the change (the refresh the document asks for
+    // on undo comes before it).
+    UndoManager* undo = document->undoManager();
+    for (auto signal : {&UndoManager::didCloseUndoStep, &UndoManager::didUndoChange, &UndoManager::didRedoChange})
+        m_documentConnections.append(connect(undo, signal, this, &GXFreeInspectorSelection::valuesMayHaveChanged));
+}
+
+void GXFreeInspectorSelection::setLive(bool live)
+{
+    m_live = live;
+    if (live && m_stale)
+        refresh();
+}
+
+void GXFreeInspectorSelection::refresh()
+{
+    m_stale = false;
+    emit selectionValuesChanged();
+}
+
+void GXFreeInspectorSelection::controlsDidRead()
+{
+    m_stale = false;
+}
+
+void GXFreeInspectorSelection::valuesMayHaveChanged()
+{
+    if (m_live)
+        refresh();
+    else
+        m_stale = true;
+}
+
+namespace {
+
+// The part of a control's path below the selected-layers controller, or an
+// empty string for a path that does not start there.
+QString freeInspectorSelectionPath(const QString& keyPath)
+{
+    static const QString self = QStringLiteral("self.");
+    static const QString root = GXFreeInspectorSelection::rootKey + QLatin1Char('.');
+    const qsizetype start = keyPath.startsWith(self) ? self.size() : 0;
+    if (QStringView(keyPath).mid(start).startsWith(root))
+        return keyPath.mid(start + root.size());
+    return QString();
+}
+
+} // namespace
+
+KeyPathController::Answer GXFreeInspectorSelection::answerForKeyPath(const QString& keyPath) const
+{
+    GXGeneralWindowController* window = m_windowController;
+    const QString path = freeInspectorSelectionPath(keyPath);
+    if (!window || path.isEmpty())
+        return {Binding::Marker::NotApplicable, QVariant()};
+    return window->selectedLayersController()->answerForKeyPath(path);
+}
+
+Status GXFreeInspectorSelection::setAnswerValueForKeyPath(const QVariant& value, const QString& keyPath)
+{
+    GXGeneralWindowController* window = m_windowController;
+    const QString path = freeInspectorSelectionPath(keyPath);
+    if (!window)
+        return Status::failure(QStringLiteral("no window to change \"%1\" in").arg(keyPath));
+    if (path.isEmpty())
+        return Status::failure(QStringLiteral("\"%1\" is not a path of the selected layers").arg(keyPath));
+    const Status written = window->selectedLayersController()->setAnswerValueForKeyPath(value, path);
+    // The other controls on the same or a dependent value follow at once.
+    refresh();
+    return written;
+}
+
+QVariant GXFreeInspectorSelection::valueForContainerKey(const QString&) const
+{
+    return QVariant();
+}
+
+void GXFreeInspectorSelection::setValueForContainerKey(const QString&, const QVariant&)
+{
+}
+
+QMetaObject::Connection GXFreeInspectorSelection::observeContainerKey(const QString&, QObject* context,
+                                                                      std::function<void()> changed)
+{
+    return connect(this, &GXFreeInspectorSelection::selectionValuesChanged, context,
+                   [changed = std::move(changed)] { changed(); });
+}
+
 // ---- Shared controller ---------------------------------------------------------------
 
 GXFreeInspectorController::GXFreeInspectorController()
+    : m_selection(new GXFreeInspectorSelection(this))
 {
     buildPopover();
     applyPopoverAppearance(GXEnvironment::vibrantDarkAppearanceName);
@@ -266,6 +450,7 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
     disconnect(m_windowGone);
     m_textSourceObserver.remove();
     m_windowController = window;
+    m_selection->setWindowController(window);
     // The text panel's changes reach the served window only.
     auto* documentWindow = qobject_cast<GXWindowController*>(window);
     m_textSourceController->setWindowController(documentWindow);
@@ -285,6 +470,9 @@ void GXFreeInspectorController::setWindowController(GXGeneralWindowController* w
             m_shownPanels.clear();
         });
     bindControls();
+    // Bound just now, the controls show the selection as it is.
+    if (window)
+        m_selection->controlsDidRead();
 }
 
 void GXFreeInspectorController::buildPopover()
@@ -321,6 +509,31 @@ void GXFreeInspectorController::buildPanels()
     GXBackgroundView* text = freeInspectorPanel(parent, "textView");
     m_textSourceController = new GXTextInspectorController(text);
     freeInspectorForm(text)->addRow(m_textSourceController);
+    auto* spacing = new QWidget(text);
+    spacing->setObjectName(QStringLiteral("textSpacingView"));
+    m_textKerningLabelTextField = new GXUITextField(spacing);
+    m_textKerningLabelTextField->setObjectName(QStringLiteral("textKerningLabelTextField"));
+    m_textKerningLabelTextField->setLabel(QStringLiteral("Kerning"));
+    auto* lineSpacingLabel = new GXUITextField(spacing);
+    lineSpacingLabel->setObjectName(QStringLiteral("textLineSpacingLabelTextField"));
+    lineSpacingLabel->setLabel(QStringLiteral("Line Spacing"));
+    m_kerningControlsGroupView =
+        freeInspectorSpacingGroup(spacing, "kerningControlsGroupView", m_textSourceController->kerningField(),
+                                  m_textSourceController->kerningStepper());
+    m_lineSpacingControlsGroupView =
+        freeInspectorSpacingGroup(spacing, "lineSpacingControlsGroupView", m_textSourceController->linespacingField(),
+                                  m_textSourceController->linespacingStepper());
+    int rowTop = 0;
+    for (const auto& [caption, group] : {std::pair<QWidget*, GXGroupControlView*>{m_textKerningLabelTextField,
+                                                                                  m_kerningControlsGroupView},
+                                         std::pair<QWidget*, GXGroupControlView*>{lineSpacingLabel,
+                                                                                  m_lineSpacingControlsGroupView}}) {
+        caption->move(0, rowTop + (group->height() - caption->height()) / 2);
+        group->move(kFreeInspectorSpacingColumn, rowTop);
+        rowTop += kFreeInspectorSpacingRowHeight;
+    }
+    spacing->setMinimumSize(kFreeInspectorSpacingColumn + m_kerningControlsGroupView->width(), rowTop);
+    freeInspectorForm(text)->addRow(spacing);
     m_panels.insert(FIL::kText, text);
 
     GXBackgroundView* geometry = freeInspectorPanel(parent, "geometryView");
@@ -385,6 +598,8 @@ void GXFreeInspectorController::buildPanels()
     m_solidColorWell->setObjectName(QStringLiteral("solidColorWell"));
     freeInspectorForm(color)->addRow(m_solidColorWell);
     auto* colorReset = new QPushButton(freeInspectorText("Reset"), color);
+    colorReset->setObjectName(QStringLiteral("colorResetButton"));
+    colorReset->setProperty("tag", kResetColorTag);
     connect(colorReset, &QPushButton::clicked, this, [this] { resetButton(kResetColorTag); });
     freeInspectorForm(color)->addRow(colorReset);
     m_panels.insert(FIL::kColor, color);
@@ -398,6 +613,8 @@ void GXFreeInspectorController::buildPanels()
                                                     kFreeInspectorBrightnessMax, "color3DBrightnessSlider");
     m_colorize3DCheckBox = freeInspectorCheckBox(color3D, "Colorize", "colorize3DCheckBox");
     auto* color3DReset = new QPushButton(freeInspectorText("Reset"), color3D);
+    color3DReset->setObjectName(QStringLiteral("color3DResetButton"));
+    color3DReset->setProperty("tag", kResetColor3DTag);
     connect(color3DReset, &QPushButton::clicked, this, [this] { resetButton(kResetColor3DTag); });
     freeInspectorForm(color3D)->addRow(color3DReset);
     m_panels.insert(FIL::kColor3D, color3D);
@@ -507,8 +724,7 @@ void GXFreeInspectorController::bindTo(QObject* control, const QByteArray& prope
 {
     Binding::Options options;
     options.valueTransformerName = transformer;
-    m_bindings.append(new Binding(control, property, m_windowController.data(), kFreeInspectorSelection + keyPath,
-                                  options, control));
+    m_bindings.append(new Binding(control, property, m_selection, kFreeInspectorSelection + keyPath, options, control));
 }
 
 void GXFreeInspectorController::bindControls()
@@ -518,10 +734,10 @@ void GXFreeInspectorController::bindControls()
         return;
     bindTo(m_gradientAngleSlider, "value", QStringLiteral("styleUnit2D.gradientUnit.angle"), kFreeInspectorDegree);
     bindTo(m_gradientCenterSlider, "value", QStringLiteral("styleUnit2D.gradientUnit.offset"));
-    m_shadingDepthGroupControlView->bind("value", m_windowController.data(),
+    m_shadingDepthGroupControlView->bind("value", m_selection,
                                          kFreeInspectorSelection + QStringLiteral("styleUnit2D.shaderUnit.radiusHFFM"),
                                          Binding::Options());
-    m_shadingLightGroupControlView->bind("value", m_windowController.data(),
+    m_shadingLightGroupControlView->bind("value", m_selection,
                                          kFreeInspectorSelection + QStringLiteral("styleUnit2D.shaderUnit.rotate"),
                                          Binding::Options());
     bindTo(m_effects2DShadowButton, "value", QStringLiteral("styleUnit2D.isShadow"));
@@ -576,6 +792,12 @@ void GXFreeInspectorController::bindControls()
         bindTo(field, "value", key);
     }
     bindTo(m_colorizeCheckBox, "value", QStringLiteral("colorize"));
+    // The 3D colour panel: the same adjustment of a 3D layer, without a
+    // solid colour.
+    bindTo(m_color3DHueSlider, "value", QStringLiteral("hueAngle"));
+    bindTo(m_color3DSaturationSlider, "value", QStringLiteral("colorSaturation"));
+    bindTo(m_color3DBrightnessSlider, "value", QStringLiteral("colorBrightness"));
+    bindTo(m_colorize3DCheckBox, "value", QStringLiteral("colorize"));
     bindTo(m_solidColorWell, "value", QStringLiteral("styleUnit2D.colorizeColor"));
     updateColorControls();
     localizeControls();
@@ -583,21 +805,35 @@ void GXFreeInspectorController::bindControls()
 
 void GXFreeInspectorController::localizeControls()
 {
+    localizeControlsForLanguage(GXEnvironment::languageCode());
+}
+
+void GXFreeInspectorController::localizeControlsForLanguage(const QString& language)
+{
     for (GXCheckBox* box : {m_effects3DShadowButton, m_effects3DGlowButton, m_effects3DFocusBlurButton,
                             m_effects2DShadowButton, m_effects2DGlowButton, m_effects2DInnerShadowButton,
                             m_mask2DButton, m_mask3DButton, m_texture2DCPhotoEffectCheckBox, m_colorizeCheckBox,
                             m_colorize3DCheckBox})
         box->setTitle(freeInspectorText(box->property("freeInspectorTitle").toString().toUtf8().constData()));
-    const QString language = GXEnvironment::languageCode();
+    // The spacing groups line up after the kerning caption where the
+    // captions are long; elsewhere they keep the layout's place.
+    const bool anchored = FIL::spacingGroupsFollowKerningCaption(language);
+    for (GXGroupControlView* group : {m_lineSpacingControlsGroupView, m_kerningControlsGroupView}) {
+        group->setLeftAnchorView(anchored ? m_textKerningLabelTextField : nullptr);
+        group->move(kFreeInspectorSpacingColumn, group->y());
+        group->layoutView();
+    }
     // Alignment 0 keeps the right edge in place.
     const auto widen = [](GXCheckBox* box, double width) {
         box->setMinimumWidth(qRound(width));
         box->adjustWidth(0, width);
     };
-    if (language == QLatin1String("fr"))
-        widen(m_effects3DFocusBlurButton, 104);
-    else if (language == QLatin1String("es"))
-        widen(m_effects2DGlowButton, 106);
+    for (GXCheckBox* box : {m_effects3DFocusBlurButton, m_effects2DGlowButton})
+        box->setMinimumWidth(0);
+    if (const double width = FIL::checkBoxWidthForLanguage(FIL::LanguageWidthBox::FocusBlur3D, language))
+        widen(m_effects3DFocusBlurButton, width);
+    if (const double width = FIL::checkBoxWidthForLanguage(FIL::LanguageWidthBox::Glow2D, language))
+        widen(m_effects2DGlowButton, width);
 }
 
 void GXFreeInspectorController::updateControls()
@@ -730,6 +966,9 @@ void GXFreeInspectorController::placePopover(const QRect& rect, QWidget* sender,
         m_popover->size(), global, screen ? screen->availableGeometry() : QRect(), WindowAdditions::toolbarFrame(sender),
         preferredEdge == kEdgeMaxY ? WindowAdditions::PopoverEdge::Below : WindowAdditions::PopoverEdge::Beside);
     m_popover->setGeometry(frame);
+    // Shown, the controls follow the selection as it changes; they start
+    // from what it holds now.
+    m_selection->setLive(true);
     m_popover->show();
 }
 
@@ -743,6 +982,7 @@ bool GXFreeInspectorController::eventFilter(QObject* watched, QEvent* event)
     // However the pop-over closes (a click outside among the ways), the
     // shared colour panel no longer edits the shadow colour.
     if (watched == m_popover && event->type() == QEvent::Hide) {
+        m_selection->setLive(false);
         m_effects3DShadowColorWell->deactivate();
         QCoreApplication::instance()->removeEventFilter(this);
     }
@@ -819,7 +1059,7 @@ GXBackgroundView* GXFreeInspectorController::contextSettingsViewForInputKeys(con
         if (row.kind != FIL::SettingsRowKind::Caption && m_windowController) {
             QString keyPath = FIL::settingsKeyPath(identifier, row.key);
             keyPath.remove(0, int(qstrlen("self.")));
-            new Binding(control, "value", m_windowController.data(), keyPath, Binding::Options(), control);
+            new Binding(control, "value", m_selection, keyPath, Binding::Options(), control);
         }
     }
     return view;

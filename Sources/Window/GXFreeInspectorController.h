@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Platform/Foundation/KeyPathController.h"
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 
 #include <QFrame>
@@ -25,6 +27,7 @@ class GXSlider;
 class GXStereoSlider;
 class GXTextField;
 class GXTextInspectorController;
+class GXUITextField;
 class QAbstractButton;
 class QButtonGroup;
 class QScrollArea;
@@ -49,6 +52,69 @@ signals:
 
 private:
     QButtonGroup* m_cells = nullptr;
+};
+
+// The selected layers of the window the quick inspector serves, as its
+// controls see them. Every control of the inspector is bound to this one
+// object with a "selectedLayersController.selection…" path: reads and writes
+// go through the window's selected-layers controller, as a binding to the
+// window itself would, but the selection and its values are watched once
+// for the whole inspector instead of once per control over every selected
+// layer. The controls hear of a change in one go: after a write through any
+// of them, when the selection or the document's layers change, and when
+// the document asks its views to refresh (every undoable edit, undo and redo
+// among them). While the pop-over is closed the news is only noted; showing
+// it reads everything again.
+class GXFreeInspectorSelection : public QObject, public KeyPathController, public KeyValueContainer
+{
+    Q_OBJECT
+public:
+    static inline const QString rootKey = QStringLiteral("selectedLayersController");
+
+    explicit GXFreeInspectorSelection(QObject* parent = nullptr);
+    ~GXFreeInspectorSelection() override;
+
+    GXGeneralWindowController* windowController() const { return m_windowController; }
+    void setWindowController(GXGeneralWindowController* window);
+
+    // Whether changes reach the controls as they happen (while shown).
+    // Made live, the controls read their values again when anything may
+    // have changed since they last did.
+    bool isLive() const { return m_live; }
+    void setLive(bool live);
+    // The controls read their values again.
+    void refresh();
+    // The controls have just read their values (bound anew).
+    void controlsDidRead();
+
+    // Paths below "selectedLayersController." ("self." in front is allowed);
+    // anything else is not applicable and is not written.
+    Answer answerForKeyPath(const QString& keyPath) const override;
+    Status setAnswerValueForKeyPath(const QVariant& value, const QString& keyPath) override;
+
+    // How the bindings' own watch reaches this object: the root key holds
+    // no value of its own and changes whenever the selection's values may
+    // have.
+    QVariant valueForContainerKey(const QString& key) const override;
+    void setValueForContainerKey(const QString& key, const QVariant& value) override;
+    QMetaObject::Connection observeContainerKey(const QString& key, QObject* context,
+                                                std::function<void()> changed) override;
+
+signals:
+    void selectionValuesChanged();
+
+private:
+    void valuesMayHaveChanged();
+    // Follows the edits, undo and redo of the window's current document.
+    void watchDocument();
+
+    QPointer<GXGeneralWindowController> m_windowController;
+    QPointer<GX3Document> m_document;
+    QList<QMetaObject::Connection> m_connections;
+    QList<QMetaObject::Connection> m_documentConnections;
+    NotificationCenter::Observer m_validateObserver;
+    bool m_live = false;
+    bool m_stale = false;
 };
 
 // The quick inspector: one process-wide pop-over that shows, next to a
@@ -161,8 +227,15 @@ public:
     GXSlider* sprayNumberOfPassesSlider() const { return m_sprayNumberOfPassesSlider; }
     GXSlider* sprayCellSizeSlider() const { return m_sprayCellSizeSlider; }
     GXCircularSlider* lightingAngleSlider() const { return m_lightingAngleSlider; }
-    // The bindings the controls hold now.
+    // The text panel's spacing rows: the kerning caption and the groups of
+    // the line-spacing and kerning field and stepper.
+    GXUITextField* textKerningLabelTextField() const { return m_textKerningLabelTextField; }
+    GXGroupControlView* lineSpacingControlsGroupView() const { return m_lineSpacingControlsGroupView; }
+    GXGroupControlView* kerningControlsGroupView() const { return m_kerningControlsGroupView; }
+    // The bindings the controls hold now, all of them to selection().
     QList<Binding*> bindings() const;
+    // What the controls are bound to: the served window's selection.
+    GXFreeInspectorSelection* selection() const { return m_selection; }
 
     // Ties the colourise sliders to the document's colourise values, in
     // place of any earlier document: moving a slider sets the value with
@@ -183,6 +256,9 @@ public:
     void updateColorControls();
     // Resets the colour (100), 3D colour (200) or colourise (other) values.
     void resetButton(int tag);
+    // The language adjustments of the controls for a language code ("de",
+    // "fr" …); binding the controls applies the application's language.
+    void localizeControlsForLanguage(const QString& languageCode);
 
     // ---- Settings of distortion effects
     // Whether an input of a distortion effect gets a control.
@@ -225,6 +301,7 @@ private:
     QPointer<QWidget> m_distortionView;
     QPointer<QWidget> m_singleView;
     QList<QPointer<Binding>> m_bindings;
+    GXFreeInspectorSelection* m_selection = nullptr;
     QMetaObject::Connection m_windowGone;
     GXTextInspectorController* m_textSourceController = nullptr;
     NotificationCenter::Observer m_textSourceObserver;
@@ -281,6 +358,9 @@ private:
     GXSlider* m_sprayNumberOfPassesSlider = nullptr;
     GXSlider* m_sprayCellSizeSlider = nullptr;
     GXCircularSlider* m_lightingAngleSlider = nullptr;
+    GXUITextField* m_textKerningLabelTextField = nullptr;
+    GXGroupControlView* m_lineSpacingControlsGroupView = nullptr;
+    GXGroupControlView* m_kerningControlsGroupView = nullptr;
 
     QPointer<GX3Document> m_colorizeDocument;
     QList<QMetaObject::Connection> m_colorizeConnections;

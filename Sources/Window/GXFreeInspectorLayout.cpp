@@ -243,4 +243,18 @@ DistortionPanel distortionPanel(const QList<double>& settingsHeights)
     return panel;
 }
 
+bool spacingGroupsFollowKerningCaption(const QString& languageCode)
+{
+    return languageCode == QLatin1String("ja") || languageCode == QLatin1String("de");
+}
+
+double checkBoxWidthForLanguage(LanguageWidthBox box, const QString& languageCode)
+{
+    if (box == LanguageWidthBox::FocusBlur3D && languageCode == QLatin1String("fr"))
+        return 104;
+    if (box == LanguageWidthBox::Glow2D && languageCode == QLatin1String("es"))
+        return 106;
+    return 0;
+}
+
 } // namespace GXFreeInspectorLayout

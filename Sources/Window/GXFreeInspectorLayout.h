@@ -84,6 +84,18 @@ struct Stack
 // (0 without a screen).
 Stack stack(const QList<double>& heights, double contentWidth, double screenHeight);
 
+// ---- Language adjustments ----
+
+// Whether the text panel's line-spacing and kerning groups lay out after the
+// kerning caption (its long captions: "ja" and "de").
+bool spacingGroupsFollowKerningCaption(const QString& languageCode);
+
+// Check boxes whose titles need more room in some languages.
+enum class LanguageWidthBox { FocusBlur3D, Glow2D };
+// The width the box takes in the language (the 3D focus blur box 104 in
+// "fr", the 2D glow box 106 in "es"), or 0 to keep the layout's.
+double checkBoxWidthForLanguage(LanguageWidthBox box, const QString& languageCode);
+
 // ---- The distortion panel ----
 
 // Whether an input of a distortion effect gets a row at all.

@@ -24,12 +24,10 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QLoggingCategory>
 #include <QMenu>
 #include <QMimeData>
 #include <QStandardItemModel>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 namespace {
@@ -47,17 +45,6 @@ Q_LOGGING_CATEGORY(lcMaskCatalog, "glyphex.maskcatalog")
 
 constexpr int kThumbnailSide = 96;
 constexpr int kPathRole = Qt::UserRole + 1;
-
-// A thumbnail of the picture, read on a worker thread (QImage only).
-QImage readMaskThumbnail(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QSize size = reader.size();
-    if (size.isValid() && (size.width() > kThumbnailSide || size.height() > kThumbnailSide))
-        reader.setScaledSize(size.scaled(kThumbnailSide, kThumbnailSide, Qt::KeepAspectRatio));
-    return reader.read();
-}
 
 // The existing absolute paths of a list, in order.
 QStringList maskCatalogExistingPaths(const QStringList& listed)
@@ -99,8 +86,7 @@ GXMaskCatalogController::GXMaskCatalogController(QObject* parent) : QObject(pare
 
 GXMaskCatalogController::~GXMaskCatalogController()
 {
-    // Thumbnails still being read find the catalogue gone (see reloadCollection).
-    m_currentGeneration->store(++m_generation);
+    // Thumbnails still being read find the catalogue gone (m_thumbnailLoader).
     // The view may already have gone with the section that holds it.
     if (m_view) {
         m_collectionView->setDelegate(nullptr);
@@ -327,10 +313,9 @@ QStringList GXMaskCatalogController::maskPaths() const
 
 void GXMaskCatalogController::reloadCollection()
 {
-    const quint64 generation = ++m_generation;
-    m_currentGeneration->store(generation);
+    // Thumbnails of the listing before are dropped, those not yet read never are.
+    m_thumbnailLoader.renew();
     m_model->clear();
-    m_pendingThumbnails = 0;
     // The rows go in at once, so the view lays them out once.
     QList<QStandardItem*> rows;
     rows.reserve(qsizetype(m_maskItems.size()));
@@ -343,28 +328,14 @@ void GXMaskCatalogController::reloadCollection()
     if (!rows.isEmpty())
         m_model->appendColumn(rows);
 
-    const QPointer<GXMaskCatalogController> self(this);
     for (int index = 0; index < int(m_maskItems.size()); ++index) {
         const QString path = m_maskItems[size_t(index)]->path();
-        ++m_pendingThumbnails;
-        QThreadPool::globalInstance()->start([self, current = m_currentGeneration, generation, index, path] {
-            // A catalogue that has moved on reads no more of the old pictures.
-            if (current->load() != generation)
-                return;
-            const QImage image = readMaskThumbnail(path);
-            // Back on the main thread; a catalogue that has moved on (or
-            // gone) drops the picture.
-            QMetaObject::invokeMethod(
-                qApp,
-                [self, generation, index, image] {
-                    if (!self || self->m_generation != generation)
-                        return;
-                    --self->m_pendingThumbnails;
-                    if (QStandardItem* row = self->m_model->item(index); row && !image.isNull())
-                        row->setData(image, Qt::DecorationRole);
-                },
-                Qt::QueuedConnection);
-        });
+        m_thumbnailLoader.load(
+            [path] { return GXThumbnailLoader::readScaledPicture(path, QSize(kThumbnailSide, kThumbnailSide)); },
+            [this, index](const QImage& image) {
+                if (QStandardItem* row = m_model->item(index); row && !image.isNull())
+                    row->setData(image, Qt::DecorationRole);
+            });
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "Sources/Controls/GXCollectionView.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXThumbnailLoader.h"
 #include "Sources/Window/GXTextureParameters.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,8 +27,8 @@ class UserDefaults;
 // files, "Custom Folder...") above a collection of the category's pictures.
 // A click on a picture makes it the mask of the selected layers (one undo
 // step); the refresh makes the pop-up and the collection follow the mask of
-// the current layer. Thumbnails are read on a worker thread as QImage only
-// and handed back to the main thread.
+// the current layer. Thumbnails are read by the browsers' GXThumbnailLoader
+// (QImage only, off the main thread) and handed back to the main thread.
 //
 // The pop-up is GXEnvironment's content folder list ("Masks", "Mask_2",
 // the other categories, the user's folder or files, "Custom Folder...").
@@ -131,7 +131,7 @@ public:
     int selectedRow() const;
     int selectedTag() const;
     // The thumbnails still being read.
-    int pendingThumbnails() const { return m_pendingThumbnails; }
+    int pendingThumbnails() const { return m_thumbnailLoader.pending(); }
 
     // GXCollectionViewDelegate
     int implementedCalls() const override;
@@ -163,8 +163,5 @@ private:
     GXCollectionView* m_collectionView = nullptr;
     QStandardItemModel* m_model = nullptr;
     std::vector<std::shared_ptr<TextureMaterialItem>> m_maskItems;
-    quint64 m_generation = 0;
-    // The generation the worker threads compare with before reading.
-    std::shared_ptr<std::atomic<quint64>> m_currentGeneration = std::make_shared<std::atomic<quint64>>(0);
-    int m_pendingThumbnails = 0;
+    GXThumbnailLoader m_thumbnailLoader;
 };

@@ -14,6 +14,8 @@ constexpr int kSetHeaderTitleTop = 22;
 constexpr int kSetHeaderTitleHeight = 34;
 // The download bar's y in the y-up figure.
 constexpr double kSetHeaderBarY = 30;
+// The description's distance from either side.
+constexpr double kSetHeaderDescriptionInset = 64;
 
 } // namespace
 
@@ -86,4 +88,26 @@ void GXTemplateSetHeaderView::resizeEvent(QResizeEvent* event)
     QRectF bar = yUpFrame(m_downloadBar);
     bar.moveTop(kSetHeaderBarY);
     setYUpFrame(m_downloadBar, bar);
+    layoutFields();
+}
+
+void GXTemplateSetHeaderView::layoutFields()
+{
+    const double headerWidth = width();
+    m_separator->setGeometry(0, 0, width(), m_separator->height());
+    const bool barShown = !m_downloadBar->isHidden();
+    if (barShown) {
+        QRectF bar = yUpFrame(m_downloadBar);
+        bar.moveLeft((headerWidth - bar.width()) * 0.5);
+        setYUpFrame(m_downloadBar, bar);
+    }
+    const QRectF description = barShown ? QRectF(kSetHeaderDescriptionInset, 86, headerWidth - 2 * kSetHeaderDescriptionInset, height() - 183)
+                                        : QRectF(kSetHeaderDescriptionInset, 10, headerWidth - 2 * kSetHeaderDescriptionInset, height() - 104);
+    if (!m_styleCountContainer->isHidden()) {
+        QRectF row = yUpFrame(m_styleCountContainer);
+        row.moveTop(description.y() + 10);
+        row.moveLeft(std::round((headerWidth - row.width()) * 0.5));
+        setYUpFrame(m_styleCountContainer, row);
+    }
+    setYUpFrame(m_description, description);
 }

@@ -27,6 +27,14 @@ public:
     QLabel* styleCountTextField() const { return m_styleCount; }
     QToolButton* aiInfoButton() const { return m_aiInfo; }
 
+    // Places the fields that follow the header's size, in its y-up figure:
+    // the separator along the top at full width, the download bar (when shown) and the AI styles row (when shown)
+    // centred; the description 64 points in from each side, from y 86 above
+    // a shown bar (its height the header's less 183), else from y 10 (the
+    // header's less 104); the row 10 points above the description's y.
+    // Run by the gallery after it fills the header and on every resize.
+    void layoutFields();
+
     // Frames given in the header's y-up figure (origin bottom left), as the
     // gallery lays the header out; set here in the widget's y-down frame.
     static QRect flippedFrame(const QRectF& yUpFrame, double parentHeight);

@@ -1,6 +1,8 @@
 #include "Sources/Window/GXTemplatesBrowserController.h"
 
+#include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Controls/GXAssistantTabButtonsView.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXPopUpButton.h"
@@ -26,6 +28,7 @@
 #include <QNetworkRequest>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QScopedValueRollback>
 #include <QScreen>
 #include <QStackedWidget>
@@ -137,6 +140,8 @@ GXTemplatesBrowserController::GXTemplatesBrowserController(GXTemplatesManager& m
     });
     setupWindow();
     setupQuickScrollPopUp();
+    NotificationCenter::defaultCenter().addObserver(GX3DocumentController::kRecentDocumentsDidClearNotification, this,
+                                                    [this](const Notification&) { recentDocumentsDidClear(); });
 }
 
 GXTemplatesBrowserController::~GXTemplatesBrowserController()
@@ -385,6 +390,14 @@ void GXTemplatesBrowserController::changeEvent(QEvent* event)
             reloadData();
         }
     }
+}
+
+void GXTemplatesBrowserController::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_previewIndexPath || !m_collection || event->size() == event->oldSize())
+        return;
+    reloadData();
 }
 
 void GXTemplatesBrowserController::closeEvent(QCloseEvent* event)

@@ -33,6 +33,7 @@ class GXPreviewImageView;
 class GXTemplateCollectionViewItem;
 class GXTutorialsPageLinks;
 class QNetworkAccessManager;
+class QAbstractButton;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -232,6 +233,13 @@ public:
     // ---- Data source helpers
     // The Download All button of a set's header.
     void downloadAllButton(const QVariantMap& section);
+    // The info button of a set header's row of AI styles: a pop-over below
+    // it says what the row counts; pressed while the pop-over shows, it
+    // closes it.
+    void aiInfoButton(QAbstractButton* button);
+    QWidget* aiInfoPopover() const { return m_aiInfoPopover; }
+    QLabel* aiInfoTextField() const { return m_aiInfoLabel; }
+    static constexpr int kAIInfoTextWidth = 260;
     // The section of an index path of a collection view (the preview strip
     // shows the previewed section as its section 0).
     GXIndexPath mappedIndexPath(GXTemplatesCollectionView* view, const GXIndexPath& path) const;
@@ -270,6 +278,9 @@ public:
     static int mostVisibleSection(const QList<QRectF>& sectionContentRects, const QRectF& visible);
     // Where the end key scrolls a grid of this content height (none: no grid).
     static QPointF endOfGridScrollPoint(std::optional<double> contentHeight);
+    // The recent documents were cleared: the Recent tab, when shown, shows
+    // the emptied list at once.
+    void recentDocumentsDidClear();
 
     // ---- The sidebar's search
     const GXGalleryNavigationSearch& navigationSearch() const { return m_navigationSearch; }
@@ -340,6 +351,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // A new size lays the grid's headers out again at their new width; a
+    // previewed design's page lays itself out.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void setupWindow();
@@ -430,4 +444,6 @@ private:
     GXGalleryNavigationSearch m_navigationSearch;
     bool m_isScrollAnimating = false;
     QPointer<QVariantAnimation> m_sectionJump;
+    QPointer<QWidget> m_aiInfoPopover;
+    QLabel* m_aiInfoLabel = nullptr;
 };

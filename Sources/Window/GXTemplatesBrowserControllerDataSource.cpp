@@ -4,6 +4,7 @@
 
 #include "Sources/Window/GXTemplatesBrowserController.h"
 
+#include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
@@ -14,6 +15,7 @@
 #include "Sources/Foundation/ValueAdditions.h"
 #include "Sources/Window/GXGallerySizes.h"
 #include "Sources/Window/GXTemplateSetHeaderView.h"
+#include "Sources/Window/WindowAdditions.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 #include <cmath>
 
@@ -395,7 +398,6 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     const QVariantMap section = sectionDescAtIndexPath(path).value_or(QVariantMap());
     const QString setId = section.value(QStringLiteral("id")).toString();
     const QColor textColor = dataSourceColor(section, "textColor", ColorAdditions::sharpAlternateTextColor());
-    const double headerHeight = header->height();
     const double headerWidth = header->width();
 
     // Background and separator.
@@ -440,7 +442,6 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
     dataSourceSetTextColor(description, dataSourceColor(section, "descriptionColor", descriptionColor));
     dataSourceSetTextColor(header->title2TextField(), QColor::fromRgbF(0.7f, 0.7f, 0.7f, 1.0f));
     header->styleCountContainerView()->hide();
-    QRectF descriptionFrame(64, 10, headerWidth - 128, headerHeight - 104);
 
     // The download bar of a set not fully on disk.
     QWidget* bar = header->downloadBarView();
@@ -460,17 +461,21 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
         QRectF barFrame = GXTemplateSetHeaderView::yUpFrame(bar);
         barFrame.setHeight(39);
         barFrame.setWidth(barWidth);
-        barFrame.moveLeft((headerWidth - barWidth) * 0.5);
         GXTemplateSetHeaderView::setYUpFrame(bar, barFrame);
         GXTemplateSetHeaderView::setYUpFrame(button, QRectF((barWidth - buttonWidth) * 0.5, 3, buttonWidth, 34));
         header->title2TextField()->hide();
         bar->show();
         button->setEnabled(true);
         button->setToolTip(QString());
-        descriptionFrame = QRectF(64, 86, headerWidth - 128, headerHeight - 183);
     }
 
     // The row of AI styles.
+    QToolButton* info = header->aiInfoButton();
+    if (!info->property("galleryConnected").toBool()) {
+        info->setProperty("galleryConnected", true);
+        connect(info, &QAbstractButton::clicked, this, [this, info] { aiInfoButton(info); });
+    }
+    info->setToolTip(dataSourceTr("About the AI styles"));
     header->aiInfoButton()->hide();
     std::optional<GXTemplatesError> error;
     const int styles = m_manager.getStyleCountOfSetAI(setId, &error);
@@ -487,15 +492,51 @@ QWidget* GXTemplatesBrowserController::setHeaderView(GXTemplatesCollectionView* 
         count->move(0, (container->height() - count->height()) / 2);
         const int infoX = count->width() + 8;
         header->aiInfoButton()->move(infoX, header->aiInfoButton()->y());
-        const double containerWidth = infoX + header->aiInfoButton()->width();
         QRectF frame = GXTemplateSetHeaderView::yUpFrame(container);
-        frame.moveTop(descriptionFrame.y() + 10);
-        frame.setWidth(containerWidth);
-        frame.moveLeft(std::round((headerWidth - containerWidth) * 0.5));
+        frame.setWidth(infoX + header->aiInfoButton()->width());
         GXTemplateSetHeaderView::setYUpFrame(container, frame);
     }
-    GXTemplateSetHeaderView::setYUpFrame(description, descriptionFrame);
+    // The bar and the row centred, the description below the title: the
+    // header keeps them so at every later size.
+    header->layoutFields();
     return header;
+}
+
+void GXTemplatesBrowserController::aiInfoButton(QAbstractButton* button)
+{
+    const QString setId = button->property("setIdentifier").toString();
+    if (setId.isEmpty())
+        return;
+    if (m_aiInfoPopover && m_aiInfoPopover->isVisible()) {
+        m_aiInfoPopover->close();
+        return;
+    }
+    std::optional<GXTemplatesError> error;
+    const int styles = m_manager.getStyleCountOfSetAI(setId, &error);
+    if (styles <= 0 || error)
+        return;
+    if (!m_aiInfoPopover) {
+        auto* popover = new GXPopoverContentView(this);
+        popover->setObjectName(QStringLiteral("aiInfoPopover"));
+        popover->setWindowFlags(Qt::Popup);
+        popover->setOpaqueView(true);
+        auto* layout = new QVBoxLayout(popover);
+        layout->setContentsMargins(16, 12, 16, 12);
+        m_aiInfoLabel = new QLabel(popover);
+        m_aiInfoLabel->setObjectName(QStringLiteral("aiInfoTextField"));
+        m_aiInfoLabel->setTextFormat(Qt::PlainText);
+        m_aiInfoLabel->setWordWrap(true);
+        m_aiInfoLabel->setFixedWidth(kAIInfoTextWidth);
+        layout->addWidget(m_aiInfoLabel);
+        m_aiInfoPopover = popover;
+    }
+    QString title = m_manager.titleBySetId(setId);
+    if (title.isEmpty())
+        title = setId;
+    m_aiInfoLabel->setText(dataSourceTr("%1 comes with %2 styles for the AI wizard.").arg(title, QString::number(styles)));
+    m_aiInfoPopover->adjustSize();
+    WindowAdditions::placePopover(*m_aiInfoPopover, *button, WindowAdditions::PopoverEdge::Below);
+    m_aiInfoPopover->show();
 }
 
 void GXTemplatesBrowserController::downloadAllButton(const QVariantMap& section)

@@ -1,12 +1,15 @@
 // Scrolling the gallery's grid and keeping the quick-scroll pop-up and the
 // sidebar's set list in step with it: jumps to a section (from the pop-up,
 // the keys, a gallery address), the top and the bottom, and the section
-// that fills most of the visible area while the user scrolls.
+// that fills most of the visible area while the user scrolls; and the
+// Recent tab when the recent documents are cleared.
 #include "Sources/Window/GXTemplatesBrowserController.h"
 
 #include "Sources/Controls/GXPopUpButton.h"
 
 #include <QBoxLayout>
+#include <QCoreApplication>
+#include <QLabel>
 #include <QPropertyAnimation>
 #include <QScrollBar>
 
@@ -195,4 +198,15 @@ void GXTemplatesBrowserController::updateQuickScrollSectionControlsFlow()
     if (entry == -1)
         return;
     selectQuickScrollEntry(entry);
+}
+
+void GXTemplatesBrowserController::recentDocumentsDidClear()
+{
+    if (!isRecentTabViewSelected())
+        return;
+    m_data.refreshRecentDocuments(m_recentDocuments ? m_recentDocuments() : QStringList());
+    m_emptyLabel->setText(QCoreApplication::translate("GXTemplatesBrowserController", "You have no recent documents"));
+    m_data.reloadQuickSectionList();
+    reloadData();
+    m_collection->scrollToPoint(QPointF(0, 0));
 }

@@ -11,6 +11,8 @@
 // that for tests: any status and body, an answer that never comes, one that
 // breaks off, one larger than it says.
 
+#include "Tests/Support/TLSTestServer.h"
+// Its tests wait with webfonttest::waitFor and spinEvents.
 #include "Tests/Sources/Environment/WebFontTestServer.h"
 
 #include <QBuffer>
@@ -50,36 +52,20 @@ public:
         QString refusal;
     };
 
-    explicit FakeAIService(QString token, int lifetimeSeconds = 120) : m_token(std::move(token))
+    explicit FakeAIService(QString token, int lifetimeSeconds = 120)
+        : m_token(std::move(token)),
+          m_server([this](const tlstest::Request& request) { return answer(request); },
+                   // Pictures come as PNG in JSON; several requests on a connection.
+                   {.maxBufferedBytes = 96 * 1024 * 1024, .keepAlive = true, .lifetimeSeconds = lifetimeSeconds})
     {
-        const webfonttest::Credentials credentials = webfonttest::makeSelfSignedCredentials();
-        m_certificatePem = credentials.certificatePem;
-        m_certificate = QSslCertificate(credentials.certificatePem, QSsl::Pem);
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(m_certificate);
-        configuration.setPrivateKey(QSslKey(credentials.keyPem, QSsl::Ec, QSsl::Pem));
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        m_server.setSslConfiguration(configuration);
-        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] { accept(); });
-        if (lifetimeSeconds > 0) {
-            m_deadline.setSingleShot(true);
-            QObject::connect(&m_deadline, &QTimer::timeout, &m_server, [this] { stop(); });
-            m_deadline.start(lifetimeSeconds * 1000);
-        }
     }
     ~FakeAIService() { stop(); }
 
-    bool listen(quint16 port = 0) { return m_server.listen(QHostAddress::LocalHost, port); }
-    quint16 port() const { return m_server.serverPort(); }
+    bool listen(quint16 port = 0) { return m_server.listen(port); }
+    quint16 port() const { return m_server.port(); }
     QString baseURL() const { return QStringLiteral("https://127.0.0.1:%1/").arg(port()); }
-    QByteArray certificatePem() const { return m_certificatePem; }
-    QSslConfiguration clientConfiguration() const
-    {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({m_certificate});
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return configuration;
-    }
+    QByteArray certificatePem() const { return m_server.certificatePem(); }
+    QSslConfiguration clientConfiguration() const { return m_server.clientConfiguration(); }
 
     // Polls answered 408 before "result" gives the pictures.
     void setPollsBeforeResult(int polls) { m_pollsBeforeResult = polls; }
@@ -96,14 +82,7 @@ public:
         return out;
     }
 
-    void stop()
-    {
-        m_server.close();
-        for (const QPointer<QSslSocket>& socket : std::as_const(m_sockets))
-            if (socket)
-                socket->abort();
-        m_sockets.clear();
-    }
+    void stop() { m_server.stop(); }
 
     static QByteArray json(const QJsonObject& object) { return QJsonDocument(object).toJson(QJsonDocument::Compact); }
     static QByteArray pngDataURL(const QImage& image)
@@ -116,40 +95,6 @@ public:
     }
 
 private:
-    void accept()
-    {
-        while (m_server.hasPendingConnections()) {
-            auto* socket = qobject_cast<QSslSocket*>(m_server.nextPendingConnection());
-            if (!socket)
-                continue;
-            m_sockets.append(socket);
-            auto buffer = std::make_shared<QByteArray>();
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer] {
-                buffer->append(socket->readAll());
-                if (buffer->size() > 96 * 1024 * 1024) {
-                    socket->abort();
-                    return;
-                }
-                // Several requests may come on one connection, one after the other.
-                while (true) {
-                    const qsizetype end = buffer->indexOf("\r\n\r\n");
-                    if (end < 0)
-                        return;
-                    const QByteArray head = buffer->left(end);
-                    const QRegularExpression lengthField(QStringLiteral("(?im)^content-length:\\s*(\\d+)"));
-                    const auto match = lengthField.match(QString::fromLatin1(head));
-                    const qsizetype length = match.hasMatch() ? match.captured(1).toLongLong() : 0;
-                    if (buffer->size() < end + 4 + length)
-                        return;
-                    const QByteArray body = buffer->mid(end + 4, length);
-                    buffer->remove(0, end + 4 + length);
-                    answer(socket, head, body);
-                }
-            });
-            QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
     QString refusalOf(const Request& request) const
     {
         if (request.method != "POST")
@@ -174,20 +119,13 @@ private:
         return {};
     }
 
-    void answer(QSslSocket* socket, const QByteArray& head, const QByteArray& body)
+    tlstest::Response answer(const tlstest::Request& received)
     {
-        const QList<QByteArray> lines = head.split('\n');
-        const QList<QByteArray> requestLine = lines.value(0).trimmed().split(' ');
         Request request;
-        request.method = requestLine.value(0);
-        request.path = QUrl(QString::fromLatin1(requestLine.value(1))).path();
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines.at(i).trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon > 0)
-                request.headers.insert(line.left(colon).trimmed().toLower(), line.mid(colon + 1).trimmed());
-        }
-        request.body = body;
+        request.method = received.method;
+        request.path = received.path;
+        request.headers = received.headers;
+        request.body = received.body;
         request.refusal = refusalOf(request);
         m_requests.append(request);
 
@@ -199,16 +137,7 @@ private:
                      json({{QStringLiteral("detail"), request.refusal}})};
         else
             reply = standardAnswer(request);
-        if (reply.hold)
-            return;
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(reply.status) + " Status\r\n";
-        response += "Content-Type: " + reply.contentType + "\r\n";
-        const qsizetype length = reply.declaredLength >= 0 ? reply.declaredLength : reply.body.size();
-        response += "Content-Length: " + QByteArray::number(length) + "\r\n\r\n";
-        response += reply.body;
-        socket->write(response);
-        if (reply.declaredLength >= 0)
-            socket->disconnectFromHost();
+        return {reply.status, reply.body, reply.contentType, reply.hold, reply.declaredLength};
     }
 
     Answer standardAnswer(const Request& request)
@@ -272,16 +201,13 @@ private:
     };
 
     QString m_token;
-    QSslServer m_server;
-    QSslCertificate m_certificate;
-    QByteArray m_certificatePem;
-    QTimer m_deadline;
     QHash<QString, QList<Answer>> m_queued;
     std::map<QString, Job> m_jobs;
     QList<Request> m_requests;
-    QList<QPointer<QSslSocket>> m_sockets;
     int m_pollsBeforeResult = 1;
     int m_seedCounter = 0;
+    // Last, so that it goes first: no request comes after the rest is gone.
+    tlstest::TLSTestServer m_server;
 };
 
 } // namespace fakeaiservice

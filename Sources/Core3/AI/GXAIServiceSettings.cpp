@@ -1,41 +1,16 @@
 #include "Sources/Core3/AI/GXAIServiceSettings.h"
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/AI/AILogging.h"
-#include "Sources/Environment/GXWorkspace.h"
-
-#include <QFile>
-
-namespace {
-
-QString aiServiceSetting(const char* variable, const QString& key)
-{
-    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return GXWorkspace::userDefaults().stringForKey(key).trimmed();
-}
-
-// A certificate file is small; anything larger is not one.
-constexpr qint64 kAITrustedCertificatesMaxBytes = 1024 * 1024;
-
-} // namespace
+#include "Sources/Environment/GXServiceSettingsReader.h"
 
 GXAIServiceSettings GXAIServiceSettings::fromDefaults()
 {
+    using GXServiceSettingsReader::setting;
     GXAIServiceSettings settings;
-    settings.baseURL = QUrl(aiServiceSetting("GLYPHEX_AI_SERVICE_URL", QStringLiteral("GXAIServiceURL")),
-                            QUrl::StrictMode);
-    settings.accessToken = aiServiceSetting("GLYPHEX_AI_ACCESS_TOKEN", QStringLiteral("GXAIAccessToken"));
-    const QString certificates =
-        aiServiceSetting("GLYPHEX_AI_TRUSTED_CERTIFICATES", QStringLiteral("GXAITrustedCertificates"));
-    if (!certificates.isEmpty()) {
-        QFile file(certificates);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kAITrustedCertificatesMaxBytes)
-            settings.trustedCertificates = QSslCertificate::fromData(file.read(kAITrustedCertificatesMaxBytes));
-        if (settings.trustedCertificates.isEmpty())
-            qCWarning(lcAI) << "The AI service's trusted certificates could not be read:" << certificates;
-    }
+    settings.baseURL = QUrl(setting("GLYPHEX_AI_SERVICE_URL", QStringLiteral("GXAIServiceURL")), QUrl::StrictMode);
+    settings.accessToken = setting("GLYPHEX_AI_ACCESS_TOKEN", QStringLiteral("GXAIAccessToken"));
+    settings.trustedCertificates = GXServiceSettingsReader::trustedCertificates(
+        setting("GLYPHEX_AI_TRUSTED_CERTIFICATES", QStringLiteral("GXAITrustedCertificates")), lcAI(), "AI service");
     return settings;
 }
 

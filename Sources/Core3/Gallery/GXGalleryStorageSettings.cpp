@@ -1,22 +1,11 @@
 #include "Sources/Core3/Gallery/GXGalleryStorageSettings.h"
 
-#include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Gallery/GalleryLogging.h"
-#include "Sources/Environment/GXWorkspace.h"
-
-#include <QFile>
+#include "Sources/Environment/GXServiceSettingsReader.h"
 
 #include <set>
 
 namespace {
-
-QString gallerySetting(const char* variable, const QString& key)
-{
-    const QString fromEnvironment = qEnvironmentVariable(variable).trimmed();
-    if (!fromEnvironment.isEmpty())
-        return fromEnvironment;
-    return GXWorkspace::userDefaults().stringForKey(key).trimmed();
-}
 
 bool isPlainBucketName(const QString& name)
 {
@@ -28,9 +17,6 @@ bool isPlainBucketName(const QString& name)
             return false;
     return !name.contains(QLatin1String(".."));
 }
-
-// A certificate file is small; anything larger is not one.
-constexpr qint64 kGalleryTrustedCertificatesMaxBytes = 1024 * 1024;
 
 // An access key id goes into the signature's credential scope as it stands.
 bool isPlainAccessKey(const QByteArray& key)
@@ -47,35 +33,30 @@ bool isPlainAccessKey(const QByteArray& key)
 
 GXGalleryStorageSettings GXGalleryStorageSettings::fromDefaults()
 {
+    using GXServiceSettingsReader::setting;
     GXGalleryStorageSettings settings;
-    settings.endpoint = QUrl(gallerySetting("GLYPHEX_GALLERY_ENDPOINT", QStringLiteral("GXGalleryStorageEndpoint")),
+    settings.endpoint = QUrl(setting("GLYPHEX_GALLERY_ENDPOINT", QStringLiteral("GXGalleryStorageEndpoint")),
                              QUrl::StrictMode);
-    settings.bucket = gallerySetting("GLYPHEX_GALLERY_BUCKET", QStringLiteral("GXGalleryBucket"));
-    settings.aiBucket = gallerySetting("GLYPHEX_GALLERY_AI_BUCKET", QStringLiteral("GXGalleryAIBucket"));
-    settings.accessKey = gallerySetting("GLYPHEX_GALLERY_ACCESS_KEY", QStringLiteral("GXGalleryAccessKey")).toLatin1();
+    settings.bucket = setting("GLYPHEX_GALLERY_BUCKET", QStringLiteral("GXGalleryBucket"));
+    settings.aiBucket = setting("GLYPHEX_GALLERY_AI_BUCKET", QStringLiteral("GXGalleryAIBucket"));
+    settings.accessKey = setting("GLYPHEX_GALLERY_ACCESS_KEY", QStringLiteral("GXGalleryAccessKey")).toLatin1();
     settings.bootstrapKey =
-        gallerySetting("GLYPHEX_GALLERY_BOOTSTRAP_KEY", QStringLiteral("GXGalleryBootstrapKey")).toLatin1();
+        setting("GLYPHEX_GALLERY_BOOTSTRAP_KEY", QStringLiteral("GXGalleryBootstrapKey")).toLatin1();
     settings.bootstrapSecret =
-        gallerySetting("GLYPHEX_GALLERY_BOOTSTRAP_SECRET", QStringLiteral("GXGalleryBootstrapSecret")).toLatin1();
+        setting("GLYPHEX_GALLERY_BOOTSTRAP_SECRET", QStringLiteral("GXGalleryBootstrapSecret")).toLatin1();
     settings.decoderAlphabet =
-        gallerySetting("GLYPHEX_GALLERY_DECODER_ALPHABET", QStringLiteral("GXGalleryDecoderAlphabet")).toLatin1();
+        setting("GLYPHEX_GALLERY_DECODER_ALPHABET", QStringLiteral("GXGalleryDecoderAlphabet")).toLatin1();
     // A PEM text in an environment variable may carry its line breaks as "\n".
-    settings.decoderKey = gallerySetting("GLYPHEX_GALLERY_DECODER_KEY", QStringLiteral("GXGalleryDecoderKey"))
+    settings.decoderKey = setting("GLYPHEX_GALLERY_DECODER_KEY", QStringLiteral("GXGalleryDecoderKey"))
                               .replace(QLatin1String("\\n"), QLatin1String("\n"))
                               .toLatin1();
     bool ok = false;
-    const int timeout = gallerySetting("GLYPHEX_GALLERY_TIMEOUT", QStringLiteral("GXGalleryTransferTimeout")).toInt(&ok);
+    const int timeout = setting("GLYPHEX_GALLERY_TIMEOUT", QStringLiteral("GXGalleryTransferTimeout")).toInt(&ok);
     if (ok && timeout > 0 && timeout <= 3600)
         settings.transferTimeoutSeconds = timeout;
-    const QString certificates =
-        gallerySetting("GLYPHEX_GALLERY_TRUSTED_CERTIFICATES", QStringLiteral("GXGalleryTrustedCertificates"));
-    if (!certificates.isEmpty()) {
-        QFile file(certificates);
-        if (file.open(QIODevice::ReadOnly) && file.size() <= kGalleryTrustedCertificatesMaxBytes)
-            settings.trustedCertificates = QSslCertificate::fromData(file.read(kGalleryTrustedCertificatesMaxBytes));
-        if (settings.trustedCertificates.isEmpty())
-            qCWarning(lcGallery) << "The storage's trusted certificates could not be read:" << certificates;
-    }
+    settings.trustedCertificates = GXServiceSettingsReader::trustedCertificates(
+        setting("GLYPHEX_GALLERY_TRUSTED_CERTIFICATES", QStringLiteral("GXGalleryTrustedCertificates")),
+        lcGallery(), "storage");
     return settings;
 }
 

@@ -6,10 +6,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 // The gallery's collection view driven through QTest: two sections of
 // 100 × 80 items under 40-point headers in a 400 × 300 view.
@@ -65,16 +68,17 @@ struct TemplatesViewTestRecorder : GXTemplatesCollectionViewDataSource, GXTempla
 
 struct TemplatesViewTestFixture
 {
-    TemplatesViewTestFixture()
+    // `makeItem` makes the items' views (a plain label when not given).
+    explicit TemplatesViewTestFixture(std::function<QLabel*(QWidget*)> makeItem = {})
     {
         auto layout = std::make_shared<GXCollectionViewCenterAlignedLayout>();
         layout->itemSize = QSizeF(100, 80);
         layout->headerReferenceSize = QSizeF(100, 40);
         layout->sectionInset = QMargins(12, 0, 12, 0);
         view.setCollectionViewLayout(layout);
-        view.registerItem(QStringLiteral("Item"), [this](QWidget* parent) {
+        view.registerItem(QStringLiteral("Item"), [this, makeItem](QWidget* parent) -> QWidget* {
             ++recorder.made;
-            return new QLabel(parent);
+            return makeItem ? makeItem(parent) : new QLabel(parent);
         });
         view.setDataSource(&recorder);
         view.setDelegate(&recorder);
@@ -242,6 +246,36 @@ TEST(GXTemplatesCollectionView, PressesOnAnItemsViewReachTheClickModel)
     }
     fixture.recorder.log.removeAll("complete");
     EXPECT_EQ(fixture.recorder.log, QStringList({"will 0.1", "did YES 0.1"}));
+}
+
+// A button of an item's view takes its own clicks, which select nothing;
+// around it the view's presses still reach the click model.
+TEST(GXTemplatesCollectionView, AButtonInAnItemsViewTakesItsOwnClicks)
+{
+    int clicks = 0;
+    TemplatesViewTestFixture fixture([&clicks](QWidget* parent) {
+        auto* label = new QLabel(parent);
+        auto* button = new QPushButton(QStringLiteral("Go"), label);
+        button->setGeometry(4, 4, 40, 20);
+        QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+        return label;
+    });
+    QWidget* item = fixture.view.itemAtIndexPath({0, 1});
+    ASSERT_NE(item, nullptr);
+    auto* button = item->findChild<QPushButton*>();
+    ASSERT_NE(button, nullptr);
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 2);
+    fixture.recorder.log.removeAll("complete");
+    EXPECT_TRUE(fixture.recorder.log.isEmpty()) << fixture.recorder.log.join(", ").toStdString();
+    // Beside the button the item is double-clicked as before.
+    const QPoint beside = item->rect().bottomRight() - QPoint(8, 8);
+    for (int i = 0; i < 2; ++i)
+        QTest::mouseClick(item, Qt::LeftButton, {}, beside);
+    fixture.recorder.log.removeAll("complete");
+    EXPECT_EQ(fixture.recorder.log, QStringList({"will 0.1", "did YES 0.1"}));
+    EXPECT_EQ(clicks, 2);
 }
 
 TEST(GXTemplateCollectionViewItem, AnEmptyTitleLetsThePreviewFillTheItem)

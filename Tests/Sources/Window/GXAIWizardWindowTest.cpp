@@ -8,8 +8,13 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Controls/GXAIProgressView.h"
+#include "Sources/Controls/GXPreviewImageView.h"
+#include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Window/GXAIWizardAnnotationPanel.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
@@ -19,8 +24,7 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
-#include <QListWidget>
-#include <QMessageBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -267,7 +271,7 @@ TEST_F(GXAIWizardWindowTest, HistoryNavigationDeleteUndoRedo)
     // Opening shows the last entry; thumbnails were made.
     EXPECT_EQ(wizard.historyIndex(), 2);
     EXPECT_TRUE(document->aiGeneratedHistoryArray().first().contains(GXAIWizardWindow::kThumbnails));
-    EXPECT_EQ(wizard.historyList()->count(), 3);
+    EXPECT_EQ(wizard.historyStrip()->numberOfItemsInSection(0), 3);
 
     wizard.navigateHistoryButton(200);
     EXPECT_EQ(wizard.historyIndex(), 0);
@@ -296,7 +300,7 @@ TEST_F(GXAIWizardWindowTest, HistoryNavigationDeleteUndoRedo)
     EXPECT_EQ(other.historyIndex(), -1);
 }
 
-// An error shows its code and detail in a plain dialog and ends the
+// An error shows its code and detail in the annotation panel and ends the
 // progress; the placeholder goes.
 TEST_F(GXAIWizardWindowTest, ErrorsShowCodeAndDetail)
 {
@@ -309,26 +313,25 @@ TEST_F(GXAIWizardWindowTest, ErrorsShowCodeAndDetail)
     wizard.generateButton();
     ASSERT_TRUE(wizard.isRequestInProgress());
     service.error({{QStringLiteral("code"), QStringLiteral("500")}, {QStringLiteral("detail"), QStringLiteral("The model is down.")}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.annotationPanel() != nullptr; }, 2000));
-    EXPECT_EQ(wizard.annotationPanel()->text(), QStringLiteral("Error: 500"));
-    EXPECT_EQ(wizard.annotationPanel()->informativeText(), QStringLiteral("The model is down."));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard.aiAnnotationPanel()->isVisible(); }, 2000));
+    EXPECT_EQ(wizard.aiAnnotationPanel()->text(), QStringLiteral("Error: 500\n\nThe model is down."));
     EXPECT_FALSE(wizard.isProgress());
     EXPECT_TRUE(document->aiGeneratedHistoryArray().isEmpty());
     EXPECT_EQ(wizard.historyIndex(), -1);
 
     // Neither code nor detail: nothing shown.
-    wizard.annotationPanel()->close();
-    QTest::qWait(10);
+    wizard.aiAnnotationPerformCloseButton();
+    EXPECT_FALSE(wizard.aiAnnotationPanel()->isVisible());
     wizard.handleError({});
-    EXPECT_EQ(wizard.annotationPanel(), nullptr);
+    EXPECT_FALSE(wizard.aiAnnotationPanel()->isVisible());
 
     // Empty prompt: the note, and nothing sent.
     const qsizetype sent = service.requests.size();
     wizard.promptView()->setPlainText(QString());
     wizard.generateButton();
     EXPECT_EQ(service.requests.size(), sent);
-    ASSERT_NE(wizard.annotationPanel(), nullptr);
-    EXPECT_EQ(wizard.annotationPanel()->text(), QStringLiteral("Prompt Missing"));
+    ASSERT_TRUE(wizard.aiAnnotationPanel()->isVisible());
+    EXPECT_TRUE(wizard.aiAnnotationPanel()->text().startsWith(QStringLiteral("Prompt Missing\n\n")));
 }
 
 // Closing the wizard alone during a request asks first; "Close" ends the
@@ -348,15 +351,11 @@ TEST_F(GXAIWizardWindowTest, ClosingDuringARequestAsksAndDropsTheRequest)
 
     // "Cancel" keeps everything.
     EXPECT_FALSE(wizard.close());
-    ASSERT_NE(wizard.annotationPanel(), nullptr);
-    EXPECT_EQ(wizard.annotationPanel()->windowTitle(), QStringLiteral("Generation Process"));
-    EXPECT_EQ(wizard.annotationPanel()->text(), QStringLiteral("Closing the AI Wizard will terminate AI generation process."));
-    QAbstractButton* cancel = nullptr;
-    for (QAbstractButton* button : wizard.annotationPanel()->buttons()) {
-        if (button->text() == QStringLiteral("Cancel"))
-            cancel = button;
-    }
-    ASSERT_NE(cancel, nullptr);
+    ASSERT_TRUE(wizard.aiAnnotationPanel()->isVisible());
+    EXPECT_EQ(wizard.aiAnnotationPanel()->text(),
+              QStringLiteral("Generation Process\n\nClosing the AI Wizard will terminate AI generation process."));
+    QAbstractButton* cancel = wizard.aiAnnotationPanel()->proceedButton();
+    ASSERT_EQ(cancel->text(), QStringLiteral("Cancel"));
     cancel->click();
     QTest::qWait(20);
     EXPECT_TRUE(wizard.isVisible());
@@ -364,13 +363,9 @@ TEST_F(GXAIWizardWindowTest, ClosingDuringARequestAsksAndDropsTheRequest)
 
     // "Close" ends the request and closes the wizard; the document stays.
     EXPECT_FALSE(wizard.close());
-    ASSERT_NE(wizard.annotationPanel(), nullptr);
-    QAbstractButton* closing = nullptr;
-    for (QAbstractButton* button : wizard.annotationPanel()->buttons()) {
-        if (button->text() == QStringLiteral("Close"))
-            closing = button;
-    }
-    ASSERT_NE(closing, nullptr);
+    ASSERT_TRUE(wizard.aiAnnotationPanel()->isVisible());
+    QAbstractButton* closing = wizard.aiAnnotationPanel()->helpButton();
+    ASSERT_EQ(closing->text(), QStringLiteral("Close"));
     closing->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isVisible(); }, 2000));
     EXPECT_EQ(service.closed, QStringList{QStringLiteral("request-1")});
@@ -515,6 +510,9 @@ TEST_F(GXAIWizardWindowTest, FloatingControlsFollowThePicture)
 // clock has passed a second, and only while the running entry is shown.
 TEST_F(GXAIWizardWindowTest, ProgressDisplayDuringARequest)
 {
+    // The movie is decoded once per process, on its first start: decoded
+    // first here, so that the decoding's time passes before the clock runs.
+    GXAIProgressView::progressMovie();
     std::unique_ptr<GX3Document> document = wizardTestDocument(QSizeF(500, 500));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     WizardTestService service;
@@ -547,7 +545,7 @@ TEST_F(GXAIWizardWindowTest, ProgressDisplayDuringARequest)
     for (int i = 0; i < 20 * 60; ++i)
         wizard.generateProgressAnimationTimer();
     EXPECT_EQ(wizard.docSizeTextField()->text(), QStringLiteral("Putting the final touches. Thanks for your patience!"));
-    EXPECT_TRUE(wizard.historyList()->item(0)->text().startsWith(QStringLiteral("Generating")));
+    EXPECT_TRUE(wizard.historyStripItemAtIndex(0)->multiImageView()->isLoading());
 
     service.result({{QStringLiteral("images"), QVariantList{wizardTestPicture(400, 400)}}, {QStringLiteral("log"), QString()}});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard.isProgress(); }, 2000));

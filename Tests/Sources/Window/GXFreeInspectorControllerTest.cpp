@@ -9,6 +9,7 @@
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSlider.h"
+#include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/GX3DataProvider2D.h"
 #include "Sources/Core3/GX3GradientUnit.h"
@@ -51,11 +52,11 @@ namespace {
 // selected, each with the effects given by filter name.
 struct FreeInspectorWindow
 {
-    explicit FreeInspectorWindow(int count = 1, const QList<QStringList>& filters = {})
+    explicit FreeInspectorWindow(int count = 1, const QList<QStringList>& filters = {}, bool threeD = false)
     {
         document.setSize(QSizeF(400, 300));
         for (int i = 0; i < count; ++i) {
-            std::shared_ptr<GX3Layer> text = GX3Layer::defaultLayer3D(false, document.size());
+            std::shared_ptr<GX3Layer> text = GX3Layer::defaultLayer3D(threeD, document.size());
             text->setSize(QSizeF(200, 80));
             text->setOriginPoint(QPointF(60, 40 + 100 * i));
             document.addLayer(text);
@@ -339,13 +340,17 @@ TEST_F(GXFreeInspectorControllerTest, ASecondWindowTakesTheBindingsAndTheSameWin
     a.show({"EFFECTS_2D"});
     const QList<Binding*> ofA = inspector()->bindings();
     ASSERT_FALSE(ofA.isEmpty());
+    // Every control is bound through the inspector's one selection object,
+    // which serves A.
     for (Binding* binding : ofA)
-        EXPECT_EQ(binding->controller(), &a.window);
+        EXPECT_EQ(binding->controller(), inspector()->selection());
+    EXPECT_EQ(inspector()->selection()->windowController(), &a.window);
     b.show({"EFFECTS_2D"});
     const QList<Binding*> ofB = inspector()->bindings();
     ASSERT_EQ(ofB.size(), ofA.size());
     for (Binding* binding : ofB)
-        EXPECT_EQ(binding->controller(), &b.window);
+        EXPECT_EQ(binding->controller(), inspector()->selection());
+    EXPECT_EQ(inspector()->selection()->windowController(), &b.window);
     b.show({"MASK_2D"});
     EXPECT_EQ(inspector()->bindings(), ofB);
 
@@ -370,8 +375,9 @@ TEST_F(GXFreeInspectorControllerTest, TheShadingGroupsFollowTheServedWindowOnly)
         ASSERT_FALSE(bound.isEmpty());
         EXPECT_LE(bound.size(), 3);
         for (Binding* binding : bound)
-            EXPECT_EQ(binding->controller(), &b.window);
+            EXPECT_EQ(binding->controller(), inspector()->selection());
     }
+    EXPECT_EQ(inspector()->selection()->windowController(), &b.window);
     // Moving B's depth slider changes B's layer, not A's.
     const double depthOfA = a.layer()->styleUnit2D()->shaderUnit()->radiusHFFM();
     GXSlider* depth = groups.first()->slider();
@@ -455,6 +461,15 @@ TEST_F(GXFreeInspectorControllerTest, DistortionOnTwoLayersBindsTheSharedKeysOfT
         EXPECT_TRUE(binding->keyPath().startsWith(
             QStringLiteral("selectedLayersController.selection.dataProvider2D.firstPostEffect.")))
             << binding->keyPath().toStdString();
+    // One settings view: the keys both first effects have.
+    const QList<GXBackgroundView*> views =
+        panel->findChildren<GXBackgroundView*>(QStringLiteral("distortionSettingsView"), Qt::FindDirectChildrenOnly);
+    EXPECT_EQ(views.size(), 1);
+
+    // First effects without a key in common show no distortion panel.
+    FreeInspectorWindow apart(2, {{"GXBlurFilter"}, {"GXRoundnessFilter"}});
+    apart.show({"DISTORTION"});
+    EXPECT_EQ(inspector()->distortionView(), nullptr);
 }
 
 TEST_F(GXFreeInspectorControllerTest, HostileEffectIdsGetNoSettingsView)
@@ -736,3 +751,131 @@ TEST_F(GXFreeInspectorControllerTest, ColourPanelHueFieldTurnsTheCanvasAndUndoRe
     EXPECT_EQ(layer->hueAngle(), 0.0);
     EXPECT_EQ(shot(), before);
 }
+
+// The controls show an edit of the document made while the pop-over was
+// closed when it opens again, and while shown they follow a change of the
+// selection.
+TEST_F(GXFreeInspectorControllerTest, ControlsFollowTheSelectionWhenShownAndAtTheNextShow)
+{
+    FreeInspectorWindow w(2);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    GX3MaskUnit* mask = w.layer(0)->styleUnit2D()->maskUnit();
+    w.show({"MASK_2D"});
+    inspector()->close();
+    GXUndoManager* undo = w.document.undoManager();
+    undo->beginUndoGrouping();
+    w.document.setValueWithKeyPathForLayer(9.0, QStringLiteral("styleUnit2D.maskUnit.textureScale"), w.layer(0));
+    undo->endUndoGrouping();
+    ASSERT_EQ(mask->textureScale(), 9.0);
+    w.show({"MASK_2D"});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), 2.0, 1e-9);
+
+    w.layer(1)->styleUnit2D()->maskUnit()->setTextureScale(1.0 / 3.0);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{1});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), -1.0, 1e-9);
+    w.window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    EXPECT_NEAR(inspector()->mask2DScaleSlider()->doubleValue(), 2.0, 1e-9);
+}
+
+// The 3D colour panel edits the colour adjustment of the selected 3D layer:
+// each control writes it as one undo step, and Reset (tag 200) writes the
+// neutral values as one step named "Reset".
+TEST_F(GXFreeInspectorControllerTest, ThreeDColourPanelWritesTheThreeDLayerAndResets)
+{
+    FreeInspectorWindow w(1, {}, true);
+    GX3Layer* layer = w.layer();
+    ASSERT_TRUE(layer->is3D());
+    w.show({"COLOR_3D"});
+    GXSlider* hue = inspector()->color3DHueSlider();
+    ASSERT_TRUE(hue->isVisible());
+    EXPECT_DOUBLE_EQ(inspector()->color3DSaturationSlider()->doubleValue(), 1.0);
+    GXUndoManager* undo = w.document.undoManager();
+    undo->removeAllActions();
+
+    hue->propagateDoubleValue(0.2);
+    EXPECT_NEAR(layer->hueAngle(), 0.2, 1e-6);
+    undo->undo();
+    EXPECT_EQ(layer->hueAngle(), 0.0);
+    EXPECT_EQ(hue->doubleValue(), 0.0);
+
+    struct Control
+    {
+        GXSlider* slider;
+        double value;
+        double (GX3Layer::*read)() const;
+    };
+    for (const Control& c : {Control{hue, 0.3, &GX3Layer::hueAngle},
+                             Control{inspector()->color3DSaturationSlider(), 0.5, &GX3Layer::colorSaturation},
+                             Control{inspector()->color3DBrightnessSlider(), -0.4, &GX3Layer::colorBrightness}}) {
+        c.slider->propagateDoubleValue(c.value);
+        EXPECT_NEAR((layer->*c.read)(), c.value, 1e-6);
+    }
+    GXCheckBox* colorize = inspector()->colorize3DCheckBox();
+    QTest::mouseClick(colorize, Qt::LeftButton, {}, QPoint(8, colorize->height() / 2));
+    EXPECT_TRUE(layer->colorize());
+    // The edits so far end with this turn of the event loop.
+    QCoreApplication::processEvents();
+
+    QPushButton* reset = nullptr;
+    for (QPushButton* button : inspector()->panelForIdentifier("COLOR_3D")->findChildren<QPushButton*>())
+        reset = button->property("tag").toInt() == GXFreeInspectorController::kResetColor3DTag ? button : reset;
+    ASSERT_NE(reset, nullptr);
+    reset->click();
+    EXPECT_EQ(layer->hueAngle(), 0.0);
+    EXPECT_EQ(layer->colorSaturation(), 1.0);
+    EXPECT_EQ(layer->colorBrightness(), 0.0);
+    EXPECT_FALSE(layer->colorize());
+    EXPECT_FALSE(colorize->isChecked());
+    EXPECT_EQ(undo->undoActionName(), QStringLiteral("Reset"));
+    // One undo gives every value back.
+    undo->undo();
+    EXPECT_NEAR(layer->hueAngle(), 0.3, 1e-6);
+    EXPECT_NEAR(layer->colorSaturation(), 0.5, 1e-6);
+    EXPECT_NEAR(layer->colorBrightness(), -0.4, 1e-6);
+    EXPECT_TRUE(layer->colorize());
+    EXPECT_NEAR(inspector()->color3DSaturationSlider()->doubleValue(), 0.5, 1e-6);
+    EXPECT_TRUE(colorize->isChecked());
+}
+
+// In Japanese and German the text panel's spacing groups line up after the
+// kerning caption; in English and French they keep the layout's place. The
+// French focus-blur box and the Spanish 2D glow box take their widths.
+TEST_F(GXFreeInspectorControllerTest, SpacingGroupsFollowTheKerningCaptionByLanguage)
+{
+    FreeInspectorWindow w;
+    w.show({"TEXT"});
+    GXUITextField* caption = inspector()->textKerningLabelTextField();
+    GXGroupControlView* lineSpacing = inspector()->lineSpacingControlsGroupView();
+    GXGroupControlView* kerning = inspector()->kerningControlsGroupView();
+    ASSERT_NE(caption, nullptr);
+    ASSERT_NE(lineSpacing, nullptr);
+    ASSERT_NE(kerning, nullptr);
+    // The groups hold the text panel's own fields and steppers.
+    EXPECT_EQ(inspector()->textSourceController()->kerningField()->parentWidget(), kerning);
+    EXPECT_EQ(inspector()->textSourceController()->linespacingStepper()->parentWidget(), lineSpacing);
+    EXPECT_TRUE(kerning->isVisible());
+    const int laidOut = kerning->x();
+    const struct
+    {
+        const char* language;
+        bool anchored;
+    } cases[] = {{"ja", true}, {"de", true}, {"en", false}, {"fr", false}, {"de", true}, {"es", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        // A long caption, as these languages have, shows what the anchor does.
+        caption->setLabel(QStringLiteral("Zeichenabstand und Laufweite"));
+        inspector()->localizeControlsForLanguage(QLatin1String(c.language));
+        for (GXGroupControlView* group : {lineSpacing, kerning}) {
+            EXPECT_EQ(group->leftAnchorView(), c.anchored ? static_cast<QWidget*>(caption) : nullptr);
+            EXPECT_EQ(group->x(), c.anchored ? caption->x() + caption->width() + 8 : laidOut);
+        }
+    }
+    inspector()->localizeControlsForLanguage(QStringLiteral("fr"));
+    EXPECT_GE(inspector()->effects3DFocusBlurButton()->minimumWidth(), 104);
+    inspector()->localizeControlsForLanguage(QStringLiteral("es"));
+    EXPECT_GE(inspector()->effects2DGlowButton()->minimumWidth(), 106);
+    EXPECT_EQ(inspector()->effects3DFocusBlurButton()->minimumWidth(), 0);
+    caption->setLabel(QStringLiteral("Kerning"));
+    inspector()->localizeControlsForLanguage(GXEnvironment::languageCode());
+}
+

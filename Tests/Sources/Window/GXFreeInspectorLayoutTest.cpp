@@ -181,3 +181,26 @@ TEST(GXFreeInspectorLayoutTest, TheDistortionPanelStacksItsViewsUnderTheCaption)
     EXPECT_EQ(panel.viewFrames[0], QRectF(0, 110, 222, 72));
     EXPECT_EQ(panel.viewFrames[1], QRectF(0, 12, 222, 98));
 }
+
+TEST(GXFreeInspectorLayoutTest, LanguageAdjustmentsOfTheControls)
+{
+    const struct
+    {
+        const char* language;
+        bool anchored;
+        double focusBlur;
+        double glow;
+    } cases[] = {{"ja", true, 0, 0}, {"de", true, 0, 0}, {"en", false, 0, 0}, {"fr", false, 104, 0},
+                 {"es", false, 0, 106}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        const QString language = QLatin1String(c.language);
+        EXPECT_EQ(GXFreeInspectorLayout::spacingGroupsFollowKerningCaption(language), c.anchored);
+        EXPECT_EQ(GXFreeInspectorLayout::checkBoxWidthForLanguage(GXFreeInspectorLayout::LanguageWidthBox::FocusBlur3D,
+                                                                  language),
+                  c.focusBlur);
+        EXPECT_EQ(
+            GXFreeInspectorLayout::checkBoxWidthForLanguage(GXFreeInspectorLayout::LanguageWidthBox::Glow2D, language),
+            c.glow);
+    }
+}

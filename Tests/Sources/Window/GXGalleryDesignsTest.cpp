@@ -29,6 +29,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QPixmap>
+#include <QSet>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -170,6 +172,25 @@ protected:
                 return false;
             },
             5000);
+    }
+
+    // The cloud set (not on disk, with three AI styles) reported by the
+    // catalogue, its header scrolled into sight.
+    GXTemplateSetHeaderView* designsTestCloudHeader(GXTemplatesBrowserController& gallery)
+    {
+        manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}, {"ai_styles", 3}},
+                                    kDesignsTestCloudSet);
+        gallery.theSetIDsUpdatedById(kDesignsTestCloudSet);
+        if (!waitForDesign(gallery, "Sky", kDesignsTestCloudSet)
+            || !QTest::qWaitFor([&] { return !gallery.isReloadScheduled(); }, 3000))
+            return nullptr;
+        GXTemplatesCollectionView* grid = gallery.collectionView();
+        grid->layoutIfNeeded();
+        const std::optional<GXIndexPath> sky = pathOf(gallery, QString(), kDesignsTestCloudSet);
+        if (!sky)
+            return nullptr;
+        grid->scrollToPoint(QPointF(0, grid->anchorDictForIndexPath({sky->section, 0})->anchorRect.top()));
+        return qobject_cast<GXTemplateSetHeaderView*>(grid->supplementaryViewAt(GXElementKindSectionHeader, {sky->section, 0}));
     }
 
     // A storage that takes connections and never answers: downloads stay
@@ -314,6 +335,9 @@ TEST_F(GalleryDesignsTest, TheGridShowsItemsHeadersAndSizesOfTheSet)
     ASSERT_NE(view, nullptr);
     EXPECT_EQ(view->titleTextField()->text(), "Fixture Set");
     EXPECT_EQ(view->descriptionTextField()->text(), "Designs of plain shapes");
+    // Laid out at the header's size: below the title, as tall as the header allows.
+    EXPECT_EQ(view->descriptionTextField()->geometry(),
+              QRect(64, 94, view->width() - 128, view->height() - 104));
     EXPECT_FALSE(view->downloadBarView()->isVisible());
     // Section 0 has no separator line; a later header has one.
     EXPECT_EQ(view->separatorView()->isVisible(), red->section != 0);
@@ -342,6 +366,65 @@ TEST_F(GalleryDesignsTest, TheGridShowsItemsHeadersAndSizesOfTheSet)
     // The bar is centred in the header.
     const QRect bar = cloud->downloadBarView()->geometry();
     EXPECT_NEAR(bar.center().x(), cloud->width() / 2.0, 1.0);
+    gallery->close();
+}
+
+// The window made wider or narrower: the cloud set's header lays its
+// Download All bar, description and styles row out at the new width.
+TEST_F(GalleryDesignsTest, ACloudSetHeaderFollowsTheWindowsNewWidth)
+{
+    GXApplicationUI ui;
+    auto gallery = makeGallery(ui);
+    GXTemplatesCollectionView* grid = gallery->collectionView();
+    ASSERT_NE(designsTestCloudHeader(*gallery), nullptr);
+    for (const int width : {1600, 900, 1300}) {
+        SCOPED_TRACE(width);
+        gallery->resize(width, 800);
+        QCoreApplication::processEvents();
+        const std::optional<GXIndexPath> sky = pathOf(*gallery, QString(), kDesignsTestCloudSet);
+        ASSERT_TRUE(sky);
+        grid->scrollToPoint(QPointF(0, grid->anchorDictForIndexPath({sky->section, 0})->anchorRect.top()));
+        auto* header = qobject_cast<GXTemplateSetHeaderView*>(grid->supplementaryViewAt(GXElementKindSectionHeader, {sky->section, 0}));
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->width(), grid->viewport()->width());
+        ASSERT_TRUE(header->downloadBarView()->isVisible());
+        EXPECT_NEAR(header->downloadBarView()->geometry().center().x(), header->width() / 2.0, 1.0);
+        EXPECT_NEAR(header->styleCountContainerView()->geometry().center().x(), header->width() / 2.0, 1.0);
+        EXPECT_EQ(header->descriptionTextField()->geometry().width(), header->width() - 128);
+        EXPECT_EQ(header->descriptionTextField()->geometry().height(), header->height() - 183);
+        EXPECT_EQ(header->separatorView()->width(), header->width());
+    }
+    gallery->close();
+}
+
+// The info button beside "+3 Styles", clicked: a pop-over below it says
+// what the row counts; clicked again, the pop-over closes.
+TEST_F(GalleryDesignsTest, TheAIStylesInfoButtonTellsWhatTheRowCounts)
+{
+    GXApplicationUI ui;
+    auto gallery = makeGallery(ui);
+    GXTemplateSetHeaderView* header = designsTestCloudHeader(*gallery);
+    ASSERT_NE(header, nullptr);
+    QToolButton* info = header->aiInfoButton();
+    ASSERT_TRUE(info->isVisible());
+    QTest::mouseClick(info, Qt::LeftButton);
+    ASSERT_NE(gallery->aiInfoPopover(), nullptr);
+    EXPECT_TRUE(gallery->aiInfoPopover()->isVisible());
+    EXPECT_EQ(gallery->aiInfoTextField()->text(), "Cloud Set comes with 3 styles for the AI wizard.");
+    // The text is drawn: the pop-over's picture holds more than its backdrop.
+    const QImage drawn = gallery->aiInfoPopover()->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = 0; y < drawn.height(); y += 2)
+        for (int x = 0; x < drawn.width(); x += 2)
+            colours.insert(drawn.pixel(x, y));
+    EXPECT_GT(colours.size(), 2);
+    // Below the button.
+    const QPoint below = info->mapToGlobal(QPoint(info->width() / 2, info->height()));
+    EXPECT_GE(gallery->aiInfoPopover()->geometry().top(), below.y());
+    // The press selected nothing in the grid.
+    EXPECT_FALSE(gallery->collectionView()->activeIndexPath());
+    gallery->aiInfoButton(info);
+    EXPECT_FALSE(gallery->aiInfoPopover()->isVisible());
     gallery->close();
 }
 

@@ -11,6 +11,7 @@
 #include "Sources/Core3/Gallery/GalleryArchiveSupport.h"
 #include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/Gallery/GalleryStorageServer.h"
+#include "Sources/Environment/WebFontTestServer.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QBuffer>

@@ -4,9 +4,9 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXRequestSetForm.h"
 #include "Sources/Environment/GXUpgradeAnnouncement.h"
-#include "Sources/Environment/WebFontTestServer.h"
 #include "Sources/Window/GXGalleryNewsPrompts.h"
 #include "Sources/Window/GXTemplatesBrowserController.h"
+#include "Tests/Support/TLSTestServer.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAction>
@@ -20,122 +20,17 @@
 
 #include <gtest/gtest.h>
 
-using webfonttest::waitFor;
+using tlstest::waitFor;
 
 namespace {
 
 // A small HTTPS server on 127.0.0.1 for the news window: fixed answers by
 // path, requests recorded with their bodies, a certificate only the test
 // trusts.
-class NewsTestServer
+class NewsTestServer : public tlstest::RoutedTLSTestServer
 {
 public:
-    struct Route
-    {
-        int status = 200;
-        QByteArray body;
-        QByteArray contentType = "text/plain";
-    };
-    struct Request
-    {
-        QByteArray method;
-        QString path;
-        QString query;
-        QByteArray body;
-    };
-
-    NewsTestServer()
-    {
-        const webfonttest::Credentials credentials = webfonttest::makeSelfSignedCredentials();
-        m_certificate = QSslCertificate(credentials.certificatePem, QSsl::Pem);
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setLocalCertificate(m_certificate);
-        configuration.setPrivateKey(QSslKey(credentials.keyPem, QSsl::Ec, QSsl::Pem));
-        configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
-        m_server.setSslConfiguration(configuration);
-        QObject::connect(&m_server, &QSslServer::pendingConnectionAvailable, &m_server, [this] { accept(); });
-        m_server.listen(QHostAddress::LocalHost, 0);
-    }
-    ~NewsTestServer() { m_server.close(); }
-
-    bool isListening() const { return m_server.isListening(); }
-    QString url(const QString& path) const
-    {
-        return QStringLiteral("https://127.0.0.1:%1%2").arg(m_server.serverPort()).arg(path);
-    }
-    QSslConfiguration clientConfiguration() const
-    {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({m_certificate});
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return configuration;
-    }
-    void setRoute(const QString& path, const Route& route) { m_routes.insert(path, route); }
-    const QList<Request>& requests() const { return m_requests; }
-    int requestCount(const QString& path) const
-    {
-        int count = 0;
-        for (const Request& request : m_requests)
-            count += request.path == path ? 1 : 0;
-        return count;
-    }
-
-private:
-    void accept()
-    {
-        while (m_server.hasPendingConnections()) {
-            auto* socket = qobject_cast<QSslSocket*>(m_server.nextPendingConnection());
-            if (!socket)
-                continue;
-            auto buffer = std::make_shared<QByteArray>();
-            auto answered = std::make_shared<bool>(false);
-            QObject::connect(socket, &QSslSocket::readyRead, socket, [this, socket, buffer, answered] {
-                buffer->append(socket->readAll());
-                const qsizetype end = buffer->indexOf("\r\n\r\n");
-                if (buffer->size() > 128 * 1024) {
-                    socket->abort();
-                    return;
-                }
-                if (end < 0 || *answered)
-                    return;
-                const QByteArray head = buffer->left(end);
-                qsizetype length = 0;
-                for (const QByteArray& line : head.split('\n')) {
-                    if (line.trimmed().toLower().startsWith("content-length:"))
-                        length = line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
-                }
-                if (buffer->size() < end + 4 + length)
-                    return;
-                *answered = true;
-                respond(socket, head, buffer->mid(end + 4, length));
-            });
-            QObject::connect(socket, &QSslSocket::disconnected, socket, &QObject::deleteLater);
-        }
-    }
-
-    void respond(QSslSocket* socket, const QByteArray& head, const QByteArray& body)
-    {
-        const QList<QByteArray> requestLine = head.split('\n').value(0).trimmed().split(' ');
-        Request request;
-        request.method = requestLine.value(0);
-        const QUrl target(QString::fromLatin1(requestLine.value(1)));
-        request.path = target.path();
-        request.query = target.query();
-        request.body = body;
-        m_requests.append(request);
-        const Route route = m_routes.value(request.path, Route{404, "not found"});
-        QByteArray response = "HTTP/1.1 " + QByteArray::number(route.status) + " Status\r\n";
-        response += "Content-Type: " + route.contentType + "\r\n";
-        response += "Content-Length: " + QByteArray::number(route.body.size()) + "\r\n";
-        response += "Connection: close\r\n\r\n" + route.body;
-        socket->write(response);
-        socket->disconnectFromHost();
-    }
-
-    QSslServer m_server;
-    QSslCertificate m_certificate;
-    QHash<QString, Route> m_routes;
-    QList<Request> m_requests;
+    NewsTestServer() : RoutedTLSTestServer({.maxBufferedBytes = 128 * 1024}) {}
 };
 
 const QString kNewsPagePath = QStringLiteral("/appsupport/sets-announcement/index.php");
@@ -437,7 +332,7 @@ TEST_F(GXNewsWindowTest, TheFormIsPostedAndOnlyOkCounts)
     news.requestSubmitButton();
     EXPECT_FALSE(news.stateRequestInProgress());
     EXPECT_TRUE(news.errorContentView()->isVisibleTo(&news));
-    webfonttest::spinEvents(50);
+    tlstest::spinEvents(50);
     EXPECT_EQ(server.requestCount(kNewsRequestPath), before);
     news.closeButton();
     EXPECT_FALSE(news.showRequestSetSheetModalForWindow(nullptr, true));
@@ -524,7 +419,7 @@ TEST_F(GXNewsWindowTest, TheGallerysPromptOpensTheClickedSet)
     // Once a run: a second check asks nothing.
     const int asked = server.requestCount(kNewsPagePath);
     prompts.checkVersionsUpdate();
-    webfonttest::spinEvents(100);
+    tlstest::spinEvents(100);
     EXPECT_EQ(server.requestCount(kNewsPagePath), asked);
     gallery->close();
 }

@@ -7,18 +7,22 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Window/GXContentSourceController.h"
+#include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXTemplatesController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QTextBrowser>
@@ -274,6 +278,60 @@ TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
     EXPECT_TRUE(ids.contains(cloud));
     EXPECT_FALSE(ids.contains(GXGallerySectionData::kLoadingSectionId));
     ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+}
+
+// "Clear Menu" of a document window's Open Recent menu empties the Recent
+// tab of a gallery that shows it, at once.
+TEST_F(GXTemplatesBrowserTest, ClearingTheRecentMenuEmptiesTheShownRecentTab)
+{
+    GXApplicationUI ui;
+    const QString saved = folder.filePath(QStringLiteral("Saved.gyx4"));
+    ASSERT_TRUE(QDir().mkpath(saved));
+    ui.controller().noteNewRecentDocumentURL(saved);
+    const Result<Document*> made = ui.controller().newDocument();
+    ASSERT_TRUE(made);
+    GXWindowController* window = ui.windowForDocument(*made);
+    ASSERT_NE(window, nullptr);
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ui.controller().templatesBrowser(0);
+    gallery->changeCatalogKindWithTag(GXTemplatesBrowserController::kKindRecent);
+    ASSERT_EQ(gallery->visibleContainerItem(), "COLLECTION");
+    ASSERT_EQ(gallery->collectionView()->numberOfItemsInSection(0), 1);
+
+    auto* recent = window->findChild<QMenu*>(QLatin1String(GXMainMenu::openRecentMenuName));
+    ASSERT_NE(recent, nullptr);
+    emit recent->aboutToShow();
+    QAction* clear = nullptr;
+    for (QAction* action : recent->actions())
+        if (action->text() == QStringLiteral("Clear Menu"))
+            clear = action;
+    ASSERT_NE(clear, nullptr);
+    ASSERT_TRUE(clear->isEnabled());
+    clear->trigger();
+
+    EXPECT_TRUE(ui.controller().recentDocumentURLs().isEmpty());
+    EXPECT_TRUE(gallery->sectionData().recentDocumentsItems().isEmpty());
+    EXPECT_EQ(gallery->visibleContainerItem(), "EMPTY");
+    EXPECT_EQ(gallery->emptyStateLabel()->text(), "You have no recent documents");
+    EXPECT_EQ(gallery->collectionView()->numberOfItemsInSection(0), 0);
+    gallery->close();
+}
+
+// The store is left alone: clearing while another tab shows changes nothing there.
+TEST_F(GXTemplatesBrowserTest, ClearingTheRecentDocumentsLeavesTheStoreTabAlone)
+{
+    GXApplicationUI ui;
+    ui.controller().noteNewRecentDocumentURL(folder.filePath(QStringLiteral("Other.gyx4")));
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ui.controller().templatesBrowser(0);
+    ASSERT_EQ(gallery->selectedTabTag(), GXTemplatesBrowserController::kKindOnlineStore);
+    const int reloads = gallery->reloadCount();
+    const int sections = gallery->collectionView()->numberOfSections();
+    ui.controller().clearRecentDocuments();
+    EXPECT_EQ(gallery->reloadCount(), reloads);
+    EXPECT_EQ(gallery->collectionView()->numberOfSections(), sections);
+    EXPECT_EQ(gallery->visibleContainerItem(), "COLLECTION");
+    gallery->close();
 }
 
 // "More Templates..." at the end of a library category of the window's

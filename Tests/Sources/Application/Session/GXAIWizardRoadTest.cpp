@@ -9,6 +9,8 @@
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXAIWizardWindow.h"
+#include "Sources/Window/GXAIWizardAnnotationPanel.h"
+#include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Canvas/GXView.h"
 #include "Platform/Foundation/UndoManager.h"
@@ -22,7 +24,6 @@
 #include <QSaveFile>
 
 #include <QAbstractButton>
-#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -92,12 +93,13 @@ protected:
         return wizard;
     }
 
-    static QAbstractButton* wizardRoadButton(QMessageBox* panel, const QString& title)
+    static QAbstractButton* wizardRoadButton(GXAIWizardAnnotationPanel* panel, const QString& title)
     {
-        if (!panel)
+        if (!panel || !panel->isVisible())
             return nullptr;
-        for (QAbstractButton* button : panel->buttons()) {
-            if (button->text() == title)
+        for (QAbstractButton* button : {static_cast<QAbstractButton*>(panel->helpButton()),
+                                        static_cast<QAbstractButton*>(panel->proceedButton())}) {
+            if (!button->isHidden() && button->text() == title)
                 return button;
         }
         return nullptr;
@@ -189,9 +191,8 @@ TEST_F(GXAIWizardRoadTest, AnErrorShowsItsCodeAndDetail)
     wizard->generateButtonControl()->click();
     service.error({{QStringLiteral("code"), QStringLiteral("500")},
                    {QStringLiteral("detail"), QStringLiteral("Internal Server Error")}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->annotationPanel() != nullptr; }, 5000));
-    EXPECT_EQ(wizard->annotationPanel()->text(), QStringLiteral("Error: 500"));
-    EXPECT_EQ(wizard->annotationPanel()->informativeText(), QStringLiteral("Internal Server Error"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->aiAnnotationPanel()->isVisible(); }, 5000));
+    EXPECT_EQ(wizard->aiAnnotationPanel()->text(), QStringLiteral("Error: 500\n\nInternal Server Error"));
     EXPECT_FALSE(wizard->isProgress());
     wizard->close();
     window->close();
@@ -222,9 +223,9 @@ TEST_F(GXAIWizardRoadTest, ClosingTheDocumentDuringARequest)
 
     QPointer<GXWindowController> documentWindow = window;
     EXPECT_FALSE(ui.controller().closeDocument(document));
-    ASSERT_NE(wizard->annotationPanel(), nullptr);
-    EXPECT_EQ(wizard->annotationPanel()->windowTitle(), QStringLiteral("Generation Process"));
-    QAbstractButton* closing = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Close"));
+    ASSERT_TRUE(wizard->aiAnnotationPanel()->isVisible());
+    EXPECT_TRUE(wizard->aiAnnotationPanel()->text().startsWith(QStringLiteral("Generation Process\n\n")));
+    QAbstractButton* closing = wizardRoadButton(wizard->aiAnnotationPanel(), QStringLiteral("Close"));
     ASSERT_NE(closing, nullptr);
     closing->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ui.controller().documentForURL(path); }, 5000));
@@ -255,8 +256,8 @@ TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
 
     QSignalSpy replies(&ui.controller(), &GX3DocumentController::terminationReplied);
     EXPECT_EQ(ui.controller().applicationShouldTerminate(), GX3DocumentController::TerminateReply::Later);
-    ASSERT_NE(wizard->annotationPanel(), nullptr);
-    QAbstractButton* cancel = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Cancel"));
+    ASSERT_TRUE(wizard->aiAnnotationPanel()->isVisible());
+    QAbstractButton* cancel = wizardRoadButton(wizard->aiAnnotationPanel(), QStringLiteral("Cancel"));
     ASSERT_NE(cancel, nullptr);
     cancel->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count() == 1; }, 5000));
@@ -266,10 +267,10 @@ TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
 
     // Asked again, "Close" ends the request and lets the quit go on.
     ui.controller().applicationShouldTerminate();
-    ASSERT_NE(wizard->annotationPanel(), nullptr);
+    ASSERT_TRUE(wizard->aiAnnotationPanel()->isVisible());
     // The quit itself (closing everything, leaving the loop) is not this road's.
     QObject::disconnect(&ui.controller(), SIGNAL(terminationReplied(bool)), &ui, nullptr);
-    QAbstractButton* closing = wizardRoadButton(wizard->annotationPanel(), QStringLiteral("Close"));
+    QAbstractButton* closing = wizardRoadButton(wizard->aiAnnotationPanel(), QStringLiteral("Close"));
     ASSERT_NE(closing, nullptr);
     closing->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count() == 2; }, 5000));
@@ -311,7 +312,7 @@ TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
     ASSERT_TRUE(wizard->isRequestInProgress());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 30000));
     ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1)
-        << (wizard->annotationPanel() ? wizard->annotationPanel()->informativeText().toStdString() : std::string());
+        << wizard->aiAnnotationPanel()->text().toStdString();
     const QVariantMap item = document->aiGeneratedHistoryArray().first();
     EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
     EXPECT_FALSE(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString().isEmpty());

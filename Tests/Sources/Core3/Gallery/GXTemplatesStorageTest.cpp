@@ -5,6 +5,7 @@
 #include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/Gallery/GalleryDelegateRecorder.h"
 #include "Sources/Core3/Gallery/GalleryStorageServer.h"
+#include "Sources/Environment/WebFontTestServer.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 
 #include "Platform/Foundation/PropertyList.h"

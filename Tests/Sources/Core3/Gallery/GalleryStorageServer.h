@@ -8,7 +8,7 @@
 // SignatureDoesNotMatch.
 
 #include "Sources/Core3/Gallery/AWSSignatureV4Signer.h"
-#include "Sources/Environment/WebFontTestServer.h"
+#include "Tests/Support/TLSTestServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -39,7 +39,7 @@ public:
 
     explicit GalleryStorageServer(const QStringList& buckets)
     {
-        const webfonttest::Credentials credentials = webfonttest::makeSelfSignedCredentials();
+        const tlstest::Credentials credentials = tlstest::makeSelfSignedCredentials();
         m_certificate = QSslCertificate(credentials.certificatePem, QSsl::Pem);
         writeAll(m_folder.filePath(QStringLiteral("key.pem")), credentials.keyPem);
         writeAll(m_folder.filePath(QStringLiteral("cert.pem")), credentials.certificatePem);
@@ -86,13 +86,7 @@ public:
     QString dataFolder() const { return m_folder.filePath(QStringLiteral("data")); }
     QString certificatePath() const { return m_folder.filePath(QStringLiteral("cert.pem")); }
 
-    QSslConfiguration clientConfiguration() const
-    {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.setCaCertificates({m_certificate});
-        configuration.setPeerVerifyMode(QSslSocket::VerifyPeer);
-        return configuration;
-    }
+    QSslConfiguration clientConfiguration() const { return tlstest::clientConfigurationTrusting(m_certificate); }
 
     // Stores an object with a signed PUT (the server's own credentials);
     // the HTTP status.
