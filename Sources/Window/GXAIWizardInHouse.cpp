@@ -588,7 +588,7 @@ bool GXAIWizardWindow::addNumberOfRandomGeneratedImages(unsigned count)
         return false;
     setHistoryIndex(history.size() - 1);
     m_reqHistoryScrollIndex = m_historyIndex;
-    reloadHistoryList(); // joins reloadGenerateHistoryCollectionView
+    reloadHistoryList();
     // The AI data is saved with the document.
     markOwnerEdited();
     markParametersChanged();
