@@ -51,10 +51,6 @@ namespace {
 const QString kInHouseTestPicturesFolder = QStringLiteral("TestOpacity");
 // The floating buttons' backing: a dark, translucent plate readable over
 // any picture.
-const QString kInHouseFloatingStyle = QStringLiteral(
-    "QToolButton, QPushButton { background-color: rgba(46, 46, 46, 140); color: white; border: none;"
-    " border-radius: 6px; } QToolButton:disabled, QPushButton:disabled { color: rgba(255, 255, 255, 90); }");
-
 // A spinning indicator on a dark appearance: twelve light spokes, the
 // leading one brightest, turning one spoke every 80 ms.
 class GXAIWizardInHouseSpinner : public QWidget
@@ -246,7 +242,7 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     for (QPushButton* button : {m_previousButton, m_nextButton}) {
         button->setParent(m_previewContainer);
         button->setFixedSize(floatingSize);
-        button->setStyleSheet(kInHouseFloatingStyle);
+        button->setStyleSheet(floatingControlStyle());
         button->hide();
     }
     m_previousButton->setText(QStringLiteral("\u2039"));
@@ -259,12 +255,12 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     m_inHouseSetPreviewButton->setIcon(inHouseEyeIcon(Qt::white));
     m_inHouseSetPreviewButton->setIconSize(QSize(20, 20));
     m_inHouseSetPreviewButton->setFixedSize(floatingSize.expandedTo(QSize(30, 30)));
-    m_inHouseSetPreviewButton->setStyleSheet(kInHouseFloatingStyle);
+    m_inHouseSetPreviewButton->setStyleSheet(floatingControlStyle());
     m_inHouseSetPreviewButton->hide();
     connect(m_inHouseSetPreviewButton, &QToolButton::clicked, this, [this] { setPreviewButton(); });
     // The export button's text is white over the dark plate, and so is the
     // status line, which counts the seconds over the dark silhouette.
-    m_saveButton->setStyleSheet(kInHouseFloatingStyle);
+    m_saveButton->setStyleSheet(floatingControlStyle());
     m_docSizeTextField->setStyleSheet(QStringLiteral(
         "QLabel { color: white; background-color: rgba(46, 46, 46, 140); border-radius: 4px; padding: 1px 6px; }"));
 

@@ -225,6 +225,16 @@ bool GXAIWizardWindow::isMasterWizardWindow() const
     return m_nibName == AIWizardMasterWindow;
 }
 
+const QString& GXAIWizardWindow::floatingControlStyle()
+{
+    // Calibrated white 0.18 at 55 % over the picture, white text.
+    static const QString style = QStringLiteral(
+        "QToolButton, QPushButton { background-color: rgba(46, 46, 46, 140); color: white; border: none;"
+        " border-radius: 6px; } QToolButton:disabled, QPushButton:disabled { color: rgba(255, 255, 255, 90); }"
+        " QToolButton:checked { color: #4aa3ff; } QToolButton::menu-indicator { image: none; }");
+    return style;
+}
+
 void GXAIWizardWindow::buildInterface()
 {
     auto* outer = new QHBoxLayout(this);
@@ -251,16 +261,17 @@ void GXAIWizardWindow::buildInterface()
         button->setText(text);
         button->setToolTip(tip);
         button->setAutoRaise(false);
+        button->setStyleSheet(floatingControlStyle());
         button->setFixedSize(button->sizeHint().expandedTo(QSize(30, 30)));
         button->hide();
         return button;
     };
-    m_infoButton = floating(QStringLiteral("infoButton"), QStringLiteral("i"), tr("Info"));
+    m_infoButton = floating(QStringLiteral("infoButton"), QStringLiteral("i"), tr("Parameters"));
     m_zoomOutButton = floating(QStringLiteral("zoomOutButton"), QStringLiteral("\u2212"), tr("Zoom Out"));
     m_zoomButton = floating(QStringLiteral("zoomButton"), QStringLiteral("+"), tr("Zoom In"));
     m_deleteButton = floating(QStringLiteral("clearHistoryButton"), QStringLiteral("\u2715"), tr("Delete"));
-    m_saveButton = floating(QStringLiteral("saveButton"), QStringLiteral("\u2913"), tr("Save"));
-    m_cutMaskButton = floating(QStringLiteral("cutMaskButton"), QStringLiteral("\u25d0"), tr("Mask"));
+    m_saveButton = floating(QStringLiteral("saveButton"), QStringLiteral("\u2913"), tr("Export"));
+    m_cutMaskButton = floating(QStringLiteral("cutMaskButton"), QStringLiteral("\u25d0"), tr("Remove Background"));
     m_cutMaskButton->setCheckable(true);
     container->relayout = [this] {
         const QSize area = m_previewContainer->size();

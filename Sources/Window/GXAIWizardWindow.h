@@ -37,6 +37,7 @@ class GXAIWizardStripSource;
 class GXWizardImageView;
 class QBoxLayout;
 class QCheckBox;
+class QMenu;
 class QMimeData;
 class QComboBox;
 class QLabel;
@@ -203,6 +204,8 @@ public:
     // disable flag is set while the shown entry is the one being generated.
     void layoutControlButtons();
     void layoutControlButtonsForRect(const QRectF& picture, bool disableControls);
+    // The look of the controls floating over the picture.
+    static const QString& floatingControlStyle();
     void validateZoomControls();
 
     // ---- The progress display
@@ -453,6 +456,7 @@ protected:
 private:
     void buildInterface();
     void buildResultCommands(QBoxLayout* row);
+    QMenu* makeExportMenu(QWidget* parent);
     void windowWillClose();
     void askGenerationQuestion();
     void generationQuestionAnswered(bool closeWizard);

@@ -157,14 +157,26 @@ QByteArray wizardResultsPdf(const QImage& picture)
 
 } // namespace
 
+QMenu* GXAIWizardWindow::makeExportMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    menu->addAction(tr("Copy to Clipboard"), this, [this] { copyToClipboard(); });
+    menu->addAction(tr("Send to Document"), this, [this] { sendToDocument(); });
+    QAction* exportAction = menu->addAction(tr("Export to File..."), this, [this] { saveDocumentTo(); });
+    connect(menu, &QMenu::aboutToShow, this, [this, exportAction] { exportAction->setEnabled(validateCommand("saveDocumentTo:")); });
+    return menu;
+}
+
 void GXAIWizardWindow::buildResultCommands(QBoxLayout* row)
 {
     auto* exportButton = new QPushButton(tr("Export"), this);
     exportButton->setObjectName(QStringLiteral("exportButton"));
-    auto* menu = new QMenu(exportButton);
-    menu->addAction(tr("Export…"), this, [this] { exportResult(); });
-    menu->addAction(tr("Send to Document"), this, [this] { sendToDocument(); });
-    exportButton->setMenu(menu);
+    exportButton->setMenu(makeExportMenu(exportButton));
+    // The floating export button opens the same menu; the floating mask
+    // button switches between the picture and its masked twin.
+    m_saveButton->setMenu(makeExportMenu(m_saveButton));
+    m_saveButton->setPopupMode(QToolButton::InstantPopup);
+    connect(m_cutMaskButton, &QToolButton::clicked, this, [this] { cutMaskButton(); });
     auto* maskButton = new QPushButton(tr("Mask"), this);
     maskButton->setObjectName(QStringLiteral("cutMaskButton"));
     connect(maskButton, &QPushButton::clicked, this, [this] { cutMaskButton(); });

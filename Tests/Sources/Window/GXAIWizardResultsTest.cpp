@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QToolButton>
+#include <QMenu>
 #include <gtest/gtest.h>
 
 namespace {
@@ -145,6 +147,34 @@ TEST_F(GXAIWizardResultsTest, MaskToggleAlternates)
         EXPECT_EQ(wizard.imageView()->drawCheckeredBackground(), checkered);
         EXPECT_EQ(wizard.shownResultPicture().pixelColor(1, 1).alpha(), checkered ? 100 : 255);
     }
+}
+
+// The controls floating over the result act: the mask button switches to
+// the masked twin and back, the export button's menu offers the three
+// commands in their order, "Export to File..." only with a history.
+TEST_F(GXAIWizardResultsTest, FloatingMaskAndExportControlsAct)
+{
+    std::unique_ptr<GX3Document> document = resultsTestDocument(1);
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    QTest::qWait(20);
+    auto* mask = wizard.findChild<QToolButton*>(QStringLiteral("cutMaskButton"));
+    ASSERT_NE(mask, nullptr);
+    ASSERT_TRUE(mask->isVisible());
+    for (const int index : {1, 0}) {
+        QTest::mouseClick(mask, Qt::LeftButton);
+        EXPECT_EQ(document->aiGeneratedHistoryArray().first().value(GX3Document::key_imageIndex).toInt(), index);
+        EXPECT_EQ(mask->isChecked(), index == 1);
+    }
+    auto* save = wizard.findChild<QToolButton*>(QStringLiteral("saveButton"));
+    ASSERT_NE(save, nullptr);
+    ASSERT_NE(save->menu(), nullptr);
+    QStringList titles;
+    for (QAction* action : save->menu()->actions())
+        titles << action->text();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("Copy to Clipboard"), QStringLiteral("Send to Document"),
+                                   QStringLiteral("Export to File...")}));
+    EXPECT_EQ(save->toolTip(), QStringLiteral("Export"));
 }
 
 // A picture twice as wide as high gives a 1200 × 600 thumbnail.
