@@ -97,6 +97,11 @@ double fittedInfoViewHeight(double stackHeight, double superviewHeight)
     return std::min(stackHeight + 40, superviewHeight - 40);
 }
 
+QSizeF masterInfoViewFittingSize(bool negativePromptShown)
+{
+    return QSizeF(256, negativePromptShown ? 730 : 565);
+}
+
 QRectF infoTabViewFrame(double infoViewWidth, double infoViewHeight)
 {
     return QRectF(20, 20, infoViewWidth - 32, infoViewHeight - 40);

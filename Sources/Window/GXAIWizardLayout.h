@@ -120,6 +120,9 @@ QRectF contentViewFrame(bool logViewVisible, double windowWidth, double contentH
 // The info view's height for its stack view's height h: min(h + 40, the
 // superview's height - 40).
 double fittedInfoViewHeight(double stackHeight, double superviewHeight);
+// The size the in-house window fits its info view to: 256 wide, 565 high
+// without a negative prompt and 730 with one.
+QSizeF masterInfoViewFittingSize(bool negativePromptShown);
 // The normal window's info tab view inside an info view of that size.
 QRectF infoTabViewFrame(double infoViewWidth, double infoViewHeight);
 

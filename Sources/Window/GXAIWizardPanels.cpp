@@ -28,6 +28,7 @@
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -104,7 +105,9 @@ QLabel* infoPanelTextField(QWidget* parent, const QString& name)
     return field;
 }
 
-// Tells the wizard when its window moves or is resized, for its panels.
+// Tells the wizard when its window moves or is resized, for its panels, and
+// when the application's palette (its light or dark look) changes while the
+// wizard is shown.
 class GXAIWizardPanelsWindowWatcher : public QObject
 {
 public:
@@ -118,6 +121,9 @@ protected:
                 m_wizard->windowDidMoveForPanels();
             else if (event->type() == QEvent::Resize)
                 m_wizard->windowDidResizeForPanels();
+        } else if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
+                   m_wizard->isVisible()) {
+            m_wizard->reflectEffectiveAppearance();
         }
         return QObject::eventFilter(watched, event);
     }
@@ -332,7 +338,38 @@ void GXAIWizardWindow::buildPanels(QBoxLayout* row)
     if (row)
         row->addWidget(m_wizardHelpButton);
 
-    installEventFilter(new GXAIWizardPanelsWindowWatcher(this));
+    auto* watcher = new GXAIWizardPanelsWindowWatcher(this);
+    installEventFilter(watcher);
+    QCoreApplication::instance()->installEventFilter(watcher);
+}
+
+// ---- Appearance -------------------------------------------------------------------------------
+
+void GXAIWizardWindow::reflectEffectiveAppearance()
+{
+    const bool dark = GXEnvironment::isDarkAppearance();
+    const QColor slot = ColorAdditions::sharpSlotColor();
+    for (GXBackgroundView* frame : {m_promptBackgroundView, m_negativeBackgroundView})
+        if (frame)
+            frame->setBackgroundColor(slot);
+    const auto paint = [](QWidget* widget, QPalette::ColorRole role, const QColor& color) {
+        if (!widget)
+            return;
+        QPalette palette = widget->palette();
+        palette.setColor(role, color);
+        widget->setPalette(palette);
+    };
+    paint(m_promptView, QPalette::Base, slot);
+    paint(m_negativePromptView, QPalette::Base, slot);
+    updatePromptTextView();
+    paint(m_infoPromptField, QPalette::Window, ColorAdditions::sharpBackgroundViewColor());
+    paint(m_infoNegativePromptField, QPalette::Window, ColorAdditions::sharpBackgroundViewColor());
+    paint(m_infoSourceImageView, QPalette::Window, slot);
+    paint(m_wizardHelpButton, QPalette::ButtonText, QColor::fromRgbF(dark ? 0.8f : 0.39f, dark ? 0.8f : 0.39f,
+                                                                     dark ? 0.8f : 0.39f));
+    // The in-house status line keeps its white over the dark plate.
+    paint(m_docSizeTextField, QPalette::WindowText, QColor::fromRgbF(0.79f, 0.79f, 0.79f));
+    m_aiAnnotationPanel->reflectAppearance(dark);
 }
 
 // ---- Info view --------------------------------------------------------------------------------
@@ -394,7 +431,12 @@ void GXAIWizardWindow::fitInfoViewToStack()
     const int width = m_infoView->width() - 32 - kInfoPanelScrollerRoom;
     m_infoStackView->resize(width, m_infoStackView->height());
     m_infoStackView->setFrame(QRect(QPoint(0, 0), m_infoStackView->fittingFrame().size()));
-    fitInfoViewFrameWithSize(QSizeF(m_infoStackView->size()));
+    // The in-house window keeps a fixed height for the info view, taller
+    // when there is a negative prompt; its content scrolls inside.
+    if (isMasterWizardWindow())
+        fitInfoViewFrameWithSize(GXAIWizardLayout::masterInfoViewFittingSize(!m_infoNegativePromptField->isHidden()));
+    else
+        fitInfoViewFrameWithSize(QSizeF(m_infoStackView->size()));
 }
 
 void GXAIWizardWindow::restoreInfoParameters(const QVariantMap& params)

@@ -507,6 +507,8 @@ void GXAIWizardWindow::buildParameterControls()
     m_parameterBindingSource->observe(QStringLiteral("aiPrompt"), [this] { updatePromptTextView(); });
     m_parameterBindingSource->observe(QStringLiteral("aiNegativePrompt"), [this] { updatePromptTextView(); });
     m_parameterBindingSource->observe(QStringLiteral("aiUseSeedCheck"), [this] { updateSeedButtons(); });
+    // Undo and redo of a size choice show the size and rebuild the copy for it.
+    m_parameterBindingSource->observe(QStringLiteral("aiSizeType"), [this] { sizeTypeDidChange(); });
 
     applyLanguageAdjustments(GXEnvironment::languageCode());
     updateSeedButtons();
@@ -628,6 +630,17 @@ void GXAIWizardWindow::sizeTypePopUpMenuItemView(int tag)
         changeParameter(m_sizePopUp);
     }
     m_sizePopUp->hidePopup();
+}
+
+void GXAIWizardWindow::sizeTypeDidChange()
+{
+    // A choice made in the menu already shows; the copy's own correction of
+    // an unoffered size must not start over.
+    if (!m_origDoc || m_followingSizeType || m_sizePopUp->currentData().toInt() == sizeType())
+        return;
+    m_followingSizeType = true;
+    setupDocument(m_origDoc, sizeType());
+    m_followingSizeType = false;
 }
 
 // ---- Prompt views -----------------------------------------------------------------------------

@@ -397,6 +397,7 @@ int GXAIWizardWindow::showDialog(GX3Document* document, QWidget* documentWindow)
     refreshStylePicture();
 
     if (!wasVisible) {
+        reflectEffectiveAppearance();
         if (!generateHistoryArray().isEmpty())
             setHistoryIndex(generateHistoryArray().size() - 1);
         if (m_selectedIndexInProgress != -1)

@@ -413,6 +413,10 @@ public:
     void emptyTextFieldAction(QObject* hintView);
     // A size was chosen in the size menu (its tag).
     void sizeTypePopUpMenuItemView(int tag);
+    void sizeTypeDidChange();
+    // The colours that follow the light or dark appearance; applied at every
+    // fresh opening and when the application's palette changes.
+    void reflectEffectiveAppearance();
     // The listed values back to their defaults, without undo; the prompt,
     // the image use, the size, the style and the scheduler stay.
     void resetParametersButton();
@@ -511,6 +515,7 @@ private:
     QLabel* m_docSizeTextField = nullptr;
     QLabel* m_documentPreview = nullptr;
     QComboBox* m_sizePopUp = nullptr;
+    bool m_followingSizeType = false;
     QPlainTextEdit* m_promptView = nullptr;
     QPushButton* m_generateButton = nullptr;
     QPushButton* m_previousButton = nullptr;

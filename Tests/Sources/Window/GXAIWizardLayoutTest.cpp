@@ -114,6 +114,8 @@ TEST(GXAIWizardLayoutTest, ViewsAndPanelsTakeTheirPlaces)
     EXPECT_EQ(W::fittedInfoViewHeight(300, 500), 340);
     EXPECT_EQ(W::fittedInfoViewHeight(480, 500), 460);
     EXPECT_EQ(W::infoTabViewFrame(400, 340), QRectF(20, 20, 368, 300));
+    EXPECT_EQ(W::masterInfoViewFittingSize(false), QSizeF(256, 565));
+    EXPECT_EQ(W::masterInfoViewFittingSize(true), QSizeF(256, 730));
     const QSizeF container(800, 600), panel(300, 120);
     EXPECT_EQ(W::annotationPanelOrigin(container, panel, {}), QPointF(490, 10));
     EXPECT_EQ(W::annotationPanelOrigin(container, panel, QStringLiteral("GXDontShowAiAnnotationPanel")), QPointF(490, 10));

@@ -17,19 +17,24 @@
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/GX3Document.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ValueAdditions.h"
 #include "Sources/Window/GXAIWizardAnnotationPanel.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAuthoringPreviews.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/FakeAIService.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSaveFile>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTextEdit>
@@ -82,7 +87,8 @@ protected:
 
     // A document with two results: "a copper bell" with a style, and "a
     // glass bird" without one; the wizard shown for it at a fixed size.
-    void openPanelsWizard()
+    void openPanelsWizard(const QString& type = GXAIWizardWindow::AIWizardWindow,
+                          QSize windowSize = QSize(1000, 720))
     {
         document = std::make_unique<GX3Document>();
         document->setSize(QSizeF(500, 500));
@@ -102,9 +108,9 @@ protected:
         second.insert(QStringLiteral("use_style"), false);
         document->aiGeneratedHistoryArray() << panelsTestEntry(first, QColor(200, 60, 60))
                                             << panelsTestEntry(second, QColor(60, 60, 200));
-        wizard = std::make_unique<GXAIWizardWindow>(GXAIWizardWindow::AIWizardWindow);
+        wizard = std::make_unique<GXAIWizardWindow>(type);
         wizard->setService(panelsTestService());
-        wizard->resize(1000, 720);
+        wizard->resize(windowSize);
         wizard->showDialog(document.get(), nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard.get()));
         QTest::qWait(30);
@@ -320,6 +326,27 @@ TEST_F(GXAIWizardPanelsTest, TheInfoButtonTogglesTheInfoView)
     EXPECT_EQ(wizard->infoView()->pos(), QPoint(55, 65));
 }
 
+// The in-house window fits its info view to a fixed height, taller when the
+// entry has a negative prompt, and its content scrolls inside.
+TEST_F(GXAIWizardPanelsTest, TheInHouseInfoViewHasItsFixedHeights)
+{
+    GXWorkspace::userDefaults().setBool(true, QStringLiteral("GXTrevikEdition"));
+    GXAuthoringPreviews::setAuthoringBuildForTesting(true);
+    const auto authoring = qScopeGuard([] { GXAuthoringPreviews::setAuthoringBuildForTesting(std::nullopt); });
+    openPanelsWizard(GXAIWizardWindow::AIWizardMasterWindow, QSize(1100, 1060));
+    const int room = wizard->previewContainer()->height() - 40;
+    ASSERT_GT(room, 565 + 40);
+    wizard->toggleInfoView();
+    ASSERT_TRUE(wizard->isInfoViewShown());
+    ASSERT_TRUE(infoField("infoNegativePromptTextField")->isHidden());
+    EXPECT_EQ(wizard->infoView()->height(), 565 + 40);
+    wizard->toggleInfoView();
+    wizard->setHistoryIndex(0);
+    wizard->toggleInfoView();
+    ASSERT_FALSE(infoField("infoNegativePromptTextField")->isHidden());
+    EXPECT_EQ(wizard->infoView()->height(), std::min(730 + 40, room));
+}
+
 // A resize of the wizard and the result view taking the focus hide it; an
 // empty history never shows it.
 TEST_F(GXAIWizardPanelsTest, ResizeAndResultFocusHideTheInfoView)
@@ -471,6 +498,32 @@ TEST_F(GXAIWizardPanelsTest, ALongMessageIsFourteenPointsTallerThanItsText)
     EXPECT_EQ(panel->messageField()->height(), GXAIWizardAnnotationPanel::messageMaxHeight);
     EXPECT_EQ(panel->messageField()->verticalScrollBar()->value(), 0);
     EXPECT_LE(panel->height(), GXAIWizardAnnotationPanel::messageMaxHeight + 120);
+}
+
+// The help button's text and the panel's background follow a change of the
+// application's palette between light and dark while the wizard is open.
+TEST_F(GXAIWizardPanelsTest, HelpTextAndPanelFollowTheAppearance)
+{
+    const QPalette original = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
+    GXEnvironment::setApplicationAppearance(QString());
+    QPalette light = original;
+    light.setColor(QPalette::Window, QColor(240, 240, 240));
+    QPalette dark = original;
+    dark.setColor(QPalette::Window, QColor(30, 30, 30));
+    QApplication::setPalette(light);
+    openPanelsWizard();
+    auto* help = wizard->findChild<QToolButton*>(QStringLiteral("helpButton"));
+    ASSERT_NE(help, nullptr);
+    const auto helpGrey = [&] { return help->palette().color(QPalette::ButtonText).redF(); };
+    const auto panelGrey = [&] { return wizard->aiAnnotationPanel()->contentView()->backgroundColor().redF(); };
+    EXPECT_NEAR(helpGrey(), 0.39, 0.01);
+    EXPECT_NEAR(panelGrey(), 0.94, 0.01);
+    QApplication::setPalette(dark);
+    EXPECT_NEAR(helpGrey(), 0.8, 0.01);
+    EXPECT_NEAR(panelGrey(), 0.24, 0.01);
+    QApplication::setPalette(light);
+    EXPECT_NEAR(helpGrey(), 0.39, 0.01);
 }
 
 // Beside the result area: bottom right for the about note and errors, top

@@ -405,7 +405,8 @@ TEST_F(GXAIWizardParametersTest, LanguageAdjustments)
 }
 
 // A size chosen in the size menu becomes the size type and makes the copy
-// again at the new output size; the document is marked changed.
+// again at the new output size; the document is marked changed. Undo and
+// redo of the choice are followed by the menu and the copy.
 TEST_F(GXAIWizardParametersTest, SizeChoiceRebuildsTheCopy)
 {
     std::unique_ptr<GX3Document> document = parametersTestDocument();
@@ -422,6 +423,16 @@ TEST_F(GXAIWizardParametersTest, SizeChoiceRebuildsTheCopy)
     EXPECT_EQ(wizard->outputSize(), QSize(1024, 1024));
     EXPECT_EQ(sizes->currentData().toInt(), 1);
     EXPECT_TRUE(document->isDocumentEdited());
+
+    // Undo in the wizard brings the menu and the copy back to the old size;
+    // redo takes them forward again.
+    wizard->undoManager()->undo();
+    EXPECT_EQ(document->aiProperties(1)->aiSizeType(), 2);
+    EXPECT_EQ(sizes->currentText(), QStringLiteral("2048 x 1024"));
+    EXPECT_EQ(wizard->privateCopy()->size(), QSizeF(2048, 1024));
+    wizard->undoManager()->redo();
+    EXPECT_EQ(sizes->currentData().toInt(), 1);
+    EXPECT_EQ(wizard->outputSize(), QSize(1024, 1024));
 }
 
 // The in-house window lists the extended sampler table and has the LoRA
