@@ -392,10 +392,11 @@ void GXAIWizardWindow::toggleInfoView()
     restoreInfoParameters(entry.value(GX3Document::key_params).toMap());
     updateInfoViewWithSourceImage(entry.value(GX3Document::key_srcImage).value<QImage>());
     m_infoView->setParent(m_previewContainer);
-    m_infoView->move(20, 20);
+    placeInfoViewAt(QPointF(20, 20));
     m_infoView->show();
-    // Over the picture, under the controls that float over it.
-    m_infoView->stackUnder(m_infoButton);
+    // Over the picture and the controls that float over it; a click on the
+    // picture or a resize takes it away.
+    m_infoView->raise();
     fitInfoViewToStack();
 }
 
@@ -420,8 +421,18 @@ void GXAIWizardWindow::refreshInfoViewForHistoryEntry()
     }
     restoreInfoParameters(entry.value(GX3Document::key_params).toMap());
     updateInfoViewWithSourceImage(entry.value(GX3Document::key_srcImage).value<QImage>());
-    m_infoView->move(20, 20);
+    placeInfoViewAt(QPointF(20, 20));
     fitInfoViewToStack();
+}
+
+void GXAIWizardWindow::placeInfoViewAt(const QPointF& origin)
+{
+    m_infoViewOrigin = origin;
+    const QRectF frame(origin, QSizeF(m_infoView->size()));
+    QPoint topLeft = FlippedCoordinates::toPainter(frame, m_previewContainer->height()).topLeft().toPoint();
+    // A view as tall as the room allows keeps its title in sight.
+    topLeft.setY(std::max(0, topLeft.y()));
+    m_infoView->move(topLeft);
 }
 
 void GXAIWizardWindow::fitInfoViewToStack()
@@ -506,6 +517,8 @@ void GXAIWizardWindow::fitInfoViewFrameWithSize(const QSizeF& size)
     const double superHeight = m_previewContainer->height();
     const double height = std::max(0.0, GXAIWizardLayout::fittedInfoViewHeight(size.height(), superHeight));
     m_infoView->resize(m_infoView->width(), int(std::lround(height)));
+    // The origin is the view's lower-left corner: it stays while the height changes.
+    placeInfoViewAt(m_infoViewOrigin);
     const QRectF tab = GXAIWizardLayout::infoTabViewFrame(m_infoView->width(), m_infoView->height());
     m_infoTabView->setGeometry(FlippedCoordinates::toPainter(tab, m_infoView->height()).toRect());
     m_infoScrollView->verticalScrollBar()->setValue(0);
@@ -540,8 +553,11 @@ void GXAIWizardWindow::windowDidMoveForPanels()
 
 void GXAIWizardWindow::layoutPanelsForControls()
 {
-    if (isInfoViewShown())
-        m_infoView->move(55, 65);
+    if (isInfoViewShown()) {
+        placeInfoViewAt(QPointF(55, 65));
+        // The controls were raised as they were placed; the view stays over them.
+        m_infoView->raise();
+    }
     windowDidMoveForPanels();
 }
 

@@ -559,6 +559,9 @@ private:
     // ---- The info view and the annotation panel
     void buildPanels(QBoxLayout* row);
     void fitInfoViewToStack();
+    // Places the info view by its lower-left corner in the result area's
+    // y-up frame, as the floating controls are placed.
+    void placeInfoViewAt(const QPointF& origin);
     QVariantMap infoPanelHistoryEntry() const;
     void presentAiAnnotationPanel();
     QString aiAnnotationKey() const;
@@ -583,6 +586,7 @@ private:
     QLabel* m_infoStyleField = nullptr;
     QLabel* m_infoSettingsField = nullptr;
     GXAIWizardAnnotationPanel* m_aiAnnotationPanel = nullptr;
+    QPointF m_infoViewOrigin{20, 20};
     QToolButton* m_wizardHelpButton = nullptr;
     std::function<bool(const QUrl&)> m_helpUrlOpener;
 

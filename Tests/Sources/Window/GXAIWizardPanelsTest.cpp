@@ -289,7 +289,12 @@ TEST_F(GXAIWizardPanelsTest, TheInfoButtonTogglesTheInfoView)
     ASSERT_TRUE(wizard->isInfoViewShown());
     EXPECT_TRUE(wizard->infoView()->isVisible());
     EXPECT_EQ(wizard->infoView()->parentWidget(), wizard->previewContainer());
-    EXPECT_EQ(wizard->infoView()->pos(), QPoint(20, 20));
+    // Its lower-left corner at (20, 20) from the area's lower-left.
+    const auto lowerLeft = [&] {
+        const QRect frame = wizard->infoView()->geometry();
+        return QPoint(frame.left(), wizard->previewContainer()->height() - frame.top() - frame.height());
+    };
+    EXPECT_EQ(lowerLeft(), QPoint(20, 20));
     EXPECT_DOUBLE_EQ(wizard->infoView()->cornerRadius(), 8.0);
     EXPECT_TRUE(wizard->infoView()->mouseDownResponds());
     // Fitted to its stack: 40 points taller, the tab view inside with its margins.
@@ -320,10 +325,16 @@ TEST_F(GXAIWizardPanelsTest, TheInfoButtonTogglesTheInfoView)
     EXPECT_EQ(infoField("infoStyleTextField")->text(), QStringLiteral("Style: Neon (0.50)"));
     EXPECT_TRUE(infoField("infoSettingsTextField")->text().contains(QStringLiteral("dpmpp_2m")));
     EXPECT_TRUE(infoField("infoSettingsTextField")->text().contains(QStringLiteral("4242")));
-    EXPECT_EQ(wizard->infoView()->pos(), QPoint(20, 20));
-    // The floating controls' layout puts it at (55, 65).
+    EXPECT_EQ(lowerLeft(), QPoint(20, 20));
+    // The floating controls' layout puts it at (55, 65); a view taller than
+    // the room left above keeps its top edge in the area.
     wizard->layoutControlButtons();
-    EXPECT_EQ(wizard->infoView()->pos(), QPoint(55, 65));
+    const int height = wizard->infoView()->height();
+    const int room = wizard->previewContainer()->height();
+    EXPECT_EQ(wizard->infoView()->pos(), QPoint(55, std::max(0, room - 65 - height)));
+    // It lies over the floating controls, so none of them covers its Apply button.
+    const QObjectList& children = wizard->previewContainer()->children();
+    EXPECT_GT(children.indexOf(wizard->infoView()), children.indexOf(infoButton));
 }
 
 // The in-house window fits its info view to a fixed height, taller when the
