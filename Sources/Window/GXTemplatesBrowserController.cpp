@@ -297,6 +297,14 @@ void GXTemplatesBrowserController::setupWindow()
     m_scheduledReload->setSingleShot(true);
     m_scheduledReload->setInterval(kProgressReloadMilliseconds);
     connect(m_scheduledReload, &QTimer::timeout, this, [this] { reloadData(); });
+    m_requestedReload = new QTimer(this);
+    m_requestedReload->setSingleShot(true);
+    m_requestedReload->setInterval(0);
+    connect(m_requestedReload, &QTimer::timeout, this, [this] { reloadData(); });
+    m_liveResizeEnd = new QTimer(this);
+    m_liveResizeEnd->setSingleShot(true);
+    m_liveResizeEnd->setInterval(kLiveResizeEndMilliseconds);
+    connect(m_liveResizeEnd, &QTimer::timeout, this, [this] { windowDidEndLiveResize(); });
     m_progressReload = std::make_unique<GXGalleryThrottledWork>(kProgressReloadMilliseconds, [this] { reloadData(); });
     connect(m_newBlank, &QPushButton::clicked, this, [this] { newBlankDocumentButton(); });
 
@@ -395,9 +403,49 @@ void GXTemplatesBrowserController::changeEvent(QEvent* event)
 void GXTemplatesBrowserController::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    if (m_previewIndexPath || !m_collection || event->size() == event->oldSize())
+    if (!m_collection || event->size() == event->oldSize())
         return;
-    reloadData();
+    // The first size of a window being shown is no resize by the user.
+    if (isVisible() && event->oldSize().isValid()) {
+        if (!m_windowResizeProgressState)
+            windowWillStartLiveResize();
+        m_liveResizeEnd->start();
+    }
+    windowDidResize();
+}
+
+void GXTemplatesBrowserController::windowWillStartLiveResize()
+{
+    m_windowResizeProgressState = true;
+    m_liveResizeSetID.clear();
+    const auto& entries = m_data.sidebarEntries();
+    if (m_selectedSetIndex < 0 || m_selectedSetIndex >= entries.size())
+        return;
+    m_liveResizeSetID = entries.at(m_selectedSetIndex).identifier;
+    m_refScrollSetID = m_liveResizeSetID;
+    m_requestScrollSetID = m_liveResizeSetID;
+}
+
+void GXTemplatesBrowserController::windowDidEndLiveResize()
+{
+    m_liveResizeEnd->stop();
+    m_windowResizeProgressState = false;
+    m_liveResizeSetID.clear();
+}
+
+void GXTemplatesBrowserController::windowDidResize()
+{
+    if (m_previewIndexPath) {
+        m_previewMode->layoutPreviewImageView();
+        return;
+    }
+    // A step of a resize moves the grid under the set: a taller window cuts
+    // the scroll position back to the grid's end, and a smaller one after it
+    // keeps the cut position. Every reload during the resize asks for the
+    // set again.
+    if (m_windowResizeProgressState && !m_liveResizeSetID.isEmpty())
+        m_requestScrollSetID = m_liveResizeSetID;
+    requestReloadData();
 }
 
 void GXTemplatesBrowserController::closeEvent(QCloseEvent* event)
@@ -612,6 +660,8 @@ void GXTemplatesBrowserController::reloadData()
     ++m_reloadCount;
     if (m_scheduledReload)
         m_scheduledReload->stop();
+    if (m_requestedReload)
+        m_requestedReload->stop();
     const QList<QVariantMap> sections = m_data.currTemplates();
     int count = int(sections.size());
     if (isRecentTabViewSelected())

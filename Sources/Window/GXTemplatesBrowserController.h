@@ -162,8 +162,28 @@ public:
     void reloadData();
     // One reload 0.75 s after the last request.
     void scheduleReloadData();
+    // One reload once the event loop is back: the requests made before it
+    // runs (a resize sends several) make one reload; reloadData() swallows
+    // a waiting one.
+    void requestReloadData();
+    bool isReloadRequested() const;
     // Full reloads of the grid so far (for the owner's own checks).
     int reloadCount() const { return m_reloadCount; }
+
+    // ---- Resizing the window
+    // The platform tells no start or end of a resize by the user: the first
+    // size change of the shown window starts one, and it ends this long after
+    // the last.
+    static constexpr int kLiveResizeEndMilliseconds = 150;
+    // Set from the start to the end of a resize; the grid's scrolling then
+    // moves neither the pop-up nor the sidebar.
+    bool windowResizeProgressState() const { return m_windowResizeProgressState; }
+    // The start remembers the sidebar's chosen set, to which every reload of
+    // the grid during the resize returns.
+    void windowWillStartLiveResize();
+    void windowDidEndLiveResize();
+    // A new size: the previewed design is laid out again, or the grid reloads.
+    void windowDidResize();
 
     // ---- Opening designs
     // The document controller new documents go to, and the one that reports
@@ -351,8 +371,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    // A new size lays the grid's headers out again at their new width; a
-    // previewed design's page lays itself out.
+    // A new size of the shown window is a step of a resize by the user.
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -411,6 +430,11 @@ private:
     QList<GXIndexPath> m_loadingItems;
     QTimer* m_loadingAnimationTimer = nullptr;
     QTimer* m_scheduledReload = nullptr;
+    QTimer* m_requestedReload = nullptr;
+    QTimer* m_liveResizeEnd = nullptr;
+    bool m_windowResizeProgressState = false;
+    // The sidebar's set when the resize started; empty when none was chosen.
+    QString m_liveResizeSetID;
     std::unique_ptr<GXGalleryThrottledWork> m_progressReload;
     int m_reloadCount = 0;
     std::optional<GXIndexPath> m_previewIndexPath;

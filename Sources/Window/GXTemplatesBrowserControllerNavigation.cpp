@@ -164,7 +164,9 @@ void GXTemplatesBrowserController::quickScrollSectionPopUpButton()
 
 void GXTemplatesBrowserController::scrollViewBoundsDidChange()
 {
-    if (!m_isScrollAnimating)
+    // A resize moves the scroll position as the grid flows anew; the set
+    // the user chose stays chosen.
+    if (!m_isScrollAnimating && !m_windowResizeProgressState)
         updateQuickScrollSectionControlsFlow();
 }
 

@@ -32,6 +32,19 @@ bool GXTemplatesBrowserController::isReloadScheduled() const
     return m_scheduledReload && m_scheduledReload->isActive();
 }
 
+void GXTemplatesBrowserController::requestReloadData()
+{
+    // A zero timer runs once the events waiting now are handled; a running
+    // one is left as it is, so later requests join it.
+    if (m_requestedReload && !m_requestedReload->isActive())
+        m_requestedReload->start();
+}
+
+bool GXTemplatesBrowserController::isReloadRequested() const
+{
+    return m_requestedReload && m_requestedReload->isActive();
+}
+
 void GXTemplatesBrowserController::theSetIDsUpdatedById(const QString& setId)
 {
     (void)setId;

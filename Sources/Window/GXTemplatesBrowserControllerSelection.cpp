@@ -172,7 +172,12 @@ void GXTemplatesBrowserController::collectionViewDidHighlightItem(GXTemplatesCol
 
 void GXTemplatesBrowserController::collectionViewDidCompleteLayout(GXTemplatesCollectionView* view)
 {
-    (void)view;
+    // The scroll requests are the grid's: the preview strip and the sidebar
+    // finish layouts too, and must leave them for the grid's. A grid hidden
+    // behind the preview keeps the layout of its old size; the requests wait
+    // until it shows again.
+    if (view != m_collection || !m_collection->isVisible())
+        return;
     if (!m_requestScrollSetID.isEmpty()) {
         const std::optional<GXIndexPath> first = indexPathForDesignID(QString(), m_requestScrollSetID);
         if (!first)
