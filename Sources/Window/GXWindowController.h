@@ -611,5 +611,6 @@ private:
     bool m_inspectorFloatPanelMode = false;
     bool m_inspectorHUDPanelVisible = false;
     bool m_isAnimating = false;
+    QPointer<QWidget> m_fadingSource;
     quint64 m_fadeGeneration = 0;
 };

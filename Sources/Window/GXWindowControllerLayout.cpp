@@ -330,8 +330,12 @@ void GXWindowController::animateViews(QWidget* container, QWidget* source, QWidg
     if (m_isAnimating) {
         // A new fade cuts the running one short: the last request wins.
         m_isAnimating = false;
-        if (source && source != destination && isInContainer(source))
-            detach(source);
+        // The view the running fade was taking away goes too, also when the
+        // new request repeats that fade's destination.
+        for (QWidget* leaving : {source, m_fadingSource.data()})
+            if (leaving && leaving != destination && isInContainer(leaving))
+                detach(leaving);
+        m_fadingSource = nullptr;
         if (destination && !isInContainer(destination))
             attach(container, destination);
         if (destination)
@@ -345,6 +349,7 @@ void GXWindowController::animateViews(QWidget* container, QWidget* source, QWidg
         attach(container, destination);
     destination->show();
     destination->raise();
+    m_fadingSource = source;
     fade(source, destination, int(GXEnvironment::defaultAnimationDuration() * 1000.0), true);
 }
 
@@ -373,6 +378,7 @@ void GXWindowController::fade(QWidget* source, QWidget* destination, int millise
         if (!finishes || !m_isAnimating)
             return;
         m_isAnimating = false;
+        m_fadingSource = nullptr;
         if (from) {
             setAlpha(from, 1.0);
             detach(from);

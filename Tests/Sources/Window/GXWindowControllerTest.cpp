@@ -318,6 +318,17 @@ TEST_F(GXWindowControllerTest, CrossFadesEndWithTheLastRequest)
     EXPECT_FALSE(empty->isVisible());
     QTest::qWait(50);
     EXPECT_EQ(finished, 1);
+
+    // A fade cut short by a request for its own destination (a second
+    // selection change while the document opens) still takes the old view
+    // away: the empty-selection note must not stay behind the inspector.
+    window.toggleViews(container, nullptr, empty);
+    window.animateViews(container, nullptr, inspector);
+    window.animateViews(container, nullptr, inspector);
+    QTest::qWait(300);
+    EXPECT_EQ(GXWindowController::lastSubview(container), inspector);
+    EXPECT_FALSE(empty->isVisible());
+    EXPECT_NE(empty->parentWidget(), container);
 }
 
 // The remembered section opens for its kind; without memory a layer tagged
