@@ -134,9 +134,9 @@ void GXContentSourceController::selectTabViewItemAtIndex(int index)
 
 std::unique_ptr<GXContentBrowserController> GXContentSourceController::makeBrowser(const QString& nibName) const
 {
-    if (m_factory)
-        return m_factory(nibName);
-    return std::make_unique<GXContentBrowserPlaceholder>(nibName);
+    // Without a factory, or for a name it does not know, the page keeps its
+    // empty view.
+    return m_factory ? m_factory(nibName) : nullptr;
 }
 
 void GXContentSourceController::tabViewWillSelectItem(int index)

@@ -282,7 +282,7 @@ void GXWindowController::buildContentPanel()
             });
             return templates;
         }
-        return std::make_unique<GXContentBrowserPlaceholder>(nibName);
+        return nullptr;
     });
     auto* layersView = new GXBackgroundView;
     layersView->setObjectName(QStringLiteral("LAYERS"));

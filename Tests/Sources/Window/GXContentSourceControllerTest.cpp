@@ -4,6 +4,7 @@
 #include "Sources/Window/GXContentBrowserController.h"
 #include "Sources/Window/GXContentSourceController.h"
 
+#include <QPointer>
 #include <QTabWidget>
 #include <QTemporaryDir>
 
@@ -14,7 +15,42 @@
 
 namespace {
 
-// The panel with stand-in browsers it counts, and defaults of its own.
+// A browser that counts its starts and refreshes, with an empty page.
+class CountingBrowser : public GXContentBrowserController
+{
+public:
+    explicit CountingBrowser(const QString& nibName) : m_nibName(nibName) {}
+    ~CountingBrowser() override
+    {
+        // The page is the panel's child once installed; one never installed is ours.
+        if (m_view && !m_view->parent())
+            delete m_view.data();
+    }
+
+    QString nibName() const override { return m_nibName; }
+    void loadView() override
+    {
+        if (!m_view)
+            m_view = new QWidget();
+    }
+    QWidget* view() const override { return m_view; }
+    void setWindowController(QObject* controller) override { m_windowController = controller; }
+    QObject* windowController() const override { return m_windowController; }
+    void start() override { ++m_startCount; }
+    void updateControls() override { ++m_updateCount; }
+
+    int startCount() const { return m_startCount; }
+    int updateCount() const { return m_updateCount; }
+
+private:
+    QString m_nibName;
+    QPointer<QWidget> m_view;
+    QPointer<QObject> m_windowController;
+    int m_startCount = 0;
+    int m_updateCount = 0;
+};
+
+// The panel with browsers it counts, and defaults of its own.
 struct Panel
 {
     Panel()
@@ -25,7 +61,7 @@ struct Panel
         tabView->resize(240, 500);
         controller.setBrowserFactory([this](const QString& nibName) -> std::unique_ptr<GXContentBrowserController> {
             ++made[nibName];
-            auto browser = std::make_unique<GXContentBrowserPlaceholder>(nibName);
+            auto browser = std::make_unique<CountingBrowser>(nibName);
             browsers[nibName] = browser.get();
             return browser;
         });
@@ -44,7 +80,7 @@ struct Panel
     std::unique_ptr<QTabWidget> tabView;
     GXContentSourceController controller;
     std::map<QString, int> made;
-    std::map<QString, GXContentBrowserPlaceholder*> browsers;
+    std::map<QString, CountingBrowser*> browsers;
 };
 
 } // namespace
@@ -73,7 +109,7 @@ TEST(GXContentSourceController, BrowsersAreMadeOnceAndStartedOnEveryShowing)
         panel.controller.selectTabViewItemAtIndex(c.position);
         EXPECT_EQ(panel.made[c.nibName], 1);
         EXPECT_EQ(panel.made.size(), 1u);
-        GXContentBrowserPlaceholder* browser = panel.browsers[c.nibName];
+        CountingBrowser* browser = panel.browsers[c.nibName];
         EXPECT_EQ(browser->startCount(), c.startsAfterTwoShowings);
         EXPECT_EQ(browser->windowController() != nullptr, c.hasWindowController);
         EXPECT_EQ(browser->view()->parentWidget(), panel.tabView->widget(c.position));
@@ -141,10 +177,10 @@ TEST(GXContentSourceController, AddsContentViewsByIdentifier)
 TEST(GXContentSourceController, ABrowserWithoutAViewLeavesThePageAsItWas)
 {
     // A browser whose interface file gave nothing.
-    class Viewless : public GXContentBrowserPlaceholder
+    class Viewless : public CountingBrowser
     {
     public:
-        using GXContentBrowserPlaceholder::GXContentBrowserPlaceholder;
+        using CountingBrowser::CountingBrowser;
         void loadView() override {}
     };
     Panel panel;
