@@ -75,8 +75,13 @@ Binding::Binding(QObject* control, const QByteArray& controlProperty, QObject* c
 
     if (controller) {
         // The observation simply ends with the controller; the marker should
-        // still say that there is nothing to show any more.
-        connect(controller, &QObject::destroyed, this, &Binding::refresh);
+        // still say that there is nothing to show any more. A widget announces
+        // its end from its own destructor, when its subclass is gone but a
+        // guarded pointer still holds it: the controller is let go first.
+        connect(controller, &QObject::destroyed, this, [this] {
+            m_controller = nullptr;
+            refresh();
+        });
         m_observation = KeyValue::observe(controller, keyPath, [this](const QVariant&) {
             // Our own write is followed by one refresh at its end, not by one
             // per written object.

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <numbers>
@@ -187,6 +188,41 @@ TEST(BindingTest, BrokenPathOrLostControllerIsNotApplicable)
     EXPECT_EQ(binding->marker(), Binding::Marker::NotApplicable);
     spin.setValue(4); // reaches nothing, breaks nothing
     EXPECT_FALSE(binding->setValue(5).isOk());
+}
+
+namespace {
+
+// A window-like controller: a widget with a property of its own.
+class BtWidgetController : public QWidget
+{
+    Q_OBJECT
+    Q_PROPERTY(double number READ number CONSTANT)
+public:
+    double number() const { return 7; }
+};
+
+int btWarnings = 0;
+
+} // namespace
+
+// A widget controller that goes is not read on its way out (its own
+// properties are gone by then): no warning, and nothing to show.
+TEST(BindingTest, AWidgetControllerThatGoesIsNotReadAgain)
+{
+    QDoubleSpinBox spin;
+    spin.setRange(-1000, 1000);
+    auto* window = new BtWidgetController;
+    Binding binding(&spin, "value", window, QStringLiteral("number"));
+    EXPECT_EQ(spin.value(), 7.0);
+    btWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+        if (type == QtWarningMsg)
+            ++btWarnings;
+    });
+    delete window;
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(btWarnings, 0);
+    EXPECT_EQ(binding.marker(), Binding::Marker::NotApplicable);
 }
 
 namespace {

@@ -123,7 +123,11 @@ TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
     EXPECT_EQ(wizard->historyIndex(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return wizard->imageView()->image().convertToFormat(QImage::Format_ARGB32) == red; }, 2000));
 
-    // Ctrl+C in the wizard puts it on the clipboard.
+    // Ctrl+C in the wizard puts it on the clipboard. The shortcut belongs to
+    // the active window: the wizard is made active first, as a person's click
+    // would make it.
+    wizard->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(wizard));
     wizard->imageView()->setFocus();
     QTest::keyClick(wizard->imageView(), Qt::Key_C, Qt::ControlModifier);
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
