@@ -16,10 +16,10 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QColorSpace>
 #include <QDir>
@@ -174,38 +174,6 @@ QIcon inHouseEyeIcon(const QColor& tint)
     painter.drawEllipse(QPointF(18, 18), 4.5, 4.5);
     painter.end();
     return QIcon(pixmap);
-}
-
-QByteArray inHouseEncoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, format, quality))
-        return {};
-    return data;
-}
-
-// Every pixel made opaque: the colours under transparent areas show.
-QImage inHouseUnmasked(const QImage& picture)
-{
-    QImage opaque = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < opaque.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
-    return opaque.convertToFormat(QImage::Format_RGB32);
-}
-
-// 54 high, the width keeping the picture's proportions.
-QImage inHouseThumbnail(const QImage& picture)
-{
-    if (picture.isNull() || picture.height() == 0)
-        return {};
-    const double height = GXAIWizardWindow::kThumbnailHeight;
-    const int width = std::max(1, int(std::lround(height * picture.width() / picture.height())));
-    return picture.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 // A path's last extension removed ("sub/red.png" -> "sub/red").
@@ -543,15 +511,15 @@ bool GXAIWizardWindow::addNumberOfRandomGeneratedImages(unsigned count)
             QPainter painter(&copy);
             painter.drawImage(QPoint(0, 0), read);
         }
-        const QVariantList pair{inHouseUnmasked(copy), copy};
+        const QVariantList pair{GXAIWizardPictures::unmasked(copy), copy};
         QVariantList pairData;
         QVariantList pairThumbnails;
         for (const QVariant& value : pair) {
             const QImage picture = value.value<QImage>();
-            const QByteArray png = inHouseEncoded(picture, "PNG", -1);
+            const QByteArray png = GXAIWizardPictures::encoded(picture, "PNG");
             if (!png.isEmpty())
                 pairData << png;
-            pairThumbnails << inHouseThumbnail(picture);
+            pairThumbnails << GXAIWizardPictures::thumbnail(picture);
         }
         pictures << pair;
         pictureData << pairData;
@@ -614,7 +582,7 @@ void GXAIWizardWindow::customMaskFileChosen(const QString& path)
     QByteArray data;
     if (!path.isEmpty()) {
         picture = inHouseReadPicture(path);
-        data = inHouseEncoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
+        data = GXAIWizardPictures::encoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
         if (data.isEmpty()) {
             // An unreadable file leaves the view and the depth data empty.
             qCWarning(lcAIWizard).noquote() << "The custom mask could not be read:" << QFileInfo(path).fileName();

@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
 
 #include <QAbstractButton>
@@ -433,11 +434,9 @@ void GXAIWizardWindow::makeThumbnailsIfMissing()
     for (QVariantMap& item : history) {
         QVariantList thumbnails;
         for (const QVariant& value : item.value(GX3Document::key_images).toList()) {
-            const QImage picture = wizardPictureOf(value);
-            if (picture.isNull() || picture.height() == 0)
-                continue;
-            const int width = std::max(1, int(std::lround(kThumbnailHeight * picture.width() / picture.height())));
-            thumbnails << picture.scaled(width, int(kThumbnailHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage thumbnail = GXAIWizardPictures::thumbnail(wizardPictureOf(value));
+            if (!thumbnail.isNull())
+                thumbnails << thumbnail;
         }
         item.insert(kThumbnails, thumbnails);
     }
