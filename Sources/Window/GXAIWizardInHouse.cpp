@@ -300,57 +300,6 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     layoutContentView();
 }
 
-// ---- Floating controls --------------------------------------------------------------------
-
-void GXAIWizardWindow::layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls)
-{
-    if (!m_inHouseSetPreviewButton)
-        return;
-    const auto sizeOf = [](const QWidget* widget) { return QSizeF(widget->size()); };
-    GXAIWizardLayout::ControlSizes sizes;
-    sizes.info = sizeOf(m_infoButton);
-    sizes.zoomOut = sizeOf(m_zoomOutButton);
-    sizes.zoom = sizeOf(m_zoomButton);
-    sizes.clear = sizeOf(m_deleteButton);
-    sizes.save = sizeOf(m_saveButton);
-    sizes.cutMask = sizeOf(m_cutMaskButton);
-    sizes.status = QSizeF(m_docSizeTextField->sizeHint());
-    sizes.previous = sizeOf(m_previousButton);
-    sizes.next = sizeOf(m_nextButton);
-    sizes.setPreview = sizeOf(m_inHouseSetPreviewButton);
-    const GXAIWizardLayout::ControlFrames frames = GXAIWizardLayout::masterWindowFrames(picture, sizes);
-    const double height = m_previewContainer->height();
-    const auto place = [height](QWidget* widget, const QRectF& frame) {
-        widget->setGeometry(FlippedCoordinates::toPainter(frame, height).toRect());
-        widget->raise();
-    };
-    // Every control again: the right-hand ones depend on the next and
-    // set-preview buttons' widths.
-    place(m_previousButton, frames.previous);
-    place(m_infoButton, frames.info);
-    place(m_deleteButton, frames.clear);
-    place(m_nextButton, frames.next);
-    place(m_saveButton, frames.save);
-    place(m_inHouseSetPreviewButton, frames.setPreview);
-    place(m_zoomButton, frames.zoom);
-    place(m_zoomOutButton, frames.zoomOut);
-    place(m_cutMaskButton, frames.cutMask);
-    place(m_docSizeTextField, frames.status);
-
-    GXAIWizardLayout::ControlsInput input;
-    input.master = true;
-    input.historyEmpty = generateHistoryArray().isEmpty();
-    input.disableControls = disableControls;
-    const GXAIWizardLayout::ControlStates states = GXAIWizardLayout::controlStates(input);
-    const auto apply = [](QWidget* widget, const GXAIWizardLayout::ControlState& state) {
-        widget->setVisible(state.visible);
-        widget->setEnabled(state.enabled);
-    };
-    apply(m_previousButton, states.previous);
-    apply(m_nextButton, states.next);
-    apply(m_inHouseSetPreviewButton, states.setPreview);
-}
-
 // ---- Progress indicator -------------------------------------------------------------------
 
 QWidget* GXAIWizardWindow::progressIndicator() const

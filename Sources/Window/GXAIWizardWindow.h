@@ -605,7 +605,6 @@ private:
 
     // ---- The in-house window's own parts
     void buildInHouseParts(QBoxLayout* navigation, QBoxLayout* side);
-    void layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls);
     void startProgressIndicator(bool on);
     void syncCustomMaskControls();
     QToolButton* m_inHouseSetPreviewButton = nullptr;
