@@ -10,9 +10,9 @@
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GX3Layer.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 
 #include <QApplication>
-#include <QBuffer>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPainter>
@@ -21,7 +21,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 Q_DECLARE_LOGGING_CATEGORY(lcAIWizard)
@@ -29,37 +28,6 @@ Q_DECLARE_LOGGING_CATEGORY(lcAIWizard)
 namespace {
 
 const QColor kHistoryVeil = QColor::fromRgbF(0, 0, 0, 0.84f);
-
-QByteArray historyEncoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, format, quality))
-        return {};
-    return data;
-}
-
-// Every pixel fully opaque, the colours under transparent areas shown.
-QImage historyUnmasked(const QImage& picture)
-{
-    QImage opaque = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < opaque.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x)
-            line[x] = line[x] | 0xff000000u;
-    }
-    return opaque.convertToFormat(QImage::Format_RGB32);
-}
-
-QImage historyThumbnail(const QImage& picture)
-{
-    if (picture.isNull() || picture.height() == 0)
-        return {};
-    const double height = GXAIWizardWindow::kThumbnailHeight;
-    const int width = std::max(1, int(std::lround(height * picture.width() / picture.height())));
-    return picture.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
 
 } // namespace
 
@@ -344,7 +312,7 @@ void GXAIWizardWindow::generateButton()
     if (isMasterWizardWindow())
         parameters.insert(QStringLiteral("trevik_edition"), true);
     if (!m_previewImage.isNull())
-        parameters.insert(GX3Document::key_imageData, historyEncoded(m_previewImage, "JPEG", 95));
+        parameters.insert(GX3Document::key_imageData, GXAIWizardPictures::encoded(m_previewImage, "JPEG", 95));
     m_currentParameters = parameters;
     m_currentParameters.remove(GX3Document::key_imageData);
 
@@ -426,14 +394,14 @@ void GXAIWizardWindow::receiveResult(const QVariantMap& result)
             const QImage picture = value.value<QImage>();
             if (picture.isNull())
                 continue;
-            pictures << historyUnmasked(picture) << picture;
+            pictures << GXAIWizardPictures::unmasked(picture) << picture;
         }
         QVariantList thumbnails;
         QVariantList pngs;
         for (const QVariant& value : std::as_const(pictures)) {
             const QImage picture = value.value<QImage>();
-            thumbnails << historyThumbnail(picture);
-            const QByteArray png = historyEncoded(picture, "PNG", -1);
+            thumbnails << GXAIWizardPictures::thumbnail(picture);
+            const QByteArray png = GXAIWizardPictures::encoded(picture, "PNG");
             if (!png.isEmpty())
                 pngs << png;
         }

@@ -16,10 +16,10 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXAIWizardLayout.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QColorSpace>
 #include <QDir>
@@ -176,38 +176,6 @@ QIcon inHouseEyeIcon(const QColor& tint)
     return QIcon(pixmap);
 }
 
-QByteArray inHouseEncoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (picture.isNull() || !picture.save(&buffer, format, quality))
-        return {};
-    return data;
-}
-
-// Every pixel made opaque: the colours under transparent areas show.
-QImage inHouseUnmasked(const QImage& picture)
-{
-    QImage opaque = picture.convertToFormat(QImage::Format_ARGB32);
-    for (int y = 0; y < opaque.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(opaque.scanLine(y));
-        for (int x = 0; x < opaque.width(); ++x)
-            line[x] |= 0xff000000u;
-    }
-    return opaque.convertToFormat(QImage::Format_RGB32);
-}
-
-// 54 high, the width keeping the picture's proportions.
-QImage inHouseThumbnail(const QImage& picture)
-{
-    if (picture.isNull() || picture.height() == 0)
-        return {};
-    const double height = GXAIWizardWindow::kThumbnailHeight;
-    const int width = std::max(1, int(std::lround(height * picture.width() / picture.height())));
-    return picture.scaled(width, int(height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
-
 // A path's last extension removed ("sub/red.png" -> "sub/red").
 QString inHouseWithoutExtension(const QString& path)
 {
@@ -330,57 +298,6 @@ void GXAIWizardWindow::buildInHouseParts(QBoxLayout* navigation, QBoxLayout* sid
     m_documentPreview->installEventFilter(events);
     m_previewContainer->installEventFilter(events);
     layoutContentView();
-}
-
-// ---- Floating controls --------------------------------------------------------------------
-
-void GXAIWizardWindow::layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls)
-{
-    if (!m_inHouseSetPreviewButton)
-        return;
-    const auto sizeOf = [](const QWidget* widget) { return QSizeF(widget->size()); };
-    GXAIWizardLayout::ControlSizes sizes;
-    sizes.info = sizeOf(m_infoButton);
-    sizes.zoomOut = sizeOf(m_zoomOutButton);
-    sizes.zoom = sizeOf(m_zoomButton);
-    sizes.clear = sizeOf(m_deleteButton);
-    sizes.save = sizeOf(m_saveButton);
-    sizes.cutMask = sizeOf(m_cutMaskButton);
-    sizes.status = QSizeF(m_docSizeTextField->sizeHint());
-    sizes.previous = sizeOf(m_previousButton);
-    sizes.next = sizeOf(m_nextButton);
-    sizes.setPreview = sizeOf(m_inHouseSetPreviewButton);
-    const GXAIWizardLayout::ControlFrames frames = GXAIWizardLayout::masterWindowFrames(picture, sizes);
-    const double height = m_previewContainer->height();
-    const auto place = [height](QWidget* widget, const QRectF& frame) {
-        widget->setGeometry(FlippedCoordinates::toPainter(frame, height).toRect());
-        widget->raise();
-    };
-    // Every control again: the right-hand ones depend on the next and
-    // set-preview buttons' widths.
-    place(m_previousButton, frames.previous);
-    place(m_infoButton, frames.info);
-    place(m_deleteButton, frames.clear);
-    place(m_nextButton, frames.next);
-    place(m_saveButton, frames.save);
-    place(m_inHouseSetPreviewButton, frames.setPreview);
-    place(m_zoomButton, frames.zoom);
-    place(m_zoomOutButton, frames.zoomOut);
-    place(m_cutMaskButton, frames.cutMask);
-    place(m_docSizeTextField, frames.status);
-
-    GXAIWizardLayout::ControlsInput input;
-    input.master = true;
-    input.historyEmpty = generateHistoryArray().isEmpty();
-    input.disableControls = disableControls;
-    const GXAIWizardLayout::ControlStates states = GXAIWizardLayout::controlStates(input);
-    const auto apply = [](QWidget* widget, const GXAIWizardLayout::ControlState& state) {
-        widget->setVisible(state.visible);
-        widget->setEnabled(state.enabled);
-    };
-    apply(m_previousButton, states.previous);
-    apply(m_nextButton, states.next);
-    apply(m_inHouseSetPreviewButton, states.setPreview);
 }
 
 // ---- Progress indicator -------------------------------------------------------------------
@@ -543,15 +460,15 @@ bool GXAIWizardWindow::addNumberOfRandomGeneratedImages(unsigned count)
             QPainter painter(&copy);
             painter.drawImage(QPoint(0, 0), read);
         }
-        const QVariantList pair{inHouseUnmasked(copy), copy};
+        const QVariantList pair{GXAIWizardPictures::unmasked(copy), copy};
         QVariantList pairData;
         QVariantList pairThumbnails;
         for (const QVariant& value : pair) {
             const QImage picture = value.value<QImage>();
-            const QByteArray png = inHouseEncoded(picture, "PNG", -1);
+            const QByteArray png = GXAIWizardPictures::encoded(picture, "PNG");
             if (!png.isEmpty())
                 pairData << png;
-            pairThumbnails << inHouseThumbnail(picture);
+            pairThumbnails << GXAIWizardPictures::thumbnail(picture);
         }
         pictures << pair;
         pictureData << pairData;
@@ -614,7 +531,7 @@ void GXAIWizardWindow::customMaskFileChosen(const QString& path)
     QByteArray data;
     if (!path.isEmpty()) {
         picture = inHouseReadPicture(path);
-        data = inHouseEncoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
+        data = GXAIWizardPictures::encoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
         if (data.isEmpty()) {
             // An unreadable file leaves the view and the depth data empty.
             qCWarning(lcAIWizard).noquote() << "The custom mask could not be read:" << QFileInfo(path).fileName();

@@ -9,11 +9,11 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
 
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLoggingCategory>
@@ -74,10 +74,8 @@ protected:
         const QImage picture = m_wizard->copyCachedImage();
         if (picture.isNull())
             return {};
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        if (!picture.save(&buffer, format))
+        const QByteArray data = GXAIWizardPictures::encoded(picture, format);
+        if (data.isEmpty())
             return {};
         return data;
     }

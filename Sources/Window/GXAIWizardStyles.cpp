@@ -18,12 +18,12 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/ValueAdditions.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/WindowAdditions.h"
 
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QBoxLayout>
-#include <QBuffer>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -654,13 +654,7 @@ QVariantMap GXAIWizardWindow::aiStyleDictVersion(quint64 version, bool includePr
     const QImage fitted =
         ImageAdditions::imageWithSize(picture, QSizeF(kStyleRecordPictureSide, kStyleRecordPictureSide), 0)
             .toQImage();
-    QByteArray png;
-    {
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (fitted.isNull() || !fitted.save(&buffer, "PNG"))
-            png.clear();
-    }
+    const QByteArray png = GXAIWizardPictures::encoded(fitted, "PNG");
     if (png.isEmpty() || m_aiStylePrompt.isEmpty())
         return {};
     QVariantMap record{{kStyleRecordImageData, png},

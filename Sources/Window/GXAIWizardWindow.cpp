@@ -14,6 +14,7 @@
 #include "Sources/Core3/GX3DocumentExport.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
 
 #include <QAbstractButton>
@@ -433,11 +434,9 @@ void GXAIWizardWindow::makeThumbnailsIfMissing()
     for (QVariantMap& item : history) {
         QVariantList thumbnails;
         for (const QVariant& value : item.value(GX3Document::key_images).toList()) {
-            const QImage picture = wizardPictureOf(value);
-            if (picture.isNull() || picture.height() == 0)
-                continue;
-            const int width = std::max(1, int(std::lround(kThumbnailHeight * picture.width() / picture.height())));
-            thumbnails << picture.scaled(width, int(kThumbnailHeight), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            const QImage thumbnail = GXAIWizardPictures::thumbnail(wizardPictureOf(value));
+            if (!thumbnail.isNull())
+                thumbnails << thumbnail;
         }
         item.insert(kThumbnails, thumbnails);
     }
@@ -847,6 +846,14 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
     sizes.save = sizeOf(m_saveButton);
     sizes.cutMask = sizeOf(m_cutMaskButton);
     sizes.status = QSizeF(m_docSizeTextField->sizeHint());
+    // The in-house window's previous, next and set-preview buttons float
+    // with them; the right-hand controls' places depend on their widths.
+    const bool inHouseButtons = m_inHouseSetPreviewButton != nullptr;
+    if (inHouseButtons) {
+        sizes.previous = sizeOf(m_previousButton);
+        sizes.next = sizeOf(m_nextButton);
+        sizes.setPreview = sizeOf(m_inHouseSetPreviewButton);
+    }
     const GXAIWizardLayout::ControlFrames frames =
         master ? GXAIWizardLayout::masterWindowFrames(picture, sizes)
                : GXAIWizardLayout::normalWindowFrames(picture, sizes, m_imageView->devicePixelRatioF());
@@ -861,6 +868,11 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
     place(m_saveButton, frames.save);
     place(m_cutMaskButton, frames.cutMask);
     place(m_docSizeTextField, frames.status);
+    if (inHouseButtons) {
+        place(m_previousButton, frames.previous);
+        place(m_nextButton, frames.next);
+        place(m_inHouseSetPreviewButton, frames.setPreview);
+    }
 
     const QList<QVariantMap>& history = generateHistoryArray();
     const QVariantMap entry = m_historyIndex >= 0 && m_historyIndex < history.size() ? history.at(m_historyIndex)
@@ -887,6 +899,11 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
     apply(m_saveButton, states.save);
     apply(m_cutMaskButton, states.cutMask);
     m_docSizeTextField->setVisible(states.status.visible);
+    if (inHouseButtons) {
+        apply(m_previousButton, states.previous);
+        apply(m_nextButton, states.next);
+        apply(m_inHouseSetPreviewButton, states.setPreview);
+    }
     if (!master) {
         if (history.isEmpty())
             m_imageView->setControlSubviews({});
@@ -906,8 +923,6 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
         m_progressView->raise();
     }
     layoutPanelsForControls();
-    if (master)
-        layoutInHouseFloatingButtons(picture, disableControls);
 }
 
 void GXAIWizardWindow::validateZoomControls()

@@ -3,6 +3,7 @@
 #include "Sources/Controls/GXStackView.h"
 #include "Sources/Window/GXAIWizardLayout.h"
 #include "Sources/Window/GXAIWizardPanels.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/GXAIWizardProgress.h"
 #include "Sources/Window/GXAIWizardWindowController.h"
 
@@ -110,7 +111,7 @@ public:
 
     static inline const QString kInProgress = QStringLiteral("inProgress");
     static inline const QString kThumbnails = QStringLiteral("thumbnails");
-    static constexpr double kThumbnailHeight = 54.0;
+    static constexpr double kThumbnailHeight = GXAIWizardPictures::kThumbnailHeight;
 
     // The service every new wizard uses; without serveData Generate is off.
     static void setDefaultService(GXAIWizardService service);
@@ -604,7 +605,6 @@ private:
 
     // ---- The in-house window's own parts
     void buildInHouseParts(QBoxLayout* navigation, QBoxLayout* side);
-    void layoutInHouseFloatingButtons(const QRectF& picture, bool disableControls);
     void startProgressIndicator(bool on);
     void syncCustomMaskControls();
     QToolButton* m_inHouseSetPreviewButton = nullptr;

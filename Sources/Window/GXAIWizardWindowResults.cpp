@@ -10,6 +10,7 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/GXAIWizardPictures.h"
 #include "Sources/Window/GXGeneralWindowController.h"
 
 #include <QBoxLayout>
@@ -94,16 +95,6 @@ protected:
 private:
     GXAIWizardWindow* m_wizard;
 };
-
-QByteArray wizardResultsEncoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray data;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, format, quality))
-        return {};
-    return data;
-}
 
 // The user's full name from the account database, or the empty string.
 QString wizardResultsUserFullName()
@@ -262,10 +253,10 @@ bool GXAIWizardWindow::exportShownPicture(const QString& path, const QString& ty
     if (type == kWizardResultsPdfType)
         data = wizardResultsPdf(picture);
     else if (type == kWizardResultsPngType)
-        data = wizardResultsEncoded(picture, "PNG", -1);
+        data = GXAIWizardPictures::encoded(picture, "PNG");
     else if (type == kWizardResultsJpegType)
-        data = wizardResultsEncoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG",
-                                    int(std::lround(GXWorkspace::qualityFactorForType(type) * 100.0)));
+        data = GXAIWizardPictures::encoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG",
+                                          int(std::lround(GXWorkspace::qualityFactorForType(type) * 100.0)));
     else
         return false;
     auto fail = [&](const QString& why) {
@@ -366,8 +357,8 @@ bool GXAIWizardWindow::setPreviewButton()
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         painter.drawImage(QRect(QPoint(0, 0), small), picture);
     }
-    const QByteArray preview = wizardResultsEncoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
-    const QByteArray thumbnailData = wizardResultsEncoded(thumbnail.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
+    const QByteArray preview = GXAIWizardPictures::encoded(picture.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
+    const QByteArray thumbnailData = GXAIWizardPictures::encoded(thumbnail.convertToFormat(QImage::Format_RGB32), "JPEG", 95);
     if (preview.isEmpty() || thumbnailData.isEmpty())
         return false;
     m_origDoc->setSnapshotPreviewData(preview, thumbnailData);

@@ -358,6 +358,30 @@ TEST_F(GXAIWizardPanelsTest, TheInHouseInfoViewHasItsFixedHeights)
     EXPECT_EQ(wizard->infoView()->height(), std::min(730 + 40, room));
 }
 
+// In the in-house window too the info view lies over every floating control
+// once they are placed, its own previous, next and set-preview among them.
+TEST_F(GXAIWizardPanelsTest, TheInHouseInfoViewLiesOverTheFloatingControls)
+{
+    GXWorkspace::userDefaults().setBool(true, QStringLiteral("GXTrevikEdition"));
+    GXAuthoringPreviews::setAuthoringBuildForTesting(true);
+    const auto authoring = qScopeGuard([] { GXAuthoringPreviews::setAuthoringBuildForTesting(std::nullopt); });
+    openPanelsWizard(GXAIWizardWindow::AIWizardMasterWindow, QSize(1100, 1060));
+    wizard->toggleInfoView();
+    ASSERT_TRUE(wizard->isInfoViewShown());
+    wizard->layoutControlButtons();
+    QWidget* container = wizard->previewContainer();
+    const QObjectList& children = container->children();
+    const qsizetype infoView = children.indexOf(wizard->infoView());
+    for (const char* name : {"previousButton", "nextButton", "setPreviewButton", "infoButton", "clearHistoryButton",
+                             "saveButton", "zoomButton", "zoomOutButton", "cutMaskButton"}) {
+        SCOPED_TRACE(name);
+        QWidget* control = container->findChild<QWidget*>(QString::fromLatin1(name), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(control, nullptr);
+        EXPECT_TRUE(control->isVisible());
+        EXPECT_GT(infoView, children.indexOf(control));
+    }
+}
+
 // A resize of the wizard and the result view taking the focus hide it; an
 // empty history never shows it.
 TEST_F(GXAIWizardPanelsTest, ResizeAndResultFocusHideTheInfoView)
