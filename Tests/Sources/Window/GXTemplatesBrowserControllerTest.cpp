@@ -11,7 +11,7 @@
 #include "Sources/Window/GXTemplatesController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Tests/Support/TestWorkspace.h"
+#include "Tests/Sources/Window/TemplatesBrowserTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,21 +97,13 @@ protected:
     }
 };
 
-class GXTemplatesBrowserTest : public ::testing::Test
+class GXTemplatesBrowserTest : public TemplatesBrowserSetsTest
 {
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
-        bundle = locations.bundleResources;
-        GXWorkspace::setLocations(locations);
-        QApplication::setQuitOnLastWindowClosed(false);
+        TemplatesBrowserSetsTest::SetUp();
         writeFixtureSet();
-    }
-    void TearDown() override
-    {
-        QApplication::setQuitOnLastWindowClosed(true);
-        GXWorkspace::setLocations({});
     }
 
     void writeFixtureSet()
@@ -133,10 +125,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(manifest).toJson());
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    QString bundle;
 };
 
 QStringList browserTestCaptions(GXAssistantTabButtonsView* strip)
