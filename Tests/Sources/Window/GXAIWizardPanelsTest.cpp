@@ -25,6 +25,7 @@
 #include "Sources/Window/GXAuthoringPreviews.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/AIWizardRoadSupport.h"
+#include "Tests/Support/AppearanceTestSupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -506,14 +507,7 @@ TEST_F(GXAIWizardPanelsTest, ALongMessageIsFourteenPointsTallerThanItsText)
 // application's palette between light and dark while the wizard is open.
 TEST_F(GXAIWizardPanelsTest, HelpTextAndPanelFollowTheAppearance)
 {
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    GXEnvironment::setApplicationAppearance(QString());
-    QPalette light = original;
-    light.setColor(QPalette::Window, QColor(240, 240, 240));
-    QPalette dark = original;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    QApplication::setPalette(light);
+    const LightAndDarkPalettes palettes;
     openPanelsWizard();
     auto* help = wizard->findChild<QToolButton*>(QStringLiteral("helpButton"));
     ASSERT_NE(help, nullptr);
@@ -521,10 +515,10 @@ TEST_F(GXAIWizardPanelsTest, HelpTextAndPanelFollowTheAppearance)
     const auto panelGrey = [&] { return wizard->aiAnnotationPanel()->contentView()->backgroundColor().redF(); };
     EXPECT_NEAR(helpGrey(), 0.39, 0.01);
     EXPECT_NEAR(panelGrey(), 0.94, 0.01);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(palettes.dark);
     EXPECT_NEAR(helpGrey(), 0.8, 0.01);
     EXPECT_NEAR(panelGrey(), 0.24, 0.01);
-    QApplication::setPalette(light);
+    QApplication::setPalette(palettes.light);
     EXPECT_NEAR(helpGrey(), 0.39, 0.01);
 }
 
