@@ -6,6 +6,7 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXTemplatesController.h"
