@@ -12,7 +12,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXAIWizardLayout.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QCheckBox>
@@ -30,33 +30,6 @@
 
 namespace {
 
-// Answers the wizard's requests when the test says so.
-struct InHouseTestService
-{
-    int served = 0;
-    GXAIWizardService::AnswerCallback result;
-
-    GXAIWizardService service()
-    {
-        GXAIWizardService s;
-        s.serveData = [this](const QVariantMap&, GXAIWizardService::AnswerCallback onResult,
-                             GXAIWizardService::AnswerCallback) {
-            ++served;
-            result = std::move(onResult);
-            return QStringLiteral("in-house-%1").arg(served);
-        };
-        s.cancel = [](const QString&) {};
-        s.closeTaskForRequestID = [](const QString&) {};
-        s.unavailableReason = [] { return QString(); };
-        s.prepareRequest = [](GX3Document&, GX3Layer*, const QVariantMap& parameters) {
-            QVariantMap request = parameters;
-            request.insert(QStringLiteral("image"), QStringLiteral("aGVsbG8="));
-            return request;
-        };
-        return s;
-    }
-};
-
 class GXAIWizardInHouseTest : public ::testing::Test
 {
 protected:
@@ -70,25 +43,6 @@ protected:
     {
         GXAuthoringPreviews::setAuthoringBuildForTesting(std::nullopt);
         GXWorkspace::setLocations({});
-    }
-
-    // A document with `count` results, each an opaque and a transparent picture.
-    static std::unique_ptr<GX3Document> inHouseTestDocument(int count)
-    {
-        auto document = std::make_unique<GX3Document>();
-        document->setSize(QSizeF(500, 500));
-        document->addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 100)));
-        QImage opaque(64, 64, QImage::Format_ARGB32);
-        opaque.fill(QColor(10, 120, 200));
-        QImage clear(64, 64, QImage::Format_ARGB32);
-        clear.fill(QColor(10, 120, 200, 100));
-        for (int i = 0; i < count; ++i) {
-            document->aiGeneratedHistoryArray().append(
-                {{GX3Document::key_params, QVariantMap{{QStringLiteral("prompt"), QString::number(i)}}},
-                 {GX3Document::key_images, QVariantList{opaque, clear}},
-                 {GX3Document::key_imageIndex, 0}});
-        }
-        return document;
     }
 
     // The in-house wizard shown for the document, laid out.
@@ -128,7 +82,7 @@ TEST_F(GXAIWizardInHouseTest, FloatingButtonsTakeTheirFrames)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        std::unique_ptr<GX3Document> document = inHouseTestDocument(c.results);
+        std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(c.results);
         GXAIWizardWindow wizard(c.nib);
         openInHouse(wizard, document.get());
         const bool master = c.nib == GXAIWizardWindow::AIWizardMasterWindow;
@@ -194,9 +148,14 @@ TEST_F(GXAIWizardInHouseTest, FloatingButtonsTakeTheirFrames)
 // and the service's log.
 TEST_F(GXAIWizardInHouseTest, SpinnerAndCounterFollowTheRequest)
 {
-    std::unique_ptr<GX3Document> document = inHouseTestDocument(0);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(0);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardMasterWindow);
-    InHouseTestService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("in-house"));
+    service.prepare = [](const QVariantMap& parameters) {
+        QVariantMap request = parameters;
+        request.insert(QStringLiteral("image"), QStringLiteral("aGVsbG8="));
+        return request;
+    };
     wizard.setService(service.service());
     openInHouse(wizard, document.get());
     EXPECT_EQ(wizard.progressIndicator(), nullptr);
@@ -273,7 +232,7 @@ TEST_F(GXAIWizardInHouseTest, LoggedRequestHidesThePicture)
 // the layout and the setting; the setting is read when a wizard is made.
 TEST_F(GXAIWizardInHouseTest, LogViewToggledTwice)
 {
-    std::unique_ptr<GX3Document> document = inHouseTestDocument(1);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardMasterWindow);
     openInHouse(wizard, document.get());
     // Tall enough for the content's least height above the log, so that
@@ -343,7 +302,7 @@ TEST_F(GXAIWizardInHouseTest, RandomPicturesFromTheTestFolder)
                 ASSERT_TRUE(picture.save(QDir(testPicturesFolder()).filePath(QStringLiteral("%1.png").arg(QLatin1String(name)))));
             }
         }
-        std::unique_ptr<GX3Document> document = inHouseTestDocument(0);
+        std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(0);
         document->aiProperties(2)->setAiUseUpscale(c.upscale);
         GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardMasterWindow);
         openInHouse(wizard, document.get());
@@ -384,7 +343,7 @@ TEST_F(GXAIWizardInHouseTest, RandomPicturesFromTheTestFolder)
 // picture and is undone in the wizard.
 TEST_F(GXAIWizardInHouseTest, CustomMaskChoices)
 {
-    std::unique_ptr<GX3Document> document = inHouseTestDocument(0);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(0);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardMasterWindow);
     openInHouse(wizard, document.get());
     GXAIPropertyStorage* set = document->aiProperties(2);

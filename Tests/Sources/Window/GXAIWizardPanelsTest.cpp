@@ -24,8 +24,8 @@
 #include "Sources/Window/GXAIWizardLayout.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/FakeAIService.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
+#include "Tests/Support/AppearanceTestSupport.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -33,7 +33,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -75,16 +74,9 @@ QVariantMap panelsTestEntry(const QVariantMap& params, QColor color)
             {GX3Document::key_srcImage, panelsTestPicture(332, 166, Qt::white)}};
 }
 
-class GXAIWizardPanelsTest : public WindowRoadTest
+class GXAIWizardPanelsTest : public AIWizardRoadTest
 {
 protected:
-    void TearDown() override
-    {
-        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
-            qunsetenv(name);
-        WindowRoadTest::TearDown();
-    }
-
     // A document with two results: "a copper bell" with a style, and "a
     // glass bird" without one; the wizard shown for it at a fixed size.
     void openPanelsWizard(const QString& type = GXAIWizardWindow::AIWizardWindow,
@@ -539,14 +531,7 @@ TEST_F(GXAIWizardPanelsTest, ALongMessageIsFourteenPointsTallerThanItsText)
 // application's palette between light and dark while the wizard is open.
 TEST_F(GXAIWizardPanelsTest, HelpTextAndPanelFollowTheAppearance)
 {
-    const QPalette original = QApplication::palette();
-    const auto restore = qScopeGuard([&] { QApplication::setPalette(original); });
-    GXEnvironment::setApplicationAppearance(QString());
-    QPalette light = original;
-    light.setColor(QPalette::Window, QColor(240, 240, 240));
-    QPalette dark = original;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    QApplication::setPalette(light);
+    const LightAndDarkPalettes palettes;
     openPanelsWizard();
     auto* help = wizard->findChild<QToolButton*>(QStringLiteral("helpButton"));
     ASSERT_NE(help, nullptr);
@@ -554,10 +539,10 @@ TEST_F(GXAIWizardPanelsTest, HelpTextAndPanelFollowTheAppearance)
     const auto panelGrey = [&] { return wizard->aiAnnotationPanel()->contentView()->backgroundColor().redF(); };
     EXPECT_NEAR(helpGrey(), 0.39, 0.01);
     EXPECT_NEAR(panelGrey(), 0.94, 0.01);
-    QApplication::setPalette(dark);
+    QApplication::setPalette(palettes.dark);
     EXPECT_NEAR(helpGrey(), 0.8, 0.01);
     EXPECT_NEAR(panelGrey(), 0.24, 0.01);
-    QApplication::setPalette(light);
+    QApplication::setPalette(palettes.light);
     EXPECT_NEAR(helpGrey(), 0.39, 0.01);
 }
 
@@ -683,34 +668,19 @@ TEST_F(GXAIWizardPanelsTest, TheGenerationQuestionStoresItsKey)
 TEST_F(GXAIWizardPanelsTest, AServiceErrorReachesThePanelOfTheRealWizard)
 {
     fakeaiservice::FakeAIService service(QStringLiteral("panels-token"));
-    ASSERT_TRUE(service.listen());
+    ASSERT_NO_FATAL_FAILURE(useFakeAIService(service, "panels-token", QStringLiteral("panels.pem")));
     fakeaiservice::FakeAIService::Answer failure;
     failure.status = 500;
     failure.body = fakeaiservice::FakeAIService::json({{QStringLiteral("detail"), QStringLiteral("The model is down.")}});
     service.queue(QStringLiteral("/serve"), failure);
-    const QString certificate = folder.filePath(QStringLiteral("panels.pem"));
-    QSaveFile pem(certificate);
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write(service.certificatePem());
-    ASSERT_TRUE(pem.commit());
-    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
-    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "panels-token");
-    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
 
-    GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(540, 300));
-    design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
-    const QString path = save(design, QStringLiteral("Panels.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Panels.gyx4"));
     ASSERT_FALSE(path.isEmpty());
     GXApplicationUI ui;
     GXWindowController* window = open(ui, path);
     ASSERT_NE(window, nullptr);
-    ASSERT_TRUE(window->toolbarAiButton()->isEnabled());
-    window->toolbarAiButton()->click();
-    auto* real = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+    GXAIWizardWindow* real = openAIWizard(window);
     ASSERT_NE(real, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(real));
     ASSERT_TRUE(real->generateButtonControl()->isEnabled());
     real->promptView()->setPlainText(QStringLiteral("a tin robot"));
     real->generateButtonControl()->click();

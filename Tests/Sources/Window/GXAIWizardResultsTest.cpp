@@ -7,7 +7,7 @@
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QDir>
@@ -31,25 +31,6 @@ protected:
     void SetUp() override { GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults)); }
     void TearDown() override { GXWorkspace::setLocations({}); }
 
-    // A document with `count` results, each an opaque and a transparent picture.
-    static std::unique_ptr<GX3Document> resultsTestDocument(int count, const QSize& pictureSize = QSize(64, 64))
-    {
-        auto document = std::make_unique<GX3Document>();
-        document->setSize(QSizeF(500, 500));
-        document->addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 100)));
-        QImage opaque(pictureSize, QImage::Format_ARGB32);
-        opaque.fill(QColor(10, 120, 200));
-        QImage clear(pictureSize, QImage::Format_ARGB32);
-        clear.fill(QColor(10, 120, 200, 100));
-        for (int i = 0; i < count; ++i) {
-            document->aiGeneratedHistoryArray().append(
-                {{GX3Document::key_params, QVariantMap{{QStringLiteral("prompt"), QString::number(i)}}},
-                 {GX3Document::key_images, QVariantList{opaque, clear}},
-                 {GX3Document::key_imageIndex, 0}});
-        }
-        return document;
-    }
-
     QTemporaryDir folder;
     std::unique_ptr<UserDefaults> defaults;
 };
@@ -60,7 +41,7 @@ protected:
 // the last export stored; PNG is pre-selected for the transparent picture.
 TEST_F(GXAIWizardResultsTest, ExportNameAndType)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(2);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(2);
     document->setFileURL(folder.filePath(QStringLiteral("Poster.gyx4")));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
@@ -73,7 +54,7 @@ TEST_F(GXAIWizardResultsTest, ExportNameAndType)
     wizard.nextGenerateHistoryImage();
     EXPECT_EQ(wizard.exportPreselectedType(), QStringLiteral("public.png"));
 
-    std::unique_ptr<GX3Document> untitled = resultsTestDocument(1);
+    std::unique_ptr<GX3Document> untitled = aiwizardtest::documentWithResults(1);
     GXAIWizardWindow other(GXAIWizardWindow::AIWizardWindow);
     other.showDialog(untitled.get(), nullptr);
     QTest::qWait(20);
@@ -83,7 +64,7 @@ TEST_F(GXAIWizardResultsTest, ExportNameAndType)
 // Each format reads back; the PDF is one page of the picture's size in points.
 TEST_F(GXAIWizardResultsTest, ExportFormats)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(1, QSize(300, 150));
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(300, 150));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
     QTest::qWait(20);
@@ -121,7 +102,7 @@ TEST_F(GXAIWizardResultsTest, ExportFormats)
 // A write that cannot happen says why and leaves no file behind.
 TEST_F(GXAIWizardResultsTest, FailedExportLeavesNoFile)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(1);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
     QTest::qWait(20);
@@ -137,7 +118,7 @@ TEST_F(GXAIWizardResultsTest, FailedExportLeavesNoFile)
 // and the opaque one without it.
 TEST_F(GXAIWizardResultsTest, MaskToggleAlternates)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(1);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
     QTest::qWait(20);
@@ -154,7 +135,7 @@ TEST_F(GXAIWizardResultsTest, MaskToggleAlternates)
 // commands in their order, "Export to File..." only with a history.
 TEST_F(GXAIWizardResultsTest, FloatingMaskAndExportControlsAct)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(1);
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1);
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
     QTest::qWait(20);
@@ -180,7 +161,7 @@ TEST_F(GXAIWizardResultsTest, FloatingMaskAndExportControlsAct)
 // A picture twice as wide as high gives a 1200 × 600 thumbnail.
 TEST_F(GXAIWizardResultsTest, UseAsPreview)
 {
-    std::unique_ptr<GX3Document> document = resultsTestDocument(1, QSize(400, 200));
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(400, 200));
     GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
     wizard.showDialog(document.get(), nullptr);
     QTest::qWait(20);

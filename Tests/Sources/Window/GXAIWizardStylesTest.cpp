@@ -19,6 +19,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QBuffer>
@@ -55,13 +56,7 @@ protected:
 
     static QByteArray stylesTestPng(const QColor& color, const QSize& size = QSize(40, 20))
     {
-        QImage picture(size, QImage::Format_ARGB32);
-        picture.fill(color);
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        return data;
+        return aiwizardtest::pngOfColor(color, size);
     }
 
     void addStylesTestPreset(const QString& name, const QByteArray& picture, const QVariantMap& properties = {})

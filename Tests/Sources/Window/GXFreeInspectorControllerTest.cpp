@@ -30,6 +30,7 @@
 #include "Sources/Window/GXTextInspectorController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/AppearanceTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
@@ -616,24 +617,16 @@ TEST_F(GXFreeInspectorControllerTest, ThePopoverTakesTheAppearanceAtEveryShow)
 // it at once.
 TEST_F(GXFreeInspectorControllerTest, ThePopoverFollowsAnAppearanceChangeWhileShown)
 {
-    const QPalette original = QApplication::palette();
-    GXEnvironment::setApplicationAppearance(QString());
-    QPalette light = original;
-    light.setColor(QPalette::Window, QColor(240, 240, 240));
-    QPalette dark = original;
-    dark.setColor(QPalette::Window, QColor(30, 30, 30));
-    QApplication::setPalette(light);
+    const LightAndDarkPalettes palettes;
     FreeInspectorWindow w;
     w.show({"EFFECTS_2D"});
     ASSERT_TRUE(inspector()->isVisible());
     EXPECT_EQ(inspector()->popoverAppearance(), GXFreeInspectorController::vibrantLightAppearanceName);
     const double before = shownLightness();
 
-    QApplication::setPalette(dark);
+    QApplication::setPalette(palettes.dark);
     EXPECT_EQ(inspector()->popoverAppearance(), GXEnvironment::vibrantDarkAppearanceName);
     EXPECT_LT(shownLightness(), before);
-
-    QApplication::setPalette(original);
 }
 
 // The colour panel, bound to the selected layer: the mode cells choose the

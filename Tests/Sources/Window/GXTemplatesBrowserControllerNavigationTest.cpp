@@ -6,14 +6,10 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Tests/Support/TestWorkspace.h"
+#include "Tests/Sources/Window/TemplatesBrowserTestSupport.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -26,68 +22,25 @@ namespace {
 
 const char* const kNavigationTestSets[] = {"Alpha", "Beta", "Gamma", "Delta"};
 
-class GXTemplatesBrowserNavigationTest : public ::testing::Test
+class GXTemplatesBrowserNavigationTest : public TemplatesBrowserSetsTest
 {
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
-        bundle = locations.bundleResources;
-        GXWorkspace::setLocations(locations);
-        QApplication::setQuitOnLastWindowClosed(false);
+        TemplatesBrowserSetsTest::SetUp();
         int date = 10;
         for (const char* set : kNavigationTestSets)
-            writeNavigationTestSet(QLatin1String(set), date--);
-    }
-    void TearDown() override
-    {
-        QApplication::setQuitOnLastWindowClosed(true);
-        GXWorkspace::setLocations({});
-    }
-
-    void writeNavigationTestSet(const QString& name, int date)
-    {
-        const QString set = bundle + QStringLiteral("/Content/Designs/") + name;
-        QJsonObject sizes;
-        for (int i = 0; i < 6; ++i) {
-            const QString design = name + QString::number(i);
-            const QString quicklook = set + QLatin1Char('/') + design + QStringLiteral(".gyx4/Quicklook");
-            QDir().mkpath(quicklook);
-            QImage preview(64, 48, QImage::Format_RGB32);
-            preview.fill(QColor::fromHsv(date * 30 % 360, 200, 200));
-            preview.save(quicklook + QStringLiteral("/Preview.jpg"));
-            sizes.insert(design, QStringLiteral("{640, 480}"));
-        }
-        const QJsonObject manifest{{"title", name + QStringLiteral(" Set")}, {"sizes", sizes}, {"date", date}};
-        QFile file(set + QStringLiteral("/Design.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(manifest).toJson());
-    }
-
-    // The grid's section of a set, -1 when it has none.
-    static int navigationTestSection(GXTemplatesBrowserController& gallery, const QString& title)
-    {
-        const QList<QVariantMap> sections = gallery.sectionData().currTemplates();
-        for (int i = 0; i < sections.size(); ++i)
-            if (sections[i].value(QStringLiteral("title")).toString() == title)
-                return i;
-        return -1;
+            ASSERT_NO_FATAL_FAILURE(writeTemplatesTestSet(QLatin1String(set), date--, QString(), 30));
     }
 
     // A gallery shown small enough that the grid scrolls, laid out.
-    void showNavigationTestGallery(GXTemplatesBrowserController& gallery)
+    static void showNavigationTestGallery(GXTemplatesBrowserController& gallery)
     {
-        gallery.resize(1000, 420);
-        gallery.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+        ASSERT_NO_FATAL_FAILURE(showTemplatesTestGallery(gallery));
         gallery.collectionView()->layoutIfNeeded();
         ASSERT_GE(gallery.collectionView()->anchorRects().size(), 4);
         ASSERT_GT(gallery.collectionView()->verticalScrollBar()->maximum(), 0);
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    QString bundle;
 };
 
 } // namespace
@@ -154,7 +107,7 @@ TEST_F(GXTemplatesBrowserNavigationTest, SectionsOutsideTheAnchorsAnswerNoAndNot
     GXTemplatesManager manager;
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     showNavigationTestGallery(gallery);
-    const int gamma = navigationTestSection(gallery, "Gamma Set");
+    const int gamma = templatesTestSection(gallery, "Gamma Set");
     ASSERT_GE(gamma, 0);
     ASSERT_TRUE(gallery.selectSectionAtIndex(gamma));
     const QPointF before = gallery.collectionView()->scrollPoint();
@@ -235,7 +188,7 @@ TEST_F(GXTemplatesBrowserNavigationTest, ScrollingDuringAnAnimatedJumpChangesNot
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     showNavigationTestGallery(gallery);
     GXTemplatesCollectionView* grid = gallery.collectionView();
-    const int gamma = navigationTestSection(gallery, "Gamma Set");
+    const int gamma = templatesTestSection(gallery, "Gamma Set");
     ASSERT_GT(gamma, 0);
     ASSERT_TRUE(gallery.selectSectionAtIndex(gamma, true));
     EXPECT_TRUE(gallery.isScrollAnimating());
@@ -291,9 +244,9 @@ TEST_F(GXTemplatesBrowserNavigationTest, PictureReportsChangeOnlyWhatIsShown)
     showNavigationTestGallery(gallery);
     GXTemplatesCollectionView* grid = gallery.collectionView();
     const QList<QVariantMap> sections = gallery.sectionData().currTemplates();
-    const int delta = navigationTestSection(gallery, "Delta Set");
+    const int delta = templatesTestSection(gallery, "Delta Set");
     ASSERT_GE(delta, 0);
-    const QString alphaId = sections.at(navigationTestSection(gallery, "Alpha Set")).value("id").toString();
+    const QString alphaId = sections.at(templatesTestSection(gallery, "Alpha Set")).value("id").toString();
     const QString deltaId = sections.at(delta).value("id").toString();
     QImage thumbnail(64, 48, QImage::Format_RGB32);
     thumbnail.fill(Qt::green);

@@ -5,14 +5,10 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/GXGalleryPreviewGeometry.h"
 #include "Sources/Window/GXGalleryPreviewMode.h"
-#include "Tests/Support/TestWorkspace.h"
+#include "Tests/Sources/Window/TemplatesBrowserTestSupport.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QImage>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -24,61 +20,24 @@
 
 namespace {
 
-class GXTemplatesBrowserResizeTest : public ::testing::Test
+class GXTemplatesBrowserResizeTest : public TemplatesBrowserSetsTest
 {
 protected:
     static constexpr int kResizeTestSets = 8;
 
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
-        bundle = locations.bundleResources;
-        GXWorkspace::setLocations(locations);
-        QApplication::setQuitOnLastWindowClosed(false);
+        TemplatesBrowserSetsTest::SetUp();
         // Dated so that the newest-first order is the order of the names.
         for (int i = 0; i < kResizeTestSets; ++i)
-            writeResizeTestSet(QStringLiteral("Resize%1").arg(i), 100 - i);
-    }
-    void TearDown() override
-    {
-        QApplication::setQuitOnLastWindowClosed(true);
-        GXWorkspace::setLocations({});
-    }
-
-    void writeResizeTestSet(const QString& name, int date)
-    {
-        const QString set = bundle + QStringLiteral("/Content/Designs/") + name;
-        QJsonObject sizes;
-        for (int i = 0; i < 6; ++i) {
-            const QString design = name + QStringLiteral("_") + QString::number(i);
-            const QString quicklook = set + QLatin1Char('/') + design + QStringLiteral(".gyx4/Quicklook");
-            QDir().mkpath(quicklook);
-            QImage preview(64, 48, QImage::Format_RGB32);
-            preview.fill(QColor::fromHsv(date * 40 % 360, 200, 200));
-            preview.save(quicklook + QStringLiteral("/Preview.jpg"));
-            sizes.insert(design, QStringLiteral("{640, 480}"));
-        }
-        const QJsonObject manifest{{"title", name + QStringLiteral(" Set")}, {"sizes", sizes}, {"date", date}};
-        QFile file(set + QStringLiteral("/Design.json"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(manifest).toJson());
-    }
-
-    static int resizeTestSection(GXTemplatesBrowserController& gallery, const QString& title)
-    {
-        const QList<QVariantMap> sections = gallery.sectionData().currTemplates();
-        for (int i = 0; i < sections.size(); ++i)
-            if (sections[i].value(QStringLiteral("title")).toString() == title)
-                return i;
-        return -1;
+            ASSERT_NO_FATAL_FAILURE(
+                writeTemplatesTestSet(QStringLiteral("Resize%1").arg(i), 100 - i, QStringLiteral("_"), 40));
     }
 
     // Shown, laid out, and done with the reload its showing asked for.
-    void showResizeTestGallery(GXTemplatesBrowserController& gallery)
+    static void showResizeTestGallery(GXTemplatesBrowserController& gallery)
     {
-        gallery.resize(1000, 420);
-        gallery.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+        ASSERT_NO_FATAL_FAILURE(showTemplatesTestGallery(gallery));
         ASSERT_TRUE(QTest::qWaitFor([&] { return !gallery.isReloadRequested(); }, 5000));
         gallery.collectionView()->layoutIfNeeded();
         ASSERT_GE(gallery.collectionView()->anchorRects().size(), kResizeTestSets);
@@ -91,10 +50,6 @@ protected:
         grid->layoutIfNeeded();
         return std::min(qRound(grid->anchorRects().at(section).anchorRect.top()), grid->verticalScrollBar()->maximum());
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    QString bundle;
 };
 
 } // namespace
@@ -108,7 +63,7 @@ TEST_F(GXTemplatesBrowserResizeTest, AResizeKeepsTheChosenSetAtTheTopOfTheGrid)
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     showResizeTestGallery(gallery);
     GXTemplatesCollectionView* grid = gallery.collectionView();
-    const int section = resizeTestSection(gallery, "Resize5 Set");
+    const int section = templatesTestSection(gallery, "Resize5 Set");
     ASSERT_GE(section, 3);
     const int entry = gallery.quickScrollIndexForSectionIndex(section);
     ASSERT_GE(entry, 0);
@@ -199,7 +154,7 @@ TEST_F(GXTemplatesBrowserResizeTest, ThePreviewStripLeavesTheGridsScrollRequests
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     showResizeTestGallery(gallery);
     GXTemplatesCollectionView* grid = gallery.collectionView();
-    const int section = resizeTestSection(gallery, "Resize4 Set");
+    const int section = templatesTestSection(gallery, "Resize4 Set");
     ASSERT_GE(section, 3);
     const int entry = gallery.quickScrollIndexForSectionIndex(section);
     gallery.changeCatalogCategoryWithIndex(entry);

@@ -6,12 +6,13 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
+#include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXContentSourceController.h"
 #include "Sources/Window/GXMainMenu.h"
 #include "Sources/Window/GXTemplatesController.h"
 #include "Sources/Window/GXWindowController.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Tests/Support/TestWorkspace.h"
+#include "Tests/Sources/Window/TemplatesBrowserTestSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -97,21 +98,13 @@ protected:
     }
 };
 
-class GXTemplatesBrowserTest : public ::testing::Test
+class GXTemplatesBrowserTest : public TemplatesBrowserSetsTest
 {
 protected:
     void SetUp() override
     {
-        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults, TestBundle::Own);
-        bundle = locations.bundleResources;
-        GXWorkspace::setLocations(locations);
-        QApplication::setQuitOnLastWindowClosed(false);
+        TemplatesBrowserSetsTest::SetUp();
         writeFixtureSet();
-    }
-    void TearDown() override
-    {
-        QApplication::setQuitOnLastWindowClosed(true);
-        GXWorkspace::setLocations({});
     }
 
     void writeFixtureSet()
@@ -133,10 +126,6 @@ protected:
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(manifest).toJson());
     }
-
-    QTemporaryDir folder;
-    std::unique_ptr<UserDefaults> defaults;
-    QString bundle;
 };
 
 QStringList browserTestCaptions(GXAssistantTabButtonsView* strip)

@@ -8,27 +8,18 @@
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/GX3Document.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/FakeAIService.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QSaveFile>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class GXAIServiceSessionTest : public WindowRoadTest
+// The stand-in's settings leave the environment after each test.
+class GXAIServiceSessionTest : public AIWizardRoadTest
 {
-protected:
-    void TearDown() override
-    {
-        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
-            qunsetenv(name);
-        WindowRoadTest::TearDown();
-    }
 };
 
 } // namespace
@@ -36,21 +27,9 @@ protected:
 TEST_F(GXAIServiceSessionTest, AnOpenedDesignIsGeneratedThroughTheApplicationsClient)
 {
     fakeaiservice::FakeAIService service(QStringLiteral("session-token"));
-    ASSERT_TRUE(service.listen());
-    const QString certificate = folder.filePath(QStringLiteral("service.pem"));
-    QSaveFile pem(certificate);
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write(service.certificatePem());
-    ASSERT_TRUE(pem.commit());
-    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
-    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "session-token");
-    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(useFakeAIService(service, "session-token"));
 
-    GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(300, 200));
-    design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 100, 80)));
-    const QString path = save(design, QStringLiteral("Generate.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Generate.gyx4"), QSizeF(300, 200), QRectF(20, 20, 100, 80));
     ASSERT_FALSE(path.isEmpty());
 
     GXApplication::Session session;

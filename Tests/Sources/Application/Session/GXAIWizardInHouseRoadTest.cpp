@@ -14,24 +14,21 @@
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXAuthoringPreviews.h"
 #include "Sources/Window/GXWindowController.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/FakeAIService.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QToolButton>
 
 namespace {
 
-class GXAIWizardInHouseRoadTest : public WindowRoadTest
+class GXAIWizardInHouseRoadTest : public AIWizardRoadTest
 {
 protected:
     void SetUp() override
     {
-        WindowRoadTest::SetUp();
+        AIWizardRoadTest::SetUp();
         GXAuthoringPreviews::setAuthoringBuildForTesting(true);
         UserDefaults& store = GXWorkspace::userDefaults();
         store.setBool(true, QStringLiteral("GXTrevikEdition"));
@@ -39,10 +36,8 @@ protected:
     }
     void TearDown() override
     {
-        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
-            qunsetenv(name);
         GXAuthoringPreviews::setAuthoringBuildForTesting(std::nullopt);
-        WindowRoadTest::TearDown();
+        AIWizardRoadTest::TearDown();
     }
 };
 
@@ -51,21 +46,9 @@ protected:
 TEST_F(GXAIWizardInHouseRoadTest, GenerateTwiceAndWalkTheHistory)
 {
     fakeaiservice::FakeAIService service(QStringLiteral("in-house-token"));
-    ASSERT_TRUE(service.listen());
-    const QString certificate = folder.filePath(QStringLiteral("service.pem"));
-    QSaveFile pem(certificate);
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write(service.certificatePem());
-    ASSERT_TRUE(pem.commit());
-    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
-    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "in-house-token");
-    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
+    ASSERT_NO_FATAL_FAILURE(useFakeAIService(service, "in-house-token"));
 
-    GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(400, 400));
-    design.addLayer(core3test::rectangleLayer(QRectF(40, 40, 200, 120)));
-    const QString path = save(design, QStringLiteral("InHouse.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("InHouse.gyx4"), QSizeF(400, 400), QRectF(40, 40, 200, 120));
     ASSERT_FALSE(path.isEmpty());
 
     GXApplication::Session session;
@@ -74,11 +57,8 @@ TEST_F(GXAIWizardInHouseRoadTest, GenerateTwiceAndWalkTheHistory)
     ASSERT_NE(window, nullptr);
     session.ui().aiStore()->setPollInterval(20);
     auto* document = qobject_cast<GX3Document*>(window->document());
-    ASSERT_TRUE(window->toolbarAiButton()->isEnabled());
-    window->toolbarAiButton()->click();
-    auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
     ASSERT_TRUE(wizard->isMasterWizardWindow());
     EXPECT_FALSE(wizard->nextButton()->isVisible());
 

@@ -17,8 +17,7 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QPlainTextEdit>
 #include <QToolButton>
@@ -26,23 +25,8 @@
 
 namespace {
 
-class GXAIWizardParametersRoadTest : public WindowRoadTest
+class GXAIWizardParametersRoadTest : public AIWizardRoadTest
 {
-protected:
-    void TearDown() override
-    {
-        GXAIWizardWindow::setDefaultService({});
-        WindowRoadTest::TearDown();
-    }
-
-    QString parametersRoadDesign(const QString& name)
-    {
-        GX3Document design;
-        design.setWritesPreviews(false);
-        design.setSize(QSizeF(540, 300));
-        design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
-        return save(design, name);
-    }
 };
 
 } // namespace
@@ -55,7 +39,7 @@ TEST_F(GXAIWizardParametersRoadTest, AControlChangesTheDocumentsParametersUndone
     };
     service.unavailableReason = [] { return QString(); };
     GXAIWizardWindow::setDefaultService(service);
-    const QString path = parametersRoadDesign(QStringLiteral("Parameters.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Parameters.gyx4"));
     ASSERT_FALSE(path.isEmpty());
 
     GXApplication::Session session;
@@ -65,11 +49,8 @@ TEST_F(GXAIWizardParametersRoadTest, AControlChangesTheDocumentsParametersUndone
     auto* document = qobject_cast<GX3Document*>(window->document());
     ASSERT_NE(document, nullptr);
     ASSERT_FALSE(document->isDocumentEdited());
-    ASSERT_TRUE(window->toolbarAiButton()->isEnabled());
-    window->toolbarAiButton()->click();
-    auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
     GXAIPropertyStorage* set = document->aiProperties(1);
     ASSERT_EQ(set->aiSamplingSteps(), 10);
 

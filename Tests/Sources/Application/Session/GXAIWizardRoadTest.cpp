@@ -18,10 +18,8 @@
 #include "Sources/Core3/GXUndoManager.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Core3/AI/GXAIStore.h"
-#include "Tests/Support/FakeAIService.h"
-#include "Tests/Support/WindowRoadSupport.h"
-
-#include <QSaveFile>
+#include "Tests/Support/AIWizardRoadSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 
 #include <QAbstractButton>
 #include <QPlainTextEdit>
@@ -34,65 +32,9 @@
 
 namespace {
 
-// The service the wizard talks to in these roads: it keeps the last
-// request and answers when the road says so.
-struct WizardRoadService
-{
-    int served = 0;
-    QStringList closed;
-    GXAIWizardService::AnswerCallback result;
-    GXAIWizardService::AnswerCallback error;
-
-    GXAIWizardService service()
-    {
-        GXAIWizardService s;
-        s.serveData = [this](const QVariantMap&, GXAIWizardService::AnswerCallback onResult,
-                             GXAIWizardService::AnswerCallback onError) {
-            ++served;
-            result = std::move(onResult);
-            error = std::move(onError);
-            return QStringLiteral("road-%1").arg(served);
-        };
-        s.cancel = [](const QString&) {};
-        s.closeTaskForRequestID = [this](const QString& id) { closed << id; };
-        s.unavailableReason = [] { return QString(); };
-        s.prepareRequest = [](GX3Document&, GX3Layer*, const QVariantMap& parameters) { return parameters; };
-        return s;
-    }
-};
-
-class GXAIWizardRoadTest : public WindowRoadTest
+class GXAIWizardRoadTest : public AIWizardRoadTest
 {
 protected:
-    void TearDown() override
-    {
-        for (const char* name : {"GLYPHEX_AI_SERVICE_URL", "GLYPHEX_AI_ACCESS_TOKEN", "GLYPHEX_AI_TRUSTED_CERTIFICATES"})
-            qunsetenv(name);
-        GXAIWizardWindow::setDefaultService({});
-        WindowRoadTest::TearDown();
-    }
-
-    QString wizardRoadDesign(const QString& name)
-    {
-        GX3Document design;
-        design.setWritesPreviews(false);
-        design.setSize(QSizeF(540, 300));
-        design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
-        return save(design, name);
-    }
-
-    // The wizard the window's AI button opened.
-    static GXAIWizardWindow* openWizard(GXWindowController* window)
-    {
-        if (!window->toolbarAiButton()->isEnabled())
-            return nullptr;
-        window->toolbarAiButton()->click();
-        auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
-        if (wizard && !QTest::qWaitForWindowExposed(wizard))
-            return nullptr;
-        return wizard;
-    }
-
     static QAbstractButton* wizardRoadButton(GXAIWizardAnnotationPanel* panel, const QString& title)
     {
         if (!panel || !panel->isVisible())
@@ -117,9 +59,9 @@ protected:
 
 TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
 {
-    WizardRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("road"));
     GXAIWizardWindow::setDefaultService(service.service());
-    const QString path = wizardRoadDesign(QStringLiteral("Wizard.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Wizard.gyx4"));
     ASSERT_FALSE(path.isEmpty());
 
     {
@@ -128,7 +70,7 @@ TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
         GXWindowController* window = open(session.ui(), path);
         ASSERT_NE(window, nullptr);
         auto* document = qobject_cast<GX3Document*>(window->document());
-        GXAIWizardWindow* wizard = openWizard(window);
+        GXAIWizardWindow* wizard = openAIWizard(window);
         ASSERT_NE(wizard, nullptr);
         EXPECT_EQ(wizard->privateCopy()->size(), QSizeF(2048, 1024));
         EXPECT_EQ(document->size(), QSizeF(540, 300));
@@ -162,7 +104,7 @@ TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
                   QStringLiteral("7654321"));
         EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("prompt")).toString(),
                   QStringLiteral("a brass plate"));
-        GXAIWizardWindow* wizard = openWizard(window);
+        GXAIWizardWindow* wizard = openAIWizard(window);
         ASSERT_NE(wizard, nullptr);
         QTest::qWait(20);
         EXPECT_EQ(wizard->historyIndex(), 0);
@@ -175,14 +117,14 @@ TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
 
 TEST_F(GXAIWizardRoadTest, AnErrorShowsItsCodeAndDetail)
 {
-    WizardRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("road"));
     GXAIWizardWindow::setDefaultService(service.service());
-    const QString path = wizardRoadDesign(QStringLiteral("Error.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Error.gyx4"));
     GXApplication::Session session;
     session.launch({{}, {}});
     GXWindowController* window = open(session.ui(), path);
     ASSERT_NE(window, nullptr);
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a lamp"));
     // A typed prompt is a change of the document; cleared, so that closing
@@ -203,16 +145,16 @@ TEST_F(GXAIWizardRoadTest, AnErrorShowsItsCodeAndDetail)
 // ends the request and the document closes through its own path.
 TEST_F(GXAIWizardRoadTest, ClosingTheDocumentDuringARequest)
 {
-    WizardRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("road"));
     GXAIWizardWindow::setDefaultService(service.service());
-    const QString path = wizardRoadDesign(QStringLiteral("Closing.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Closing.gyx4"));
     GXApplication::Session session;
     session.launch({{}, {}});
     GXApplicationUI& ui = session.ui();
     GXWindowController* window = open(ui, path);
     ASSERT_NE(window, nullptr);
     QPointer<GX3Document> document = qobject_cast<GX3Document*>(window->document());
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a kite"));
     // A typed prompt is a change of the document; cleared, so that closing
@@ -237,15 +179,15 @@ TEST_F(GXAIWizardRoadTest, ClosingTheDocumentDuringARequest)
 // application running and the request going.
 TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
 {
-    WizardRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("road"));
     GXAIWizardWindow::setDefaultService(service.service());
-    const QString path = wizardRoadDesign(QStringLiteral("Quitting.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Quitting.gyx4"));
     GXApplication::Session session;
     session.launch({{}, {}});
     GXApplicationUI& ui = session.ui();
     GXWindowController* window = open(ui, path);
     ASSERT_NE(window, nullptr);
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
     wizard->promptView()->setPlainText(QStringLiteral("a bell"));
     // A typed prompt is a change of the document; cleared, so that closing
@@ -287,16 +229,8 @@ TEST_F(GXAIWizardRoadTest, QuittingDuringARequestAsksFirst)
 TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
 {
     fakeaiservice::FakeAIService service(QStringLiteral("wizard-token"));
-    ASSERT_TRUE(service.listen());
-    const QString certificate = folder.filePath(QStringLiteral("service.pem"));
-    QSaveFile pem(certificate);
-    ASSERT_TRUE(pem.open(QIODevice::WriteOnly));
-    pem.write(service.certificatePem());
-    ASSERT_TRUE(pem.commit());
-    qputenv("GLYPHEX_AI_SERVICE_URL", service.baseURL().toUtf8());
-    qputenv("GLYPHEX_AI_ACCESS_TOKEN", "wizard-token");
-    qputenv("GLYPHEX_AI_TRUSTED_CERTIFICATES", certificate.toUtf8());
-    const QString path = wizardRoadDesign(QStringLiteral("Service.gyx4"));
+    ASSERT_NO_FATAL_FAILURE(useFakeAIService(service, "wizard-token"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Service.gyx4"));
 
     GXApplication::Session session;
     session.launch({{}, {}});
@@ -304,7 +238,7 @@ TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
     ASSERT_NE(window, nullptr);
     session.ui().aiStore()->setPollInterval(20);
     auto* document = qobject_cast<GX3Document*>(window->document());
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
     EXPECT_TRUE(wizard->generateButtonControl()->isEnabled());
     wizard->promptView()->setPlainText(QStringLiteral("polished copper"));
@@ -331,12 +265,12 @@ TEST_F(GXAIWizardRoadTest, WithoutATokenGenerateIsOff)
 {
     qputenv("GLYPHEX_AI_SERVICE_URL", "https://127.0.0.1:9/");
     qunsetenv("GLYPHEX_AI_ACCESS_TOKEN");
-    const QString path = wizardRoadDesign(QStringLiteral("NoToken.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("NoToken.gyx4"));
     GXApplication::Session session;
     session.launch({{}, {}});
     GXWindowController* window = open(session.ui(), path);
     ASSERT_NE(window, nullptr);
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
     EXPECT_FALSE(wizard->generateButtonControl()->isEnabled());
     EXPECT_TRUE(wizard->generateButtonControl()->toolTip().contains(QStringLiteral("access token")));
@@ -351,9 +285,9 @@ TEST_F(GXAIWizardRoadTest, WithoutATokenGenerateIsOff)
 // dropped on the document preview goes the same way.
 TEST_F(GXAIWizardRoadTest, SendToDocumentInsertsThePictureAsALayer)
 {
-    WizardRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("road"));
     GXAIWizardWindow::setDefaultService(service.service());
-    const QString path = wizardRoadDesign(QStringLiteral("Send.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Send.gyx4"));
     GXApplication::Session session;
     session.launch({{}, {}});
     GXWindowController* window = open(session.ui(), path);
@@ -362,7 +296,7 @@ TEST_F(GXAIWizardRoadTest, SendToDocumentInsertsThePictureAsALayer)
     document->addLayer(core3test::rectangleLayer(QRectF(300, 150, 100, 80)));
     ASSERT_EQ(document->layerCount(), 2);
     window->view()->selectLayerAtIndex(0);
-    GXAIWizardWindow* wizard = openWizard(window);
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
 
     // Left half red, right half blue, twice the document's size.

@@ -15,48 +15,20 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 
 #include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace {
 
-// Answers when the road says so.
-struct StripRoadService
-{
-    int served = 0;
-    GXAIWizardService::AnswerCallback result;
-
-    GXAIWizardService service()
-    {
-        GXAIWizardService s;
-        s.serveData = [this](const QVariantMap&, GXAIWizardService::AnswerCallback onResult,
-                             GXAIWizardService::AnswerCallback) {
-            ++served;
-            result = std::move(onResult);
-            return QStringLiteral("strip-%1").arg(served);
-        };
-        s.cancel = [](const QString&) {};
-        s.closeTaskForRequestID = [](const QString&) {};
-        s.unavailableReason = [] { return QString(); };
-        s.prepareRequest = [](GX3Document&, GX3Layer*, const QVariantMap& parameters) { return parameters; };
-        return s;
-    }
-};
-
-class GXAIWizardStripRoadTest : public WindowRoadTest
+class GXAIWizardStripRoadTest : public AIWizardRoadTest
 {
 protected:
-    void TearDown() override
-    {
-        GXAIWizardWindow::setDefaultService({});
-        WindowRoadTest::TearDown();
-    }
-
     static QImage stripRoadPicture(QColor color)
     {
         QImage picture(200, 100, QImage::Format_ARGB32);
@@ -69,23 +41,22 @@ protected:
 
 TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
 {
-    StripRoadService service;
+    aiwizardtest::AnsweringService service(QStringLiteral("strip"));
     GXAIWizardWindow::setDefaultService(service.service());
     const QImage red = stripRoadPicture(QColor(200, 40, 40));
     const QImage blue = stripRoadPicture(QColor(40, 40, 200));
-    GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(540, 300));
-    design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
-    for (const QImage& picture : {red, blue}) {
-        design.aiGeneratedHistoryArray() << QVariantMap{
-            {GX3Document::key_params, QVariantMap{{QStringLiteral("prompt"), QStringLiteral("a sign")}}},
-            {GX3Document::key_images, QVariantList{picture}},
-            {GX3Document::key_imageIndex, 0}};
-    }
-    // The AI data is written with a parameter set that was changed.
-    design.aiProperties(1)->makeChanges();
-    const QString path = save(design, QStringLiteral("Strip.gyx4"));
+    const auto withTwoResults = [&](GX3Document& design) {
+        for (const QImage& picture : {red, blue}) {
+            design.aiGeneratedHistoryArray() << QVariantMap{
+                {GX3Document::key_params, QVariantMap{{QStringLiteral("prompt"), QStringLiteral("a sign")}}},
+                {GX3Document::key_images, QVariantList{picture}},
+                {GX3Document::key_imageIndex, 0}};
+        }
+        // The AI data is written with a parameter set that was changed.
+        design.aiProperties(1)->makeChanges();
+    };
+    const QString path =
+        saveAIRoadDesign(QStringLiteral("Strip.gyx4"), QSizeF(540, 300), QRectF(20, 20, 200, 120), withTwoResults);
     ASSERT_FALSE(path.isEmpty());
 
     GXApplication::Session session;
@@ -94,11 +65,8 @@ TEST_F(GXAIWizardStripRoadTest, StripCopyAndSaveInTheRunningApplication)
     ASSERT_NE(window, nullptr);
     auto* document = qobject_cast<GX3Document*>(window->document());
     ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 2);
-    ASSERT_TRUE(window->toolbarAiButton()->isEnabled());
-    window->toolbarAiButton()->click();
-    auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
     wizard->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(wizard));
     GXTemplatesCollectionView* strip = wizard->historyStrip();

@@ -15,38 +15,22 @@
 #include "Sources/Core3/GX3Document.h"
 #include "Sources/Window/GXAIWizardWindow.h"
 #include "Sources/Window/GXWindowController.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
-#include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/AIWizardRoadSupport.h"
+#include "Tests/Support/AIWizardTestSupport.h"
 
-#include <QBuffer>
 #include <QToolButton>
 
 namespace {
 
-class GXAIWizardStylesRoadTest : public WindowRoadTest
+class GXAIWizardStylesRoadTest : public AIWizardRoadTest
 {
-protected:
-    static QByteArray stylesRoadPng(const QColor& color)
-    {
-        QImage picture(60, 60, QImage::Format_ARGB32);
-        picture.fill(color);
-        QByteArray data;
-        QBuffer buffer(&data);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "PNG");
-        return data;
-    }
 };
 
 } // namespace
 
 TEST_F(GXAIWizardStylesRoadTest, ABrowserClickChoosesThePreset)
 {
-    GX3Document design;
-    design.setWritesPreviews(false);
-    design.setSize(QSizeF(400, 400));
-    design.addLayer(core3test::rectangleLayer(QRectF(20, 20, 200, 120)));
-    const QString path = save(design, QStringLiteral("Styles.gyx4"));
+    const QString path = saveAIRoadDesign(QStringLiteral("Styles.gyx4"), QSizeF(400, 400), QRectF(20, 20, 200, 120));
     ASSERT_FALSE(path.isEmpty());
 
     GXApplication::Session session;
@@ -62,7 +46,7 @@ TEST_F(GXAIWizardStylesRoadTest, ABrowserClickChoosesThePreset)
         const QVariantMap record{
             {QStringLiteral("version"), 1},
             {QStringLiteral("prompt"), QStringLiteral("in %1").arg(QLatin1String(preset.name))},
-            {QStringLiteral("imageData"), stylesRoadPng(preset.color)},
+            {QStringLiteral("imageData"), aiwizardtest::pngOfColor(preset.color, QSize(60, 60))},
             {QStringLiteral("properties"), QVariantMap{{QStringLiteral("sampling_steps"), 31}}}};
         ASSERT_TRUE(store->addAIStyle(record, QLatin1String(preset.name), true));
     }
@@ -70,11 +54,8 @@ TEST_F(GXAIWizardStylesRoadTest, ABrowserClickChoosesThePreset)
     GXWindowController* window = open(session.ui(), path);
     ASSERT_NE(window, nullptr);
     auto* document = qobject_cast<GX3Document*>(window->document());
-    ASSERT_TRUE(window->toolbarAiButton()->isEnabled());
-    window->toolbarAiButton()->click();
-    auto* wizard = dynamic_cast<GXAIWizardWindow*>(window->aiWizardWindowController());
+    GXAIWizardWindow* wizard = openAIWizard(window);
     ASSERT_NE(wizard, nullptr);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(wizard));
     GXAIPropertyStorage* set = document->aiProperties(1);
 
     // Style use on: the first preset by name.
