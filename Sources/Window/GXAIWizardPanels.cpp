@@ -107,7 +107,7 @@ QLabel* infoPanelTextField(QWidget* parent, const QString& name)
 
 // Tells the wizard when its window moves or is resized, for its panels, and
 // when the application's palette (its light or dark look) changes while the
-// wizard is shown.
+// wizard is shown: the application is watched only from show to hide.
 class GXAIWizardPanelsWindowWatcher : public QObject
 {
 public:
@@ -121,8 +121,11 @@ protected:
                 m_wizard->windowDidMoveForPanels();
             else if (event->type() == QEvent::Resize)
                 m_wizard->windowDidResizeForPanels();
-        } else if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange &&
-                   m_wizard->isVisible()) {
+            else if (event->type() == QEvent::Show)
+                QCoreApplication::instance()->installEventFilter(this);
+            else if (event->type() == QEvent::Hide && !event->spontaneous()) // not when minimised
+                QCoreApplication::instance()->removeEventFilter(this);
+        } else if (watched == QCoreApplication::instance() && event->type() == QEvent::ApplicationPaletteChange) {
             m_wizard->reflectEffectiveAppearance();
         }
         return QObject::eventFilter(watched, event);
@@ -338,9 +341,7 @@ void GXAIWizardWindow::buildPanels(QBoxLayout* row)
     if (row)
         row->addWidget(m_wizardHelpButton);
 
-    auto* watcher = new GXAIWizardPanelsWindowWatcher(this);
-    installEventFilter(watcher);
-    QCoreApplication::instance()->installEventFilter(watcher);
+    installEventFilter(new GXAIWizardPanelsWindowWatcher(this));
 }
 
 // ---- Appearance -------------------------------------------------------------------------------
