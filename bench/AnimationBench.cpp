@@ -2,7 +2,7 @@
 // each over 20 key frames. Playing one time (samplesForTime), recording one
 // change while a key frame is edited, and reading the stored animation back
 // (what opening the document does with "animation records").
-#include "Sources/Core3/GXRecorder.h"
+#include "Sources/Core3/Animation/GXRecorder.h"
 
 #include <QColor>
 #include <QPointF>

@@ -5,11 +5,11 @@
 // counts until the visible ones have arrived and are drawn.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/BezierPathGlyphexAdditional.h"
-#include "Sources/Window/GXSourceMatrix.h"
-#include "Sources/Window/GXTemplatesController.h"
+#include "Sources/Window/Content/GXSourceMatrix.h"
+#include "Sources/Window/Content/GXTemplatesController.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // every other point and the grid lines, and the 600 × 450 view drawn again.
 // Argument: 0 one point selected, 1 every point selected (each source is
 // compared with each target, so this is the heavy case).
-#include "Sources/Window/GXEditIconsView.h"
+#include "Sources/Window/ShapeEditor/GXEditIconsView.h"
 
 #include <QApplication>
 #include <QImage>

@@ -8,9 +8,9 @@
 // work itself; GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456 gives
 // steady figures for comparing kinds.
 #include "Platform/Text/AttributedString.h"
-#include "Sources/Core3/GX3TransformUnit2D.h"
-#include "Sources/Core3/GXSplines.h"
-#include "Sources/Core3/GXTransformConverter.h"
+#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
+#include "Sources/Core3/Envelope/GXSplines.h"
+#include "Sources/Core3/Envelope/GXTransformConverter.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Tests/Support/TestPaths.h"
 

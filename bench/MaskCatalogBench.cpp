@@ -4,7 +4,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GXMaskCatalogController.h"
+#include "Sources/Window/StyleInspector/GXMaskCatalogController.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

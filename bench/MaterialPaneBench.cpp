@@ -4,15 +4,15 @@
 // so every preview is read and decoded; warm: the same files again, their
 // cells taken from what the pane read the first time.
 #include "Sources/Controls/GX3SourceMatrix.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
-#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GX3MaterialUnitController.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>

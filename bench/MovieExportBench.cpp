@@ -6,7 +6,7 @@
 // takes at most 1.2 times the rendering alone.
 #include "tools/MovieExportDocument.h"
 
-#include "Sources/Window/GXRecorderExport.h"
+#include "Sources/Window/Animation/GXRecorderExport.h"
 
 #include <QTemporaryDir>
 

@@ -3,10 +3,10 @@
 // the content's intermediate image (its normal map); a second render at the
 // same height takes the one the spray filter kept.
 #include "bench/LayerBenchSupport.h"
-#include "Sources/Core3/GX3DataProvider2D.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3PictureSprayUnit.h"
-#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3PictureSprayUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Filters/GXImageSprayFilter.h"
 
 #include "Platform/CoreImage/CIContext.h"

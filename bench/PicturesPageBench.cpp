@@ -3,7 +3,7 @@
 // screen (the rows it shows at once) have their thumbnails. Budget: 100 ms.
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/GXPopUpButton.h"
-#include "Sources/Window/GXFinderSourceController.h"
+#include "Sources/Window/Content/GXFinderSourceController.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

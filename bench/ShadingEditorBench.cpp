@@ -5,17 +5,17 @@
 // shading page (budget 100 ms).
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GXCustomShaderModel.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Shading/GXCustomShaderModel.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
-#include "Sources/Window/GXCustomShaderController.h"
-#include "Sources/Window/GXShaderController.h"
-#include "Sources/Window/GXStyleController.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Shading/GXCustomShaderController.h"
+#include "Sources/Window/Shading/GXShaderController.h"
+#include "Sources/Window/StyleInspector/GXStyleController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QDir>
 #include <QFile>

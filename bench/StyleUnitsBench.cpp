@@ -6,9 +6,9 @@
 // Each iteration builds the recipe anew from the content image rendered
 // once before the loop, and renders it on all cores.
 #include "bench/LayerBenchSupport.h"
-#include "Sources/Core3/GX3GradientUnit.h"
-#include "Sources/Core3/GX3StrokeUnit.h"
-#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 
 #include "Platform/Graphics/Gradient.h"
 

@@ -2,7 +2,7 @@
 // time until the collection lists them all and the first twelve (the rows the
 // page shows at once) have their thumbnails. Budget: 100 ms.
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Window/GXTextureBrowserView.h"
+#include "Sources/Window/Textures/GXTextureBrowserView.h"
 
 #include <QAbstractItemModel>
 #include <QCoreApplication>

@@ -3,8 +3,8 @@
 // the first twelve cells (what the pop-over shows at once) have their
 // thumbnails. Budget: 100 ms.
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Window/GX3TextureBrowserController.h"
-#include "Sources/Window/GXTextureItemListModel.h"
+#include "Sources/Window/Textures/GX3TextureBrowserController.h"
+#include "Sources/Window/Textures/GXTextureItemListModel.h"
 
 #include <QCoreApplication>
 #include <QDir>

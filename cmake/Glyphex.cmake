@@ -191,7 +191,7 @@ set(GLYPHEX_UNITY_BATCH 8 CACHE STRING "Files per unity batch")
 set(GLYPHEX_UNITY_TEST_BATCH 16 CACHE STRING "Files per unity batch of a test executable")
 # The one file that answers whether the authoring items are built: turning the
 # option rebuilds only it.
-set(GLYPHEX_UNITY_ALONE ${CMAKE_SOURCE_DIR}/Sources/Window/GXAuthoringPreviews.cpp)
+set(GLYPHEX_UNITY_ALONE ${CMAKE_SOURCE_DIR}/Sources/Window/Document/GXAuthoringPreviews.cpp)
 
 # BATCH n: files per batch for this target (GLYPHEX_UNITY_BATCH unless given).
 function(glyphex_unity_register target)

@@ -4,7 +4,7 @@
 #include "Platform/Text/FontManager.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
-#include "Sources/Core3/Core3ArchiveCoders.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/FoundationArchiveCoders.h"
 #include "Sources/SVG/GXSVGImageRep.h"
@@ -12,8 +12,8 @@
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
-#include "Sources/Window/GXFontAccessoryController.h"
-#include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/Fonts/GXFontAccessoryController.h"
+#include "Sources/Window/Fonts/GXFontPanel.h"
 
 #include <QApplication>
 #include <QFileInfo>

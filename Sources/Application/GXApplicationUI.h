@@ -2,9 +2,9 @@
 
 #include "Platform/AppKit/DocumentController.h"
 #include "Sources/Application/GXApplicationServices.h"
-#include "Sources/Window/GXCommandTarget.h"
-#include "Sources/Window/GXFeedbackController.h"
-#include "Sources/Window/RVUpgradeAnnouncementDialog.h"
+#include "Sources/Window/Document/GXCommandTarget.h"
+#include "Sources/Window/Dialogs/GXFeedbackController.h"
+#include "Sources/Window/Dialogs/RVUpgradeAnnouncementDialog.h"
 
 #include <QHash>
 #include <QObject>

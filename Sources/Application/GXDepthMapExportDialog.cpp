@@ -5,7 +5,7 @@
 #include "Sources/Controls/GXRangeSlider.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Filters/GXDepthParallax.h"
 
 #include <QHBoxLayout>

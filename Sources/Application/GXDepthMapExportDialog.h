@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Sources/Application/GXExportAccessory.h"
-#include "Sources/Core3/GX3DepthMapDescription.h"
+#include "Sources/Core3/Document/GX3DepthMapDescription.h"
 
 #include <QDialog>
 #include <QImage>

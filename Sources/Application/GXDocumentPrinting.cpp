@@ -1,7 +1,7 @@
 #include "Sources/Application/GXDocumentPrinting.h"
 
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3DocumentExport.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GX3DocumentExport.h"
 
 #include <QCoreApplication>
 #include <QDoubleSpinBox>

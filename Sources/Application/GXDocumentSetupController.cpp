@@ -3,9 +3,9 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Controls/GXBackgroundView.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 

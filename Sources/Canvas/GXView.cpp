@@ -4,8 +4,8 @@
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXLayersController.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
 #include <QHash>

@@ -3,9 +3,9 @@
 #include "Platform/Animation/CALayer.h"
 #include "Platform/Animation/CARenderer.h"
 #include "Platform/Foundation/IndexSet.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GXLayersController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Foundation/GXDot.h"
 
 #include <QPainterPath>

@@ -4,9 +4,9 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 
-#include "Sources/Core3/GX3DataSource.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 
 #include <QCoreApplication>
 #include <algorithm>

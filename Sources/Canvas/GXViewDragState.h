@@ -2,7 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXDot.h"
 #include "Sources/Foundation/GXToolBox.h"

@@ -6,9 +6,9 @@
 // leaves neither the stand-in's settings in the environment nor a wizard
 // service of a test behind.
 
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Window/GXAIWizardWindow.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Window/AIWizard/GXAIWizardWindow.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/FakeAIService.h"
 #include "Tests/Support/WindowRoadSupport.h"

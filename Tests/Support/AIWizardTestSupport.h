@@ -4,8 +4,8 @@
 // service that answers when the test says so, a document with results in
 // its history, and a picture of one colour as PNG data.
 
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Window/GXAIWizardWindow.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Window/AIWizard/GXAIWizardWindow.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QBuffer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Document/GXCommandsRouter.h"
+#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QAction>
 #include <QByteArray>

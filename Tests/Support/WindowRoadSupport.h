@@ -9,11 +9,11 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>

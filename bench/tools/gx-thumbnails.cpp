@@ -7,7 +7,7 @@
 //       loader, on the application's shared queue, and writes it to OUT_DIR
 //       as a JPEG of the file's name. Prints the queue's thread count.
 #include "Sources/Environment/GXEnvironment.h"
-#include "Sources/Window/GXFinderSourceController.h"
+#include "Sources/Window/Content/GXFinderSourceController.h"
 
 #include <QDir>
 #include <QFileInfo>

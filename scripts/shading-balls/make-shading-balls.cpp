@@ -5,7 +5,7 @@
 // ball editor's own writer, so their miniatures are its rendering.
 //
 //   gx_shading_balls <resources folder>
-#include "Sources/Core3/GXCustomShaderModel.h"
+#include "Sources/Core3/Shading/GXCustomShaderModel.h"
 
 #include <QDir>
 #include <QGuiApplication>

@@ -1,11 +1,11 @@
 // The document's preparation of an AI service request.
 
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 
 #include "Sources/Core3/AI/AILogging.h"
 #include "Sources/Core3/AI/GXAIStore.h"
-#include "Sources/Core3/GX3DocumentExport.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Document/GX3DocumentExport.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 
 #include <QPainter>
 

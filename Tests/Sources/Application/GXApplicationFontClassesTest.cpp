@@ -3,7 +3,7 @@
 #include "Platform/Text/FontManager.h"
 #include "Platform/Text/FontPanel.h"
 #include "Sources/Environment/GXFontManager.h"
-#include "Sources/Window/GXFontPanel.h"
+#include "Sources/Window/Fonts/GXFontPanel.h"
 
 #include <gtest/gtest.h>
 

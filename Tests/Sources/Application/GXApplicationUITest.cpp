@@ -6,12 +6,12 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Window/GXAuthoringPreviews.h"
-#include "Sources/Window/GXCommandsRouter.h"
-#include "Sources/Window/GXMainMenu.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Window/Document/GXAuthoringPreviews.h"
+#include "Sources/Window/Document/GXCommandsRouter.h"
+#include "Sources/Window/Document/GXMainMenu.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>

@@ -7,12 +7,12 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Application/GXInstanceServer.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
 #include "Tests/Support/TestWorkspace.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

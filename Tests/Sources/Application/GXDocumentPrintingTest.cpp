@@ -3,8 +3,8 @@
 #include "Sources/Application/GXDocumentPrinting.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3DocumentExport.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "Sources/Application/GXDocumentSetupController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 

@@ -4,9 +4,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
 

@@ -3,11 +3,11 @@
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3GlowUnit3D.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
-#include "Sources/Core3/GXOpenGLLayerDelegate.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Core3/Style3D/GXOpenGLLayerDelegate.h"
 #include "Tests/Sources/Core3/WithoutRenderer.h"
 
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QScrollArea>

@@ -8,12 +8,12 @@
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Filters/GXStrokeFilter.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3ImageDataSource.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3ShadowUnit.h"
-#include "Sources/Core3/GX3StrokeUnit.h"
-#include "Sources/Core3/GX3StyleUnit2D.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Content/GX3ImageDataSource.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3ShadowUnit.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QCoreApplication>

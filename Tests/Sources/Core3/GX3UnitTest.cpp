@@ -1,7 +1,7 @@
-#include "Sources/Core3/GX3Unit2D.h"
+#include "Sources/Core3/Style2D/GX3Unit2D.h"
 
-#include "Sources/Core3/GX3GlowUnit.h"
-#include "Sources/Core3/GX3UnitFactory.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
+#include "Sources/Core3/Style2D/GX3UnitFactory.h"
 #include "Sources/Environment/GXEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // the fuzzers. A crasher is added as a file under crashers/<entry>/.
 #include "fuzz/FuzzEntries.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3LightingUnit3D.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Tests/Support/TestPaths.h"
 

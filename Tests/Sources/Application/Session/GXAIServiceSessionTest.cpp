@@ -7,7 +7,7 @@
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QCoreApplication>

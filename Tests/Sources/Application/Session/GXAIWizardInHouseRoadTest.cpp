@@ -10,10 +10,10 @@
 #include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Controls/GXWizardImageView.h"
 #include "Sources/Core3/AI/GXAIStore.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Window/GXAIWizardWindow.h"
-#include "Sources/Window/GXAuthoringPreviews.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Window/AIWizard/GXAIWizardWindow.h"
+#include "Sources/Window/Document/GXAuthoringPreviews.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QLabel>

@@ -13,10 +13,10 @@
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GXUndoManager.h"
-#include "Sources/Window/GXAIWizardWindow.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Window/AIWizard/GXAIWizardWindow.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/AIWizardRoadSupport.h"
 
 #include <QPlainTextEdit>

@@ -12,9 +12,9 @@
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Window/GXAIWizardWindow.h"
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Window/AIWizard/GXAIWizardWindow.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/AIWizardRoadSupport.h"
 #include "Tests/Support/AIWizardTestSupport.h"
 

@@ -1,7 +1,7 @@
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
 
-#include "Sources/Core3/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QEventLoop>

@@ -3,9 +3,9 @@
 // pastes what it offers.
 #include "Sources/Canvas/GXView.h"
 
-#include "Sources/Core3/GX3DataSource.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Canvas/Clipboard/ClipboardOffer.h"
 

@@ -4,12 +4,12 @@
 #include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXView.h"
 
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3GlowUnit3D.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include <QScrollArea>

@@ -1,12 +1,12 @@
 // Fitting a 3D layer into the document: its frame, which needs the engine to
 // have a size, becomes the fitting rectangle of its extent.
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3LayerAdding.h"
-#include "Sources/Core3/GX3LayerPlacing.h"
-#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerAdding.h"
+#include "Sources/Core3/Layer/GX3LayerPlacing.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"

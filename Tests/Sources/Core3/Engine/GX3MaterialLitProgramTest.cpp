@@ -1,9 +1,9 @@
 // The lit material's programs as the pictures show them: the texture moved
 // by its scale and angle, each light darkened only by its own shadow, and
 // the number of engine lights one lighting unit may make.
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3LightingUnit3D.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GXPosition.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"

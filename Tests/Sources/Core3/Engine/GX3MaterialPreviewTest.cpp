@@ -1,9 +1,9 @@
 // The material previews: one shared scene, a 350 x 350 picture with the
 // sample glyph in the middle, the same engine textures however many previews
 // are made, and none at all without the renderer.
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3MaterialPreview.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Style3D/GX3MaterialPreview.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Sources/Ogre/Core/ZNOgreLock.h"

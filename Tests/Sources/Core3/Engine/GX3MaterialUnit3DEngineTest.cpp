@@ -1,9 +1,9 @@
 // The material unit in a scene of the engine: the material and compositor
 // scripts it drives, the parameters and texture units of its begin step, and
 // what the renders show (texture, relief, depth).
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3LightingUnit3D.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 

@@ -1,6 +1,6 @@
 // The rotation gizmo in a scene of the engine: its shared meshes, its own
 // names, its place and size in front of the camera and its rotation.
-#include "Sources/Core3/GX3Sphere3DControl.h"
+#include "Sources/Core3/Style3D/GX3Sphere3DControl.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"

@@ -1,9 +1,9 @@
 // The canvas's picture of a 3D layer: rendered into the style's one
 // screen-sized texture, whose viewport follows the drawn size only when it
 // changes by more than 30 pixels, and read back from the part it used.
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include <OgreTextureManager.h>

@@ -1,9 +1,9 @@
 // The renderer's wireframe switch on a 3D layer's pictures: the canvas's
 // picture shows the mesh's edges while it is on, the exported one stays
 // solid.
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 

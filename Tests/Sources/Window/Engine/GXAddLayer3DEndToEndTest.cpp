@@ -1,16 +1,16 @@
 // The add-layer menu's "3D Text" in a document window, to the pixels the
 // engine draws on the canvas (a real X server, xvfb-run), and back with undo.
 
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GXWorkspaceWidgets.h"
+#include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 

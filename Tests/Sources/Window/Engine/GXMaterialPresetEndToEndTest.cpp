@@ -3,7 +3,7 @@
 // changes the 3D text on the canvas to what the layer exports; Ctrl+Z brings
 // the former pixels back. A light dragged on the locator is one undo step.
 
-#include "Sources/Window/GXWindowController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
@@ -18,17 +18,17 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSphericalLocatorControl.h"
-#include "Sources/Core3/Core3ArchiveCoders.h"
-#include "Sources/Core3/GX3Document.h"
-#include "Sources/Core3/GX3Layer.h"
-#include "Sources/Core3/GX3LightingUnit3D.h"
-#include "Sources/Core3/GX3MaterialUnit3D.h"
-#include "Sources/Core3/GX3StyleUnit3D.h"
-#include "Sources/Core3/GXUndoManager.h"
+#include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/GX3LightingUnitController.h"
-#include "Sources/Window/GX3MaterialUnitController.h"
+#include "Sources/Window/StyleInspector/GX3LightingUnitController.h"
+#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 

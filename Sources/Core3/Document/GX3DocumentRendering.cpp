@@ -1,0 +1,146 @@
+// The document's layers turned into pictures: the composed image over the
+// export background, bitmaps of a rectangle, and the package previews.
+#include "Sources/Core3/Document/GX3Document.h"
+
+#include "Sources/Core3/Core3Logging.h"
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Environment/GXPreferencesController.h"
+
+#include <QBuffer>
+#include <QLoggingCategory>
+#include <QMutexLocker>
+
+#include <cmath>
+
+
+namespace {
+
+// Larger renders are refused rather than allocated: a preview or an export
+// bitmap of this many pixels is already far past anything shown or printed.
+constexpr double kMaxRenderPixels = 400.0 * 1000 * 1000;
+// The longest side of a preview picture. A very long, thin document would
+// otherwise ask for a preview as long as its ratio times 1600.
+constexpr double kMaxPreviewSide = 8192.0;
+
+bool isUsableRenderSize(const QSizeF& size)
+{
+    return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
+}
+
+QByteArray encodedRendering(const QImage& image, const char* format)
+{
+    if (image.isNull())
+        return {};
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    return image.save(&buffer, format) ? data : QByteArray();
+}
+
+} // namespace
+
+CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale,
+                                       QStringList* notRendered) const
+{
+    QRectF area = rect;
+    if (area.isNull())
+        area = QRectF(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
+    CIColor background(1, 1, 1, 0);
+    if (!m_exportDocumentType.isEmpty()) {
+        const bool transparent =
+            GXPreferencesController::exportTransparentBackground()
+            && m_exportDocumentType.compare(QLatin1String("public.jpeg"), Qt::CaseInsensitive) != 0
+            && (m_exportDocumentType != QLatin1String("com.compuserve.gif")
+                || GXPreferencesController::gifDitherTransparency());
+        if (!transparent)
+            background = CIColor::colorWithQColor(GXPreferencesController::backgroundColor());
+    }
+    CIImage image = CIImage::imageWithColor(background).imageByCroppingToRect(area);
+    for (GX3Layer* layer : layers) {
+        bool failed = false;
+        image = layer->exportImageWithRect(area, scale, image, nullptr, notRendered ? &failed : nullptr);
+        if (failed)
+            notRendered->append(layer->title());
+        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+    }
+    return image;
+}
+
+QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
+                                        const QList<GX3Layer*>* layers, const QRectF& drawingRect,
+                                        QStringList* notRendered) const
+{
+    const double width = std::round(size.width() * scale);
+    const double height = std::round(size.height() * scale);
+    if (!std::isfinite(width) || !std::isfinite(height) || width < 1 || height < 1
+        || width * height > kMaxRenderPixels || rect.width() * rect.height() > kMaxRenderPixels) {
+        qCWarning(lcDocument) << "Render refused:" << size << "at scale" << scale;
+        return {};
+    }
+    QMutexLocker locker(&m_renderMutex);
+    const QList<GX3Layer*> all = layers ? *layers : layerPointers();
+    const CIImage composed = createLayersImage(all, drawingRect, scale, notRendered);
+    if (composed.isEmpty())
+        return {};
+    return CIContext().createImage(composed, rect);
+}
+
+QSize GX3Document::previewPixelSize(const QSizeF& documentSize, double fit)
+{
+    if (!isUsableRenderSize(documentSize) || !(fit > 0))
+        return {};
+    const double w = documentSize.width();
+    const double h = documentSize.height();
+    if (w > h)
+        return QSize(qRound(fit), qRound(fit * h / w));
+    return QSize(qRound(fit * w / h), qRound(fit));
+}
+
+double GX3Document::previewFitScale(const QSizeF& documentSize, bool thumbnail)
+{
+    if (!isUsableRenderSize(documentSize))
+        return 0;
+    const double ratio = documentSize.width() / documentSize.height();
+    const double longer = std::max(1.0, ratio);
+    double factor = 1.0;
+    if (thumbnail)
+        factor = ratio > 0.75 && ratio < 1.25 ? 1.5 : (ratio < 0.75 ? 2.0 : 1.0);
+    return std::min(kMaxPreviewSide, (thumbnail ? 400.0 : 1600.0) * longer * factor);
+}
+
+QImage GX3Document::previewImageWithFitSize(double fit, double backingScale)
+{
+    if (!isUsableRenderSize(m_size) || !(fit > 0) || !(backingScale > 0))
+        return {};
+    const double pixels = fit * backingScale;
+    const double scale = pixels / std::max(m_size.width(), m_size.height());
+    const QRectF rect(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
+    const QImage rendered = renderImageWithSize(m_size, scale, rect, nullptr, rect);
+    if (rendered.isNull())
+        return {};
+    const QSize target = previewPixelSize(m_size, fit);
+    if (target.isEmpty())
+        return {};
+    return rendered.size() == target ? rendered
+                                     : rendered.scaled(target, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+QByteArray GX3Document::previewDocumentDataWithFitSize(double fit, const char* format, double backingScale)
+{
+    return encodedRendering(previewImageWithFitSize(fit, backingScale), format);
+}
+
+QVariantMap GX3Document::previewDataCollection()
+{
+    QVariantMap out;
+    const QByteArray preview = previewDocumentDataWithFitSize(previewFitScale(m_size, false), "JPEG", 1.0);
+    const QByteArray thumbnail = previewDocumentDataWithFitSize(previewFitScale(m_size, true), "JPEG", 1.0);
+    if (!preview.isEmpty())
+        out.insert(QStringLiteral("previewData"), preview);
+    if (!thumbnail.isEmpty())
+        out.insert(QStringLiteral("thumbnailData"), thumbnail);
+    return out;
+}

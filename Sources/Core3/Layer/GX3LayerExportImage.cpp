@@ -1,0 +1,595 @@
+// The layer's export image: every picture of a finished layer outside the
+// live canvas (raster, folder and depth-map export, PDF and EPS output,
+// previews) comes from exportImageWithRect().
+
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPrivate.h"
+
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIColorKernel.h"
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/CIVector.h"
+#include "Platform/Foundation/ZNLock.h"
+#include "Platform/Graphics/Image.h"
+#include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
+#include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
+#include "Sources/Core3/Style2D/GX3ShadowUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXColorHSBAdjustFilter.h"
+#include "Sources/Filters/GXDepthMapFilter.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Filters/GXGlowFilter.h"
+#include "Sources/Filters/GXInnerShadowFilter.h"
+#include "Sources/Filters/GXScreenColorFilter.h"
+#include "Sources/Foundation/BitmapAdditions.h"
+#include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Foundation/ImageAdditions.h"
+
+#include <QLoggingCategory>
+#include <QMutexLocker>
+#include <QPainter>
+#include <QTransform>
+
+#include <cmath>
+#include <optional>
+#include <vector>
+
+namespace {
+
+QVariant imageValue(const CIImage& image)
+{
+    return QVariant::fromValue(image);
+}
+
+bool hasImage(const CIImage& image)
+{
+    return !image.isEmpty();
+}
+
+// The filter registered as `name`, reset to its defaults when asked; null
+// when no filter has that name.
+std::shared_ptr<CIFilter> makeFilter(const QString& name, bool defaults = true)
+{
+    std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(name);
+    if (filter && defaults)
+        filter->setDefaults();
+    return filter;
+}
+
+// `image` composited over `background` by the filter registered as `name`;
+// nothing when there is no such filter.
+std::optional<CIImage> composite(const QString& name, const CIImage& image, const CIImage& background)
+{
+    const std::shared_ptr<CIFilter> filter = makeFilter(name);
+    if (!filter)
+        return std::nullopt;
+    filter->setValue(imageValue(background), kCIInputBackgroundImageKey);
+    filter->setValue(imageValue(image), kCIInputImageKey);
+    return filter->outputImage();
+}
+
+// The image moved into output space.
+CIImage place(const CIImage& image, const QTransform& transform)
+{
+    if (!hasImage(image))
+        return image;
+    return image.imageByApplyingTransform(transform);
+}
+
+// Alpha multiplied by `alpha`, colour left alone.
+CIImage fade(const CIImage& image, double alpha)
+{
+    if (!hasImage(image))
+        return image;
+    const std::shared_ptr<CIFilter> matrix = makeFilter(QStringLiteral("CIColorMatrix"));
+    if (!matrix)
+        return image;
+    matrix->setValue(imageValue(image), kCIInputImageKey);
+    matrix->setValue(QVariant::fromValue(CIVector(0, 0, 0, alpha)), QStringLiteral("inputAVector"));
+    return matrix->outputImage();
+}
+
+// Entry `index` of a blend-mode table when it selects one (1 to the last
+// entry), else the default.
+QString tableEntry(const QStringList& table, qint64 index, const QString& fallback)
+{
+    if (index >= 1 && index < table.size())
+        return table.at(index);
+    return fallback;
+}
+
+// The depth image mapped into the layer's depth range. The range is stored
+// as distances from the viewer, the filter wants heights: both ends flip.
+std::optional<CIImage> depthMapped(const CIImage& image, float depthMin, float depthMax)
+{
+    const std::shared_ptr<CIFilter> filter = makeFilter(GXDepthMapFilter::className);
+    if (!filter)
+        return std::nullopt;
+    filter->setValue(imageValue(image), kCIInputImageKey);
+    filter->setValue(1.0 - double(depthMax), GXDepthMapFilter::inputMinValueKey);
+    filter->setValue(1.0 - double(depthMin), GXDepthMapFilter::inputMaxValueKey);
+    return filter->outputImage();
+}
+
+// The depth image of one 2D layer over the depth of the layers below, by
+// its own alpha: b (1 - c.a) + c c.a.
+CIImage composeWithMask(const CIImage& depth, const CIImage& background)
+{
+    const CIColorKernel kernel = CIColorKernel::kernelWithPixelFunction(
+        QStringLiteral("composeWithMask"), [](const CIColorKernelSpan& span, int i) {
+            const CIFloat4 c = span.in[0][i];
+            const CIFloat4 b = span.in[1][i];
+            const float a = c[3];
+            return b * (1.0f - a) + c * a;
+        });
+    return kernel.applyWithExtent(background.extent(), {imageValue(depth), imageValue(background)});
+}
+
+// Whole numbers half away from zero, or nothing for values that do not fit
+// a buffer dimension.
+std::optional<qint64> roundedDimension(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 1e9)
+        return std::nullopt;
+    return qint64(std::llround(value));
+}
+
+bool isRenderableArea(qint64 width, qint64 height)
+{
+    return width > 0 && height > 0 && width * height <= CIContext::maximumRenderPixels();
+}
+
+// The image drawn into a direct-mode context, or nothing without one.
+void drawAtExtent(QPainter* context, const CIImage& image)
+{
+    if (context)
+        GX3StyleUnit2D::drawImageAtExtent(*context, image);
+}
+
+} // namespace
+
+ZNLock& GX3Layer::renderLock()
+{
+    static ZNLock lock("renderLock");
+    return lock;
+}
+
+CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CIImage& composeImage,
+                                      QPainter* context, bool* notRendered)
+{
+    if (!m_visible)
+        return composeImage;
+
+    // The composites and colour filters are looked up by name.
+    GXFilterCatalog::registerAll();
+
+    struct Hold
+    {
+        explicit Hold(ZNLock& lock) : lock(lock) { lock.lock(); }
+        ~Hold() { lock.unlock(); }
+        ZNLock& lock;
+    } hold(renderLock());
+    return d->is3D ? exportImage3D(rect, scale, composeImage, context, notRendered)
+                   : exportImage2D(scale, composeImage, context);
+}
+
+// ---- 3D -------------------------------------------------------------------------------
+
+CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context,
+                                bool* notRendered)
+{
+    const bool compose = composeImage.node() != nullptr;
+    // What a layer with nothing to show gives: the layers below, untouched.
+    const CIImage nothing = compose ? composeImage : CIImage();
+    GX3StyleUnit3D* style = d->styleUnit3D.get();
+    const std::optional<qint64> width = roundedDimension(rect.width());
+    const std::optional<qint64> height = roundedDimension(rect.height());
+    if (!style || !width || !height || *width <= 0 || *height <= 0 || !(scale > 0.0) || !std::isfinite(scale))
+        return nothing;
+    // The buffers are sized by the caller's rectangle: refuse what no render
+    // could take rather than allocate it.
+    if (!isRenderableArea(*width, *height)) {
+        qCWarning(lcLayer) << "Layer export: output too large" << *width << "x" << *height;
+        return nothing;
+    }
+    const int w = int(*width);
+    const int h = int(*height);
+    const qint32 mode = m_drawingMode;
+
+    // Cleared buffers: a render that fails, or a renderer that draws
+    // nothing, leaves transparent pixels, never what memory held before.
+    std::vector<uchar> pixels(std::size_t(w) * std::size_t(h) * 4u, 0);
+    const bool glowShown = style->glowUnit()->showGlowEffect();
+    // One row and column to spare: the glow read-back covers (w + 1) x (h + 1).
+    std::vector<uchar> glowPixels(glowShown ? std::size_t(w + 1) * std::size_t(h + 1) * 4u : 0u, 0);
+    if (!style->renderToTextureInRect(rect, float(scale), pixels.data(), glowShown ? glowPixels.data() : nullptr)) {
+        // Part of a picture, or none, is not the layer: the export goes on
+        // without it rather than show a partial or stale object.
+        qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << title();
+        style->setCacheInvalidate();
+        // With a working renderer, a layer without a size (an empty object)
+        // has nothing to show and leaving it out loses nothing; without a
+        // renderer its size says nothing.
+        if (notRendered && ((sizeWidth() != 0.0 && sizeHeight() != 0.0) || !style->sceneManager()))
+            *notRendered = true;
+        return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
+    }
+
+    const QImage bitmap = BitmapAdditions::bitmapFromRawData(pixels.data(), w, h);
+    std::vector<uchar>().swap(pixels);
+    QImage glowBitmap;
+    if (glowShown) {
+        glowBitmap = BitmapAdditions::bitmapFromRawData(glowPixels.data(), w, h);
+        std::vector<uchar>().swap(glowPixels);
+    }
+
+    CIImage body = CIImage::imageWithQImage(bitmap);
+    if (m_opacity < 1.0)
+        body = fade(body, m_opacity);
+    const QTransform toOutput = QTransform::fromTranslate(rect.x(), rect.y());
+    body = place(body, toOutput);
+
+    GX3StyleUnit2D* style2D = d->styleUnit2D.get();
+    const bool solidColorize = style2D && style2D->colorizeWithSolidColor();
+    if (isColorized() && !solidColorize) {
+        if (const std::shared_ptr<CIFilter> hsb = makeFilter(GXColorHSBAdjustFilter::className)) {
+            hsb->setValue(QVariant::fromValue(CIVector(hueAngle(), colorSaturation(), colorBrightness(),
+                                                       m_colorize ? 1.0 : 0.0)),
+                          GXColorHSBAdjustFilter::inputHSBVectorKey);
+            hsb->setValue(imageValue(body), kCIInputImageKey);
+            body = hsb->outputImage();
+        }
+    }
+
+    if (!compose) {
+        if (mode == kDrawingModeDepthMap)
+            return body;
+        // The body only: the 3D glow is a canvas effect that direct drawing
+        // leaves out.
+        if (context) {
+            context->save();
+            drawAtExtent(context, body);
+            context->restore();
+        }
+        return CIImage();
+    }
+
+    // 3D layers compose by their blend mode alone: the screen-mode tag is a
+    // 2D matter.
+    QString compositeName = GXScreenColorFilter::className;
+    if (mode != kDrawingModeDepthMap)
+        compositeName = tableEntry(GXWorkspace::compositingFilters(), m_compositeOperation, compositeName);
+
+    std::optional<CIImage> composed;
+    if (mode == kDrawingModeDepthMap) {
+        if (const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax))
+            composed = composite(QStringLiteral("CISourceOverCompositing"), *depth, composeImage);
+    } else if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) {
+        composed = composite(compositeName, body, composeImage);
+    }
+
+    CIImage glow;
+    if (glowShown && (mode == kDrawingModeWhole || mode == kDrawingModeGlowOnly)) {
+        glow = place(CIImage::imageWithQImage(glowBitmap), toOutput);
+        const float glowOpacity = style->glowUnit()->glowEffectOpacity();
+        if (glowOpacity < 1.0f)
+            glow = fade(glow, glowOpacity);
+        // The layer's opacity holds for its glow as it does in 2D.
+        if (m_opacity < 1.0)
+            glow = fade(glow, m_opacity);
+        if (mode == kDrawingModeWhole && composed) {
+            if (const std::optional<CIImage> screened = composite(QStringLiteral("CIScreenBlendMode"), glow, *composed))
+                composed = screened;
+        }
+    }
+
+    style->setCacheInvalidate();
+
+    if (mode == kDrawingModeGlowOnly)
+        return glow;
+    if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow || mode == kDrawingModeDepthMap)
+        return composed ? *composed : composeImage;
+    return CIImage();
+}
+
+// ---- 2D -------------------------------------------------------------------------------
+
+CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPainter* context)
+{
+    QMutexLocker monitor(&d->exportMonitor);
+
+    const bool compose = composeImage.node() != nullptr;
+    const CIImage nothing = compose ? composeImage : CIImage();
+    const qint32 mode = m_drawingMode;
+    if (mode != kDrawingModeWhole && mode != kDrawingModeWithoutGlow && mode != kDrawingModeGlowOnly
+        && mode != kDrawingModeDepthMap)
+        return CIImage();
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    if (!style || !(scale > 0.0) || !std::isfinite(scale))
+        return nothing;
+
+    const QPointF origin = d->originPoint;
+    const QSizeF size = d->size;
+    const double fx = m_flipX ? -1.0 : 1.0;
+    const double fy = m_flipY ? -1.0 : 1.0;
+    const bool glowOn = style->isGlow();
+    const bool shadowOn = style->isShadow();
+    const bool innerShadowOn = style->innerShadowUnit()->isInnerShadow();
+    const QRectF bounds = style->drawingBounds(
+        QRectF(QPointF(0, 0), size),
+        GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow | GX3StyleUnit2D::kBoundsContentGap
+            | (glowOn ? GX3StyleUnit2D::kBoundsGlow : 0u));
+
+    const bool hsbAdjust = isColorized() && !style->colorizeWithSolidColor();
+    const bool solidColorize = !hsbAdjust && style->colorizeWithSolidColor() && style->colorizeColor().isValid();
+    const bool faded = m_opacity < 1.0;
+
+    // The body stays vectors in direct mode unless an effect needs pixels.
+    // Opacity and colour adjustment need them too: they reach direct
+    // drawing as well as composition.
+    const bool needsSample = compose || shadowOn || glowOn || innerShadowOn || faded || mode == kDrawingModeDepthMap
+                             || hsbAdjust || solidColorize;
+    Image sample;
+    CIImage sampleImage;
+    if (needsSample) {
+        sample = sampleImageWithScale(scale);
+        if (!sample.isNull())
+            sampleImage = ImageAdditions::ciImage(sample);
+        if (!hasImage(sampleImage))
+            return nothing;
+    }
+    CIImage body = sampleImage;
+
+    // ---- Effects (not in depth-map mode) ----
+    CIImage glow;
+    CIImage innerShadow;
+    CIImage shadowed;
+    if (mode != kDrawingModeDepthMap) {
+        if (faded)
+            body = fade(body, m_opacity);
+
+        if (glowOn) {
+            // Set on a fresh filter without its defaults: the unit gives every
+            // input the glow reads.
+            if (const std::shared_ptr<CIFilter> filter = makeFilter(GXGlowFilter::className, false)) {
+                const GX3GlowUnit* unit = style->glowUnit();
+                filter->setValue(float(unit->width()), GXGlowFilter::inputWidthKey);
+                filter->setValue(float(unit->blur() * scale), GXGlowFilter::inputBlurKey);
+                filter->setValue(QVariant::fromValue(ColorAdditions::ciColor(unit->color())), kCIInputColorKey);
+                filter->setValue(QVariant::fromValue(ColorAdditions::ciColor(unit->tintColor())),
+                                 GXGlowFilter::inputTintColorKey);
+                filter->setValue(unit->isTint(), GXGlowFilter::inputIsTintKey);
+                filter->setValue(imageValue(body), kCIInputImageKey);
+                glow = filter->outputImage();
+            }
+        }
+
+        if (innerShadowOn) {
+            // The unit's filter, its lengths in output pixels.
+            const GX3InnerShadowUnit* unit = style->innerShadowUnit();
+            if (const std::shared_ptr<CIFilter> filter = unit->makeInnerShadowFilter()) {
+                filter->setValue(float(unit->blur() * scale), GXInnerShadowFilter::inputBlurKey);
+                filter->setValue(float(unit->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
+                filter->setValue(imageValue(body), kCIInputImageKey);
+                innerShadow = filter->outputImage();
+            }
+        }
+
+        if (shadowOn) {
+            // The sample drawn with the drop shadow, into the drawing bounds.
+            // In direct mode the body is drawn below the picture's lower edge
+            // and the shadow lifted back into it, so the picture holds the
+            // shadow alone and the body can still be drawn as it is.
+            const GX3ShadowUnit* unit = style->shadowUnit();
+            const double shadowHeight = double(std::llround(bounds.height() * scale));
+            const double shadowWidth = double(std::llround(bounds.width() * scale));
+            const double lift = compose ? 0.0 : double(float(shadowHeight));
+            // A blur in output pixels: the same on every screen.
+            const double blurRadius = unit->blur() * scale;
+            const double turn = 2.0 * M_PI * unit->azimuth();
+            const QPointF offset(std::sin(turn) * unit->offset() * scale,
+                                 std::cos(turn) * unit->offset() * scale + lift);
+
+            const CIImage drawn = place(faded ? fade(sampleImage, m_opacity) : sampleImage,
+                                        QTransform::fromTranslate(0, -lift));
+            CIImage shadow;
+            const CIImage paint = CIImage::imageWithColor(ColorAdditions::ciColor(unit->color()))
+                                      .imageByCroppingToRect(drawn.extent());
+            if (const std::optional<CIImage> tinted = composite(QStringLiteral("CISourceInCompositing"), paint, drawn))
+                shadow = *tinted;
+            // A shadow's blur radius spans about two standard deviations.
+            if (blurRadius > 0.0 && hasImage(shadow)) {
+                if (const std::shared_ptr<CIFilter> blur = makeFilter(QStringLiteral("CIGaussianBlur"))) {
+                    blur->setValue(imageValue(shadow), kCIInputImageKey);
+                    blur->setValue(blurRadius / 2.0, kCIInputRadiusKey);
+                    shadow = blur->outputImage();
+                }
+            }
+            shadow = place(shadow, QTransform::fromTranslate(offset.x(), offset.y()));
+            shadowed = drawn.imageByCompositingOverImage(shadow).imageByCroppingToRect(
+                QRectF(0, 0, shadowWidth, shadowHeight));
+            body = shadowed;
+        }
+    }
+
+    // ---- Placement: the layer's own pixels into output space ----
+    const QPointF boundsOrigin(bounds.x() * scale, bounds.y() * scale);
+    const QPointF center(size.width() * scale / 2.0, size.height() * scale / 2.0);
+    QTransform placement;
+    placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
+    placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
+    placement.scale(fx, fy);
+    if (m_angle != 0.0)
+        placement.rotate(360.0 - fx * fy * m_angle);
+    placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
+
+    const QString defaultComposite =
+        m_tag == kTagScreenLayer ? QStringLiteral("CIScreenBlendMode") : GXScreenColorFilter::className;
+
+    // The colour adjustment of a body image.
+    const auto adjustColor = [&](const CIImage& image) -> CIImage {
+        if (!hasImage(image))
+            return image;
+        if (hsbAdjust) {
+            const std::shared_ptr<CIFilter> hsb = makeFilter(GXColorHSBAdjustFilter::className);
+            if (!hsb)
+                return image;
+            hsb->setValue(QVariant::fromValue(
+                              CIVector(hueAngle(), colorSaturation(), colorBrightness(), m_colorize ? 1.0 : 0.0)),
+                          GXColorHSBAdjustFilter::inputHSBVectorKey);
+            hsb->setValue(imageValue(image), kCIInputImageKey);
+            return hsb->outputImage();
+        }
+        if (solidColorize) {
+            // The solid colour painted within the layer's own alpha.
+            const CIImage paint = CIImage::imageWithColor(ColorAdditions::ciColor(style->colorizeColor()))
+                                      .imageByCroppingToRect(image.extent());
+            return composite(QStringLiteral("CISourceInCompositing"), paint, image).value_or(image);
+        }
+        return image;
+    };
+
+    // ---- Depth ----
+    if (mode == kDrawingModeDepthMap) {
+        if (!compose)
+            return body;
+        const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax);
+        if (!depth)
+            return composeImage;
+        return composeWithMask(place(*depth, placement), composeImage);
+    }
+
+    // ---- Compose ----
+    if (compose) {
+        CIImage background = composeImage;
+        if (hasImage(glow)) {
+            const QString glowComposite = tableEntry(GXWorkspace::glowCompositingFilters(),
+                                                     style->glowUnit()->compositeOperationIndex(), defaultComposite);
+            const std::optional<CIImage> withGlow = composite(glowComposite, place(glow, placement), background);
+            if (mode == kDrawingModeGlowOnly)
+                return withGlow.value_or(background);
+            // The glow lies under the body.
+            if (mode == kDrawingModeWhole && withGlow)
+                background = *withGlow;
+        }
+        if (mode == kDrawingModeGlowOnly)
+            return CIImage();
+        const QString bodyComposite =
+            tableEntry(GXWorkspace::compositingFilters(), m_compositeOperation, defaultComposite);
+        const CIImage result =
+            composite(bodyComposite, place(adjustColor(body), placement), background).value_or(background);
+        if (!hasImage(innerShadow))
+            return result;
+        // The inner shadow lies over the body.
+        const QString innerComposite =
+            tableEntry(GXWorkspace::innerShadowCompositingFilters(),
+                       style->innerShadowUnit()->compositeOperationIndex(), GXScreenColorFilter::className);
+        return composite(innerComposite, place(innerShadow, placement), result).value_or(result);
+    }
+
+    // ---- Direct ----
+    if (!context)
+        return CIImage();
+    context->save();
+    context->setTransform(placement, true);
+    if (hasImage(glow))
+        drawAtExtent(context, glow);
+    if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) {
+        if (shadowOn)
+            drawAtExtent(context, adjustColor(shadowed));
+        if (!sample.isNull()) {
+            if (faded || hsbAdjust || solidColorize) {
+                drawAtExtent(context, adjustColor(faded ? fade(sampleImage, m_opacity) : sampleImage));
+            } else {
+                sample.drawInRect(*context, QRectF(QPointF(0, 0), sample.size()), QRectF(),
+                                  QPainter::CompositionMode_SourceOver, 1.0, false);
+            }
+        } else {
+            context->translate(-boundsOrigin.x(), -boundsOrigin.y());
+            context->scale(scale, scale);
+            style->draw(*context, QRectF(QPointF(0, 0), size), 1.0f, QRectF(), true, canBeVector());
+        }
+    }
+    context->restore();
+    // The inner shadow over the body, placed as the composition places it.
+    if ((mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) && hasImage(innerShadow)) {
+        context->save();
+        drawAtExtent(context, place(innerShadow, placement));
+        context->restore();
+    }
+    return CIImage();
+}
+
+// ---- Sample, vector test, depth -------------------------------------------------------
+
+Image GX3Layer::sampleImageWithScale(double scale)
+{
+    if (d->is3D)
+        return Image();
+    QMutexLocker monitor(&d->exportMonitor);
+    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    if (!style || !(scale > 0.0) || !std::isfinite(scale))
+        return Image();
+    const QSizeF size = d->size;
+    const QRectF bounds = style->drawingBounds(QRectF(QPointF(0, 0), size),
+                                               GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
+                                                   | GX3StyleUnit2D::kBoundsGlow | GX3StyleUnit2D::kBoundsContentGap);
+    const double width = std::ceil(bounds.width() * scale);
+    const double height = std::ceil(bounds.height() * scale);
+    if (!(width > 0.0) || !(height > 0.0))
+        return Image();
+    if (!std::isfinite(width) || !std::isfinite(height)
+        || width * height > double(CIContext::maximumRenderPixels())) {
+        qCWarning(lcLayer) << "Layer export: sample too large" << width << "x" << height;
+        return Image();
+    }
+
+    // One bitmap pixel per point of the picture, whatever the screen.
+    Image image(QSizeF(width, height));
+    ImageFocus focus = ImageAdditions::correctedLockFocus(image);
+    if (!focus)
+        return Image();
+    const QRectF layerRect(-bounds.x(), -bounds.y(), size.width(), size.height());
+    if (m_drawingMode == kDrawingModeDepthMap)
+        style->drawDepthMapInRect(*focus.painter(), layerRect, float(scale), QRectF());
+    else
+        style->draw(*focus.painter(), layerRect, float(scale), QRectF(), true, canBeVector());
+    focus.unlock();
+    return image;
+}
+
+bool GX3Layer::canBeVector() const
+{
+    if (m_compositeOperation >= 1 || m_tag == kTagScreenLayer)
+        return false;
+    if (!d->is3D) {
+        if (m_opacity < 1.0)
+            return false;
+        if (d->styleUnit2D
+            && (d->styleUnit2D->glowUnit()->compositeOperationIndex() > 0 || d->styleUnit2D->maskUnit()->isMask()))
+            return false;
+        if (d->dataProvider2D && d->dataProvider2D->isImageProvider())
+            return false;
+    } else {
+        if (d->styleUnit3D && d->styleUnit3D->glowUnit()->showGlowEffect())
+            return false;
+        if (d->dataProvider3D && d->dataProvider3D->isImageProvider())
+            return false;
+    }
+    return d->styleUnit2D && d->styleUnit2D->canBeVector();
+}
+
+bool GX3Layer::hasDepthMap() const
+{
+    if (d->is3D)
+        return true;
+    return d->styleUnit2D && d->styleUnit2D->hasDepthMap();
+}

@@ -1,0 +1,250 @@
+#include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
+
+#include "Platform/Foundation/GeometryStrings.h"
+#include "Sources/Core3/Style3D/GX3ObjectUnit3D.h"
+#include "Sources/Core3/Style3D/GX3Unit3DArchive.h"
+#include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Ogre/Core/GXCompositorListeners.h"
+#include "Sources/Ogre/Core/GXOgreMaterials.h"
+#include "Sources/Ogre/Core/ZNOgreLock.h"
+#include "Sources/Ogre/Renderer/CGXSceneManager.h"
+
+#include <OgreEntity.h>
+#include <OgreLight.h>
+#include <OgreMaterialManager.h>
+#include <OgreMeshManager.h>
+#include <OgrePass.h>
+#include <OgreSceneManager.h>
+#include <OgreSceneNode.h>
+#include <OgreSubEntity.h>
+#include <OgreTechnique.h>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const char* const shadowSchemeName = "shadow_only";
+const char* const blurCompositor = "ShadowBlur";
+
+Ogre::Vector3 sizeOf(const Ogre::AxisAlignedBox& box)
+{
+    if (box.isInfinite())
+        return Ogre::Vector3(INFINITY, INFINITY, INFINITY);
+    if (box.isNull())
+        return Ogre::Vector3::ZERO;
+    return box.getMaximum() - box.getMinimum();
+}
+
+} // namespace
+
+GX3ShadowUnit3D::GX3ShadowUnit3D(QObject* parent)
+    : GX3Unit(parent)
+{
+}
+
+// Wall, light and their nodes belong to the style's scene.
+GX3ShadowUnit3D::~GX3ShadowUnit3D() = default;
+
+void GX3ShadowUnit3D::assignObjectUnit(std::shared_ptr<GX3ObjectUnit3D> objectUnit)
+{
+    if (objectUnit != m_objectUnit)
+        m_objectUnit = std::move(objectUnit);
+}
+
+void GX3ShadowUnit3D::objectUnitChanged()
+{
+    if (m_objectUnit && m_entWall)
+        setCacheInvalidateNoKVO();
+}
+
+void GX3ShadowUnit3D::addShadowTechnique(const Ogre::MaterialPtr& material)
+{
+    GXAddSchemeTechnique(material, "gxshadow/Transparent", shadowSchemeName);
+}
+
+// The shadow light is placed through its own position and direction while
+// its node stays at the origin.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+void GX3ShadowUnit3D::setupScene(Ogre::SceneManager* scene, Ogre::Viewport* viewport)
+{
+    ZNOgreLock::Locker locker;
+    if (scene && (!m_entWall || scene != m_creator)) {
+        try {
+            // One "wall" mesh serves every style's scene.
+            Ogre::MeshManager& meshes = Ogre::MeshManager::getSingleton();
+            if (!meshes.resourceExists("wall", Ogre::RGN_DEFAULT)) {
+                meshes.createPlane("wall", Ogre::RGN_DEFAULT, Ogre::Plane(Ogre::Vector3::UNIT_Z, 0), 1, 1, 20, 20,
+                                   true, 1, 50, 50, Ogre::Vector3::UNIT_Y,
+                                   Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY,
+                                   Ogre::HardwareBuffer::HBU_STATIC_WRITE_ONLY, true, true);
+            }
+            if (scene->hasEntity("WallEntity")) {
+                m_entWall = scene->getEntity("WallEntity");
+            } else {
+                m_entWall = scene->createEntity("WallEntity", "wall");
+                scene->getRootSceneNode()->createChildSceneNode()->attachObject(m_entWall);
+            }
+            m_entWall->getParentSceneNode()->setPosition(0, 0, -7);
+            m_entWall->setMaterialName("gxshadow/BasicTemplateMaterial");
+            m_entWall->setCastShadows(false);
+            if (scene->hasLight("ShadowLight")) {
+                m_shadowLight = scene->getLight("ShadowLight");
+            } else {
+                m_shadowLight = scene->createLight("ShadowLight");
+                scene->getRootSceneNode()->createChildSceneNode()->attachObject(m_shadowLight);
+            }
+            m_shadowLight->setPosition(0, 0, 10);
+            m_shadowLight->setDirection(0, 0, -1);
+            m_shadowLight->setType(Ogre::Light::LT_DIRECTIONAL);
+            m_shadowLight->setCastShadows(true);
+            m_creator = scene;
+            if (scene->hasEntity("mainObject")) {
+                Ogre::Entity* object = scene->getEntity("mainObject");
+                if (object->getNumSubEntities() > 0)
+                    addShadowTechnique(object->getSubEntity(0)->getMaterial());
+            }
+        } catch (const std::exception&) {
+            // Without a wall or light the layer renders without its shadow.
+        }
+    }
+    if (viewport == m_viewport)
+        return;
+    moveCompositor(m_viewport, viewport, blurCompositor, GXBlurCompositorListener::sharedBlurCompositorListener());
+    m_viewport = viewport;
+}
+
+void GX3ShadowUnit3D::placeWall()
+{
+    Ogre::SceneNode* wallNode = m_entWall->getParentSceneNode();
+    Ogre::SceneNode* lightNode = m_shadowLight->getParentSceneNode();
+    wallNode->resetOrientation();
+    if (lightNode)
+        lightNode->resetOrientation();
+    m_shadowLight->setPosition(0, 0, 100);
+    const Ogre::Vector3 size = sizeOf(m_objectUnit->getWorldAABB());
+    const float px = float(m_lightPosition.x());
+    const float py = float(m_lightPosition.y());
+    const float sx = size.x;
+    const float sy = size.y;
+    const float sz = size.z;
+    if (m_type == 1) {
+        m_shadowLight->setPosition(px, 100, -py);
+        m_shadowLight->setDirection(-px, -100, py);
+        wallNode->setPosition(-0.5f * sy * px / 100, -0.5f * sy, 0.5f * sy * py / 100);
+        wallNode->pitch(Ogre::Radian(-1.57f), Ogre::Node::TS_LOCAL);
+        wallNode->setScale(2 * sx + sy * std::abs(px) / 100, sy + sz + sy * std::abs(py) / 100, sy);
+    } else {
+        m_shadowLight->setPosition(px, py, 100);
+        m_shadowLight->setDirection(-px, -py, -100);
+        wallNode->setPosition(-0.5f * sz * px / 100, -0.5f * sz * py / 100, -0.5f * sz);
+        wallNode->setScale(2 * sx + sz * std::abs(px) / 100, 2 * sy + sz * std::abs(py) / 100, sy);
+    }
+}
+
+void GX3ShadowUnit3D::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene)
+{
+    ZNOgreLock::Locker locker;
+    setupScene(scene, viewport);
+    if (m_showShadow) {
+        enableCompositor(m_viewport, blurCompositor, true);
+        GXBlurCompositorListener* listener = GXBlurCompositorListener::sharedBlurCompositorListener();
+        listener->setBlurEffectWidth(m_blur);
+        listener->setAttenuation(m_attenuation);
+        const Ogre::ColourValue c = ColorAdditions::ogreColor(m_color);
+        listener->setShadowColor(Ogre::Vector4(c.r, c.g, c.b, c.a));
+    }
+    if (auto* ours = dynamic_cast<CGXSceneManager*>(scene)) {
+        Ogre::MaterialPtr bump = Ogre::MaterialManager::getSingleton().getByName(
+            "Bump Mapping", Ogre::ResourceGroupManager::AUTODETECT_RESOURCE_GROUP_NAME);
+        if (bump && bump->getNumTechniques() > 0 && bump->getTechnique(0)->getNumPasses() > 0) {
+            Ogre::Pass* pass = bump->getTechnique(0)->getPass(0);
+            if (pass->hasFragmentProgram()) {
+                const unsigned short start = ours->hasVisibleLights() && m_showShadow ? 1 : 0;
+                pass->setStartLight(start);
+                // The deferred shadow's channels follow the lit pass's
+                // lights: it starts at the same light, so that its first
+                // shadow texture is the first lit light's.
+                for (Ogre::Technique* technique : bump->getTechniques()) {
+                    if (technique->getSchemeName() == "DefferedShadowScheme" && technique->getNumPasses() > 0)
+                        technique->getPass(0)->setStartLight(start);
+                }
+            }
+        }
+    }
+    if (m_entWall && m_shadowLight) {
+        try {
+            if (m_showShadow) {
+                m_shadowLight->setCastShadows(true);
+                m_shadowLight->setDiffuseColour(0, 0, 0);
+                m_shadowLight->setVisible(true);
+                m_entWall->setVisible(true);
+                if (m_objectUnit)
+                    placeWall();
+            } else {
+                m_shadowLight->setCastShadows(false);
+                m_shadowLight->setDiffuseColour(0, 0, 0);
+                m_shadowLight->setVisible(false);
+                m_entWall->setVisible(false);
+            }
+        } catch (const std::exception&) {
+            // The wall stays where it was.
+        }
+    }
+    setCacheValid(true);
+}
+
+#pragma GCC diagnostic pop
+
+void GX3ShadowUnit3D::updateViewport(Ogre::Viewport*, Ogre::SceneManager* scene)
+{
+    if (!m_showShadow || !m_shadowLight)
+        return;
+    if (auto* ours = dynamic_cast<CGXSceneManager*>(scene))
+        ours->movableObjectMoved(m_shadowLight);
+}
+
+void GX3ShadowUnit3D::endUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager*)
+{
+    if (!m_viewport)
+        return;
+    try {
+        if (compositorOf(m_viewport, blurCompositor))
+            enableCompositor(viewport, blurCompositor, false);
+    } catch (const std::exception&) {
+    }
+}
+
+QVariantMap GX3ShadowUnit3D::serialize() const
+{
+    QVariantMap dict = GX3Unit::serialize();
+    dict.insert(key_showShadow, m_showShadow);
+    dict.insert(key_color, ColorAdditions::archiveWithColor(m_color));
+    dict.insert(key_blur, QVariant(m_blur));
+    dict.insert(key_attenuation, QVariant(m_attenuation));
+    dict.insert(key_position, GeometryStrings::stringFromPoint(m_lightPosition));
+    dict.insert(key_type, m_type);
+    return dict;
+}
+
+bool GX3ShadowUnit3D::deserialize(const QVariantMap& dict, double buildVersion)
+{
+    if (!GX3Unit::deserialize(dict, buildVersion))
+        return false;
+    bool ok = false;
+    if (dict.contains(key_showShadow))
+        setShowShadow(dict.value(key_showShadow).toBool());
+    if (const auto c = GX3Unit3DArchive::colorOf(dict.value(key_color)))
+        setColor(*c);
+    if (const float v = dict.value(key_blur).toFloat(&ok); ok)
+        setBlur(v);
+    if (const float v = dict.value(key_attenuation).toFloat(&ok); ok)
+        setAttenuation(v);
+    if (dict.value(key_position).typeId() == QMetaType::QString)
+        setLightPosition(GeometryStrings::pointFromString(dict.value(key_position).toString()));
+    if (const qint32 v = dict.value(key_type).toInt(&ok); ok)
+        setType(v);
+    return true;
+}

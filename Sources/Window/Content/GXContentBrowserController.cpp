@@ -1,0 +1,3 @@
+#include "Sources/Window/Content/GXContentBrowserController.h"
+
+GXContentBrowserController::~GXContentBrowserController() = default;

@@ -1,3 +1,0 @@
-#include "Sources/Window/GXContentBrowserController.h"
-
-GXContentBrowserController::~GXContentBrowserController() = default;

@@ -1,0 +1,171 @@
+// End to end: a 2D text layer added from the add-layer menu takes "Hi" typed
+// in the text inspector; the canvas shows what the layer's own export draws,
+// and undo passes back through every state to the empty document.
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXTextView.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/StyleInspector/GXTextInspectorController.h"
+#include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Document/GXWorkspaceWidgets.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class GXTextInspectorEndToEndTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXFilterCatalog::registerAll();
+        GXWorkspace::Locations locations = testWorkspaceLocations(folder, defaults);
+        GXWorkspace::setLocations(locations);
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+// Lets the turn end (closing the undo step) and the layers' background
+// renders come back to the canvas, then takes its picture.
+QImage settledShot(GXView* canvas)
+{
+    QImage shot;
+    int alike = 0;
+    // Painting may start a render whose picture comes back later: the
+    // picture counts once three rounds in a row give the same one.
+    for (int round = 0; round < 100 && alike < 3; ++round) {
+        QTest::qWait(10);
+        GXEnvironment::sharedQueue()->waitForDone();
+        QCoreApplication::processEvents();
+        QImage next = canvas->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        alike = next == shot ? alike + 1 : 0;
+        shot = std::move(next);
+    }
+    return shot;
+}
+
+// How many pixels of two pictures of one size differ (all when the sizes do).
+qsizetype differingPixels(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return qsizetype(a.width()) * a.height();
+    qsizetype count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
+}
+
+// How many canvas pixels on the layer's opaque ink have the export's colour,
+// out of how many such pixels. The export covers the document at zoom 1;
+// its image rows run from the document's top down.
+std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& shot, const QSizeF& documentSize)
+{
+    const QRectF output(QPointF(0, 0), documentSize);
+    const CIImage exported =
+        layer.exportImageWithRect(QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const QImage expected = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
+    const QTransform toWidget = canvas.documentToWidget();
+    int ink = 0;
+    int same = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QColor want = expected.pixelColor(x, y);
+            if (want.alpha() < 255)
+                continue;
+            ++ink;
+            const QPoint at = toWidget.map(QPointF(x + 0.5, documentSize.height() - y - 0.5)).toPoint();
+            const QColor got = shot.pixelColor(at);
+            if (std::abs(got.red() - want.red()) <= 3 && std::abs(got.green() - want.green()) <= 3
+                && std::abs(got.blue() - want.blue()) <= 3)
+                ++same;
+        }
+    }
+    return {same, ink};
+}
+
+} // namespace
+
+TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep)
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(500, 300));
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GXView* canvas = window.editView();
+    canvas->setCurrentScale(1.0);
+    const QImage empty = settledShot(canvas);
+
+    // "2D Text" of the add-layer menu, as the router runs it.
+    QAction* row = nullptr;
+    for (QAction* item : window.addLayerMenu()->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == "add2DLayer")
+            row = item;
+    ASSERT_NE(row, nullptr);
+    QMetaObject::invokeMethod(window.addLayerMenu(), "aboutToShow");
+    ASSERT_TRUE(row->isEnabled());
+    row->trigger();
+    ASSERT_EQ(document->layerCount(), 1);
+    GX3Layer* layer = document->layers()[0].get();
+    ASSERT_EQ(window.currentLayer(), layer);
+    const QImage added = settledShot(canvas);
+    EXPECT_NE(added, empty);
+
+    // The inspector shows the new layer's text; typing replaces it.
+    GXTextInspectorController* inspector = window.textInspector();
+    ASSERT_NE(inspector, nullptr);
+    const AttributedString placeholder = qobject_cast<GX3TextDataSource*>(layer->dataSource())->text();
+    EXPECT_EQ(inspector->attributedString().string(), placeholder.string());
+    inspector->textView()->selectAll();
+    QTest::keyClicks(inspector->textView(), QStringLiteral("H"));
+    const QImage typedH = settledShot(canvas);
+    EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text().string(), QStringLiteral("H"));
+    QTest::keyClicks(inspector->textView(), QStringLiteral("i"));
+    const QImage typedHi = settledShot(canvas);
+    const AttributedString hi = qobject_cast<GX3TextDataSource*>(layer->dataSource())->text();
+    EXPECT_EQ(hi.string(), QStringLiteral("Hi"));
+    // The typed text keeps the placeholder's font.
+    EXPECT_EQ(hi.fontAt(1), placeholder.fontAt(0));
+
+    // The canvas shows what the layer's export draws.
+    const auto [same, ink] = inkMatches(*layer, *canvas, typedHi, document->size());
+    EXPECT_GT(ink, 100);
+    EXPECT_GE(same, ink * 9 / 10) << same << " of " << ink;
+    EXPECT_NE(typedHi, typedH);
+
+    // Undo, one step each: "H", the placeholder, the empty document.
+    GXUndoManager* undo = document->undoManager();
+    undo->undo();
+    EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text().string(), QStringLiteral("H"));
+    EXPECT_EQ(differingPixels(settledShot(canvas), typedH), 0);
+    EXPECT_EQ(inspector->attributedString().string(), QStringLiteral("H"));
+    undo->undo();
+    EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text(), placeholder);
+    EXPECT_EQ(differingPixels(settledShot(canvas), added), 0);
+    undo->undo();
+    EXPECT_EQ(document->layerCount(), 0);
+    EXPECT_EQ(differingPixels(settledShot(canvas), empty), 0);
+}
