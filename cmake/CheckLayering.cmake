@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Run by the `layering` target (cmake/Glyphex.cmake): fails when a file of one
 # of our libraries includes a header from a folder of a library it does not
 # use. Includes without a folder (a moc file, a header beside the file) and
@@ -29,9 +30,52 @@ foreach(lib IN LISTS LAYERS)
   endforeach()
 endforeach()
 
+# Within a root's folders (FOLDER_ROOTS): a file of the sub-folder F may
+# include from a sibling sub-folder G only when F's rule names G (or "*"); the
+# root's own files are shared by all; a file of an OUTSIDE folder includes
+# none of the root's sub-folders. A sub-folder without a rule is refused.
+foreach(root IN LISTS FOLDER_ROOTS)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${SOURCE_DIR}/${root} ${SOURCE_DIR}/${root}/*)
+  set(sources)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${SOURCE_DIR}/${root}/${child})
+      if(NOT child IN_LIST RULED_${root})
+        list(APPEND violations "  ${root}/${child} has no rule of the folders it may include (glyphex_folder_rules)")
+      endif()
+      list(APPEND sources ${root}/${child})
+    endif()
+  endforeach()
+  list(APPEND sources ${OUTSIDE_${root}})
+  foreach(folder IN LISTS sources)
+    string(FIND "${folder}" "${root}/" at)
+    if(at EQUAL 0)
+      string(LENGTH "${root}/" skip)
+      string(SUBSTRING "${folder}" ${skip} -1 own)
+      set(uses ${USES_${folder}})
+    else()
+      set(own "")
+      set(uses "")
+    endif()
+    file(GLOB_RECURSE files ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+    foreach(path IN LISTS files)
+      file(STRINGS ${path} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"${root}/[^\"/]+/")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"${root}/([^\"/]+)/.*" "\\1" other "${line}")
+        if(other STREQUAL own OR "*" IN_LIST uses OR other IN_LIST uses)
+          continue()
+        endif()
+        file(RELATIVE_PATH shown ${SOURCE_DIR} ${path})
+        list(APPEND violations "  ${shown} includes from ${root}/${other}, which ${folder} may not use")
+      endforeach()
+    endforeach()
+  endforeach()
+endforeach()
+
 if(violations)
   list(JOIN violations "\n" text)
   message(FATAL_ERROR "Includes across the layering of ARCHITECTURE.md; a library may include only "
-                      "its own folders and those of the libraries it links (PUBLIC_LIBS):\n${text}")
+                      "its own folders and those of the libraries it links (PUBLIC_LIBS), and a "
+                      "folder of Sources/Window or Sources/Core3 only the siblings its rule names "
+                      "(Sources/CMakeLists.txt):\n${text}")
 endif()
 file(TOUCH ${STAMP})

@@ -59,6 +59,30 @@ function(glyphex_allowed_folders name out)
   set(${out} ${folders} PARENT_SCOPE)
 endfunction()
 
+# Within a library, the folders of one root (the windows' features under
+# Sources/Window, the model's parts under Sources/Core3) state which of their
+# sibling folders they may include: after ROOT, pairs of a folder and the
+# quoted list of siblings it uses ("*" for all, "-" for none). Every sub-folder of the root
+# needs a pair, so a new folder states its rule. OUTSIDE names folders of the
+# same library that may include no folder of the root at all.
+function(glyphex_folder_rules)
+  cmake_parse_arguments(ARG "" "ROOT" "OUTSIDE;RULES" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY GLYPHEX_FOLDER_ROOTS ${ARG_ROOT})
+  set_property(GLOBAL PROPERTY GLYPHEX_FOLDER_OUTSIDE_${ARG_ROOT} ${ARG_OUTSIDE})
+  set(rules ${ARG_RULES})
+  set(ruled)
+  while(rules)
+    list(POP_FRONT rules folder uses)
+    list(APPEND ruled ${folder})
+    if(uses STREQUAL "-")
+      set(uses "")
+    endif()
+    string(REPLACE " " ";" uses "${uses}")
+    set_property(GLOBAL PROPERTY GLYPHEX_FOLDER_USES_${ARG_ROOT}/${folder} "${uses}")
+  endwhile()
+  set_property(GLOBAL PROPERTY GLYPHEX_FOLDER_RULED_${ARG_ROOT} ${ruled})
+endfunction()
+
 # Called once, after every library is defined.
 function(glyphex_layering_check)
   get_property(layers GLOBAL PROPERTY GLYPHEX_LAYERS)
@@ -71,6 +95,17 @@ function(glyphex_layering_check)
     glyphex_allowed_folders(${lib} allowed)
     list(REMOVE_DUPLICATES allowed)
     string(APPEND text "set(FOLDERS_${lib} ${own})\nset(ALLOWED_${lib} ${allowed})\n")
+  endforeach()
+  get_property(roots GLOBAL PROPERTY GLYPHEX_FOLDER_ROOTS)
+  string(APPEND text "set(FOLDER_ROOTS ${roots})\n")
+  foreach(root IN LISTS roots)
+    get_property(ruled GLOBAL PROPERTY GLYPHEX_FOLDER_RULED_${root})
+    get_property(outside GLOBAL PROPERTY GLYPHEX_FOLDER_OUTSIDE_${root})
+    string(APPEND text "set(RULED_${root} ${ruled})\nset(OUTSIDE_${root} ${outside})\n")
+    foreach(folder IN LISTS ruled)
+      get_property(uses GLOBAL PROPERTY GLYPHEX_FOLDER_USES_${root}/${folder})
+      string(APPEND text "set(USES_${root}/${folder} \"${uses}\")\n")
+    endforeach()
   endforeach()
   file(CONFIGURE OUTPUT ${manifest} CONTENT "${text}")
   set(stamp "${CMAKE_BINARY_DIR}/layering.stamp")
