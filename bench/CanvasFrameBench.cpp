@@ -8,9 +8,9 @@
 // repainted; its size is reported).
 #include "Platform/Animation/CALayer.h"
 #include "Platform/Animation/CARenderer.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 
 #include <QImage>

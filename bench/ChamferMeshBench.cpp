@@ -5,8 +5,8 @@
 // built on the calling thread and whichever helpers the shared queue can
 // start at once.
 #include "Platform/Text/AttributedString.h"
-#include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Ogre/Generators/GX3ChamferGenerator.h"
 #include "Sources/Ogre/Procedural/ProceduralMultiShape.h"

@@ -6,12 +6,12 @@
 //
 // The textures of the post effect come from the bundle (GLYPHEX_RESOURCES).
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 

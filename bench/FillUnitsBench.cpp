@@ -7,8 +7,8 @@
 // Each iteration builds the recipe anew from the content image rendered
 // once before the loop, and renders it on all cores.
 #include "bench/LayerBenchSupport.h"
-#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
+#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style2D/GX3TextureUnit.h"
 

@@ -5,9 +5,9 @@
 // rendered once into a flat image, and the render loop. Each iteration
 // builds its recipe anew, as an export does, and renders it whole on all
 // cores.
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 
 #include "Platform/CoreImage/CIContext.h"

@@ -8,10 +8,10 @@
 // Each iteration builds the recipe anew, as an export does, and renders it
 // on all cores. The textures come from the bundle (GLYPHEX_RESOURCES).
 #include "bench/LayerBenchSupport.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 
 #include "Platform/CoreImage/CIContext.h"

@@ -6,13 +6,13 @@
 #include "Sources/Controls/GX3SourceMatrix.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>

@@ -3,11 +3,11 @@
 // the clipboard: one opening is every item's rule through the commands
 // router (enabling, title, check mark).
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Window/Document/GXWindowController.h"
 

@@ -8,10 +8,10 @@
 // reported by the last benchmark.
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/GXDot_pt.h"
 

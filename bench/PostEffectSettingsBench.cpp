@@ -5,16 +5,16 @@
 // closed again by the second click). Budget: 16 ms per view.
 #include "Sources/Controls/GXPopoverContentView.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GXEffectsPopoverController.h"
 #include "Sources/Window/StyleInspector/GXPostEffectCommands.h"
 #include "Sources/Window/StyleInspector/GXPostEffectSettingsView.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QAbstractButton>
 #include <benchmark/benchmark.h>

@@ -5,20 +5,20 @@
 // two layers that carry distortion effects selected (the distortion panel
 // then narrows their keys).
 #include "Platform/Foundation/IndexSet.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
-#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/QuickInspector/GXFreeInspectorController.h"
 #include "Sources/Window/QuickInspector/GXFreeInspectorLayout.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

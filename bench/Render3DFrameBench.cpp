@@ -8,11 +8,11 @@
 // wall-clock time, not this thread's; the CPU column counts every thread of
 // the process (llvmpipe's too), which a busy machine disturbs less.
 #include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Tests/Support/TestPaths.h"

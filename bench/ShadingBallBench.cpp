@@ -9,8 +9,8 @@
 #include "Platform/Foundation/SequentialArchive.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Shading/GXShaderCalculator.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QTemporaryDir>

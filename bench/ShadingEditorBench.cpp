@@ -12,10 +12,10 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Shading/GXCustomShaderController.h"
 #include "Sources/Window/Shading/GXShaderController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QDir>
 #include <QFile>

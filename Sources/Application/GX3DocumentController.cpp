@@ -1,22 +1,22 @@
 #include "Sources/Application/GX3DocumentController.h"
 
-#include "Sources/Application/GXInstanceServer.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/Document/GXAuthoringPreviews.h"
 #include "Sources/Window/Dialogs/GXPreferencesWindowController.h"
+#include "Sources/Window/Document/GXAuthoringPreviews.h"
 
 #include <QCborMap>
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 
 #include "Platform/AppKit/DocumentController.h"
 #include "Sources/Application/GXApplicationServices.h"
-#include "Sources/Window/Document/GXCommandTarget.h"
 #include "Sources/Window/Dialogs/GXFeedbackController.h"
 #include "Sources/Window/Dialogs/RVUpgradeAnnouncementDialog.h"
+#include "Sources/Window/Document/GXCommandTarget.h"
 
 #include <QHash>
 #include <QObject>

@@ -2,8 +2,8 @@
 
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Style3D/GXOpenGLLayerDelegate.h"
 #include "Sources/Environment/GXWorkspace.h"

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Sources/Canvas/GXCALayer.h"
-#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Canvas/GXLayersController.h"
+#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"

@@ -1,7 +1,7 @@
 #include "Sources/Canvas/GXView.h"
 
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Foundation/GXToolBox.h"

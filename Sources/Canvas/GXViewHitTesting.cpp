@@ -1,10 +1,10 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Graphics/BezierPath.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXToolBox.h"
 
 namespace {

@@ -3,11 +3,11 @@
 
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Canvas/GXViewDragState.h"
-#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/ValueAdditions.h"
 
 #include <QCoreApplication>

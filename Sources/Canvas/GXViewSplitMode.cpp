@@ -5,10 +5,10 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Text/AttributedString.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXToolBox.h"
 

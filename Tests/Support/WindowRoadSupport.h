@@ -5,8 +5,8 @@
 // the canvas's pixels read back in document coordinates.
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXApplicationUI.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"

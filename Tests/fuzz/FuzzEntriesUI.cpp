@@ -7,8 +7,8 @@
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 
 #include <QCoreApplication>

@@ -6,8 +6,8 @@
 // from the left half to the right over `seconds` (two key frames).
 #include "TextEffectsLayer.h"
 
-#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Animation/GXRecorder.h"
+#include "Sources/Core3/Document/GX3Document.h"
 
 #include <QImage>
 #include <QPainter>

@@ -17,14 +17,14 @@
 //   - the glow's and the inner shadow's widths are their own parameter (the
 //     blurred coverage divided by 1 - width / 100), the same on both sides.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 

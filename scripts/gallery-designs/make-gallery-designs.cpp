@@ -6,10 +6,10 @@
 //
 //   gx_gallery_designs <resources folder>
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 
 #include <QDir>

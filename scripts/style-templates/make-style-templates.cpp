@@ -5,12 +5,12 @@
 //
 //   gx_style_templates <resources folder>
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3ShapeDataSource.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Content/GXShape.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ShapeGenerator.h"
 

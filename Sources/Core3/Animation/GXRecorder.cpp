@@ -2,14 +2,14 @@
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/PropertyListValues.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 

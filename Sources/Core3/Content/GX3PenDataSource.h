@@ -1,9 +1,9 @@
 #pragma once
 
+#include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXDot_pt.h"
-#include "Platform/Graphics/BezierPath.h"
 
 #include <QList>
 #include <QPointF>

@@ -4,10 +4,10 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilterConstants.h"
 #include "Platform/CoreImage/CIImageAdditions.h"
-#include "Sources/Filters/GXDepthMapFilter.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Filters/GXDepthMapFilter.h"
 
 #include <QTransform>
 

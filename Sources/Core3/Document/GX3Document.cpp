@@ -1,13 +1,13 @@
 #include "Sources/Core3/Document/GX3Document.h"
 
-#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Sources/Core3/Content/GX3DataSource.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
+#include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/GXToolBox.h"
 

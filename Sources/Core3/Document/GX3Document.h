@@ -4,8 +4,8 @@
 #include "Platform/Foundation/FileWrapper.h"
 #include "Platform/Foundation/IndexSet.h"
 #include "Platform/Foundation/Result.h"
-#include "Sources/Core3/Document/GX3DocumentServices.h"
 #include "Sources/Core3/Animation/GXRecorder.h"
+#include "Sources/Core3/Document/GX3DocumentServices.h"
 
 #include <QByteArray>
 #include <QColor>

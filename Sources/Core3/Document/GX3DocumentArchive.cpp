@@ -2,12 +2,12 @@
 // the whole design.
 #include "Sources/Core3/Document/GX3Document.h"
 
-#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
+#include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 

@@ -2,14 +2,14 @@
 // pictures and the previews, read and written through file wrappers.
 #include "Sources/Core3/Document/GX3Document.h"
 
-#include "Sources/Core3/Core3Logging.h"
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/ApplicationFonts.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
+#include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXToolBox.h"

@@ -2,10 +2,10 @@
 // export background, bitmaps of a rectangle, and the package previews.
 #include "Sources/Core3/Document/GX3Document.h"
 
-#include "Sources/Core3/Core3Logging.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 

@@ -3,14 +3,14 @@
 // operations: register the inverse, apply, refresh.
 #include "Sources/Core3/Document/GX3Document.h"
 
-#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
-#include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Envelope/GXTransformConverter.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QLoggingCategory>

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Envelope/GXTransformConverter.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 
 #include <QLoggingCategory>
 #include <QThread>

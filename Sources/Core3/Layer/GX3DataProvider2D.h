@@ -7,9 +7,9 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Style2D/GX3PostEffectList.h"
 #include "Sources/Core3/Style2D/GX3PostEffectPipeline.h"
-#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Filters/GXPropertyDict.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 

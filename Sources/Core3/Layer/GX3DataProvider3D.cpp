@@ -1,8 +1,8 @@
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
 
 #include "Platform/Foundation/PropertyListValues.h"
-#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Ogre/Generators/GX3ChamferGenerator.h"

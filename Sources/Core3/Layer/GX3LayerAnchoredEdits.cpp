@@ -6,14 +6,14 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
-#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
-#include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
-#include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Core3/Envelope/GXTransformConverter.h"
+#include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ValueAdditions.h"
 

@@ -1,12 +1,12 @@
 // Boolean combination of layer outlines through the polygon clipper.
 #include "Sources/Core3/Layer/GX3LayerCombining.h"
 
-#include "Sources/Core3/Core3Logging.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/BezierPathClipper.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 

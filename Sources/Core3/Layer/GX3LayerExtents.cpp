@@ -7,15 +7,15 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
+#include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
-#include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 
 #include <QLoggingCategory>
 #include <QTransform>

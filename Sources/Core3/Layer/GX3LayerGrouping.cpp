@@ -2,8 +2,8 @@
 #include "Sources/Core3/Layer/GX3LayerGrouping.h"
 
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QPointer>

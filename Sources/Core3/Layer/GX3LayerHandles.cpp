@@ -6,11 +6,11 @@
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
-#include "Sources/Core3/Core3Logging.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXToolBox.h"
 

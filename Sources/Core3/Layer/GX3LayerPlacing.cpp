@@ -2,10 +2,10 @@
 #include "Sources/Core3/Layer/GX3LayerPlacing.h"
 
 #include "Sources/Core3/Core3Logging.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 
 #include <QTransform>
 

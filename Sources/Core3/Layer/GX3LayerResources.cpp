@@ -2,17 +2,17 @@
 // into its package when it is saved.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Layer/GX3LayerPrivate.h"
 #include "Sources/Core3/Layer/GX3LayerExternalResources.h"
+#include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Sources/Core3/Content/GX3ImageDataSource.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
-#include "Sources/Core3/Content/GX3ImageDataSource.h"
-#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ValueAdditions.h"

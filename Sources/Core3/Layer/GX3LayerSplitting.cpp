@@ -3,10 +3,10 @@
 #include "Sources/Core3/Layer/GX3LayerSplitting.h"
 
 #include "Sources/Core3/Content/GX3DataSource.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
 #include <QCoreApplication>

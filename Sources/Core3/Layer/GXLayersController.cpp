@@ -4,8 +4,8 @@
 #include "Platform/Graphics/Gradient.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/StringAdditions.h"
 
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Platform/Foundation/KeyPathController.h"
 #include "Platform/Foundation/IndexSet.h"
+#include "Platform/Foundation/KeyPathController.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Platform/CoreImage/CIFilter.h"
-#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Shading/GX3Shader.h"
+#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style2D/GX3Unit2D.h"
 
 #include <QString>

@@ -8,8 +8,8 @@
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Core3/Core3Logging.h"
-#include "Sources/Core3/Style3D/GX3MaskTexture3D.h"
 #include "Sources/Core3/Style2D/GX3UnitPictures.h"
+#include "Sources/Core3/Style3D/GX3MaskTexture3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QLoggingCategory>

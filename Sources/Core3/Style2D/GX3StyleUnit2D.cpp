@@ -1,18 +1,18 @@
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIFilter.h"
+#include "Platform/CoreImage/CIImage.h"
+#include "Platform/Foundation/GeometryStrings.h"
+#include "Platform/Foundation/PropertyListValues.h"
+#include "Platform/Graphics/BezierPath.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
-#include "Sources/Foundation/ImageAppropriateColor.h"
-#include "Platform/Foundation/GeometryStrings.h"
-#include "Platform/Foundation/PropertyListValues.h"
 #include "Sources/Foundation/ColorAdditions.h"
-#include "Platform/CoreImage/CIContext.h"
-#include "Platform/CoreImage/CIFilter.h"
-#include "Platform/CoreImage/CIImage.h"
-#include "Platform/Graphics/BezierPath.h"
-#include "Platform/Graphics/Image.h"
+#include "Sources/Foundation/ImageAppropriateColor.h"
 
 #include <QLoggingCategory>
 #include <QPainter>

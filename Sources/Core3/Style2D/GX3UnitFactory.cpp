@@ -1,11 +1,11 @@
 #include "Sources/Core3/Style2D/GX3UnitFactory.h"
 
+#include "Sources/Core3/Shading/GX3ShaderUnit.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
-#include "Sources/Core3/Style2D/GX3PictureSprayUnit.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
-#include "Sources/Core3/Shading/GX3ShaderUnit.h"
+#include "Sources/Core3/Style2D/GX3PictureSprayUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3TextureUnit.h"

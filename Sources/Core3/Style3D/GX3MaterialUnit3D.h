@@ -3,8 +3,8 @@
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/ModelProperty.h"
 #include "Platform/Foundation/Result.h"
-#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
 #include "Sources/Core3/GX3Unit.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
 
 #include <OgreMaterial.h>
 #include <OgreTexture.h>

@@ -1,9 +1,9 @@
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 
 #include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Document/GX3TileRenderPlan.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Document/GX3TileRenderPlan.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Ogre/Core/CPickHelper.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"

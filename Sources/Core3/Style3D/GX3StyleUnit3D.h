@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GradientUnit3D.h"
-#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3ObjectUnit3D.h"
 #include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"

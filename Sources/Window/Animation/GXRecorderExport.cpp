@@ -2,8 +2,8 @@
 
 #include "Platform/Media/AnimatedGIFWriter.h"
 #include "Platform/Media/MovieWriter.h"
-#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Animation/GXRecorder.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/Animation/GXExportProgress.h"
 
 #include <QBuffer>

@@ -1,8 +1,8 @@
 #include "Sources/Window/Content/GXPictCatalog.h"
 
+#include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/PropertyList.h"
-#include "Platform/Foundation/GeometryStrings.h"
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"

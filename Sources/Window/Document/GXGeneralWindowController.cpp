@@ -6,9 +6,9 @@
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3LayerCombining.h"
 #include "Sources/Core3/Layer/GX3LayerSplitting.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
@@ -21,6 +21,11 @@
 #include <QPixmap>
 
 #include <cmath>
+
+GX3Document* GXGeneralWindowController::document() const
+{
+    return m_document;
+}
 
 GXGeneralWindowController::GXGeneralWindowController(QWidget* parent)
     : QMainWindow(parent)

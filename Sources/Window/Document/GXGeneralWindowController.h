@@ -38,7 +38,7 @@ public:
     GXSharpScrollView* editScrollView() const { return m_editScrollView; }
     GXSlider* zoomSlider() const { return m_zoomSlider; }
     QLabel* zoomSliderTickMarkImageView() const { return m_zoomSliderTickMarkImageView; }
-    GX3Document* document() const { return m_document; }
+    GX3Document* document() const;
 
     GXLayersController* selectedLayersController() override { return m_selectedLayersController; }
 

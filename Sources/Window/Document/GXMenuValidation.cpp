@@ -1,17 +1,17 @@
 #include "Sources/Window/Document/GXMenuValidation.h"
 
 #include "Sources/Canvas/GXPasteboardTypes.h"
-#include "Sources/Controls/GXComboView.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Controls/GXComboView.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerGrouping.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GXInspectorSections.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QClipboard>
 #include <QCoreApplication>

@@ -6,9 +6,9 @@
 
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerArranging.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 

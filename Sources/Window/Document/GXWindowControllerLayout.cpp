@@ -4,14 +4,14 @@
 #include "Sources/Window/Document/GXWindowController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/Animation/GXRecorderStrip.h"
 #include "Sources/Window/Content/GXContentSourceController.h"
 #include "Sources/Window/StyleInspector/GXInspectorSections.h"
-#include "Sources/Window/Animation/GXRecorderStrip.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>

@@ -5,8 +5,8 @@
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Window/Gallery/GXGalleryItemState.h"
-#include "Sources/Window/Gallery/GXGalleryPreviewMode.h"
 #include "Sources/Window/Gallery/GXGalleryNavigationSearch.h"
+#include "Sources/Window/Gallery/GXGalleryPreviewMode.h"
 
 #include <QByteArray>
 #include <QHash>

@@ -13,9 +13,9 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ValueAdditions.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 #include "Sources/Window/Gallery/GXGallerySizes.h"
 #include "Sources/Window/Gallery/GXTemplateSetHeaderView.h"
-#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QApplication>
 #include <QCoreApplication>

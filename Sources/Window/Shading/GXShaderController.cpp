@@ -9,18 +9,18 @@
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Shading/GXShaderCalculator.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Shading/GXCustomShaderController.h"
 #include "Sources/Window/StyleInspector/GXPostEffectSettingsView.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QComboBox>
 #include <QFrame>

@@ -6,10 +6,10 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
-#include "Sources/Window/ShapeEditor/GXEditIconsRuler.h"
-#include "Sources/Window/ShapeEditor/GXEditIconsView.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
+#include "Sources/Window/ShapeEditor/GXEditIconsRuler.h"
+#include "Sources/Window/ShapeEditor/GXEditIconsView.h"
 
 #include <QAction>
 #include <QDesktopServices>

@@ -19,20 +19,20 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GX3LightingUnitController.h"
 #include "Sources/Window/StyleInspector/GXGradientPanelController.h"
 #include "Sources/Window/StyleInspector/GXInspectorSections.h"
 #include "Sources/Window/StyleInspector/GXMaskCatalogController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QBuffer>
 #include <QDateTime>

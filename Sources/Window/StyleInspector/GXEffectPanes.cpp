@@ -8,6 +8,7 @@
 #include "Platform/Foundation/Binding.h"
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/ControlSkin.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
@@ -21,17 +22,16 @@
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
 #include "Sources/Controls/GXTextField.h"
-#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
-#include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GXStyleController.h"
 
 #include <QFormLayout>
 #include <QHeaderView>

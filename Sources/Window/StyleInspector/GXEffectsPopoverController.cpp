@@ -5,8 +5,8 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
-#include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GXStyleController.h"
 
 #include <QEvent>
 #include <QApplication>

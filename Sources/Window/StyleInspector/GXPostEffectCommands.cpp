@@ -7,17 +7,17 @@
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/ControlAdditions.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3PostEffectList.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXCommandTarget.h"
-#include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
+#include "Sources/Window/StyleInspector/GXStyleController.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,17 +7,17 @@
 #include "Sources/Controls/GXTextConversion.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Content/GXSourceElement.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
-#include "Sources/Window/Fonts/GXFontPanel.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Document/WindowAdditions.h"
+#include "Sources/Window/Fonts/GXFontPanel.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QButtonGroup>

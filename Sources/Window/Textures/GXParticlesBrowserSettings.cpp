@@ -5,25 +5,25 @@
 
 #include "Sources/Window/Textures/GXParticlesBrowserController.h"
 
+#include "Platform/Foundation/Binding.h"
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
+#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXRadioButton.h"
-#include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXTextField.h"
-#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXWindowController.h"
-#include "Platform/Foundation/Binding.h"
 
 #include <QEvent>
 #include <QFormLayout>

@@ -1,10 +1,10 @@
 #include "Sources/Window/Textures/GXTextureItemListModel.h"
 
+#include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/PathNames.h"
 #include "Sources/Environment/TextureMaterialItem.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Textures/GXTextureBrowserView.h"
-#include "Platform/Foundation/ApplicationFolders.h"
-#include "Platform/Foundation/PathNames.h"
 
 #include <QDir>
 #include <QPixmap>

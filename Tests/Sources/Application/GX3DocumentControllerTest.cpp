@@ -9,16 +9,16 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/Gallery/GalleryDelegateRecorder.h"
-#include "Sources/Environment/WebFontTestServer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXEnvironment.h"
-#include "Sources/Window/Document/GXAuthoringPreviews.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Environment/WebFontTestServer.h"
+#include "Sources/Window/Document/GXAuthoringPreviews.h"
 
 #include <QDir>
 #include <QFile>

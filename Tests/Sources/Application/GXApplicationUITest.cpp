@@ -4,10 +4,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
-#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXAuthoringPreviews.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXMainMenu.h"

@@ -10,9 +10,9 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
 #include "Tests/Support/TestWorkspace.h"
-#include "Sources/Window/Document/GXWindowController.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

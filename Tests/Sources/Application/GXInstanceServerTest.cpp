@@ -5,8 +5,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
 

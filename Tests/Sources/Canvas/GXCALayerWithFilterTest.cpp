@@ -4,9 +4,9 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 
 #include <gtest/gtest.h>

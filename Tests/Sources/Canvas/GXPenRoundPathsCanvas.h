@@ -6,9 +6,9 @@
 // layer selected.
 
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QScrollArea>

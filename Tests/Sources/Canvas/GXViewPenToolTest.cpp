@@ -4,10 +4,10 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QCoreApplication>

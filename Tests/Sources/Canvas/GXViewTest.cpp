@@ -3,18 +3,18 @@
 #include "Sources/Canvas/GXLayersController.h"
 #include "Sources/Canvas/GXView.h"
 
+#include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
-#include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Graphics/Image.h"
-#include "Sources/Filters/GXStrokeFilter.h"
-#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXStrokeFilter.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GX3DocumentServices.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QList>

@@ -6,8 +6,8 @@
 
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"

@@ -1,11 +1,11 @@
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
+#include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/AI/GXAIServiceMessages.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Platform/Foundation/PropertyList.h"
-#include "Platform/Foundation/UserDefaults.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QBuffer>

@@ -343,15 +343,15 @@ TEST_F(GX3DocumentPackageTest, ARunsPictureIsSavedAndItsTextureComesBackFromTheP
 
 TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)
 {
-    const QString family = QStringLiteral("Glyphex Test Mono");
-    const QByteArray font = readFile(TestPaths::testData(QStringLiteral("Fonts/GlyphexTestMono.ttf")));
+    const QString family = QStringLiteral("Glyphex Package Mono");
+    const QByteArray font = readFile(TestPaths::testData(QStringLiteral("Fonts/GlyphexPackageMono.ttf")));
     const QByteArray installed = readFile(TestPaths::testData(QStringLiteral("Fonts/DejaVuSans.ttf")));
     ASSERT_FALSE(font.isEmpty());
     ASSERT_FALSE(QFontDatabase::families().contains(family));
     const QByteArray thread = design()->documentData();
     const QString path = handMadePackage(QStringLiteral("Fonts.gyx4"),
                                          {{QStringLiteral("doc.thread"), thread},
-                                          {QStringLiteral("Resources/Fonts/GlyphexTestMono.ttf"), font},
+                                          {QStringLiteral("Resources/Fonts/GlyphexPackageMono.ttf"), font},
                                           {QStringLiteral("Resources/Fonts/DejaVuSans.ttf"), installed},
                                           {QStringLiteral("Resources/Fonts/Broken.otf"), "not a font"}});
     const bool dejaVuInstalled = QFontDatabase::families().contains(QStringLiteral("DejaVu Sans"));
@@ -364,7 +364,7 @@ TEST_F(GX3DocumentPackageTest, PackageFontsLiveAsLongAsTheirLastDocument)
     for (const QString& file : first->documentFontFiles())
         registered.append(QFileInfo(file).fileName());
     EXPECT_FALSE(registered.contains(QStringLiteral("Broken.otf")));
-    EXPECT_TRUE(registered.contains(QStringLiteral("GlyphexTestMono.ttf")));
+    EXPECT_TRUE(registered.contains(QStringLiteral("GlyphexPackageMono.ttf")));
     if (dejaVuInstalled) {
         EXPECT_FALSE(registered.contains(QStringLiteral("DejaVuSans.ttf")));
     }

@@ -1,11 +1,11 @@
 // A 3D layer's style rendered through its own scene and read back into the
 // export buffers.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
-#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 
 #include "Platform/CoreImage/CIContext.h"

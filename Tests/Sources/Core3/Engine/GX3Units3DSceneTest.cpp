@@ -2,15 +2,15 @@
 // object, the wall shadow, the effect compositors, gradient and mask
 // textures, and a whole scene driven through the viewport phases.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
-#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
-#include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Style2D/GX3MaskUnit.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GradientUnit3D.h"
 #include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
 #include "Sources/Core3/Style3D/GX3MaskTexture3D.h"
-#include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style3D/GX3ObjectUnit3D.h"
 #include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"

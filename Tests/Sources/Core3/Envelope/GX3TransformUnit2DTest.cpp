@@ -1,8 +1,8 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Envelope/GXTransformConverter.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "Platform/Foundation/KeyValue.h"
 #include "Platform/Graphics/BezierPath.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"

@@ -1,12 +1,12 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 
 #include "Platform/Graphics/BezierPath.h"
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 

@@ -2,10 +2,10 @@
 // placement's result on a layer and one undo giving its archive back.
 #include "Sources/Core3/Layer/GX3LayerPlacing.h"
 
-#include "Sources/Core3/Layer/GX3DataProvider2D.h"
-#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"
 

@@ -4,9 +4,9 @@
 #include "Sources/Core3/Layer/GX3LayerSplitting.h"
 
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
-#include "Sources/Core3/Layer/GX3LayerCombining.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Layer/GX3LayerCombining.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"

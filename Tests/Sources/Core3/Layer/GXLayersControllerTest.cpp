@@ -7,10 +7,10 @@
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Graphics/Gradient.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QObject>

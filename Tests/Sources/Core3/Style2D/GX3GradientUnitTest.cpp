@@ -6,9 +6,9 @@
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3UnitFactory.h"
-#include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/GradientAdditions.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QImage>
 #include <QPainter>
@@ -40,7 +40,7 @@ QImage vectors(const GX3GradientUnit& unit, int width, int height)
 }
 
 // Model y (up) to the QImage's row.
-QRgb at(const QImage& image, int x, int modelY)
+QRgb gradientPixelAt(const QImage& image, int x, int modelY)
 {
     return image.pixel(x, image.height() - 1 - modelY);
 }
@@ -197,16 +197,16 @@ TEST(GX3GradientUnitTest, LinearAtAngleZeroRunsLeftToRightInSrgb)
     unit.setAngle(0.0);
     const QImage image = raster(unit, 64, 4);
     ASSERT_EQ(image.size(), QSize(64, 4));
-    EXPECT_LE(qRed(at(image, 0, 1)), 4);
-    EXPECT_GE(qRed(at(image, 63, 1)), 251);
+    EXPECT_LE(qRed(gradientPixelAt(image, 0, 1)), 4);
+    EXPECT_GE(qRed(gradientPixelAt(image, 63, 1)), 251);
     // The middle is half-way in the encoded values, not in light.
-    const int middle = (qRed(at(image, 31, 1)) + qRed(at(image, 32, 1))) / 2;
+    const int middle = (qRed(gradientPixelAt(image, 31, 1)) + qRed(gradientPixelAt(image, 32, 1))) / 2;
     EXPECT_NEAR(middle, 128, 3);
 
     unit.setType(GX3GradientUnit::LinearReversed);
     const QImage reversed = raster(unit, 64, 4);
-    EXPECT_GE(qRed(at(reversed, 0, 1)), 251);
-    EXPECT_LE(qRed(at(reversed, 63, 1)), 4);
+    EXPECT_GE(qRed(gradientPixelAt(reversed, 0, 1)), 251);
+    EXPECT_LE(qRed(gradientPixelAt(reversed, 63, 1)), 4);
 }
 
 TEST(GX3GradientUnitTest, RadialOffsetHundredIsCentredOnTheRightEdge)
@@ -216,14 +216,14 @@ TEST(GX3GradientUnitTest, RadialOffsetHundredIsCentredOnTheRightEdge)
     unit.setOffset(QPointF(100, 0));
     const QImage image = raster(unit, 64, 32);
     // Darkest (location 0) at the right edge's middle, lighter away from it.
-    EXPECT_LE(qRed(at(image, 63, 16)), 8);
-    EXPECT_LT(qRed(at(image, 63, 16)), qRed(at(image, 40, 16)));
-    EXPECT_LT(qRed(at(image, 40, 16)), qRed(at(image, 0, 16)));
-    EXPECT_NEAR(qRed(at(image, 50, 10)), qRed(at(image, 50, 21)), 1);
+    EXPECT_LE(qRed(gradientPixelAt(image, 63, 16)), 8);
+    EXPECT_LT(qRed(gradientPixelAt(image, 63, 16)), qRed(gradientPixelAt(image, 40, 16)));
+    EXPECT_LT(qRed(gradientPixelAt(image, 40, 16)), qRed(gradientPixelAt(image, 0, 16)));
+    EXPECT_NEAR(qRed(gradientPixelAt(image, 50, 10)), qRed(gradientPixelAt(image, 50, 21)), 1);
 
     // Reversed: white at the centre.
     unit.setType(GX3GradientUnit::RadialReversed);
-    EXPECT_GE(qRed(at(raster(unit, 64, 32), 63, 16)), 247);
+    EXPECT_GE(qRed(gradientPixelAt(raster(unit, 64, 32), 63, 16)), 247);
 }
 
 TEST(GX3GradientUnitTest, RasterAndVectorsAgree)
@@ -254,11 +254,11 @@ TEST(GX3GradientUnitTest, OneTransparentStop)
     unit.setAngle(0.0);
     unit.setGradient(stops({{QColor::fromRgbF(1, 0, 0, 0), 0.0}, {QColor::fromRgbF(1, 0, 0, 1), 1.0}}));
     const QImage image = raster(unit, 64, 2);
-    EXPECT_LE(qAlpha(at(image, 0, 0)), 3);
-    EXPECT_NEAR((qAlpha(at(image, 31, 0)) + qAlpha(at(image, 32, 0))) / 2, 128, 3);
+    EXPECT_LE(qAlpha(gradientPixelAt(image, 0, 0)), 3);
+    EXPECT_NEAR((qAlpha(gradientPixelAt(image, 31, 0)) + qAlpha(gradientPixelAt(image, 32, 0))) / 2, 128, 3);
     // Opaque red at the end: the transparent stop does not tint the colour.
-    EXPECT_NEAR(qRed(at(image, 63, 0)), qAlpha(at(image, 63, 0)), 3);
-    EXPECT_EQ(qGreen(at(image, 32, 0)), 0);
+    EXPECT_NEAR(qRed(gradientPixelAt(image, 63, 0)), qAlpha(gradientPixelAt(image, 63, 0)), 3);
+    EXPECT_EQ(qGreen(gradientPixelAt(image, 32, 0)), 0);
 }
 
 TEST(GX3GradientUnitTest, TwoStopsAtOneLocationMakeAStep)
@@ -271,14 +271,14 @@ TEST(GX3GradientUnitTest, TwoStopsAtOneLocationMakeAStep)
         unit.setType(type);
         const QImage image = raster(unit, 64, 64);
         for (int x = 0; x < 64; x += 7) {
-            const int red = qRed(at(image, x, 32));
+            const int red = qRed(gradientPixelAt(image, x, 32));
             EXPECT_TRUE(red == 0 || red == 255) << type << " at " << x << ": " << red;
         }
     }
     unit.setType(GX3GradientUnit::Linear);
     const QImage image = raster(unit, 64, 2);
-    EXPECT_EQ(qRed(at(image, 31, 0)), 0);
-    EXPECT_EQ(qRed(at(image, 32, 0)), 255);
+    EXPECT_EQ(qRed(gradientPixelAt(image, 31, 0)), 0);
+    EXPECT_EQ(qRed(gradientPixelAt(image, 32, 0)), 255);
 }
 
 TEST(GX3GradientUnitTest, FillIsShapedByTheContent)
@@ -326,6 +326,6 @@ TEST(GX3GradientUnitTest, VectorDrawingIsCutByTheOutlines)
     FlippedCoordinates::setUpPainter(painter, 20);
     unit.draw(painter, QRectF(0, 0, 40, 20), 1.0f, QRectF());
     painter.end();
-    EXPECT_EQ(::at(image, 4, 2), QColor(Qt::blue).rgba());
-    EXPECT_EQ(qAlpha(::at(image, 36, 17)), 0);
+    EXPECT_EQ(::gradientPixelAt(image, 4, 2), QColor(Qt::blue).rgba());
+    EXPECT_EQ(qAlpha(::gradientPixelAt(image, 36, 17)), 0);
 }

@@ -1,9 +1,9 @@
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
 
-#include "Sources/Core3/Style2D/GX3UnitFactory.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIFilter.h"
+#include "Sources/Core3/Style2D/GX3UnitFactory.h"
 
 #include <QImage>
 #include <QPainter>

@@ -2,12 +2,12 @@
 
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/Foundation/GeometryStrings.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style2D/GX3UnitFactory.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Filters/GXImageSprayFilter.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include <QImage>

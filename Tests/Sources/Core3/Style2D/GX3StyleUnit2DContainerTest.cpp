@@ -3,8 +3,8 @@
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 
 #include "Platform/Foundation/KeyValue.h"
-#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"

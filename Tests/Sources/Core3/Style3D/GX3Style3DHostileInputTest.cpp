@@ -2,12 +2,12 @@
 // what the engine draws with, every number is finite in the type it is
 // stored in, and wrong entries are logged with their keys.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
-#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
-#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Style2D/GX3TextureUnit.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
+#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include "Sources/Foundation/GXPosition.h"

@@ -13,9 +13,9 @@
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/TestWorkspace.h"
 

@@ -5,11 +5,11 @@
 // length refused with a message.
 #include "Sources/Application/GXApplicationUI.h"
 
-#include "Sources/Controls/GXTextField.h"
 #include "Sources/Controls/GXPopUpButton.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Window/Animation/GXExportProgress.h"
 #include "Sources/Window/Animation/GXExportVideoAccViewController.h"
 #include "Sources/Window/Document/GXWindowController.h"

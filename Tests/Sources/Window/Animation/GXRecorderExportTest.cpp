@@ -4,9 +4,9 @@
 // preview's frame line, and a closed loop that ends on its first picture.
 #include "Sources/Window/Animation/GXRecorderExport.h"
 
+#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Window/Animation/GXExportProgress.h"
 #include "Tests/Sources/Core3/WithoutRenderer.h"
 

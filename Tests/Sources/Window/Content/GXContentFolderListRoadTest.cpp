@@ -5,13 +5,13 @@
 
 #include "Sources/Controls/ContentFolderPopUp.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/RVSecurityScopedBookmark.h"
 #include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
 #include "Sources/Window/StyleInspector/GXMaskCatalogController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Textures/GXTextureBrowserView.h"
-#include "Sources/Controls/GXPopUpButton.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QComboBox>

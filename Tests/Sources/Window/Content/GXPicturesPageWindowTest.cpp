@@ -4,16 +4,16 @@
 #include "Sources/Window/Content/GXFinderSourceController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Content/GXContentSourceController.h"
-#include "Sources/Window/Document/GXWindowController.h"
-#include "Sources/Canvas/GXView.h"
 #include "Sources/Window/Content/GXPictCatalog.h"
 #include "Sources/Window/Content/RVCatalogPictureView.h"
 #include "Sources/Window/Content/RVMediaLibraryController.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>

@@ -5,13 +5,13 @@
 #include "Sources/Window/Document/GXAuthoringPreviews.h"
 
 #include "Platform/Foundation/UserDefaults.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3ShapeDataSource.h"
 #include "Sources/Core3/Content/GXShape.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/Document/GXCommandTarget.h"
 #include "Sources/Window/Animation/GXRecorderExport.h"
+#include "Sources/Window/Document/GXCommandTarget.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/TestWorkspace.h"
 

@@ -15,8 +15,8 @@
 #include "Sources/Window/StyleInspector/GXEffectsPopoverController.h"
 #include "Sources/Window/StyleInspector/GXPostEffectSettingsView.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
-#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
+#include "Tests/Support/WindowCommands.h"
 
 #include <QDir>
 #include <QPushButton>

@@ -3,8 +3,8 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
-#include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Animation/GXExportProgress.h"
+#include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QCoreApplication>

@@ -2,20 +2,20 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
-#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXMainMenu.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
-#include "Tests/Support/WindowCommands.h"
 #include "Tests/Support/TestWorkspace.h"
+#include "Tests/Support/WindowCommands.h"
 
 #include <QAction>
 #include <QFile>

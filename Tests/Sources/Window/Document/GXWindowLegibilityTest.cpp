@@ -15,9 +15,9 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
-#include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Sources/Window/Document/WindowAdditions.h"
+#include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>

@@ -5,15 +5,15 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
+#include "Sources/Window/Document/GXMainMenu.h"
 #include "Sources/Window/ShapeEditor/GXEditIconsController.h"
 #include "Sources/Window/ShapeEditor/GXEditIconsRuler.h"
 #include "Sources/Window/ShapeEditor/GXEditIconsView.h"
-#include "Sources/Window/Document/GXMainMenu.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>

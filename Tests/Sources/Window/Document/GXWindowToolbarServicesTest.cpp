@@ -11,12 +11,12 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
-#include "Tests/Sources/Core3/WithoutRenderer.h"
 #include "Sources/Window/AIWizard/GXAIWizardWindowController.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
-#include "Tests/Support/WindowCommands.h"
+#include "Tests/Sources/Core3/WithoutRenderer.h"
 #include "Tests/Support/TestWorkspace.h"
+#include "Tests/Support/WindowCommands.h"
 
 #include <QAction>
 #include <QMenu>

@@ -11,14 +11,14 @@
 #include "Platform/Text/FontManager.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXTextView.h"
-#include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Fonts/GXFontPanel.h"
 #include "Sources/Window/StyleInspector/GXTextInspectorController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QDoubleSpinBox>

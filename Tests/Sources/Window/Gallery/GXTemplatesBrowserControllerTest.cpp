@@ -7,11 +7,11 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Core3/Document/GX3Document.h"
-#include "Sources/Window/Content/GXContentSourceController.h"
-#include "Sources/Window/Document/GXMainMenu.h"
-#include "Sources/Window/Content/GXTemplatesController.h"
-#include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/Content/GXContentSourceController.h"
+#include "Sources/Window/Content/GXTemplatesController.h"
+#include "Sources/Window/Document/GXMainMenu.h"
+#include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Window/Gallery/TemplatesBrowserTestSupport.h"
 
 #include <QAction>

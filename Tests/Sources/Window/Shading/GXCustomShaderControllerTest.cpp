@@ -7,13 +7,13 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXColorWell.h"
-#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Shading/GXShaderLightPoints.h"
 #include "Sources/Environment/GXPreferencesController.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAbstractButton>

@@ -9,10 +9,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
-#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/Textures/GXTextureParameters.h"

@@ -10,13 +10,13 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
-#include "Sources/Window/QuickInspector/GXColorizeController.h"
+#include "Sources/Window/Document/GXWorkspaceWidgets.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 #include "Sources/Window/Fonts/GXFontPanel.h"
+#include "Sources/Window/QuickInspector/GXColorizeController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Sources/Window/StyleInspector/GXTextInspectorController.h"
 #include "Sources/Window/StyleInspector/GXTransformController.h"
-#include "Sources/Window/Document/GXWorkspaceWidgets.h"
-#include "Sources/Window/Document/WindowAdditions.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
