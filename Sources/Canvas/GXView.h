@@ -5,6 +5,7 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Foundation/GXDot.h"
 
@@ -269,7 +270,7 @@ public:
     void setSplitMode(bool on);
     enum class LetterClass { Whitespace, Touched, Untouched };
     // Whitespace joins the run before it.
-    static QList<GX3Layer::CharacterRange> splitRuns(const QList<LetterClass>& letters);
+    static QList<GX3LayerConversion::CharacterRange> splitRuns(const QList<LetterClass>& letters);
 
     // ---- Copy and Cut (GXViewCopy.cpp). A copy declares its types on the
     // clipboard with a GXCanvasPasteboardData that keeps the serialised

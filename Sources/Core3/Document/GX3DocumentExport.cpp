@@ -9,6 +9,8 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -71,8 +73,8 @@ void drawDesign(GX3Document& document, QPainter& painter, const QSizeF& pixelSiz
     FlippedCoordinates::setUpPainter(painter, pixelSize.height());
     const QRectF rect(QPointF(0, 0), pixelSize);
     for (GX3Layer* layer : document.layerPointers()) {
-        layer->exportImageWithRect(rect, scale, CIImage(), &painter);
-        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        GX3LayerExport::exportImageWithRect(*layer, rect, scale, CIImage(), &painter);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
     }
     painter.restore();
 }

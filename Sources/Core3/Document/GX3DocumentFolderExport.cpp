@@ -6,6 +6,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -150,13 +151,13 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
         if (!design.isEmpty())
             addFile(folder, withExtension(QStringLiteral("export"), extension), design);
         for (const auto& layer : m_layers)
-            layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
         const QRectF area(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
         const QImage depth = renderImageWithSize(m_size, scale, area, nullptr, area);
         // A render that was refused leaves the modes set: the next drawing
         // must show the layers whole.
         for (const auto& layer : m_layers)
-            layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         if (!depth.isNull()) {
             const QByteArray data = encodedPicture(depth, typeJPEG, kDepthMapJpegQuality);
             if (!data.isEmpty())
@@ -211,14 +212,14 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
         const QSizeF exportSize = part->size() * k;
         const bool glow = hasGlow(*layer);
         GX3Layer* inPart = part->layerAtIndex(0);
-        inPart->setDrawingMode(GX3Layer::kDrawingModeWithoutGlow);
+        inPart->setDrawingMode(GX3LayerExport::kDrawingModeWithoutGlow);
         const QByteArray data = render(*part, exportSize);
         QByteArray glowData;
         if (glow) {
-            inPart->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
+            inPart->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
             glowData = render(*part, exportSize);
         }
-        inPart->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        inPart->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         if (!data.isEmpty())
             addFile(folder, folderExportFileName(layer->title(), number, false, kind.extension), data);
         if (!glowData.isEmpty())

@@ -7,6 +7,7 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
 #include <QBuffer>
@@ -61,10 +62,10 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
     CIImage image = CIImage::imageWithColor(background).imageByCroppingToRect(area);
     for (GX3Layer* layer : layers) {
         bool failed = false;
-        image = layer->exportImageWithRect(area, scale, image, nullptr, notRendered ? &failed : nullptr);
+        image = GX3LayerExport::exportImageWithRect(*layer, area, scale, image, nullptr, notRendered ? &failed : nullptr);
         if (failed)
             notRendered->append(layer->title());
-        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
     }
     return image;
 }

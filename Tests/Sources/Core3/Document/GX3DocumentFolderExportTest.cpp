@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -101,7 +102,7 @@ TEST_F(GX3DocumentFolderExportTest, FolderModeNamesGroupsThenLayers)
     EXPECT_EQ(picture.size(), QSize(int(std::round(extent.width())), int(std::round(extent.height()))));
     // The document's own layers are left as they were.
     EXPECT_EQ(document.layerCount(), 9);
-    EXPECT_EQ(one->drawingMode(), GX3Layer::kDrawingModeWhole);
+    EXPECT_EQ(one->drawingMode(), GX3LayerExport::kDrawingModeWhole);
 }
 
 TEST_F(GX3DocumentFolderExportTest, ALayerWithoutExtentIsSkipped)

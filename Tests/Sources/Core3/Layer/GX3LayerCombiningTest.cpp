@@ -4,6 +4,7 @@
 
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"
 
@@ -59,7 +60,7 @@ TEST_F(GX3LayerCombiningTest, CombinesTheSelected2DLayersIntoTheLowest)
          [](GX3LayerCombiningTest& t) {
              t.add(rectangleLayer(QRectF(0, 0, 100, 50)), QStringLiteral("Low"));
              t.add(rectangleLayer(QRectF(50, 25, 100, 50)), QStringLiteral("High"));
-             t.add(rectangleLayer(QRectF(300, 150, 60, 40)), QStringLiteral("Solid"))->convert2D3D();
+             GX3LayerConversion::convert2D3D(*t.add(rectangleLayer(QRectF(300, 150, 60, 40)), QStringLiteral("Solid")));
              return IndexSet{0, 1, 2};
          },
          Operation::Union, {"Low", "Solid"}, 0, QRectF(0, 0, 150, 75), {{10, 10}, {140, 70}}, {{10, 70}, {140, 10}}},
@@ -134,7 +135,7 @@ TEST_F(GX3LayerCombiningTest, NothingToCombineChangesNothing)
 {
     add(rectangleLayer(QRectF(0, 0, 50, 50)), QStringLiteral("Left"));
     add(rectangleLayer(QRectF(200, 100, 50, 50)), QStringLiteral("Right"));
-    add(rectangleLayer(QRectF(20, 20, 50, 50)), QStringLiteral("Solid"))->convert2D3D();
+    GX3LayerConversion::convert2D3D(*add(rectangleLayer(QRectF(20, 20, 50, 50)), QStringLiteral("Solid")));
     add(rectangleLayer(QRectF(10, 10, 50, 50)), QStringLiteral("Locked"))->setLocked(true);
     window.selection = {0, 1};
     const QVariantList before = archives();

@@ -12,9 +12,12 @@
 #include "Sources/Controls/GXCGCIImageView.h"
 #include "Sources/Controls/GXRangeSlider.h"
 #include "Sources/Controls/GXSwitchButton.h"
+#include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -418,5 +421,5 @@ TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
     GX3Layer* layer = document->layerPointers().first();
     EXPECT_FLOAT_EQ(layer->depthMapMin(), 0.25f);
     // A plain colour layer has no depth map: its range is its lower end.
-    EXPECT_FLOAT_EQ(layer->depthMapMax(), layer->hasDepthMap() ? 0.5f : 0.25f);
+    EXPECT_FLOAT_EQ(layer->depthMapMax(), GX3LayerExport::hasDepthMap(*layer) ? 0.5f : 0.25f);
 }
