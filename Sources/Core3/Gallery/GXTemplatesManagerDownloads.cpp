@@ -70,10 +70,10 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
     const QString folder = GXTemplateIdentifiers::setID2Folder(setId);
     QPointer<GXTemplatesManager> self(this);
     makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(folder, cacheFileName), true, GXTemplateIdentifiers::hasAISuffix(setId),
-                   [self, cached, cacheFolder, name, designId, setId, useCache](int status, const QByteArray& body,
-                                                                                const QVariantMap&) {
+                   [self, cached, cacheFolder, cacheFileName, name, designId, setId,
+                    useCache](int status, const QByteArray& body, const QVariantMap&) {
                        if (body.isEmpty()) {
-                           qCWarning(lcGallery) << "Preview download error - status" << status;
+                           qCWarning(lcGallery).noquote() << "Preview download error -" << cacheFileName << "status" << status;
                            return;
                        }
                        if (!self)
