@@ -293,6 +293,9 @@ void GXView::refreshOverlay()
 
 bool GXView::hasOverlayContent() const
 {
+    // A preview picture shows alone.
+    if (!m_previewBackImage.isNull())
+        return false;
     return !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
            || !m_dragInfo.value(kOverlayType).toString().isEmpty() || !selectedLayerIndexes().empty() || m_placeholderLayer
            || m_ptOperation != 0 || m_operationDot;

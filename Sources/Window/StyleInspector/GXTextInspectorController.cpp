@@ -362,14 +362,13 @@ void GXTextInspectorController::textViewDidChangeSelection()
 
 GXSourceElement GXTextInspectorController::selectedElement() const
 {
-    return GXSourceElement(header, QVariant::fromValue(attributedString()));
+    return GXSourceElement::elementWithAttributedString(attributedString());
 }
 
 void GXTextInspectorController::sendMessageAboutChanging()
 {
-    QVariantMap info{{QStringLiteral("sourceElement"),
-                      QVariantMap{{GXSourceElement::key_header, header},
-                                  {GXSourceElement::key_object, QVariant::fromValue(attributedString())}}}};
+    // The element's saved dictionary: the window rebuilds the element from it.
+    QVariantMap info{{QStringLiteral("sourceElement"), selectedElement().saveData()}};
     if (m_windowController)
         info.insert(QStringLiteral("windowController"), QVariant::fromValue<QObject*>(m_windowController.data()));
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, this, info);

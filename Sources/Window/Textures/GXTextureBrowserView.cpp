@@ -18,6 +18,7 @@
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/SVG/GXSVGImageRep.h"
+#include "Sources/Window/Content/GXPictCatalog.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 
@@ -270,6 +271,20 @@ GXTextureBrowserView::GXTextureBrowserView(GXStyleController* styleController, Q
     m_pathLabel = new QLabel(this);
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     layout->addWidget(m_pathLabel);
+    // The file catalogue: shown while it holds a file.
+    m_filesCatalogMatrix = new GXPictCatalog(this);
+    m_filesCatalogMatrix->setObjectName(QStringLiteral("filesCatalogMatrix"));
+    m_filesCatalogMatrix->setPostsContentPick(false);
+    m_filesCatalogMatrix->setFixedHeight(int(GXPictCatalog::kCellHeight + 2 * GXPictCatalog::kSpacing));
+    m_filesCatalogMatrix->hide();
+    connect(m_filesCatalogMatrix, &GXPictCatalog::cellPicked, this, [this](const QString& path) {
+        if (path.isEmpty())
+            return;
+        emit texturePicked(path);
+        if (m_styleController)
+            m_styleController->changeTextureWithPath(path);
+    });
+    layout->addWidget(m_filesCatalogMatrix);
 
     m_collectionView = new GXCollectionView(this);
     m_collectionView->setObjectName(QStringLiteral("textureCollectionView"));
@@ -469,8 +484,7 @@ void GXTextureBrowserView::loadIKBrowserWithTag(int tag, const QString& selectPa
             folder = GXPreferencesController::recentTextureDictionary().value(QStringLiteral("category")).toString();
         if (folder.isEmpty())
             folder = m_folders.pictures;
-        m_pathLabel->setText(abbreviateTilde(folder));
-        m_pathLabel->setToolTip(m_pathLabel->text());
+        changeFinderCategory(folder, {});
     } else {
         return;
     }
@@ -653,6 +667,7 @@ void GXTextureBrowserView::setEnabled(bool enabled)
 {
     m_categoryPopUp->setEnabled(enabled);
     m_openButton->setEnabled(enabled);
+    m_filesCatalogMatrix->setEnabled(enabled);
     m_pathLabel->setEnabled(enabled);
 }
 
@@ -679,9 +694,35 @@ bool GXTextureBrowserView::acceptsMimeData(const QMimeData* data) const
 void GXTextureBrowserView::showDroppedFile(const QString& file)
 {
     const QString folder = PathNames::deletingLastPathComponent(file);
+    changeFinderCategory(folder, {file});
+    GXPreferencesController::setRecentTextureCategory(folder, {file});
+}
+
+void GXTextureBrowserView::setOneFilename(const QString& path)
+{
+    changeFinderCategory(PathNames::deletingLastPathComponent(path), {path});
+}
+
+void GXTextureBrowserView::changeFinderCategory(const QString& folder, const QStringList& entries)
+{
+    QList<GXPictCatalogEntry> shown;
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString& path : entries) {
+        if (!path.startsWith(inside))
+            continue;
+        const QString name = path.mid(inside.size());
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+            continue;
+        GXPictCatalogEntry entry;
+        entry.name = name;
+        entry.hint = PathNames::deletingPathExtension(PathNames::lastPathComponent(name));
+        shown << entry;
+    }
+    m_filesCatalogMatrix->changeBySearch(shown, folder);
+    m_filesCatalogMatrix->scrollToTop();
+    m_filesCatalogMatrix->setVisible(m_filesCatalogMatrix->imagesCount() > 0);
     m_pathLabel->setText(abbreviateTilde(folder));
     m_pathLabel->setToolTip(m_pathLabel->text());
-    GXPreferencesController::setRecentTextureCategory(folder, {file});
 }
 
 bool GXTextureBrowserView::dropMimeData(const QMimeData* data)

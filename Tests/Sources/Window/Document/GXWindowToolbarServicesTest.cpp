@@ -5,6 +5,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXIconButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerPenEditing.h"
