@@ -12,6 +12,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
+#include <QPainterPath>
+#include <QRegion>
+#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,10 +62,16 @@ GXRecorderAnnotationPanel::GXRecorderAnnotationPanel(UserDefaults& defaults, QWi
     top->addWidget(close);
     layout->addLayout(top);
 
-    auto* text = new QLabel(tr("Press + to keep the layers as they are as a key frame. Move or restyle them and "
-                               "press + again: the animation runs from one key frame to the next. Close the loop "
-                               "to end where you started, then export the animation."),
+    // The steps as the recorder takes them: + makes a key frame and
+    // highlights it, and what is changed then goes into the highlighted
+    // one. So the change comes after the +, never before it.
+    auto* text = new QLabel(tr("1. Press + to start: the layers as they are become key frame 1.\n"
+                               "2. Press + again to add the next key frame, then move, resize or restyle the "
+                               "layers: the changes go into the highlighted key frame.\n"
+                               "3. Repeat step 2 for each further step. Close the loop to end where you started, "
+                               "then export the animation."),
                             m_contentView);
+    text->setObjectName(QStringLiteral("recorderAnnotationText"));
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: #525252"));
     layout->addWidget(text);
@@ -117,6 +126,16 @@ void GXRecorderAnnotationPanel::recorderAnnotationPerformCloseButton(QObject*)
 {
     m_defaults.setBool(m_dontShowButton->isChecked(), HideAnimationAnnotationPanelObject);
     close();
+}
+
+void GXRecorderAnnotationPanel::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The window's own shape is the rounded panel: without a compositing
+    // manager the clear corners of a translucent window show black.
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()), contentCornerRadius, contentCornerRadius);
+    setMask(QRegion(shape.toFillPolygon().toPolygon()));
 }
 
 void GXRecorderAnnotationPanel::closeEvent(QCloseEvent* event)

@@ -1,5 +1,6 @@
 #include "Sources/Window/Animation/GXRecorderStrip.h"
 
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
@@ -261,6 +262,73 @@ TEST_F(GXRecorderStripTest, AMoveOnTheCanvasIsRecordedIntoTheEditedKeyFrameAndPl
     EXPECT_LT(layer->originPoint().x(), moved.x());
 }
 
+TEST_F(GXRecorderStripTest, FollowingTheAnnotationsStepsGivesTheMotionThatWasMade)
+{
+    const BezierPath outline = BezierPath::bezierPathWithRect(QRectF(0, 0, 120, 80));
+    std::shared_ptr<GX3Layer> shared = GX3Layer::defaultLayer3D(
+        false, document->size(), std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
+    GX3Layer* layer = shared.get();
+    document->addLayer(shared);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GXView* view = window->editView();
+    const auto at = [view](const QPointF& point) { return view->documentToWidget().map(point).toPoint(); };
+    const QString colorPath = QStringLiteral("styleUnit2D.gradientUnit.color");
+    const auto colorOf = [&] { return KeyValue::valueForKeyPath(layer, colorPath).valueOr({}).value<QColor>(); };
+
+    // The strip opens with its note; the note's steps put each change after
+    // its "+".
+    QTest::mouseClick(window->recordingButton(), Qt::LeftButton);
+    ASSERT_TRUE(strip->hasRecorderAnnotationPanel());
+    auto* note = strip->recorderAnnotationPanel()->findChild<QLabel*>(QStringLiteral("recorderAnnotationText"));
+    ASSERT_NE(note, nullptr);
+    const QStringList steps = note->text().split(u'\n');
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_TRUE(steps[0].startsWith(QStringLiteral("1. Press +")));
+    EXPECT_TRUE(steps[1].startsWith(QStringLiteral("2. Press + again")));
+    EXPECT_LT(steps[1].indexOf(QStringLiteral("+")), steps[1].indexOf(QStringLiteral("then move")));
+
+    // Step 1, then step 2 with a move, then step 2 again with a new colour.
+    const QPointF start = layer->originPoint();
+    const QColor firstColor = colorOf();
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    const QPointF middle = layer->bounds().center();
+    const QPointF offset(60, 30);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(middle));
+    QTest::mouseMove(view, at(middle + offset / 2));
+    QTest::mouseMove(view, at(middle + offset));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(middle + offset));
+    const QPointF moved = layer->originPoint();
+    ASSERT_GT(moved.x() - start.x(), 40);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    const QColor blue = QColor::fromRgbF(0, 0, 1, 1);
+    ASSERT_TRUE(window->selectedLayersController()->setValueForKeyPath(blue, QStringLiteral("selection.") + colorPath));
+    ASSERT_EQ(colorOf(), blue);
+
+    // Three key frames, each as it was made.
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    ASSERT_EQ(line->frameCount(), 3);
+    const struct
+    {
+        QPointF origin;
+        QColor color;
+    } keyFrames[] = {{start, firstColor}, {moved, firstColor}, {moved, blue}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(line->lineViews().at(i), Qt::LeftButton);
+        EXPECT_EQ(layer->originPoint(), keyFrames[i].origin);
+        EXPECT_EQ(colorOf().rgb(), keyFrames[i].color.rgb());
+    }
+    // Half way into the last transition the colour is between the two and
+    // the layer stays where it was moved.
+    GXRecorder::applySamples(*document, recorder().samplesForTime(1.5, 0));
+    EXPECT_EQ(layer->originPoint(), moved);
+    const QColor between = colorOf();
+    EXPECT_NEAR(between.blueF(), (firstColor.blueF() + 1.0) / 2, 0.05);
+    EXPECT_NEAR(between.redF(), firstColor.redF() / 2, 0.05);
+}
+
 TEST_F(GXRecorderStripTest, AClickOnAnotherArrowMovesThePopoverThere)
 {
     defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
@@ -404,6 +472,23 @@ TEST_F(GXRecorderStripTest, AnnotationPanelOptOutRoundTrip)
     strip->recorderButton(nullptr);
     EXPECT_TRUE(window->isRecorderPanelVisible());
     EXPECT_FALSE(panel->isVisible());
+}
+
+TEST_F(GXRecorderStripTest, TheNoteIsShapedAsItsRoundedPanel)
+{
+    // Outside the rounded corners the window has no pixels at all, so no
+    // black shows there without a compositing manager.
+    strip->recorderButton(nullptr);
+    GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
+    ASSERT_TRUE(panel->isVisible());
+    const QRegion shape = panel->mask();
+    const QRect area = panel->rect();
+    ASSERT_FALSE(shape.isEmpty());
+    for (const QPoint corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()})
+        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
+    EXPECT_TRUE(shape.contains(area.center()));
+    EXPECT_TRUE(shape.contains(QPoint(area.center().x(), 1)));
+    EXPECT_TRUE(shape.contains(QPoint(1, area.center().y())));
 }
 
 TEST_F(GXRecorderStripTest, ClosingTheWindowClosesTheNoteAndRemembersItsBox)
