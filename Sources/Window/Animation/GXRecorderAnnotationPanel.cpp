@@ -12,9 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLoggingCategory>
-#include <QPainterPath>
-#include <QRegion>
-#include <QResizeEvent>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -29,14 +26,15 @@ constexpr double kHelpButtonTitleSize = 12;
 } // namespace
 
 GXRecorderAnnotationPanel::GXRecorderAnnotationPanel(UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(parent)
     , m_defaults(defaults)
     , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
-    // A clear window: only the rounded panel shows.
+    // Only the rounded panel shows, over the canvas area it floats in. It
+    // is no window of its own: a window's clear corners are clear only
+    // where a compositing manager runs, and show black elsewhere.
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowOpacity(1.0);
-    setWindowTitle(tr("Create Animation"));
+    setAccessibleName(tr("Create Animation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_contentView = new GXBackgroundView(this);
@@ -128,19 +126,10 @@ void GXRecorderAnnotationPanel::recorderAnnotationPerformCloseButton(QObject*)
     close();
 }
 
-void GXRecorderAnnotationPanel::resizeEvent(QResizeEvent* event)
-{
-    QWidget::resizeEvent(event);
-    // The window's own shape is the rounded panel: without a compositing
-    // manager the clear corners of a translucent window show black.
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()), contentCornerRadius, contentCornerRadius);
-    setMask(QRegion(shape.toFillPolygon().toPolygon()));
-}
-
 void GXRecorderAnnotationPanel::closeEvent(QCloseEvent* event)
 {
-    if (isVisible())
+    // Shown, though its window may be going or gone already.
+    if (!isHidden())
         m_defaults.setBool(m_dontShowButton->isChecked(), HideAnimationAnnotationPanelObject);
     QWidget::closeEvent(event);
 }

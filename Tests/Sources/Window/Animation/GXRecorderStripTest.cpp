@@ -452,53 +452,63 @@ TEST_F(GXRecorderStripTest, AnnotationPanelOptOutRoundTrip)
     strip->recorderButton(nullptr);
     ASSERT_TRUE(strip->hasRecorderAnnotationPanel());
     GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isHidden());
     EXPECT_FALSE(panel->recorderAnnotationDontShowButton()->isChecked());
 
     // Closed with the box off: it shows again next time.
     strip->recorderButton(nullptr);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->objectForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject).isValid());
     EXPECT_FALSE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
     strip->recorderButton(nullptr);
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isHidden());
 
     panel->recorderAnnotationDontShowButton()->setChecked(true);
     panel->recorderAnnotationPerformCloseButton(nullptr);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
 
     strip->recorderButton(nullptr);
     strip->recorderButton(nullptr);
     EXPECT_TRUE(window->isRecorderPanelVisible());
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
 }
 
-TEST_F(GXRecorderStripTest, TheNoteIsShapedAsItsRoundedPanel)
+TEST_F(GXRecorderStripTest, TheNoteFloatsOverTheCanvasAreaWithClearCorners)
 {
-    // Outside the rounded corners the window has no pixels at all, so no
-    // black shows there without a compositing manager.
+    // No window of its own, whose clear corners would show black without a
+    // compositing manager: the canvas area shows through them.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     strip->recorderButton(nullptr);
     GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
     ASSERT_TRUE(panel->isVisible());
-    const QRegion shape = panel->mask();
-    const QRect area = panel->rect();
-    ASSERT_FALSE(shape.isEmpty());
-    for (const QPoint corner : {area.topLeft(), area.topRight(), area.bottomLeft(), area.bottomRight()})
-        EXPECT_FALSE(shape.contains(corner)) << corner.x() << "," << corner.y();
-    EXPECT_TRUE(shape.contains(area.center()));
-    EXPECT_TRUE(shape.contains(QPoint(area.center().x(), 1)));
-    EXPECT_TRUE(shape.contains(QPoint(1, area.center().y())));
+    EXPECT_FALSE(panel->isWindow());
+    QWidget* area = window->rightSplitView();
+    EXPECT_EQ(panel->parentWidget(), area);
+    // 10 left of the area's right edge, 10 above the strip.
+    EXPECT_EQ(panel->geometry().right() + 1, area->width() - 10);
+    EXPECT_EQ(panel->geometry().bottom() + 1, strip->recorderContainerView()->geometry().top() - 10);
+    const QImage shown = area->grab().toImage();
+    const QRect note = panel->geometry();
+    const double ratio = shown.devicePixelRatio();
+    const auto pixel = [&](const QPoint& at) { return shown.pixelColor((QPointF(at) * ratio).toPoint()); };
+    for (const QPoint corner : {note.topLeft(), note.topRight(), note.bottomLeft(), note.bottomRight()}) {
+        // The corner shows what lies beside the note, not black.
+        const QPoint beside = corner + QPoint(corner.x() == note.left() ? -2 : 2, 0);
+        EXPECT_EQ(pixel(corner).rgb(), pixel(beside).rgb()) << corner.x() << "," << corner.y();
+    }
+    EXPECT_EQ(pixel(note.center()).rgb(), QColor::fromRgbF(0.94, 0.94, 0.94).rgb());
 }
 
 TEST_F(GXRecorderStripTest, ClosingTheWindowClosesTheNoteAndRemembersItsBox)
 {
     strip->recorderButton(nullptr);
     GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
-    ASSERT_TRUE(panel->isVisible());
+    ASSERT_FALSE(panel->isHidden());
     panel->recorderAnnotationDontShowButton()->setChecked(true);
     window->close();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
 }
 
