@@ -575,6 +575,8 @@ TEST_F(GXRecorderStripTest, KeyFrameLineLayout)
     const int arrowsX[] = {42, 124, 206};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(line->controlButtons()[i]->geometry(), QRect(arrowsX[i], 13, 45, 16));
+        // Its focus ring keeps off the key-frame button it reaches into.
+        EXPECT_LE(arrowsX[i] + line->controlButtons()[i]->focusRingRect().right(), arrowsX[i] + 40);
         EXPECT_TRUE(line->controlButtons()[i]->isVisible() || !line->isVisible());
         EXPECT_FALSE(line->controlButtons()[i]->isHidden());
     }
