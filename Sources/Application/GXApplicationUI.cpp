@@ -231,6 +231,30 @@ void GXApplicationUI::updateFeedbackAction(QAction* action)
                                : tr("%1 Set it under GXFeedbackFormURL in the settings.").arg(address.error()));
 }
 
+void GXApplicationUI::updateAddressActions(QMenu* help)
+{
+    if (!help)
+        return;
+    const auto update = [help](const QString& name, const Result<QUrl>& address, const QString& key,
+                               const QString& enabledTip) {
+        QAction* action = help->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+        if (!action)
+            return;
+        action->setEnabled(bool(address));
+        action->setToolTip(address ? enabledTip : tr("%1 Set it under %2 in the settings.").arg(address.error(), key));
+    };
+    const GX3DocumentController& controller = *m_controller;
+    update(QStringLiteral("homePageAction"), GXEnvironment::homePageAddress(), GXEnvironment::techSupportURLKey,
+           tr("Open the Glyphex home page in your browser."));
+    update(QStringLiteral("sendFeedbackAction"), GXEnvironment::feedbackMailAddress(), GXEnvironment::techSupportEmailKey,
+           tr("Write a message to the makers of Glyphex in your mail program."));
+    update(QStringLiteral("checkForUpdatesAction"), controller.updateFeedAddress(), GX3DocumentController::kUpdateFeedURL,
+           tr("See whether a newer Glyphex is out."));
+    for (int tag = 1; tag <= 3; ++tag)
+        update(QStringLiteral("pageAction%1").arg(tag), controller.pageAddress(tag),
+               GX3DocumentController::pageAddressKey(tag), tr("Open the page in your browser."));
+}
+
 void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls)
 {
     for (const QString& file : files) {
@@ -468,20 +492,31 @@ void GXApplicationUI::documentAdded(Document* document)
     help->addAction(tr("Tutorials"), this, [controller] { controller->templatesBrowser(500); });
     help->addAction(tr("Preferences…"), this, [controller] { controller->preferences(); });
     help->addSeparator();
-    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); });
-    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); });
+    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); })
+        ->setObjectName(QStringLiteral("homePageAction"));
+    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); })
+        ->setObjectName(QStringLiteral("sendFeedbackAction"));
     QAction* feedbackForm = help->addAction(tr("Feedback Form…"), this, [this] { showFeedbackDialog(); });
     feedbackForm->setObjectName(QStringLiteral("feedbackFormAction"));
     updateFeedbackAction(feedbackForm);
     help->setToolTipsVisible(true);
     connect(help, &QMenu::aboutToShow, feedbackForm, [this, feedbackForm] { updateFeedbackAction(feedbackForm); });
-    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
+    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); })
+        ->setObjectName(QStringLiteral("checkForUpdatesAction"));
     help->addAction(tr("Request a Design Set…"), this, [this] { requestDesignSet(); })
         ->setObjectName(QStringLiteral("requestDesignSetAction"));
     help->addSeparator();
-    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });
-    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); });
-    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); });
+    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); })
+        ->setObjectName(QStringLiteral("pageAction1"));
+    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); })
+        ->setObjectName(QStringLiteral("pageAction2"));
+    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); })
+        ->setObjectName(QStringLiteral("pageAction3"));
+    updateAddressActions(help);
+    connect(help, &QMenu::aboutToShow, this, [this, help = QPointer<QMenu>(help)] {
+        if (help)
+            updateAddressActions(help);
+    });
     m_windows.insert(document, window);
     window->show();
 }

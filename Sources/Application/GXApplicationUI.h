@@ -93,6 +93,11 @@ public:
     void requestDesignSet();
     GXFeedbackController* feedbackController() const { return m_feedback; }
     void updateFeedbackAction(QAction* action);
+    // The Help menu's items that open an address of the settings (the home
+    // page, the feedback mail, the update check, the three outside pages):
+    // each is enabled only while its address is set and says in its tool
+    // tip why it is not. The menu's items are found by their object names.
+    void updateAddressActions(QMenu* help);
     // The announcement of a new version opened in this launch, if any.
     RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
     // The design gallery, the application delegate's gallery.

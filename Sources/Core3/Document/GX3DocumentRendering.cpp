@@ -70,6 +70,22 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
     return image;
 }
 
+CIImage GX3Document::depthMapImageForLayers(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const
+{
+    QRectF area = rect;
+    if (area.isNull())
+        area = QRectF(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
+    // Black is the far plane: where no layer lies the depth map says so,
+    // whatever the export background would be.
+    CIImage image = CIImage::imageWithColor(CIColor(0, 0, 0, 1)).imageByCroppingToRect(area);
+    for (GX3Layer* layer : layers) {
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+        image = layer->exportImageWithRect(area, scale, image, nullptr, nullptr);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+    }
+    return image.imageByCroppingToRect(area);
+}
+
 QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
                                         const QList<GX3Layer*>* layers, const QRectF& drawingRect,
                                         QStringList* notRendered) const

@@ -1057,7 +1057,7 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     }
     GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
     closeInspectorHUDPanel();
-    if (m_recorderStrip->hasRecorderAnnotationPanel() && m_recorderStrip->recorderAnnotationPanel()->isVisible())
+    if (m_recorderStrip->hasRecorderAnnotationPanel() && !m_recorderStrip->recorderAnnotationPanel()->isHidden())
         m_recorderStrip->recorderAnnotationPanel()->close();
     // The AI wizard goes with its document's window.
     if (m_aiWizardWindowController && m_aiWizardWindowController->isWindowVisible())
