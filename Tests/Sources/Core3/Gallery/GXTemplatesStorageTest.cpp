@@ -364,6 +364,49 @@ TEST_F(GXTemplatesStorageTest, ErrorAnswersAndBrokenBodiesAddNothing)
             << request.path.toStdString();
 }
 
+// Manifests whose values are of the wrong kind are refused as a manifest
+// without a title is: not stored, not announced, not kept for a relaunch.
+TEST_F(GXTemplatesStorageTest, ManifestsWithValuesOfTheWrongKindAreRefused)
+{
+    WebFontTestServer server;
+    useOurServer(server);
+    const struct
+    {
+        const char* folder;
+        QByteArray manifest;
+        bool taken;
+    } cases[] = {
+        {"Number_Title", R"({"title": 12})", false},
+        {"List_Title", R"({"title": ["Neon"]})", false},
+        {"Design_Title", R"({"title": "Neon", "designs": {"d": {"title": 3}}})", false},
+        {"Word_Version", R"({"title": "Neon", "version": "newest"})", false},
+        {"Fine", R"({"title": "Fine", "version": "3", "items": ["a"], "ai": 0})", true},
+    };
+    QStringList prefixes;
+    for (const auto& c : cases) {
+        prefixes.append(QString::fromLatin1(c.folder) + QLatin1Char('/'));
+        server.setRoute(QStringLiteral("/designs/%1/Design.json").arg(QLatin1String(c.folder)),
+                        {200, c.manifest, "application/json"});
+        server.setRoute(QStringLiteral("/designs/%1/metadata_tags.json").arg(QLatin1String(c.folder)),
+                        {200, R"({"en": {"a": ["stars", 5]}})", "application/json"});
+    }
+    server.setRoute(QStringLiteral("/designs/"), {200, storageListing(prefixes), "application/xml"});
+    server.setRoute(QStringLiteral("/designs-ai/"), {200, storageListing({}), "application/xml"});
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] {
+        return server.requestCount(QStringLiteral("/designs/Fine/metadata_tags.json")) == 1
+               && manager->requestsInFlight() == 0;
+    }));
+    webfonttest::spinEvents(100);
+    for (const auto& c : cases)
+        EXPECT_EQ(manager->hasSet(storageSetId(c.folder)), c.taken) << c.folder;
+    EXPECT_EQ(recorder.updatedSets, QStringList{storageSetId("Fine")});
+    // Tags whose values are of the wrong kind are not taken either.
+    EXPECT_FALSE(manager->propertiesBySetId(storageSetId("Fine")).contains(QStringLiteral("tags")));
+    EXPECT_EQ(gallerytest::everythingUnder(container(QStringLiteral("DesignsV4"))),
+              (QStringList{"Fine", "Fine/Design.plist"}));
+}
+
 TEST_F(GXTemplatesStorageTest, AListingAnsweredWithAnErrorDropsTheSigner)
 {
     WebFontTestServer server;
