@@ -12,6 +12,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
@@ -285,7 +286,7 @@ QString programPath()
 TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
 {
     if (!QFileInfo(programPath()).isExecutable())
-        GTEST_SKIP() << "the program is not built beside the tests";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("the program is not built beside the tests");
     const QString home = folder.filePath(QStringLiteral("user"));
     const QString run = QDir(home).filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkpath(run));

@@ -9,6 +9,7 @@
 #include "Sources/Environment/GXWorkspaceFixture.h"
 
 #include "Platform/Foundation/PropertyList.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,7 +116,7 @@ protected:
     void SetUp() override
     {
         if (!gallerytest::GalleryStorageServer::isInstalled())
-            GTEST_SKIP() << "the test storage server is not installed (scripts/install-deps build)";
+            GLYPHEX_SKIP_FOR_MISSING_TOOL("the test storage server is not installed (scripts/install-deps build)");
         GXTemplatesStorageTest::SetUp();
         server = std::make_unique<gallerytest::GalleryStorageServer>(QStringList{"designs", "designs-ai"});
         ASSERT_TRUE(server->isReady());
@@ -254,7 +255,7 @@ TEST_F(GXTemplatesRealStorageTest, ASecondClientListsAndGetsFromTheSameServer)
 {
     const QString s3cmd = QStandardPaths::findExecutable(QStringLiteral("s3cmd"));
     if (s3cmd.isEmpty())
-        GTEST_SKIP() << "s3cmd is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("s3cmd is not installed");
     configure();
     ASSERT_EQ(server->put("designs", "Chalk_Lines/Design.json", storageJson({{"title", "Chalk Lines"}})), 200);
     const QString config = path(QStringLiteral("s3cfg"));
@@ -287,7 +288,7 @@ TEST_F(GXTemplatesStorageTest, OurSignerAgreesWithASecondClient)
 {
     const QString s3cmd = QStandardPaths::findExecutable(QStringLiteral("s3cmd"));
     if (s3cmd.isEmpty())
-        GTEST_SKIP() << "s3cmd is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("s3cmd is not installed");
     WebFontTestServer server;
     server.setRoute(QStringLiteral("/designs/Chalk%20Lines/Design.json"), {200, "{}"});
     server.setRoute(QStringLiteral("/designs/Chalk Lines/Design.json"), {200, "{}"});

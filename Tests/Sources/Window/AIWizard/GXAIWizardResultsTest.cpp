@@ -8,6 +8,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/AIWizardTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QDir>
@@ -86,7 +87,7 @@ TEST_F(GXAIWizardResultsTest, ExportFormats)
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty())
-        GTEST_SKIP() << "qpdf is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("qpdf is not installed");
     QProcess pages;
     pages.start(qpdf, {QStringLiteral("--show-npages"), pdf});
     ASSERT_TRUE(pages.waitForFinished(10000));
