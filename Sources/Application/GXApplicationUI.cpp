@@ -259,7 +259,8 @@ void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUr
 {
     for (const QString& file : files) {
         if (m_waitingFiles.size() >= kMaxWaitingFiles) {
-            presentError(tr("Too many files are waiting to be opened; \"%1\" was not opened.").arg(file));
+            noteFailedOpening(file, tr("Too many files are waiting to be opened; \"%1\" was not opened.")
+                                        .arg(QFileInfo(file).fileName()));
             continue;
         }
         m_waitingFiles.append(file);
@@ -304,6 +305,8 @@ void GXApplicationUI::processWaitingFiles()
         const QList<QUrl> urls = std::exchange(m_waitingURLs, {});
         m_controller->applicationOpenURLs(urls);
     }
+    // Every waiting file was tried: one alert for what failed.
+    reportFailedOpenings();
     if (m_launching) {
         m_launching = false;
         if (m_controller->documents().isEmpty())
@@ -316,7 +319,8 @@ void GXApplicationUI::startOpening(const QString& path)
 {
     DocumentOpening* opening = m_controller->beginOpeningDocumentWithContentsOfURL(path);
     m_opening = opening;
-    connect(opening, &DocumentOpening::finished, this, &GXApplicationUI::openingFinished);
+    connect(opening, &DocumentOpening::finished, this,
+            [this, path](Document* document, const QString& error) { openingFinished(document, error, path); });
 
     // The progress shows in the window the person sees, once the opening
     // takes a while; its Cancel stops it and nothing opens.
@@ -339,7 +343,7 @@ void GXApplicationUI::startOpening(const QString& path)
     });
 }
 
-void GXApplicationUI::openingFinished(Document* document, const QString& error)
+void GXApplicationUI::openingFinished(Document* document, const QString& error, const QString& path)
 {
     m_opening = nullptr;
     if (QWidget* progress = std::exchange(m_openingProgress, nullptr)) {
@@ -353,9 +357,44 @@ void GXApplicationUI::openingFinished(Document* document, const QString& error)
             window->activateWindow();
         }
     } else if (!error.isEmpty()) {
-        presentError(error);
+        noteFailedOpening(path, error);
     }
     QTimer::singleShot(0, this, &GXApplicationUI::processWaitingFiles);
+}
+
+void GXApplicationUI::noteFailedOpening(const QString& path, const QString& error)
+{
+    qCWarning(lcApplicationUI).noquote() << error;
+    // What one alert can carry; the log has every one.
+    if (m_failedOpenings.size() < kMaxWaitingFiles)
+        m_failedOpenings.append({path, error});
+    else
+        ++m_uncountedFailures;
+}
+
+void GXApplicationUI::reportFailedOpenings()
+{
+    if (m_failedOpenings.isEmpty())
+        return;
+    const QList<FailedOpening> failed = std::exchange(m_failedOpenings, {});
+    const qsizetype count = failed.size() + std::exchange(m_uncountedFailures, 0);
+    if (count == 1) {
+        presentAlert(QMessageBox::Warning, failed.first().error);
+        return;
+    }
+    QStringList names;
+    QStringList reasons;
+    for (const FailedOpening& failure : failed) {
+        if (names.size() < kListedFailures)
+            names.append(QFileInfo(failure.path).fileName());
+        reasons.append(failure.error);
+    }
+    if (count > names.size())
+        names.append(tr("and %1 more").arg(count - names.size()));
+    if (count > failed.size())
+        reasons.append(tr("%n more problem(s) were written to the log.", nullptr, int(count - failed.size())));
+    presentAlert(QMessageBox::Warning, tr("%1 files could not be opened.").arg(count), names.join(QLatin1Char('\n')),
+                 reasons.join(QLatin1Char('\n')));
 }
 
 void GXApplicationUI::report(const Status& status)
@@ -756,7 +795,7 @@ void GXApplicationUI::presentError(const QString& message)
 
 // ---- Alerts ----------------------------------------------------------------------
 
-void GXApplicationUI::presentAlert(int icon, const QString& message)
+void GXApplicationUI::presentAlert(int icon, const QString& message, const QString& informative, const QString& details)
 {
     if (!m_alertsShown)
         return;
@@ -764,7 +803,7 @@ void GXApplicationUI::presentAlert(int icon, const QString& message)
         ++m_droppedAlerts;
         return;
     }
-    m_alertQueue.append({icon, message});
+    m_alertQueue.append({icon, message, informative, details});
     showNextAlert();
 }
 
@@ -794,10 +833,16 @@ void GXApplicationUI::showNextAlert()
     auto* box = new QMessageBox(QMessageBox::Icon(alert.icon), QApplication::applicationDisplayName(), alert.message,
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("GXAlert"));
+    QString informative = alert.informative;
     if (m_alertQueue.isEmpty() && m_droppedAlerts > 0) {
-        box->setInformativeText(tr("%n more problem(s) were written to the log.", nullptr, m_droppedAlerts));
+        if (!informative.isEmpty())
+            informative += QStringLiteral("\n\n");
+        informative += tr("%n more problem(s) were written to the log.", nullptr, m_droppedAlerts);
         m_droppedAlerts = 0;
     }
+    box->setInformativeText(informative);
+    if (!alert.details.isEmpty())
+        box->setDetailedText(alert.details);
     // Modal, but shown without a loop of its own: it is answered from the
     // application's loop, and the next alert follows from there.
     box->setWindowModality(Qt::ApplicationModal);

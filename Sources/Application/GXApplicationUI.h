@@ -55,11 +55,15 @@ public:
     // kMaxWaitingFiles wait; more are refused with an error.
     void openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls);
     // Opens a file while the event loop runs, with a progress window whose
-    // Cancel stops the opening; what fails is reported by an alert.
+    // Cancel stops the opening. What fails is logged at once and reported
+    // once the files waiting have been tried: one alert for the lot, listing
+    // the files that could not be opened (the reasons in its details).
     void openFile(const QString& path);
     // Whether files are waiting or being opened.
     bool isOpeningFiles() const;
     static constexpr qsizetype kMaxWaitingFiles = 1000;
+    // How many files the alert of a batch names; the rest are counted.
+    static constexpr qsizetype kListedFailures = 20;
 
     // Alerts: the errors to show wait in a queue and show one at a time,
     // each as a modal alert that runs no event loop of its own; at most
@@ -144,8 +148,12 @@ private:
     // Opens what waits, when nothing keeps it from it.
     void processWaitingFiles();
     void startOpening(const QString& path);
-    void openingFinished(Document* document, const QString& error);
-    void presentAlert(int icon, const QString& message);
+    void openingFinished(Document* document, const QString& error, const QString& path);
+    // A file that could not be opened, kept for the batch's alert.
+    void noteFailedOpening(const QString& path, const QString& error);
+    // The alert of the files that failed since the last one.
+    void reportFailedOpenings();
+    void presentAlert(int icon, const QString& message, const QString& informative = {}, const QString& details = {});
     void showNextAlert();
     // Retries later what a modal window holds up.
     void retryLater();
@@ -154,6 +162,13 @@ private:
     {
         int icon = 0;
         QString message;
+        QString informative;
+        QString details;
+    };
+    struct FailedOpening
+    {
+        QString path;
+        QString error;
     };
 
     std::unique_ptr<GX3DocumentController> m_controller;
@@ -163,6 +178,8 @@ private:
     QPointer<DocumentOpening> m_opening;
     QPointer<QWidget> m_openingProgress;
     bool m_launching = false;
+    QList<FailedOpening> m_failedOpenings;
+    qsizetype m_uncountedFailures = 0;
     QList<Alert> m_alertQueue;
     int m_droppedAlerts = 0;
     QPointer<QWidget> m_alert;

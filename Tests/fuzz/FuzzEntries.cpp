@@ -452,7 +452,9 @@ void catalogueManifest(const uint8_t* data, size_t size)
         return manager;
     }();
     const std::optional<QVariantMap> manifest = GXTemplatesManager::jsonObjectFromData(bytes(data, size));
-    if (!manifest || !GXTemplatesManager::validateSet(*manifest))
+    // What the catalogue refuses goes no further.
+    if (!manifest || !GXTemplatesManager::manifestProblem(*manifest).isEmpty()
+        || !GXTemplatesManager::validateSet(*manifest))
         return;
     const QString setId = QStringLiteral("com.morvanelabs.Glyphex4.set.Fuzz_Set");
     catalogue->updateSetProperties(*manifest, setId);

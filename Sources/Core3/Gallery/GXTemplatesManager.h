@@ -104,7 +104,16 @@ public:
     QStringList itemsForSetID(const QString& setId) const;
     int designState(const QString& designId, const QString& setId) const;
     bool isSetAvailable(const QString& setId) const;
-    static bool validateSet(const QVariantMap& set) { return set.contains(QStringLiteral("title")); }
+    // A set's dictionary holds a "title", and that title is a text.
+    static bool validateSet(const QVariantMap& set);
+    // What is wrong with the types of a set's dictionary (a manifest, a
+    // stored "Design.plist", the search tags), naming the key; empty when
+    // every value the catalogue reads has its kind: texts for "title", a
+    // design's "title" and the entries of "items", "sizes" and "Animation",
+    // whole numbers (or their text) for "version", "date", "ai" and
+    // "ai_styles", and the dictionaries and lists of the rest. Other keys are
+    // not read and not checked. A dictionary with a problem is not taken.
+    static QString manifestProblem(const QVariantMap& set);
     QString pathToDesign(const QString& designId, const QString& setId) const;
     void updateSetProperties(const QVariantMap& properties, const QString& setId);
     void savePropertiesForSetId(const QString& setId);

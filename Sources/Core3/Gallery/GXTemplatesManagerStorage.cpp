@@ -333,6 +333,10 @@ void GXTemplatesManager::acceptManifest(const QString& setId, const QByteArray& 
         return;
     }
     manifest->insert(QStringLiteral("date"), catalogueLastModifiedInSeconds(headers));
+    if (const QString problem = manifestProblem(*manifest); !problem.isEmpty()) {
+        qCWarning(lcGallery).noquote() << "Error in json info for" << setId << "-" << problem;
+        return;
+    }
     if (!validateSet(*manifest))
         return;
     updateSetProperties(*manifest, setId);
@@ -362,6 +366,11 @@ void GXTemplatesManager::loadSearchTagsForSetId(const QString& setId)
                        const std::optional<QVariantMap> tags = catalogueJsonObject(body);
                        if (!tags) {
                            qCWarning(lcGallery).noquote() << "Error parsing metadata_tags for" << setId;
+                           return;
+                       }
+                       if (const QString problem = manifestProblem({{QStringLiteral("tags"), *tags}});
+                           !problem.isEmpty()) {
+                           qCWarning(lcGallery).noquote() << "Error in metadata_tags for" << setId << "-" << problem;
                            return;
                        }
                        self->updateSetProperties({{QStringLiteral("tags"), *tags}}, setId);
@@ -428,7 +437,10 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
                                qCWarning(lcGallery).noquote() << "Error checking json info for" << setId << "status" << status;
                            else if (!fetched)
                                qCWarning(lcGallery).noquote() << "Error checking and parsing json info for" << setId;
-                           else if (fetched->contains(QStringLiteral("title")) && current.contains(QStringLiteral("title"))) {
+                           else if (!manifestProblem(*fetched).isEmpty())
+                               qCWarning(lcGallery).noquote() << "Error checking json info for" << setId << "-"
+                                                              << manifestProblem(*fetched);
+                           else if (validateSet(*fetched) && validateSet(current)) {
                                bool ok = false;
                                qint64 newer = fetched->value(QStringLiteral("version")).toLongLong(&ok);
                                if (!ok)

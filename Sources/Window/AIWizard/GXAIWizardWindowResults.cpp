@@ -3,6 +3,7 @@
 // document's preview.
 #include "Sources/Window/AIWizard/GXAIWizardWindow.h"
 
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Canvas/GXView.h"
@@ -266,29 +267,11 @@ bool GXAIWizardWindow::exportShownPicture(const QString& path, const QString& ty
     };
     if (data.isEmpty())
         return fail(tr("The picture could not be encoded."));
-    // Written beside the target and moved into place, so a failed write
-    // leaves neither a partial file nor a damaged older one.
+    // Written whole beside the target and renamed over it in one step: a
+    // failure at any point leaves the older file as it was.
     const QFileInfo target(path);
-    const QString beside = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    {
-        QFile file(beside);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(file.errorString());
-        if (file.write(data) != data.size() || !file.flush()) {
-            const QString why = file.errorString();
-            file.close();
-            QFile::remove(beside);
-            return fail(why);
-        }
-    }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(beside);
-        return fail(tr("The file “%1” cannot be replaced.").arg(target.fileName()));
-    }
-    if (!QFile::rename(beside, path)) {
-        QFile::remove(beside);
-        return fail(tr("The file “%1” cannot be written.").arg(target.fileName()));
-    }
+    if (const Status written = FileWriting::writeAtomically(path, data); !written)
+        return fail(tr("The file “%1” cannot be written: %2").arg(target.fileName(), written.error()));
     QVariantMap item = historyItemAtIndex(m_historyIndex);
     item.insert(GX3Document::key_fileName, target.completeBaseName());
     generateHistoryArray()[m_historyIndex] = item;

@@ -348,7 +348,8 @@ void GXStyleController::buildEffectsPane()
     // An effect switched off takes its open pop-over along.
     const std::pair<QAbstractButton*, int> switches[] = {{m_dropShadowCheck, 1}, {m_glowCheck, 2}, {m_innerShadowCheck, 3}};
     for (const auto& [check, tag] : switches)
-        connect(check, &QAbstractButton::clicked, this, [this, tag](bool on) { closeEffectPopoverOfSwitch(tag, on); });
+        connect(check, &QAbstractButton::clicked, this,
+                [this, effectTag = tag](bool on) { closeEffectPopoverOfSwitch(effectTag, on); });
 
     auto* effectsTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Post Effects")), m_effectsView);
     effectsTitle->setObjectName(QStringLiteral("postEffectsTitle"));

@@ -2,6 +2,7 @@
 
 #include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/FontTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QFileInfo>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ TEST(FontDescriptor, FindsTheFileOfAnInstalledFontByPostScriptName)
 {
     const auto installed = someSystemFont();
     if (!installed)
-        GTEST_SKIP() << "no font installed in the system font folders";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("no font installed in the system font folders");
     const QString path = FontDescriptor(installed->postScriptName(), 0).filePath();
     EXPECT_EQ(path, installed->filePath());
     EXPECT_TRUE(QFileInfo(path).isFile());

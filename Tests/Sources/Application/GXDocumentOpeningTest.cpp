@@ -12,6 +12,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
@@ -207,36 +208,63 @@ TEST_F(GXDocumentOpeningTest, TheProgressWindowCancels)
     EXPECT_NE(ui.windowForDocument(ui.controller().documents().first()), nullptr);
 }
 
-// A flood of files that cannot be opened: one alert at a time, shown from
-// the application's loop, the next file tried once it is answered.
-TEST_F(GXDocumentOpeningTest, FailuresShowOneAlertAtATime)
+// A flood of files that cannot be opened: every file is tried, then one
+// alert lists those that failed (the reasons in its details), shown from the
+// application's loop; files handed over while it is up wait for its answer
+// and get an alert of their own.
+TEST_F(GXDocumentOpeningTest, AFloodOfFailuresShowsOneAlertListingThem)
 {
     QStringList files;
-    for (int i = 0; i < 4; ++i)
-        files.append(writeDamagedDocument(folder.filePath(QStringLiteral("Damaged %1.gyx4").arg(i))));
+    for (int i = 0; i < 25; ++i)
+        files.append(writeDamagedDocument(folder.filePath(QStringLiteral("Damaged %1.gyx4").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString good = writeLargeDocument(folder.filePath(QStringLiteral("Good.gyx4")), 1);
+    ASSERT_FALSE(good.isEmpty());
     GXApplicationUI ui;
     ui.setAlertsShown(true);
-    ui.openFilesAndURLs(files, {});
-    ui.openFilesAndURLs(files.mid(0, 1), {});
+    ui.openFilesAndURLs(files.mid(0, 12) + QStringList{good} + files.mid(12), {});
     const auto visibleAlerts = [] {
         int count = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
             count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
         return count;
     };
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(spinUntil([&] { return ui.currentAlert() && ui.currentAlert()->isVisible(); })) << i;
+    const struct
+    {
+        const char* what;
+        QString text;
+        int reasons; // listed in the details; 0: the one file's own message
+    } batches[] = {
+        {"the flood", QStringLiteral("25 files could not be opened."), 25},
+        {"one more", QStringLiteral("\"Damaged 00.gyx4\" could not be opened"), 0},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.what);
+        ASSERT_TRUE(spinUntil([&] { return ui.currentAlert() && ui.currentAlert()->isVisible(); }));
         // Settle: nothing else shows while this one waits for its answer.
         spinUntil([] { return false; }, 300);
-        EXPECT_EQ(visibleAlerts(), 1) << i;
+        EXPECT_EQ(visibleAlerts(), 1);
         auto* box = qobject_cast<QMessageBox*>(ui.currentAlert());
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->text().contains(QStringLiteral("Damaged %1").arg(i % 4))) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(batch.text)) << box->text().toStdString();
+        if (batch.reasons > 0) {
+            const QStringList listed = box->informativeText().split(QLatin1Char('\n'));
+            ASSERT_EQ(listed.size(), GXApplicationUI::kListedFailures + 1);
+            EXPECT_EQ(listed.first(), QStringLiteral("Damaged 00.gyx4"));
+            EXPECT_EQ(listed.last(), QStringLiteral("and 5 more"));
+            EXPECT_EQ(box->detailedText().count(QStringLiteral("could not be opened")), batch.reasons);
+            // Handed over while the alert is up: tried only once it is
+            // answered, and reported on its own.
+            ui.openFilesAndURLs({files.first()}, {});
+            spinUntil([] { return false; }, 300);
+            EXPECT_EQ(visibleAlerts(), 1);
+            EXPECT_EQ(ui.currentAlert(), box);
+        }
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }
     ASSERT_TRUE(spinUntil([&] { return !ui.isOpeningFiles() && !ui.currentAlert(); }));
+    spinUntil([] { return false; }, 300);
     EXPECT_EQ(visibleAlerts(), 0);
-    EXPECT_TRUE(ui.controller().documents().isEmpty());
+    EXPECT_EQ(ui.controller().documents().size(), 1) << "the good file among them opened";
 }
 
 // ---- Two processes ------------------------------------------------------------------
@@ -258,7 +286,7 @@ QString programPath()
 TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
 {
     if (!QFileInfo(programPath()).isExecutable())
-        GTEST_SKIP() << "the program is not built beside the tests";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("the program is not built beside the tests");
     const QString home = folder.filePath(QStringLiteral("user"));
     const QString run = QDir(home).filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkpath(run));

@@ -8,10 +8,13 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/AIWizardTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
@@ -84,7 +87,7 @@ TEST_F(GXAIWizardResultsTest, ExportFormats)
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty())
-        GTEST_SKIP() << "qpdf is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("qpdf is not installed");
     QProcess pages;
     pages.start(qpdf, {QStringLiteral("--show-npages"), pdf});
     ASSERT_TRUE(pages.waitForFinished(10000));
@@ -112,6 +115,59 @@ TEST_F(GXAIWizardResultsTest, FailedExportLeavesNoFile)
     EXPECT_FALSE(failure.isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(document->aiGeneratedHistoryArray().first().contains(GX3Document::key_fileName));
+}
+
+// An export replaces what is at the destination in one step, through the
+// project's atomic writer: a complete new file or, when the write fails,
+// what was there as it was, and never a temporary file left beside it.
+TEST_F(GXAIWizardResultsTest, ExportReplacesTheDestinationWholeOrNotAtAll)
+{
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(30, 20));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    QTest::qWait(20);
+    const auto writeText = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const auto readText = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct
+    {
+        const char* what;
+        const char* name;     // the destination, in a folder of its own
+        const char* existing; // a file there before, or a file in a folder of the destination's name
+        bool folderInTheWay;
+        bool written;
+    } cases[] = {
+        {"a new file", "new.png", nullptr, false, true},
+        {"over an older export", "older.png", "the older export", false, true},
+        {"a folder in the way", "taken.png", "kept inside", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString place = folder.filePath(QString::fromLatin1(c.what));
+        const QString path = place + QLatin1Char('/') + QString::fromLatin1(c.name);
+        const QString existing = c.folderInTheWay ? path + QStringLiteral("/inside.txt") : path;
+        if (c.existing)
+            ASSERT_TRUE(writeText(existing, c.existing));
+        else
+            QDir().mkpath(place);
+        QString failure;
+        EXPECT_EQ(wizard.exportShownPicture(path, QStringLiteral("public.png"), &failure), c.written);
+        if (c.written) {
+            EXPECT_EQ(QImage(path, "PNG").size(), QSize(30, 20));
+        } else {
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(readText(existing), QByteArray(c.existing));
+        }
+        // Nothing but the destination (or the folder in its way) is left.
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString::fromLatin1(c.name)});
+    }
 }
 
 // The mask toggle alternates the transparent picture over the checkerboard
