@@ -1,6 +1,7 @@
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXAppearancePalettes.h"
 #include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
@@ -174,6 +175,12 @@ GXApplicationUI::~GXApplicationUI()
         GXWindowController::setSharedTextureBrowser(nullptr);
     m_textureBrowser.reset();
     GXSprayPresetsBrowser::setFactory({});
+    // The process's palette is the desktop's again once this application is
+    // gone.
+    if (m_desktopPalette) {
+        GXEnvironment::setApplicationAppearance(QString());
+        QApplication::setPalette(*m_desktopPalette);
+    }
     // The collapsed accessory is ours: take it out of the shared panel.
     if (m_enableWebFontsView) {
         GXFontPanel* panel = GXFontPanel::sharedFontPanel();
@@ -624,7 +631,14 @@ void GXApplicationUI::performCommand(const QByteArray& action, QObject* sender)
 
 void GXApplicationUI::setAppearance(const QString& appearanceName)
 {
+    // The palette first: the application's own drawing asks the appearance
+    // when the palette's change makes its windows draw again.
+    if (!m_desktopPalette)
+        m_desktopPalette = QApplication::palette();
+    const QPalette palette = GXAppearancePalettes::paletteForAppearance(appearanceName, *m_desktopPalette);
     GXEnvironment::setApplicationAppearance(appearanceName);
+    if (palette != QApplication::palette())
+        QApplication::setPalette(palette);
 }
 
 void GXApplicationUI::installFontPanelAccessory(bool webFontsBrowser)

@@ -8,12 +8,14 @@
 
 #include <QHash>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FontManager;
 class GXUpgradeAnnouncement;
@@ -189,6 +191,9 @@ private:
     QPointer<GXWindowController> m_mainWindow;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
+    // The desktop's palette, kept when an appearance of the preferences
+    // first replaced it: the system appearance gives it back.
+    std::optional<QPalette> m_desktopPalette;
     bool m_terminated = false;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<GXFeedbackController> m_feedback;

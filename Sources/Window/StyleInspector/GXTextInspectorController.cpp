@@ -338,7 +338,9 @@ void GXTextInspectorController::selectionDidChange()
     const auto* source = layer ? qobject_cast<const GX3TextDataSource*>(layer->dataSource()) : nullptr;
     if (!source || source->text().isEmpty() || !FontManager::sharedFontManagerExists())
         return;
-    const bool multiple = m_windowController->editView()->selectedLayersCount() >= 1;
+    // More than one layer may hold more than one font; one layer's text is
+    // shown by its first font.
+    const bool multiple = m_windowController->editView()->selectedLayersCount() > 1;
     FontManager* manager = FontManager::sharedFontManager();
     manager->setSelectedFont(source->text().fontAt(0), multiple);
     manager->setSelectedAttributes(source->text().attributesAt(0), multiple);

@@ -5,6 +5,8 @@
 #include "Tests/Support/RequiredTools.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 using namespace FontTestSupport;
@@ -57,6 +59,29 @@ TEST(FontDescriptor, ForFontNamesTheFaceQtUses)
     EXPECT_EQ(descriptor.filePath(), QFileInfo(testMonoPath()).canonicalFilePath());
     // A font named only by family finds the face too.
     EXPECT_EQ(ApplicationFonts::postScriptName(QFont(testMonoFamily(), 9)), testMonoPostScriptName());
+}
+
+// Qt names a family that several foundries make "Family [Foundry]": a font of
+// such a family still names its face, so that a saved text keeps its face.
+TEST(FontDescriptor, ForFontNamesTheFaceOfAFamilyWithItsFoundry)
+{
+    int checked = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!family.endsWith(QLatin1Char(']')) || !family.contains(QLatin1String(" [")))
+            continue;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            QFont font(family);
+            font.setStyleName(style);
+            const FontDescriptor descriptor = FontDescriptor::forFont(font);
+            const auto face = FontDescriptor::installedFontWithName(descriptor.postScriptName());
+            ASSERT_TRUE(face) << family.toStdString() << " " << style.toStdString();
+            EXPECT_TRUE(family.startsWith(face->family() + QLatin1String(" ["))) << face->family().toStdString();
+            EXPECT_EQ(face->style(), QFontInfo(font).styleName());
+            ++checked;
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no family made by two foundries is installed";
 }
 
 TEST(FontDescriptor, SystemFoldersAreNotTheUsersAndHoldTheSystemFonts)

@@ -8,6 +8,8 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"
 
+#include <QScopeGuard>
+
 #include <functional>
 #include <vector>
 
@@ -129,6 +131,38 @@ TEST_F(GX3LayerCombiningTest, CombinesTheSelected2DLayersIntoTheLowest)
         EXPECT_EQ(titles(), c.titles);
         expectRectNear(document.layerAtIndex(c.combinedIndex)->bounds(), c.frame, 1e-3);
     }
+}
+
+// Outlines whose straight edges are curves with their handles on their
+// corners (as the pen draws corners) combine into an outline with a point
+// at each corner and none between: the shape editor shows what a person
+// placed, not a chain of points along every edge.
+TEST_F(GX3LayerCombiningTest, StraightEdgesDrawnAsCurvesKeepOnlyTheirCorners)
+{
+    const qreal flatness = BezierPath::defaultFlatness();
+    BezierPath::setDefaultFlatness(0.02);
+    const auto restore = qScopeGuard([flatness] { BezierPath::setDefaultFlatness(flatness); });
+    const auto cornersAsCurves = [](double width, double height) {
+        const QPointF corners[] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+        BezierPath path;
+        path.moveTo(corners[0]);
+        for (int i = 1; i <= 4; ++i)
+            path.curveTo(corners[i % 4], corners[i - 1], corners[i % 4]);
+        path.closePath();
+        return path;
+    };
+    add(plainLayer(QRectF(0, 0, 200, 100), cornersAsCurves(200, 100)), QStringLiteral("Low"));
+    add(plainLayer(QRectF(150, 50, 100, 100), cornersAsCurves(100, 100)), QStringLiteral("High"));
+    ASSERT_TRUE(GX3LayerCombining::combineLayers(document, {0, 1}, Operation::Union));
+    const std::optional<BezierPath> shown = GX3LayerCombining::outlineInDocument(*document.layerAtIndex(0));
+    ASSERT_TRUE(shown);
+    // Eight corners: one move, seven lines (the eighth side is the close).
+    qsizetype points = 0;
+    for (const BezierPath::Element& element : shown->elements())
+        if (element.type == BezierPathElement::MoveTo || element.type == BezierPathElement::LineTo)
+            ++points;
+    EXPECT_LE(points, 9);
+    EXPECT_GE(points, 8);
 }
 
 TEST_F(GX3LayerCombiningTest, NothingToCombineChangesNothing)
