@@ -922,7 +922,9 @@ void GX3TextureBrowserController::pickItemAtRow(const QString& identifier, int r
         GXSprayPresetsBrowser* spray = style ? style->particlesBrowserController() : nullptr;
         const bool selected = group->grid->selectionModel()->isSelected(index);
         group->grid->selectionModel()->select(index, selected ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
-        if (spray && inside) {
+        // A picture of the user's own goes by its path: the spray browser
+        // copies it into the container and sprays the copy.
+        if (spray) {
             if (selected)
                 spray->removeDataRefs({relative});
             else

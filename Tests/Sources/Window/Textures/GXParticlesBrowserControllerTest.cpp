@@ -279,6 +279,53 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXParticlesBrowserController::representationModeKey), 1);
 }
 
+// Pictures of the user's own, in a folder chosen under "Custom Folder...",
+// reach the spray as copies in the container, like the library's.
+TEST_F(GXParticlesBrowserControllerTest, PicturesOfAFolderOfTheUsersOwnReachTheSpray)
+{
+    GXFilterCatalog::registerAll();
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    GX3TextureBrowserController textures(GX3TextureBrowserController::Folders::workspace(), defaults.get());
+    GXWindowController::setSharedTextureBrowser(&textures);
+    struct RestoreOwnParticlesServices
+    {
+        ~RestoreOwnParticlesServices()
+        {
+            GXSprayPresetsBrowser::setFactory({});
+            GXWindowController::setSharedTextureBrowser(nullptr);
+        }
+    } restore;
+    const QString mine = folder.filePath(QStringLiteral("mine"));
+    writeParticlesPicture(mine + QStringLiteral("/flake.png"));
+    writeParticlesPicture(mine + QStringLiteral("/spark.png"));
+
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    spray->addButton()->click();
+    ASSERT_TRUE(textures.isShown());
+    textures.openPanelDidEnd(GX3TextureBrowserController::ParticleItemsIdentifier, true, {mine});
+    ASSERT_EQ(textures.itemsWithIdentifier(GX3TextureBrowserController::ParticleItemsIdentifier).size(), 2u);
+    textures.pickItemAtRow(GX3TextureBrowserController::ParticleItemsIdentifier, 0);
+    QCoreApplication::processEvents();
+    const QStringList sprayed = style->pictureSprayUnit()->dataRefArray();
+    ASSERT_EQ(sprayed.size(), 1);
+    // A copy in the container, named by a name of its own.
+    EXPECT_FALSE(sprayed.first().contains(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QLatin1Char('/') + sprayed.first()));
+    textures.close();
+}
+
 TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)
 {
     GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
