@@ -92,3 +92,24 @@ TEST_F(GXGalleryShippedSetTest, EveryShownTitleFindsItsSetInTheSidebarSearch)
     gallery.navigationSearchEdited(gallery.navigationSearchRow(), QStringLiteral("zebra"));
     EXPECT_EQ(gallery.visibleContainerItem(), "EMPTY");
 }
+
+// As a person does it: a click on the sidebar's search row, then typing.
+TEST_F(GXGalleryShippedSetTest, ClickingTheSearchRowAndTypingATitleFindsItsSet)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    gallery.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+    GXNavigationSearchRow* row = gallery.navigationSearchRow();
+    ASSERT_NE(row, nullptr);
+    // Through the window, as the window system delivers a click.
+    const QPoint at = row->field()->mapTo(&gallery, row->field()->rect().center());
+    QTest::mouseClick(gallery.windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery.navigationSearchRow() && gallery.navigationSearchRow()->field()->hasFocus(); }, 3000));
+    QTest::keyClicks(gallery.navigationSearchRow()->field(), QStringLiteral("sunrise"));
+    EXPECT_EQ(gallery.sectionData().sidebarSearchString(), QStringLiteral("sunrise"));
+    EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
+    EXPECT_EQ(gallery.sectionData().currTemplates().size(), 1);
+}
