@@ -169,3 +169,22 @@ def run(s, logo):
     left = share_of(undone, CORAL)
     checks.record("template_undoes_in_one_step", left < 0.001,
                   "" if left < 0.001 else "the template's colour still covers %.4f of the canvas" % left)
+
+    s.step("quit from the gallery")
+    # The gallery again, from the Help menu; its Quit key ends the program
+    # (the template was undone: nothing is left to save).
+    logo.focus_window(s)
+    s.x.key("alt+h")
+    time.sleep(0.5)
+    s.x.key("Return")
+    again = wait_for(lambda: logo.gallery_windows(s, besides=(document,)), 10, "the design gallery", interval=0.2)
+    if not again:
+        s.fail_step("the gallery did not open from the Help menu")
+    s.x.activate(again[-1])
+    time.sleep(0.5)
+    s.x.key("ctrl+q")
+    ended = wait_for(lambda: s.app.poll() is not None, 15, "the program to end", interval=0.2)
+    checks.record("quit_key_works_in_the_gallery", bool(ended) and s.app.poll() == 0,
+                  "" if ended and s.app.poll() == 0 else
+                  "after Ctrl+Q in the gallery the program is %s" % ("still running" if not ended else
+                                                                    "ended with %s" % s.app.poll()))
