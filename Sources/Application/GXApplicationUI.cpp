@@ -121,6 +121,14 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_gallery = std::make_unique<GXTemplatesBrowserController>(
         GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
     m_controller->setDesignGallery(m_gallery.get());
+    // The gallery has no menu bar of its own: the application's Quit key
+    // works there as in the document windows.
+    auto* quitFromGallery = new QAction(tr("Quit"), m_gallery.get());
+    quitFromGallery->setObjectName(QStringLiteral("galleryQuitAction"));
+    quitFromGallery->setShortcut(QKeySequence::Quit);
+    quitFromGallery->setShortcutContext(Qt::WindowShortcut);
+    connect(quitFromGallery, &QAction::triggered, this, [this] { requestQuit(); });
+    m_gallery->addAction(quitFromGallery);
     // Designs chosen in the gallery open as documents of this controller.
     m_gallery->setDocumentController(m_controller.get());
     // The AI service client and the saved AI style presets, one for the

@@ -121,6 +121,9 @@ public:
     bool isSetRelevantToString(const QString& setId, const QString& searchText) const;
     bool isDesignIDInSetRelevantToString(const QString& designId, const QString& setId,
                                          const QString& searchText) const;
+    // Whether a cloud listing can bring more sets: only with the storage
+    // configured. Without it the shipped and downloaded sets are all there is.
+    bool canListStorageSets() const;
 
     int orderingMode() const { return m_orderingMode; }
     void setOrderingMode(int mode) { m_orderingMode = mode; }

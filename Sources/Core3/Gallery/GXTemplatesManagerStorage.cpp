@@ -87,6 +87,11 @@ GXGalleryStorageSettings GXTemplatesManager::settings() const
     return m_pinnedSettings ? *m_pinnedSettings : GXGalleryStorageSettings::fromDefaults();
 }
 
+bool GXTemplatesManager::canListStorageSets() const
+{
+    return settings().isConfigured();
+}
+
 bool GXTemplatesManager::storageReady()
 {
     if (settings().isConfigured())

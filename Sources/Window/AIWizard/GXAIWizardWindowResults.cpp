@@ -31,6 +31,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include <pwd.h>
@@ -278,12 +279,61 @@ bool GXAIWizardWindow::exportShownPicture(const QString& path, const QString& ty
     return true;
 }
 
+namespace {
+
+// The three export types in the panel's order, with their file extensions.
+struct WizardExportType
+{
+    const char* type;
+    QStringList suffixes;
+};
+
+const QList<WizardExportType>& wizardExportTypes()
+{
+    static const QList<WizardExportType> types{
+        {"public.jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+        {"public.png", {QStringLiteral("png")}},
+        {"com.adobe.pdf", {QStringLiteral("pdf")}},
+    };
+    return types;
+}
+
+} // namespace
+
+GXAIWizardWindow::ExportTarget GXAIWizardWindow::exportTargetForPanel(const QString& path, qsizetype chosenType)
+{
+    const QList<WizardExportType>& types = wizardExportTypes();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The name's own extension says what the file holds, whatever type the
+    // panel shows; a name without one of ours gets the chosen type's.
+    for (const WizardExportType& type : types)
+        if (type.suffixes.contains(suffix))
+            return {path, QString::fromLatin1(type.type)};
+    const WizardExportType& chosen = types.at(std::clamp<qsizetype>(chosenType, 0, types.size() - 1));
+    QString target = path;
+    if (target.endsWith(QLatin1Char('.')))
+        target.chop(1);
+    return {target + QLatin1Char('.') + chosen.suffixes.first(), QString::fromLatin1(chosen.type)};
+}
+
+bool GXAIWizardWindow::exportResultToPath(const QString& path, qsizetype chosenType)
+{
+    const ExportTarget target = exportTargetForPanel(path, chosenType);
+    QString failure;
+    if (exportShownPicture(target.path, target.type, &failure))
+        return true;
+    if (!failure.isEmpty())
+        QMessageBox::warning(this, tr("Export"),
+                             tr("The picture could not be exported to “%1”.").arg(QFileInfo(target.path).fileName()) +
+                                 QStringLiteral("\n\n") + failure);
+    return false;
+}
+
 void GXAIWizardWindow::exportResult()
 {
     if (generateHistoryArray().isEmpty() || shownResultPicture().isNull())
         return;
     const QStringList filters{tr("JPEG picture (*.jpg *.jpeg)"), tr("PNG picture (*.png)"), tr("PDF document (*.pdf)")};
-    const QStringList types{kWizardResultsJpegType, kWizardResultsPngType, kWizardResultsPdfType};
     const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("pdf")};
     QString filter = exportPreselectedType() == kWizardResultsPngType ? filters.at(1) : filters.at(0);
     const QString proposed = exportProposedName();
@@ -291,16 +341,7 @@ void GXAIWizardWindow::exportResult()
     const QString path = QFileDialog::getSaveFileName(this, tr("Export"), start, filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty())
         return;
-    const qsizetype chosen = std::max<qsizetype>(0, filters.indexOf(filter));
-    QString target = path;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QLatin1Char('.') + suffixes.at(chosen);
-    QString failure;
-    if (!exportShownPicture(target, types.at(chosen), &failure) && !failure.isEmpty()) {
-        QMessageBox::warning(this, tr("Export"),
-                             tr("The picture could not be exported to “%1”.").arg(QFileInfo(target).fileName()) +
-                                 QStringLiteral("\n\n") + failure);
-    }
+    exportResultToPath(path, std::max<qsizetype>(0, filters.indexOf(filter)));
 }
 
 void GXAIWizardWindow::nextGenerateHistoryImage()

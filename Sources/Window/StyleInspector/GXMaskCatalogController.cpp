@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/ContentFolderPopUp.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -170,21 +170,10 @@ void GXMaskCatalogController::changeMaskCategory()
             paths = m_hooks.chooseCustomPaths();
         } else {
             QWidget* window = m_hooks.window ? m_hooks.window() : nullptr;
-            QFileDialog dialog(window);
-            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            GXFolderChooser dialog(window, GXFolderChooser::Mode::FolderOrFiles);
             dialog.setWindowModality(Qt::WindowModal);
-            dialog.setFileMode(QFileDialog::ExistingFiles);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            // Folders are chosen too: a folder is accepted as it stands.
-            dialog.setOption(QFileDialog::ShowDirsOnly, false);
-            connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString& path) {
-                const QFileDialog::FileMode mode =
-                    QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles;
-                if (dialog.fileMode() != mode)
-                    dialog.setFileMode(mode);
-            });
             if (dialog.exec() == QDialog::Accepted)
-                paths = dialog.selectedFiles();
+                paths = dialog.chosenPaths();
         }
         applyCustomChoice(paths);
         return;

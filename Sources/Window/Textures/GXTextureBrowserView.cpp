@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -28,7 +29,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -402,23 +402,18 @@ void GXTextureBrowserView::showOpenPanel()
         m_openPanelRunner(this);
         return;
     }
-    // Window-modal and non-native: folders or picture files, several at once.
-    auto* dialog = new QFileDialog(window());
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    // A folder, or picture files, several at once.
     QStringList patterns;
     for (const QString& type : ImageAdditions::imageFileTypesEx())
         patterns << QStringLiteral("*.") + type;
-    dialog->setNameFilter(StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (") +
-                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<GXTextureBrowserView> self(this);
-    connect(dialog, &QFileDialog::finished, this, [self, dialog](int result) {
-        if (self)
-            self->openPanelDidEnd(result == QDialog::Accepted, dialog->selectedFiles());
-    });
-    dialog->open();
+    GXFolderChooser::open(window(), GXFolderChooser::Mode::FolderOrFiles,
+                          StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (") +
+                              patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                          [self](const QStringList& chosen) {
+                              if (self)
+                                  self->openPanelDidEnd(!chosen.isEmpty(), chosen);
+                          });
 }
 
 void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& paths)

@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QImageReader>
 #include <QTest>
 
 #include <QToolButton>
@@ -225,4 +226,43 @@ TEST_F(GXAIWizardResultsTest, UseAsPreview)
     EXPECT_EQ(QImage::fromData(document->snapshotThumbnailData(), "JPEG").size(), QSize(1200, 600));
     EXPECT_EQ(QImage::fromData(document->snapshotPreviewData(), "JPEG").size(), QSize(400, 200));
     EXPECT_TRUE(document->isDocumentEdited());
+}
+
+// The file's type follows the extension the name ends in (chosen in the
+// panel or typed); a name without one of the three gets the chosen type's.
+TEST_F(GXAIWizardResultsTest, TheExportTypeFollowsTheNamesExtension)
+{
+    const struct
+    {
+        const char* typed;
+        qsizetype chosen;
+        const char* path;
+        const char* type;
+    } cases[] = {
+        {"Sign.png", 0, "Sign.png", "public.png"},
+        {"Sign.PNG", 2, "Sign.PNG", "public.png"},
+        {"Sign.jpeg", 1, "Sign.jpeg", "public.jpeg"},
+        {"Sign.pdf", 0, "Sign.pdf", "com.adobe.pdf"},
+        {"Sign", 0, "Sign.jpg", "public.jpeg"},
+        {"Sign", 1, "Sign.png", "public.png"},
+        {"Sign.v2", 2, "Sign.v2.pdf", "com.adobe.pdf"},
+        {"Sign.", 1, "Sign.png", "public.png"},
+    };
+    for (const auto& c : cases) {
+        const GXAIWizardWindow::ExportTarget target =
+            GXAIWizardWindow::exportTargetForPanel(QString::fromLatin1(c.typed), c.chosen);
+        EXPECT_EQ(target.path, QString::fromLatin1(c.path)) << c.typed;
+        EXPECT_EQ(target.type, QString::fromLatin1(c.type)) << c.typed;
+    }
+
+    // Through the wizard: ".png" typed while JPEG is chosen writes PNG data.
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(120, 80));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    QTest::qWait(20);
+    const QString png = folder.filePath(QStringLiteral("Typed.png"));
+    ASSERT_TRUE(wizard.exportResultToPath(png, 0));
+    QImageReader reader(png);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), QSize(120, 80));
 }

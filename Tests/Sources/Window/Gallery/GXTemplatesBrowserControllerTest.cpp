@@ -161,19 +161,18 @@ TEST_F(GXTemplatesBrowserTest, TheStoreShowsTheBundleSetUnderItsHeader)
     EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
     // Without the tutorials setting: Online Store first, then Recent.
     EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"0", "400"}));
-    // The one set, then the loading section while the catalogue knows one set.
+    // The one set, alone: without storage to list no more sets come, so no
+    // loading section stands for them.
     GXTemplatesCollectionView* collection = gallery.collectionView();
-    ASSERT_EQ(collection->numberOfSections(), 2);
+    ASSERT_EQ(collection->numberOfSections(), 1);
     EXPECT_EQ(collection->numberOfItemsInSection(0), 2);
-    EXPECT_EQ(collection->numberOfItemsInSection(1), 1);
-    EXPECT_EQ(collection->anchorRects().size(), 2);
+    EXPECT_EQ(collection->anchorRects().size(), 1);
     auto* item = qobject_cast<GXTemplateCollectionViewItem*>(collection->itemAtIndexPath({0, 0}));
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->multiImageView()->image().isNull());
     // The sidebar lists the set.
-    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 1);
     EXPECT_EQ(gallery.sectionData().sidebarEntries().first().title, "Fixture Set");
-    EXPECT_EQ(gallery.sectionData().sidebarEntries().last().title, "Loading...");
 }
 
 // The sidebar marks the AI side of the catalogue: "Generative AI" alone is
@@ -316,10 +315,10 @@ TEST_F(GXTemplatesBrowserTest, TheSearchFieldFiltersOnReturn)
     // Typing alone changes nothing; the fixture set was added by the fill
     // pass (it carries sizes), which the search words do not filter.
     const int passes = gallery.collectionView()->layoutPassCount();
-    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 1);
     QTest::keyClick(gallery.searchField(), Qt::Key_Return);
     EXPECT_GT(gallery.collectionView()->layoutPassCount(), passes);
-    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 1);
 }
 
 TEST_F(GXTemplatesBrowserTest, TheApplicationsGalleryCommandOpensTheGallery)
@@ -341,12 +340,13 @@ TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     gallery.resize(1200, 800);
     gallery.show();
-    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 1);
     const QString cloud = QStringLiteral("com.morvanelabs.Glyphex4.set.Cloud");
     manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, cloud);
     gallery.theSetIDsUpdatedById(cloud);
-    // The cloud set takes the loading section's place; its properties come
-    // when its items are first shown.
+    // The cloud set joins the grid once the burst of reports is over; its
+    // properties come when its items are first shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gallery.isReloadScheduled(); }, 3000));
     ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
     QStringList ids;
     for (const auto& section : gallery.sectionData().storeTemplates())
