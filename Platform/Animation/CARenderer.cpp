@@ -101,6 +101,31 @@ std::optional<QPainter::CompositionMode> CARenderer::compositionModeForFilter(co
 void CARenderer::render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
 {
     m_statistics = Statistics();
+    m_drawnThisRender.clear();
+    const QPaintDevice* device = painter.device();
+    const double ratio = device ? std::max(device->devicePixelRatioF(), 1e-3) : 1.0;
+    // The area grown to whole device pixels and cut into bands of whole
+    // pixels, so that each band's clip stays a plain rectangle.
+    const double top = std::floor(deviceArea.top() * ratio);
+    const double bottom = std::ceil(deviceArea.bottom() * ratio);
+    if (bottom - top <= kBandRows || deviceArea.isEmpty()) {
+        renderBand(painter, root, rootToDevice, deviceArea);
+        return;
+    }
+    const double left = std::floor(deviceArea.left() * ratio) / ratio;
+    const double right = std::ceil(deviceArea.right() * ratio) / ratio;
+    for (double y = top; y < bottom; y += kBandRows) {
+        const QRectF band(QPointF(left, y / ratio), QPointF(right, std::min(y + kBandRows, bottom) / ratio));
+        painter.save();
+        painter.setTransform(QTransform());
+        painter.setClipRect(band, Qt::IntersectClip);
+        renderBand(painter, root, rootToDevice, band);
+        painter.restore();
+    }
+}
+
+void CARenderer::renderBand(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
+{
     painter.save();
     renderLayer(painter, root, rootToDevice, deviceArea);
     painter.restore();
@@ -218,8 +243,11 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
         layer.displayIfNeeded();
         ++m_statistics.displayedLayers;
     }
-    ++m_statistics.drawnLayers;
-    m_statistics.drawn.append(&layer);
+    if (!m_drawnThisRender.contains(&layer)) {
+        m_drawnThisRender.insert(&layer);
+        ++m_statistics.drawnLayers;
+        m_statistics.drawn.append(&layer);
+    }
 
     const QRectF bounds = layer.bounds();
     drawShadow(painter, layer, toDevice);
