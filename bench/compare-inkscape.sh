@@ -36,9 +36,10 @@ if [ -z "${GX_COMPARE_INKSCAPE_XVFB:-}" ]; then
   GX_COMPARE_INKSCAPE_XVFB=1 exec xvfb-run -a -s "-screen 0 1920x1080x24" "$0" "$build"
 fi
 
-mkdir -p "$out"
+mkdir -p "$out/home-ours/run"
+chmod 700 "$out/home-ours/run"
 cd "$out"
-"$writer" "Thirty styled layers.gyx4" thirty.svg >/dev/null
+XDG_RUNTIME_DIR="$out/home-ours/run" "$writer" "Thirty styled layers.gyx4" thirty.svg >/dev/null
 
 # first_paint NAME PROGRAM ARGS...: seconds to the first paint, in NAME's home.
 first_paint() {
