@@ -226,6 +226,5 @@ private:
     std::shared_ptr<AWSSignatureV4Signer> m_signer;
     QByteArray m_keptKeyFileBody; // in memory only: it deciphers to the storage secret
     int m_keyRetryBaseMilliseconds = 1000;
-    bool m_loggedNotConfigured = false;
     QHash<QString, QPointer<QNetworkReply>> m_downloads;
 };

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <atomic>
+
 namespace {
 
 // Listings, manifests, tags, previews and version texts are small; a larger
@@ -96,9 +98,10 @@ bool GXTemplatesManager::storageReady()
 {
     if (settings().isConfigured())
         return true;
-    if (!m_loggedNotConfigured)
+    // Once per process: every catalogue of the process reads the same settings.
+    static std::atomic_bool told = false;
+    if (!told.exchange(true))
         qCInfo(lcGallery) << "The cloud catalogue is not configured; only the shipped and downloaded sets are listed";
-    m_loggedNotConfigured = true;
     return false;
 }
 

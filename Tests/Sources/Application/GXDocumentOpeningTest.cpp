@@ -18,6 +18,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -350,4 +352,45 @@ TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
     first.terminate();
     if (!first.waitForFinished(10000))
         first.kill();
+}
+
+// The program launched with a design, up to the design open in its window:
+// FFmpeg's libraries (and the module that holds our side of them) are
+// loaded only when a movie or a GIF is asked for, not at every launch.
+TEST_F(GXDocumentOpeningTest, ALaunchWithADesignLoadsNoMovieCodecs)
+{
+    if (!QFileInfo(programPath()).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    const QString home = folder.filePath(QStringLiteral("codecs-user"));
+    const QString run = QDir(home).filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("glyphex.application.info=true"));
+    const QString design = writeLargeDocument(folder.filePath(QStringLiteral("Codecs.gyx4")), 3);
+    ASSERT_FALSE(design.isEmpty());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    QByteArray log;
+    QObject::connect(&program, &QProcess::readyReadStandardError, [&] { log += program.readAllStandardError(); });
+    program.start(programPath(), {design});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool opened = spinUntil([&] { return log.contains(("Opened " + design).toUtf8()); });
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    program.terminate();
+    if (!program.waitForFinished(10000))
+        program.kill();
+    ASSERT_TRUE(opened) << log.toStdString();
+    ASSERT_FALSE(mapped.isEmpty());
+    EXPECT_FALSE(mapped.contains("libavcodec")) << "FFmpeg was loaded at launch";
+    EXPECT_FALSE(mapped.contains("libglyphex-media-codecs")) << "the media codecs were loaded at launch";
+    EXPECT_TRUE(mapped.contains("libQt6Widgets"));
 }

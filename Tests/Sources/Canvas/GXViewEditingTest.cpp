@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -343,6 +344,47 @@ TEST(GXViewMoveTest, ClickOnEmptyCanvasClearsTheSelection)
     canvas.view->setSelectedLayerIndexes(IndexSet{0});
     QTest::mouseClick(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(QPointF(300, 250)));
     EXPECT_TRUE(canvas.view->selectedLayerIndexes().empty());
+}
+
+// Every region the canvas paints, as its paint events carry them.
+struct PaintedRegions : QObject
+{
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(GXViewMoveTest, AClickThatSelectsRepaintsTheFramesAndNotTheCanvas)
+{
+    EditCanvas canvas(2);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0});
+    canvas.pixels();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    PaintedRegions regions;
+    canvas.view->installEventFilter(&regions);
+    QTest::mouseClick(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(QPointF(160, 70)));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    canvas.view->removeEventFilter(&regions);
+    ASSERT_EQ(canvas.view->selectedLayerIndexes(), IndexSet{1});
+    // The old and the new frame with their handles, not the whole canvas.
+    const QRect frames = canvas.view->documentToWidget()
+                             .mapRect(QRectF(QPointF(20, 50), QPointF(200, 90)))
+                             .toAlignedRect()
+                             .adjusted(-12, -12, 12, 12);
+    const QRect painted = regions.painted.boundingRect();
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_TRUE(frames.contains(painted)) << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+                                          << painted.height();
+    // What it repainted is what a whole repaint shows.
+    const QImage partly = canvas.view->grab(painted).toImage();
+    const QImage whole = canvas.pixels().copy(painted);
+    EXPECT_EQ(partly, whole);
 }
 
 TEST(GXViewMoveTest, FlatRubberBandSelectsTheLayersItCrosses)
