@@ -80,7 +80,7 @@ CIImage GX3Document::depthMapImageForLayers(const QList<GX3Layer*>& layers, cons
     CIImage image = CIImage::imageWithColor(CIColor(0, 0, 0, 1)).imageByCroppingToRect(area);
     for (GX3Layer* layer : layers) {
         layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
-        image = layer->exportImageWithRect(area, scale, image, nullptr, nullptr);
+        image = GX3LayerExport::exportImageWithRect(*layer, area, scale, image, nullptr, nullptr);
         layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
     }
     return image.imageByCroppingToRect(area);

@@ -24,6 +24,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
 #include "Sources/Core3/Shading/GXCustomShaderModel.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
@@ -627,8 +628,8 @@ TEST(GXStyleControllerFillTest, ShippedPresetPicturesRunAsTheyPaint)
         // The first layer, 100 x 50 at (10, 10), exported with the document's
         // top row first.
         const QRectF output(0, 0, 120, 70);
-        const CIImage exported = inspector.layer(0)->exportImageWithRect(
-            QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+        const CIImage exported = GX3LayerExport::exportImageWithRect(
+            *inspector.layer(0), QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
         const QImage painted = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
         const QColor paintedTop = painted.pixelColor(60, 70 - 58);
         const QColor paintedBottom = painted.pixelColor(60, 70 - 12);
