@@ -207,7 +207,7 @@ void GXFinderSourceController::fillCategoriesPopUpButton()
         // The folders in the order the file system lists them.
         const QFileInfoList folders = QDir(clipArt).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QFileInfo& folder : folders)
-            add(StringAdditions::localizedString(folder.fileName()), TagClipArt, folder.absoluteFilePath());
+            add(StringAdditions::localizedIconTableString(folder.fileName()), TagClipArt, folder.absoluteFilePath());
         if (m_categoryPopUp->count() > 0)
             m_categoryPopUp->insertSeparator(m_categoryPopUp->count());
     }
