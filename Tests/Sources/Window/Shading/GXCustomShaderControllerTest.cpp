@@ -25,6 +25,7 @@
 #include <QMimeData>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -255,6 +256,7 @@ TEST_F(GXCustomShaderControllerTest, HelpOpensTheShippedPageAndCtrlDoubleClickRe
     EXPECT_TRUE(opened.at(0).isLocalFile());
     EXPECT_TRUE(opened.at(0).toLocalFile().endsWith(QLatin1String("Help/material_editor.html")));
     EXPECT_TRUE(QFileInfo::exists(opened.at(0).toLocalFile()));
+    EXPECT_EQ(editor.findChild<QMessageBox*>(QStringLiteral("helpPageNotShown")), nullptr);
 
     editor.doubleClick(0, Qt::NoModifier);
     EXPECT_EQ(opened.size(), 1);
@@ -359,6 +361,12 @@ TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
             EXPECT_EQ(member->height(), row.yUp.height()) << row.key;
         }
     }
+    // The switch's title shows whole, short of the slider beside it.
+    auto* switchButton = box->findChild<QCheckBox*>(QStringLiteral("switchButton"));
+    ASSERT_NE(switchButton, nullptr);
+    EXPECT_GE(switchButton->width(), switchButton->sizeHint().width());
+    EXPECT_LE(switchButton->geometry().right(), 80);
+    EXPECT_EQ(switchButton->x(), 3);
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("sideStrip"))->height(), 71);
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("closeButton"))->parentWidget()->objectName(), QStringLiteral("sideStrip"));
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("borderStepper"))->height(), GXStepper::kHeight);
