@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/Shading/GXShaderCalculator.h"
 #include "Sources/Core3/Shading/GXShaderLightPoints.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -125,6 +126,53 @@ TEST_F(GXCustomShaderControllerTest, AnEmptyFolderMakesCustom001AndTabsResizeOnc
     editor.close(GXCustomShaderController::applyTag);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(QFileInfo(result).fileName(), QStringLiteral("Custom 001.xml"));
+}
+
+// A new ball given another colour shows that colour in the ball list once it
+// is kept (the list shows the file's preview, written at the save points),
+// and its file's preview, which the shading browser shows, has it.
+TEST_F(GXCustomShaderControllerTest, ANewBallsThumbnailsTakeItsNewColour)
+{
+    GXCustomShaderController editor;
+    QString saved;
+    editor.showDialogWithDelegate(nullptr, [&](int, const QString& path) { saved = path; }, QString());
+    const QString path = QDir(customFolder()).filePath(QStringLiteral("Custom 001.xml"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const auto meanRedMinusBlue = [](const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                sum += c.red() - c.blue();
+                ++count;
+            }
+        return count ? sum / count : 0.0;
+    };
+    const QList<GXColorWell*> wells = editor.mainColorWells();
+    QTest::mouseClick(wells.at(0), Qt::LeftButton);
+    wells.at(0)->colorChangedByPanel(QColor(230, 20, 20));
+    wells.at(0)->deactivate();
+    QTest::mouseClick(wells.at(1), Qt::LeftButton);
+    wells.at(1)->colorChangedByPanel(QColor(230, 20, 20));
+    wells.at(1)->deactivate();
+    const auto redInList = [&editor] {
+        const QImage shown = editor.matrixView()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() - c.blue() > 100 && c.red() - c.green() > 100;
+            }
+        return red;
+    };
+    editor.close(GXCustomShaderController::applyTag);
+    const QImage stored = GXShaderCalculator::sharedShaderCalculator().getMiniImageForXmlFile(path).toQImage();
+    EXPECT_GT(meanRedMinusBlue(stored), 60);
+    EXPECT_GT(redInList(), 100);
 }
 
 TEST_F(GXCustomShaderControllerTest, RenamingTakesReturnTabAndEscapeAndRefusesNonPlainNames)
