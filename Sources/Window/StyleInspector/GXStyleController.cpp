@@ -553,25 +553,17 @@ void GXStyleController::updateControls()
     if (m_maskCatalog && m_maskCatalog->categoryPopUp()->count() > 0)
         m_maskCatalog->updateControls();
     GX3Layer* layer = currentLayer();
+    followScaleFactorOf(layer);
     if (!layer)
         return;
     updateFillSection(layer);
     GX3StyleUnit2D* style = layer->styleUnit2D();
     // The stroke switch shows the stroke flag through its binding.
 
-    const QSignalBlocker shadowPad(m_shadowSlider);
-    const QSignalBlocker innerPad(m_innerShadowSlider);
-    m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
-    m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
-                                           style->innerShadowUnit()->offset());
-
     // Shown here while the window's bindings are not made.
-    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
-    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
+    updateScaledLengthControls();
     m_azimuthShadowTextField->setValue(style->shadowUnit()->azimuth() * 360.0);
-    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
     m_azimuthInnerShadowTextField->setValue(style->innerShadowUnit()->azimuth() * 360.0);
-    m_glowBlurTextField->setValue(style->glowUnit()->blur());
     m_glowWidthTextField->setValue(style->glowUnit()->width());
 
     // The state already says which of shadow and glow is on, so it alone
@@ -600,6 +592,49 @@ void GXStyleController::updateControls()
     GX3DataProvider2D* provider = style->dataProvider();
     GX3DataSource* source = provider ? provider->dataSource() : layer->dataSource();
     m_transformImageView->setEnabled(source && source->allowTranformation() && !source->isImageSource());
+}
+
+void GXStyleController::followScaleFactorOf(GX3Layer* layer)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_scaleFactorConnections))
+        disconnect(connection);
+    m_scaleFactorConnections.clear();
+    GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
+    if (!style)
+        return;
+    for (GX3Unit2D* unit : std::initializer_list<GX3Unit2D*>{style->shadowUnit(), style->innerShadowUnit(),
+                                                              style->glowUnit(), style->strokeUnit()})
+        m_scaleFactorConnections << connect(unit, &GX3Unit2D::scaleFactorChanged, this,
+                                            &GXStyleController::updateScaledLengthControls);
+}
+
+void GXStyleController::updateScaledLengthControls()
+{
+    GX3Layer* layer = currentLayer();
+    GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
+    if (!style)
+        return;
+    const QSignalBlocker shadowPad(m_shadowSlider);
+    const QSignalBlocker innerPad(m_innerShadowSlider);
+    m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
+    m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
+                                           style->innerShadowUnit()->offset());
+    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
+    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
+    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
+    m_glowBlurTextField->setValue(style->glowUnit()->blur());
+    // The stroke rows keep their views (and the one being typed into): only
+    // their widths are shown anew.
+    GX3StrokeUnit* strokes = style->strokeUnit();
+    for (int row = 0; row < m_strokeTableView->rowCount() && row < strokes->countStroke(); ++row) {
+        auto* cell = qobject_cast<GXStrokeTableCellView*>(m_strokeTableView->cellWidget(row, 0));
+        if (!cell)
+            continue;
+        const double width = strokes->widthStrokeForIndex(row);
+        const QSignalBlocker slider(cell->widthSlider());
+        cell->widthSlider()->setDoubleValue(float(width));
+        cell->widthTextField()->setValue(double(float(width)));
+    }
 }
 
 void GXStyleController::reloadStrokeTable()
