@@ -14,33 +14,58 @@
 
 namespace {
 
-// One box pass over the alpha channel, along rows (horizontal) or columns.
-void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, bool horizontal)
+// One box pass over the alpha channel along rows, from `in` into `out`.
+void boxBlurRows(const std::vector<float>& in, std::vector<float>& out, int width, int height, int radius)
 {
-    if (radius <= 0)
-        return;
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    std::vector<float> line(static_cast<size_t>(length));
     const float norm = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float& {
-            return horizontal ? alpha[size_t(l) * size_t(width) + size_t(i)]
-                              : alpha[size_t(i) * size_t(width) + size_t(l)];
-        };
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = at(i);
+    for (int y = 0; y < height; ++y) {
+        const float* line = in.data() + size_t(y) * size_t(width);
+        float* to = out.data() + size_t(y) * size_t(width);
         float sum = 0.0f;
         for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            at(i) = sum * norm;
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            if (out >= 0)
-                sum -= line[size_t(out)];
-            if (in < length)
-                sum += line[size_t(in)];
+            sum += (i >= 0 && i < width) ? line[i] : 0.0f;
+        for (int i = 0; i < width; ++i) {
+            to[i] = sum * norm;
+            const int leaving = i - radius;
+            const int entering = i + radius + 1;
+            if (leaving >= 0)
+                sum -= line[leaving];
+            if (entering < width)
+                sum += line[entering];
+        }
+    }
+}
+
+// The same pass along columns, all columns at once row by row: each
+// column's sums take the same steps in the same order as a pass down that
+// column alone, and the rows are read as they lie in memory.
+void boxBlurColumns(const std::vector<float>& in, std::vector<float>& out, int width, int height, int radius)
+{
+    const float norm = 1.0f / float(2 * radius + 1);
+    const auto row = [&](int y) { return in.data() + size_t(y) * size_t(width); };
+    std::vector<float> sums(size_t(width), 0.0f);
+    for (int i = -radius; i <= radius; ++i) {
+        if (i < 0 || i >= height)
+            continue;
+        const float* line = row(i);
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += line[x];
+    }
+    for (int y = 0; y < height; ++y) {
+        float* to = out.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            to[x] = sums[size_t(x)] * norm;
+        const int leaving = y - radius;
+        const int entering = y + radius + 1;
+        if (leaving >= 0) {
+            const float* line = row(leaving);
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] -= line[x];
+        }
+        if (entering < height) {
+            const float* line = row(entering);
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] += line[x];
         }
     }
 }
@@ -101,6 +126,31 @@ std::optional<QPainter::CompositionMode> CARenderer::compositionModeForFilter(co
 void CARenderer::render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
 {
     m_statistics = Statistics();
+    m_drawnThisRender.clear();
+    const QPaintDevice* device = painter.device();
+    const double ratio = device ? std::max(device->devicePixelRatioF(), 1e-3) : 1.0;
+    // The area grown to whole device pixels and cut into bands of whole
+    // pixels, so that each band's clip stays a plain rectangle.
+    const double top = std::floor(deviceArea.top() * ratio);
+    const double bottom = std::ceil(deviceArea.bottom() * ratio);
+    if (bottom - top <= kBandRows || deviceArea.isEmpty()) {
+        renderBand(painter, root, rootToDevice, deviceArea);
+        return;
+    }
+    const double left = std::floor(deviceArea.left() * ratio) / ratio;
+    const double right = std::ceil(deviceArea.right() * ratio) / ratio;
+    for (double y = top; y < bottom; y += kBandRows) {
+        const QRectF band(QPointF(left, y / ratio), QPointF(right, std::min(y + kBandRows, bottom) / ratio));
+        painter.save();
+        painter.setTransform(QTransform());
+        painter.setClipRect(band, Qt::IntersectClip);
+        renderBand(painter, root, rootToDevice, band);
+        painter.restore();
+    }
+}
+
+void CARenderer::renderBand(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
+{
     painter.save();
     renderLayer(painter, root, rootToDevice, deviceArea);
     painter.restore();
@@ -218,8 +268,11 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
         layer.displayIfNeeded();
         ++m_statistics.displayedLayers;
     }
-    ++m_statistics.drawnLayers;
-    m_statistics.drawn.append(&layer);
+    if (!m_drawnThisRender.contains(&layer)) {
+        m_drawnThisRender.insert(&layer);
+        ++m_statistics.drawnLayers;
+        m_statistics.drawn.append(&layer);
+    }
 
     const QRectF bounds = layer.bounds();
     drawShadow(painter, layer, toDevice);
@@ -322,21 +375,31 @@ const QImage& CARenderer::shadowImage(const CALayer& layer)
     const QImage source = contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < source.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        float* to = alpha.data() + size_t(y + margin) * size_t(width) + size_t(margin);
         for (int x = 0; x < source.width(); ++x)
-            alpha[size_t(y + margin) * size_t(width) + size_t(x + margin)] = float(qAlpha(row[x])) / 255.0f;
+            to[x] = float(qAlpha(row[x])) / 255.0f;
     }
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(alpha, width, height, box, true);
-        boxBlurAlpha(alpha, width, height, box, false);
+    if (box > 0) {
+        std::vector<float> scratch(alpha.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurRows(alpha, scratch, width, height, box);
+            boxBlurColumns(scratch, alpha, width, height, box);
+        }
     }
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     const QColor tint = layer.shadowColor();
+    const float tintAlpha = float(tint.alphaF());
+    const float red = float(tint.red());
+    const float green = float(tint.green());
+    const float blue = float(tint.blue());
+    // Rounds as std::lround does for the values here (0 to 255).
+    const auto rounded = [](float v) { return int(v + 0.5f); };
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const float* from = alpha.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * float(tint.alphaF());
-            row[x] = qRgba(int(std::lround(tint.red() * a)), int(std::lround(tint.green() * a)),
-                           int(std::lround(tint.blue() * a)), int(std::lround(a * 255.0f)));
+            const float a = std::clamp(from[x], 0.0f, 1.0f) * tintAlpha;
+            row[x] = qRgba(rounded(red * a), rounded(green * a), rounded(blue * a), rounded(a * 255.0f));
         }
     }
     entry = ShadowEntry{contents.cacheKey(), color, layer.shadowRadius(), scale, shadow, margin};

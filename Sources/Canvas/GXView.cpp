@@ -258,6 +258,17 @@ void GXView::setShowBorders(bool show)
     update();
 }
 
+void GXView::setPreviewBackImage(const QImage& image, const QSizeF& docSize)
+{
+    // The same picture changes nothing, whatever the size.
+    if (image.cacheKey() == m_previewBackImage.cacheKey() && image.isNull() == m_previewBackImage.isNull())
+        return;
+    m_previewBackImage = image;
+    m_previewDocSize = docSize;
+    update();
+    updateServiceLayer();
+}
+
 void GXView::setShowEffects(bool show)
 {
     if (show == m_showEffects)
@@ -346,10 +357,20 @@ void GXView::drawBackground(QPainter& painter) const
     // Drawn in document units: one screen point is s of them, so the border
     // and the squares keep their screen size at every zoom.
     const double s = currentScale();
-    const QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
+    QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
     painter.save();
     painter.setTransform(documentToWidget());
-    if (GXPreferencesController::background() == QLatin1String("ChessDesc")) {
+    if (!m_previewBackImage.isNull()) {
+        // The preview picture, on device pixels, in place of the page.
+        const QRectF snapped = centerScanRect(QRectF(QPointF(0, 0), m_previewDocSize));
+        page = QRectF(snapped.x() + s / 2, snapped.y() + s / 2, snapped.width() - s, snapped.height() - s);
+        // The picture's first row is its top: the document's y grows upwards.
+        painter.save();
+        painter.translate(0, page.top() + page.bottom());
+        painter.scale(1, -1);
+        painter.drawImage(page, m_previewBackImage);
+        painter.restore();
+    } else if (GXPreferencesController::background() == QLatin1String("ChessDesc")) {
         painter.fillRect(page, Qt::white);
         painter.save();
         painter.setClipRect(page, Qt::IntersectClip);

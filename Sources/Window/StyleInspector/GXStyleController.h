@@ -23,6 +23,7 @@ class GXPostEffectCommands;
 class GXTextureBrowser;
 class GXTextureBrowserView;
 class GX3StrokeUnit;
+class GX3StyleUnit2D;
 class GXCircularSlider;
 class GXCollectionView;
 class GXColorWell;
@@ -238,6 +239,9 @@ public:
     // Makes updateScaledLengthControls follow the scale factor of `layer`'s
     // units (none without a layer).
     void followScaleFactorOf(GX3Layer* layer);
+    // The shadow pads and the shadow, inner-shadow and glow fields from a
+    // style; the page shown stays.
+    void updateEffectValues(GX3StyleUnit2D* style);
     void reloadStrokeTable();
     void reloadEffectTable();
     // Shows the current layer's stroke `row` in that row's existing view.

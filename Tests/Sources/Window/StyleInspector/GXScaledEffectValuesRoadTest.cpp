@@ -12,6 +12,7 @@
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
@@ -45,7 +46,7 @@ protected:
             const QPointF points[] = {QPointF(200, 150), QPointF(300, 220), QPointF(380, 160)};
             auto first = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(points[0]));
             first->setIsStart(true);
-            std::shared_ptr<GX3Layer> pen = GX3Layer::newPenLayerForDot(first);
+            std::shared_ptr<GX3Layer> pen = GX3LayerPen::newPenLayerForDot(first);
             design.addLayer(pen);
             for (qsizetype i = 1; i < 3; ++i)
                 design.insertPenSegmentAtIndexForLayer(
@@ -104,7 +105,7 @@ TEST_F(GXScaledEffectValuesRoadTest, ShownLengthsFollowTheFactorAndTheCanvasDraw
         {"a pen point moved", true,
          [](GXWindowController* window, GX3Layer* layer) {
              auto* document = qobject_cast<GX3Document*>(window->document());
-             const GX3Layer::PenDotList dots = layer->splineDots();
+             const GX3LayerPen::PenDotList dots = GX3LayerPen::splineDots(*layer);
              ASSERT_EQ(dots.size(), 3);
              document->movePenSegmentForLayer(dots[1], dots[1]->point() + QPointF(40, 160), 0, false, false, layer);
              settle();
