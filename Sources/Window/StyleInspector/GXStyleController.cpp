@@ -1105,11 +1105,7 @@ void GXStyleController::toggleExpandControls(QObject* sender)
     GXEffectsInspectorController* popover = effectsInspectorController();
     GXInspectorViewController* pane = popover->contentViewController();
     if (auto* content = qobject_cast<GXPopoverContentView*>(pane ? pane->view() : nullptr)) {
-        const int change = int(GXGroupControlView::kExtraHeight) * (expand ? 1 : -1);
-        const QSize size(content->width(), content->height() + change);
-        if (GXGroupControlView* group = content->expandGroupControlView())
-            group->layoutWithShowExpandControls(expand);
-        popover->setContentSize(size);
+        popover->setContentSize(GXPostEffectSettingsView::showExpandControls(content, expand));
     }
     defaults.setBool(expand, GXPostEffectSettingsView::expandControlsKey);
 }
