@@ -44,7 +44,7 @@ QVariantMap Table::archive(const QObject* object) const
             continue;
         QVariant value = descriptor.stored(object);
         if (descriptor.flags & SinglePrecision)
-            value = QVariant(value.toFloat());
+            value = PropertyListValues::singlePrecisionWhereExact(value.toDouble());
         else if (value.typeId() == QMetaType::QString && value.toString().isEmpty())
             continue;
         dictionary.insert(descriptor.archiveKey, value);

@@ -61,7 +61,8 @@ enum Flag : unsigned {
     // A change calls the object's setCacheInvalidate() (generated setters;
     // hand-written ones do it themselves).
     InvalidatesCache = 1u << 2,
-    // Written in single precision (the archive format of older builds).
+    // Written in single precision (the archive format of older builds)
+    // where that keeps the value, at full precision otherwise.
     SinglePrecision = 1u << 3,
 };
 

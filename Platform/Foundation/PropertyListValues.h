@@ -66,6 +66,20 @@ bool isFiniteAs(double value)
     return std::isfinite(value) && std::abs(value) <= double(std::numeric_limits<T>::max());
 }
 
+// A number for an archive key that older builds wrote in single precision:
+// the single-precision number when it is the same value, else the value
+// itself, so that what is read back is what was written and a document
+// draws after it is read again exactly as it did when it was saved. A value
+// beyond single precision is given as that (infinite) float: the writer
+// decides what to write instead.
+inline QVariant singlePrecisionWhereExact(double value)
+{
+    const float single = float(value);
+    if (double(single) == value || !std::isfinite(single) || std::isnan(value))
+        return QVariant(single);
+    return QVariant(value);
+}
+
 inline bool isString(const QVariant& value)
 {
     return value.typeId() == QMetaType::QString;

@@ -16,6 +16,7 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QResizeEvent>
 #include <QToolButton>
 
 #include <algorithm>
@@ -96,7 +97,25 @@ GXGroupControlView* GXGroupControlView::groupControlsView(const QSizeF& size, do
     group->m_stepper->setValueWraps(false);
     group->m_stepper->setIncrement(range > 5 ? 1.0 : 0.1);
     place(group->m_stepper, group, QRectF(w + 7 + 36, 0, 19, 23));
+    group->m_laidOutWidth = group->width();
     return group;
+}
+
+void GXGroupControlView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // Picture groups lay themselves out (layoutWithShowExpandControls).
+    // A group not shown yet hears of its size only when it shows, without
+    // the old one: the width its members were laid out for is kept.
+    const int change = event->size().width() - m_laidOutWidth;
+    if (change == 0 || m_laidOutWidth < 0 || m_imageView || !m_textField)
+        return;
+    m_laidOutWidth = event->size().width();
+    if (m_slider)
+        m_slider->resize(std::max(0, m_slider->width() + change), m_slider->height());
+    for (QWidget* member : {static_cast<QWidget*>(m_textField), static_cast<QWidget*>(m_stepper)})
+        if (member)
+            member->move(member->x() + change, member->y());
 }
 
 GXTextField* GXGroupControlView::addTextFieldLabeled(const QString& label, const QString& imageName, QWidget* nextTo,

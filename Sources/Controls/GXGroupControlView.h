@@ -94,6 +94,11 @@ public:
     QAbstractButton* expandControlsButton() const { return m_expandButton; }
     QWidget* expandControlsContentView() const { return m_extraArea; }
 
+protected:
+    // A slider group's slider takes a change of the group's width, its
+    // field and stepper keep their distance to the right edge.
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     // Places `widget` in `container` by a y-up rectangle; controls of a
     // fixed height keep theirs, standing on the rectangle's bottom.
@@ -101,6 +106,8 @@ private:
     // The y-up rectangle of a member.
     static QRectF frameOf(const QWidget* widget);
 
+    // The width a slider group's members are laid out for; -1 before.
+    int m_laidOutWidth = -1;
     bool m_fixedSize = false;
     QPointer<QWidget> m_leftAnchorView;
     double m_anchorSpace = 8;

@@ -118,8 +118,13 @@ int main(int argc, char** argv)
     // Blotches: a steep ramp around the middle grey turns the noise into
     // islands of white and black with soft rims.
     const QImage mask = grey(fractal(size, 4, 5, 0.55f, 13u), size, [](float v) { return (v - 0.5f) * 6.0f + 0.5f; });
-    // Clouds: the noise itself, its contrast opened to the whole range.
-    const QImage clouds = grey(fractal(size, 4, 6, 0.5f, 2024u), size, [](float v) { return (v - 0.5f) * 2.2f + 0.5f; });
+    // Clouds: the noise itself, its contrast opened to the whole range. Soft
+    // and large: the blur effect repeats it at half its size times the
+    // layer's effect scale, and its clouds must stay wide against a line of
+    // text there (a small, busy picture blurs the edge in specks).
+    const int cloudsSize = 512;
+    const QImage clouds = grey(fractal(cloudsSize, 4, 5, 0.5f, 2024u), cloudsSize,
+                               [](float v) { return (v - 0.5f) * 2.2f + 0.5f; });
     const QImage mask14 = grey(fractal(size, 2, 5, 0.6f, 14u), size, [](float v) { return (v - 0.5f) * 4.0f + 0.5f; });
     const QDir content(QString::fromLocal8Bit(argv[1]));
     for (const char* folder : {"Textures/Vector_tile", "Shaders/Basic", "../Images"})

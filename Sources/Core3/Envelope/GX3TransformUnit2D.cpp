@@ -46,26 +46,32 @@ void GX3TransformUnit2D::setTransformType(qint32 type)
 
 void GX3TransformUnit2D::setFactor1(double factor)
 {
-    if (!std::isfinite(factor)) {
+    if (!PropertyListValues::isFiniteAs<float>(factor)) {
         qCWarning(lcEnvelope) << "envelope factor 1 refused: not a finite number";
         return;
     }
-    if (factor == m_factor1.load())
+    // Held as the archive keeps it, so that the envelope bends alike before
+    // a save and after the file is read again.
+    const double kept = archivedFactor(factor);
+    if (kept == m_factor1.load())
         return;
-    m_factor1.store(factor);
+    m_factor1.store(kept);
     emit factor1Changed();
     setCacheInvalidate();
 }
 
 void GX3TransformUnit2D::setFactor2(double factor)
 {
-    if (!std::isfinite(factor)) {
+    if (!PropertyListValues::isFiniteAs<float>(factor)) {
         qCWarning(lcEnvelope) << "envelope factor 2 refused: not a finite number";
         return;
     }
-    if (factor == m_factor2.load())
+    // Held as the archive keeps it, so that the envelope bends alike before
+    // a save and after the file is read again.
+    const double kept = archivedFactor(factor);
+    if (kept == m_factor2.load())
         return;
-    m_factor2.store(factor);
+    m_factor2.store(kept);
     emit factor2Changed();
     setCacheInvalidate();
 }

@@ -64,11 +64,15 @@ public:
 
     double factor1() const { return m_factor1.load(); }
     double factor2() const { return m_factor2.load(); }
-    // Store and invalidate only when the value differs. A value that is not
-    // finite is refused (logged, nothing changes): it would bend every point
-    // to nowhere and could not be archived.
+    // Store and invalidate only when the value differs. The factor is held
+    // in the single precision the archive keeps (archivedFactor). A value
+    // that is not finite in single precision is refused (logged, nothing
+    // changes): it would bend every point to nowhere and could not be
+    // archived.
     void setFactor1(double factor);
     void setFactor2(double factor);
+    // A factor as the archive keeps it: in single precision.
+    static double archivedFactor(double factor) { return double(float(factor)); }
 
     // Strips of a horizontal-vertical curve grid; 0 without a grid.
     quint32 segmentCount() const;

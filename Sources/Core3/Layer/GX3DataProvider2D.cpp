@@ -361,18 +361,51 @@ QSizeF GX3DataProvider2D::gapSizeForSize(const QSizeF& size)
 {
     if (!isPostEffect())
         return QSizeF(0.0, 0.0);
-    QSizeF ratio = gapSize();
-    // A valid cached post-effect image recorded its ratio when it was made;
-    // until there is one the margin is measured.
-    if (!cacheValid() || m_ciImageCachePostEffects.isEmpty()) {
-        const CIImage clear =
-            CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(0, 0), size));
-        GX3DataSource* source = m_dataSource.data();
-        const double inputHeight = source ? double(source->oneStringHeightAspect()) * size.height() : 0.0;
-        const CIImage result = imageByApplyingPostEffects(postEffectList(), clear, inputHeight, size, 1.0, 1.0);
-        ratio = GX3PostEffectPipeline::marginRatio(result, size);
+    if (std::optional<QSizeF> known = measuredGap(size))
+        return *known;
+    // While the zoom re-render runs, the old post-effect image stands in,
+    // scaled: its margin scales with it. The render's own margin replaces
+    // this one when its images arrive.
+    if (m_cacheInProcess && cacheValid() && !m_ciImageCachePostEffects.isEmpty()) {
+        const QSizeF ratio = gapSize();
+        return QSizeF(size.width() * ratio.width(), size.height() * ratio.height());
     }
-    return QSizeF(size.width() * ratio.width(), size.height() * ratio.height());
+    const CIImage clear =
+        CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(0, 0), size));
+    GX3DataSource* source = m_dataSource.data();
+    const double inputHeight = source ? double(source->oneStringHeightAspect()) * size.height() : 0.0;
+    const CIImage result = imageByApplyingPostEffects(postEffectList(), clear, inputHeight, size, 1.0, 1.0);
+    const QSizeF ratio = GX3PostEffectPipeline::marginRatio(result, size);
+    return rememberGap(size, QSizeF(size.width() * ratio.width(), size.height() * ratio.height()));
+}
+
+std::optional<QSizeF> GX3DataProvider2D::measuredGap(const QSizeF& size)
+{
+    std::lock_guard guard(m_measuredGapLock);
+    if (m_measuredGaps.contentGeneration != m_contentGeneration
+        || m_measuredGaps.postEffectGeneration != m_postEffectGeneration)
+        return std::nullopt;
+    for (const auto& [measured, gap] : m_measuredGaps.gaps)
+        if (measured == size)
+            return gap;
+    return std::nullopt;
+}
+
+QSizeF GX3DataProvider2D::rememberGap(const QSizeF& size, const QSizeF& gap)
+{
+    std::lock_guard guard(m_measuredGapLock);
+    if (m_measuredGaps.contentGeneration != m_contentGeneration
+        || m_measuredGaps.postEffectGeneration != m_postEffectGeneration) {
+        m_measuredGaps.gaps.clear();
+        m_measuredGaps.contentGeneration = m_contentGeneration;
+        m_measuredGaps.postEffectGeneration = m_postEffectGeneration;
+    }
+    // The canvas asks at a few sizes (the layer's in points, the pixels
+    // of the zoom): a handful is enough, the oldest goes first.
+    if (m_measuredGaps.gaps.size() >= kMeasuredGapsKept)
+        m_measuredGaps.gaps.erase(m_measuredGaps.gaps.begin());
+    m_measuredGaps.gaps.emplace_back(size, gap);
+    return gap;
 }
 
 // ---- Content image ------------------------------------------------------------
@@ -531,6 +564,9 @@ CIImage GX3DataProvider2D::ciImageForRect(const QRectF& rect, double scale, doub
                 if (!isExport) {
                     m_ciImageCachePostEffects = effects;
                     m_cachePostEffectsValid.store(true);
+                    // The margin of this very size, measured by the image.
+                    const QSizeF ratio = gapSize();
+                    rememberGap(size, QSizeF(size.width() * ratio.width(), size.height() * ratio.height()));
                 }
             } catch (const std::exception& error) {
                 // The previous post-effect image stands in; the next request
@@ -690,6 +726,12 @@ void GX3DataProvider2D::finishBackgroundRender(const ContentRenderJob& job, cons
         m_imageCacheGeneration = m_contentGeneration;
     m_cacheValid.store(true);
     m_cachePostEffectsValid.store(postEffectsCurrent);
+    // The margin of the render's size, as its image measured it.
+    if (job.postEffects && postEffectsCurrent && result.marginRatio) {
+        const QSizeF& size = job.pixelSize;
+        rememberGap(size, QSizeF(size.width() * result.marginRatio->width(),
+                                 size.height() * result.marginRatio->height()));
+    }
 }
 
 Image GX3DataProvider2D::imageForSize(const QSizeF& size)

@@ -286,8 +286,12 @@ public:
     QSizeF gapSize() const;
     // The margin per side the post effects add around content of `size`, in
     // its units; (0, 0) without a visible post effect. Measured by applying
-    // the list to a transparent image of that size unless the post-effect
-    // image is valid.
+    // the list to a transparent image of that very size (kept until the
+    // content, the list or its parameters change, or another size is
+    // asked for): the ratio of an application at another size is not the
+    // same ratio, since the margin follows the height alone and pixel sizes
+    // are rounded up, and a margin taken from it would place the content a
+    // fraction of a pixel off by what was drawn before.
     QSizeF gapSizeForSize(const QSizeF& size);
 
     // ---- Content image (main thread) -------------------------------------
@@ -443,6 +447,22 @@ private:
     quint64 m_imageCacheGeneration = std::numeric_limits<quint64>::max();
     quint64 m_imageCachePostEffectGeneration = std::numeric_limits<quint64>::max();
     bool m_cacheInProcess = false;
+
+    // The margins measured (gapSizeForSize) for the current content and
+    // post-effect parameters, by size.
+    static constexpr size_t kMeasuredGapsKept = 4;
+    struct MeasuredGaps
+    {
+        quint64 contentGeneration = std::numeric_limits<quint64>::max();
+        quint64 postEffectGeneration = std::numeric_limits<quint64>::max();
+        std::vector<std::pair<QSizeF, QSizeF>> gaps;
+    };
+    // The margin measured for `size`, when it is current.
+    std::optional<QSizeF> measuredGap(const QSizeF& size);
+    // Keeps `gap` as the margin of `size`; returns it.
+    QSizeF rememberGap(const QSizeF& size, const QSizeF& gap);
+    MeasuredGaps m_measuredGaps;
+    std::mutex m_measuredGapLock;
 
     mutable std::recursive_mutex m_lock;
 };

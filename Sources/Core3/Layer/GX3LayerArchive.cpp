@@ -425,9 +425,11 @@ QVariantMap GX3Layer::serializeWithBundleVersion(double version) const
             dict.insert(key_dataProvider2D, d->dataProvider2D->serialize());
     }
     // A reference size beyond single precision (a frame of absurd size) is
-    // written as unset, so that the archive reads back.
-    const float heightMeter = float(d->dHeightMeter);
-    dict.insert(key_layerHeightMeter, std::isfinite(heightMeter) ? heightMeter : -1.0f);
+    // written as unset, so that the archive reads back. Any other is kept
+    // whole: the effects' scale factor derives from it, and a reopened
+    // document draws its effects at the very size they had.
+    const QVariant heightMeter = PropertyListValues::singlePrecisionWhereExact(d->dHeightMeter);
+    dict.insert(key_layerHeightMeter, std::isfinite(heightMeter.toDouble()) ? heightMeter : QVariant(-1.0f));
     return dict;
 }
 

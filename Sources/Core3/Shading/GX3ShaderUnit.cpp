@@ -390,13 +390,15 @@ bool GX3ShaderUnit::deserialize(const QVariantMap& dict, double buildVersion)
         }
         setPathToShaderFile(shaderPath);
     }
+    // The numbers as written (whole), so that the fill draws after a save
+    // as it did before.
     if (dict.contains(key_rotate))
-        m_rotate = dict.value(key_rotate).toFloat() * (buildVersion < 527 ? 360.0 : 1.0);
+        m_rotate = dict.value(key_rotate).toDouble() * (buildVersion < 527 ? 360.0 : 1.0);
     if (dict.contains(key_angleHue))
-        m_angleHue = dict.value(key_angleHue).toFloat();
+        m_angleHue = dict.value(key_angleHue).toDouble();
     if (dict.contains(key_radiusHFFM))
-        m_radiusHFFM = dict.value(key_radiusHFFM).toFloat();
-    m_depth = dict.contains(key_depth) ? double(dict.value(key_depth).toFloat()) : m_radiusHFFM;
+        m_radiusHFFM = dict.value(key_radiusHFFM).toDouble();
+    m_depth = dict.contains(key_depth) ? dict.value(key_depth).toDouble() : m_radiusHFFM;
     if (dict.contains(key_shape)) {
         qint32 shape = qint32(dict.value(key_shape).toLongLong());
         if (buildVersion < 527)

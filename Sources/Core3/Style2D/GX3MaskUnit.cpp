@@ -279,11 +279,11 @@ QVariantMap GX3MaskUnit::serialize() const
     dict.insert(key_isMask, m_isMask);
     if (!m_dataRef.isEmpty())
         dict.insert(key_dataRef, m_dataRef);
-    dict.insert(key_scale, float(m_textureScale));
-    dict.insert(key_angle, float(m_textureAngle));
+    dict.insert(key_scale, PropertyListValues::singlePrecisionWhereExact(m_textureScale));
+    dict.insert(key_angle, PropertyListValues::singlePrecisionWhereExact(m_textureAngle));
     dict.insert(key_offset, GeometryStrings::stringFromPoint(phase()));
-    dict.insert(key_brightness, float(m_brightness));
-    dict.insert(key_contrast, float(m_contrast));
+    dict.insert(key_brightness, PropertyListValues::singlePrecisionWhereExact(m_brightness));
+    dict.insert(key_contrast, PropertyListValues::singlePrecisionWhereExact(m_contrast));
     dict.insert(key_isInverse, m_isInverse);
     dict.insert(key_type, qulonglong(quint32(m_type)));
     return dict;
@@ -305,15 +305,15 @@ bool GX3MaskUnit::deserialize(const QVariantMap& dict, double buildVersion)
     // Stored straight: reading is no edit.
     m_isMask = dict.value(key_isMask).toBool();
     m_dataRef = dict.value(key_dataRef).toString();
-    m_textureScale = dict.value(key_scale).toFloat();
-    m_textureAngle = dict.value(key_angle).toFloat();
+    m_textureScale = dict.value(key_scale).toDouble();
+    m_textureAngle = dict.value(key_angle).toDouble();
     if (dict.contains(key_offset)) {
         const QPointF offset = GeometryStrings::pointFromString(dict.value(key_offset).toString());
         m_phaseX = offset.x();
         m_phaseY = offset.y();
     }
-    m_brightness = dict.value(key_brightness).toFloat();
-    m_contrast = dict.value(key_contrast).toFloat();
+    m_brightness = dict.value(key_brightness).toDouble();
+    m_contrast = dict.value(key_contrast).toDouble();
     m_isInverse = dict.value(key_isInverse).toBool();
     if (dict.contains(key_type))
         m_type = qint32(dict.value(key_type).toLongLong());

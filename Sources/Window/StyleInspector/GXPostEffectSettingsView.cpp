@@ -246,11 +246,10 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
             continue;
         }
 
-        auto* label = new GXTextField(view);
+        // A label: not editable, not selectable, without frame or
+        // background.
+        auto* label = new GXUITextField(view);
         label->setObjectName(key + QStringLiteral("Label"));
-        label->setReadOnly(true);
-        label->setFrame(false);
-        label->setFocusPolicy(Qt::NoFocus);
         label->setText(title);
         label->resize(label->sizeHint().width(), label->sizeHint().height());
         place(label, H, QRectF(8, y, std::max(32, label->width()), label->height()));
@@ -258,7 +257,10 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
         if (isScalarInput(attribute)) {
             const double minimum = attribute.value(kCIAttributeMin).toDouble();
             const double maximum = attribute.value(kCIAttributeMax).toDouble();
-            GXGroupControlView* group = GXGroupControlView::groupControlsView(minimum, maximum, true, view);
+            // Made at the width it takes in the view, so that its field and
+            // stepper stand at its right edge from the start.
+            GXGroupControlView* group =
+                GXGroupControlView::groupControlsView(QSizeF(W - 24, kSliderGroupHeight), minimum, maximum, true, view);
             if (!group) {
                 y -= 22;
                 continue;
@@ -366,7 +368,40 @@ GXPopoverContentView* GXPostEffectSettingsView::settingsViewForInputKeys(
         }
         // Any other input keeps its label alone.
     }
+    view->resize(contentWidth(view), view->height());
     return view;
+}
+
+QSize GXPostEffectSettingsView::showExpandControls(GXPopoverContentView* view, bool show)
+{
+    GXGroupControlView* group = view ? view->expandGroupControlView() : nullptr;
+    if (!group)
+        return view ? view->size() : QSize();
+    const int bottom = group->geometry().bottom();
+    group->layoutWithShowExpandControls(show);
+    // The group grows or shrinks below its top; the rows under it keep
+    // their distance to the view's bottom edge, so they move with it.
+    const int change = group->geometry().bottom() - bottom;
+    for (QWidget* row : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (row != group && row->y() > bottom)
+            row->move(row->x(), row->y() + change);
+    return QSize(contentWidth(view), view->height() + change);
+}
+
+int GXPostEffectSettingsView::contentWidth(const QWidget* view)
+{
+    // The controls shown, not the groups that hold them: a picture group is
+    // as wide as its rotation field, which shows only with the extra area.
+    int right = int(kWidth);
+    for (const QWidget* control : view->findChildren<QWidget*>()) {
+        // Groups and plain containers hold controls; separators run the
+        // width of whatever view they are in.
+        if (!control->isVisibleTo(view) || qobject_cast<const GXGroupControlView*>(control)
+            || qobject_cast<const GXBackgroundView*>(control) || control->metaObject() == &QWidget::staticMetaObject)
+            continue;
+        right = std::max(right, control->mapTo(view, QPoint(control->width(), 0)).x() + int(kRightInset));
+    }
+    return right;
 }
 
 // ---- Placement pop-up -----------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -29,6 +30,19 @@ public:
     GXPostEffectSettingsView() = delete;
 
     static constexpr double kWidth = 208;
+    // The height of a slider row's group (the factory's own).
+    static constexpr double kSliderGroupHeight = 27;
+    // Room kept right of a control wider than kWidth allows.
+    static constexpr double kRightInset = 8;
+    // The width a settings view needs: kWidth, or more when a control it
+    // shows reaches further (the rotation field of a picture group with its
+    // extra controls), so that nothing is cut off on the right.
+    static int contentWidth(const QWidget* view);
+    // Shows or hides the extra controls of the view's picture group: the
+    // group grows or shrinks below its top and the rows under it move with
+    // its bottom edge. Returns the size the view needs now (the view itself
+    // is resized by whoever shows it).
+    static QSize showExpandControls(GXPopoverContentView* view, bool show);
     // Whether picture groups show their extra controls.
     static inline const QString expandControlsKey = QStringLiteral("BumpMapExpandControls_Effects");
     // The command a picture group's expand button names.

@@ -554,6 +554,7 @@ void GXStyleController::updateControls()
     if (m_maskCatalog && m_maskCatalog->categoryPopUp()->count() > 0)
         m_maskCatalog->updateControls();
     GX3Layer* layer = currentLayer();
+    followScaleFactorOf(layer);
     if (!layer)
         return;
     updateFillSection(layer);
@@ -588,6 +589,41 @@ void GXStyleController::updateControls()
     GX3DataProvider2D* provider = style->dataProvider();
     GX3DataSource* source = provider ? provider->dataSource() : layer->dataSource();
     m_transformImageView->setEnabled(source && source->allowTranformation() && !source->isImageSource());
+}
+
+void GXStyleController::followScaleFactorOf(GX3Layer* layer)
+{
+    for (const QMetaObject::Connection& connection : std::as_const(m_scaleFactorConnections))
+        disconnect(connection);
+    m_scaleFactorConnections.clear();
+    GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
+    if (!style)
+        return;
+    for (GX3Unit2D* unit : std::initializer_list<GX3Unit2D*>{style->shadowUnit(), style->innerShadowUnit(),
+                                                              style->glowUnit(), style->strokeUnit()})
+        m_scaleFactorConnections << connect(unit, &GX3Unit2D::scaleFactorChanged, this,
+                                            &GXStyleController::updateScaledLengthControls);
+}
+
+void GXStyleController::updateScaledLengthControls()
+{
+    GX3Layer* layer = currentLayer();
+    GX3StyleUnit2D* style = layer ? layer->styleUnit2D() : nullptr;
+    if (!style)
+        return;
+    updateEffectValues(style);
+    // The stroke rows keep their views (and the one being typed into): only
+    // their widths are shown anew.
+    GX3StrokeUnit* strokes = style->strokeUnit();
+    for (int row = 0; row < m_strokeTableView->rowCount() && row < strokes->countStroke(); ++row) {
+        auto* cell = qobject_cast<GXStrokeTableCellView*>(m_strokeTableView->cellWidget(row, 0));
+        if (!cell)
+            continue;
+        const double width = strokes->widthStrokeForIndex(row);
+        const QSignalBlocker slider(cell->widthSlider());
+        cell->widthSlider()->setDoubleValue(float(width));
+        cell->widthTextField()->setValue(double(float(width)));
+    }
 }
 
 void GXStyleController::updateEffectValues(GX3StyleUnit2D* style)
@@ -1069,11 +1105,7 @@ void GXStyleController::toggleExpandControls(QObject* sender)
     GXEffectsInspectorController* popover = effectsInspectorController();
     GXInspectorViewController* pane = popover->contentViewController();
     if (auto* content = qobject_cast<GXPopoverContentView*>(pane ? pane->view() : nullptr)) {
-        const int change = int(GXGroupControlView::kExtraHeight) * (expand ? 1 : -1);
-        const QSize size(content->width(), content->height() + change);
-        if (GXGroupControlView* group = content->expandGroupControlView())
-            group->layoutWithShowExpandControls(expand);
-        popover->setContentSize(size);
+        popover->setContentSize(GXPostEffectSettingsView::showExpandControls(content, expand));
     }
     defaults.setBool(expand, GXPostEffectSettingsView::expandControlsKey);
 }

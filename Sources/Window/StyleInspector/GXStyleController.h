@@ -230,6 +230,15 @@ public:
     // Shows the current layer: the stroke and effect rows, the shadow pads,
     // the shadow or glow page and the mask controls.
     void updateControls();
+    // Shows the current layer's lengths that grow with it (the shadows'
+    // blur and distance, the glow's blur, the stroke widths) as its units
+    // give them now. Runs whenever their effect scale factor changes (an
+    // envelope, a pen edit or a resize changes the layer's size), so that
+    // the numbers shown are those the canvas draws with.
+    void updateScaledLengthControls();
+    // Makes updateScaledLengthControls follow the scale factor of `layer`'s
+    // units (none without a layer).
+    void followScaleFactorOf(GX3Layer* layer);
     // The shadow pads and the shadow, inner-shadow and glow fields from a
     // style; the page shown stays.
     void updateEffectValues(GX3StyleUnit2D* style);
@@ -327,6 +336,8 @@ private:
     QList<QObject*> unitsOfSelection(Unit* (*unitOf)(GX3Layer*)) const;
 
     Selection m_selection;
+    // The current layer's units whose scale factor the lengths shown follow.
+    QList<QMetaObject::Connection> m_scaleFactorConnections;
     QPointer<QWidget> m_fillView;
     QPointer<QWidget> m_effectsView;
     QPointer<QWidget> m_maskView;

@@ -136,7 +136,8 @@ TEST(ModelPropertyTest, ArchiveRoundTrip)
     EXPECT_EQ(archive.size(), 6);
     for (const char* name : kArchivedNames)
         EXPECT_TRUE(archive.contains(PropertyTestUnit::modelProperties().find(QString::fromLatin1(name))->archiveKey));
-    EXPECT_EQ(archive.value(QStringLiteral("hue")).typeId(), QMetaType::Float);
+    // Single precision cannot hold 0.1: the number is written whole.
+    EXPECT_EQ(archive.value(QStringLiteral("hue")).typeId(), QMetaType::Double);
     EXPECT_EQ(archive.value(QStringLiteral("tag")).typeId(), QMetaType::LongLong);
 
     PropertyTestUnit read;
@@ -155,9 +156,15 @@ TEST(ModelPropertyTest, ArchiveRoundTrip)
     EXPECT_EQ(read.blur(), 12.5);
     EXPECT_EQ(read.tag(), 103);
     EXPECT_EQ(read.title(), QStringLiteral("Layer"));
-    EXPECT_EQ(read.hue(), double(0.1f));
+    EXPECT_EQ(read.hue(), 0.1);
     EXPECT_EQ(read.mode(), 0); // not archived
     EXPECT_EQ(read.opacity(), 0.5);
+
+    // A number single precision holds exactly is written in it, as older
+    // builds wrote every such number.
+    unit.setHue(0.25);
+    EXPECT_EQ(PropertyTestUnit::modelProperties().archive(&unit).value(QStringLiteral("hue")).typeId(),
+              QMetaType::Float);
 
     // An empty string is left out; reading without it keeps the value.
     PropertyTestUnit untitled;

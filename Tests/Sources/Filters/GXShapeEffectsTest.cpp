@@ -351,6 +351,37 @@ TEST(GXShapeEffects, BlurDetailsOnlySoftenATiledTexture)
     EXPECT_FALSE(samePixels(pixels(4, 0), pixels(4, 50)));
 }
 
+TEST(GXShapeEffects, BlurWithItsDefaultsSoftensAnEdgeInWidePatches)
+{
+    // The effect as the add-effect command gives it: its default texture
+    // and parameters, on a straight edge a line of 100 pixels high (the
+    // largest blur is 2.3 pixels). Along the edge the blur comes and goes
+    // in patches wider than the blur itself: sharp stretches, soft ones,
+    // and never a speckle that changes from one column to the next.
+    const Result<CIImage> clouds = GXFilter::loadTexture(QStringLiteral("Masks/clouds.jpg"));
+    ASSERT_TRUE(clouds) << clouds.error().toStdString();
+    const int width = 512;
+    const int edge = 64;
+    const CIImage input = imageOf(width, 128, [&](int, int y) { return grey(y < edge ? 1.0f : 0.0f); });
+    const std::shared_ptr<CIFilter> f = withDefaults("GXBlurFilter");
+    set(*f, kCIInputImageKey, input);
+    set(*f, GXFilter::inputTextureKey, *clouds);
+    setPipelineScales(*f, 100);
+    const CIBitmap b = render(f->outputImage(), input.extent());
+    // Just outside the edge: 0 where it stays sharp, more the softer it is.
+    std::vector<float> softness;
+    for (int x = 0; x < width; ++x)
+        softness.push_back(red(b, x, edge + 1));
+    const auto [lowest, highest] = std::minmax_element(softness.begin(), softness.end());
+    double steps = 0;
+    for (int x = 1; x < width; ++x)
+        steps += std::fabs(softness[size_t(x)] - softness[size_t(x - 1)]);
+    const double meanStep = steps / (width - 1);
+    EXPECT_LT(*lowest, 0.02f);
+    EXPECT_GT(*highest, 0.15f);
+    EXPECT_LT(meanStep, 0.03 * (*highest - *lowest));
+}
+
 // ---- Displacement ---------------------------------------------------------------
 
 CIImage edgeImage(int w, int h, int edge)

@@ -370,6 +370,45 @@ TEST(GX3DataProvider2DContentImageTest, PostEffectsApplyOnceAndMoveTheImageOutBy
     EXPECT_EQ(g_passApplications, 2);
 }
 
+TEST(GX3DataProvider2DContentImageTest, MarginOfASizeIsTheSameWhateverWasDrawnBefore)
+{
+    // The margin follows the line height alone and pixel sizes are rounded
+    // up: 40 x 21 has a margin of 21 / 4 on every side, while at a scale of
+    // 1.3 (52 x 28 pixels) it is 7 on every side, a larger share of the
+    // width. Whatever was drawn last, a size has its own margin.
+    const QRectF content(0, 0, 40, 21);
+    const QSizeF points = content.size();
+    const QSizeF expected(21.0 / 4, 21.0 / 4);
+    struct Case
+    {
+        const char* name;
+        std::function<void(Fixture&)> before;
+    };
+    const Case cases[] = {
+        {"nothing drawn", [](Fixture&) {}},
+        {"drawn at a scale of 1.3", [&](Fixture& f) { f.request(1.3, false, content); }},
+        {"drawn at 1.3, then at 1",
+         [&](Fixture& f) {
+             f.request(1.3, false, content);
+             f.request(1.0, false, content);
+         }},
+        {"exported at 2", [&](Fixture& f) { f.request(2.0, true, content); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fixture f;
+        f.addPass();
+        c.before(f);
+        f.waitForBackgroundRender();
+        EXPECT_EQ(f.provider.gapSizeForSize(points), expected);
+        // And the image drawn at that size starts where the content does.
+        const CIImage image = f.request(1.0, false, content);
+        f.waitForBackgroundRender();
+        EXPECT_EQ(f.request(1.0, false, content).extent().topLeft(), QPointF(-21.0 / 4, -21.0 / 4));
+        EXPECT_EQ(image.isEmpty(), false);
+    }
+}
+
 TEST(GX3DataProvider2DContentImageTest, BackgroundRenderAppliesThePostEffectsWithFiltersOfItsOwn)
 {
     Fixture f;

@@ -180,6 +180,62 @@ TEST_F(GX3LayerArchiveTest, LayersRoundTripThroughTheArchive)
     }
 }
 
+TEST_F(GX3LayerArchiveTest, ALayerReadBackDrawsWithTheNumbersItWasSavedWith)
+{
+    // Numbers single precision cannot hold, on everything that draws the
+    // layer: the reference size its effects' scale factor derives from, the
+    // colour adjustment, the mask and the shading fill. The envelope's
+    // factors are held in single precision from the start.
+    GX3Layer layer;
+    layer.init2D();
+    layer.setDataSource(std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString()));
+    layer.setHeightMeter(101.3, 0);
+    layer.setSize(QSizeF(120.7, 40.3));
+    layer.setHueAngle(0.1);
+    layer.setColorSaturation(1.3);
+    layer.setColorBrightness(-0.1);
+    GX3StyleUnit2D* style = layer.styleUnit2D();
+    style->maskUnit()->setTextureScale(0.3);
+    style->maskUnit()->setTextureAngle(12.1);
+    style->maskUnit()->setBrightness(0.1);
+    style->maskUnit()->setContrast(1.1);
+    style->shaderUnit()->setPathToShaderFile(QStringLiteral("Shaders/Basic/Red.png"));
+    style->shaderUnit()->setRotate(33.3);
+    style->shaderUnit()->setAngleHue(0.7);
+    style->shaderUnit()->setDepth(20.1);
+    layer.transformUnit2D()->setTransformType(6);
+    layer.transformUnit2D()->setFactor1(0.2);
+    EXPECT_EQ(layer.transformUnit2D()->factor1(), double(0.2f));
+    ASSERT_NE(double(float(layer.heightMeter())), layer.heightMeter());
+
+    const QVariantMap archive = layer.serialize();
+    for (const auto& [name, format] : {std::pair{"XML", PropertyList::Format::Xml},
+                                       std::pair{"binary", PropertyList::Format::Binary}}) {
+        SCOPED_TRACE(name);
+        const Result<QByteArray> data = PropertyList::write(archive, format);
+        ASSERT_TRUE(data.isOk());
+        GX3Layer reread;
+        ASSERT_TRUE(reread.deserialize(PropertyList::read(*data).valueOr(QVariant()).toMap()));
+        EXPECT_EQ(reread.heightMeter(), layer.heightMeter());
+        EXPECT_EQ(reread.effectsScaleFactor(), layer.effectsScaleFactor());
+        GX3StyleUnit2D* again = reread.styleUnit2D();
+        EXPECT_EQ(again->shadowUnit()->scaleFactor(), layer.effectsScaleFactor());
+        EXPECT_EQ(reread.hueAngle(), 0.1);
+        EXPECT_EQ(reread.colorSaturation(), 1.3);
+        EXPECT_EQ(reread.colorBrightness(), -0.1);
+        EXPECT_EQ(again->maskUnit()->textureScale(), 0.3);
+        EXPECT_EQ(again->maskUnit()->textureAngle(), 12.1);
+        EXPECT_EQ(again->maskUnit()->brightness(), 0.1);
+        EXPECT_EQ(again->maskUnit()->contrast(), 1.1);
+        EXPECT_EQ(again->shaderUnit()->rotate(), 33.3);
+        EXPECT_EQ(again->shaderUnit()->angleHue(), 0.7);
+        EXPECT_EQ(again->shaderUnit()->depth(), 20.1);
+        EXPECT_EQ(reread.transformUnit2D()->factor1(), double(0.2f));
+        // And it writes what it read.
+        EXPECT_EQ(reread.serialize(), archive);
+    }
+}
+
 TEST_F(GX3LayerArchiveTest, ThreeDLayerStoresItsDisplayedSize)
 {
     GX3Layer layer;

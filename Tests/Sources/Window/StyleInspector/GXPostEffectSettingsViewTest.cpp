@@ -19,6 +19,7 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
 #include "Sources/Controls/GXStrokeTableCellView.h"
+#include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
@@ -385,7 +386,11 @@ TEST_F(GXPostEffectSettingsViewTest, ExpandingTwiceRestoresThePopoverAndFlipsThe
     ASSERT_NE(group, nullptr);
     const int collapsed = group->height();
     w.style()->toggleExpandControls(group->expandControlsButton());
-    EXPECT_EQ(popover->contentSize(), before + QSize(0, 57));
+    // Taller by the extra row, and wide enough for its rotation field.
+    EXPECT_EQ(popover->contentSize().height(), before.height() + 57);
+    EXPECT_EQ(popover->contentSize().width(), GXPostEffectSettingsView::contentWidth(view));
+    EXPECT_GE(popover->contentSize().width(),
+              group->rotationTextField()->mapTo(view, QPoint(group->rotationTextField()->width(), 0)).x());
     EXPECT_EQ(group->height(), int(GXGroupControlView::kShownHeight));
     EXPECT_TRUE(defaults->boolForKey(GXPostEffectSettingsView::expandControlsKey));
     w.style()->toggleExpandControls(group->expandControlsButton());
@@ -399,6 +404,54 @@ TEST_F(GXPostEffectSettingsViewTest, ExpandingTwiceRestoresThePopoverAndFlipsThe
     GXPopoverContentView* expanded = w.openSettings(0);
     ASSERT_NE(expanded, nullptr);
     EXPECT_EQ(expanded->height(), before.height() + 34 + 22);
+}
+
+TEST_F(GXPostEffectSettingsViewTest, EveryRowShowsWholeWithPlainLabelsCollapsedAndExpanded)
+{
+    // Each texture effect's settings, as the settings button opens them and
+    // as the expand button shows their extra row: labels are plain text
+    // (no box of their own), nothing is cut off on the right, and no row
+    // lies over another.
+    const QStringList effects{QStringLiteral("GXBlurFilter"), QStringLiteral("GXMaskFilter"),
+                              QStringLiteral("GXDistortionFilter"), QStringLiteral("GXErosionFilter")};
+    for (const QString& effect : effects) {
+        for (bool expandedFirst : {false, true}) {
+            SCOPED_TRACE(effect.toStdString() + (expandedFirst ? " built expanded" : " built collapsed"));
+            setExpanded(expandedFirst);
+            SettingsWindow w({effect});
+            GXPopoverContentView* view = w.openSettings(0);
+            ASSERT_NE(view, nullptr);
+            for (bool toggled : {false, true}) {
+                SCOPED_TRACE(toggled ? "toggled" : "as built");
+                if (toggled)
+                    w.style()->toggleExpandControls(view->expandGroupControlView()->expandControlsButton());
+                view->resize(GXEffectsInspectorController::shared()->contentSize());
+                QList<QRect> rows;
+                for (QWidget* child : view->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                    if (child->isHidden() || qobject_cast<GXBackgroundView*>(child))
+                        continue;
+                    if (auto* label = qobject_cast<GXTextField*>(child)) {
+                        EXPECT_NE(qobject_cast<GXUITextField*>(label), nullptr) << label->text().toStdString();
+                        EXPECT_FALSE(label->autoFillBackground());
+                    }
+                    rows << child->geometry();
+                }
+                for (QWidget* control : view->findChildren<QWidget*>()) {
+                    if (!control->isVisibleTo(view) || qobject_cast<GXGroupControlView*>(control))
+                        continue;
+                    const QRect shown(control->mapTo(view, QPoint(0, 0)), control->size());
+                    EXPECT_LE(shown.right(), view->width() - 1)
+                        << control->metaObject()->className() << " " << control->objectName().toStdString();
+                }
+                for (qsizetype i = 0; i < rows.size(); ++i)
+                    for (qsizetype j = i + 1; j < rows.size(); ++j)
+                        // A label's box may touch the row above by a
+                        // point, its text does not.
+                        EXPECT_LE(rows[i].intersected(rows[j]).height(), 1) << i << " and " << j;
+            }
+            GXEffectsInspectorController::shared()->close();
+        }
+    }
 }
 
 // The effect buttons of the other sections open their panes for the
