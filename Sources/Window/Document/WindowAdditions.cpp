@@ -3,11 +3,14 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -202,6 +205,23 @@ QList<QWidget*> allSubviews(QWidget* view)
             views.append(allSubviews(widget));
     }
     return views;
+}
+
+QWidget* tellHelpPageNotShown(QWidget* parent, const QUrl& page)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("WindowAdditions", "Help"),
+                                QCoreApplication::translate("WindowAdditions", "The help page could not be shown."),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("helpPageNotShown"));
+    box->setInformativeText(
+        QCoreApplication::translate("WindowAdditions",
+                                    "No program to show web pages answered. The page is the file %1; open it with a "
+                                    "web browser.")
+            .arg(page.isLocalFile() ? page.toLocalFile() : page.toString()));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
 }
 
 } // namespace WindowAdditions
