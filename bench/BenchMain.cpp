@@ -9,7 +9,9 @@
 // The offscreen platform has no window manager: for every window that asks
 // for size hints, a raise or a grab it says that it does not support them.
 // Those notices are counted and told in one line at the end, instead of
-// thousands of lines that say the same.
+// thousands of lines that say the same. After each benchmark the memory it
+// freed goes back to the system (MemoryRelease), as after a closed document.
+#include "Platform/Foundation/MemoryRelease.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Tests/Support/TestPaths.h"
 
@@ -33,6 +35,12 @@ public:
             if (run.error_occurred)
                 ++failures;
         ConsoleReporter::ReportRuns(reports);
+        // Between benchmarks, as the application does when a document
+        // closes: what the last one freed goes back to the system, so that
+        // the next one starts from the memory still in use (the allocator
+        // would otherwise keep over a gigabyte freed by the document
+        // benchmarks for the rest of the run).
+        MemoryRelease::returnFreedMemory();
     }
     int failures = 0;
 };

@@ -1,5 +1,6 @@
 #include "Platform/AppKit/DocumentController.h"
 
+#include "Platform/Foundation/MemoryRelease.h"
 #include "Platform/Foundation/UserDefaults.h"
 
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QLoggingCategory>
 #include <QPointer>
 #include <QThreadPool>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -119,6 +121,11 @@ void DocumentController::removeDocument(Document* document)
     if (m_current == document)
         m_current = m_documents.empty() ? nullptr : m_documents.back().get();
     emit documentRemoved(document);
+    // A closed document frees its layers' pictures, hundreds of megabytes
+    // for a large one; once it is gone, that memory goes back to the system
+    // instead of staying with the process.
+    connect(owned.get(), &QObject::destroyed, this,
+            [] { QTimer::singleShot(0, [] { MemoryRelease::returnFreedMemory(); }); });
     owned.release()->deleteLater();
 }
 

@@ -66,7 +66,12 @@ void onMainThread(std::function<void()> work)
 // the reason in `why` when one is known.
 QImage renderFrame(GX3Document& document, const GXMovieExportSettings& settings, QString* why = nullptr)
 {
-    QImage frame(settings.width, settings.height, QImage::Format_ARGB32_Premultiplied);
+    // Over white the frame is opaque: it is drawn without an alpha channel,
+    // in the layout the movie writer hands to its colour conversion as it
+    // stands. With alpha it would be unpremultiplied into a copy at every
+    // frame first, which changes none of its opaque pixels.
+    QImage frame(settings.width, settings.height,
+                 settings.transparentBackground ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
     if (frame.isNull())
         return {};
     frame.fill(settings.transparentBackground ? Qt::transparent : Qt::white);

@@ -47,14 +47,16 @@ TEST(GX3Renderer3DStartUp, WithoutDisplayTheRendererIsUnavailable)
     EXPECT_FALSE(renderer.isAvailable());
 }
 
-// Name, scheme (empty: the default), pass index, texture units and
-// parameters of the pass's fragment program.
+// Name, scheme (empty: the default), texture units and parameters of the
+// last pass's fragment program; `drawn` false for a technique that leaves
+// its objects out of the drawing (no pass at all).
 struct MaterialCase
 {
     const char* name;
     const char* scheme;
     std::vector<const char*> textureUnits;
     std::vector<const char*> parameters;
+    bool drawn = true;
 };
 
 const std::vector<MaterialCase>& materialCases()
@@ -69,6 +71,7 @@ const std::vector<MaterialCase>& materialCases()
         {"gxshadow/Caster", "", {}, {}},
         {"gxshadow/Caster_spot", "", {}, {}},
         {"gxshadow/BasicTemplateMaterial", "shadow_only", {"shadowMap"}, {}},
+        {"gxshadow/BasicTemplateMaterial", "", {}, {}, false},
         {"gxshadow/Transparent", "shadow_only", {}, {}},
         {"gxshadow/SomeFilter", "", {"RTScene"}, {"attenuation", "blurSize", "invTexSize"}},
         {"gxshadow/BoxBlurH", "", {"source"}, {"blurSize"}},
@@ -108,6 +111,10 @@ TEST(GX3Renderer3DStartUp, EveryNamedResourceLoads)
         material->load();
         Ogre::Technique* technique = techniqueOfScheme(material, expected.scheme);
         ASSERT_TRUE(technique) << "no supported technique of scheme '" << expected.scheme << "'";
+        if (!expected.drawn) {
+            EXPECT_EQ(technique->getNumPasses(), 0u);
+            continue;
+        }
         ASSERT_GE(technique->getNumPasses(), 1u);
         Ogre::Pass* pass = technique->getPass(technique->getNumPasses() - 1);
         for (const char* unit : expected.textureUnits)

@@ -1,7 +1,8 @@
 // The recorder's movie export beyond the writers: settings it refuses with
 // a reason and no file, a failing delivery that keeps what was there, a
 // cancel half way through a movie, a frame that cannot be drawn, the
-// preview's frame line, and a closed loop that ends on its first picture.
+// preview's frame line, an opaque frame's layout and pixels, and a closed
+// loop that ends on its first picture.
 #include "Sources/Window/Animation/GXRecorderExport.h"
 
 #include "Sources/Core3/Animation/GXRecorder.h"
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QTemporaryDir>
 
 extern "C" {
@@ -344,6 +346,32 @@ TEST(GXRecorderExportTest, OnlyAPreviewWithoutDestinationShowsTheFrameLine)
             EXPECT_GT(qRed(plain.pixel(p)), 240) << p.x() << "," << p.y();
         }
     }
+}
+
+// A frame over the white ground has no alpha channel (the movie writer
+// takes it as it stands) and holds the pixels of the document's picture laid
+// over white with alpha.
+TEST(GXRecorderExportTest, AFrameOverWhiteIsOpaqueAndHoldsThePictureOverWhite)
+{
+    std::unique_ptr<GX3Document> document = recorderExportTestMovingDocument();
+    const QSize size(200, 100);
+    const QImage frame = GXRecorderExport::renderFrameAtTime(*document, size, 5, 10, 1.0, false);
+    ASSERT_FALSE(frame.isNull());
+    EXPECT_EQ(frame.format(), QImage::Format_RGB32);
+
+    const QRectF rect(QPointF(0, 0), QSizeF(size));
+    QStringList notRendered;
+    const QImage picture = document->renderImageWithSize(document->size(), 1.0, rect, nullptr, rect, &notRendered);
+    ASSERT_FALSE(picture.isNull());
+    ASSERT_TRUE(notRendered.isEmpty());
+    QImage expected(size, QImage::Format_ARGB32_Premultiplied);
+    expected.fill(Qt::white);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(rect, picture);
+    }
+    EXPECT_EQ(frame.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected);
 }
 
 TEST(GXRecorderExportTest, AClosedLoopEndsOnItsFirstPicture)
