@@ -30,13 +30,7 @@ from roadlib import wait_for
 def run(s, road):
     s.step("start the session")
     s.x.start()
-    s.step("launch")
-    s.app = s.start_program()
-    s.wait_document_window("^Untitled")
-    road.close_start_gallery(s)
-    s.menu_bar_height = road.measure_menu_bar(s)
-    road.focus_window(s)
-    s.x.key("ctrl+0")
+    road.launch_to_the_document(s)
     s.x.key("ctrl+a", "Delete")
     points(s, road)
     faces(s, road)
@@ -236,13 +230,6 @@ def choose_face(s, fonts, family, typeface):
     time.sleep(0.6)
 
 
-def move_beside(s, road, fonts):
-    """The Fonts window beside the document window, off the canvas, whose
-    pictures the faces are compared by."""
-    s.x.run(["xdotool", "windowmove", "--sync", str(fonts), str(road.WINDOW_SIZE[0] + 40), "40"], check=False)
-    time.sleep(0.3)
-
-
 def preview_strip(s, fonts):
     shot = s.x.screenshot(fonts)
     return shot.crop(0, 0, shot.width, 56)
@@ -264,7 +251,6 @@ def faces(s, road):
     fonts = press_font_button(s, road)
     top = settled_frame_top(s, fonts)
     checks.record("fonts_window_frame_on_screen", top >= 0, "the frame's top at y = %d" % top)
-    move_beside(s, road, fonts)
 
     s.step("choose a bold face")
     plain = road.clean_canvas(s)
@@ -318,7 +304,6 @@ def faces(s, road):
     fonts = press_font_button(s, road)
     top = settled_frame_top(s, fonts)
     checks.record("fonts_window_frame_on_screen_again", top >= 0, "the frame's top at y = %d" % top)
-    move_beside(s, road, fonts)
     shown = preview_strip(s, fonts)
     choose_face(s, fonts, None, "Bold")
     again = preview_strip(s, fonts)

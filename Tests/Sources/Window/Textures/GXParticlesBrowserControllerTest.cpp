@@ -60,6 +60,13 @@ void writeParticlesPreset(const QString& package, const QVariantMap& unit)
     ASSERT_TRUE(PropertyList::writeFile(package + QStringLiteral("/unit.thread"), unit, PropertyList::Format::Xml));
 }
 
+// The spray page of the windows made while it lives is the real one.
+struct ParticlesBrowserFactory
+{
+    ParticlesBrowserFactory() { GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory()); }
+    ~ParticlesBrowserFactory() { GXSprayPresetsBrowser::setFactory({}); }
+};
+
 // The control of the spray page by name, its settings page shown first as
 // the user would see it: a page's controls follow the spray while shown.
 QWidget* particlesShownControl(GXParticlesBrowserController* spray, const char* name)
@@ -333,11 +340,7 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesOfAFolderOfTheUsersOwnReachTheS
 // page it shows.
 TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRightEdge)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreEdgeParticlesFactory
-    {
-        ~RestoreEdgeParticlesFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -377,13 +380,47 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRig
     }
 }
 
+// The spray page's number fields, in the real window's inspector, show their
+// values whole ("0.14", not ".14").
+TEST_F(GXParticlesBrowserControllerTest, NumberFieldsShowTheirValuesWhole)
+{
+    const ParticlesBrowserFactory factory;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* unit = style->pictureSprayUnit();
+    unit->setDataRefArray({QStringLiteral("Particles/Leaves/leaf.png")});
+    unit->setSizeFluctuation(0.14);
+    unit->setCellSize(0.55);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    spray->updateControls();
+    QCoreApplication::processEvents();
+    for (const char* name : {"particlesSizeFluctuationField", "particlesCellSizeField", "particlesDispositionField",
+                             "particlesAngleFluctuationField", "particlesNumberOfPassesField"}) {
+        auto* field = qobject_cast<QLineEdit*>(particlesShownControl(spray, name));
+        ASSERT_NE(field, nullptr) << name;
+        const QString shown = field->text().isEmpty() ? QStringLiteral("0.00") : field->text();
+        const QMargins margins = field->textMargins();
+        EXPECT_GE(field->width() - margins.left() - margins.right() - 6, field->fontMetrics().horizontalAdvance(shown))
+            << name << " \"" << shown.toStdString() << "\" in " << field->width();
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(particlesShownControl(spray, "particlesSizeFluctuationField"))->text(),
+              QStringLiteral("0.14"));
+}
+
 TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesSettingsFactory
-    {
-        ~RestoreParticlesSettingsFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -484,11 +521,7 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
 
 TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesMapFactory
-    {
-        ~RestoreParticlesMapFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -567,11 +600,7 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayTh
 
 TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesPagesFactory
-    {
-        ~RestoreParticlesPagesFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -693,11 +722,7 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThr
 
 TEST_F(GXParticlesBrowserControllerTest, AClosedSettingsPageCatchesUpWhenShownThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesClosedPageFactory
-    {
-        ~RestoreParticlesClosedPageFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     GX3PictureSprayUnit* units[2] = {};
