@@ -123,6 +123,7 @@ int main(int argc, char** argv)
     // layer's effect scale, and its clouds must stay wide against a line of
     // text there (a small, busy picture blurs the edge in specks).
     const int cloudsSize = 512;
+    constexpr int kCloudsQuality = 20;
     const QImage clouds = grey(fractal(cloudsSize, 4, 5, 0.5f, 2024u), cloudsSize,
                                [](float v) { return (v - 0.5f) * 2.2f + 0.5f; });
     const QImage mask14 = grey(fractal(size, 2, 5, 0.6f, 14u), size, [](float v) { return (v - 0.5f) * 4.0f + 0.5f; });
@@ -132,8 +133,10 @@ int main(int argc, char** argv)
             return 1;
     const bool ok = generator::writePicture(mask, QDir(masks).filePath(QStringLiteral("Mask13.jpg")), "JPG", 85)
                     && generator::writePicture(mask14, QDir(masks).filePath(QStringLiteral("Mask14.jpg")), "JPG", 85)
-                    && generator::writePicture(clouds, QDir(masks).filePath(QStringLiteral("clouds.jpg")), "JPG", 85)
-                    && generator::writePicture(clouds, QDir(masks).filePath(QStringLiteral("Clouds.jpg")), "JPG", 85)
+                    // Soft enough to keep its look at a low quality, which
+                    // keeps the large picture small.
+                    && generator::writePicture(clouds, QDir(masks).filePath(QStringLiteral("clouds.jpg")), "JPG", kCloudsQuality)
+                    && generator::writePicture(clouds, QDir(masks).filePath(QStringLiteral("Clouds.jpg")), "JPG", kCloudsQuality)
                     && generator::writePicture(abstractTile(128),
                                                content.filePath(QStringLiteral("Textures/Vector_tile/abstract_10.png")),
                                                "PNG", -1)

@@ -198,7 +198,8 @@ TEST_F(GXFreeInspectorControllerTest, TheFactorSlidersShowTheCurrentLayersFactor
     FreeInspectorWindow w;
     w.layer()->transformUnit2D()->setFactor1(0.4);
     w.show({"TRANSFORM"});
-    EXPECT_NEAR(inspector()->transformFactor1Slider()->doubleValue(), 0.4, 1e-9);
+    // The factor is held in single precision, as it is archived.
+    EXPECT_DOUBLE_EQ(inspector()->transformFactor1Slider()->doubleValue(), double(0.4f));
 }
 
 TEST_F(GXFreeInspectorControllerTest, EmptyAndUnknownListsShowNothing)
