@@ -1072,11 +1072,11 @@ void GXWindowController::setInstantLayerInspectorViewIdentifier(const QString& i
         m_sections->setInstantLayerInspectorViewIdentifier(identifier, key);
 }
 
-void GXWindowController::showFontPanel()
+GXFontPanel* GXWindowController::preparedFontPanel()
 {
     GXFontPanel* panel = GXFontPanel::sharedFontPanel();
     if (!panel)
-        return;
+        return nullptr;
     // The web-font accessory sits in the panel's slot from the first showing on.
     if (!panel->accessoryView()) {
         if (GXFontManager* manager = GXFontManager::sharedFontManager()) {
@@ -1084,6 +1084,14 @@ void GXWindowController::showFontPanel()
                 panel->setAccessoryView(accessory);
         }
     }
+    return panel;
+}
+
+void GXWindowController::showFontPanel()
+{
+    GXFontPanel* panel = preparedFontPanel();
+    if (!panel)
+        return;
     // A tool window of this window: the window manager keeps it above the
     // document window that opened it last, and it stays on the screen.
     // The window system reads the owner when the panel is shown: one shown

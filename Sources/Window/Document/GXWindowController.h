@@ -24,6 +24,7 @@ class GXContentSourceController;
 class GXDocumentSetupController;
 class GXEditIconsController;
 class GXExportProgress;
+class GXFontPanel;
 class GXExportVideoAccViewController;
 class GXInspectorSections;
 class GXLayersPanelController;
@@ -108,6 +109,9 @@ public:
     // sent for editing); empty gives the document's name back.
     void setDisplayNameOverride(const QString& name);
     void showFontPanel();
+    // The shared Fonts window with this window's accessory in its slot, as
+    // it shows; null without one.
+    GXFontPanel* preparedFontPanel();
 
     // ---- What the document asks of its window (GX3DocumentWindowInterface)
     void synchronizeWindowTitleWithDocumentName() override { synchronizeTitle(); }

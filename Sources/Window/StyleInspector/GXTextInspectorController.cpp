@@ -523,23 +523,31 @@ void GXTextInspectorController::fontButton()
     m_textView->setFocus();
     if (!m_textView->textCursor().hasSelection())
         m_textView->selectAll();
-    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    GXFontPanel* panel = m_windowController ? m_windowController->preparedFontPanel() : GXFontPanel::sharedFontPanel();
     if (!panel)
         return;
-    if (m_windowController)
-        m_windowController->showFontPanel();
-    else
-        panel->show();
     UserDefaults& defaults = GXWorkspace::userDefaults();
     if (!defaults.objectForKey(GXFontsDialogFirstShown).isValid()) {
         // The first opening: the panel's lower left corner 20 points right
-        // of the button and 20 above it (placed once it is shown, at its
-        // shown height); later openings leave it where the user put it.
+        // of the button and 20 above it; later openings leave it where the
+        // user put it. Placed at the size it shows with before it shows, so
+        // that the window manager frames it where it is put: a window moved
+        // while its frame is being added may keep its title bar above the
+        // screen.
+        if (!panel->isVisible()) {
+            panel->ensurePolished();
+            if (!panel->testAttribute(Qt::WA_Resized))
+                panel->adjustSize();
+        }
         const QPoint corner = m_fontsButton->mapToGlobal(QPoint(m_fontsButton->width() + 20, -20));
         panel->move(corner.x(), corner.y() - panel->height());
         WindowAdditions::keepOnScreen(*panel);
         defaults.setBool(true, GXFontsDialogFirstShown);
     }
+    if (m_windowController)
+        m_windowController->showFontPanel();
+    else
+        panel->show();
 }
 
 void GXTextInspectorController::changeFont(QObject* sender)
