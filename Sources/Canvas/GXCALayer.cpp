@@ -1,5 +1,6 @@
 #include "Sources/Canvas/GXCALayer.h"
 
+#include "Platform/Animation/CARenderer.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
@@ -21,6 +22,7 @@
 #include <QMutexLocker>
 #include <QPolygonF>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -70,6 +72,18 @@ struct GXCALayer::FinishedRender
     QRectF covered;
     QPointF offset;
     double scale = 1.0;
+    // Made with the picture on the render pool, so that the main thread
+    // only shows them: the companions' filtered pictures (each with a
+    // filter of its own, set as the companion's), and the drop shadow.
+    std::shared_ptr<CIFilter> glowFilter;
+    std::shared_ptr<CIFilter> innerShadowFilter;
+    QImage glowPicture;
+    QImage innerShadowPicture;
+    bool shadow = false;
+    QColor shadowColor;
+    double shadowRadius = 0.0;
+    double shadowScale = 1.0;
+    CALayer::PreparedShadow preparedShadow;
 };
 
 namespace {
@@ -84,9 +98,10 @@ struct RenderQueue
     QThreadPool pool;
     RenderQueue()
     {
-        // Each render spreads over the engine's own threads; two at a time
-        // keep a small layer from waiting behind a large one.
-        pool.setMaxThreadCount(2);
+        // Each render spreads over the engine's own threads; a few at a time
+        // keep a small layer from waiting behind a large one, and the parts
+        // that run on one thread (the drop shadow) side by side.
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
     }
     ~RenderQueue()
     {
@@ -200,21 +215,37 @@ void GXCALayer::deliverFinishedRenders()
 
 void GXCALayer::finishPendingRenders()
 {
-    const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
-    for (const QPointer<GXCALayer>& layer : deferred) {
-        if (layer && layer->m_displayDeferred) {
-            layer->m_displayDeferred = false;
-            layer->displayIfNeeded();
+    // A canvas composing in order asks for the next pictures as the last
+    // ones arrive: rounds until none waits. A round that brings no picture
+    // ends it (a canvas that would wait for ever is not waited for).
+    for (int idleRounds = 0; idleRounds < 2;) {
+        const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
+        for (const QPointer<GXCALayer>& layer : deferred) {
+            if (layer && layer->m_displayDeferred) {
+                layer->m_displayDeferred = false;
+                layer->displayIfNeeded();
+            }
         }
+        renderQueue().pool.waitForDone();
+        bool delivered = false;
+        {
+            RenderQueue& queue = renderQueue();
+            QMutexLocker lock(&queue.mutex);
+            delivered = !queue.finished.empty();
+        }
+        deliverFinishedRenders();
+        if (!GXView::advanceCompositions())
+            break;
+        idleRounds = delivered ? 0 : idleRounds + 1;
     }
-    renderQueue().pool.waitForDone();
-    deliverFinishedRenders();
 }
 
 void GXCALayer::display()
 {
     m_displayDeferred = false;
     GX3StyleUnit2D* unit = style();
+    if (!unit)
+        m_hasPicture = true;
     if (isHidden() || !unit)
         return;
     // Whatever is in the making now shows outdated contents.
@@ -230,8 +261,10 @@ void GXCALayer::display()
     }
     m_pendingGeneration = generation;
     auto* render = new FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale};
+    prepareCompanionsAndShadow(*render, drawable);
     renderQueue().pool.start([render, recipe, drawable, scale] {
         render->image = GX3StyleUnit2D::renderForCALayer(recipe, drawable, scale, &render->covered);
+        finishCompanionsAndShadow(*render);
         RenderQueue& queue = renderQueue();
         QMutexLocker lock(&queue.mutex);
         queue.finished.push_back(render);
@@ -252,7 +285,20 @@ void GXCALayer::showRender(const FinishedRender& render)
     m_contentsPixelScale = render.scale;
     if (!render.image.isNull())
         ++m_renderedImages;
-    if (changed) {
+    if (render.shadow)
+        setPreparedShadow(render.preparedShadow);
+    const bool firstPicture = !m_hasPicture;
+    m_hasPicture = true;
+    declarePicture(render.image);
+    if (firstPicture) {
+        // Nothing was shown for the layer before: a canvas that draws only
+        // the layers that have their pictures (CARenderer::renderFrom) draws
+        // it now, and nothing on the screen is out of date.
+        changeWithoutDirtying([&] {
+            setContents(render.image);
+            updateContentsRect();
+        });
+    } else if (changed) {
         // The same place, the same pixels but for a few: only those are
         // drawn again.
         changeWithoutDirtying([&] {
@@ -265,7 +311,52 @@ void GXCALayer::showRender(const FinishedRender& render)
         setContents(render.image);
         updateContentsRect();
     }
-    feedDependents();
+    feedDependents(&render, firstPicture);
+}
+
+bool GXCALayer::isContentsReady() const
+{
+    return m_hasPicture || isHidden();
+}
+
+void GXCALayer::prepareContents()
+{
+    if (m_hasPicture || isHidden())
+        return;
+    // Asked for by a composition: kept until it has drawn it.
+    m_neededSoon = true;
+    if (isRenderPending())
+        return;
+    m_displayDeferred = false;
+    setNeedsDisplayKeepingContents();
+    displayIfNeeded();
+}
+
+void GXCALayer::declarePicture(const QImage& image)
+{
+    if (image.isNull()) {
+        m_budgetEntry.reset();
+        return;
+    }
+    m_budgetEntry.set(image.sizeInBytes(), [this] { dropPicture(); }, [this] { return !m_neededSoon; });
+}
+
+void GXCALayer::dropPicture()
+{
+    m_budgetEntry.reset();
+    if (!m_hasPicture)
+        return;
+    // The canvas keeps what it showed; the picture is made again when a
+    // draw needs it (isContentsReady), and nothing is dirtied meanwhile.
+    m_hasPicture = false;
+    ++m_droppedPictures;
+    changeWithoutDirtying([this] { setContents(QImage()); });
+    takePreparedShadow();
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (auto* shown = qobject_cast<GXCALayerWithFilter*>(companion))
+            shown->dropPictures();
+    }
+    setNeedsDisplayKeepingContents();
 }
 
 bool GXCALayer::isShownInCanvas() const
@@ -829,6 +920,7 @@ std::unique_ptr<GXCALayerWithFilter> GXCALayer::makeCompanion(double zOffset, co
 {
     GXFilterCatalog::registerAll();
     auto companion = std::make_unique<GXCALayerWithFilter>();
+    companion->setOwner(this);
     companion->setZPosition(zPosition() + zOffset);
     syncDependent(companion.get());
     if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterClass)) {
@@ -895,49 +987,118 @@ void GXCALayer::updateDependentTransform()
     }
 }
 
-void GXCALayer::feedDependents()
+void GXCALayer::feedDependents(const FinishedRender* render, bool quietly)
 {
     GX3StyleUnit2D* unit = style();
     if (!unit)
         return;
-    if (auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer()); glow && unit->glowUnit()->isGlow()) {
-        glow->setContentsRect(contentsRect());
-        glow->makeImage(contents());
-        setDependentParameters(glow);
-    }
+    const auto feed = [&](GXCALayerWithFilter* companion, const std::shared_ptr<CIFilter>& madeWith,
+                          const QImage& made) {
+        const auto give = [&] {
+            companion->setContentsRect(contentsRect());
+            if (madeWith && render && !render->image.isNull())
+                companion->makeImage(contents(), made);
+            else
+                companion->makeImage(contents());
+        };
+        if (quietly)
+            companion->changeWithoutDirtying(give);
+        else
+            give();
+        setDependentParameters(companion);
+    };
+    if (auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer()); glow && unit->glowUnit()->isGlow())
+        feed(glow, render ? render->glowFilter : nullptr, render ? render->glowPicture : QImage());
     if (auto* innerShadow = qobject_cast<GXCALayerWithFilter*>(dependentLayer2());
-        innerShadow && unit->innerShadowUnit()->isInnerShadow()) {
-        innerShadow->setContentsRect(contentsRect());
-        innerShadow->makeImage(contents());
-        setDependentParameters(innerShadow);
+        innerShadow && unit->innerShadowUnit()->isInnerShadow())
+        feed(innerShadow, render ? render->innerShadowFilter : nullptr,
+             render ? render->innerShadowPicture : QImage());
+}
+
+void GXCALayer::prepareCompanionsAndShadow(FinishedRender& render, const QRectF& drawable)
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    // A filter of the render's own for each companion shown, set as the
+    // companion's own will be once the picture arrives.
+    const auto filterFor = [&](CALayer* companion, const QString& className, bool on) -> std::shared_ptr<CIFilter> {
+        auto* shown = qobject_cast<GXCALayerWithFilter*>(companion);
+        if (!shown || shown->isHidden() || !on || !shown->filter())
+            return nullptr;
+        std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(className);
+        if (!filter)
+            return nullptr;
+        filter->setDefaults();
+        writeDependentParameters(*filter, shown == dependentLayer(), render.scale);
+        return filter;
+    };
+    render.glowFilter = filterFor(dependentLayer(), GXGlowFilter::className, unit->glowUnit()->isGlow());
+    render.innerShadowFilter =
+        filterFor(dependentLayer2(), GXInnerShadowFilter::className, unit->innerShadowUnit()->isInnerShadow());
+    if (shadowOpacity() > 0.0 && bounds().width() > 0.0) {
+        render.shadow = true;
+        render.shadowColor = shadowColor();
+        render.shadowRadius = shadowRadius();
+        // Pixels per point of the layer's bounds, as the renderer measures
+        // them: the drawn part fills the bounds.
+        render.shadowScale = render.scale * drawable.width() / bounds().width();
+    }
+}
+
+void GXCALayer::finishCompanionsAndShadow(FinishedRender& render)
+{
+    if (render.image.isNull())
+        return;
+    if (render.glowFilter)
+        render.glowPicture = GXCALayerWithFilter::filteredPicture(render.image, *render.glowFilter);
+    if (render.innerShadowFilter)
+        render.innerShadowPicture = GXCALayerWithFilter::filteredPicture(render.image, *render.innerShadowFilter);
+    if (render.shadow) {
+        CALayer::PreparedShadow& shadow = render.preparedShadow;
+        shadow.image = CARenderer::makeShadowImage(render.image, render.shadowColor, render.shadowRadius,
+                                                   render.shadowScale, &shadow.margin);
+        shadow.contentsKey = render.image.cacheKey();
+        shadow.color = render.shadowColor.rgba();
+        shadow.radius = render.shadowRadius;
+        shadow.box = CARenderer::shadowBox(render.shadowRadius, render.shadowScale);
     }
 }
 
 void GXCALayer::setDependentParameters(GXCALayerWithFilter* companion)
 {
-    GX3StyleUnit2D* unit = style();
     const std::shared_ptr<CIFilter> filter = companion ? companion->filter() : nullptr;
-    if (!unit || !filter)
+    if (!filter || !style())
         return;
     // Lengths in pixels of the picture fed, which was drawn at this scale
-    // (the contents scale, unless a newer picture is on its way); the
-    // direction is turned for the picture the filter sees upside down.
-    const double scale = m_contentsPixelScale;
-    if (companion == dependentLayer()) {
+    // (the contents scale, unless a newer picture is on its way).
+    if (companion == dependentLayer())
+        writeDependentParameters(*filter, true, m_contentsPixelScale);
+    else if (companion == dependentLayer2())
+        writeDependentParameters(*filter, false, m_contentsPixelScale);
+}
+
+void GXCALayer::writeDependentParameters(CIFilter& filter, bool glow, double scale) const
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    // The direction is turned for the picture the filter sees upside down.
+    if (glow) {
         const GX3GlowUnit* parameters = unit->glowUnit();
-        filter->setValue(float(parameters->width()), GXGlowFilter::inputWidthKey);
-        filter->setValue(float(parameters->blur() * scale), GXGlowFilter::inputBlurKey);
-        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
-        filter->setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
-        filter->setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
-    } else if (companion == dependentLayer2()) {
+        filter.setValue(float(parameters->width()), GXGlowFilter::inputWidthKey);
+        filter.setValue(float(parameters->blur() * scale), GXGlowFilter::inputBlurKey);
+        filter.setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter.setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
+        filter.setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
+    } else {
         const GX3InnerShadowUnit* parameters = unit->innerShadowUnit();
-        filter->setValue(float(parameters->width()), GXInnerShadowFilter::inputWidthKey);
-        filter->setValue(float(parameters->blur() * scale), GXInnerShadowFilter::inputBlurKey);
-        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
-        filter->setValue(float(parameters->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
-        filter->setValue(2.0f * std::numbers::pi_v<float> * (float(parameters->azimuth()) + 0.25f),
-                         GXInnerShadowFilter::inputAzimuthKey);
+        filter.setValue(float(parameters->width()), GXInnerShadowFilter::inputWidthKey);
+        filter.setValue(float(parameters->blur() * scale), GXInnerShadowFilter::inputBlurKey);
+        filter.setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter.setValue(float(parameters->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
+        filter.setValue(2.0f * std::numbers::pi_v<float> * (float(parameters->azimuth()) + 0.25f),
+                        GXInnerShadowFilter::inputAzimuthKey);
     }
 }
 
