@@ -116,7 +116,9 @@ Image GX3TextureUnit::packagedTexture() const
         ApplicationFolders::resolveInside(QDir(package).filePath(QStringLiteral("Resources")), m_dataRef);
     if (!inside || !QFileInfo(*inside).isFile())
         return Image();
-    Result<Image> image = Image::imageWithContentsOfFile(*inside);
+    // Shared: every layer of the document that names the file shows the
+    // same pixels.
+    Result<Image> image = GX3UnitPictures::sharedPicture(*inside);
     if (!image) {
         qCWarning(lcStyle2D).noquote() << "Texture not read:" << image.error();
         return Image();
