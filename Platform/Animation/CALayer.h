@@ -175,6 +175,9 @@ public:
     // come later, and which shows the ones it has until they do.
     void setNeedsDisplayKeepingContents() { m_needsDisplay = true; }
     bool needsDisplay() const { return m_needsDisplay; }
+    // The contents just set are current (made elsewhere): no display() for
+    // them at the next draw.
+    void clearNeedsDisplay() { m_needsDisplay = false; }
     // Whether a draw that reaches the layer while it needs display runs
     // display() first; a layer whose contents come later from elsewhere may
     // go on showing what it has.

@@ -14,33 +14,63 @@
 
 namespace {
 
-// One box pass over the alpha channel, along rows (horizontal) or columns.
-void boxBlurAlpha(std::vector<float>& alpha, int width, int height, int radius, bool horizontal)
+// One box pass over the alpha channel along the rows: a running sum per
+// row, each output the sum of the 2 × radius + 1 inputs around it.
+void boxBlurAlphaRows(std::vector<float>& alpha, int width, int height, int radius)
 {
     if (radius <= 0)
         return;
-    const int lines = horizontal ? height : width;
-    const int length = horizontal ? width : height;
-    std::vector<float> line(static_cast<size_t>(length));
+    std::vector<float> line(static_cast<size_t>(width));
     const float norm = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < lines; ++l) {
-        auto at = [&](int i) -> float& {
-            return horizontal ? alpha[size_t(l) * size_t(width) + size_t(i)]
-                              : alpha[size_t(i) * size_t(width) + size_t(l)];
-        };
-        for (int i = 0; i < length; ++i)
-            line[size_t(i)] = at(i);
+    for (int l = 0; l < height; ++l) {
+        float* row = alpha.data() + size_t(l) * size_t(width);
+        std::copy(row, row + width, line.begin());
         float sum = 0.0f;
         for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < length) ? line[size_t(i)] : 0.0f;
-        for (int i = 0; i < length; ++i) {
-            at(i) = sum * norm;
+            sum += (i >= 0 && i < width) ? line[size_t(i)] : 0.0f;
+        for (int i = 0; i < width; ++i) {
+            row[i] = sum * norm;
             const int out = i - radius;
             const int in = i + radius + 1;
             if (out >= 0)
                 sum -= line[size_t(out)];
-            if (in < length)
+            if (in < width)
                 sum += line[size_t(in)];
+        }
+    }
+}
+
+// The same along the columns, worked row by row (a running sum per column)
+// so that memory is read in order; each column's sums are made in the same
+// order as a pass down the column would make them.
+void boxBlurAlphaColumns(std::vector<float>& alpha, int width, int height, int radius)
+{
+    if (radius <= 0)
+        return;
+    const std::vector<float> source = alpha;
+    const auto row = [&](int y) { return source.data() + size_t(y) * size_t(width); };
+    std::vector<float> sums(static_cast<size_t>(width), 0.0f);
+    const float norm = 1.0f / float(2 * radius + 1);
+    for (int i = -radius; i <= radius; ++i) {
+        if (i < 0 || i >= height)
+            continue;
+        const float* in = row(i);
+        for (int x = 0; x < width; ++x)
+            sums[size_t(x)] += in[x];
+    }
+    for (int i = 0; i < height; ++i) {
+        float* out = alpha.data() + size_t(i) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            out[x] = sums[size_t(x)] * norm;
+        if (i - radius >= 0) {
+            const float* leaving = row(i - radius);
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] -= leaving[x];
+        }
+        if (i + radius + 1 < height) {
+            const float* coming = row(i + radius + 1);
+            for (int x = 0; x < width; ++x)
+                sums[size_t(x)] += coming[x];
         }
     }
 }
@@ -417,8 +447,8 @@ QImage CARenderer::makeShadowImage(const QImage& contents, const QColor& tint, d
             alpha[size_t(y + margin) * size_t(width) + size_t(x + margin)] = float(qAlpha(row[x])) / 255.0f;
     }
     for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlpha(alpha, width, height, box, true);
-        boxBlurAlpha(alpha, width, height, box, false);
+        boxBlurAlphaRows(alpha, width, height, box);
+        boxBlurAlphaColumns(alpha, width, height, box);
     }
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < height; ++y) {

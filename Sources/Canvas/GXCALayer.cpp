@@ -216,8 +216,10 @@ void GXCALayer::deliverFinishedRenders()
 void GXCALayer::finishPendingRenders()
 {
     // A canvas composing in order asks for the next pictures as the last
-    // ones arrive: rounds until none waits. A round that brings no picture
-    // ends it (a canvas that would wait for ever is not waited for).
+    // ones arrive: pictures are delivered as they come and the canvases go
+    // on, until none waits. A spell without any picture in the making ends
+    // it (a canvas that would wait for ever is not waited for).
+    RenderQueue& queue = renderQueue();
     for (int idleRounds = 0; idleRounds < 2;) {
         const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
         for (const QPointer<GXCALayer>& layer : deferred) {
@@ -226,16 +228,27 @@ void GXCALayer::finishPendingRenders()
                 layer->displayIfNeeded();
             }
         }
-        renderQueue().pool.waitForDone();
+        // The first pictures made, or all of them once nothing is made any
+        // more.
         bool delivered = false;
-        {
-            RenderQueue& queue = renderQueue();
-            QMutexLocker lock(&queue.mutex);
-            delivered = !queue.finished.empty();
+        while (!delivered) {
+            {
+                QMutexLocker lock(&queue.mutex);
+                delivered = !queue.finished.empty();
+            }
+            if (delivered || queue.pool.waitForDone(2)) {
+                QMutexLocker lock(&queue.mutex);
+                delivered = !queue.finished.empty();
+                break;
+            }
         }
         deliverFinishedRenders();
-        if (!GXView::advanceCompositions())
-            break;
+        const bool waiting = GXView::advanceCompositions();
+        if (!waiting && queue.pool.waitForDone(0)) {
+            QMutexLocker lock(&queue.mutex);
+            if (queue.finished.empty() && deferredDisplayLayers().isEmpty())
+                break;
+        }
         idleRounds = delivered ? 0 : idleRounds + 1;
     }
 }
@@ -293,11 +306,17 @@ void GXCALayer::showRender(const FinishedRender& render)
     if (firstPicture) {
         // Nothing was shown for the layer before: a canvas that draws only
         // the layers that have their pictures (CARenderer::renderFrom) draws
-        // it now, and nothing on the screen is out of date.
-        changeWithoutDirtying([&] {
+        // it now, and nothing on the screen is out of date, companions
+        // included.
+        const auto show = [&] {
             setContents(render.image);
             updateContentsRect();
-        });
+        };
+        CALayer* glow = dependentLayer();
+        CALayer* innerShadow = dependentLayer2();
+        const auto withInnerShadow = [&] { innerShadow ? innerShadow->changeWithoutDirtying(show) : show(); };
+        const auto withGlow = [&] { glow ? glow->changeWithoutDirtying(withInnerShadow) : withInnerShadow(); };
+        changeWithoutDirtying(withGlow);
     } else if (changed) {
         // The same place, the same pixels but for a few: only those are
         // drawn again.

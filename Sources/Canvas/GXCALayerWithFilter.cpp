@@ -28,6 +28,7 @@ void GXCALayerWithFilter::makeImage(const QImage& image, const QImage& filtered)
 {
     m_image = image;
     showFiltered(filtered);
+    clearNeedsDisplay();
 }
 
 void GXCALayerWithFilter::dropPictures()
