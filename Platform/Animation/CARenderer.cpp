@@ -14,6 +14,13 @@
 
 namespace {
 
+// std::lround for a value that is not negative, without the library call
+// (exact: a float plus a half is exact as a double).
+inline int roundedHalfUp(float value)
+{
+    return int(std::floor(double(value) + 0.5));
+}
+
 // One box pass over the alpha channel along the rows: a running sum per
 // row, each output the sum of the 2 × radius + 1 inputs around it.
 void boxBlurAlphaRows(std::vector<float>& alpha, int width, int height, int radius)
@@ -455,8 +462,8 @@ QImage CARenderer::makeShadowImage(const QImage& contents, const QColor& tint, d
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * float(tint.alphaF());
-            row[x] = qRgba(int(std::lround(tint.red() * a)), int(std::lround(tint.green() * a)),
-                           int(std::lround(tint.blue() * a)), int(std::lround(a * 255.0f)));
+            row[x] = qRgba(roundedHalfUp(tint.red() * a), roundedHalfUp(tint.green() * a),
+                           roundedHalfUp(tint.blue() * a), roundedHalfUp(a * 255.0f));
         }
     }
     return shadow;

@@ -84,6 +84,10 @@ struct GXCALayer::FinishedRender
     double shadowRadius = 0.0;
     double shadowScale = 1.0;
     CALayer::PreparedShadow preparedShadow;
+    // The picture shows a change (the canvas may still show the layer as
+    // it was): its arrival dirties the layer's area even when the layer had
+    // no picture (the budget took it meanwhile).
+    bool changes = true;
 };
 
 namespace {
@@ -261,7 +265,11 @@ void GXCALayer::display()
         m_hasPicture = true;
     if (isHidden() || !unit)
         return;
-    // Whatever is in the making now shows outdated contents.
+    // Whatever is in the making now shows outdated contents. What this one
+    // makes is new to the canvas unless it only gives back a picture the
+    // budget took (the canvas still shows that one).
+    const bool changes = m_hasPicture || m_changeWaiting || (m_pendingGeneration != 0 && m_pendingChanges);
+    m_changeWaiting = false;
     const quint64 generation = ++m_generation;
     const double scale = contentsScale();
     const QRectF drawable = m_drawableRect;
@@ -269,11 +277,15 @@ void GXCALayer::display()
     const CIImage recipe = drawable.isEmpty() ? CIImage() : unit->ciImageForCALayer(scale);
     if (recipe.isEmpty()) {
         m_pendingGeneration = 0;
-        showRender(FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale});
+        FinishedRender nothing{this, generation, QImage(), QRectF(), contentOffset(), scale};
+        nothing.changes = changes;
+        showRender(nothing);
         return;
     }
     m_pendingGeneration = generation;
     auto* render = new FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale};
+    render->changes = changes;
+    m_pendingChanges = changes;
     prepareCompanionsAndShadow(*render, drawable);
     renderQueue().pool.start([render, recipe, drawable, scale] {
         render->image = GX3StyleUnit2D::renderForCALayer(recipe, drawable, scale, &render->covered);
@@ -300,7 +312,9 @@ void GXCALayer::showRender(const FinishedRender& render)
         ++m_renderedImages;
     if (render.shadow)
         setPreparedShadow(render.preparedShadow);
-    const bool firstPicture = !m_hasPicture;
+    // Nothing of the layer on the canvas yet, or what the canvas shows still
+    // is this picture: nothing to dirty.
+    const bool firstPicture = !m_hasPicture && !render.changes;
     m_hasPicture = true;
     declarePicture(render.image);
     if (firstPicture) {
@@ -366,7 +380,9 @@ void GXCALayer::dropPicture()
     if (!m_hasPicture)
         return;
     // The canvas keeps what it showed; the picture is made again when a
-    // draw needs it (isContentsReady), and nothing is dirtied meanwhile.
+    // draw needs it (isContentsReady), and nothing is dirtied meanwhile. (A
+    // change asked for without dirtying the layer shows when the picture
+    // comes: m_changeWaiting.)
     m_hasPicture = false;
     ++m_droppedPictures;
     changeWithoutDirtying([this] { setContents(QImage()); });
@@ -460,6 +476,7 @@ bool GXCALayer::refitKeepingPicture(const std::function<void()>& refit)
 
 void GXCALayer::deferDisplay()
 {
+    m_changeWaiting = true;
     setNeedsDisplayKeepingContents();
     m_markChangedPixelsOnly = true;
     if (!m_displayDeferred) {
@@ -833,6 +850,7 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             // an edit repeated at every drag step does not repaint the whole
             // layer each time. The new picture is asked for at the next draw
             // that reaches the layer, or at the next turn of the event loop.
+            m_changeWaiting = true;
             setNeedsDisplayKeepingContents();
             postDisplaySoon();
         }

@@ -221,6 +221,11 @@ private:
     bool m_hasPicture = false;
     // A composition asked for the picture and has not drawn it yet.
     bool m_neededSoon = false;
+    // A new picture was asked for that the canvas does not show yet (it
+    // shows the one before): its arrival dirties. The render in the making
+    // shows such a change.
+    bool m_changeWaiting = false;
+    bool m_pendingChanges = false;
     quint64 m_droppedPictures = 0;
     PictureBudgetEntry m_budgetEntry;
 };

@@ -11,6 +11,7 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -345,12 +346,17 @@ void GXView::paintEvent(QPaintEvent* event)
     // A picture taken now (a grab) shows the overlay as it is asked for;
     // what changed outside this pass is repainted after it.
     refreshOverlay();
-    composeProjection();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRegion(event->region());
-    const QRegion shown = event->region() & m_projectionArea;
+    // A picture of the canvas at another pixel ratio than the screen's (a
+    // render into a picture of its own) is composed straight onto it.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const bool screenRatio = !device || device->devicePixelRatio() == devicePixelRatioF();
+    if (screenRatio)
+        composeProjection();
+    const QRegion shown = screenRatio ? event->region() & m_projectionArea : QRegion();
     if (!shown.isEmpty() && !m_projection.isNull()) {
         painter.save();
         painter.setClipRegion(shown);
@@ -360,7 +366,7 @@ void GXView::paintEvent(QPaintEvent* event)
     }
     // What the scroll area does not show (a grab of the whole canvas) is
     // composed straight onto the device.
-    const QRegion hidden = event->region() - m_projectionArea;
+    const QRegion hidden = event->region() - shown;
     m_painting = true;
     if (!hidden.isEmpty()) {
         painter.save();
