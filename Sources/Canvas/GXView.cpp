@@ -411,14 +411,27 @@ void GXView::syncProjectionFrame()
         next.setDevicePixelRatio(ratio);
     }
     QRegion valid;
-    if (sameLook && !next.isNull()) {
-        // Scrolled: what both areas show is kept.
-        const QRect common = area & m_projectionArea;
-        if (!common.isEmpty()) {
-            QPainter copy(&next);
-            copy.setCompositionMode(QPainter::CompositionMode_Source);
-            copy.drawImage(QPointF(m_projectionArea.topLeft() - area.topLeft()), m_projection);
-            valid = m_projectionValid & common;
+    if (!next.isNull()) {
+        // Until the layers are composed again, what the canvas showed stands
+        // in: kept where the area was scrolled, drawn at the new zoom
+        // otherwise, over the background.
+        QPainter copy(&next);
+        drawBackground(copy, QTransform::fromTranslate(-area.x(), -area.y()));
+        copy.setTransform(QTransform());
+        const bool sameBackground = background == m_projectionBackground && ratio == m_projectionRatio;
+        if (sameLook) {
+            const QRect common = area & m_projectionArea;
+            if (!common.isEmpty()) {
+                copy.setCompositionMode(QPainter::CompositionMode_Source);
+                copy.drawImage(QPointF(m_projectionArea.topLeft() - area.topLeft()), m_projection);
+                valid = m_projectionValid & common;
+            }
+        } else if (sameBackground && !m_projection.isNull() && m_projectionTransform.isInvertible()) {
+            copy.setRenderHint(QPainter::SmoothPixmapTransform);
+            copy.setTransform(QTransform::fromTranslate(m_projectionArea.x(), m_projectionArea.y())
+                              * m_projectionTransform.inverted() * transform
+                              * QTransform::fromTranslate(-area.x(), -area.y()));
+            copy.drawImage(QPointF(0, 0), m_projection);
         }
     }
     m_projection = next;
