@@ -38,7 +38,7 @@ public:
     PictureBudget& operator=(const PictureBudget&) = delete;
 
     // The bytes the pictures may hold together.
-    static constexpr qint64 kDefaultBudget = qint64(256) << 20;
+    static constexpr qint64 kDefaultBudget = qint64(128) << 20;
     qint64 budget() const;
     // A smaller budget trims at once.
     void setBudget(qint64 bytes);
