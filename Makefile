@@ -39,9 +39,11 @@ gallery: configure
 	$(BUILD_DIR)/Tests/control-gallery $(ARGS)
 
 # Plain tests run on Qt's offscreen platform, OpenGL and 3D tests (label gl)
-# on a virtual X server with Mesa; CTest gives each test its platform.
+# on a virtual X server with Mesa; CTest gives each test its platform. Here a
+# test whose tool (installed by scripts/install-deps) is missing fails with
+# the reason; a test program run by hand skips instead.
 test: build
-	cd $(BUILD_DIR) && xvfb-run -a -s "-screen 0 1920x1080x24" \
+	cd $(BUILD_DIR) && GLYPHEX_REQUIRE_TEST_TOOLS=1 xvfb-run -a -s "-screen 0 1920x1080x24" \
 		ctest --output-on-failure -j $(JOBS) --timeout 1500
 
 # On a virtual X server, as the gl tests: the 3D benchmarks start the engine.

@@ -11,6 +11,7 @@
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 
@@ -71,7 +72,7 @@ static void BM_LayerExport_ComposeThreeEffects(benchmark::State& state)
     auto layer = effectsLayer(true);
     const CIImage clear =
         CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(kRect);
-    layerbench::renderLoop(state, [&] { return layer->exportImageWithRect(QRectF(), 1.0, clear); });
+    layerbench::renderLoop(state, [&] { return GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clear); });
 }
 BENCHMARK(BM_LayerExport_ComposeThreeEffects)
     ->Unit(benchmark::kMillisecond)

@@ -12,6 +12,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
@@ -53,11 +54,11 @@ struct PenBenchCanvas
         view = new GXView;
         area.setWidget(view);
         document.setSize(QSizeF(kPenBenchWidth, kPenBenchHeight));
-        GX3Layer::PenDotList dots;
+        GX3LayerPen::PenDotList dots;
         const double step = 2 * std::numbers::pi / kPenBenchPointsPerPath;
         const double handle = kPenBenchRadius * step / 3;
         for (int path = 0; path < kPenBenchPaths; ++path) {
-            GX3Layer::PenDot first;
+            GX3LayerPen::PenDot first;
             for (int i = 0; i < kPenBenchPointsPerPath; ++i) {
                 const double a = i * step;
                 const QPointF on = penBenchCentre(path) + kPenBenchRadius * QPointF(std::cos(a), std::sin(a));
@@ -69,8 +70,8 @@ struct PenBenchCanvas
             }
             dots << first;
         }
-        pen = GX3Layer::newPenLayerForDot(dots.first());
-        pen->setSplineDots(dots);
+        pen = GX3LayerPen::newPenLayerForDot(dots.first());
+        GX3LayerPen::setSplineDots(*pen, dots);
         const QRectF bounds = qobject_cast<GX3PenDataSource*>(pen->dataSource())->bounds();
         pen->setOriginPoint(bounds.topLeft());
         pen->setSize(bounds.size());

@@ -344,3 +344,103 @@ function(glyphex_unity_batches)
     target_sources(${target} PRIVATE ${outputs})
   endforeach()
 endfunction()
+
+# ---- The fuzz build's compiler ------------------------------------------------
+#
+# `make fuzz` compiles the libraries and the fuzz entries with clang 14, which
+# refuses some code GCC takes (a structured binding captured by a lambda, a
+# template used with a type still incomplete at the end of a unity batch).
+# So that the main build catches that at once, and not a fuzz build half an
+# hour later, every build also runs clang 14's front end alone
+# (-fsyntax-only: no code is made) over what the fuzz build compiles, batch
+# for batch: one check per compiled file of those targets, run again only
+# when the file or a header it reads changes, and built as part of `all`.
+option(GLYPHEX_CLANG_CHECK "Check what the fuzz build compiles with clang 14's front end" ON)
+
+# Called once, after the unity batches are made. TARGETS: the targets whose
+# files the fuzz build compiles.
+function(glyphex_clang_check)
+  cmake_parse_arguments(ARG "" "" "TARGETS" ${ARGN})
+  if(NOT GLYPHEX_CLANG_CHECK OR CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    return()
+  endif()
+  find_program(GLYPHEX_CLANG14 clang++-14)
+  if(NOT GLYPHEX_CLANG14)
+    message(WARNING "clang++-14 is not installed (scripts/install-deps installs it): the build does not check "
+                    "what the fuzz build compiles")
+    return()
+  endif()
+  add_custom_target(clang_check ALL)
+  foreach(target IN LISTS ARG_TARGETS)
+    get_target_property(type ${target} TYPE)
+    if(NOT type MATCHES "^(STATIC_LIBRARY|OBJECT_LIBRARY|EXECUTABLE)$")
+      continue()
+    endif()
+    get_target_property(dir ${target} SOURCE_DIR)
+    get_target_property(bindir ${target} BINARY_DIR)
+    _glyphex_target_cpp(${target} files)
+    set(stamps)
+    # The system's own folder stays where the compiler has it: named with -I it
+    # would come before the standard library's wrappers.
+    set(includes "-I$<JOIN:$<FILTER:$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>,EXCLUDE,^/usr/include(/[^/]*-linux-gnu[^/]*)?/?$>,$<SEMICOLON>-I>")
+    set(definitions "-D$<JOIN:$<TARGET_PROPERTY:${target},COMPILE_DEFINITIONS>,$<SEMICOLON>-D>")
+    set(flags -std=c++20 -fPIC -w ${definitions} ${includes})
+    # The common headers precompiled once for the target, as its own build does.
+    set(pch ${bindir}/${target}_clang_check/GlyphexPch.h.pch)
+    add_custom_command(OUTPUT ${pch}
+      COMMAND ${GLYPHEX_CLANG14} ${flags} -x c++-header ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h -o ${pch}
+              -MD -MF ${pch}.d -MT ${pch}
+      DEPENDS ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h
+      DEPFILE ${pch}.d
+      COMMENT "Precompiling the common headers for ${target}'s clang check"
+      COMMAND_EXPAND_LISTS VERBATIM)
+    foreach(file IN LISTS files)
+      get_source_file_property(batched ${file} DIRECTORY ${dir} HEADER_FILE_ONLY)
+      if(batched)
+        continue()
+      endif()
+      set(own)
+      set(needs)
+      get_source_file_property(skip_pch ${file} DIRECTORY ${dir} SKIP_PRECOMPILE_HEADERS)
+      get_source_file_property(file_definitions ${file} DIRECTORY ${dir} COMPILE_DEFINITIONS)
+      if(file_definitions)
+        # Definitions of its own do not go with the target's precompiled
+        # headers: the headers are read as text.
+        foreach(definition IN LISTS file_definitions)
+          list(APPEND own -D${definition})
+        endforeach()
+        if(NOT skip_pch)
+          list(APPEND own -include ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
+        endif()
+      elseif(NOT skip_pch)
+        list(APPEND own -include-pch ${pch})
+        set(needs ${pch})
+      endif()
+      get_source_file_property(clang_options ${file} DIRECTORY ${dir} GLYPHEX_CLANG_OPTIONS)
+      if(clang_options)
+        list(APPEND own ${clang_options})
+      endif()
+      cmake_path(IS_PREFIX CMAKE_BINARY_DIR ${file} NORMALIZE generated)
+      if(generated)
+        file(RELATIVE_PATH name ${CMAKE_BINARY_DIR} ${file})
+      else()
+        file(RELATIVE_PATH name ${CMAKE_SOURCE_DIR} ${file})
+      endif()
+      string(MAKE_C_IDENTIFIER "${name}" name)
+      set(stamp ${bindir}/${target}_clang_check/${name}.stamp)
+      add_custom_command(OUTPUT ${stamp}
+        COMMAND ${GLYPHEX_CLANG14} ${flags} -fsyntax-only ${own} -MD -MF ${stamp}.d -MT ${stamp} ${file}
+        COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+        DEPENDS ${file} ${needs}
+        DEPFILE ${stamp}.d
+        COMMENT "Checking ${name} with clang 14's front end"
+        COMMAND_EXPAND_LISTS VERBATIM)
+      list(APPEND stamps ${stamp})
+    endforeach()
+    # After the target itself, which makes the files its sources include
+    # (moc output).
+    add_custom_target(${target}_clang_check DEPENDS ${stamps})
+    add_dependencies(${target}_clang_check ${target})
+    add_dependencies(clang_check ${target}_clang_check)
+  endforeach()
+endfunction()

@@ -14,70 +14,58 @@
 
 namespace {
 
-// std::lround for a value that is not negative, without the library call
-// (exact: a float plus a half is exact as a double).
-inline int roundedHalfUp(float value)
+// One box pass over the alpha channel along rows, from `in` into `out`.
+void boxBlurRows(const std::vector<float>& in, std::vector<float>& out, int width, int height, int radius)
 {
-    return int(std::floor(double(value) + 0.5));
-}
-
-// One box pass over the alpha channel along the rows: a running sum per
-// row, each output the sum of the 2 × radius + 1 inputs around it.
-void boxBlurAlphaRows(std::vector<float>& alpha, int width, int height, int radius)
-{
-    if (radius <= 0)
-        return;
-    std::vector<float> line(static_cast<size_t>(width));
     const float norm = 1.0f / float(2 * radius + 1);
-    for (int l = 0; l < height; ++l) {
-        float* row = alpha.data() + size_t(l) * size_t(width);
-        std::copy(row, row + width, line.begin());
+    for (int y = 0; y < height; ++y) {
+        const float* line = in.data() + size_t(y) * size_t(width);
+        float* to = out.data() + size_t(y) * size_t(width);
         float sum = 0.0f;
         for (int i = -radius; i <= radius; ++i)
-            sum += (i >= 0 && i < width) ? line[size_t(i)] : 0.0f;
+            sum += (i >= 0 && i < width) ? line[i] : 0.0f;
         for (int i = 0; i < width; ++i) {
-            row[i] = sum * norm;
-            const int out = i - radius;
-            const int in = i + radius + 1;
-            if (out >= 0)
-                sum -= line[size_t(out)];
-            if (in < width)
-                sum += line[size_t(in)];
+            to[i] = sum * norm;
+            const int leaving = i - radius;
+            const int entering = i + radius + 1;
+            if (leaving >= 0)
+                sum -= line[leaving];
+            if (entering < width)
+                sum += line[entering];
         }
     }
 }
 
-// The same along the columns, worked row by row (a running sum per column)
-// so that memory is read in order; each column's sums are made in the same
-// order as a pass down the column would make them.
-void boxBlurAlphaColumns(std::vector<float>& alpha, int width, int height, int radius)
+// The same pass along columns, all columns at once row by row: each
+// column's sums take the same steps in the same order as a pass down that
+// column alone, and the rows are read as they lie in memory.
+void boxBlurColumns(const std::vector<float>& in, std::vector<float>& out, int width, int height, int radius)
 {
-    if (radius <= 0)
-        return;
-    const std::vector<float> source = alpha;
-    const auto row = [&](int y) { return source.data() + size_t(y) * size_t(width); };
-    std::vector<float> sums(static_cast<size_t>(width), 0.0f);
     const float norm = 1.0f / float(2 * radius + 1);
+    const auto row = [&](int y) { return in.data() + size_t(y) * size_t(width); };
+    std::vector<float> sums(size_t(width), 0.0f);
     for (int i = -radius; i <= radius; ++i) {
         if (i < 0 || i >= height)
             continue;
-        const float* in = row(i);
+        const float* line = row(i);
         for (int x = 0; x < width; ++x)
-            sums[size_t(x)] += in[x];
+            sums[size_t(x)] += line[x];
     }
-    for (int i = 0; i < height; ++i) {
-        float* out = alpha.data() + size_t(i) * size_t(width);
+    for (int y = 0; y < height; ++y) {
+        float* to = out.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x)
-            out[x] = sums[size_t(x)] * norm;
-        if (i - radius >= 0) {
-            const float* leaving = row(i - radius);
+            to[x] = sums[size_t(x)] * norm;
+        const int leaving = y - radius;
+        const int entering = y + radius + 1;
+        if (leaving >= 0) {
+            const float* line = row(leaving);
             for (int x = 0; x < width; ++x)
-                sums[size_t(x)] -= leaving[x];
+                sums[size_t(x)] -= line[x];
         }
-        if (i + radius + 1 < height) {
-            const float* coming = row(i + radius + 1);
+        if (entering < height) {
+            const float* line = row(entering);
             for (int x = 0; x < width; ++x)
-                sums[size_t(x)] += coming[x];
+                sums[size_t(x)] += line[x];
         }
     }
 }
@@ -149,6 +137,31 @@ CARenderer::~CARenderer()
 void CARenderer::render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
 {
     m_statistics = Statistics();
+    m_drawnThisRender.clear();
+    const QPaintDevice* device = painter.device();
+    const double ratio = device ? std::max(device->devicePixelRatioF(), 1e-3) : 1.0;
+    // The area grown to whole device pixels and cut into bands of whole
+    // pixels, so that each band's clip stays a plain rectangle.
+    const double top = std::floor(deviceArea.top() * ratio);
+    const double bottom = std::ceil(deviceArea.bottom() * ratio);
+    if (bottom - top <= kBandRows || deviceArea.isEmpty()) {
+        renderBand(painter, root, rootToDevice, deviceArea);
+        return;
+    }
+    const double left = std::floor(deviceArea.left() * ratio) / ratio;
+    const double right = std::ceil(deviceArea.right() * ratio) / ratio;
+    for (double y = top; y < bottom; y += kBandRows) {
+        const QRectF band(QPointF(left, y / ratio), QPointF(right, std::min(y + kBandRows, bottom) / ratio));
+        painter.save();
+        painter.setTransform(QTransform());
+        painter.setClipRect(band, Qt::IntersectClip);
+        renderBand(painter, root, rootToDevice, band);
+        painter.restore();
+    }
+}
+
+void CARenderer::renderBand(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
+{
     painter.save();
     renderLayer(painter, root, rootToDevice, deviceArea);
     painter.restore();
@@ -158,6 +171,7 @@ qsizetype CARenderer::renderFrom(QPainter& painter, CALayer& root, const QTransf
                                  const QRectF& deviceArea, qsizetype first, int lookahead)
 {
     m_statistics = Statistics();
+    m_drawnThisRender.clear();
     if (root.isHidden() || root.opacity() <= 0.0)
         return -1;
     // The root is drawn whole, as render() draws it, when it is a group or
@@ -317,8 +331,11 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
         layer.displayIfNeeded();
         ++m_statistics.displayedLayers;
     }
-    ++m_statistics.drawnLayers;
-    m_statistics.drawn.append(&layer);
+    if (!m_drawnThisRender.contains(&layer)) {
+        m_drawnThisRender.insert(&layer);
+        ++m_statistics.drawnLayers;
+        m_statistics.drawn.append(&layer);
+    }
 
     const QRectF bounds = layer.bounds();
     drawShadow(painter, layer, toDevice);
@@ -450,20 +467,30 @@ QImage CARenderer::makeShadowImage(const QImage& contents, const QColor& tint, d
     const QImage source = contents.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     for (int y = 0; y < source.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(source.constScanLine(y));
+        float* to = alpha.data() + size_t(y + margin) * size_t(width) + size_t(margin);
         for (int x = 0; x < source.width(); ++x)
-            alpha[size_t(y + margin) * size_t(width) + size_t(x + margin)] = float(qAlpha(row[x])) / 255.0f;
+            to[x] = float(qAlpha(row[x])) / 255.0f;
     }
-    for (int pass = 0; pass < 3; ++pass) {
-        boxBlurAlphaRows(alpha, width, height, box);
-        boxBlurAlphaColumns(alpha, width, height, box);
+    if (box > 0) {
+        std::vector<float> scratch(alpha.size());
+        for (int pass = 0; pass < 3; ++pass) {
+            boxBlurRows(alpha, scratch, width, height, box);
+            boxBlurColumns(scratch, alpha, width, height, box);
+        }
     }
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
+    const float tintAlpha = float(tint.alphaF());
+    const float red = float(tint.red());
+    const float green = float(tint.green());
+    const float blue = float(tint.blue());
+    // Rounds as std::lround does for the values here (0 to 255).
+    const auto rounded = [](float v) { return int(v + 0.5f); };
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<QRgb*>(shadow.scanLine(y));
+        const float* from = alpha.data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x) {
-            const float a = std::clamp(alpha[size_t(y) * size_t(width) + size_t(x)], 0.0f, 1.0f) * float(tint.alphaF());
-            row[x] = qRgba(roundedHalfUp(tint.red() * a), roundedHalfUp(tint.green() * a),
-                           roundedHalfUp(tint.blue() * a), roundedHalfUp(a * 255.0f));
+            const float a = std::clamp(from[x], 0.0f, 1.0f) * tintAlpha;
+            row[x] = qRgba(rounded(red * a), rounded(green * a), rounded(blue * a), rounded(a * 255.0f));
         }
     }
     return shadow;

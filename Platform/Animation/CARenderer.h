@@ -40,7 +40,9 @@ public:
 
     // Draws `root`'s sublayers (and the root itself) through `rootToDevice`
     // (the root's coordinates to the painter's device) within `deviceArea`.
-    // The painter's own transform is replaced and restored.
+    // The painter's own transform is replaced and restored. An area taller
+    // than kBandRows device pixels is composited band by band, each band
+    // clipped to itself.
     void render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea);
     // The same in parts: the root's own body when `first` is 0, then its
     // sublayers in drawing order from `first`, each only once its contents
@@ -60,6 +62,12 @@ public:
     // the same pixels.
     static int shadowBox(double radius, double scale);
 
+    // The toolkit hands the blending of a picture a hundred rows tall or
+    // more to its worker threads and waits for them; for the pictures of a
+    // canvas that hand-over costs more than the blending itself, so a frame
+    // is composited in bands below that height, on the calling thread.
+    static constexpr int kBandRows = 64;
+
     const Statistics& statistics() const { return m_statistics; }
     // How many layers have shadows or filtered contents kept; a layer's are
     // dropped when it goes.
@@ -73,6 +81,7 @@ public:
     static std::optional<QPainter::CompositionMode> compositionModeForFilter(const QString& name);
 
 private:
+    void renderBand(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea);
     void renderLayer(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea);
     void drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea,
                        bool withSublayers = true);
@@ -115,4 +124,7 @@ private:
     // Ends the watch when the renderer goes first.
     QObject m_watchContext;
     Statistics m_statistics;
+    // The layers counted in this render's statistics: a layer that meets
+    // several bands is counted once.
+    QSet<const CALayer*> m_drawnThisRender;
 };

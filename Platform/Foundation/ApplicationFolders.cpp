@@ -117,7 +117,9 @@ Result<QString> resolveInside(const QString& folder, const QString& relativePath
             QStringLiteral("The file \"%1\" is outside the folder it belongs to.").arg(relativePath));
     const QString joined = QDir::cleanPath(folder + QLatin1Char('/') + relativePath);
     const QString resolved = canonicalPrefix(joined);
-    if (!isInside(folder, resolved))
+    // `resolved` is canonical already: only the folder is resolved again.
+    const QString base = canonicalPrefix(folder);
+    if (resolved != base && !resolved.startsWith(base + QLatin1Char('/')))
         return Result<QString>::failure(
             QStringLiteral("The file \"%1\" is outside the folder it belongs to.").arg(relativePath));
     return resolved;

@@ -366,6 +366,12 @@ struct PathNode;
 // end whole observations: the hub touches no node it has not looked up again
 // by object and serial after each call, so a node that went meanwhile is
 // simply skipped.
+//
+// The NOTIFY signals reach the hub through a small relay per object, which
+// knows its object: asking Qt for the sender walks every connection of the
+// receiver, and the hub alone receives thousands of them.
+class KeyValueSignalRelay;
+
 class KeyValueObservationHub : public QObject
 {
     Q_OBJECT
@@ -378,12 +384,6 @@ public:
         return *hub;
     }
 
-    static QMetaMethod changedSlot()
-    {
-        static const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("propertyChanged()"));
-        return slot;
-    }
-
     // Enters the node under the object; `signal` is the meta-method index of
     // the property's NOTIFY signal, or -1 to hear the destruction alone.
     quint64 attach(PathNode* node, QObject* object, const QMetaMethod& signal);
@@ -391,8 +391,10 @@ public:
     // The node listed under the object with the serial, if it still is.
     PathNode* listeningNode(QObject* object, quint64 serial) const;
 
+    // A NOTIFY signal of the object, by its method index.
+    void propertyChanged(QObject* object, int signal);
+
 public slots:
-    void propertyChanged();
     void objectDestroyed(QObject* object);
 
 private:
@@ -407,12 +409,39 @@ private:
         bool dying = false;
         bool hearsDestroyed = false;
         QMetaObject::Connection destroyed;
-        // Few per object: a list searched in order.
-        std::vector<std::pair<int, QMetaObject::Connection>> notifications;
+        // Few per object: a list searched in order. The connections end
+        // with the relay.
+        std::vector<int> notifications;
+        std::shared_ptr<KeyValueSignalRelay> relay;
         std::vector<Listener> listeners;
     };
     QHash<QObject*, Watched> m_watched;
     quint64 m_nextSerial = 0;
+};
+
+class KeyValueSignalRelay : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit KeyValueSignalRelay(QObject* watched)
+        : m_watched(watched)
+    {
+    }
+
+    static QMetaMethod changedSlot()
+    {
+        static const QMetaMethod slot = staticMetaObject.method(staticMetaObject.indexOfSlot("changed()"));
+        return slot;
+    }
+
+public slots:
+    // The relay hears its own object only: the sender's signal is found
+    // among a few connections.
+    void changed() { KeyValueObservationHub::shared().propertyChanged(m_watched, senderSignalIndex()); }
+
+private:
+    QObject* m_watched;
 };
 
 // A value on the path and what hangs below it: `depth` is the index of the
@@ -685,9 +714,13 @@ quint64 KeyValueObservationHub::attach(PathNode* node, QObject* object, const QM
     }
     const int signalIndex = signal.isValid() ? signal.methodIndex() : -1;
     if (signalIndex >= 0
-        && std::none_of(watched.notifications.cbegin(), watched.notifications.cend(),
-                        [signalIndex](const auto& notification) { return notification.first == signalIndex; }))
-        watched.notifications.emplace_back(signalIndex, connect(object, signal, this, changedSlot()));
+        && std::find(watched.notifications.cbegin(), watched.notifications.cend(), signalIndex)
+               == watched.notifications.cend()) {
+        if (!watched.relay)
+            watched.relay = std::make_shared<KeyValueSignalRelay>(object);
+        connect(object, signal, watched.relay.get(), KeyValueSignalRelay::changedSlot());
+        watched.notifications.push_back(signalIndex);
+    }
     const quint64 serial = ++m_nextSerial;
     watched.listeners.push_back(Listener{node, serial, signalIndex});
     return serial;
@@ -720,18 +753,14 @@ void KeyValueObservationHub::detach(QObject* object, quint64 serial)
         return;
     // Nobody listens to the object any more.
     disconnect(found->destroyed);
-    for (const auto& notification : found->notifications)
-        disconnect(notification.second);
     m_watched.erase(found);
 }
 
-void KeyValueObservationHub::propertyChanged()
+void KeyValueObservationHub::propertyChanged(QObject* object, int signal)
 {
-    QObject* object = sender();
     const auto found = m_watched.constFind(object);
     if (found == m_watched.cend())
         return;
-    const int signal = senderSignalIndex();
     std::vector<quint64> serials;
     for (const Listener& listener : found->listeners) {
         if (listener.signal == signal)

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -58,6 +59,16 @@ const char* elementName(BezierPathElement type)
     return "?";
 }
 
+// The distance from p to the chord from a to b.
+qreal distanceToChord(const QPointF& p, const QPointF& a, const QPointF& b)
+{
+    const QPointF ab = b - a;
+    const qreal length2 = QPointF::dotProduct(ab, ab);
+    const qreal t = length2 > 0.0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF nearest = a + t * ab;
+    return std::hypot(p.x() - nearest.x(), p.y() - nearest.y());
+}
+
 QPointF cubicPoint(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
                    qreal t)
 {
@@ -72,6 +83,13 @@ QPointF cubicPoint(const QPointF& p0, const QPointF& p1, const QPointF& p2, cons
 int flatteningSegments(const QPointF& p0, const QPointF& p1, const QPointF& p2, const QPointF& p3,
                        qreal flatness)
 {
+    // The curve lies inside the hull of its control points: when both
+    // control points are within the flatness of the chord, so is all of the
+    // curve, and one line draws it. A straight edge drawn as a curve (a
+    // corner keeps its handles on its points) stays one edge instead of
+    // dozens of points along a line.
+    if (distanceToChord(p1, p0, p3) <= flatness && distanceToChord(p2, p0, p3) <= flatness)
+        return 1;
     const QPointF d1 = p0 - 2.0 * p1 + p2;
     const QPointF d2 = p1 - 2.0 * p2 + p3;
     const qreal dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));

@@ -3,6 +3,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace TIFFWriter {
@@ -73,6 +74,13 @@ bool isSupportedCompression(int compression)
 
 Result<QByteArray> encode(const QImage& image, int compression)
 {
+    return encode(image, compression,
+                  QSizeF(image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0,
+                         image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0));
+}
+
+Result<QByteArray> encode(const QImage& image, int compression, const QSizeF& dotsPerInch)
+{
     if (!isSupportedCompression(compression))
         return Result<QByteArray>::failure(QStringLiteral("TIFF compression %1 is not supported").arg(compression));
     if (image.isNull() || image.width() <= 0 || image.height() <= 0)
@@ -100,11 +108,12 @@ Result<QByteArray> encode(const QImage& image, int compression)
         const uint16_t extra[] = {EXTRASAMPLE_UNASSALPHA};
         TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, uint16_t(1), extra);
     }
-    const double dotsPerInch = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 72.0;
-    const double dotsPerInchY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 72.0;
+    // A resolution that is no positive number says what the format's
+    // readers assume when there is none.
+    const auto usable = [](double value) { return std::isfinite(value) && value > 0 ? value : 72.0; };
     TIFFSetField(tiff, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
-    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(dotsPerInch));
-    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(dotsPerInchY));
+    TIFFSetField(tiff, TIFFTAG_XRESOLUTION, float(usable(dotsPerInch.width())));
+    TIFFSetField(tiff, TIFFTAG_YRESOLUTION, float(usable(dotsPerInch.height())));
     TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tiff, 0));
 
     bool written = true;

@@ -6,12 +6,14 @@
 #include <QSize>
 #include <QString>
 
+#include <algorithm>
 #include <memory>
 
 // A movie written frame by frame with FFmpeg (libavformat, libavcodec,
-// libswscale). Frames come as pictures of any size and are scaled to the
-// movie's with the BT.709 colour matrix. Frame i starts at i × 1000 in a
-// time scale of the integer part of frame rate × 1000 and lasts 1000.
+// libswscale), through the media codecs module (MediaCodecs.h). Frames come
+// as pictures of any size and are scaled to the movie's with the BT.709
+// colour matrix. Frame i starts at i × 1000 in a time scale of the integer
+// part of frame rate × 1000 and lasts 1000.
 class MovieWriter
 {
 public:
@@ -44,7 +46,16 @@ public:
     // The size a movie of that codec is written at: H.264 at most 4096 wide
     // and 2304 high, each on its own; codecs that halve the colour
     // resolution at even sizes (853 × 426 becomes 852 × 426).
-    static QSize outputSize(Codec codec, QSize size);
+    // (Inline: the media codecs module uses it too.)
+    static QSize outputSize(Codec codec, QSize size)
+    {
+        QSize output = size;
+        if (codec == Codec::H264)
+            output = QSize(std::min(output.width(), 4096), std::min(output.height(), 2304));
+        if (codec != Codec::ProRes4444)
+            output = QSize(std::max(2, output.width() & ~1), std::max(2, output.height() & ~1));
+        return output;
+    }
     // m × width × height × frame rate × 0.07 bits per second, m the integer
     // part of quality × 3 + 1 held to 1 … 4.
     static qint64 bitRateFor(double quality, QSize size, double framesPerSecond);

@@ -21,6 +21,7 @@ struct InstalledFace
     QString postScriptName;
     QStringList families;
     QStringList styles;
+    QString foundry;
     QString filePath;
 };
 
@@ -63,7 +64,7 @@ const Installed& installed()
             return result;
 
         FcPattern* pattern = FcPatternCreate();
-        FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FILE, nullptr);
+        FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FOUNDRY, FC_FILE, nullptr);
         if (FcFontSet* set = FcFontList(config, pattern, objects)) {
             result.faces.reserve(size_t(set->nfont));
             for (int i = 0; i < set->nfont; ++i) {
@@ -72,6 +73,7 @@ const Installed& installed()
                 face.postScriptName = stringValues(font, FC_POSTSCRIPT_NAME).value(0);
                 face.families = stringValues(font, FC_FAMILY);
                 face.styles = stringValues(font, FC_STYLE);
+                face.foundry = stringValues(font, FC_FOUNDRY).value(0);
                 face.filePath = stringValues(font, FC_FILE).value(0);
                 if (!face.filePath.isEmpty())
                     result.faces.push_back(std::move(face));
@@ -110,6 +112,43 @@ const Installed& installed()
     return state;
 }
 
+// The installed face of a family and style: the names Qt shows first, then
+// any of a face's other names; with a foundry, a face of that foundry before
+// one of another.
+const InstalledFace* installedFace(const QString& family, const QString& style, const QString& foundry)
+{
+    if (family.isEmpty())
+        return nullptr;
+    const InstalledFace* otherFoundry = nullptr;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (const InstalledFace& face : installed().faces) {
+            const bool familyMatches = pass == 0 ? face.families.value(0).compare(family, Qt::CaseInsensitive) == 0
+                                                 : face.families.contains(family, Qt::CaseInsensitive);
+            const bool styleMatches = pass == 0 ? face.styles.value(0).compare(style, Qt::CaseInsensitive) == 0
+                                                : face.styles.contains(style, Qt::CaseInsensitive);
+            if (!familyMatches || !styleMatches)
+                continue;
+            if (foundry.isEmpty() || face.foundry.trimmed().compare(foundry, Qt::CaseInsensitive) == 0)
+                return &face;
+            if (!otherFoundry)
+                otherFoundry = &face;
+        }
+        if (otherFoundry)
+            return otherFoundry;
+    }
+    return nullptr;
+}
+
+// Qt names a family that more than one foundry makes "Family [Foundry]";
+// fontconfig knows the family by its own name and the foundry apart.
+std::pair<QString, QString> familyAndFoundry(const QString& qtFamily)
+{
+    const qsizetype open = qtFamily.lastIndexOf(QLatin1String(" ["));
+    if (open <= 0 || !qtFamily.endsWith(QLatin1Char(']')))
+        return {qtFamily, QString()};
+    return {qtFamily.left(open), qtFamily.mid(open + 2, qtFamily.size() - open - 3).trimmed()};
+}
+
 } // namespace
 
 FontDescriptor::FontDescriptor(const QString& postScriptName, double pointSize)
@@ -136,25 +175,17 @@ std::optional<FontDescriptor> FontDescriptor::installedFontWithName(const QStrin
 
 std::optional<FontDescriptor> FontDescriptor::installedFontWithFamily(const QString& family, const QString& style)
 {
-    if (family.isEmpty())
+    const auto [name, foundry] = familyAndFoundry(family);
+    const InstalledFace* face = installedFace(name, style, foundry);
+    if (!face && !foundry.isEmpty())
+        face = installedFace(family, style, QString());
+    if (!face)
         return std::nullopt;
-    // The names Qt shows first; then any of a face's other names.
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const InstalledFace& face : installed().faces) {
-            const bool familyMatches = pass == 0 ? face.families.value(0).compare(family, Qt::CaseInsensitive) == 0
-                                                 : face.families.contains(family, Qt::CaseInsensitive);
-            const bool styleMatches = pass == 0 ? face.styles.value(0).compare(style, Qt::CaseInsensitive) == 0
-                                                : face.styles.contains(style, Qt::CaseInsensitive);
-            if (familyMatches && styleMatches) {
-                FontDescriptor descriptor(face.postScriptName, 0);
-                descriptor.m_family = face.families.value(0);
-                descriptor.m_style = face.styles.value(0);
-                descriptor.m_filePath = face.filePath;
-                return descriptor;
-            }
-        }
-    }
-    return std::nullopt;
+    FontDescriptor descriptor(face->postScriptName, 0);
+    descriptor.m_family = face->families.value(0);
+    descriptor.m_style = face->styles.value(0);
+    descriptor.m_filePath = face->filePath;
+    return descriptor;
 }
 
 std::vector<FontDescriptor> FontDescriptor::installedFonts()

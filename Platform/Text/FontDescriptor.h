@@ -28,7 +28,9 @@ public:
     // nullopt when no installed font has that name.
     static std::optional<FontDescriptor> installedFontWithName(const QString& postScriptName);
     // The face of an installed font of a family and style (the style as the
-    // font names it, "Bold Italic"); nullopt when none.
+    // font names it, "Bold Italic"); nullopt when none. The family may carry
+    // the foundry as Qt names a family that several foundries make
+    // ("Nimbus Sans [urw]"): a face of that foundry then comes first.
     static std::optional<FontDescriptor> installedFontWithFamily(const QString& family, const QString& style);
     // Every installed face, in fontconfig's order.
     static std::vector<FontDescriptor> installedFonts();

@@ -361,18 +361,34 @@ void GX3DocumentController::sendFeedBack()
         qCInfo(lcDocumentControllerApp).noquote() << sent.error();
 }
 
+QString GX3DocumentController::pageAddressKey(int tag)
+{
+    return tag >= 1 && tag <= 3 ? kSocialURLKeys[tag - 1] : QString();
+}
+
+Result<QUrl> GX3DocumentController::pageAddress(int tag) const
+{
+    const QString key = pageAddressKey(tag);
+    if (key.isEmpty())
+        return Result<QUrl>::failure(QStringLiteral("There is no page %1.").arg(tag));
+    const QUrl url(defaults().stringForKey(key), QUrl::StrictMode);
+    if (!isWebAddress(url))
+        return Result<QUrl>::failure(QStringLiteral("No web address is set in \"%1\".").arg(key));
+    return url;
+}
+
 void GX3DocumentController::gotoURLAction(int tag)
 {
     Q_ASSERT_X(tag >= 1 && tag <= 3, "gotoURLAction", "youtube-facebook-twitter");
     if (tag < 1 || tag > 3)
         return;
-    const QUrl url(defaults().stringForKey(kSocialURLKeys[tag - 1]), QUrl::StrictMode);
-    if (!isWebAddress(url)) {
-        qCInfo(lcDocumentControllerApp) << "No web address is set in" << kSocialURLKeys[tag - 1];
+    const Result<QUrl> url = pageAddress(tag);
+    if (!url) {
+        qCInfo(lcDocumentControllerApp).noquote() << url.error();
         return;
     }
     if (m_platform)
-        m_platform->openExternalURL(url);
+        m_platform->openExternalURL(*url);
 }
 
 bool GX3DocumentController::automaticUpdateChecks() const
@@ -385,16 +401,24 @@ void GX3DocumentController::setAutomaticUpdateChecks(bool checks)
     defaults().setBool(checks, kAutomaticUpdateChecks);
 }
 
+Result<QUrl> GX3DocumentController::updateFeedAddress() const
+{
+    const QUrl url(defaults().stringForKey(kUpdateFeedURL), QUrl::StrictMode);
+    if (!isWebAddress(url))
+        return Result<QUrl>::failure(QStringLiteral("No web address is set in \"%1\".").arg(kUpdateFeedURL));
+    return url;
+}
+
 void GX3DocumentController::checkForUpdates(bool quietly)
 {
     // No command is ever run: the version file is read, nothing more.
-    const QUrl url(defaults().stringForKey(kUpdateFeedURL), QUrl::StrictMode);
-    if (!isWebAddress(url)) {
-        qCInfo(lcDocumentControllerApp) << "Updates are not checked: no web address is set in" << kUpdateFeedURL;
+    const Result<QUrl> url = updateFeedAddress();
+    if (!url) {
+        qCInfo(lcDocumentControllerApp).noquote() << "Updates are not checked:" << url.error();
         return;
     }
     if (m_platform)
-        m_platform->checkVersionFile(url, quietly);
+        m_platform->checkVersionFile(*url, quietly);
 }
 
 void GX3DocumentController::toggleAIWizardMasterWindowStateActive()

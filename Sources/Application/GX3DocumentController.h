@@ -136,10 +136,15 @@ public:
     void sendFeedBack();
     // 1, 2, 3: the video, social and micro-blog pages named by the settings.
     void gotoURLAction(int tag);
+    // The page of tag 1, 2 or 3, or why there is none; the setting's name.
+    Result<QUrl> pageAddress(int tag) const;
+    static QString pageAddressKey(int tag);
     // The version file's address is the setting "GXUpdateFeedURL" (http or
     // https); without one nothing is checked. Automatic checks run once at
     // launch, quietly.
     void checkForUpdates(bool quietly = false);
+    // The version file's address, or why there is none.
+    Result<QUrl> updateFeedAddress() const;
     void toggleAIWizardMasterWindowStateActive();
     bool automaticUpdateChecks() const;
     void setAutomaticUpdateChecks(bool checks);

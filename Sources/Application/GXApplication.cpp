@@ -139,10 +139,7 @@ int run(int argc, char** argv)
             qCInfo(lcApplication) << "Handed over to the running instance";
             return 0;
         }
-        const QString message =
-            QApplication::translate("GXApplication", "Glyphex is already running, and the files could not be "
-                                                     "handed to it. %1 Nothing was opened.")
-                .arg(handOver.reason);
+        const QString message = GXInstanceServer::handOverFailureMessage(handOver);
         qCCritical(lcApplication).noquote() << message;
         if (QGuiApplication::platformName() != QLatin1String("offscreen"))
             QMessageBox::warning(nullptr, QApplication::applicationDisplayName(), message);

@@ -1,6 +1,7 @@
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXAppearancePalettes.h"
 #include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
@@ -123,6 +124,14 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
     m_gallery = std::make_unique<GXTemplatesBrowserController>(
         GXTemplatesManager::sharedManager(), [controller] { return controller->recentDocumentURLs(); });
     m_controller->setDesignGallery(m_gallery.get());
+    // The gallery has no menu bar of its own: the application's Quit key
+    // works there as in the document windows.
+    auto* quitFromGallery = new QAction(tr("Quit"), m_gallery.get());
+    quitFromGallery->setObjectName(QStringLiteral("galleryQuitAction"));
+    quitFromGallery->setShortcut(QKeySequence::Quit);
+    quitFromGallery->setShortcutContext(Qt::WindowShortcut);
+    connect(quitFromGallery, &QAction::triggered, this, [this] { requestQuit(); });
+    m_gallery->addAction(quitFromGallery);
     // Designs chosen in the gallery open as documents of this controller.
     m_gallery->setDocumentController(m_controller.get());
     // The AI service client and the saved AI style presets, one for the
@@ -179,6 +188,12 @@ GXApplicationUI::~GXApplicationUI()
         GXWindowController::setSharedTextureBrowser(nullptr);
     m_textureBrowser.reset();
     GXSprayPresetsBrowser::setFactory({});
+    // The process's palette is the desktop's again once this application is
+    // gone.
+    if (m_desktopPalette) {
+        GXEnvironment::setApplicationAppearance(QString());
+        QApplication::setPalette(*m_desktopPalette);
+    }
     // The collapsed accessory is ours: take it out of the shared panel.
     if (m_enableWebFontsView) {
         GXFontPanel* panel = GXFontPanel::sharedFontPanel();
@@ -236,11 +251,36 @@ void GXApplicationUI::updateFeedbackAction(QAction* action)
                                : tr("%1 Set it under GXFeedbackFormURL in the settings.").arg(address.error()));
 }
 
+void GXApplicationUI::updateAddressActions(QMenu* help)
+{
+    if (!help)
+        return;
+    const auto update = [help](const QString& name, const Result<QUrl>& address, const QString& key,
+                               const QString& enabledTip) {
+        QAction* action = help->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+        if (!action)
+            return;
+        action->setEnabled(bool(address));
+        action->setToolTip(address ? enabledTip : tr("%1 Set it under %2 in the settings.").arg(address.error(), key));
+    };
+    const GX3DocumentController& controller = *m_controller;
+    update(QStringLiteral("homePageAction"), GXEnvironment::homePageAddress(), GXEnvironment::techSupportURLKey,
+           tr("Open the Glyphex home page in your browser."));
+    update(QStringLiteral("sendFeedbackAction"), GXEnvironment::feedbackMailAddress(), GXEnvironment::techSupportEmailKey,
+           tr("Write a message to the makers of Glyphex in your mail program."));
+    update(QStringLiteral("checkForUpdatesAction"), controller.updateFeedAddress(), GX3DocumentController::kUpdateFeedURL,
+           tr("See whether a newer Glyphex is out."));
+    for (int tag = 1; tag <= 3; ++tag)
+        update(QStringLiteral("pageAction%1").arg(tag), controller.pageAddress(tag),
+               GX3DocumentController::pageAddressKey(tag), tr("Open the page in your browser."));
+}
+
 void GXApplicationUI::openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls)
 {
     for (const QString& file : files) {
         if (m_waitingFiles.size() >= kMaxWaitingFiles) {
-            presentError(tr("Too many files are waiting to be opened; \"%1\" was not opened.").arg(file));
+            noteFailedOpening(file, tr("Too many files are waiting to be opened; \"%1\" was not opened.")
+                                        .arg(QFileInfo(file).fileName()));
             continue;
         }
         m_waitingFiles.append(file);
@@ -285,6 +325,8 @@ void GXApplicationUI::processWaitingFiles()
         const QList<QUrl> urls = std::exchange(m_waitingURLs, {});
         m_controller->applicationOpenURLs(urls);
     }
+    // Every waiting file was tried: one alert for what failed.
+    reportFailedOpenings();
     if (m_launching) {
         m_launching = false;
         if (m_controller->documents().isEmpty())
@@ -297,7 +339,8 @@ void GXApplicationUI::startOpening(const QString& path)
 {
     DocumentOpening* opening = m_controller->beginOpeningDocumentWithContentsOfURL(path);
     m_opening = opening;
-    connect(opening, &DocumentOpening::finished, this, &GXApplicationUI::openingFinished);
+    connect(opening, &DocumentOpening::finished, this,
+            [this, path](Document* document, const QString& error) { openingFinished(document, error, path); });
 
     // The progress shows in the window the person sees, once the opening
     // takes a while; its Cancel stops it and nothing opens.
@@ -320,7 +363,7 @@ void GXApplicationUI::startOpening(const QString& path)
     });
 }
 
-void GXApplicationUI::openingFinished(Document* document, const QString& error)
+void GXApplicationUI::openingFinished(Document* document, const QString& error, const QString& path)
 {
     m_opening = nullptr;
     if (QWidget* progress = std::exchange(m_openingProgress, nullptr)) {
@@ -334,9 +377,44 @@ void GXApplicationUI::openingFinished(Document* document, const QString& error)
             window->activateWindow();
         }
     } else if (!error.isEmpty()) {
-        presentError(error);
+        noteFailedOpening(path, error);
     }
     QTimer::singleShot(0, this, &GXApplicationUI::processWaitingFiles);
+}
+
+void GXApplicationUI::noteFailedOpening(const QString& path, const QString& error)
+{
+    qCWarning(lcApplicationUI).noquote() << error;
+    // What one alert can carry; the log has every one.
+    if (m_failedOpenings.size() < kMaxWaitingFiles)
+        m_failedOpenings.append({path, error});
+    else
+        ++m_uncountedFailures;
+}
+
+void GXApplicationUI::reportFailedOpenings()
+{
+    if (m_failedOpenings.isEmpty())
+        return;
+    const QList<FailedOpening> failed = std::exchange(m_failedOpenings, {});
+    const qsizetype count = failed.size() + std::exchange(m_uncountedFailures, 0);
+    if (count == 1) {
+        presentAlert(QMessageBox::Warning, failed.first().error);
+        return;
+    }
+    QStringList names;
+    QStringList reasons;
+    for (const FailedOpening& failure : failed) {
+        if (names.size() < kListedFailures)
+            names.append(QFileInfo(failure.path).fileName());
+        reasons.append(failure.error);
+    }
+    if (count > names.size())
+        names.append(tr("and %1 more").arg(count - names.size()));
+    if (count > failed.size())
+        reasons.append(tr("%n more problem(s) were written to the log.", nullptr, int(count - failed.size())));
+    presentAlert(QMessageBox::Warning, tr("%1 files could not be opened.").arg(count), names.join(QLatin1Char('\n')),
+                 reasons.join(QLatin1Char('\n')));
 }
 
 void GXApplicationUI::report(const Status& status)
@@ -473,20 +551,31 @@ void GXApplicationUI::documentAdded(Document* document)
     help->addAction(tr("Tutorials"), this, [controller] { controller->templatesBrowser(500); });
     help->addAction(tr("Preferences…"), this, [controller] { controller->preferences(); });
     help->addSeparator();
-    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); });
-    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); });
+    help->addAction(tr("Glyphex Home Page"), this, [controller] { controller->gotoHomePage(); })
+        ->setObjectName(QStringLiteral("homePageAction"));
+    help->addAction(tr("Send Feedback…"), this, [controller] { controller->sendFeedBack(); })
+        ->setObjectName(QStringLiteral("sendFeedbackAction"));
     QAction* feedbackForm = help->addAction(tr("Feedback Form…"), this, [this] { showFeedbackDialog(); });
     feedbackForm->setObjectName(QStringLiteral("feedbackFormAction"));
     updateFeedbackAction(feedbackForm);
     help->setToolTipsVisible(true);
     connect(help, &QMenu::aboutToShow, feedbackForm, [this, feedbackForm] { updateFeedbackAction(feedbackForm); });
-    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); });
+    help->addAction(tr("Check for Updates…"), this, [controller] { controller->checkForUpdates(); })
+        ->setObjectName(QStringLiteral("checkForUpdatesAction"));
     help->addAction(tr("Request a Design Set…"), this, [this] { requestDesignSet(); })
         ->setObjectName(QStringLiteral("requestDesignSetAction"));
     help->addSeparator();
-    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); });
-    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); });
-    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); });
+    help->addAction(tr("Video Tutorials"), this, [controller] { controller->gotoURLAction(1); })
+        ->setObjectName(QStringLiteral("pageAction1"));
+    help->addAction(tr("Glyphex on Facebook"), this, [controller] { controller->gotoURLAction(2); })
+        ->setObjectName(QStringLiteral("pageAction2"));
+    help->addAction(tr("Glyphex on Twitter"), this, [controller] { controller->gotoURLAction(3); })
+        ->setObjectName(QStringLiteral("pageAction3"));
+    updateAddressActions(help);
+    connect(help, &QMenu::aboutToShow, this, [this, help = QPointer<QMenu>(help)] {
+        if (help)
+            updateAddressActions(help);
+    });
     m_windows.insert(document, window);
     window->show();
 }
@@ -555,7 +644,14 @@ void GXApplicationUI::performCommand(const QByteArray& action, QObject* sender)
 
 void GXApplicationUI::setAppearance(const QString& appearanceName)
 {
+    // The palette first: the application's own drawing asks the appearance
+    // when the palette's change makes its windows draw again.
+    if (!m_desktopPalette)
+        m_desktopPalette = QApplication::palette();
+    const QPalette palette = GXAppearancePalettes::paletteForAppearance(appearanceName, *m_desktopPalette);
     GXEnvironment::setApplicationAppearance(appearanceName);
+    if (palette != QApplication::palette())
+        QApplication::setPalette(palette);
 }
 
 void GXApplicationUI::installFontPanelAccessory(bool webFontsBrowser)
@@ -770,7 +866,7 @@ void GXApplicationUI::presentError(const QString& message)
 
 // ---- Alerts ----------------------------------------------------------------------
 
-void GXApplicationUI::presentAlert(int icon, const QString& message)
+void GXApplicationUI::presentAlert(int icon, const QString& message, const QString& informative, const QString& details)
 {
     if (!m_alertsShown)
         return;
@@ -778,7 +874,7 @@ void GXApplicationUI::presentAlert(int icon, const QString& message)
         ++m_droppedAlerts;
         return;
     }
-    m_alertQueue.append({icon, message});
+    m_alertQueue.append({icon, message, informative, details});
     showNextAlert();
 }
 
@@ -808,10 +904,16 @@ void GXApplicationUI::showNextAlert()
     auto* box = new QMessageBox(QMessageBox::Icon(alert.icon), QApplication::applicationDisplayName(), alert.message,
                                 QMessageBox::Ok);
     box->setObjectName(QStringLiteral("GXAlert"));
+    QString informative = alert.informative;
     if (m_alertQueue.isEmpty() && m_droppedAlerts > 0) {
-        box->setInformativeText(tr("%n more problem(s) were written to the log.", nullptr, m_droppedAlerts));
+        if (!informative.isEmpty())
+            informative += QStringLiteral("\n\n");
+        informative += tr("%n more problem(s) were written to the log.", nullptr, m_droppedAlerts);
         m_droppedAlerts = 0;
     }
+    box->setInformativeText(informative);
+    if (!alert.details.isEmpty())
+        box->setDetailedText(alert.details);
     // Modal, but shown without a loop of its own: it is answered from the
     // application's loop, and the next alert follows from there.
     box->setWindowModality(Qt::ApplicationModal);

@@ -9,12 +9,14 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <QPalette>
 #include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class FontManager;
 class GXUpgradeAnnouncement;
@@ -56,11 +58,15 @@ public:
     // kMaxWaitingFiles wait; more are refused with an error.
     void openFilesAndURLs(const QStringList& files, const QList<QUrl>& urls);
     // Opens a file while the event loop runs, with a progress window whose
-    // Cancel stops the opening; what fails is reported by an alert.
+    // Cancel stops the opening. What fails is logged at once and reported
+    // once the files waiting have been tried: one alert for the lot, listing
+    // the files that could not be opened (the reasons in its details).
     void openFile(const QString& path);
     // Whether files are waiting or being opened.
     bool isOpeningFiles() const;
     static constexpr qsizetype kMaxWaitingFiles = 1000;
+    // How many files the alert of a batch names; the rest are counted.
+    static constexpr qsizetype kListedFailures = 20;
 
     // Alerts: the errors to show wait in a queue and show one at a time,
     // each as a modal alert that runs no event loop of its own; at most
@@ -94,6 +100,11 @@ public:
     void requestDesignSet();
     GXFeedbackController* feedbackController() const { return m_feedback; }
     void updateFeedbackAction(QAction* action);
+    // The Help menu's items that open an address of the settings (the home
+    // page, the feedback mail, the update check, the three outside pages):
+    // each is enabled only while its address is set and says in its tool
+    // tip why it is not. The menu's items are found by their object names.
+    void updateAddressActions(QMenu* help);
     // The announcement of a new version opened in this launch, if any.
     RVUpgradeAnnouncementDialog* announcementDialog() const { return m_announcement; }
     // The design gallery, the application delegate's gallery.
@@ -146,8 +157,12 @@ private:
     // Opens what waits, when nothing keeps it from it.
     void processWaitingFiles();
     void startOpening(const QString& path);
-    void openingFinished(Document* document, const QString& error);
-    void presentAlert(int icon, const QString& message);
+    void openingFinished(Document* document, const QString& error, const QString& path);
+    // A file that could not be opened, kept for the batch's alert.
+    void noteFailedOpening(const QString& path, const QString& error);
+    // The alert of the files that failed since the last one.
+    void reportFailedOpenings();
+    void presentAlert(int icon, const QString& message, const QString& informative = {}, const QString& details = {});
     void showNextAlert();
     // Retries later what a modal window holds up.
     void retryLater();
@@ -159,6 +174,13 @@ private:
     {
         int icon = 0;
         QString message;
+        QString informative;
+        QString details;
+    };
+    struct FailedOpening
+    {
+        QString path;
+        QString error;
     };
 
     std::unique_ptr<GX3DocumentController> m_controller;
@@ -172,6 +194,8 @@ private:
     qint64 m_lastSavePump = -1;
     int m_saveProgressDelay = kSaveProgressDelayMilliseconds;
     bool m_launching = false;
+    QList<FailedOpening> m_failedOpenings;
+    qsizetype m_uncountedFailures = 0;
     QList<Alert> m_alertQueue;
     int m_droppedAlerts = 0;
     QPointer<QWidget> m_alert;
@@ -181,6 +205,9 @@ private:
     QPointer<GXWindowController> m_mainWindow;
     QList<MenuItem> m_authoringItems;
     QPointer<QWidget> m_enableWebFontsView;
+    // The desktop's palette, kept when an appearance of the preferences
+    // first replaced it: the system appearance gives it back.
+    std::optional<QPalette> m_desktopPalette;
     bool m_terminated = false;
     QNetworkAccessManager* m_network = nullptr;
     QPointer<GXFeedbackController> m_feedback;

@@ -41,8 +41,8 @@ struct ExportAccessoryFormat
     QString extension;
 };
 
-// The formats of a document export, in the pop-up's order.
-const QList<ExportAccessoryFormat>& exportAccessoryFormats()
+// Every format a document export knows, in the pop-up's order.
+const QList<ExportAccessoryFormat>& exportAccessoryKnownFormats()
 {
     using namespace GX3DocumentExport;
     static const QList<ExportAccessoryFormat> formats = {
@@ -51,14 +51,26 @@ const QList<ExportAccessoryFormat>& exportAccessoryFormats()
         {QStringLiteral("JPEG"), typeJPEG, QStringLiteral("jpg")},
         {QStringLiteral("PNG"), typePNG, QStringLiteral("png")},
         {QStringLiteral("GIF"), typeGIF, QStringLiteral("gif")},
+        {QStringLiteral("EPS"), typeEPS, QStringLiteral("eps")},
     };
     return formats;
+}
+
+// The formats the pop-up offers. EPS only while the workspace reports a
+// system older than the newest its version tests know; a Linux build
+// reports the newest, so it offers no EPS.
+QList<ExportAccessoryFormat> exportAccessoryFormats()
+{
+    QList<ExportAccessoryFormat> offered = exportAccessoryKnownFormats();
+    if (GXWorkspace::isSonomaOrBetter())
+        offered.removeIf([](const ExportAccessoryFormat& format) { return format.type == GX3DocumentExport::typeEPS; });
+    return offered;
 }
 
 // A type identifier, or an extension as the wizard-exportable list carries.
 QString exportAccessoryTypeOf(const QString& representedObject)
 {
-    for (const ExportAccessoryFormat& format : exportAccessoryFormats()) {
+    for (const ExportAccessoryFormat& format : exportAccessoryKnownFormats()) {
         if (representedObject == format.type || representedObject.compare(format.extension, Qt::CaseInsensitive) == 0)
             return format.type;
     }
@@ -338,7 +350,7 @@ void GXExportAccessory::prepareExportSavePanel(QFileDialog* panel, bool wizardEx
         for (const QString& type : exportTypes) {
             const QString known = exportAccessoryTypeOf(type);
             QString title = type;
-            for (const ExportAccessoryFormat& format : exportAccessoryFormats()) {
+            for (const ExportAccessoryFormat& format : exportAccessoryKnownFormats()) {
                 if (format.type == known)
                     title = format.title;
             }

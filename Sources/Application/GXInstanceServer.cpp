@@ -281,10 +281,15 @@ GXInstanceServer::HandOver GXInstanceServer::handOverToRunningInstance(const QSt
     message.insert(QStringLiteral("urls"), urlList);
     socket.write(LiveLinkMessage::encode(message));
     const auto remaining = [&deadline] { return int(std::max<qint64>(deadline.remainingTime(), kReplyMilliseconds)); };
-    if (!socket.waitForBytesWritten(remaining())) {
-        result.reason = tr("Glyphex is running but did not take the request: %1").arg(socket.errorString());
-        return result;
+    while (socket.bytesToWrite() > 0) {
+        if (!socket.waitForBytesWritten(remaining())) {
+            result.reason = tr("Glyphex is running but did not take the request: %1").arg(socket.errorString());
+            return result;
+        }
     }
+    // From here on the running instance may have the request, whatever
+    // follows.
+    result.maybeDelivered = true;
     LiveLinkMessage::Reader reader;
     while (!reader.hasMessage() && !reader.failed()) {
         if (!socket.waitForReadyRead(remaining())) {
@@ -302,12 +307,26 @@ GXInstanceServer::HandOver GXInstanceServer::handOverToRunningInstance(const QSt
     const LiveLinkMessage::Message reply = reader.takeMessage();
     if (reply.command == LiveLinkMessage::kOpened) {
         result.delivered = true;
+        result.maybeDelivered = false;
         return result;
     }
-    result.reason = reply.command == LiveLinkMessage::kError
-                        ? tr("Glyphex is running but refused the request: %1").arg(reply.message)
-                        : tr("Glyphex is running but answered \"%1\".").arg(reply.command);
+    if (reply.command == LiveLinkMessage::kError) {
+        result.maybeDelivered = false;
+        result.reason = tr("Glyphex is running but refused the request: %1").arg(reply.message);
+    } else {
+        result.reason = tr("Glyphex is running but answered \"%1\".").arg(reply.command);
+    }
     return result;
+}
+
+QString GXInstanceServer::handOverFailureMessage(const HandOver& handOver)
+{
+    if (handOver.maybeDelivered)
+        return tr("Glyphex is already running and was sent the files, but did not confirm that it has them. %1 "
+                  "They may still open there.")
+            .arg(handOver.reason);
+    return tr("Glyphex is already running, and the files could not be handed to it. %1 Nothing was opened.")
+        .arg(handOver.reason);
 }
 
 bool GXInstanceServer::sendToRunningInstance(const QStringList& files, const QList<QUrl>& urls)

@@ -117,6 +117,10 @@ public:
     struct HandOver
     {
         bool delivered = false;
+        // The request went out whole but was not answered as delivered (no
+        // answer in time, the connection closed, an answer not understood):
+        // the running instance may have it and open the files after all.
+        bool maybeDelivered = false;
         // Why not, for a person to read.
         QString reason;
     };
@@ -132,6 +136,11 @@ public:
     // `waitMilliseconds`.
     static HandOver handOverToRunningInstance(const QStringList& files, const QList<QUrl>& urls,
                                               int waitMilliseconds = 20'000);
+    // What a launch whose hand-over was not delivered tells the person: that
+    // nothing was opened only when the request never reached the running
+    // instance or was refused by it, that the files may still open there
+    // when that is not known.
+    static QString handOverFailureMessage(const HandOver& handOver);
     // Hands files and links to the running instance; false when none answers.
     static bool sendToRunningInstance(const QStringList& files, const QList<QUrl>& urls);
     // Whether the process at the other end of a connected local socket runs

@@ -217,6 +217,26 @@ void GXCALayer::deliverFinishedRenders()
     }
 }
 
+bool GXCALayer::deliverNextRenders()
+{
+    RenderQueue& queue = renderQueue();
+    for (;;) {
+        {
+            QMutexLocker lock(&queue.mutex);
+            if (!queue.finished.empty())
+                break;
+        }
+        if (queue.pool.waitForDone(2)) {
+            QMutexLocker lock(&queue.mutex);
+            if (queue.finished.empty())
+                return false;
+            break;
+        }
+    }
+    deliverFinishedRenders();
+    return true;
+}
+
 void GXCALayer::finishPendingRenders()
 {
     // A canvas composing in order asks for the next pictures as the last
@@ -227,7 +247,8 @@ void GXCALayer::finishPendingRenders()
     for (int idleRounds = 0; idleRounds < 2;) {
         const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
         for (const QPointer<GXCALayer>& layer : deferred) {
-            if (layer && layer->m_displayDeferred) {
+            if (layer && layer->m_displaySoonPosted) {
+                layer->m_displaySoonPosted = false;
                 layer->m_displayDeferred = false;
                 layer->displayIfNeeded();
             }
@@ -479,10 +500,7 @@ void GXCALayer::deferDisplay()
     m_changeWaiting = true;
     setNeedsDisplayKeepingContents();
     m_markChangedPixelsOnly = true;
-    if (!m_displayDeferred) {
-        m_displayDeferred = true;
-        deferredDisplayLayers().append(this);
-    }
+    m_displayDeferred = true;
     postDisplaySoon();
 }
 
@@ -491,11 +509,18 @@ void GXCALayer::postDisplaySoon()
     if (m_displaySoonPosted)
         return;
     m_displaySoonPosted = true;
+    // Listed too for finishPendingRenders: a canvas composed into one
+    // picture draws no layer whose area nothing dirtied, so no draw asks for
+    // this picture before the event loop does.
+    deferredDisplayLayers().append(this);
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (!m_displaySoonPosted)
+                return;
             m_displaySoonPosted = false;
             m_displayDeferred = false;
+            deferredDisplayLayers().removeOne(this);
             displayIfNeeded();
         },
         Qt::QueuedConnection);

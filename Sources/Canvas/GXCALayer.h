@@ -125,6 +125,9 @@ public:
     // Waits for every picture in the making and shows those still wanted
     // (main thread; for the tests and the benchmarks).
     static void finishPendingRenders();
+    // Waits until a picture in the making is made and shows the ones made
+    // (main thread); false at once when none is in the making.
+    static bool deliverNextRenders();
     // Pictures shown, and pictures dropped as outdated, by this layer.
     quint64 renderedImages() const { return m_renderedImages; }
     quint64 droppedImages() const { return m_droppedImages; }

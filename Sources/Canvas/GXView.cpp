@@ -280,6 +280,17 @@ void GXView::setShowBorders(bool show)
     update();
 }
 
+void GXView::setPreviewBackImage(const QImage& image, const QSizeF& docSize)
+{
+    // The same picture changes nothing, whatever the size.
+    if (image.cacheKey() == m_previewBackImage.cacheKey() && image.isNull() == m_previewBackImage.isNull())
+        return;
+    m_previewBackImage = image;
+    m_previewDocSize = docSize;
+    update();
+    updateServiceLayer();
+}
+
 void GXView::setShowEffects(bool show)
 {
     if (show == m_showEffects)
@@ -340,9 +351,16 @@ void GXView::setPtSelectedPaths(const QList<qsizetype>& paths)
 
 void GXView::paintEvent(QPaintEvent* event)
 {
+    m_paintStatistics = CARenderer::Statistics();
+    // A picture taken of the canvas (a grab, a render into a picture of
+    // its own rather than the window's) shows the canvas composed: the
+    // pictures a composition under way waits for are waited for.
+    if (const QPaintDevice* target = redirected(nullptr); target && target->devType() != QInternal::Image) {
+        while (composeProjection() && GXCALayer::deliverNextRenders()) {
+        }
+    }
     m_lastPainted = event->region();
     m_pendingDirty = QRegion();
-    m_paintStatistics = CARenderer::Statistics();
     // A picture taken now (a grab) shows the overlay as it is asked for;
     // what changed outside this pass is repainted after it.
     refreshOverlay();
@@ -396,11 +414,15 @@ void GXView::syncProjectionFrame()
     const double ratio = devicePixelRatioF();
     const QTransform transform = documentToWidget();
     const QSizeF doc = documentSize();
-    const QString background = QStringLiteral("%1 %2 %3x%4")
+    // A preview picture in the page's place is part of the background.
+    const QString background = QStringLiteral("%1 %2 %3x%4 %5 %6x%7")
                                    .arg(GXPreferencesController::background(),
                                         GXPreferencesController::backgroundColor().name(QColor::HexArgb))
                                    .arg(doc.width())
-                                   .arg(doc.height());
+                                   .arg(doc.height())
+                                   .arg(m_previewBackImage.isNull() ? 0 : m_previewBackImage.cacheKey())
+                                   .arg(m_previewDocSize.width())
+                                   .arg(m_previewDocSize.height());
     const bool sameLook = transform == m_projectionTransform && ratio == m_projectionRatio
                           && background == m_projectionBackground && !m_projection.isNull();
     if (sameLook && area == m_projectionArea)
@@ -543,10 +565,20 @@ void GXView::drawBackground(QPainter& painter, const QTransform& base) const
     // Drawn in document units: one screen point is s of them, so the border
     // and the squares keep their screen size at every zoom.
     const double s = currentScale();
-    const QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
+    QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
     painter.save();
     painter.setTransform(documentToWidget() * base);
-    if (GXPreferencesController::background() == QLatin1String("ChessDesc")) {
+    if (!m_previewBackImage.isNull()) {
+        // The preview picture, on device pixels, in place of the page.
+        const QRectF snapped = centerScanRect(QRectF(QPointF(0, 0), m_previewDocSize));
+        page = QRectF(snapped.x() + s / 2, snapped.y() + s / 2, snapped.width() - s, snapped.height() - s);
+        // The picture's first row is its top: the document's y grows upwards.
+        painter.save();
+        painter.translate(0, page.top() + page.bottom());
+        painter.scale(1, -1);
+        painter.drawImage(page, m_previewBackImage);
+        painter.restore();
+    } else if (GXPreferencesController::background() == QLatin1String("ChessDesc")) {
         painter.fillRect(page, Qt::white);
         painter.save();
         painter.setClipRect(page, Qt::IntersectClip);

@@ -5,9 +5,11 @@
 #include "Platform/Foundation/IndexSet.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Foundation/GXDot.h"
 
+#include <QImage>
 #include <QPainterPath>
 #include <QPointer>
 #include <QRegion>
@@ -97,6 +99,14 @@ public:
     // showEffects() answers true whatever it holds.
     void setShowEffects(bool show);
     bool showEffects() const { return true; }
+    // The switch as stored.
+    bool storedShowEffects() const { return m_showEffects; }
+    // A picture drawn in place of the document's background, at `docSize`
+    // document units from the origin; while one is set the overlay (frames,
+    // handles, guides) draws nothing. A null picture takes it away.
+    void setPreviewBackImage(const QImage& image, const QSizeF& docSize);
+    QImage previewBackImage() const { return m_previewBackImage; }
+    QSizeF previewDocSize() const { return m_previewDocSize; }
     void setMode(qint32 mode);
     qint32 mode() const;
     void setPtOperation(qint32 operation);
@@ -288,7 +298,7 @@ public:
     void setSplitMode(bool on);
     enum class LetterClass { Whitespace, Touched, Untouched };
     // Whitespace joins the run before it.
-    static QList<GX3Layer::CharacterRange> splitRuns(const QList<LetterClass>& letters);
+    static QList<GX3LayerConversion::CharacterRange> splitRuns(const QList<LetterClass>& letters);
 
     // ---- Copy and Cut (GXViewCopy.cpp). A copy declares its types on the
     // clipboard with a GXCanvasPasteboardData that keeps the serialised
@@ -513,6 +523,8 @@ private:
     QRectF m_bounds;
     bool m_showBorders = true;
     bool m_showEffects = true;
+    QImage m_previewBackImage;
+    QSizeF m_previewDocSize;
     bool m_fastZoomDragging = false;
     double m_composeScale = 1.0;
     qint32 m_mode = 0;

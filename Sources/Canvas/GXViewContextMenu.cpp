@@ -7,6 +7,8 @@
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -69,7 +71,7 @@ QMenu* GXView::contextMenu()
     addItem(*menu, *this, "Copy Style", "copyStyle:");
     addItem(*menu, *this, "Paste Style", "applyStyle:");
     menu->addSeparator();
-    if (first && first->canBeSplittedIntoLetters())
+    if (first && GX3LayerConversion::canBeSplittedIntoLetters(*first))
         addItem(*menu, *this, "Split into Letters", "splitIntoLetters:");
     const GX3DataSource* source = first ? first->dataSource() : nullptr;
     if (source && !source->allowTranformation() && flat > 0)
@@ -103,7 +105,7 @@ void GXView::rightMouseDown(const QPointF& point, const QPoint& globalPoint)
             selectLayerAtIndex(index);
     } else if (GX3Layer* pen = m_ptOperationLayer) {
         // The sub-path under the click is what "Reverse Path" reverses.
-        m_ptSelectedPaths = pen->pickPath(pen->convertPointToLayer(point));
+        m_ptSelectedPaths = GX3LayerPen::pickPath(*pen, GX3LayerPen::convertPointToLayer(*pen, point));
         NotificationCenter::defaultCenter().post(GXptSelectionDidChangeNotification, this);
     }
     updateServiceLayer();

@@ -7,6 +7,7 @@
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -217,7 +218,7 @@ void GXView::copy()
 {
     QStringList types{GlyphexLayerPBoardType, TIFFType, PDFType, LinkBackPboardType};
     const QList<GX3Layer*> selected = selectedLayers();
-    if (selected.size() == 1 && selected.first() && !selected.first()->canBeVector())
+    if (selected.size() == 1 && selected.first() && !GX3LayerExport::canBeVector(*selected.first()))
         types.removeAll(PDFType);
     copyWithPBoardTypes(types);
 }

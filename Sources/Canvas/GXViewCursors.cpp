@@ -2,6 +2,8 @@
 
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -81,7 +83,7 @@ QList<GXView::CursorRect> GXView::cursorRects() const
         table.append({visible, background});
         if (pen) {
             const QTransform toView = pen->layerAffineTransform();
-            for (const GX3Layer::PenDot& dot : pen->splineDots()) {
+            for (const GX3LayerPen::PenDot& dot : GX3LayerPen::splineDots(*pen)) {
                 if (!dot)
                     continue;
                 const bool start = m_ptOperation <= 3 && dot->isStart();
@@ -105,7 +107,7 @@ QList<GXView::CursorRect> GXView::cursorRects() const
     if (layers.size() == 1) {
         const GX3TransformUnit2D* unit = current->transformUnit2D();
         splineWarp = unit && unit->isSplineTransform();
-        for (const GXDot& dot : current->transformDotList().value(0)) {
+        for (const GXDot& dot : GX3LayerHandles::transformDotList(*current).value(0)) {
             if (!splineWarp || dot.isSplineDot() == (mode() == 4))
                 dots.append(dot);
         }
@@ -115,7 +117,7 @@ QList<GXView::CursorRect> GXView::cursorRects() const
             if (unit && unit->transformType() == GX3TransformUnit2D::kAlongLineTransform)
                 return table;
         }
-        dots = GX3Layer::dotsForRect(selectedLayersBounds(), isSelectedLayersHas3D());
+        dots = GX3LayerHandles::dotsForRect(selectedLayersBounds(), isSelectedLayersHas3D());
     }
 
     QList<CursorRect> rotateAreas;

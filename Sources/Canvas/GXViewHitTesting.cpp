@@ -5,6 +5,8 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Foundation/GXToolBox.h"
 
 namespace {
@@ -45,12 +47,12 @@ std::optional<GXDot> GXView::pickDot(const QPointF& point, double sensitivity, b
         const GX3TransformUnit2D* unit = current->transformUnit2D();
         const bool splineWarp = unit && unit->isSplineTransform();
         const bool rectangleModes = mode() == 2 || mode() == 3;
-        for (const GXDot& dot : current->transformDotList().value(0)) {
+        for (const GXDot& dot : GX3LayerHandles::transformDotList(*current).value(0)) {
             if (!splineWarp || dot.isSplineDot() != rectangleModes)
                 candidates.append(dot);
         }
     } else {
-        candidates = GX3Layer::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()),
+        candidates = GX3LayerHandles::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()),
                                            isSelectedLayersHas3D());
     }
 
@@ -95,7 +97,7 @@ qsizetype GXView::pickLayer(const QPointF& point) const
         if (!layer || !layer->isVisible() || layer->isLocked())
             continue;
         if (layer->is3D()) {
-            if (layer->pickLayer(point, visibleDocumentRect()))
+            if (GX3LayerPlacement3D::pickLayer(*layer, point, visibleDocumentRect()))
                 return i;
             continue;
         }
@@ -151,7 +153,7 @@ bool GXView::isPickPoint(const QPointF& point, qsizetype index) const
     GX3Layer* layer = m_document->layers()[size_t(index)].get();
     if (!layer)
         return false;
-    if (const std::optional<BezierPath> area = layer->pickedArea())
+    if (const std::optional<BezierPath> area = GX3LayerHandles::pickedArea(*layer))
         return area->containsPoint(point - layer->originPoint());
     const double grow = 0.5 * GXDot::dotSize() * currentScale();
     return QRectF(layer->originPoint(), layer->size()).adjusted(-grow, -grow, grow, grow).contains(point);

@@ -476,8 +476,10 @@ void GXView::endDrag()
     if (drag->groupOpen && undo)
         undo->endUndoGrouping();
     m_dragInfo.clear();
+    // The display layers mark what they change and the overlay the pixels of
+    // its own that changed: the release repaints nothing more (a click on a
+    // layer of a large canvas no longer composites the whole canvas again).
     updateServiceLayer();
-    update();
 }
 
 // ---- Modifier keys re-run the step where the pointer is --------------------------

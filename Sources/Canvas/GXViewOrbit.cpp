@@ -6,6 +6,8 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/ValueAdditions.h"
@@ -122,11 +124,11 @@ void GXView::wheelEvent(QWheelEvent* event)
     // The camera never passes the origin.
     if (position.length() <= d)
         return;
-    const Ogre::Vector3 c3 = layer->center3D();
-    const Ogre::Vector3 c2 = layer->center2D();
+    const Ogre::Vector3 c3 = GX3LayerPlacement3D::center3D(*layer);
+    const Ogre::Vector3 c2 = GX3LayerPlacement3D::center2D(*layer);
     const Ogre::Quaternion frame(Ogre::Radian(Ogre::Real(-layer->angle() * M_PI / 180.0)), Ogre::Vector3::UNIT_Z);
     camera->setPosition(position + camera->orientation() * Ogre::Vector3(0, 0, -d));
-    const Ogre::AxisAlignedBox box = layer->center3DBounds();
+    const Ogre::AxisAlignedBox box = GX3LayerPlacement3D::center3DBounds(*layer);
     if (box.isFinite()) {
         const Ogre::Vector3 m = frame * (box.getCenter() + c3 - c2);
         const Ogre::Vector3 half = box.getHalfSize();

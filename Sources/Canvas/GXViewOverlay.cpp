@@ -17,6 +17,8 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -291,6 +293,9 @@ void GXView::refreshOverlay()
 
 bool GXView::hasOverlayContent() const
 {
+    // A preview picture shows alone.
+    if (!m_previewBackImage.isNull())
+        return false;
     return !m_snapGuidelinesXAxisArray.isEmpty() || !m_snapGuidelinesYAxisArray.isEmpty()
            || !m_dragInfo.value(kOverlayType).toString().isEmpty() || !selectedLayerIndexes().empty() || m_placeholderLayer
            || m_ptOperation != 0 || m_operationDot;
@@ -512,7 +517,7 @@ void GXView::drawSelectionFrames(QPainter& painter, double& defaultWidth)
             frame.addRect(box);
             painter.strokePath(frame, overlayPen(frameColor, defaultWidth, s));
         } else if (mode() == 4) {
-            if (const std::optional<BezierPath> lines = layer->additionalSplineLines())
+            if (const std::optional<BezierPath> lines = GX3LayerHandles::additionalSplineLines(*layer))
                 painter.strokePath(lines->toQPainterPath(), overlayPen(QColor::fromRgbF(1, 0, 0), 0.5, s, {5, 2}));
         }
         painter.restore();
@@ -589,14 +594,14 @@ bool GXView::drawHandles(QPainter& painter)
         const GX3TransformUnit2D* unit = current->transformUnit2D();
         const bool splineWarp = unit && unit->isSplineTransform();
         const bool splineEditing = mode() == 4;
-        for (const GXDot& dot : current->transformDotList().value(0)) {
+        for (const GXDot& dot : GX3LayerHandles::transformDotList(*current).value(0)) {
             if (!splineWarp || dot.isSplineDot() == splineEditing)
                 dots.append(dot);
         }
     } else if (std::none_of(layers.begin(), layers.end(), [](const GX3Layer* layer) {
                    return transformTypeOf(layer) == GX3TransformUnit2D::kAlongLineTransform;
                })) {
-        dots = GX3Layer::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()), isSelectedLayersHas3D());
+        dots = GX3LayerHandles::dotsForRect(QRectF(QPointF(0, 0), selectedLayersBounds().size()), isSelectedLayersHas3D());
     }
 
     const double s = currentScale();
@@ -1027,7 +1032,7 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
     // The frame and the path stay as they are while the list is made: the
     // conversion is worked out once for all the points.
     const std::function<QPointF(QPointF)> fromLayer =
-        layer ? layer->penPointFromLayerConverter() : std::function<QPointF(QPointF)>();
+        layer ? GX3LayerPen::penPointFromLayerConverter(*layer) : std::function<QPointF(QPointF)>();
     const auto toCanvas = [&fromLayer](const QPointF& point) { return fromLayer ? fromLayer(point) : point; };
     // A point's two handle circles and the lines to them; the line start is
     // `origin` without a layer.
@@ -1044,7 +1049,7 @@ std::shared_ptr<GXViewPenOverlayScene> GXView::makePenOverlayScene(const CALayer
     };
 
     if (layer) {
-        const GX3Layer::PenDotList dots = layer->splineDots();
+        const GX3LayerPen::PenDotList dots = GX3LayerPen::splineDots(*layer);
         QSet<const GXDot_pt*> selectedDots;
         for (const std::shared_ptr<GXDot_pt>& dot : std::as_const(m_ptSelectedDots))
             selectedDots.insert(dot.get());

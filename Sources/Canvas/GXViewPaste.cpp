@@ -15,8 +15,11 @@
 #include "Sources/Core3/Content/GX3ShapeDataSource.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerArchive.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style2D/GX3TextureUnit.h"
@@ -916,7 +919,7 @@ Step Paster::materialTemplate()
     // Read before the layer joins the document, so a template that does not
     // read leaves nothing behind.
     std::shared_ptr<GX3Layer> layer(GX3Layer::defaultLayer3D(true, m_document.size()));
-    if (!layer || !GX3Layer::loadFromFile(path, layer.get())) {
+    if (!layer || !GX3LayerArchive::loadFromFile(path, layer.get())) {
         qCWarning(lcPaste).noquote() << "Paste: the material template" << given << "cannot be read";
         return Step::end(false);
     }

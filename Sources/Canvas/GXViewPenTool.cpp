@@ -13,9 +13,12 @@
 #include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Foundation/GXToolBox.h"
 #include "Sources/Foundation/GraphicsContextAdditions.h"
@@ -72,7 +75,7 @@ PenToolDot newPenToolDot(const QPointF& point, bool start = false)
 
 bool penListHolds(const GX3Layer* layer, const GXDot_pt* dot)
 {
-    return layer && dot && layer->indexOfPenSegment(dot) != GX3Layer::kPenNotFound;
+    return layer && dot && GX3LayerPen::indexOfPenSegment(*layer, dot) != GX3LayerPen::kPenNotFound;
 }
 
 // The handle square of the move and convert modes: lower and left edges
@@ -107,7 +110,7 @@ PenPathRecord penPathRecordOf(const GX3Layer& layer)
 {
     PenPathRecord record;
     record.frame = layer.bounds();
-    record.order = layer.splineDots();
+    record.order = GX3LayerPen::splineDots(layer);
     record.copies.reserve(record.order.size());
     for (const PenToolDot& dot : std::as_const(record.order))
         record.copies.append(std::make_shared<GXDot_pt>(*dot));
@@ -124,7 +127,7 @@ void restorePenPathRecord(GX3Document* document, GX3Layer* layer, const PenPathR
         return;
     // Redo puts back what undo replaces.
     registerPenPathRecord(document, layer);
-    layer->setSplineDots(record.order);
+    GX3LayerPen::setSplineDots(*layer, record.order);
     for (qsizetype i = 0; i < record.order.size(); ++i)
         *record.order[i] = *record.copies[i];
     if (GX3DataSource* source = layer->dataSource())
@@ -149,7 +152,7 @@ void restorePenPathRecord(GX3Document* document, GX3Layer* layer, const PenPathR
 // that the direct edits of a drag that follow undo together.
 void registerPenPathRecord(GX3Document* document, GX3Layer* layer)
 {
-    if (!document || !layer || layer->splineDots().isEmpty())
+    if (!document || !layer || GX3LayerPen::splineDots(*layer).isEmpty())
         return;
     const PenPathRecord record = penPathRecordOf(*layer);
     QPointer<GX3Document> owner(document);
@@ -250,7 +253,7 @@ bool GXView::insertPoint(const QPointF& point, double sensitivity)
     GX3Layer* layer = m_ptOperationLayer;
     if (!layer || !m_document)
         return false;
-    const PenToolDotList dots = layer->splineDots();
+    const PenToolDotList dots = GX3LayerPen::splineDots(*layer);
     const qsizetype n = dots.size();
     if (n < 2)
         return false;
@@ -301,7 +304,7 @@ void GXView::removeSelectedPenSegment()
         PenToolDotList doomed = m_ptSelectedDots;
         if (doomed.isEmpty() && !m_ptSelectedPaths.isEmpty()) {
             for (const qsizetype index : std::as_const(m_ptSelectedPaths))
-                doomed += layer->dotsForPathIndex(index).value_or(PenToolDotList());
+                doomed += GX3LayerPen::dotsForPathIndex(*layer, index).value_or(PenToolDotList());
             m_ptSelectedPaths.clear();
         }
         // The removals' own inverses put the points back but not a cut
@@ -322,13 +325,13 @@ void GXView::reverseSelectedPaths(QObject* sender)
     if (!layer || !m_document)
         return;
     for (const qsizetype index : QList<qsizetype>(m_ptSelectedPaths)) {
-        const PenToolDotList dots = layer->dotsForPathIndex(index).value_or(PenToolDotList());
+        const PenToolDotList dots = GX3LayerPen::dotsForPathIndex(*layer, index).value_or(PenToolDotList());
         if (dots.isEmpty())
             continue;
-        const qsizetype k = layer->indexOfPenSegment(dots.first().get());
+        const qsizetype k = GX3LayerPen::indexOfPenSegment(*layer, dots.first().get());
         m_document->reversePenSegmentsForLayer(dots, layer);
         m_document->setDotTagStartForDot(false, dots.first());
-        const PenToolDotList after = layer->splineDots();
+        const PenToolDotList after = GX3LayerPen::splineDots(*layer);
         if (k >= 0 && k < after.size())
             m_document->setDotTagStartForDot(true, after[k]);
     }
@@ -340,7 +343,7 @@ QPainterPath GXView::controlPointBezierPathForDot(const GXDot_pt& dot, const GX3
                                                   const QPainter& painter) const
 {
     const double diameter = (GXDot::dotSize() - 2) * currentScale();
-    const auto toCanvas = [layer](const QPointF& point) { return layer ? layer->convertPointFromLayer(point) : point; };
+    const auto toCanvas = [layer](const QPointF& point) { return layer ? GX3LayerPen::convertPointFromLayer(*layer, point) : point; };
     QPainterPath path;
     const QPointF c1 = toCanvas(dot.controlPoint1());
     const QPointF c2 = toCanvas(dot.controlPoint2());
@@ -372,13 +375,13 @@ void GXView::penToolPress(const QPointF& click, Qt::KeyboardModifiers modifiers,
     GX3Layer* layer = m_ptOperationLayer;
     double t = GXDot::dotSize() * currentScale();
     if (layer) {
-        const QRectF box = QRectF(layer->convertPointToLayer(click - QPointF(t, t)),
-                                  layer->convertPointToLayer(click + QPointF(t, t)))
+        const QRectF box = QRectF(GX3LayerPen::convertPointToLayer(*layer, click - QPointF(t, t)),
+                                  GX3LayerPen::convertPointToLayer(*layer, click + QPointF(t, t)))
                                .normalized();
         t = std::max(box.width() / 2, box.height() / 2);
     }
     gesture->t = t;
-    gesture->p = layer ? layer->convertPointToLayer(click) : click;
+    gesture->p = layer ? GX3LayerPen::convertPointToLayer(*layer, click) : click;
 
     if (doubleClick) {
         // Ends the path: the top layer selected (which may end the tool
@@ -429,12 +432,12 @@ void GXView::penToolPress(const QPointF& click, Qt::KeyboardModifiers modifiers,
 void GXView::penDrawingPress(GXViewPenGesture& gesture)
 {
     GX3Layer* layer = m_ptOperationLayer;
-    const PenToolDotList hits = layer ? layer->pickDot(gesture.p, gesture.t, false) : PenToolDotList();
+    const PenToolDotList hits = layer ? GX3LayerPen::pickDot(*layer, gesture.p, gesture.t, false) : PenToolDotList();
     const PenToolDot hit = hits.value(0);
     const PenToolDot operation = m_operationDot;
 
     if (!hit) {
-        if (m_ptOperation == 3 && layer && layer->splineDots().size() >= 2 && insertPoint(gesture.p, gesture.t)) {
+        if (m_ptOperation == 3 && layer && GX3LayerPen::splineDots(*layer).size() >= 2 && insertPoint(gesture.p, gesture.t)) {
             updateServiceLayer();
             return;
         }
@@ -448,16 +451,16 @@ void GXView::penDrawingPress(GXViewPenGesture& gesture)
                 // A waiting first point starts a new sub-path at the end.
                 if (!penListHolds(layer, operation.get())) {
                     operation->setIsStart(true);
-                    m_document->insertPenSegmentAtIndexForLayer(operation, layer->splineDots().size(), layer);
+                    m_document->insertPenSegmentAtIndexForLayer(operation, GX3LayerPen::splineDots(*layer).size(), layer);
                 }
-                const PenToolDot end = layer->endDotForDot(operation.get());
-                const qsizetype index = end ? layer->indexOfPenSegment(end.get()) : GX3Layer::kPenNotFound;
-                if (index == GX3Layer::kPenNotFound)
+                const PenToolDot end = GX3LayerPen::endDotForDot(*layer, operation.get());
+                const qsizetype index = end ? GX3LayerPen::indexOfPenSegment(*layer, end.get()) : GX3LayerPen::kPenNotFound;
+                if (index == GX3LayerPen::kPenNotFound)
                     return;
                 m_document->insertPenSegmentAtIndexForLayer(next, index + 1, layer);
             } else {
-                const qsizetype index = layer->indexOfPenSegment(operation.get());
-                if (index == GX3Layer::kPenNotFound)
+                const qsizetype index = GX3LayerPen::indexOfPenSegment(*layer, operation.get());
+                if (index == GX3LayerPen::kPenNotFound)
                     return;
                 next->setIsStart(true);
                 m_document->insertPenSegmentAtIndexForLayer(next, index, layer);
@@ -469,10 +472,10 @@ void GXView::penDrawingPress(GXViewPenGesture& gesture)
                 m_operationDot = newPenToolDot(gesture.click, true);
             } else {
                 // The second point makes the layer, on top, selected.
-                std::shared_ptr<GX3Layer> made = GX3Layer::newPenLayerForDot(operation);
+                std::shared_ptr<GX3Layer> made = GX3LayerPen::newPenLayerForDot(operation);
                 m_ptOperationLayer = made.get();
                 const PenToolDot next = newPenToolDot(gesture.click);
-                made->addPenSegment(next);
+                GX3LayerPen::addPenSegment(*made, next);
                 m_operationDot = next;
                 const qsizetype index = m_document->layerCount();
                 m_document->insertLayerWithUndo(made, index);
@@ -483,8 +486,8 @@ void GXView::penDrawingPress(GXViewPenGesture& gesture)
         return;
     }
 
-    const bool noPredecessor = !layer->prevToDot(hit.get());
-    const bool noSuccessor = !layer->nextToDot(hit.get());
+    const bool noPredecessor = !GX3LayerPen::prevToDot(*layer, hit.get());
+    const bool noSuccessor = !GX3LayerPen::nextToDot(*layer, hit.get());
     // Closing and joining need an operation point on the path; an open end
     // pressed without one is continued from.
     const bool joinable = penListHolds(layer, operation.get());
@@ -523,14 +526,14 @@ void GXView::penJoin(GXViewPenGesture& gesture, const PenToolDot& hit, char row)
 {
     GX3Layer* layer = m_ptOperationLayer;
     const PenToolDot operation = m_operationDot;
-    const bool after = layer->indexOfPenSegment(hit.get()) > layer->indexOfPenSegment(operation.get());
-    const auto start = [layer](const PenToolDot& dot) { return layer->startDotForDot(dot.get()); };
-    const auto end = [layer](const PenToolDot& dot) { return layer->endDotForDot(dot.get()); };
+    const bool after = GX3LayerPen::indexOfPenSegment(*layer, hit.get()) > GX3LayerPen::indexOfPenSegment(*layer, operation.get());
+    const auto start = [layer](const PenToolDot& dot) { return GX3LayerPen::startDotForDot(*layer, dot.get()); };
+    const auto end = [layer](const PenToolDot& dot) { return GX3LayerPen::endDotForDot(*layer, dot.get()); };
     // The whole path once: reversals change the order and the handles.
     const auto snapshot = [this, &gesture] { penRegisterPathOnce(gesture); };
     const auto reverseFrom = [layer](const PenToolDot& dot) {
         if (dot)
-            layer->reorderPathStartingWithDot(dot.get());
+            GX3LayerPen::reorderPathStartingWithDot(*layer, dot.get());
     };
     const auto mark = [this](const PenToolDot& dot, bool flag) {
         if (dot)
@@ -545,14 +548,14 @@ void GXView::penJoin(GXViewPenGesture& gesture, const PenToolDot& hit, char row)
         // move start marks): the frame and the envelope come back with it.
         snapshot();
         if (const std::optional<PenToolDotList> together =
-                penSubPathsBroughtTogether(layer->splineDots(), operation.get(), hit.get(), after))
-            layer->setSplineDots(*together);
+                penSubPathsBroughtTogether(GX3LayerPen::splineDots(*layer), operation.get(), hit.get(), after))
+            GX3LayerPen::setSplineDots(*layer, *together);
     }
 
     if (row == 'A') {
         // Row A: the press is on the first point of a sub-path.
         if (end(hit) == operation) {
-            m_document->insertPenSegmentAtIndexForLayer(hit, layer->indexOfPenSegment(operation.get()) + 1, layer);
+            m_document->insertPenSegmentAtIndexForLayer(hit, GX3LayerPen::indexOfPenSegment(*layer, operation.get()) + 1, layer);
             m_operationDot = hit;
             penShapingStart(gesture);
             return;
@@ -585,7 +588,7 @@ void GXView::penJoin(GXViewPenGesture& gesture, const PenToolDot& hit, char row)
             // behind, so the whole path is registered and the layer edited.
             snapshot();
             hit->setIsStart(true);
-            layer->insertPenSegment(hit, layer->indexOfPenSegment(operation.get()));
+            GX3LayerPen::insertPenSegment(*layer, hit, GX3LayerPen::indexOfPenSegment(*layer, operation.get()));
             m_document->validateView();
             m_operationDot = hit;
             penShapingStart(gesture);
@@ -642,7 +645,7 @@ void GXView::penShapingStart(GXViewPenGesture& gesture)
 void GXView::penShapingDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::KeyboardModifiers modifiers)
 {
     GX3Layer* layer = m_ptOperationLayer;
-    const QPointF inLayer = layer ? layer->convertPointToLayer(point) : point;
+    const QPointF inLayer = layer ? GX3LayerPen::convertPointToLayer(*layer, point) : point;
     if (std::hypot(point.x() - gesture.click.x(), point.y() - gesture.click.y()) > kPenShapeMoveThreshold)
         gesture.moved = true;
     const PenToolDot dot = m_operationDot;
@@ -656,7 +659,7 @@ void GXView::penShapingDrag(GXViewPenGesture& gesture, const QPointF& point, Qt:
             auto* source = qobject_cast<GX3PenDataSource*>(layer->dataSource());
             const QRectF before = source ? source->bounds() : QRectF();
             dot->movePenDotToPoint(inLayer, control, true, snap);
-            layer->normalizeBoundsUsingOldSourceRect(before);
+            GX3LayerHandles::normalizeBoundsUsingOldSourceRect(*layer, before);
         } else {
             dot->movePenDotToPoint(inLayer, control, true, snap);
             // Not re-fitted, but the outline learns of the change.
@@ -675,14 +678,14 @@ void GXView::penMovePress(GXViewPenGesture& gesture)
     GX3Layer* layer = m_ptOperationLayer;
     const QPointF p = gesture.p;
     const double t = gesture.t;
-    const PenToolDotList hits = layer ? layer->pickDot(p, t, false) : PenToolDotList();
+    const PenToolDotList hits = layer ? GX3LayerPen::pickDot(*layer, p, t, false) : PenToolDotList();
     const PenToolDot hit = hits.value(0);
     gesture.handle = 0;
     bool handleHit = false;
     if (layer && !m_ptSelectedDots.isEmpty() && !hit) {
         for (const PenToolDot& dot : std::as_const(m_ptSelectedDots)) {
-            const PenToolDot previous = layer->prevToDot(dot.get());
-            const PenToolDot next = layer->nextToDot(dot.get());
+            const PenToolDot previous = GX3LayerPen::prevToDot(*layer, dot.get());
+            const PenToolDot next = GX3LayerPen::nextToDot(*layer, dot.get());
             const std::array<std::tuple<PenToolDot, int, QPointF>, 4> candidates{
                 std::tuple{dot, 1, dot->controlPoint1()},
                 std::tuple{dot, 2, dot->controlPoint2()},
@@ -717,7 +720,7 @@ void GXView::penMovePress(GXViewPenGesture& gesture)
     else if (!m_ptSelectedDots.isEmpty() && !hit && !handleHit)
         m_operationDot.reset();
 
-    const QList<qsizetype> picked = layer ? layer->pickPath(p) : QList<qsizetype>();
+    const QList<qsizetype> picked = layer ? GX3LayerPen::pickPath(*layer, p) : QList<qsizetype>();
     if (m_ptSelectedPaths.isEmpty() || picked.isEmpty() || !m_ptSelectedPaths.contains(picked.first())) {
         m_ptSelectedPaths = picked;
         NotificationCenter::defaultCenter().post(GXptSelectionDidChangeNotification, this);
@@ -743,13 +746,13 @@ void GXView::penMovePress(GXViewPenGesture& gesture)
 void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::KeyboardModifiers modifiers)
 {
     GX3Layer* layer = m_ptOperationLayer;
-    const QPointF inLayer = layer ? layer->convertPointToLayer(point) : point;
+    const QPointF inLayer = layer ? GX3LayerPen::convertPointToLayer(*layer, point) : point;
     const bool shift = modifiers & Qt::ShiftModifier;
     auto* source = layer ? qobject_cast<GX3PenDataSource*>(layer->dataSource()) : nullptr;
     switch (gesture.target) {
     case GXViewPenGesture::MoveTarget::RubberBand: {
         const QRectF band = GXToolBox::boundsForArrayPoints({gesture.click, point});
-        const PenToolDotList dots = layer ? layer->pickDotInRect(band, true) : PenToolDotList();
+        const PenToolDotList dots = layer ? GX3LayerPen::pickDotInRect(*layer, band, true) : PenToolDotList();
         if (shift && !m_ptSelectedDots.isEmpty()) {
             for (const PenToolDot& dot : dots)
                 if (!m_ptSelectedDots.contains(dot))
@@ -757,7 +760,7 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
         } else {
             m_ptSelectedDots = dots;
         }
-        const QList<qsizetype> paths = layer ? layer->intersectPathWithRect(band) : QList<qsizetype>();
+        const QList<qsizetype> paths = layer ? GX3LayerPen::intersectPathWithRect(*layer, band) : QList<qsizetype>();
         if (shift && !m_ptSelectedPaths.isEmpty()) {
             for (const qsizetype index : paths)
                 if (!m_ptSelectedPaths.contains(index))
@@ -773,7 +776,7 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
     case GXViewPenGesture::MoveTarget::Handle:
         if (source && penListHolds(layer, m_operationDot.get())) {
             penRegisterPathOnce(gesture);
-            layer->movePenSegment(m_operationDot, inLayer, gesture.handle, false, shift);
+            GX3LayerPen::movePenSegment(*layer, m_operationDot, inLayer, gesture.handle, false, shift);
         }
         break;
     case GXViewPenGesture::MoveTarget::Point: {
@@ -790,7 +793,7 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
                 dot->movePenDotToPoint(dot->point() - gesture.previousDisplacement + d, GXDot_pt::MovePoint, false,
                                        shift);
         }
-        layer->normalizeBoundsUsingOldSourceRect(before);
+        GX3LayerHandles::normalizeBoundsUsingOldSourceRect(*layer, before);
         gesture.previousDisplacement = d;
         break;
     }
@@ -801,10 +804,10 @@ void GXView::penMoveDrag(GXViewPenGesture& gesture, const QPointF& point, Qt::Ke
         const QPointF step = inLayer - gesture.previousLayerPoint;
         const QRectF before = source->bounds();
         for (const qsizetype index : std::as_const(m_ptSelectedPaths)) {
-            for (const PenToolDot& dot : layer->dotsForPathIndex(index).value_or(PenToolDotList()))
+            for (const PenToolDot& dot : GX3LayerPen::dotsForPathIndex(*layer, index).value_or(PenToolDotList()))
                 dot->movePenDotToPoint(dot->point() + step, GXDot_pt::MovePoint, false, shift);
         }
-        layer->normalizeBoundsUsingOldSourceRect(before);
+        GX3LayerHandles::normalizeBoundsUsingOldSourceRect(*layer, before);
         break;
     }
     case GXViewPenGesture::MoveTarget::None:
@@ -820,13 +823,13 @@ void GXView::penConvertPress(GXViewPenGesture& gesture)
 {
     gesture.kind = GXViewPenGesture::Kind::Convert;
     GX3Layer* layer = m_ptOperationLayer;
-    const PenToolDotList hits = layer ? layer->pickDot(gesture.p, gesture.t, false) : PenToolDotList();
+    const PenToolDotList hits = layer ? GX3LayerPen::pickDot(*layer, gesture.p, gesture.t, false) : PenToolDotList();
     m_ptSelectedDots = hits;
     m_operationDot = hits.value(0);
     gesture.handle = 0;
     if (!m_operationDot && layer) {
         // The whole list: the last handle hit wins.
-        for (const PenToolDot& dot : layer->splineDots()) {
+        for (const PenToolDot& dot : GX3LayerPen::splineDots(*layer)) {
             if (inPenHandleSquare(gesture.p, dot->controlPoint1(), gesture.t)) {
                 m_operationDot = dot;
                 gesture.handle = 1;
@@ -847,13 +850,13 @@ void GXView::penConvertDrag(GXViewPenGesture& gesture, const QPointF& point, Qt:
 {
     GX3Layer* layer = m_ptOperationLayer;
     if (m_operationDot && penListHolds(layer, m_operationDot.get())) {
-        const QPointF inLayer = layer->convertPointToLayer(point);
+        const QPointF inLayer = GX3LayerPen::convertPointToLayer(*layer, point);
         const bool shift = modifiers & Qt::ShiftModifier;
         penRegisterPathOnce(gesture);
         if (gesture.handle)
-            layer->movePenSegment(m_operationDot, inLayer, gesture.handle, false, shift);
+            GX3LayerPen::movePenSegment(*layer, m_operationDot, inLayer, gesture.handle, false, shift);
         else
-            layer->movePenSegment(m_operationDot, inLayer, GXDot_pt::MoveControlPoint2, true, shift);
+            GX3LayerPen::movePenSegment(*layer, m_operationDot, inLayer, GXDot_pt::MoveControlPoint2, true, shift);
     }
     gesture.click_ = false;
     updateServiceLayer();
@@ -872,8 +875,8 @@ void GXView::penConvertRelease(GXViewPenGesture& gesture)
         if (!dot->isSplineDot()) {
             // Smooth: handles along the line between the neighbours on the
             // point's own sub-path, a tenth of its length each way.
-            const PenToolDot previous = layer ? layer->prevToDot(dot.get()) : nullptr;
-            const PenToolDot next = layer ? layer->nextToDot(dot.get()) : nullptr;
+            const PenToolDot previous = layer ? GX3LayerPen::prevToDot(*layer, dot.get()) : nullptr;
+            const PenToolDot next = layer ? GX3LayerPen::nextToDot(*layer, dot.get()) : nullptr;
             const QPointF d = ((next ? next : dot)->point() - (previous ? previous : dot)->point()) / 10.0;
             converted->setControlPoint1(dot->point() - d);
             converted->setControlPoint2(dot->point() + d);
@@ -937,7 +940,7 @@ void GXView::penToolRelease(const QPointF& point)
     case GXViewPenGesture::Kind::Shaping: {
         const PenToolDot dot = m_operationDot;
         if (layer && dot && dot->isStart()
-            && ((m_ptOperation == 1 && layer->nextToDot(dot.get())) || (m_ptOperation == 2 && layer->prevToDot(dot.get())))) {
+            && ((m_ptOperation == 1 && GX3LayerPen::nextToDot(*layer, dot.get())) || (m_ptOperation == 2 && GX3LayerPen::prevToDot(*layer, dot.get())))) {
             // The press closed a sub-path.
             m_operationDot.reset();
             setPtOperation(3);

@@ -9,6 +9,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXToolBox.h"
 
@@ -40,9 +41,9 @@ void GXView::setSplitMode(bool on)
     updateServiceLayer();
 }
 
-QList<GX3Layer::CharacterRange> GXView::splitRuns(const QList<LetterClass>& letters)
+QList<GX3LayerConversion::CharacterRange> GXView::splitRuns(const QList<LetterClass>& letters)
 {
-    QList<GX3Layer::CharacterRange> runs;
+    QList<GX3LayerConversion::CharacterRange> runs;
     enum Group { Unknown, Included, Excluded } group = Unknown;
     qsizetype start = 0;
     qsizetype length = 0;
@@ -100,7 +101,7 @@ void GXView::splitModeRelease()
             if (index < 0 || index >= qsizetype(layers.size()) || !layers[size_t(index)])
                 continue;
             GX3Layer* layer = layers[size_t(index)].get();
-            GX3TextDataSource* source = layer->canBeSplittedIntoLetters() ? layer->compatibleTextDataSource() : nullptr;
+            GX3TextDataSource* source = GX3LayerConversion::canBeSplittedIntoLetters(*layer) ? GX3LayerConversion::compatibleTextDataSource(*layer) : nullptr;
             if (!source)
                 continue;
             const AttributedString text = source->text();
@@ -128,8 +129,8 @@ void GXView::splitModeRelease()
             if (!touched)
                 continue;
             QList<std::shared_ptr<GX3Layer>> parts;
-            for (const GX3Layer::CharacterRange& range : splitRuns(letters)) {
-                if (std::unique_ptr<GX3Layer> part = layer->extractLayerWithLettersRange(range))
+            for (const GX3LayerConversion::CharacterRange& range : splitRuns(letters)) {
+                if (std::unique_ptr<GX3Layer> part = GX3LayerConversion::extractLayerWithLettersRange(*layer, range))
                     parts.append(std::shared_ptr<GX3Layer>(std::move(part)));
             }
             if (parts.isEmpty())

@@ -7,6 +7,8 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -287,7 +289,7 @@ void GXView::resizeStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
         // A locked layer refuses the resize: it stays and registers nothing.
         if (layer && !layer->isLocked()) {
             if (isSplineTransform(layer)) {
-                layer->setBoundsWithRecalculateDots(QRectF(O, S));
+                GX3LayerFitting::setBoundsWithRecalculateDots(*layer, QRectF(O, S));
             } else if (!alt) {
                 m_document->setValueWithKeyPathForLayer(layer->centerPoint(), QStringLiteral("centerPoint"), layer);
                 m_document->setValueWithKeyPathForLayer(S, QStringLiteral("size"), layer);
@@ -311,7 +313,7 @@ void GXView::resizeStep(const QPointF& point, Qt::KeyboardModifiers modifiers)
                 if (layer->isFlipY() != saved.flipY)
                     origin.setY(2 * (O.y() + S.height() * 0.5) - (origin.y() + size.height()));
                 if (isSplineTransform(layer)) {
-                    layer->setBoundsWithRecalculateDots(QRectF(origin, size));
+                    GX3LayerFitting::setBoundsWithRecalculateDots(*layer, QRectF(origin, size));
                 } else {
                     m_document->setValueWithKeyPathForLayer(size, QStringLiteral("size"), layer);
                     m_document->setValueWithKeyPathForLayer(
@@ -427,8 +429,8 @@ void GXView::splineStep(const QPointF& point)
         return;
     m_dragInfo[kTransformStatus] = kTransformContinue;
     // The layer itself follows the dot; its one undo entry comes at the release.
-    layer->placeDot(*drag.splineDot, layer->convertFromDocPoint(point) + drag.mouseToDotVector);
-    layer->normalizeBounds();
+    GX3LayerHandles::placeDot(*layer, *drag.splineDot, layer->convertFromDocPoint(point) + drag.mouseToDotVector);
+    GX3LayerHandles::normalizeBounds(*layer);
     updateServiceLayer();
 }
 
@@ -437,7 +439,7 @@ void GXView::commitSpline(GXViewDragState& drag)
     GX3Layer* layer = drag.L;
     if (!layer)
         return;
-    const std::optional<GXDot> moved = layer->dotWithOrientation(drag.splineDot->orientation(), drag.splineDot->tag());
+    const std::optional<GXDot> moved = GX3LayerHandles::dotWithOrientation(*layer, drag.splineDot->orientation(), drag.splineDot->tag());
     const qsizetype index = m_document->indexOfLayer(layer);
     if (moved && index >= 0) {
         m_document->undoMoveDotToPointForLayerIndex(

@@ -8,10 +8,14 @@
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyledItemDelegate>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +28,76 @@ QSize rounded(const QSizeF& size)
 {
     return QSize(qRound(size.width()), qRound(size.height()));
 }
+
+// Every item of a grid or flow is the view's item size, whether its picture
+// has come yet or not: a picture above, fitted and centred without
+// distortion, its title in the bottom 18 points.
+class GXCollectionItemDelegate : public QStyledItemDelegate
+{
+public:
+    explicit GXCollectionItemDelegate(GXCollectionView* view)
+        : QStyledItemDelegate(view), m_view(view)
+    {
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QSizeF item = m_view->itemSize();
+        if (item.isEmpty())
+            return QStyledItemDelegate::sizeHint(option, index);
+        return rounded(item);
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        if (m_view->itemSize().isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        painter->save();
+        const QRect frame = option.rect;
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected) {
+            painter->setRenderHint(QPainter::Antialiasing);
+            painter->setPen(Qt::NoPen);
+            painter->setBrush(option.palette.highlight());
+            painter->drawRoundedRect(QRectF(frame).adjusted(1, 1, -1, -1), 6, 6);
+        }
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QRect picture = title.isEmpty() ? frame.adjusted(4, 4, -4, -4)
+                                              : QRect(frame.x() + 4, frame.y() + 4, frame.width() - 8,
+                                                      std::max(0, frame.height() - kTitleHeight - 6));
+        const QVariant decoration = index.data(Qt::DecorationRole);
+        QPixmap pixmap;
+        if (decoration.canConvert<QPixmap>())
+            pixmap = decoration.value<QPixmap>();
+        else if (decoration.canConvert<QIcon>())
+            pixmap = decoration.value<QIcon>().pixmap(picture.size());
+        if (!pixmap.isNull() && !picture.isEmpty()) {
+            const QSizeF own = pixmap.deviceIndependentSize();
+            QSizeF fitted = own.scaled(picture.size(), Qt::KeepAspectRatio);
+            // A small picture keeps its size; a larger one shrinks to fit.
+            if (own.width() <= picture.width() && own.height() <= picture.height())
+                fitted = own;
+            const QRectF place(picture.x() + (picture.width() - fitted.width()) / 2.0,
+                               picture.y() + (picture.height() - fitted.height()) / 2.0, fitted.width(),
+                               fitted.height());
+            painter->setRenderHint(QPainter::SmoothPixmapTransform);
+            painter->drawPixmap(place, pixmap, QRectF(QPointF(0, 0), pixmap.size()));
+        }
+        if (!title.isEmpty()) {
+            const QRect line(frame.x() + 2, frame.bottom() - kTitleHeight + 1, frame.width() - 4, kTitleHeight);
+            painter->setFont(option.font);
+            painter->setPen(option.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+            painter->drawText(line, Qt::AlignHCenter | Qt::AlignVCenter,
+                              option.fontMetrics.elidedText(title, Qt::ElideMiddle, line.width()));
+        }
+        painter->restore();
+    }
+
+private:
+    GXCollectionView* m_view;
+};
 
 } // namespace
 
@@ -42,6 +116,7 @@ GXCollectionView::GXCollectionView(QWidget* parent)
     setAcceptDrops(true);
     viewport()->setAcceptDrops(true);
     setContextMenuPolicy(Qt::PreventContextMenu);
+    setItemDelegate(new GXCollectionItemDelegate(this));
 }
 
 GXCollectionView::~GXCollectionView() = default;

@@ -15,8 +15,11 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
+#include <QAbstractButton>
+#include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QIcon>
+#include <QLineEdit>
 #include <QMetaMethod>
 #include <QPixmap>
 #include <QMouseEvent>
@@ -235,6 +238,48 @@ void GXComboView::addCollectionView(QWidget* view, bool isPlainView, const QStri
     layoutCollectionWithAnimation(false);
 }
 
+namespace {
+
+constexpr const char* kComboHeaderTitleName = "comboHeaderTitle";
+constexpr const char* kComboHeaderPresetName = "comboHeaderPreset";
+
+// The header's title and the "Preset" button's arrow take the text colour of
+// the appearance, when they are made and again when the appearance changes.
+void colourHeaderTitle(QLineEdit& label)
+{
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::Text, ColorAdditions::sharpAlternateTextColor());
+    palette.setColor(QPalette::Base, Qt::transparent);
+    label.setPalette(palette);
+}
+
+void colourPresetArrow(QAbstractButton& preset)
+{
+    const QImage arrow = GXWorkspace::templateImageNamed(QStringLiteral("rightFacedArrow"),
+                                                         ColorAdditions::sharpAlternateTextColor())
+                             .toQImage();
+    if (!arrow.isNull())
+        preset.setIcon(QIcon(QPixmap::fromImage(arrow)));
+}
+
+} // namespace
+
+void GXComboView::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange && event->type() != QEvent::ApplicationPaletteChange)
+        return;
+    for (const Section& section : m_sections) {
+        if (!section.controlView)
+            continue;
+        for (QLineEdit* title : section.controlView->findChildren<QLineEdit*>(QLatin1String(kComboHeaderTitleName)))
+            colourHeaderTitle(*title);
+        for (QAbstractButton* preset :
+             section.controlView->findChildren<QAbstractButton*>(QLatin1String(kComboHeaderPresetName)))
+            colourPresetArrow(*preset);
+    }
+}
+
 GXComboControlView* GXComboView::makeHeader(const QString& identifier, const QString& title, bool checkButton,
                                             bool effectPreview, const QByteArray& action, QObject* target)
 {
@@ -243,16 +288,14 @@ GXComboControlView* GXComboView::makeHeader(const QString& identifier, const QSt
     header->setInnerHighlightMode(m_innerHighlightMode);
 
     auto* label = new GXUITextField(header);
+    label->setObjectName(QLatin1String(kComboHeaderTitleName));
     label->setText(title);
     label->setFont(GXEnvironment::defaultBoldFontWithSize(13));
     label->setReadOnly(true);
     label->setFrame(false);
     label->setFocusPolicy(Qt::NoFocus);
     label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::Text, ColorAdditions::sharpAlternateTextColor());
-    palette.setColor(QPalette::Base, Qt::transparent);
-    label->setPalette(palette);
+    colourHeaderTitle(*label);
     // (10, 9) in the header's y-up figure; sized to fit its text.
     const int labelWidth = label->fontMetrics().horizontalAdvance(title) + 8;
     const int labelHeight = std::max(16, label->fontMetrics().height() + 2);
@@ -277,13 +320,10 @@ GXComboControlView* GXComboView::makeHeader(const QString& identifier, const QSt
 
     if (effectPreview) {
         auto* preset = new GXSharpButton(ControlSkin::localized(QStringLiteral("Preset")), nullptr);
+        preset->setObjectName(QLatin1String(kComboHeaderPresetName));
         ControlAdditions::setTag(preset, 102);
         ControlAdditions::setRepresentedObject(preset, identifier);
-        const QImage arrow = GXWorkspace::templateImageNamed(QStringLiteral("rightFacedArrow"),
-                                                             ColorAdditions::sharpAlternateTextColor())
-                                 .toQImage();
-        if (!arrow.isNull())
-            preset->setIcon(QIcon(QPixmap::fromImage(arrow)));
+        colourPresetArrow(*preset);
         const double presetWidth = std::min(preset->fontMetrics().horizontalAdvance(preset->text()) + 38.0, 128.0);
         const QRectF frame = ControlSkin::centerScanRect(
             QRectF(header->width() - presetWidth - 13, headerHeight - 3.5 - 25, presetWidth, 25),

@@ -116,6 +116,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // An appearance change recolours the headers' titles and arrows.
+    void changeEvent(QEvent* event) override;
 
 private:
     GXComboControlView* makeHeader(const QString& identifier, const QString& title, bool checkButton,

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QVariantAnimation>
 
+#include <algorithm>
+
 namespace {
 
 const QColor kArrowGrey = QColor::fromRgbF(0.32f, 0.32f, 0.32f);
@@ -69,7 +71,9 @@ GXSmartButton::GXSmartButton(QWidget* parent, bool arrowButton)
         return new SmartButtonAccessible(widget);
     });
     ControlAccessibility::install();
-    setFocusPolicy(Qt::StrongFocus);
+    // Reached with Tab; a click leaves the focus where it was, as buttons
+    // of the platform's look do, so no ring stays behind after a click.
+    setFocusPolicy(Qt::TabFocus);
     const qreal ratio = devicePixelRatioF();
     if (arrowButton) {
         m_arrowView = new QLabel(this);
@@ -331,11 +335,24 @@ void GXSmartButton::resizeEvent(QResizeEvent* event)
     placeImageViews();
 }
 
+QRectF GXSmartButton::focusRingRect() const
+{
+    const QRectF bounds = QRectF(rect()).adjusted(1, 1, -1, -1);
+    return m_focusRingRect.isValid() ? m_focusRingRect.intersected(bounds) : bounds;
+}
+
+void GXSmartButton::setFocusRingRect(const QRectF& rect)
+{
+    m_focusRingRect = rect;
+    update();
+}
+
 void GXSmartButton::paintEvent(QPaintEvent* event)
 {
     QWidget::paintEvent(event);
     if (hasFocus()) {
         QPainter painter(this);
-        ControlSkin::drawFocusRing(painter, QRectF(rect()).adjusted(1, 1, -1, -1), m_cornerRadius);
+        const QRectF ring = focusRingRect();
+        ControlSkin::drawFocusRing(painter, ring, std::min(m_cornerRadius, ring.height() / 2));
     }
 }

@@ -70,6 +70,11 @@ public:
     static double pulseAlpha(double progress);
 
     QSize sizeHint() const override;
+    // Where the focus ring goes: just inside the bounds, unless the owner,
+    // who lays other controls over part of the button, names the part that
+    // stays clear (the strip's arrows reach into the next key-frame button).
+    QRectF focusRingRect() const;
+    void setFocusRingRect(const QRectF& rect);
 
 signals:
     void clicked();
@@ -108,4 +113,5 @@ private:
     QPushButton* m_advancedButton = nullptr;
     QVariantAnimation* m_pulse = nullptr;
     QColor m_pulseColor;
+    QRectF m_focusRingRect;
 };

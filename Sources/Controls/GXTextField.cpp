@@ -5,6 +5,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
+#include "Sources/Foundation/GXPercentNumberFormatter.h"
 
 #include <QLocale>
 #include <QMouseEvent>
@@ -102,8 +103,20 @@ void GXTextField::setNumeric(bool numeric, int decimals)
         setText(formatted(m_number));
 }
 
+void GXTextField::setPercentFormat(bool percent)
+{
+    m_percent = percent;
+    if (percent)
+        m_numeric = true;
+    if (m_numeric)
+        setText(formatted(m_number));
+    m_committedText = text();
+}
+
 QString GXTextField::formatted(double number) const
 {
+    if (m_percent)
+        return GXPercentNumberFormatter().stringForObjectValue(number);
     QString text = QLocale().toString(number, 'f', m_decimals);
     // Trailing zeros of the decimals say nothing.
     const QString point = QLocale().decimalPoint();
@@ -144,7 +157,11 @@ void GXTextField::editingEnded()
         return;
     if (m_numeric) {
         bool ok = false;
-        const double number = QLocale().toDouble(text().trimmed(), &ok);
+        double number = 0.0;
+        if (m_percent)
+            ok = GXPercentNumberFormatter().getObjectValue(&number, text());
+        else
+            number = QLocale().toDouble(text().trimmed(), &ok);
         if (!ok || !std::isfinite(number)) {
             // What cannot be a number never reaches the model.
             setText(m_committedText);

@@ -44,6 +44,11 @@ public:
     // Numbers with up to `decimals` decimals, in the user's locale.
     void setNumeric(bool numeric, int decimals = 2);
     bool isNumeric() const { return m_numeric; }
+    // A number field of fractions shown as whole percentages: 0.55 reads
+    // "55%"; what is typed is read by its leading integer and kept within
+    // 0 to 1 (GXPercentNumberFormatter).
+    void setPercentFormat(bool percent);
+    bool isPercentFormat() const { return m_percent; }
     QVariant value() const;
     void setValue(const QVariant& value);
 
@@ -84,6 +89,7 @@ private:
     QPointer<QWidget> m_leftAnchor;
     QString m_colorName;
     bool m_numeric = false;
+    bool m_percent = false;
     int m_decimals = 2;
     double m_number = 0.0;
     QString m_committedText;

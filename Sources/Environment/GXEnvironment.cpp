@@ -37,8 +37,6 @@ const QString kAppearanceKey = QStringLiteral("GXAppearance");
 const QString kStartupDesignGalleryKey = QStringLiteral("GXStartupDesignGallery");
 const QString kShowUpgradeAnnouncementKey = QStringLiteral("GXShowUpgradeAnnouncementDialog");
 const QString kTrevikEditionKey = QStringLiteral("GXTrevikEdition");
-const QString kTechSupportUrlKey = QStringLiteral("DWTechSupportURL");
-const QString kTechSupportEmailKey = QStringLiteral("DWTechSupportEmail");
 
 UserDefaults& settings()
 {
@@ -183,9 +181,20 @@ Result<QUrl> GXEnvironment::feedbackMailUrl(const QString& address, const QStrin
     return url;
 }
 
+Result<QUrl> GXEnvironment::homePageAddress()
+{
+    return supportPageUrl(settings().stringForKey(techSupportURLKey), shortVersionString());
+}
+
+Result<QUrl> GXEnvironment::feedbackMailAddress()
+{
+    return feedbackMailUrl(settings().stringForKey(techSupportEmailKey),
+                           feedbackSubject(shortVersionString(), bundleVersion()));
+}
+
 Status GXEnvironment::gotoHomePage()
 {
-    Result<QUrl> url = supportPageUrl(settings().stringForKey(kTechSupportUrlKey), shortVersionString());
+    Result<QUrl> url = homePageAddress();
     if (!url) {
         qCWarning(lcEnvironment) << "support page not opened:" << url.error();
         return Status::failure(url.error());
@@ -199,8 +208,7 @@ Status GXEnvironment::gotoHomePage()
 
 Status GXEnvironment::sendFeedBack()
 {
-    const QString subject = feedbackSubject(shortVersionString(), bundleVersion());
-    Result<QUrl> url = feedbackMailUrl(settings().stringForKey(kTechSupportEmailKey), subject);
+    Result<QUrl> url = feedbackMailAddress();
     if (!url) {
         qCWarning(lcEnvironment) << "feedback mail not opened:" << url.error();
         return Status::failure(url.error());

@@ -65,12 +65,21 @@ public:
 
     // ---- Support page and feedback mail -------------------------------------
 
+    // The settings that hold the support page's address format and the
+    // support e-mail address; none is built in.
+    static inline const QString techSupportURLKey = QStringLiteral("DWTechSupportURL");
+    static inline const QString techSupportEmailKey = QStringLiteral("DWTechSupportEmail");
+
     // Opens the support page in the desktop browser. Fails (logged) while the
     // address is not set or is not an http(s) address.
     static Status gotoHomePage();
     // Opens a new message to the support address in the user's mail program;
     // nothing is sent by the application itself.
     static Status sendFeedBack();
+    // What the two would open, or why there is nothing to open (the menu
+    // disables its items then).
+    static Result<QUrl> homePageAddress();
+    static Result<QUrl> feedbackMailAddress();
 
     // The support page for an address format with at most one "%@", which
     // receives the version (percent-encoded). Only http and https addresses

@@ -1,10 +1,16 @@
 #include "Sources/Environment/GXThumbnailLoader.h"
 
+#include "Platform/Foundation/DeviceReading.h"
+#include "Platform/Graphics/Image.h"
 #include "Sources/Environment/GXEnvironment.h"
+#include "Sources/SVG/GXSVGImageRep.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QImageReader>
+#include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -126,8 +132,41 @@ void GXThumbnailLoader::startRunner(const std::shared_ptr<State>& shared)
     });
 }
 
+namespace {
+
+// An SVG drawing rendered from its vectors: at its own size, or fitted into
+// the box (grown as well as shrunk, a drawing stays sharp), keeping its shape.
+QImage thumbnailOfDrawing(const QString& path, const QSize& size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    const QByteArray data = DeviceReading::readAtMost(file, Image::maximumFileSize());
+    if (data.size() > Image::maximumFileSize())
+        return QImage();
+    auto rep = GXSVGImageRep::imageRepWithData(data);
+    if (!rep)
+        return QImage();
+    const QSizeF own = rep.value()->size();
+    if (own.isEmpty())
+        return QImage();
+    const bool bounded = size.isValid() && !size.isEmpty();
+    const QSize pixels = (bounded ? own.scaled(QSizeF(size), Qt::KeepAspectRatio) : own).toSize().expandedTo(QSize(1, 1));
+    QImage picture(pixels, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    rep.value()->drawInRect(painter, QRectF(QPointF(0, 0), QSizeF(pixels)));
+    painter.end();
+    return picture;
+}
+
+} // namespace
+
 QImage GXThumbnailLoader::readScaledPicture(const QString& path, const QSize& size)
 {
+    // The image reader has no SVG of its own: the application's reader draws it.
+    if (QFileInfo(path).suffix().compare(QLatin1String("svg"), Qt::CaseInsensitive) == 0)
+        return thumbnailOfDrawing(path, size);
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const bool bounded = size.isValid() && !size.isEmpty();

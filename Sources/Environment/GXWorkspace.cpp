@@ -783,10 +783,8 @@ QString iconartPath()
 
 QString texturePath()
 {
-    // A function-local static: initialised once, safely when two threads
-    // arrive first together.
-    static const QString path = appendingPathComponent(sharedContentLibraryPath(), QStringLiteral("Textures"));
-    return path;
+    // Follows the workspace's locations, as the other content folders do.
+    return appendingPathComponent(sharedContentLibraryPath(), QStringLiteral("Textures"));
 }
 
 QString textureFolder()

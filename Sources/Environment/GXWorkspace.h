@@ -303,12 +303,24 @@ public:
 
     // ---- Shader descriptions -------------------------------------------------
 
+    // The most further highlights a ball keeps; more are not read.
+    static constexpr qsizetype kMaximumShaderHighlights = 256;
     // A shading ball's description file as a dictionary; descriptions of
     // the older format (no "version" or version 0 or 1, not a picture) come
     // back converted to the current scale: angles in radians, highlight
     // sizes and intensities through fixed response curves. Empty (invalid)
-    // when the file cannot be read as a dictionary.
-    static QVariantMap readCustomShaderDictionaryFromFile(const QString& path);
+    // when the file cannot be read as a dictionary. Its values are those of
+    // checkedShaderDescription, checked again after the conversion; what was
+    // dropped or replaced is logged and added to `notes`.
+    static QVariantMap readCustomShaderDictionaryFromFile(const QString& path, QStringList* notes = nullptr);
+    // A description's values as every reader of balls takes them: a number
+    // that is not a finite number (text, a yes or no, NaN, an infinity)
+    // becomes 0, a colour that is no archived data is dropped (the default
+    // colour), a highlight that is no dictionary is left out, at most the
+    // first kMaximumShaderHighlights highlights are kept, an "enabled" that
+    // is no number becomes 1, a "version" or "isImage" of another kind is
+    // dropped. Each of these adds a note naming the value.
+    static QVariantMap checkedShaderDescription(const QVariantMap& stored, QStringList* notes = nullptr);
 
     // ---- Pictures ------------------------------------------------------------
 

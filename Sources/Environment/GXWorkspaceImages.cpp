@@ -35,6 +35,11 @@ QString regularFileInside(const QString& folder, const QString& relativePath)
 {
     if (folder.isEmpty() || relativePath.isEmpty())
         return QString();
+    // Most names looked for are not there (a picture is tried with every
+    // file type in two folders): one look first, the confinement's walk of
+    // the path only for a file that is.
+    if (!QFileInfo(folder + QLatin1Char('/') + relativePath).isFile())
+        return QString();
     const Result<QString> resolved = ApplicationFolders::resolveInside(folder, relativePath);
     if (!resolved)
         return QString();

@@ -4,9 +4,11 @@
 #include "Sources/Foundation/GXSpline.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QVariantList>
 
+#include <cmath>
 #include <numbers>
 
 namespace {
@@ -83,9 +85,188 @@ void convert(QVariantMap& dict, const QString& key, double (*conversion)(double)
     dict.insert(key, conversion(dict.value(key).toDouble()));
 }
 
+const QString kShaderVersion = QStringLiteral("version");
+const QString kShaderIsImage = QStringLiteral("isImage");
+const QString kShaderHighlights = QStringLiteral("miniSpecular");
+const QString kShaderEnabled = QStringLiteral("enabled");
+
+const QStringList& shaderBallNumbers()
+{
+    static const QStringList keys{QStringLiteral("azimuth"),      QStringLiteral("elevation"),
+                                  QStringLiteral("specShine"),    QStringLiteral("specSpot"),
+                                  QStringLiteral("specBorder"),   QStringLiteral("diffiseShine"),
+                                  QStringLiteral("diffuseSpot"),  QStringLiteral("diffuseBorder"),
+                                  QStringLiteral("rotate")};
+    return keys;
+}
+
+const QStringList& shaderHighlightNumbers()
+{
+    static const QStringList keys{QStringLiteral("azimuth"), QStringLiteral("elevation"), QStringLiteral("shine"),
+                                  QStringLiteral("spot"), QStringLiteral("border")};
+    return keys;
+}
+
+const QStringList& shaderBallColours()
+{
+    static const QStringList keys{QStringLiteral("colorSpec"), QStringLiteral("colorBall"),
+                                  QStringLiteral("colorDiffuse")};
+    return keys;
+}
+
+// What was dropped or replaced while a description was read: the first
+// few problems word for word, the rest counted.
+class ShaderReadingNotes
+{
+public:
+    explicit ShaderReadingNotes(QStringList* out) : m_out(out) {}
+    ~ShaderReadingNotes()
+    {
+        if (m_more > 0 && m_out)
+            m_out->append(QStringLiteral("%1 more values were dropped or replaced").arg(m_more));
+    }
+    void add(const QString& note)
+    {
+        if (!m_out)
+            return;
+        if (m_out->size() < kShown)
+            m_out->append(note);
+        else
+            ++m_more;
+    }
+
+private:
+    static constexpr qsizetype kShown = 20;
+    QStringList* m_out;
+    qsizetype m_more = 0;
+};
+
+bool isShaderNumberType(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString shaderValueText(const QVariant& value)
+{
+    if (isShaderNumberType(value))
+        return QString::number(value.toDouble());
+    if (value.typeId() == QMetaType::QString)
+        return QStringLiteral("the text \"%1\"").arg(value.toString().left(40));
+    return QStringLiteral("a value of kind %1")
+        .arg(QString::fromLatin1(value.metaType().name() ? value.metaType().name() : "none"));
+}
+
+// A number of the description: kept when it is a finite number, else 0.
+void checkShaderNumber(QVariantMap& values, const QString& key, const QString& where, ShaderReadingNotes& notes)
+{
+    const auto it = values.find(key);
+    if (it == values.end())
+        return;
+    if (isShaderNumberType(*it) && std::isfinite(it->toDouble()))
+        return;
+    notes.add(QStringLiteral("%1\"%2\" holds %3, not a finite number; it reads as 0").arg(where, key, shaderValueText(*it)));
+    *it = 0.0;
+}
+
+// A colour of the description: archived data, else none (the default
+// colour).
+void checkShaderColour(QVariantMap& values, const QString& key, const QString& where, ShaderReadingNotes& notes)
+{
+    const auto it = values.find(key);
+    if (it == values.end() || it->typeId() == QMetaType::QByteArray)
+        return;
+    notes.add(QStringLiteral("%1\"%2\" holds %3, not a colour; the default colour is used").arg(where, key, shaderValueText(*it)));
+    values.erase(it);
+}
+
+QString highlightPlace(qsizetype index)
+{
+    return QStringLiteral("highlight %1: ").arg(index + 1);
+}
+
+void checkShaderNumbers(QVariantMap& dict, ShaderReadingNotes& notes)
+{
+    for (const QString& key : shaderBallNumbers())
+        checkShaderNumber(dict, key, QString(), notes);
+    const auto highlights = dict.find(kShaderHighlights);
+    if (highlights == dict.end() || highlights->typeId() != QMetaType::QVariantList)
+        return;
+    QVariantList entries = highlights->toList();
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        QVariantMap entry = entries.at(i).toMap();
+        for (const QString& key : shaderHighlightNumbers())
+            checkShaderNumber(entry, key, highlightPlace(i), notes);
+        entries[i] = entry;
+    }
+    *highlights = entries;
+}
+
 } // namespace
 
-QVariantMap GXWorkspace::readCustomShaderDictionaryFromFile(const QString& path)
+QVariantMap GXWorkspace::checkedShaderDescription(const QVariantMap& stored, QStringList* notesOut)
+{
+    ShaderReadingNotes notes(notesOut);
+    QVariantMap dict = stored;
+    if (const auto version = dict.find(kShaderVersion);
+        version != dict.end() && !(isShaderNumberType(*version) && std::isfinite(version->toDouble()))) {
+        notes.add(QStringLiteral("\"version\" holds %1, not a number; the description reads as the older form")
+                      .arg(shaderValueText(*version)));
+        dict.erase(version);
+    }
+    if (const auto isImage = dict.find(kShaderIsImage);
+        isImage != dict.end() && isImage->typeId() != QMetaType::Bool && !isShaderNumberType(*isImage)) {
+        notes.add(QStringLiteral("\"isImage\" holds %1, not yes or no; the description reads as a colour ball")
+                      .arg(shaderValueText(*isImage)));
+        dict.erase(isImage);
+    }
+    for (const QString& key : shaderBallColours())
+        checkShaderColour(dict, key, QString(), notes);
+
+    if (const auto highlights = dict.find(kShaderHighlights); highlights != dict.end()) {
+        if (highlights->typeId() != QMetaType::QVariantList) {
+            notes.add(QStringLiteral("\"miniSpecular\" holds %1, not a list; the ball has no further highlights")
+                          .arg(shaderValueText(*highlights)));
+            *highlights = QVariantList();
+        }
+        const QVariantList stored = highlights->toList();
+        if (stored.size() > kMaximumShaderHighlights)
+            notes.add(QStringLiteral("only the first %1 of %2 highlights are read")
+                          .arg(kMaximumShaderHighlights)
+                          .arg(stored.size()));
+        QVariantList kept;
+        for (qsizetype i = 0; i < std::min(stored.size(), kMaximumShaderHighlights); ++i) {
+            if (stored.at(i).typeId() != QMetaType::QVariantMap) {
+                notes.add(QStringLiteral("%1holds %2, not a dictionary; it is left out")
+                              .arg(highlightPlace(i), shaderValueText(stored.at(i))));
+                continue;
+            }
+            QVariantMap entry = stored.at(i).toMap();
+            checkShaderColour(entry, QStringLiteral("color"), highlightPlace(i), notes);
+            if (const auto enabled = entry.find(kShaderEnabled); enabled != entry.end()
+                && !(isShaderNumberType(*enabled) && std::isfinite(enabled->toDouble())) && enabled->typeId() != QMetaType::Bool) {
+                notes.add(QStringLiteral("%1\"enabled\" holds %2, not a number; the highlight is on")
+                              .arg(highlightPlace(i), shaderValueText(*enabled)));
+                *enabled = qint64(1);
+            }
+            kept.append(entry);
+        }
+        *highlights = kept;
+    }
+    checkShaderNumbers(dict, notes);
+    return dict;
+}
+
+QVariantMap GXWorkspace::readCustomShaderDictionaryFromFile(const QString& path, QStringList* notesOut)
 {
     QFile file(path);
     if (file.size() > kMaximumDescriptionSize || !file.open(QIODevice::ReadOnly))
@@ -93,32 +274,39 @@ QVariantMap GXWorkspace::readCustomShaderDictionaryFromFile(const QString& path)
     const QVariant read = dictionaryFromXMLData(file.readAll());
     if (read.typeId() != QMetaType::QVariantMap)
         return QVariantMap();
-    QVariantMap dict = read.toMap();
-    if (dict.value(QStringLiteral("isImage")).toBool())
-        return dict;
-    if (dict.contains(QStringLiteral("version")) && dict.value(QStringLiteral("version")).toLongLong() > 1)
-        return dict;
-
-    convert(dict, QStringLiteral("azimuth"), turn);
-    convert(dict, QStringLiteral("elevation"), elevation);
-    convert(dict, QStringLiteral("specShine"), shine);
-    convert(dict, QStringLiteral("specSpot"), spot);
-    convert(dict, QStringLiteral("specBorder"), border);
-    // The older files spell the diffuse shine so.
-    convert(dict, QStringLiteral("diffiseShine"), shine);
-    convert(dict, QStringLiteral("diffuseSpot"), spot);
-    convert(dict, QStringLiteral("diffuseBorder"), border);
-    convert(dict, QStringLiteral("rotate"), turn);
-    QVariantList speculars;
-    for (const QVariant& entry : dict.value(QStringLiteral("miniSpecular")).toList()) {
-        QVariantMap specular = entry.toMap();
-        convert(specular, QStringLiteral("azimuth"), turn);
-        convert(specular, QStringLiteral("elevation"), elevation);
-        convert(specular, QStringLiteral("shine"), shine);
-        convert(specular, QStringLiteral("spot"), spot);
-        convert(specular, QStringLiteral("border"), border);
-        speculars.append(specular);
+    QStringList notes;
+    QVariantMap dict = checkedShaderDescription(read.toMap(), &notes);
+    const bool current = dict.value(kShaderIsImage).toBool()
+                         || (dict.contains(kShaderVersion) && dict.value(kShaderVersion).toLongLong() > 1);
+    if (!current) {
+        convert(dict, QStringLiteral("azimuth"), turn);
+        convert(dict, QStringLiteral("elevation"), elevation);
+        convert(dict, QStringLiteral("specShine"), shine);
+        convert(dict, QStringLiteral("specSpot"), spot);
+        convert(dict, QStringLiteral("specBorder"), border);
+        // The older files spell the diffuse shine so.
+        convert(dict, QStringLiteral("diffiseShine"), shine);
+        convert(dict, QStringLiteral("diffuseSpot"), spot);
+        convert(dict, QStringLiteral("diffuseBorder"), border);
+        convert(dict, QStringLiteral("rotate"), turn);
+        QVariantList speculars;
+        for (const QVariant& entry : dict.value(kShaderHighlights).toList()) {
+            QVariantMap specular = entry.toMap();
+            convert(specular, QStringLiteral("azimuth"), turn);
+            convert(specular, QStringLiteral("elevation"), elevation);
+            convert(specular, QStringLiteral("shine"), shine);
+            convert(specular, QStringLiteral("spot"), spot);
+            convert(specular, QStringLiteral("border"), border);
+            speculars.append(specular);
+        }
+        dict.insert(kShaderHighlights, speculars);
+        // A value beyond the older scale's range can overflow on the way.
+        ShaderReadingNotes converted(&notes);
+        checkShaderNumbers(dict, converted);
     }
-    dict.insert(QStringLiteral("miniSpecular"), speculars);
+    for (const QString& note : std::as_const(notes))
+        qCWarning(lcEnvironment).noquote() << "shader file" << QFileInfo(path).fileName() + QLatin1Char(':') << note;
+    if (notesOut)
+        notesOut->append(notes);
     return dict;
 }

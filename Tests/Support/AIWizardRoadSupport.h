@@ -6,6 +6,7 @@
 // leaves neither the stand-in's settings in the environment nor a wizard
 // service of a test behind.
 
+#include "Sources/Controls/GXIconButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/AIWizard/GXAIWizardWindow.h"
 #include "Sources/Window/Document/GXWindowController.h"

@@ -7,16 +7,25 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Text/ApplicationFonts.h"
 #include "Sources/Core3/AI/GXAIServiceMessages.h"
+#include "Sources/Core3/AI/GXAIServiceMessages.h"
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Gallery/GXDesignArchive.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerArchive.h"
+#include "Sources/Core3/Shading/GXCustomShaderModel.h"
 #include "Sources/Core3/Shading/GXCustomShaderModel.h"
 #include "Sources/Core3/Shading/GXShaderCalculator.h"
+#include "Sources/Core3/Shading/GXShaderCalculator.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3UnitFactory.h"
+#include "Sources/Core3/Style2D/GX3UnitFactory.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXGoogleFontsManager.h"
@@ -382,7 +391,7 @@ void materialTemplate(const uint8_t* data, size_t size)
     }
     const QString dropped = scratchPackage(input, QStringLiteral("template"), QStringLiteral("layer"));
     const std::unique_ptr<GX3Layer> target = GX3Layer::defaultLayer3D(true, QSizeF(400, 300));
-    if (target && GX3Layer::loadFromFile(dropped, target.get()))
+    if (target && GX3LayerArchive::loadFromFile(dropped, target.get()))
         (void)target->serialize();
 }
 
@@ -443,7 +452,9 @@ void catalogueManifest(const uint8_t* data, size_t size)
         return manager;
     }();
     const std::optional<QVariantMap> manifest = GXTemplatesManager::jsonObjectFromData(bytes(data, size));
-    if (!manifest || !GXTemplatesManager::validateSet(*manifest))
+    // What the catalogue refuses goes no further.
+    if (!manifest || !GXTemplatesManager::manifestProblem(*manifest).isEmpty()
+        || !GXTemplatesManager::validateSet(*manifest))
         return;
     const QString setId = QStringLiteral("com.morvanelabs.Glyphex4.set.Fuzz_Set");
     catalogue->updateSetProperties(*manifest, setId);

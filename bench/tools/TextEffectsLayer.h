@@ -19,6 +19,7 @@
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
@@ -140,7 +141,7 @@ inline CIImage exportImage(GX3Layer& layer, const QSizeF& pictureSize)
 {
     const CIImage clear =
         CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(0, 0), pictureSize));
-    return layer.exportImageWithRect(QRectF(), 1.0, clear);
+    return GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, clear);
 }
 
 } // namespace texteffects

@@ -2,7 +2,7 @@
 // different proportions in "Content/Designs/Starter", each a document
 // package written by the document's own writer (with its Quicklook
 // previews), and the set's manifest "Design.json" with the title, the
-// description, the designs' titles and their preview sizes.
+// description, the designs' titles, their preview sizes and search tags.
 //
 //   gx_gallery_designs <resources folder>
 #include "Sources/Core3/Document/GX3Document.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -30,14 +31,16 @@ struct GalleryDesignRecipe
     QSizeF size;
     double fontSize;
     QColor color;
+    // Search words, lower case: the title's and a few that describe the look.
+    const char* tags;
 };
 
 const GalleryDesignRecipe kGalleryDesigns[] = {
-    {"Sunrise", "Sunrise", "Sunrise", QSizeF(640, 360), 110, QColor(0xF2, 0x9B, 0x30)},
-    {"Ocean", "Ocean", "Ocean", QSizeF(480, 360), 120, QColor(0x2E, 0x86, 0xDE)},
-    {"Forest", "Forest", "Forest", QSizeF(640, 320), 120, QColor(0x3C, 0xA5, 0x5C)},
-    {"Berry", "Berry", "Berry", QSizeF(400, 400), 110, QColor(0xB0, 0x3A, 0x8E)},
-    {"Slate", "Slate", "Slate", QSizeF(560, 320), 120, QColor(0x5A, 0x6B, 0x7D)},
+    {"Sunrise", "Sunrise", "Sunrise", QSizeF(640, 360), 110, QColor(0xF2, 0x9B, 0x30), "sunrise orange warm text"},
+    {"Ocean", "Ocean", "Ocean", QSizeF(480, 360), 120, QColor(0x2E, 0x86, 0xDE), "ocean blue sea text"},
+    {"Forest", "Forest", "Forest", QSizeF(640, 320), 120, QColor(0x3C, 0xA5, 0x5C), "forest green nature text"},
+    {"Berry", "Berry", "Berry", QSizeF(400, 400), 110, QColor(0xB0, 0x3A, 0x8E), "berry purple fruit text"},
+    {"Slate", "Slate", "Slate", QSizeF(560, 320), 120, QColor(0x5A, 0x6B, 0x7D), "slate grey gray text"},
 };
 
 bool writeGalleryDesign(const GalleryDesignRecipe& recipe, const QString& folder)
@@ -79,12 +82,14 @@ int main(int argc, char** argv)
     QDir().mkpath(folder);
     QJsonObject designs;
     QJsonObject sizes;
+    QJsonObject tags;
     for (const GalleryDesignRecipe& recipe : kGalleryDesigns) {
         if (!writeGalleryDesign(recipe, folder))
             return 1;
         const QString identifier = QString::fromUtf8(recipe.identifier);
         designs.insert(identifier, QJsonObject{{QStringLiteral("title"), QString::fromUtf8(recipe.title)}});
         sizes.insert(identifier, QStringLiteral("{%1, %2}").arg(recipe.size.width()).arg(recipe.size.height()));
+        tags.insert(identifier, QJsonArray::fromStringList(QString::fromUtf8(recipe.tags).split(QLatin1Char(' '))));
     }
     const QJsonObject manifest{
         {QStringLiteral("title"), QStringLiteral("Starter Designs")},
@@ -92,6 +97,8 @@ int main(int argc, char** argv)
          QStringLiteral("Five colourful text designs to begin with: open one and make it your own.")},
         {QStringLiteral("designs"), designs},
         {QStringLiteral("sizes"), sizes},
+        // The gallery's search looks in these, by language.
+        {QStringLiteral("tags"), QJsonObject{{QStringLiteral("en"), tags}}},
         {QStringLiteral("date"), 1765929600},
     };
     QFile file(folder + QStringLiteral("/Design.json"));

@@ -785,6 +785,40 @@ QImage recorderIcon(double scale, RecorderIcon kind)
     return image;
 }
 
+// The toolbar's white templates, 16 x 16 points: the AI wizard (a large and
+// a small four-pointed spark) and the design gallery (four tiles).
+enum class ToolbarIcon { AI, Gallery };
+
+QImage toolbarIcon(double scale, ToolbarIcon kind)
+{
+    QImage image = skinCanvas(16, 16, scale);
+    PointPainter p(image, scale);
+    p.painter.setPen(Qt::NoPen);
+    p.painter.setBrush(Qt::white);
+    switch (kind) {
+    case ToolbarIcon::AI: {
+        // A spark: four curved points around (cx, cy) reaching r.
+        const auto spark = [](double cx, double cy, double r) {
+            const double k = 0.3 * r;
+            QPainterPath path(QPointF(cx, cy - r));
+            path.cubicTo(QPointF(cx + 0.1 * r, cy - k), QPointF(cx + k, cy - 0.1 * r), QPointF(cx + r, cy));
+            path.cubicTo(QPointF(cx + k, cy + 0.1 * r), QPointF(cx + 0.1 * r, cy + k), QPointF(cx, cy + r));
+            path.cubicTo(QPointF(cx - 0.1 * r, cy + k), QPointF(cx - k, cy + 0.1 * r), QPointF(cx - r, cy));
+            path.cubicTo(QPointF(cx - k, cy - 0.1 * r), QPointF(cx - 0.1 * r, cy - k), QPointF(cx, cy - r));
+            return path;
+        };
+        p.painter.drawPath(spark(6.4, 6.4, 5.2));
+        p.painter.drawPath(spark(12, 11.2, 2.8));
+        break;
+    }
+    case ToolbarIcon::Gallery:
+        for (const QPointF& corner : {QPointF(2.4, 2.4), QPointF(8.8, 2.4), QPointF(2.4, 8.8), QPointF(8.8, 8.8)})
+            p.painter.drawRoundedRect(QRectF(corner, QSizeF(4.8, 4.8)), 1, 1);
+        break;
+    }
+    return image;
+}
+
 // A cell of the picture-kind chooser, 58 x 28 points: the grey bezel with a
 // light glyph, or the accent with a white one when chosen. `kind` 1: shapes
 // (a disc over a square), 2: icons (a star), 3: files (a folder).
@@ -1265,6 +1299,9 @@ bool saveSkin(const QString& images)
         const RecorderIcon kind = icon.kind;
         ok &= saveBoth([=](double s) { return recorderIcon(s, kind); }, images, QLatin1String(icon.name));
     }
+    ok &= saveBoth([](double s) { return toolbarIcon(s, ToolbarIcon::AI); }, images, QStringLiteral("GX_icon_ai"));
+    ok &= saveBoth([](double s) { return toolbarIcon(s, ToolbarIcon::Gallery); }, images,
+                   QStringLiteral("GX_icon_gallery"));
     for (int kind = 1; kind <= 3; ++kind) {
         const QString name = QStringLiteral("GX_fill_") + QString::number(kind);
         ok &= saveBoth([=](double s) { return fillKind(s, kind, false); }, images, name);

@@ -9,6 +9,7 @@
 // - Content/3DMaterials/Bump Mapping/default (the first template of a new
 //   3D layer), Simple/Simple_01 … Simple_04 and Metal/Gold, Metal/Chrome:
 //   material templates, XML property lists {"material unit 3D": archive},
+//   each with the picture the material browser shows for it,
 //   their colours as keyed archives, each with the same light rig (a white
 //   key light above left, a dimmer fill light from the right, two more
 //   spots off), so that a layer given any of them is lit;
@@ -19,6 +20,7 @@
 // Build and run through make-material-content.sh.
 #include "../common/GeneratorSupport.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QColor>
 #include <QDir>
@@ -32,6 +34,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -220,6 +223,86 @@ QByteArray lightRig()
     return rig + "</dict></dict></dict>";
 }
 
+// The picture the material browser shows for a template: a ball in the
+// template's colours under the template's own two lights (a key light above
+// left, a fill light from the right), with its highlight, its toon steps,
+// a reflection of a bright sky above a dim floor for a metal, and a grain
+// for a bumpy one. Drawn here rather than by the 3D engine, so that the
+// content builds without a display; deterministic.
+QImage templatePreview(const Template& t, int side)
+{
+    struct Light
+    {
+        double x, y, z, level;
+    };
+    auto normalised = [](double x, double y, double z) {
+        const double length = std::sqrt(x * x + y * y + z * z);
+        return std::array<double, 3>{x / length, y / length, z / length};
+    };
+    const Light rig[] = {{-0.55, 0.6, 0.75, 1.0}, {0.8, -0.15, 0.6, 0.45}};
+    const double shininess = 4.0 + t.glossiness * 60.0;
+    const double steps = t.toon ? std::max(2.0, std::round(1.0 / std::max(0.1, t.toonGradient))) : 0.0;
+    const generator::PeriodicNoise grain(32, 909u);
+    QImage image(side, side, QImage::Format_ARGB32);
+    const double radius = side * 0.42;
+    const double centre = side * 0.5;
+    for (int py = 0; py < side; ++py) {
+        QRgb* row = reinterpret_cast<QRgb*>(image.scanLine(py));
+        for (int px = 0; px < side; ++px) {
+            double sum[3] = {0, 0, 0};
+            int covered = 0;
+            // Four samples a pixel smooth the ball's rim.
+            for (int sample = 0; sample < 4; ++sample) {
+                const double x = (px + 0.25 + 0.5 * (sample % 2) - centre) / radius;
+                const double y = (centre - (py + 0.25 + 0.5 * (sample / 2))) / radius;
+                const double r2 = x * x + y * y;
+                if (r2 > 1.0)
+                    continue;
+                ++covered;
+                std::array<double, 3> n{x, y, std::sqrt(1.0 - r2)};
+                if (t.bump) {
+                    // The grain's slope across the ball, 16 cells wide.
+                    const double u = (x + 1.0) * 8.0, v = (y + 1.0) * 8.0;
+                    const double du = grain.at(u + 0.2, v) - grain.at(u - 0.2, v);
+                    const double dv = grain.at(u, v + 0.2) - grain.at(u, v - 0.2);
+                    n = normalised(n[0] - du * t.bumpPower * 2.0, n[1] - dv * t.bumpPower * 2.0, n[2]);
+                }
+                double diffuse = 0, highlight = 0;
+                for (const Light& light : rig) {
+                    const auto l = normalised(light.x, light.y, light.z);
+                    diffuse += light.level * std::max(0.0, n[0] * l[0] + n[1] * l[1] + n[2] * l[2]);
+                    const auto h = normalised(l[0], l[1], l[2] + 1.0);
+                    highlight += light.level * std::pow(std::max(0.0, n[0] * h[0] + n[1] * h[1] + n[2] * h[2]), shininess);
+                }
+                if (steps > 0)
+                    diffuse = std::floor(diffuse * steps + 0.5) / steps;
+                // The sky a metal reflects: bright above, dim below.
+                const double reflectedY = 2.0 * n[2] * n[1];
+                const double sky = t.environment ? t.environmentPower * (0.25 + 0.55 * std::clamp(reflectedY * 0.5 + 0.5, 0.0, 1.0)) : 0.0;
+                for (int c = 0; c < 3; ++c)
+                    sum[c] += t.ambient[c] + t.diffuse[c] * diffuse * (1.0 - 0.5 * sky) + t.specular[c] * (highlight + sky);
+            }
+            if (!covered) {
+                row[px] = qRgba(0, 0, 0, 0);
+                continue;
+            }
+            auto channel = [&](int c) { return int(std::lround(std::clamp(sum[c] / covered, 0.0, 1.0) * 255.0)); };
+            const int alpha = covered * 255 / 4;
+            row[px] = qPremultiply(qRgba(channel(0), channel(1), channel(2), alpha));
+        }
+    }
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+QByteArray pngBytes(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
 QByteArray templateFile(const Template& t)
 {
     QByteArray entries;
@@ -264,6 +347,7 @@ QByteArray templateFile(const Template& t)
     real("ToonGradient", t.toonGradient);
     real("GlassTransparency", 0.7);
     flag("HasReflectionMap", false);
+    data("PreviewImageData", pngBytes(templatePreview(t, 128)));
     entries += lightRig();
     return QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                       "<plist version=\"1.0\">\n<dict><key>material unit 3D</key><dict>")

@@ -6,6 +6,7 @@
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 
 #include <QPainter>
 
@@ -178,7 +179,7 @@ QVariantMap GX3Document::prepareLayerForAIRequest(GX3Layer* layer, const QVarian
             const AIRequestDepthRangeGuard guard(layer);
             layer->setDepthMapMin(0.0f);
             layer->setDepthMapMax(1.0f);
-            layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
             const QRectF area(QPointF(0, 0), m_size);
             const QList<GX3Layer*> one{layer};
             const QImage drawn = renderImageWithSize(m_size, 1.0, area, &one, area);

@@ -154,8 +154,10 @@ bool aiMessagesEncode(QByteArray& out, const QVariant& value, QString* error, in
     }
 }
 
-// One data URL to a picture, within the limits; a null image otherwise.
-QImage aiMessagesPicture(const QString& element, const Limits& limits)
+// One data URL to a picture, within the limits and the pixels the answer has
+// left (`budget`, taken from when the picture is read); a null image
+// otherwise, with `overBudget` set when only the budget kept it out.
+QImage aiMessagesPicture(const QString& element, const Limits& limits, qint64& budget, QSize* overBudget)
 {
     const qsizetype comma = element.indexOf(QLatin1Char(','));
     if (comma < 0)
@@ -180,9 +182,15 @@ QImage aiMessagesPicture(const QString& element, const Limits& limits)
     if (!size.isValid() || size.width() > limits.maxPictureSide || size.height() > limits.maxPictureSide
         || qint64(size.width()) * size.height() > limits.maxPicturePixels)
         return {};
+    if (qint64(size.width()) * size.height() > budget) {
+        if (overBudget)
+            *overBudget = size;
+        return {};
+    }
     QImage image;
     if (!reader.read(&image) || image.size() != size)
         return {};
+    budget -= qint64(size.width()) * size.height();
     return image;
 }
 
@@ -220,13 +228,23 @@ QVariantMap dictFromResponseData(const QByteArray& data, const Limits& limits)
                                                      : QStringLiteral("No log from server");
         const QJsonArray elements = output.toArray();
         int read = 0;
+        qint64 budget = limits.maxAnswerPixels;
         for (const QJsonValue& element : elements) {
             if (read >= limits.maxPictures) {
                 log += QStringLiteral("\nOnly the first %1 pictures were read.").arg(limits.maxPictures);
                 break;
             }
             ++read;
-            const QImage image = element.isString() ? aiMessagesPicture(element.toString(), limits) : QImage();
+            QSize overBudget;
+            const QImage image =
+                element.isString() ? aiMessagesPicture(element.toString(), limits, budget, &overBudget) : QImage();
+            if (image.isNull() && overBudget.isValid()) {
+                log += QStringLiteral("\nA picture of %1 x %2 was left out: one answer's pictures may hold %3 pixels.")
+                           .arg(overBudget.width())
+                           .arg(overBudget.height())
+                           .arg(limits.maxAnswerPixels);
+                continue;
+            }
             if (image.isNull()) {
                 log += QStringLiteral("\nGetting responce error occured.");
                 continue;

@@ -12,13 +12,18 @@
 namespace GXAIServiceMessages {
 
 // What an answer may hold; larger answers are refused, pictures beyond these
-// are left out with a line in the log.
+// are left out with a line in the log. The pixels of one answer's pictures
+// together stay within what the wizard shows of it: two pictures of the
+// largest size it asks for (2048 x 1024 upscaled four times, 8192 x 4096),
+// 64 Mi pixels or 256 MiB decoded; a picture that would pass the budget is
+// left out before it is decoded.
 struct Limits
 {
     qint64 maxBodyBytes = 96 * 1024 * 1024;
     int maxPictures = 16;
     int maxPictureSide = 8192;
     qint64 maxPicturePixels = 8192LL * 8192;
+    qint64 maxAnswerPixels = 2 * 8192LL * 4096;
 };
 
 // Compact JSON of a request dictionary, keeping the kinds apart: booleans

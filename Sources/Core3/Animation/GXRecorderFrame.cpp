@@ -21,13 +21,29 @@ bool frameRecordedEarlier(const GXRecorderSamplePtr& a, const GXRecorderSamplePt
     return a->timestamp() < b->timestamp();
 }
 
-// A number from the dictionary, 0 when missing or not a finite number.
+// A number from the dictionary, 0 when missing or not a finite number (a
+// value that is there but is no finite number is told).
 double frameArchiveNumber(const QVariantMap& dictionary, const QString& key)
 {
-    const QVariant value = dictionary.value(key);
-    bool ok = false;
-    const double number = value.toDouble(&ok);
-    return ok && std::isfinite(number) ? number : 0.0;
+    const auto it = dictionary.constFind(key);
+    if (it == dictionary.cend())
+        return 0.0;
+    switch (it->typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        if (std::isfinite(it->toDouble()))
+            return it->toDouble();
+        break;
+    default:
+        break;
+    }
+    qCWarning(lcAnimation).noquote() << QStringLiteral("A key frame's \"%1\" (%2) is no finite number; it reads as 0")
+                                            .arg(key, it->toString().left(40));
+    return 0.0;
 }
 
 } // namespace
@@ -196,9 +212,14 @@ GXRecorderFrame GXRecorderFrame::fromDictionary(const QVariantMap& dictionary)
 {
     GXRecorderSample::registerArchiveCoder();
     GXRecorderFrame frame;
-    frame.m_time = std::max(0.0, frameArchiveNumber(dictionary, kFrameTime));
+    const double time = frameArchiveNumber(dictionary, kFrameTime);
+    if (time < 0)
+        qCWarning(lcAnimation).noquote() << QStringLiteral("A key frame's time (%1 s) is negative; it reads as 0").arg(time);
+    frame.m_time = std::max(0.0, time);
     const double physic = frameArchiveNumber(dictionary, kFrameTimePhysic);
     frame.m_timePhysic = physic >= INT_MIN && physic <= INT_MAX ? int(physic) : 0;
+    if (!(physic >= INT_MIN && physic <= INT_MAX))
+        qCWarning(lcAnimation).noquote() << QStringLiteral("A key frame's easing type %1 is out of range; it reads as 0").arg(physic);
     frame.setAmount(float(std::clamp(frameArchiveNumber(dictionary, kFrameAmount), 0.0, 1.0)));
     if (!dictionary.contains(kFrameSamples))
         return frame;

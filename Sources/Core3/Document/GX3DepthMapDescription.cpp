@@ -6,7 +6,9 @@
 #include "Platform/CoreImage/CIImageAdditions.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Filters/GXDepthMapFilter.h"
 #include "Sources/Filters/GXDepthMapFilter.h"
 
 #include <QTransform>
@@ -90,9 +92,9 @@ GX3DepthMapDescription describe(GX3Document& document, bool pictures)
             if (pictures) {
                 const GX3StyleUnit2D* style = layer->styleUnit2D();
                 entry.drawingBounds = !layer->is3D() && style ? style->drawingBounds(layer->bounds()) : whole;
-                layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
-                entry.image = layer->exportImageWithRect(whole, 1.0, CIImage());
-                layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+                layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+                entry.image = GX3LayerExport::exportImageWithRect(*layer, whole, 1.0, CIImage());
+                layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
                 if (entry.image.isEmpty())
                     entry.image = image1x1();
             }
@@ -102,7 +104,7 @@ GX3DepthMapDescription describe(GX3Document& document, bool pictures)
                 range.isDot = false;
                 range.fromValue = layer->depthMapMin();
                 range.toValue = layer->depthMapMax();
-            } else if (previousDot || !layer->hasDepthMap()) {
+            } else if (previousDot || !GX3LayerExport::hasDepthMap(*layer)) {
                 range.isDot = true;
                 range.fromValue = centre;
                 range.toValue = centre;
@@ -131,7 +133,7 @@ void storeRanges(GX3Document& document, const QList<GX3DepthMapRange>& ranges)
             if (!layer)
                 continue;
             layer->setDepthMapMin(float(range.fromValue));
-            layer->setDepthMapMax(float(!range.isDot && layer->hasDepthMap() ? range.toValue : range.fromValue));
+            layer->setDepthMapMax(float(!range.isDot && GX3LayerExport::hasDepthMap(*layer) ? range.toValue : range.fromValue));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/GXToolBox.h"
 
@@ -305,7 +306,7 @@ void GX3Document::resizeDocument(const QSizeF& newSize)
                            {GX3Layer::key_oldDocSize, GeometryStrings::stringFromSize(oldSize)},
                            {GX3Layer::key_newDocSize, GeometryStrings::stringFromSize(newSize)}};
     for (const auto& layer : m_layers)
-        layer->allParametresScaleWithInfo(info);
+        GX3LayerFitting::allParametresScaleWithInfo(*layer, info);
     for (const auto& layer : m_layers)
         if (layer->tag() == GX3Layer::kTagBackgroundLayer)
             layer->setBounds(QRectF(QPointF(0, 0), newSize));

@@ -407,6 +407,10 @@ public:
     // `notRendered` when given.
     CIImage createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale,
                               QStringList* notRendered = nullptr) const;
+    // The depth pictures of the layers (each in its depth-map drawing mode,
+    // back to whole afterwards) over opaque black, cropped to the rect; a
+    // null rect is the whole document at the scale.
+    CIImage depthMapImageForLayers(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const;
     // Null layers: all of them. `notRendered` as for createLayersImage.
     QImage renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
                                const QList<GX3Layer*>* layers, const QRectF& drawingRect,

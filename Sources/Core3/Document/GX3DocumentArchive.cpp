@@ -9,6 +9,7 @@
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -246,7 +247,7 @@ void GX3Document::finishLoadingDocumentData(const QVariantMap& dictionary)
         // is ever zero (the resize and the previews divide by it).
         QRectF extent;
         if (!m_layers.empty()) {
-            m_layers.front()->normalizeBounds();
+            GX3LayerHandles::normalizeBounds(*m_layers.front());
             extent = m_layers.front()->extentBound();
         }
         if (extent.width() > 0 && extent.height() > 0 && isUsableSide(extent.width())

@@ -13,10 +13,17 @@
 #include "Sources/Core3/Content/GX3ShapeDataSource.h"
 #include "Sources/Core3/Content/GXShape.h"
 #include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -226,7 +233,7 @@ void GX3Document::convertLayers2D3D(const IndexSet& indexes)
         }
     });
     for (qsizetype index : converted)
-        m_layers[size_t(index)]->convert2D3D();
+        GX3LayerConversion::convert2D3D(*m_layers[size_t(index)]);
     validateLayers();
     validateSelection();
 }
@@ -271,7 +278,7 @@ void GX3Document::allParametresScaleWithInfoForLayers(const QVariantMap& info, c
         allParametresScaleWithInfoForLayers(inverse, alive);
     });
     for (const QPointer<GX3Layer>& layer : std::as_const(targets))
-        layer->allParametresScaleWithInfo(info);
+        GX3LayerFitting::allParametresScaleWithInfo(*layer, info);
     validateControls();
     validateView();
 }
@@ -467,7 +474,7 @@ QList<double> GX3Document::snapArrayTargetXForLayers(const QList<GX3Layer*>& mov
     QList<double> values = snapArrayX();
     for (const auto& layer : m_layers)
         if (layer->isVisible() && !isSnapTargetLayer(layer.get(), moving))
-            values += layer->snapArrayX();
+            values += GX3LayerHandles::snapArrayX(*layer);
     return withoutRepeats(values);
 }
 
@@ -476,7 +483,7 @@ QList<double> GX3Document::snapArrayTargetYForLayers(const QList<GX3Layer*>& mov
     QList<double> values = snapArrayY();
     for (const auto& layer : m_layers)
         if (layer->isVisible() && !isSnapTargetLayer(layer.get(), moving))
-            values += layer->snapArrayY();
+            values += GX3LayerHandles::snapArrayY(*layer);
     return withoutRepeats(values);
 }
 
@@ -485,7 +492,7 @@ QList<double> GX3Document::snapArrayCentersTargetXForLayers(const QList<GX3Layer
     QList<double> values = snapArrayCentersX();
     for (const auto& layer : m_layers)
         if (layer->isVisible() && !isSnapTargetLayer(layer.get(), moving))
-            values += layer->snapArrayCentersX();
+            values += GX3LayerHandles::snapArrayCentersX(*layer);
     return withoutRepeats(values);
 }
 
@@ -494,7 +501,7 @@ QList<double> GX3Document::snapArrayCentersTargetYForLayers(const QList<GX3Layer
     QList<double> values = snapArrayCentersY();
     for (const auto& layer : m_layers)
         if (layer->isVisible() && !isSnapTargetLayer(layer.get(), moving))
-            values += layer->snapArrayCentersY();
+            values += GX3LayerHandles::snapArrayCentersY(*layer);
     return withoutRepeats(values);
 }
 

@@ -9,6 +9,8 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -71,8 +73,8 @@ void drawDesign(GX3Document& document, QPainter& painter, const QSizeF& pixelSiz
     FlippedCoordinates::setUpPainter(painter, pixelSize.height());
     const QRectF rect(QPointF(0, 0), pixelSize);
     for (GX3Layer* layer : document.layerPointers()) {
-        layer->exportImageWithRect(rect, scale, CIImage(), &painter);
-        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        GX3LayerExport::exportImageWithRect(*layer, rect, scale, CIImage(), &painter);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
     }
     painter.restore();
 }
@@ -263,12 +265,22 @@ bool isTransparencyPossible(const GX3Document& document)
     return true;
 }
 
-QByteArray exportedPicture(const QImage& image, const QString& type)
+QByteArray exportedPicture(const QImage& picture, const QString& type, const QSizeF& dotsPerInch)
 {
+    QImage image = picture;
+    const bool resolved = isUsableSize(dotsPerInch);
+    if (resolved) {
+        // PNG keeps whole dots per metre, JPEG whole dots per inch: both
+        // round the same numbers.
+        image.setDotsPerMeterX(int(std::lround(dotsPerInch.width() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dotsPerInch.height() / 0.0254)));
+    }
     if (type == typeJPEG)
         return encodedPicture(image, typeJPEG, GXWorkspace::qualityFactorForType(typeJPEG));
     if (type == typeTIFF) {
-        const Result<QByteArray> tiff = TIFFWriter::encode(image, int(GXWorkspace::compressionForType(typeTIFF)));
+        const int compression = int(GXWorkspace::compressionForType(typeTIFF));
+        const Result<QByteArray> tiff =
+            resolved ? TIFFWriter::encode(image, compression, dotsPerInch) : TIFFWriter::encode(image, compression);
         if (!tiff)
             qCWarning(lcDocument).noquote() << tiff.error();
         return tiff.valueOr({});
@@ -287,7 +299,8 @@ Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
     // In pixels the export size is a box of pixels at 72 dpi; the
     // resolution plays no part.
     const bool pixels = GXWorkspace::exportUnits() == kExportUnitsPixels;
-    const double resolution = (pixels ? 72.0 : double(GXWorkspace::exportResolutionForType(type))) * k;
+    const double chosen = pixels ? 72.0 : double(GXWorkspace::exportResolutionForType(type));
+    const double resolution = chosen * k;
     ExportTypeScope scope(document, type);
 
     auto failed = [](const QString& message) {
@@ -321,10 +334,15 @@ Result<QByteArray> dataOfType(GX3Document& document, const QString& type)
             continue;
         const QImage image = bitmapDocumentImageWithResolution(document, resolution);
         QByteArray data;
-        if (type == typeTIFFPasteboard)
+        if (type == typeTIFFPasteboard) {
             data = encoded(image, bitmap.format);
-        else
-            data = exportedPicture(image, type);
+        } else {
+            // The picture is the export size at the chosen resolution and
+            // says so (a box of pixels is at 72 dpi). Its pixels over the
+            // size fields' points would say a little less down than across
+            // whenever the fields round the height to their decimals.
+            data = exportedPicture(image, type, QSizeF(chosen, chosen));
+        }
         if (data.isEmpty())
             return failed(bitmap.error);
         return data;

@@ -70,8 +70,10 @@ bool isTransparencyPossible(const GX3Document& document);
 
 // A picture as the export writes it: JPEG at the JPEG format's stored
 // quality (the one its slider shows), TIFF in the stored compression (none,
-// LZW or PackBits), the other types as encodedPicture() makes them.
-QByteArray exportedPicture(const QImage& image, const QString& type);
+// LZW or PackBits), the other types as encodedPicture() makes them. The
+// file states `dotsPerInch` as its resolution where its format holds one
+// (TIFF, PNG, JPEG); without it, the picture's own.
+QByteArray exportedPicture(const QImage& image, const QString& type, const QSizeF& dotsPerInch = {});
 
 // The bytes written for a type: the archive for the document type, the
 // drawing at the type's export resolution times k for the others. A type

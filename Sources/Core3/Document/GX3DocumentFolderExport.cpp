@@ -3,14 +3,18 @@
 // directory wrapper with the package's all-or-nothing write.
 #include "Sources/Core3/Document/GX3Document.h"
 
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIImage.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 
 #include <QLoggingCategory>
+#include <QMutexLocker>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +28,8 @@ constexpr qsizetype kMaxFileNameBytes = 255;
 // Depth-map pictures are JPEG at this quality, as the depth-map panel offers.
 constexpr double kDepthMapJpegQuality = 0.95;
 constexpr qint64 kUnitsPixels = 2;
+// The largest depth map rendered, as for every other export bitmap.
+constexpr double kMaxDepthMapPixels = 400.0 * 1000 * 1000;
 
 struct PictureKind
 {
@@ -49,6 +55,20 @@ PictureKind pictureKind(const QString& type)
     if (type == typeGIF)
         return {QStringLiteral("gif"), false, false, typeGIF};
     return {QString(), false, false, typeTIFF};
+}
+
+// A depth-map folder's picture: JPEG at the depth-map quality, stating
+// `dotsPerInch`.
+QByteArray exportedJPEG(const QImage& picture, const QSizeF& dotsPerInch)
+{
+    if (picture.isNull())
+        return {};
+    QImage image = picture;
+    if (dotsPerInch.width() > 0 && dotsPerInch.height() > 0) {
+        image.setDotsPerMeterX(int(std::lround(dotsPerInch.width() / 0.0254)));
+        image.setDotsPerMeterY(int(std::lround(dotsPerInch.height() / 0.0254)));
+    }
+    return encodedPicture(image, typeJPEG, kDepthMapJpegQuality);
 }
 
 void addFile(FileWrapper& folder, const QString& name, const QByteArray& data)
@@ -141,24 +161,29 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
 
     FileWrapper folder = FileWrapper::directory();
 
+    // Every picture states the resolution chosen for it (72 dpi for a box
+    // of pixels).
+    const QSizeF dotsPerInch(dpi, dpi);
+
     if (m_exportDepthMapMode) {
         // Both pictures JPEG, whatever the picture type.
         const QString extension = kind.vector ? QStringLiteral("tiff") : QStringLiteral("jpg");
-        const QByteArray design =
-            encodedPicture(GX3DocumentExport::bitmapDocumentImageWithResolution(*this, resolution), typeJPEG,
-                           kDepthMapJpegQuality);
-        if (!design.isEmpty())
-            addFile(folder, withExtension(QStringLiteral("export"), extension), design);
-        for (const auto& layer : m_layers)
-            layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+        const QImage design = GX3DocumentExport::bitmapDocumentImageWithResolution(*this, resolution);
+        const QByteArray designData = exportedJPEG(design, dotsPerInch);
+        if (!designData.isEmpty())
+            addFile(folder, withExtension(QStringLiteral("export"), extension), designData);
         const QRectF area(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
-        const QImage depth = renderImageWithSize(m_size, scale, area, nullptr, area);
-        // A render that was refused leaves the modes set: the next drawing
-        // must show the layers whole.
-        for (const auto& layer : m_layers)
-            layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
-        if (!depth.isNull()) {
-            const QByteArray data = encodedPicture(depth, typeJPEG, kDepthMapJpegQuality);
+        const double pixels = area.width() * area.height();
+        if (area.isEmpty() || !std::isfinite(pixels) || pixels > kMaxDepthMapPixels) {
+            qCWarning(lcDocument) << "Depth map refused:" << m_size << "at scale" << scale;
+        } else {
+            QImage depth;
+            {
+                // One render of the document at a time, as for every bitmap.
+                QMutexLocker locker(&m_renderMutex);
+                depth = CIContext().createImage(depthMapImageForLayers(layerPointers(), area, scale), area);
+            }
+            const QByteArray data = exportedJPEG(depth, dotsPerInch);
             if (!data.isEmpty())
                 addFile(folder, withExtension(QStringLiteral("export_depth"), extension), data);
         }
@@ -171,7 +196,7 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
             return kind.pdf ? GX3DocumentExport::PDFDataWithResolution(part, resolution, exportSize)
                             : GX3DocumentExport::EPSDataWithResolution(part, resolution, exportSize);
         return GX3DocumentExport::exportedPicture(GX3DocumentExport::bitmapDocumentImageWithResolution(part, resolution),
-                                                 kind.encoding);
+                                                 kind.encoding, dotsPerInch);
     };
     auto usable = [](const QSizeF& size) {
         return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
@@ -211,14 +236,14 @@ Result<FileWrapper> GX3Document::folderExportFileWrapper()
         const QSizeF exportSize = part->size() * k;
         const bool glow = hasGlow(*layer);
         GX3Layer* inPart = part->layerAtIndex(0);
-        inPart->setDrawingMode(GX3Layer::kDrawingModeWithoutGlow);
+        inPart->setDrawingMode(GX3LayerExport::kDrawingModeWithoutGlow);
         const QByteArray data = render(*part, exportSize);
         QByteArray glowData;
         if (glow) {
-            inPart->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
+            inPart->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
             glowData = render(*part, exportSize);
         }
-        inPart->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        inPart->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         if (!data.isEmpty())
             addFile(folder, folderExportFileName(layer->title(), number, false, kind.extension), data);
         if (!glowData.isEmpty())

@@ -12,6 +12,7 @@
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExternalResources.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXToolBox.h"
 
@@ -294,7 +295,7 @@ bool GX3Document::copyDocumentResourcesToFileWrapper(FileWrapper& package)
     m_refusedResources.clear();
     QStringList references;
     for (const auto& layer : m_layers)
-        layer->collectExternalResourcesToArray(references);
+        GX3LayerExternalResources::collectExternalResourcesToArray(*layer, references);
     // No folder at all when there is nothing to put in it.
     if (references.isEmpty() && m_aiHistoryImages.isEmpty())
         return false;

@@ -7,6 +7,7 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
 #include <QBuffer>
@@ -65,14 +66,30 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
     qsizetype done = 0;
     for (GX3Layer* layer : layers) {
         bool failed = false;
-        image = layer->exportImageWithRect(area, scale, image, nullptr, notRendered ? &failed : nullptr);
+        image = GX3LayerExport::exportImageWithRect(*layer, area, scale, image, nullptr, notRendered ? &failed : nullptr);
         if (failed)
             notRendered->append(layer->title());
-        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         // Inside a save: the layers' pictures are the first half of a render.
         reportLongWork(m_longWorkStart + m_longWorkSpan * 0.5 * double(++done) / double(layers.size()));
     }
     return image;
+}
+
+CIImage GX3Document::depthMapImageForLayers(const QList<GX3Layer*>& layers, const QRectF& rect, double scale) const
+{
+    QRectF area = rect;
+    if (area.isNull())
+        area = QRectF(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
+    // Black is the far plane: where no layer lies the depth map says so,
+    // whatever the export background would be.
+    CIImage image = CIImage::imageWithColor(CIColor(0, 0, 0, 1)).imageByCroppingToRect(area);
+    for (GX3Layer* layer : layers) {
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+        image = GX3LayerExport::exportImageWithRect(*layer, area, scale, image, nullptr, nullptr);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+    }
+    return image.imageByCroppingToRect(area);
 }
 
 QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,

@@ -10,6 +10,9 @@
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Envelope/GXTransformConverter.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
+#include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Core3/Style3D/GX3TransformUnit3D.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
@@ -290,7 +293,7 @@ void GX3Document::setPointInDotForLayerIndex(const QPointF& point, const GXDot& 
     GXDot moved = dot;
     moved.setPoint(point);
     registerUndo([this, previous, moved, index] { setPointInDotForLayerIndex(previous, moved, index); });
-    m_layers[size_t(index)]->setDot(moved);
+    GX3LayerHandles::setDot(*m_layers[size_t(index)], moved);
     validateView();
 }
 
@@ -351,7 +354,7 @@ GX3Document::PenLayerState GX3Document::penLayerState(const GX3Layer& layer)
 {
     PenLayerState state;
     state.frame = layer.bounds();
-    for (const PenDot& dot : layer.splineDots())
+    for (const PenDot& dot : GX3LayerPen::splineDots(layer))
         state.tags.append({dot, dot->tag()});
     if (const GX3TransformUnit2D* unit = layer.transformUnit2D(); unit && unit->currentSplines())
         state.envelopeGrid = unit->currentSplines()->saveData();
@@ -410,7 +413,7 @@ void GX3Document::registerPenLayerState(GX3Layer* layer)
 
 bool GX3Document::penLayerHoldsDot(GX3Layer* layer, const PenDot& dot, const char* operation) const
 {
-    if (layer && dot && indexOfLayer(layer) >= 0 && layer->indexOfPenSegment(dot.get()) != GX3Layer::kPenNotFound)
+    if (layer && dot && indexOfLayer(layer) >= 0 && GX3LayerPen::indexOfPenSegment(*layer, dot.get()) != GX3LayerPen::kPenNotFound)
         return true;
     qCWarning(lcDocument, "%s: the point is not on a pen path of the document, nothing changed", operation);
     return false;
@@ -442,13 +445,13 @@ void GX3Document::movePenSegmentForLayer(const PenDot& dot, const QPointF& point
         if (target)
             movePenSegmentForLayer(dot, current, control, reflect, snap, target);
     });
-    layer->movePenSegment(dot, point, control, reflect, snap);
+    GX3LayerPen::movePenSegment(*layer, dot, point, control, reflect, snap);
     validateView();
 }
 
 void GX3Document::insertPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer)
 {
-    const PenDotList dots = layer && indexOfLayer(layer) >= 0 ? layer->splineDots() : PenDotList();
+    const PenDotList dots = layer && indexOfLayer(layer) >= 0 ? GX3LayerPen::splineDots(*layer) : PenDotList();
     if (!layer || !dot || index < 0 || index > dots.size() || indexOfLayer(layer) < 0) {
         qCWarning(lcDocument, "insertPenSegmentAtIndexForLayer: index %lld or layer not usable, nothing changed",
                   qlonglong(index));
@@ -456,7 +459,7 @@ void GX3Document::insertPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype i
     }
     // A point closes its sub-path when it is the start of the point before
     // it: the start comes in once more as the closing repeat.
-    const bool closes = index > 0 && layer->startDotForDot(dots[index - 1].get()) == dot;
+    const bool closes = index > 0 && GX3LayerPen::startDotForDot(*layer, dots[index - 1].get()) == dot;
     if (!closes && dots.contains(dot)) {
         qCWarning(lcDocument) << "insertPenSegmentAtIndexForLayer: the point is on the path already, nothing changed";
         return;
@@ -476,13 +479,13 @@ void GX3Document::insertPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype i
                 removePenSegmentForLayer(dot, target, closePath);
         });
     }
-    layer->insertPenSegment(dot, index);
+    GX3LayerPen::insertPenSegment(*layer, dot, index);
     validateView();
 }
 
 void GX3Document::removeLastPenSegmentAtIndexForLayer(const PenDot& dot, qsizetype index, GX3Layer* layer)
 {
-    const PenDotList dots = layer && indexOfLayer(layer) >= 0 ? layer->splineDots() : PenDotList();
+    const PenDotList dots = layer && indexOfLayer(layer) >= 0 ? GX3LayerPen::splineDots(*layer) : PenDotList();
     if (!dot || index < 0 || index >= dots.size() || dots[index] != dot) {
         qCWarning(lcDocument, "removeLastPenSegmentAtIndexForLayer: no such point at %lld, nothing changed",
                   qlonglong(index));
@@ -495,7 +498,7 @@ void GX3Document::removeLastPenSegmentAtIndexForLayer(const PenDot& dot, qsizety
         if (target)
             insertPenSegmentAtIndexForLayer(dot, index, target);
     });
-    layer->removeLastPenSegment(dot.get(), index);
+    GX3LayerPen::removeLastPenSegment(*layer, dot.get(), index);
     validateView();
 }
 
@@ -505,8 +508,8 @@ void GX3Document::removePenSegmentForLayer(const PenDot& dot, GX3Layer* layer, b
         return;
     registerUndo([this] { validateLayers(); });
     registerPenLayerState(layer);
-    const qsizetype former = layer->removePenSegment(dot.get(), closePath);
-    if (former != GX3Layer::kPenNotFound) {
+    const qsizetype former = GX3LayerPen::removePenSegment(*layer, dot.get(), closePath);
+    if (former != GX3LayerPen::kPenNotFound) {
         QPointer<GX3Layer> target(layer);
         registerUndo([this, dot, former, target] {
             if (target)
@@ -518,7 +521,7 @@ void GX3Document::removePenSegmentForLayer(const PenDot& dot, GX3Layer* layer, b
 
 void GX3Document::rearrangePenSegmentsForLayer(const PenDotList& dots, GX3Layer* layer)
 {
-    const PenDotList current = layer && indexOfLayer(layer) >= 0 ? layer->splineDots() : PenDotList();
+    const PenDotList current = layer && indexOfLayer(layer) >= 0 ? GX3LayerPen::splineDots(*layer) : PenDotList();
     // A new order of the same points, each as often as before.
     const auto sortedByAddress = [](PenDotList list) {
         std::sort(list.begin(), list.end(), [](const PenDot& a, const PenDot& b) { return a.get() < b.get(); });
@@ -535,7 +538,7 @@ void GX3Document::rearrangePenSegmentsForLayer(const PenDotList& dots, GX3Layer*
         if (target)
             rearrangePenSegmentsForLayer(current, target);
     });
-    layer->setSplineDots(dots);
+    GX3LayerPen::setSplineDots(*layer, dots);
     layer->setCacheInvalidate();
     validateView();
 }
@@ -544,11 +547,11 @@ void GX3Document::reversePenSegmentsForLayer(const PenDotList& dots, GX3Layer* l
 {
     if (dots.isEmpty() || !penLayerHoldsDot(layer, dots.first(), "reversePenSegmentsForLayer"))
         return;
-    const qsizetype first = layer->indexOfPenSegment(dots.first().get());
-    layer->reverseDots(dots);
+    const qsizetype first = GX3LayerPen::indexOfPenSegment(*layer, dots.first().get());
+    GX3LayerPen::reverseDots(*layer, dots);
     // The reversed stretch now starts with what was its last point: a
     // reversal from there puts it back, open sub-paths included.
-    const PenDotList after = layer->splineDots();
+    const PenDotList after = GX3LayerPen::splineDots(*layer);
     const PenDotList again{after.value(first)};
     QPointer<GX3Layer> target(layer);
     registerUndo([this, again, target] {
@@ -569,7 +572,7 @@ void GX3Document::replacePenSegmentWithSegmentForLayer(const PenDot& oldDot, con
         if (target)
             replacePenSegmentWithSegmentForLayer(newDot, oldDot, target);
     });
-    layer->replacePenSegment(oldDot.get(), newDot);
+    GX3LayerPen::replacePenSegment(*layer, oldDot.get(), newDot);
     validateView();
 }
 

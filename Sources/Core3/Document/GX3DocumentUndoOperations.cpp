@@ -17,6 +17,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -26,6 +27,7 @@
 #include <QLoggingCategory>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -361,9 +363,26 @@ void GX3Document::setDataSourceForLayer(std::shared_ptr<GX3DataSource> source, G
     }
     std::shared_ptr<GX3DataSource> old = layer->sharedDataSource();
     QPointer<GX3Layer> target(layer);
-    registerUndo([this, old, target] {
-        if (target)
-            setDataSourceForLayer(old, target);
+    // A 3D layer keeps its displayed size across a new content by scaling the
+    // new object: undone, the old object comes back at the scales it had, so
+    // that the frame is exactly the old one (not one worked out again).
+    const QSizeF oldSize = layer->size();
+    const QPointF oldOrigin = layer->originPoint();
+    GX3DataProvider3D* provider = layer->dataProvider3D();
+    const std::optional<double> oldSourceScale = provider ? std::optional(provider->sourceScale()) : std::nullopt;
+    const double oldSize3DScale = layer->size3DScale();
+    registerUndo([this, old, target, oldSize, oldOrigin, oldSourceScale, oldSize3DScale] {
+        if (!target)
+            return;
+        setDataSourceForLayer(old, target);
+        if (target->is3D()) {
+            if (GX3DataProvider3D* provider = target->dataProvider3D(); provider && oldSourceScale)
+                provider->setSourceScale(*oldSourceScale);
+            target->setSize3DScale(oldSize3DScale);
+        } else {
+            target->setSize(oldSize);
+        }
+        target->setOriginPoint(oldOrigin);
     });
     m_recorder->recordObjectReplacement(layer, QStringLiteral("dataSource"), source.get(), old.get());
     // The layer hands the source on to its providers.

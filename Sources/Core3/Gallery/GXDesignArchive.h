@@ -9,10 +9,16 @@
 // The archive comes from outside, so it is read with care: every entry is
 // unpacked into a fresh folder beside the archive first, and only when all
 // of them have been read do the top-level entries move into place,
-// replacing what is there. The whole archive is refused, leaving nothing
-// behind, when an entry has an absolute name, a ".." part, a backslash or
-// an empty part, is a link (Unix mode in the external attributes) or
-// encrypted, uses another method than stored or deflated, fails its CRC, or
+// replacing what is there. An archive Design.<design>.zip writes only its
+// design's own names: <design>.gyx4 and its Preview.<design>.jpg,
+// Thumbnail.<design>.jpg, Animation.<design>.gif or .mp4; entries under any
+// other top-level name (the set's property list, another design's files)
+// are left out with a warning, and an archive without <design>.gyx4 is
+// refused. The whole archive is refused, leaving nothing behind, when an
+// entry has an absolute name, a ".." part, a backslash or an empty part, is a
+// link (Unix mode in the external attributes) or encrypted, uses another
+// method than stored or deflated, does not end exactly where its header says
+// (its compressed data, inflated size and checksum all as declared), or
 // when the entries are too many or inflate to more than the limits allow
 // (counted as they inflate: declared sizes are not trusted).
 //

@@ -74,6 +74,11 @@ int GXTemplatesManagerSectionCatalog::orderingMode() const
     return m_manager.orderingMode();
 }
 
+bool GXTemplatesManagerSectionCatalog::canListMoreSets() const
+{
+    return m_manager.canListStorageSets();
+}
+
 // --- Section data ---
 
 GXGallerySectionData::GXGallerySectionData(GXGallerySectionCatalog& catalog)
@@ -146,7 +151,9 @@ int GXGallerySectionData::fillCollectionDataWithTag(int tag, const std::optional
         if (const std::optional<QVariantMap> section = collectionPropertiesBySetID(setId))
             m_store << *section;
     }
-    if (tag == kFilterAll && setIds.size() == 1)
+    // The loading section stands for sets a listing is to bring; with no
+    // storage to list there are none, and it would spin for ever.
+    if (tag == kFilterAll && setIds.size() == 1 && m_catalog.canListMoreSets())
         m_store << galleryPlaceholderSection(kLoadingSectionId);
     if (tag != kFilterSearch)
         refreshCollectionDataWithTag(tag, words);

@@ -23,6 +23,9 @@ public:
     virtual bool isSetAI(const QString& setId) const = 0;
     virtual bool isSetRelevantToString(const QString& setId, const QString& searchText) const = 0;
     virtual int orderingMode() const = 0;
+    // Whether more sets may still arrive from a listing (the loading
+    // section stands for them).
+    virtual bool canListMoreSets() const { return true; }
 };
 
 // The catalogue of the running application.
@@ -41,6 +44,7 @@ public:
     bool isSetAI(const QString& setId) const override;
     bool isSetRelevantToString(const QString& setId, const QString& searchText) const override;
     int orderingMode() const override;
+    bool canListMoreSets() const override;
 
 private:
     GXTemplatesManager& m_manager;

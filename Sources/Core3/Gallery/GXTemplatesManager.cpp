@@ -18,6 +18,7 @@
 #include <QNetworkReply>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -42,6 +43,52 @@ bool isDesignDocumentName(const QString& name)
 {
     const QString extension = PathNames::pathExtension(name).toLower();
     return extension == QLatin1String("gyx4") || extension == QLatin1String("gyx3");
+}
+
+bool isCatalogueText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QString;
+}
+
+bool isCatalogueTextList(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantList && value.typeId() != QMetaType::QStringList)
+        return false;
+    const QVariantList list = value.toList();
+    return std::all_of(list.cbegin(), list.cend(), isCatalogueText);
+}
+
+bool isCatalogueTextMap(const QVariant& value)
+{
+    if (value.typeId() != QMetaType::QVariantMap)
+        return false;
+    const QVariantMap map = value.toMap();
+    return std::all_of(map.cbegin(), map.cend(), isCatalogueText);
+}
+
+// A whole number as a manifest may give it: a number without fraction, or
+// the text of one.
+bool isCatalogueWholeNumber(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double number = value.toDouble();
+        return std::isfinite(number) && std::trunc(number) == number && std::abs(number) < 9.0e15;
+    }
+    case QMetaType::QString: {
+        bool ok = false;
+        value.toString().trimmed().toLongLong(&ok);
+        return ok;
+    }
+    default:
+        return false;
+    }
 }
 
 QStringList catalogueStrings(const QVariant& value)
@@ -128,6 +175,10 @@ void GXTemplatesManager::loadLocalSets()
         std::optional<QVariantMap> manifest = readJsonManifest(setPath + QStringLiteral("/Design.json"));
         if (!manifest)
             continue;
+        if (const QString problem = manifestProblem(*manifest); !problem.isEmpty()) {
+            qCWarning(lcGallery).noquote() << "Design.json of" << folder << "refused:" << problem;
+            continue;
+        }
         QStringList items;
         for (const QString& entry : QDir(setPath).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
             if (isDesignDocumentName(entry))
@@ -145,6 +196,10 @@ void GXTemplatesManager::loadLocalSets()
     m_cachedSetIds.clear();
     const QHash<QString, QVariantMap> cached = cachedCollection();
     for (auto it = cached.cbegin(); it != cached.cend(); ++it) {
+        if (const QString problem = manifestProblem(it.value()); !problem.isEmpty()) {
+            qCWarning(lcGallery).noquote() << "Design.plist of" << it.key() << "ignored:" << problem;
+            continue;
+        }
         if (!validateSet(it.value()))
             continue;
         updateSetProperties(it.value(), it.key());
@@ -322,6 +377,63 @@ bool GXTemplatesManager::isSetAvailable(const QString& setId) const
 }
 
 // ---- Changing the table -------------------------------------------------------
+
+bool GXTemplatesManager::validateSet(const QVariantMap& set)
+{
+    return isCatalogueText(set.value(kTitleKey));
+}
+
+QString GXTemplatesManager::manifestProblem(const QVariantMap& set)
+{
+    const auto wrong = [](const QString& key, const char* kind) {
+        return QStringLiteral("\"%1\" is not %2").arg(key, QLatin1String(kind));
+    };
+    for (auto it = set.cbegin(); it != set.cend(); ++it) {
+        const QString& key = it.key();
+        const QVariant& value = it.value();
+        if (key == kTitleKey) {
+            if (!isCatalogueText(value))
+                return wrong(key, "a text");
+        } else if (key == QLatin1String("description")) {
+            if (!isCatalogueText(value) && !isCatalogueTextMap(value))
+                return wrong(key, "a text or texts by language");
+        } else if (key == QLatin1String("designs")) {
+            if (value.typeId() != QMetaType::QVariantMap)
+                return wrong(key, "a dictionary of designs");
+            const QVariantMap designs = value.toMap();
+            for (auto design = designs.cbegin(); design != designs.cend(); ++design) {
+                if (design.value().typeId() != QMetaType::QVariantMap)
+                    return wrong(QStringLiteral("designs/") + design.key(), "a dictionary");
+                const QVariantMap entry = design.value().toMap();
+                if (entry.contains(kTitleKey) && !isCatalogueText(entry.value(kTitleKey)))
+                    return wrong(QStringLiteral("designs/%1/title").arg(design.key()), "a text");
+            }
+        } else if (key == QLatin1String("items") || key == QLatin1String("Animation")) {
+            if (!isCatalogueTextList(value))
+                return wrong(key, "a list of texts");
+        } else if (key == QLatin1String("sizes")) {
+            if (!isCatalogueTextMap(value))
+                return wrong(key, "a dictionary of texts");
+        } else if (key == QLatin1String("tags")) {
+            if (value.typeId() != QMetaType::QVariantMap)
+                return wrong(key, "a dictionary of languages");
+            const QVariantMap languages = value.toMap();
+            for (auto language = languages.cbegin(); language != languages.cend(); ++language) {
+                if (language.value().typeId() != QMetaType::QVariantMap)
+                    return wrong(QStringLiteral("tags/") + language.key(), "a dictionary of designs");
+                const QVariantMap designs = language.value().toMap();
+                for (auto design = designs.cbegin(); design != designs.cend(); ++design)
+                    if (!isCatalogueTextList(design.value()))
+                        return wrong(QStringLiteral("tags/%1/%2").arg(language.key(), design.key()), "a list of texts");
+            }
+        } else if (key == QLatin1String("version") || key == QLatin1String("date") || key == QLatin1String("ai")
+                   || key == QLatin1String("ai_styles")) {
+            if (!isCatalogueWholeNumber(value))
+                return wrong(key, "a whole number");
+        }
+    }
+    return QString();
+}
 
 void GXTemplatesManager::updateSetProperties(const QVariantMap& properties, const QString& setId)
 {

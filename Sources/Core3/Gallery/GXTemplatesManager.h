@@ -104,7 +104,16 @@ public:
     QStringList itemsForSetID(const QString& setId) const;
     int designState(const QString& designId, const QString& setId) const;
     bool isSetAvailable(const QString& setId) const;
-    static bool validateSet(const QVariantMap& set) { return set.contains(QStringLiteral("title")); }
+    // A set's dictionary holds a "title", and that title is a text.
+    static bool validateSet(const QVariantMap& set);
+    // What is wrong with the types of a set's dictionary (a manifest, a
+    // stored "Design.plist", the search tags), naming the key; empty when
+    // every value the catalogue reads has its kind: texts for "title", a
+    // design's "title" and the entries of "items", "sizes" and "Animation",
+    // whole numbers (or their text) for "version", "date", "ai" and
+    // "ai_styles", and the dictionaries and lists of the rest. Other keys are
+    // not read and not checked. A dictionary with a problem is not taken.
+    static QString manifestProblem(const QVariantMap& set);
     QString pathToDesign(const QString& designId, const QString& setId) const;
     void updateSetProperties(const QVariantMap& properties, const QString& setId);
     void savePropertiesForSetId(const QString& setId);
@@ -112,6 +121,9 @@ public:
     bool isSetRelevantToString(const QString& setId, const QString& searchText) const;
     bool isDesignIDInSetRelevantToString(const QString& designId, const QString& setId,
                                          const QString& searchText) const;
+    // Whether a cloud listing can bring more sets: only with the storage
+    // configured. Without it the shipped and downloaded sets are all there is.
+    bool canListStorageSets() const;
 
     int orderingMode() const { return m_orderingMode; }
     void setOrderingMode(int mode) { m_orderingMode = mode; }
@@ -214,6 +226,5 @@ private:
     std::shared_ptr<AWSSignatureV4Signer> m_signer;
     QByteArray m_keptKeyFileBody; // in memory only: it deciphers to the storage secret
     int m_keyRetryBaseMilliseconds = 1000;
-    bool m_loggedNotConfigured = false;
     QHash<QString, QPointer<QNetworkReply>> m_downloads;
 };

@@ -70,10 +70,15 @@ QImage GXTemplatesManager::previewByDesignId(const QString& designId, const QStr
     const QString folder = GXTemplateIdentifiers::setID2Folder(setId);
     QPointer<GXTemplatesManager> self(this);
     makeAWSRequest(GXTemplateIdentifiers::storageObjectPath(folder, cacheFileName), true, GXTemplateIdentifiers::hasAISuffix(setId),
-                   [self, cached, cacheFolder, name, designId, setId, useCache](int, const QByteArray& body,
-                                                                                const QVariantMap&) {
-                       if (!self || body.isEmpty())
+                   [self, cached, cacheFolder, cacheFileName, name, designId, setId,
+                    useCache](int status, const QByteArray& body, const QVariantMap&) {
+                       if (body.isEmpty()) {
+                           qCWarning(lcGallery).noquote() << "Preview download error -" << cacheFileName << "status" << status;
                            return;
+                       }
+                       if (!self)
+                           return;
+                       // Data that is no picture (the storage's error document) is let go.
                        QImage image = QImage::fromData(body);
                        if (image.isNull())
                            return;

@@ -19,6 +19,8 @@
 #include <QTimer>
 #include <QXmlStreamReader>
 
+#include <atomic>
+
 namespace {
 
 // Listings, manifests, tags, previews and version texts are small; a larger
@@ -87,13 +89,19 @@ GXGalleryStorageSettings GXTemplatesManager::settings() const
     return m_pinnedSettings ? *m_pinnedSettings : GXGalleryStorageSettings::fromDefaults();
 }
 
+bool GXTemplatesManager::canListStorageSets() const
+{
+    return settings().isConfigured();
+}
+
 bool GXTemplatesManager::storageReady()
 {
     if (settings().isConfigured())
         return true;
-    if (!m_loggedNotConfigured)
+    // Once per process: every catalogue of the process reads the same settings.
+    static std::atomic_bool told = false;
+    if (!told.exchange(true))
         qCInfo(lcGallery) << "The cloud catalogue is not configured; only the shipped and downloaded sets are listed";
-    m_loggedNotConfigured = true;
     return false;
 }
 
@@ -333,6 +341,10 @@ void GXTemplatesManager::acceptManifest(const QString& setId, const QByteArray& 
         return;
     }
     manifest->insert(QStringLiteral("date"), catalogueLastModifiedInSeconds(headers));
+    if (const QString problem = manifestProblem(*manifest); !problem.isEmpty()) {
+        qCWarning(lcGallery).noquote() << "Error in json info for" << setId << "-" << problem;
+        return;
+    }
     if (!validateSet(*manifest))
         return;
     updateSetProperties(*manifest, setId);
@@ -362,6 +374,11 @@ void GXTemplatesManager::loadSearchTagsForSetId(const QString& setId)
                        const std::optional<QVariantMap> tags = catalogueJsonObject(body);
                        if (!tags) {
                            qCWarning(lcGallery).noquote() << "Error parsing metadata_tags for" << setId;
+                           return;
+                       }
+                       if (const QString problem = manifestProblem({{QStringLiteral("tags"), *tags}});
+                           !problem.isEmpty()) {
+                           qCWarning(lcGallery).noquote() << "Error in metadata_tags for" << setId << "-" << problem;
                            return;
                        }
                        self->updateSetProperties({{QStringLiteral("tags"), *tags}}, setId);
@@ -428,7 +445,10 @@ void GXTemplatesManager::updateDesignCollection(std::function<void(const QString
                                qCWarning(lcGallery).noquote() << "Error checking json info for" << setId << "status" << status;
                            else if (!fetched)
                                qCWarning(lcGallery).noquote() << "Error checking and parsing json info for" << setId;
-                           else if (fetched->contains(QStringLiteral("title")) && current.contains(QStringLiteral("title"))) {
+                           else if (!manifestProblem(*fetched).isEmpty())
+                               qCWarning(lcGallery).noquote() << "Error checking json info for" << setId << "-"
+                                                              << manifestProblem(*fetched);
+                           else if (validateSet(*fetched) && validateSet(current)) {
                                bool ok = false;
                                qint64 newer = fetched->value(QStringLiteral("version")).toLongLong(&ok);
                                if (!ok)

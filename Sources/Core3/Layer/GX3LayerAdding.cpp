@@ -5,11 +5,14 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Gradient.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
+#include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Content/GX3ShapeDataSource.h"
 #include "Sources/Core3/Content/GXShape.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
@@ -129,7 +132,7 @@ Result<qsizetype> addPictureLayer(GX3Document& document, const QString& path)
     const QSizeF size = document.size();
     const double dx = size.width() / 20.0;
     const double dy = size.height() / 20.0;
-    layer->setBestImageBoundsForRect(QRectF(QPointF(0, 0), size).adjusted(dx, dy, -dx, -dy));
+    GX3LayerFitting::setBestImageBoundsForRect(*layer, QRectF(QPointF(0, 0), size).adjusted(dx, dy, -dx, -dy));
     const qsizetype index = document.layerCount();
     document.insertLayerWithUndo(layer, index);
     return index;

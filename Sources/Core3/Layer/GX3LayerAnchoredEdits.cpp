@@ -4,6 +4,7 @@
 // the size about the centre.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Sources/Core3/Content/GX3DataSource.h"
@@ -94,7 +95,7 @@ struct ObjectAnchor
 ObjectAnchor objectAnchor(const GX3Layer& layer)
 {
     const float radians = float(-layer.angle()) * Ogre::Math::fDeg2Rad;
-    return {Ogre::Quaternion(Ogre::Radian(radians), Ogre::Vector3::UNIT_Z), layer.center3D(), layer.center2D()};
+    return {Ogre::Quaternion(Ogre::Radian(radians), Ogre::Vector3::UNIT_Z), GX3LayerPlacement3D::center3D(layer), GX3LayerPlacement3D::center2D(layer)};
 }
 
 // The origin that puts the frame around the object's new box so that the
@@ -103,7 +104,7 @@ ObjectAnchor objectAnchor(const GX3Layer& layer)
 // the new box is not finite (no place to keep) or the numbers degenerate.
 std::optional<QPointF> keptObjectOrigin(const GX3Layer& layer, const ObjectAnchor& anchor)
 {
-    const Ogre::AxisAlignedBox box = layer.center3DBounds();
+    const Ogre::AxisAlignedBox box = GX3LayerPlacement3D::center3DBounds(layer);
     if (!box.isFinite())
         return std::nullopt;
     const Ogre::Vector3 shift = (box.getMinimum() + box.getMaximum()) * 0.5f + anchor.center3D - anchor.center2D;

@@ -3,6 +3,7 @@
 // entry points that read archives from property-list data and layer files.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerArchive.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
@@ -447,7 +448,7 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
         return refuse(QStringLiteral("layer archive: unreadable \"%1\"").arg(key_layerVersion));
     const double version = dict.contains(key_layerVersion) ? *archived : buildVersion;
     if (version < documentVersion_3_0)
-        return loadDataVersion2(dict);
+        return GX3LayerArchive::loadDataVersion2(*this, dict);
 
     // Everything of the layer's own is checked, and the content source made,
     // before anything changes: a refused archive leaves the layer as it was
@@ -563,19 +564,19 @@ bool GX3Layer::deserialize(const QVariantMap& dict, double buildVersion)
 
 // ---- Reader of the oldest format -----------------------------------------------------------
 
-bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
+bool GX3LayerArchive::loadDataVersion2(GX3Layer& layer, const QVariantMap& dict)
 {
     for (const QString& problem :
          {wrongKind(dict, oldNumberKeys(), isFiniteNumber),
-          wrongKind(dict, {key_layerOrigin, key_layerSize, key_layerTitle}, isString),
-          wrongKind(dict, {key_dataSource, key_styleUnit, key_transformUnit}, isDictionary)}) {
+          wrongKind(dict, {GX3Layer::key_layerOrigin, GX3Layer::key_layerSize, GX3Layer::key_layerTitle}, isString),
+          wrongKind(dict, {GX3Layer::key_dataSource, GX3Layer::key_styleUnit, GX3Layer::key_transformUnit}, isDictionary)}) {
         if (!problem.isEmpty())
             return refuse(problem);
     }
     // Without "data source" the layer has no content.
     Result<OldContent> content = OldContent();
-    if (dict.contains(key_dataSource)) {
-        const Result<GXSourceElement> element = GXSourceElement::initWithBigDataDict(dict.value(key_dataSource).toMap());
+    if (dict.contains(GX3Layer::key_dataSource)) {
+        const Result<GXSourceElement> element = GXSourceElement::initWithBigDataDict(dict.value(GX3Layer::key_dataSource).toMap());
         if (!element)
             return refuse(QStringLiteral("layer archive: ") + element.error());
         content = sourceFromOldElement(*element);
@@ -583,64 +584,64 @@ bool GX3Layer::loadDataVersion2(const QVariantMap& dict)
             return refuse(content.error());
     }
 
-    // Layers of this format are always 2D.
-    init2D();
+    // Layers of &layer format are always 2D.
+    layer.init2D();
 
-    if (dict.contains(key_layerOrigin))
-        d->originPoint = GeometryStrings::pointFromString(dict.value(key_layerOrigin).toString());
-    setSize(GeometryStrings::sizeFromString(dict.value(key_layerSize).toString()));
+    if (dict.contains(GX3Layer::key_layerOrigin))
+        layer.d->originPoint = GeometryStrings::pointFromString(dict.value(GX3Layer::key_layerOrigin).toString());
+    layer.setSize(GeometryStrings::sizeFromString(dict.value(GX3Layer::key_layerSize).toString()));
 
     // Missing values read as 0 and NO.
-    m_angle = dict.value(key_layerAngle).toDouble();
-    m_flipX = dict.value(key_layerFlipX).toBool();
-    m_flipY = dict.value(key_layerFlipY).toBool();
-    m_visible = dict.value(key_layerVisible).toBool();
-    m_locked = dict.value(key_layerLocked).toBool();
-    m_opacity = dict.value(key_layerOpacity).toDouble();
-    m_tag = integerValue(dict.value(key_layerTag));
-    if (dict.contains(key_layerTitle))
-        m_title = dict.value(key_layerTitle).toString();
+    layer.m_angle = dict.value(GX3Layer::key_layerAngle).toDouble();
+    layer.m_flipX = dict.value(GX3Layer::key_layerFlipX).toBool();
+    layer.m_flipY = dict.value(GX3Layer::key_layerFlipY).toBool();
+    layer.m_visible = dict.value(GX3Layer::key_layerVisible).toBool();
+    layer.m_locked = dict.value(GX3Layer::key_layerLocked).toBool();
+    layer.m_opacity = dict.value(GX3Layer::key_layerOpacity).toDouble();
+    layer.m_tag = integerValue(dict.value(GX3Layer::key_layerTag));
+    if (dict.contains(GX3Layer::key_layerTitle))
+        layer.m_title = dict.value(GX3Layer::key_layerTitle).toString();
     // An old composite-operation code; negative codes name no operation.
-    const qint64 code = integerValue(dict.value(key_layerCompositeOperation));
-    m_compositeOperation = qint64(GXWorkspace::compositeOperationToCompositeBlendMode(quint64(std::max<qint64>(code, 0))));
-    announceOldFields(this);
+    const qint64 code = integerValue(dict.value(GX3Layer::key_layerCompositeOperation));
+    layer.m_compositeOperation = qint64(GXWorkspace::compositeOperationToCompositeBlendMode(quint64(std::max<qint64>(code, 0))));
+    announceOldFields(&layer);
 
-    setDataSource(content->source);
+    layer.setDataSource(content->source);
     // Records the height meter now that the layer has content.
-    setSize(size());
+    layer.setSize(layer.size());
 
-    if (dict.contains(key_styleUnit)) {
-        if (!d->styleUnit2D->loadDataVersion2(dict.value(key_styleUnit).toMap()))
+    if (dict.contains(GX3Layer::key_styleUnit)) {
+        if (!layer.d->styleUnit2D->loadDataVersion2(dict.value(GX3Layer::key_styleUnit).toMap()))
             return false;
     }
-    if (dict.contains(key_transformUnit) && d->dataProvider2D->transformUnit()
-        && !d->dataProvider2D->transformUnit()->deserialize(dict.value(key_transformUnit).toMap(), documentVersion_2_0))
+    if (dict.contains(GX3Layer::key_transformUnit) && layer.d->dataProvider2D->transformUnit()
+        && !layer.d->dataProvider2D->transformUnit()->deserialize(dict.value(GX3Layer::key_transformUnit).toMap(), GX3Layer::documentVersion_2_0))
         return false;
-    d->styleUnit2D->assignDataProvider(d->dataProvider2D);
+    layer.d->styleUnit2D->assignDataProvider(layer.d->dataProvider2D);
 
     // A picture whose fill was fully transparent showed the picture itself:
     // it becomes a rectangle filled with the picture.
-    GX3StyleUnit2D* style = d->styleUnit2D.get();
-    if (style->fillType() == GX3StyleUnit2D::FillColor && d->dataSource && d->dataSource->isImageSource()
+    GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
+    if (style->fillType() == GX3StyleUnit2D::FillColor && layer.d->dataSource && layer.d->dataSource->isImageSource()
         && !style->gradientUnit()->isGradient() && style->gradientUnit()->color().alphaF() < 0.01
         && !content->picturePath.isEmpty()) {
-        setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
+        layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
         style->textureUnit()->setType(GX3TextureUnit::TypeStretch);
         style->textureUnit()->setDataRef(content->picturePath);
         style->setFillType(GX3StyleUnit2D::FillTexture);
-        setTag(kTagConvertedPictureLayer);
+        layer.setTag(GX3Layer::kTagConvertedPictureLayer);
     }
     return true;
 }
 
-bool GX3Layer::loadDataVersion1(const QVariantMap&)
+bool GX3LayerArchive::loadDataVersion1(GX3Layer& layer, const QVariantMap&)
 {
     return false;
 }
 
 // ---- Archives from data and files ---------------------------------------------------------
 
-std::unique_ptr<GX3Layer> GX3Layer::initWithData(const QByteArray& data)
+std::unique_ptr<GX3Layer> GX3LayerArchive::initWithData(const QByteArray& data)
 {
     auto layer = std::make_unique<GX3Layer>();
     const Result<QVariant> list = PropertyList::read(data);
@@ -667,7 +668,7 @@ std::shared_ptr<GX3DataSource> GX3Layer::dataSourceFromArchive(const QVariantMap
     return *made;
 }
 
-bool GX3Layer::loadFromFile(const QString& path, GX3Layer* layer)
+bool GX3LayerArchive::loadFromFile(const QString& path, GX3Layer* layer)
 {
     if (!layer)
         return false;
@@ -676,11 +677,11 @@ bool GX3Layer::loadFromFile(const QString& path, GX3Layer* layer)
         return refuse(QStringLiteral("layer file: %1 is no layer file").arg(path));
     // The member is a plain file of the folder (links are left out), read
     // only when it is not larger than any archive could be.
-    const FileWrapper* member = package->fileWrapperNamed(layerFileMemberName);
+    const FileWrapper* member = package->fileWrapperNamed(GX3Layer::layerFileMemberName);
     if (!member || !member->isRegularFile())
-        return refuse(QStringLiteral("layer file: %1 has no \"%2\"").arg(path, layerFileMemberName));
+        return refuse(QStringLiteral("layer file: %1 has no \"%2\"").arg(path, GX3Layer::layerFileMemberName));
     const Result<QVariant> list = PropertyList::readFile(member->sourcePath());
     if (!list || !isDictionary(*list))
-        return refuse(QStringLiteral("layer file: \"%1\" of %2 is no layer archive").arg(layerFileMemberName, path));
+        return refuse(QStringLiteral("layer file: \"%1\" of %2 is no layer archive").arg(GX3Layer::layerFileMemberName, path));
     return layer->deserialize(list->toMap());
 }

@@ -2,6 +2,7 @@
 // layers of its letters.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
@@ -170,30 +171,30 @@ std::optional<OutlineFrame> outlineFrame(const GX3Layer& layer, bool inLayerSpac
 
 // ---- 2D/3D conversion -----------------------------------------------------------
 
-void GX3Layer::convert2D3D()
+void GX3LayerConversion::convert2D3D(GX3Layer& layer)
 {
-    const QSizeF frameSize = size();
+    const QSizeF frameSize = layer.size();
 
-    if (d->is3D) {
+    if (layer.d->is3D) {
         // The 2D side comes back with a fresh envelope; the content goes to
         // its provider again.
-        set3D(false);
-        setDataSource(d->dataSource);
+        layer.set3D(false);
+        layer.setDataSource(layer.d->dataSource);
     } else {
         std::shared_ptr<GX3DataSource> converted;
-        if (GX3TextDataSource* text = compatibleTextDataSource()) {
+        if (GX3TextDataSource* text = compatibleTextDataSource(layer)) {
             converted = std::make_shared<GX3TextDataSource>(text->text());
-        } else if (d->dataProvider2D) {
+        } else if (layer.d->dataProvider2D) {
             // Anything else is extruded as the outline it shows now, warp
             // included.
-            const std::optional<BezierPath> outline = d->dataProvider2D->bezierPathForSize(frameSize);
+            const std::optional<BezierPath> outline = layer.d->dataProvider2D->bezierPathForSize(frameSize);
             if (outline && !outline->isEmpty())
                 converted = std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(*outline));
         }
         if (converted) {
-            set3D(true);
-            setDataSource(std::move(converted));
-            GX3MaterialUnit3D* material = d->styleUnit3D ? d->styleUnit3D->materialUnit() : nullptr;
+            layer.set3D(true);
+            layer.setDataSource(std::move(converted));
+            GX3MaterialUnit3D* material = layer.d->styleUnit3D ? layer.d->styleUnit3D->materialUnit() : nullptr;
             if (material && material->materialTemplate().isEmpty())
                 material->setMaterialTemplate(kDefaultMaterialTemplate);
         } else {
@@ -203,36 +204,36 @@ void GX3Layer::convert2D3D()
 
     // A 3D object of infinite extent has no size a 2D frame could take.
     if (frameSizeIsFinite(frameSize))
-        setSize(frameSize);
+        layer.setSize(frameSize);
 }
 
 // ---- Letter splitting -------------------------------------------------------------
 
-GX3TextDataSource* GX3Layer::compatibleTextDataSource() const
+GX3TextDataSource* GX3LayerConversion::compatibleTextDataSource(const GX3Layer& layer)
 {
-    return qobject_cast<GX3TextDataSource*>(d->dataSource.get());
+    return qobject_cast<GX3TextDataSource*>(layer.d->dataSource.get());
 }
 
-bool GX3Layer::canBeSplittedIntoLetters() const
+bool GX3LayerConversion::canBeSplittedIntoLetters(const GX3Layer& layer)
 {
-    const GX3TextDataSource* source = compatibleTextDataSource();
-    return source && source->text().length() >= 2 && !d->is3D;
+    const GX3TextDataSource* source = compatibleTextDataSource(layer);
+    return source && source->text().length() >= 2 && !layer.d->is3D;
 }
 
-bool GX3Layer::canBeSplittedIntoLettersSavingLetters() const
+bool GX3LayerConversion::canBeSplittedIntoLettersSavingLetters(const GX3Layer& layer)
 {
-    return canBeSplittedIntoLetters() && lettersStayText(*this);
+    return canBeSplittedIntoLetters(layer) && lettersStayText(layer);
 }
 
-std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLetters() const
+std::optional<GX3LayerConversion::LayerList> GX3LayerConversion::splitIntoLetters(const GX3Layer& layer)
 {
-    if (!canBeSplittedIntoLetters())
+    if (!canBeSplittedIntoLetters(layer))
         return std::nullopt;
-    const AttributedString text = compatibleTextDataSource()->text();
-    const bool keep = canBeSplittedIntoLettersSavingLetters();
+    const AttributedString text = compatibleTextDataSource(layer)->text();
+    const bool keep = canBeSplittedIntoLettersSavingLetters(layer);
 
     LayerList letters;
-    const std::optional<OutlineFrame> frame = outlineFrame(*this, keep);
+    const std::optional<OutlineFrame> frame = outlineFrame(layer, keep);
     if (!frame)
         return letters;
 
@@ -256,31 +257,31 @@ std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLetters() const
         const BezierPath outline = joinedOutlines(frame->outlines, next, glyphs);
         next += glyphs;
 
-        std::unique_ptr<GX3Layer> layer = pieceOfLayer(*this);
-        if (!layer)
+        std::unique_ptr<GX3Layer> copy = pieceOfLayer(layer);
+        if (!copy)
             break;
-        const QRectF placed = frame->frameFor(outline.bounds(), d->originPoint, !keep);
+        const QRectF placed = frame->frameFor(outline.bounds(), layer.d->originPoint, !keep);
         if (keep)
-            layer->compatibleTextDataSource()->setText(letter);
+            GX3LayerConversion::compatibleTextDataSource(*copy)->setText(letter);
         else
-            layer->setDataSource(std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
-        layer->setOriginPoint(QPointF(placed.x(), placed.y()));
-        layer->setSize(placed.size());
-        layer->setTitle(letterLayerTitle(letter.string()));
-        letters.push_back(std::move(layer));
+            copy->setDataSource(std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
+        copy->setOriginPoint(QPointF(placed.x(), placed.y()));
+        copy->setSize(placed.size());
+        copy->setTitle(letterLayerTitle(letter.string()));
+        letters.push_back(std::move(copy));
     }
     return letters;
 }
 
-std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLettersWithRange(CharacterRange range) const
+std::optional<GX3LayerConversion::LayerList> GX3LayerConversion::splitIntoLettersWithRange(const GX3Layer& layer, CharacterRange range)
 {
-    const GX3TextDataSource* source = compatibleTextDataSource();
+    const GX3TextDataSource* source = compatibleTextDataSource(layer);
     if (!source)
         return std::nullopt;
     const qsizetype length = source->text().length();
     if (range.location < 0 || range.length < 0 || range.location > length || range.length > length - range.location)
         return std::nullopt;
-    if (!canBeSplittedIntoLetters())
+    if (!canBeSplittedIntoLetters(layer))
         return std::nullopt;
 
     std::vector<CharacterRange> ranges;
@@ -293,16 +294,16 @@ std::optional<GX3Layer::LayerList> GX3Layer::splitIntoLettersWithRange(Character
 
     LayerList layers;
     for (const CharacterRange& piece : ranges) {
-        if (std::unique_ptr<GX3Layer> layer = extractLayerWithLettersRange(piece))
-            layers.push_back(std::move(layer));
+        if (std::unique_ptr<GX3Layer> copy = extractLayerWithLettersRange(layer, piece))
+            layers.push_back(std::move(copy));
     }
     return layers;
 }
 
-std::unique_ptr<GX3Layer> GX3Layer::extractLayerWithLettersRange(CharacterRange range) const
+std::unique_ptr<GX3Layer> GX3LayerConversion::extractLayerWithLettersRange(const GX3Layer& layer, CharacterRange range)
 {
-    const GX3TextDataSource* source = compatibleTextDataSource();
-    if (d->is3D || !source)
+    const GX3TextDataSource* source = compatibleTextDataSource(layer);
+    if (layer.d->is3D || !source)
         return nullptr;
     const AttributedString text = source->text();
     if (range.location < 0 || range.length <= 0 || range.location > text.length()
@@ -317,29 +318,29 @@ std::unique_ptr<GX3Layer> GX3Layer::extractLayerWithLettersRange(CharacterRange 
         return nullptr;
     const qsizetype before = visibleGlyphCount(attributedSubstring(text, 0, range.location));
 
-    const bool inLayerSpace = lettersStayText(*this);
-    const std::optional<OutlineFrame> frame = outlineFrame(*this, inLayerSpace);
+    const bool inLayerSpace = lettersStayText(layer);
+    const std::optional<OutlineFrame> frame = outlineFrame(layer, inLayerSpace);
     if (!frame || before + glyphs > frame->outlines.count())
         return nullptr;
     const BezierPath outline = joinedOutlines(frame->outlines, before, glyphs);
 
-    std::unique_ptr<GX3Layer> layer = pieceOfLayer(*this);
-    if (!layer)
+    std::unique_ptr<GX3Layer> copy = pieceOfLayer(layer);
+    if (!copy)
         return nullptr;
     // A piece spread over lines would be laid out anew on its own and no
     // longer match where its characters stood: it keeps their outline.
     if (inLayerSpace && !breaksLine(piece.string()))
-        layer->compatibleTextDataSource()->setText(piece);
+        GX3LayerConversion::compatibleTextDataSource(*copy)->setText(piece);
     else
-        layer->setDataSource(std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
-    const QRectF placed = frame->frameFor(outline.bounds(), d->originPoint, true);
-    layer->setOriginPoint(QPointF(placed.x(), placed.y()));
-    layer->setSize(placed.size());
-    layer->setTitle(letterLayerTitle(piece.string().trimmed()));
-    return layer;
+        copy->setDataSource(std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
+    const QRectF placed = frame->frameFor(outline.bounds(), layer.d->originPoint, true);
+    copy->setOriginPoint(QPointF(placed.x(), placed.y()));
+    copy->setSize(placed.size());
+    copy->setTitle(letterLayerTitle(piece.string().trimmed()));
+    return copy;
 }
 
-QString GX3Layer::letterLayerTitle(const QString& letter)
+QString GX3LayerConversion::letterLayerTitle(const QString& letter)
 {
     return QStringLiteral("%1 '%2'").arg(StringAdditions::localizedString(QStringLiteral("Layer")), letter);
 }

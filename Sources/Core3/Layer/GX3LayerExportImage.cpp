@@ -3,6 +3,7 @@
 // previews) comes from exportImageWithRect().
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/CoreImage/CIColor.h"
@@ -156,16 +157,16 @@ void drawAtExtent(QPainter* context, const CIImage& image)
 
 } // namespace
 
-ZNLock& GX3Layer::renderLock()
+ZNLock& GX3LayerExport::renderLock()
 {
     static ZNLock lock("renderLock");
     return lock;
 }
 
-CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CIImage& composeImage,
+CIImage GX3LayerExport::exportImageWithRect(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
                                       QPainter* context, bool* notRendered)
 {
-    if (!m_visible)
+    if (!layer.m_visible)
         return composeImage;
 
     // The composites and colour filters are looked up by name.
@@ -177,19 +178,19 @@ CIImage GX3Layer::exportImageWithRect(const QRectF& rect, double scale, const CI
         ~Hold() { lock.unlock(); }
         ZNLock& lock;
     } hold(renderLock());
-    return d->is3D ? exportImage3D(rect, scale, composeImage, context, notRendered)
-                   : exportImage2D(scale, composeImage, context);
+    return layer.d->is3D ? exportImage3D(layer, rect, scale, composeImage, context, notRendered)
+                   : exportImage2D(layer, scale, composeImage, context);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
 
-CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context,
+CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context,
                                 bool* notRendered)
 {
     const bool compose = composeImage.node() != nullptr;
     // What a layer with nothing to show gives: the layers below, untouched.
     const CIImage nothing = compose ? composeImage : CIImage();
-    GX3StyleUnit3D* style = d->styleUnit3D.get();
+    GX3StyleUnit3D* style = layer.d->styleUnit3D.get();
     const std::optional<qint64> width = roundedDimension(rect.width());
     const std::optional<qint64> height = roundedDimension(rect.height());
     if (!style || !width || !height || *width <= 0 || *height <= 0 || !(scale > 0.0) || !std::isfinite(scale))
@@ -202,7 +203,7 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     }
     const int w = int(*width);
     const int h = int(*height);
-    const qint32 mode = m_drawingMode;
+    const qint32 mode = layer.m_drawingMode;
 
     // Cleared buffers: a render that fails, or a renderer that draws
     // nothing, leaves transparent pixels, never what memory held before.
@@ -213,12 +214,12 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     if (!style->renderToTextureInRect(rect, float(scale), pixels.data(), glowShown ? glowPixels.data() : nullptr)) {
         // Part of a picture, or none, is not the layer: the export goes on
         // without it rather than show a partial or stale object.
-        qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << title();
+        qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << layer.title();
         style->setCacheInvalidate();
         // With a working renderer, a layer without a size (an empty object)
         // has nothing to show and leaving it out loses nothing; without a
         // renderer its size says nothing.
-        if (notRendered && ((sizeWidth() != 0.0 && sizeHeight() != 0.0) || !style->sceneManager()))
+        if (notRendered && ((layer.sizeWidth() != 0.0 && layer.sizeHeight() != 0.0) || !style->sceneManager()))
             *notRendered = true;
         return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
     }
@@ -232,17 +233,17 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     }
 
     CIImage body = CIImage::imageWithQImage(bitmap);
-    if (m_opacity < 1.0)
-        body = fade(body, m_opacity);
+    if (layer.m_opacity < 1.0)
+        body = fade(body, layer.m_opacity);
     const QTransform toOutput = QTransform::fromTranslate(rect.x(), rect.y());
     body = place(body, toOutput);
 
-    GX3StyleUnit2D* style2D = d->styleUnit2D.get();
+    GX3StyleUnit2D* style2D = layer.d->styleUnit2D.get();
     const bool solidColorize = style2D && style2D->colorizeWithSolidColor();
-    if (isColorized() && !solidColorize) {
+    if (layer.isColorized() && !solidColorize) {
         if (const std::shared_ptr<CIFilter> hsb = makeFilter(GXColorHSBAdjustFilter::className)) {
-            hsb->setValue(QVariant::fromValue(CIVector(hueAngle(), colorSaturation(), colorBrightness(),
-                                                       m_colorize ? 1.0 : 0.0)),
+            hsb->setValue(QVariant::fromValue(CIVector(layer.hueAngle(), layer.colorSaturation(), layer.colorBrightness(),
+                                                       layer.m_colorize ? 1.0 : 0.0)),
                           GXColorHSBAdjustFilter::inputHSBVectorKey);
             hsb->setValue(imageValue(body), kCIInputImageKey);
             body = hsb->outputImage();
@@ -266,11 +267,11 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
     // 2D matter.
     QString compositeName = GXScreenColorFilter::className;
     if (mode != kDrawingModeDepthMap)
-        compositeName = tableEntry(GXWorkspace::compositingFilters(), m_compositeOperation, compositeName);
+        compositeName = tableEntry(GXWorkspace::compositingFilters(), layer.m_compositeOperation, compositeName);
 
     std::optional<CIImage> composed;
     if (mode == kDrawingModeDepthMap) {
-        if (const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax))
+        if (const std::optional<CIImage> depth = depthMapped(body, layer.d->depthMapMin, layer.d->depthMapMax))
             composed = composite(QStringLiteral("CISourceOverCompositing"), *depth, composeImage);
     } else if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) {
         composed = composite(compositeName, body, composeImage);
@@ -283,8 +284,8 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
         if (glowOpacity < 1.0f)
             glow = fade(glow, glowOpacity);
         // The layer's opacity holds for its glow as it does in 2D.
-        if (m_opacity < 1.0)
-            glow = fade(glow, m_opacity);
+        if (layer.m_opacity < 1.0)
+            glow = fade(glow, layer.m_opacity);
         if (mode == kDrawingModeWhole && composed) {
             if (const std::optional<CIImage> screened = composite(QStringLiteral("CIScreenBlendMode"), glow, *composed))
                 composed = screened;
@@ -302,24 +303,24 @@ CIImage GX3Layer::exportImage3D(const QRectF& rect, double scale, const CIImage&
 
 // ---- 2D -------------------------------------------------------------------------------
 
-CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPainter* context)
+CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context)
 {
-    QMutexLocker monitor(&d->exportMonitor);
+    QMutexLocker monitor(&layer.d->exportMonitor);
 
     const bool compose = composeImage.node() != nullptr;
     const CIImage nothing = compose ? composeImage : CIImage();
-    const qint32 mode = m_drawingMode;
+    const qint32 mode = layer.m_drawingMode;
     if (mode != kDrawingModeWhole && mode != kDrawingModeWithoutGlow && mode != kDrawingModeGlowOnly
         && mode != kDrawingModeDepthMap)
         return CIImage();
-    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return nothing;
 
-    const QPointF origin = d->originPoint;
-    const QSizeF size = d->size;
-    const double fx = m_flipX ? -1.0 : 1.0;
-    const double fy = m_flipY ? -1.0 : 1.0;
+    const QPointF origin = layer.d->originPoint;
+    const QSizeF size = layer.d->size;
+    const double fx = layer.m_flipX ? -1.0 : 1.0;
+    const double fy = layer.m_flipY ? -1.0 : 1.0;
     const bool glowOn = style->isGlow();
     const bool shadowOn = style->isShadow();
     const bool innerShadowOn = style->innerShadowUnit()->isInnerShadow();
@@ -328,9 +329,9 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
         GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow | GX3StyleUnit2D::kBoundsContentGap
             | (glowOn ? GX3StyleUnit2D::kBoundsGlow : 0u));
 
-    const bool hsbAdjust = isColorized() && !style->colorizeWithSolidColor();
+    const bool hsbAdjust = layer.isColorized() && !style->colorizeWithSolidColor();
     const bool solidColorize = !hsbAdjust && style->colorizeWithSolidColor() && style->colorizeColor().isValid();
-    const bool faded = m_opacity < 1.0;
+    const bool faded = layer.m_opacity < 1.0;
 
     // The body stays vectors in direct mode unless an effect needs pixels.
     // Opacity and colour adjustment need them too: they reach direct
@@ -340,7 +341,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     Image sample;
     CIImage sampleImage;
     if (needsSample) {
-        sample = sampleImageWithScale(scale);
+        sample = sampleImageWithScale(layer, scale);
         if (!sample.isNull())
             sampleImage = ImageAdditions::ciImage(sample);
         if (!hasImage(sampleImage))
@@ -354,7 +355,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     CIImage shadowed;
     if (mode != kDrawingModeDepthMap) {
         if (faded)
-            body = fade(body, m_opacity);
+            body = fade(body, layer.m_opacity);
 
         if (glowOn) {
             // Set on a fresh filter without its defaults: the unit gives every
@@ -398,7 +399,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
             const QPointF offset(std::sin(turn) * unit->offset() * scale,
                                  std::cos(turn) * unit->offset() * scale + lift);
 
-            const CIImage drawn = place(faded ? fade(sampleImage, m_opacity) : sampleImage,
+            const CIImage drawn = place(faded ? fade(sampleImage, layer.m_opacity) : sampleImage,
                                         QTransform::fromTranslate(0, -lift));
             CIImage shadow;
             const CIImage paint = CIImage::imageWithColor(ColorAdditions::ciColor(unit->color()))
@@ -427,12 +428,12 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
     placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
     placement.scale(fx, fy);
-    if (m_angle != 0.0)
-        placement.rotate(360.0 - fx * fy * m_angle);
+    if (layer.m_angle != 0.0)
+        placement.rotate(360.0 - fx * fy * layer.m_angle);
     placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
 
     const QString defaultComposite =
-        m_tag == kTagScreenLayer ? QStringLiteral("CIScreenBlendMode") : GXScreenColorFilter::className;
+        layer.m_tag == GX3Layer::kTagScreenLayer ? QStringLiteral("CIScreenBlendMode") : GXScreenColorFilter::className;
 
     // The colour adjustment of a body image.
     const auto adjustColor = [&](const CIImage& image) -> CIImage {
@@ -443,7 +444,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
             if (!hsb)
                 return image;
             hsb->setValue(QVariant::fromValue(
-                              CIVector(hueAngle(), colorSaturation(), colorBrightness(), m_colorize ? 1.0 : 0.0)),
+                              CIVector(layer.hueAngle(), layer.colorSaturation(), layer.colorBrightness(), layer.m_colorize ? 1.0 : 0.0)),
                           GXColorHSBAdjustFilter::inputHSBVectorKey);
             hsb->setValue(imageValue(image), kCIInputImageKey);
             return hsb->outputImage();
@@ -461,7 +462,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
     if (mode == kDrawingModeDepthMap) {
         if (!compose)
             return body;
-        const std::optional<CIImage> depth = depthMapped(body, d->depthMapMin, d->depthMapMax);
+        const std::optional<CIImage> depth = depthMapped(body, layer.d->depthMapMin, layer.d->depthMapMax);
         if (!depth)
             return composeImage;
         return composeWithMask(place(*depth, placement), composeImage);
@@ -483,7 +484,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
         if (mode == kDrawingModeGlowOnly)
             return CIImage();
         const QString bodyComposite =
-            tableEntry(GXWorkspace::compositingFilters(), m_compositeOperation, defaultComposite);
+            tableEntry(GXWorkspace::compositingFilters(), layer.m_compositeOperation, defaultComposite);
         const CIImage result =
             composite(bodyComposite, place(adjustColor(body), placement), background).value_or(background);
         if (!hasImage(innerShadow))
@@ -507,7 +508,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
             drawAtExtent(context, adjustColor(shadowed));
         if (!sample.isNull()) {
             if (faded || hsbAdjust || solidColorize) {
-                drawAtExtent(context, adjustColor(faded ? fade(sampleImage, m_opacity) : sampleImage));
+                drawAtExtent(context, adjustColor(faded ? fade(sampleImage, layer.m_opacity) : sampleImage));
             } else {
                 sample.drawInRect(*context, QRectF(QPointF(0, 0), sample.size()), QRectF(),
                                   QPainter::CompositionMode_SourceOver, 1.0, false);
@@ -515,7 +516,7 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
         } else {
             context->translate(-boundsOrigin.x(), -boundsOrigin.y());
             context->scale(scale, scale);
-            style->draw(*context, QRectF(QPointF(0, 0), size), 1.0f, QRectF(), true, canBeVector());
+            style->draw(*context, QRectF(QPointF(0, 0), size), 1.0f, QRectF(), true, canBeVector(layer));
         }
     }
     context->restore();
@@ -530,15 +531,15 @@ CIImage GX3Layer::exportImage2D(double scale, const CIImage& composeImage, QPain
 
 // ---- Sample, vector test, depth -------------------------------------------------------
 
-Image GX3Layer::sampleImageWithScale(double scale)
+Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
 {
-    if (d->is3D)
+    if (layer.d->is3D)
         return Image();
-    QMutexLocker monitor(&d->exportMonitor);
-    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    QMutexLocker monitor(&layer.d->exportMonitor);
+    GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return Image();
-    const QSizeF size = d->size;
+    const QSizeF size = layer.d->size;
     const QRectF bounds = style->drawingBounds(QRectF(QPointF(0, 0), size),
                                                GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
                                                    | GX3StyleUnit2D::kBoundsGlow | GX3StyleUnit2D::kBoundsContentGap);
@@ -558,38 +559,38 @@ Image GX3Layer::sampleImageWithScale(double scale)
     if (!focus)
         return Image();
     const QRectF layerRect(-bounds.x(), -bounds.y(), size.width(), size.height());
-    if (m_drawingMode == kDrawingModeDepthMap)
+    if (layer.m_drawingMode == kDrawingModeDepthMap)
         style->drawDepthMapInRect(*focus.painter(), layerRect, float(scale), QRectF());
     else
-        style->draw(*focus.painter(), layerRect, float(scale), QRectF(), true, canBeVector());
+        style->draw(*focus.painter(), layerRect, float(scale), QRectF(), true, canBeVector(layer));
     focus.unlock();
     return image;
 }
 
-bool GX3Layer::canBeVector() const
+bool GX3LayerExport::canBeVector(const GX3Layer& layer)
 {
-    if (m_compositeOperation >= 1 || m_tag == kTagScreenLayer)
+    if (layer.m_compositeOperation >= 1 || layer.m_tag == GX3Layer::kTagScreenLayer)
         return false;
-    if (!d->is3D) {
-        if (m_opacity < 1.0)
+    if (!layer.d->is3D) {
+        if (layer.m_opacity < 1.0)
             return false;
-        if (d->styleUnit2D
-            && (d->styleUnit2D->glowUnit()->compositeOperationIndex() > 0 || d->styleUnit2D->maskUnit()->isMask()))
+        if (layer.d->styleUnit2D
+            && (layer.d->styleUnit2D->glowUnit()->compositeOperationIndex() > 0 || layer.d->styleUnit2D->maskUnit()->isMask()))
             return false;
-        if (d->dataProvider2D && d->dataProvider2D->isImageProvider())
+        if (layer.d->dataProvider2D && layer.d->dataProvider2D->isImageProvider())
             return false;
     } else {
-        if (d->styleUnit3D && d->styleUnit3D->glowUnit()->showGlowEffect())
+        if (layer.d->styleUnit3D && layer.d->styleUnit3D->glowUnit()->showGlowEffect())
             return false;
-        if (d->dataProvider3D && d->dataProvider3D->isImageProvider())
+        if (layer.d->dataProvider3D && layer.d->dataProvider3D->isImageProvider())
             return false;
     }
-    return d->styleUnit2D && d->styleUnit2D->canBeVector();
+    return layer.d->styleUnit2D && layer.d->styleUnit2D->canBeVector();
 }
 
-bool GX3Layer::hasDepthMap() const
+bool GX3LayerExport::hasDepthMap(const GX3Layer& layer)
 {
-    if (d->is3D)
+    if (layer.d->is3D)
         return true;
-    return d->styleUnit2D && d->styleUnit2D->hasDepthMap();
+    return layer.d->styleUnit2D && layer.d->styleUnit2D->hasDepthMap();
 }

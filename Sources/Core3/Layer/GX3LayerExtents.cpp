@@ -2,6 +2,8 @@
 // following a change of the document's size.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Foundation/GeometryStrings.h"
@@ -293,25 +295,25 @@ QRectF GX3Layer::extentBoundForResizingDoc() const
 
 // ---- Fitting ------------------------------------------------------------------------
 
-bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
+bool GX3LayerFitting::fitMeToRect(GX3Layer& layer, const QRectF& target, double accuracy)
 {
     if (!isFiniteExtent(target)) {
         qCWarning(lcLayer) << "fit: target rectangle is not finite";
         return true;
     }
-    const QRectF saved = bounds();
+    const QRectF saved = layer.bounds();
 
-    GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
+    GX3TransformUnit2D* unit = layer.d->is3D ? nullptr : layer.transformUnit2D();
     if (unit && unit->isSplineTransform()) {
         // The envelope's dots define the drawing: scale them until the
         // outline, with the effects around it, fills the target.
         for (int pass = 0; pass < kFitPasses; ++pass) {
-            const QRectF p = outlineBounds(d->dataProvider2D.get(), size());
+            const QRectF p = outlineBounds(layer.d->dataProvider2D.get(), layer.size());
             // Without an outline there is nothing the envelope could be
             // fitted by.
             if (!(p.width() > 0.0) && !(p.height() > 0.0))
                 break;
-            const QRectF e = extentBoundForFittingToDoc();
+            const QRectF e = layer.extentBoundForFittingToDoc();
             const double innerWidth = target.width() - (e.width() - p.width());
             const double innerHeight = target.height() - (e.height() - p.height());
             // An outline without width or height leaves the say to its other
@@ -328,13 +330,13 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
             if (!scalable)
                 f = 1.0;
             unit->transormAllDots(QTransform::fromScale(f, f));
-            const QRectF e2 = extentBoundForFittingToDoc();
-            setOriginPoint(QPointF(target.x() - e2.x(), target.y() - e2.y()));
-            setSize(p.size());
+            const QRectF e2 = layer.extentBoundForFittingToDoc();
+            layer.setOriginPoint(QPointF(target.x() - e2.x(), target.y() - e2.y()));
+            layer.setSize(p.size());
             if (!scalable)
                 break;
-            if (std::abs(target.width() - sizeWidth()) <= kSplineFitTolerance
-                && std::abs(target.height() - sizeHeight()) <= kSplineFitTolerance)
+            if (std::abs(target.width() - layer.sizeWidth()) <= kSplineFitTolerance
+                && std::abs(target.height() - layer.sizeHeight()) <= kSplineFitTolerance)
                 break;
         }
         return true;
@@ -342,10 +344,10 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
 
     // A 3D layer's fitting extent is its frame in document coordinates; its
     // offset from the origin is what the placement needs.
-    const auto layerExtent = [this] {
-        QRectF e = extentBoundForFittingToDoc();
-        if (d->is3D)
-            e.translate(-d->originPoint);
+    const auto layerExtent = [&layer] {
+        QRectF e = layer.extentBoundForFittingToDoc();
+        if (layer.d->is3D)
+            e.translate(-layer.d->originPoint);
         return e;
     };
 
@@ -355,10 +357,10 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
     QSizeF s;
     int stopPass = kFitPasses;
     for (int pass = 1; pass <= kFitPasses; ++pass) {
-        const QSizeF current = size();
+        const QSizeF current = layer.size();
         o = QPointF(target.x() - e.x(), target.y() - e.y());
         s = QSizeF(target.width() - (e.width() - current.width()), target.height() - (e.height() - current.height()));
-        setBoundsWithoutBinding(QRectF(o, s));
+        layer.setBoundsWithoutBinding(QRectF(o, s));
         e = layerExtent();
         if (std::abs(e.x() - previous.x()) <= accuracy && std::abs(e.y() - previous.y()) <= accuracy
             && std::abs(e.width() - previous.width()) <= accuracy
@@ -371,53 +373,53 @@ bool GX3Layer::fitMeToRect(const QRectF& target, double accuracy)
     if (stopPass != 1) {
         // Observers (undo, the canvas) see one change from the old bounds to
         // the new ones, not the passes in between.
-        setBoundsWithoutBinding(saved);
-        setOriginPoint(o);
-        setSize(QSizeF(std::max(s.width(), 0.1), std::max(s.height(), 0.1)));
+        layer.setBoundsWithoutBinding(saved);
+        layer.setOriginPoint(o);
+        layer.setSize(QSizeF(std::max(s.width(), 0.1), std::max(s.height(), 0.1)));
     }
     return true;
 }
 
-void GX3Layer::setBoundsWithRecalculateDots(const QRectF& frame)
+void GX3LayerFitting::setBoundsWithRecalculateDots(GX3Layer& layer, const QRectF& frame)
 {
     if (!isFiniteExtent(frame)) {
         qCWarning(lcLayer) << "resize: frame is not finite";
         return;
     }
-    GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
+    GX3TransformUnit2D* unit = layer.d->is3D ? nullptr : layer.transformUnit2D();
     if (unit && unit->transformType() == GX3TransformUnit2D::kAlongLineTransform) {
         // The characters along the line are placed by the grid: fit a copy
         // whose fill effects take no room, then take its frame and grid.
-        std::unique_ptr<GX3Layer> fitted = copy();
+        std::unique_ptr<GX3Layer> fitted = layer.copy();
         if (!fitted || !fitted->styleUnit2D() || !fitted->transformUnit2D())
             return;
         GX3StyleUnit2D* style = fitted->styleUnit2D();
         style->setFillType(GX3StyleUnit2D::FillColor);
         style->setIsShadow(false);
         style->strokeUnit()->setIsStroke(false);
-        fitted->fitMeToRect(frame, 0.5);
-        setOriginPoint(fitted->originPoint());
-        setSize(fitted->size());
+        GX3LayerFitting::fitMeToRect(*fitted, frame, 0.5);
+        layer.setOriginPoint(fitted->originPoint());
+        layer.setSize(fitted->size());
         unit->setSplines(fitted->transformUnit2D()->sharedSplines());
         return;
     }
 
     if (unit) {
-        const QSizeF current = size();
+        const QSizeF current = layer.size();
         const double sx = frame.width() / current.width();
         const double sy = frame.height() / current.height();
         // A frame without width or height has no ratio to carry the dots by.
         if (std::isfinite(sx) && std::isfinite(sy))
             unit->transormAllDots(QTransform::fromScale(sx, sy));
     }
-    setBounds(frame);
+    layer.setBounds(frame);
 }
 
-void GX3Layer::setBestImageBoundsForRect(const QRectF& rect)
+void GX3LayerFitting::setBestImageBoundsForRect(GX3Layer& layer, const QRectF& rect)
 {
-    if (!d->dataSource || !isFiniteExtent(rect))
+    if (!layer.d->dataSource || !isFiniteExtent(rect))
         return;
-    const Image picture = d->dataSource->image();
+    const Image picture = layer.d->dataSource->image();
     if (picture.isNull())
         return;
     const QSizeF own = picture.size();
@@ -431,13 +433,13 @@ void GX3Layer::setBestImageBoundsForRect(const QRectF& rect)
     }
     // Centred in the rectangle, scaled down or at its own size alike.
     const QPointF centre = rect.center();
-    setOriginPoint(QPointF(centre.x() - placed.width() / 2.0, centre.y() - placed.height() / 2.0));
-    setSize(placed);
+    layer.setOriginPoint(QPointF(centre.x() - placed.width() / 2.0, centre.y() - placed.height() / 2.0));
+    layer.setSize(placed);
 }
 
 // ---- Document size ------------------------------------------------------------------
 
-void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
+void GX3LayerFitting::allParametresScaleWithInfo(GX3Layer& layer, const QVariantMap& info)
 {
     const std::optional<DocSizeChange> change = docSizeChangeFromInfo(info, true);
     if (!change)
@@ -446,37 +448,37 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
     const QSizeF d1 = change->newSize;
     const double k = change->scale;
 
-    const QSizeF current = size();
+    const QSizeF current = layer.size();
     if (!isFiniteExtent(current))
         return;
-    const QPointF centre(d->originPoint.x() + current.width() / 2.0, d->originPoint.y() + current.height() / 2.0);
+    const QPointF centre(layer.d->originPoint.x() + current.width() / 2.0, layer.d->originPoint.y() + current.height() / 2.0);
     // The centre keeps its place relative to the document centre, scaled.
     const QPointF newCentre((centre.x() - d0.width() / 2.0) * k + d1.width() / 2.0,
                             (centre.y() - d0.height() / 2.0) * k + d1.height() / 2.0);
-    const auto placeAround = [this, &newCentre](const QSizeF& s) {
-        setBoundsWithoutBinding(
+    const auto placeAround = [&layer, &newCentre](const QSizeF& s) {
+        layer.setBoundsWithoutBinding(
             QRectF(newCentre.x() - s.width() / 2.0, newCentre.y() - s.height() / 2.0, s.width(), s.height()));
     };
 
-    if (d->is3D) {
+    if (layer.d->is3D) {
         placeAround(QSizeF(current.width() * k, current.height() * k));
         return;
     }
 
-    GX3TransformUnit2D* unit = transformUnit2D();
-    GX3StyleUnit2D* style = d->styleUnit2D.get();
+    GX3TransformUnit2D* unit = layer.transformUnit2D();
+    GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
     if (unit && unit->isSplineTransform()) {
         unit->transormAllDots(QTransform::fromScale(k, k));
-        normalizeBounds();
-        placeAround(size());
-    } else if (m_tag == kTagPlaceholderLayer || m_tag == kTagBackgroundLayer) {
+        GX3LayerHandles::normalizeBounds(layer);
+        placeAround(layer.size());
+    } else if (layer.m_tag == GX3Layer::kTagPlaceholderLayer || layer.m_tag == GX3Layer::kTagBackgroundLayer) {
         // These cover the document: they stretch with it, even unevenly. The
         // stretch must not reach the stroke widths through the effect scale
         // factor; those follow the scale below.
         const double rx = d1.width() / d0.width();
         const double ry = d1.height() / d0.height();
         const double strokeFactor = style ? style->strokeUnit()->scaleFactor() : 1.0;
-        setBoundsWithoutBinding(QRectF(d->originPoint.x() * rx, d->originPoint.y() * ry, current.width() * rx,
+        layer.setBoundsWithoutBinding(QRectF(layer.d->originPoint.x() * rx, layer.d->originPoint.y() * ry, current.width() * rx,
                                        current.height() * ry));
         if (style)
             style->strokeUnit()->setScaleFactor(strokeFactor);
@@ -502,15 +504,15 @@ void GX3Layer::allParametresScaleWithInfo(const QVariantMap& info)
     }
 }
 
-void GX3Layer::moveAfterChangeDocSizeWithInfo(const QVariantMap& info)
+void GX3LayerFitting::moveAfterChangeDocSizeWithInfo(GX3Layer& layer, const QVariantMap& info)
 {
     const std::optional<DocSizeChange> change = docSizeChangeFromInfo(info, false);
     if (!change)
         return;
-    const QSizeF current = size();
+    const QSizeF current = layer.size();
     if (!isFiniteExtent(current))
         return;
-    const QPointF origin(d->originPoint.x() + (change->newSize.width() - change->oldSize.width()) / 2.0,
-                         d->originPoint.y() + (change->newSize.height() - change->oldSize.height()) / 2.0);
-    setBoundsWithoutBinding(QRectF(origin, current));
+    const QPointF origin(layer.d->originPoint.x() + (change->newSize.width() - change->oldSize.width()) / 2.0,
+                         layer.d->originPoint.y() + (change->newSize.height() - change->oldSize.height()) / 2.0);
+    layer.setBoundsWithoutBinding(QRectF(origin, current));
 }

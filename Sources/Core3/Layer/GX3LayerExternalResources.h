@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
-// GX3Layer::ExternalResourceInputs, read by
-// GX3Layer::collectExternalResources(). What the layer's members name outside the document, as plain values.
+// GX3LayerExternalResources::Inputs, read by
+// GX3LayerExternalResources::collectExternalResources(). What the layer's members name outside the document, as plain values.
 // Only the live side is filled in; empty strings stand for "not set".
 struct GX3LayerExternalResourceInputs
 {
@@ -48,4 +48,25 @@ struct GX3LayerExternalResourceInputs
     QString textureEnvFileName;
     // PostScript names of the text's fonts.
     QStringList fontNames;
+};
+
+class GX3Layer;
+
+// The files a layer refers to outside the document.
+struct GX3LayerExternalResources
+{
+    // What the layer's members name outside the document, as plain values
+    // (GX3LayerExternalResources.h).
+    using ExternalResourceInputs = GX3LayerExternalResourceInputs;
+
+    // Appends the files the layer refers to outside the document, in the
+    // order the document copies them into its package: references as the
+    // units hold them, composition files and fonts by absolute path.
+    // Duplicates stay; nothing already in the list is touched. A reference
+    // that would lead out of the known folders (the content library, the
+    // container's resources, the picture's package) is left out and logged:
+    // documents are outside input, and what is listed here gets copied.
+    static void collectExternalResourcesToArray(const GX3Layer& layer, QStringList& resources);
+    static ExternalResourceInputs externalResourceInputs(const GX3Layer& layer);
+    static void collectExternalResources(const ExternalResourceInputs& inputs, QStringList& resources);
 };

@@ -3,6 +3,7 @@
 // snap to, and the re-fit of the frame to the outline after an edit.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/Graphics/BezierPath.h"
@@ -67,7 +68,7 @@ bool samePoint(const QPointF& a, const QPointF& b)
 
 // ---- Rectangle handles -------------------------------------------------------------------
 
-QList<GXDot> GX3Layer::dotsForRect(const QRectF& rect, bool cornerDotsOnly)
+QList<GXDot> GX3LayerHandles::dotsForRect(const QRectF& rect, bool cornerDotsOnly)
 {
     static constexpr qint64 corners[] = {5, 9, 6, 10};
     static constexpr qint64 middles[] = {20, 24, 33, 34};
@@ -86,11 +87,11 @@ QList<GXDot> GX3Layer::dotsForRect(const QRectF& rect, bool cornerDotsOnly)
     return dots;
 }
 
-void GX3Layer::updateRectTransformDots()
+void GX3LayerHandles::updateRectTransformDots(GX3Layer& layer)
 {
-    const QSizeF s = size();
+    const QSizeF s = layer.size();
     bool changed = false;
-    for (GXDot& dot : d->rectTransformDots) {
+    for (GXDot& dot : layer.d->rectTransformDots) {
         const std::optional<QPointF> p = rectHandlePoint(dot.orientation(), s.width(), s.height());
         if (p && !samePoint(*p, dot.point())) {
             dot.setPoint(*p);
@@ -98,12 +99,12 @@ void GX3Layer::updateRectTransformDots()
         }
     }
     if (changed)
-        emit rectTransformDotsChanged();
+        emit layer.rectTransformDotsChanged();
 }
 
-std::optional<GXDot> GX3Layer::rectTransformDotWithOrientation(qint64 orientation) const
+std::optional<GXDot> GX3LayerHandles::rectTransformDotWithOrientation(const GX3Layer& layer, qint64 orientation)
 {
-    for (const GXDot& dot : d->rectTransformDots) {
+    for (const GXDot& dot : layer.d->rectTransformDots) {
         if (dot.orientation() == orientation)
             return dot;
     }
@@ -112,81 +113,81 @@ std::optional<GXDot> GX3Layer::rectTransformDotWithOrientation(qint64 orientatio
 
 // ---- Handle list and enumeration ----------------------------------------------------------
 
-QList<QList<GXDot>> GX3Layer::transformDotList()
+QList<QList<GXDot>> GX3LayerHandles::transformDotList(GX3Layer& layer)
 {
-    updateRectTransformDots();
-    QList<GXDot> dots = d->rectTransformDots;
+    updateRectTransformDots(layer);
+    QList<GXDot> dots = layer.d->rectTransformDots;
     // The grid is made on first request; the handles may be asked for
     // before anything has drawn the layer.
-    if (!d->is3D && envelopeGrid())
-        dots.append(transformUnit2D()->transformDots());
+    if (!layer.d->is3D && layer.envelopeGrid())
+        dots.append(layer.transformUnit2D()->transformDots());
     return {dots};
 }
 
-void GX3Layer::beginTransformDotEnum()
+void GX3LayerHandles::beginTransformDotEnum(GX3Layer& layer)
 {
-    d->iEnumerator = 0;
-    d->jEnumerator = 0;
+    layer.d->iEnumerator = 0;
+    layer.d->jEnumerator = 0;
 }
 
-void GX3Layer::endTransformDotEnum()
+void GX3LayerHandles::endTransformDotEnum(GX3Layer& layer)
 {
-    d->iEnumerator = 0;
-    d->jEnumerator = 0;
+    layer.d->iEnumerator = 0;
+    layer.d->jEnumerator = 0;
 }
 
-std::optional<GXDot> GX3Layer::nextTransformDotEnum()
+std::optional<GXDot> GX3LayerHandles::nextTransformDotEnum(GX3Layer& layer)
 {
     // Fetched anew on every step, so the points are always current.
-    const QList<QList<GXDot>> lists = transformDotList();
-    if (d->jEnumerator >= quint64(lists.size()))
+    const QList<QList<GXDot>> lists = transformDotList(layer);
+    if (layer.d->jEnumerator >= quint64(lists.size()))
         return std::nullopt;
-    const QList<GXDot>& inner = lists.at(qsizetype(d->jEnumerator));
+    const QList<GXDot>& inner = lists.at(qsizetype(layer.d->jEnumerator));
     std::optional<GXDot> result;
-    if (d->iEnumerator < quint64(inner.size())) {
-        result = inner.at(qsizetype(d->iEnumerator));
-        ++d->iEnumerator;
+    if (layer.d->iEnumerator < quint64(inner.size())) {
+        result = inner.at(qsizetype(layer.d->iEnumerator));
+        ++layer.d->iEnumerator;
     }
-    if (d->iEnumerator >= quint64(inner.size())) {
-        d->iEnumerator = 0;
-        ++d->jEnumerator;
+    if (layer.d->iEnumerator >= quint64(inner.size())) {
+        layer.d->iEnumerator = 0;
+        ++layer.d->jEnumerator;
     }
     return result;
 }
 
-std::optional<GXDot> GX3Layer::dotWithOrientation(qint64 orientation)
+std::optional<GXDot> GX3LayerHandles::dotWithOrientation(GX3Layer& layer, qint64 orientation)
 {
     std::optional<GXDot> found;
-    beginTransformDotEnum();
-    while (std::optional<GXDot> dot = nextTransformDotEnum()) {
+    beginTransformDotEnum(layer);
+    while (std::optional<GXDot> dot = nextTransformDotEnum(layer)) {
         if (dot->orientation() == orientation) {
             found = dot;
             break;
         }
     }
-    endTransformDotEnum();
+    endTransformDotEnum(layer);
     return found;
 }
 
-std::optional<GXDot> GX3Layer::dotWithOrientation(qint64 orientation, qint64 tag)
+std::optional<GXDot> GX3LayerHandles::dotWithOrientation(GX3Layer& layer, qint64 orientation, qint64 tag)
 {
     std::optional<GXDot> found;
-    beginTransformDotEnum();
-    while (std::optional<GXDot> dot = nextTransformDotEnum()) {
+    beginTransformDotEnum(layer);
+    while (std::optional<GXDot> dot = nextTransformDotEnum(layer)) {
         if (dot->orientation() == orientation && dot->tag() == tag) {
             found = dot;
             break;
         }
     }
-    endTransformDotEnum();
+    endTransformDotEnum(layer);
     return found;
 }
 
 // ---- Envelope dots --------------------------------------------------------------------------
 
-bool GX3Layer::setDot(const GXDot& dot)
+bool GX3LayerHandles::setDot(GX3Layer& layer, const GXDot& dot)
 {
-    GX3TransformUnit2D* unit = transformUnit2D();
+    GX3TransformUnit2D* unit = layer.transformUnit2D();
     if (!unit)
         return false;
     // A dot dragged to nowhere would bend the whole outline to NaN.
@@ -197,17 +198,17 @@ bool GX3Layer::setDot(const GXDot& dot)
     return unit->setDot(dot);
 }
 
-void GX3Layer::placeDot(const GXDot& dot, const QPointF& point)
+void GX3LayerHandles::placeDot(GX3Layer& layer, const GXDot& dot, const QPointF& point)
 {
     GXDot placed(dot);
     placed.setPoint(point);
-    setDot(placed);
+    setDot(layer, placed);
 }
 
-void GX3Layer::setTransformDot(const GXDot& dot)
+void GX3LayerHandles::setTransformDot(GX3Layer& layer, const GXDot& dot)
 {
-    setDot(dot);
-    normalizeBounds();
+    setDot(layer, dot);
+    normalizeBounds(layer);
 }
 
 GXSplines* GX3Layer::envelopeGrid() const
@@ -220,32 +221,32 @@ GXSplines* GX3Layer::envelopeGrid() const
     return unit->splines();
 }
 
-std::optional<BezierPath> GX3Layer::additionalSplineLines()
+std::optional<BezierPath> GX3LayerHandles::additionalSplineLines(GX3Layer& layer)
 {
-    GXSplines* grid = envelopeGrid();
+    GXSplines* grid = layer.envelopeGrid();
     if (!grid)
         return std::nullopt;
-    return grid->additionalLinesForTransform(transformUnit2D()->transformType());
+    return grid->additionalLinesForTransform(layer.transformUnit2D()->transformType());
 }
 
-std::optional<BezierPath> GX3Layer::additionalControlSplineLines()
+std::optional<BezierPath> GX3LayerHandles::additionalControlSplineLines(GX3Layer& layer)
 {
-    GXSplines* grid = envelopeGrid();
+    GXSplines* grid = layer.envelopeGrid();
     if (!grid)
         return std::nullopt;
-    return grid->additionalControlLinesForTransform(transformUnit2D()->transformType());
+    return grid->additionalControlLinesForTransform(layer.transformUnit2D()->transformType());
 }
 
-std::optional<BezierPath> GX3Layer::pickedArea()
+std::optional<BezierPath> GX3LayerHandles::pickedArea(GX3Layer& layer)
 {
-    if (d->is3D)
+    if (layer.d->is3D)
         return std::nullopt;
-    GX3TransformUnit2D* unit = transformUnit2D();
+    GX3TransformUnit2D* unit = layer.transformUnit2D();
     if (!unit)
         return std::nullopt;
     const qint32 kind = unit->transformType();
     if (kind != GXSplines::KindAlongLine) {
-        GXSplines* grid = envelopeGrid();
+        GXSplines* grid = layer.envelopeGrid();
         if (!grid)
             return std::nullopt;
         return grid->pickedAreaForTransform(kind);
@@ -254,7 +255,7 @@ std::optional<BezierPath> GX3Layer::pickedArea()
     // The characters stand one by one along the line: the band through
     // their boxes, plus each box, so that the gaps between baselines and
     // tops pick as well.
-    const GXBezierPathArray outlines = d->dataProvider2D->instantBezierPathArrayForSize(size());
+    const GXBezierPathArray outlines = layer.d->dataProvider2D->instantBezierPathArrayForSize(layer.size());
     if (outlines.isEmpty())
         return std::nullopt;
     std::vector<QRectF> boxes;
@@ -298,89 +299,89 @@ QSizeF GX3Layer::turnedFrameSize() const
     return GXToolBox::sizeWithAngle(size(), m_angle * M_PI / 180.0);
 }
 
-QList<double> GX3Layer::snapArrayX() const
+QList<double> GX3LayerHandles::snapArrayX(const GX3Layer& layer)
 {
-    if (!hasFiniteFrame())
+    if (!layer.hasFiniteFrame())
         return {};
     // The box around the turned frame shares the frame's centre.
-    const double w = size().width();
-    const double bw = turnedFrameSize().width();
-    const double x0 = d->originPoint.x() + (w - bw) / 2.0;
+    const double w = layer.size().width();
+    const double bw = layer.turnedFrameSize().width();
+    const double x0 = layer.d->originPoint.x() + (w - bw) / 2.0;
     return {x0, x0 + bw};
 }
 
-QList<double> GX3Layer::snapArrayY() const
+QList<double> GX3LayerHandles::snapArrayY(const GX3Layer& layer)
 {
-    if (!hasFiniteFrame())
+    if (!layer.hasFiniteFrame())
         return {};
-    const double h = size().height();
-    const double bh = turnedFrameSize().height();
-    const double y0 = d->originPoint.y() + (h - bh) / 2.0;
+    const double h = layer.size().height();
+    const double bh = layer.turnedFrameSize().height();
+    const double y0 = layer.d->originPoint.y() + (h - bh) / 2.0;
     return {y0, y0 + bh};
 }
 
-QList<double> GX3Layer::snapArrayCentersX() const
+QList<double> GX3LayerHandles::snapArrayCentersX(const GX3Layer& layer)
 {
-    if (!hasFiniteFrame())
+    if (!layer.hasFiniteFrame())
         return {};
-    return {d->originPoint.x() + size().width() / 2.0};
+    return {layer.d->originPoint.x() + layer.size().width() / 2.0};
 }
 
-QList<double> GX3Layer::snapArrayCentersY() const
+QList<double> GX3LayerHandles::snapArrayCentersY(const GX3Layer& layer)
 {
-    if (!hasFiniteFrame())
+    if (!layer.hasFiniteFrame())
         return {};
-    return {d->originPoint.y() + size().height() / 2.0};
+    return {layer.d->originPoint.y() + layer.size().height() / 2.0};
 }
 
 // ---- Frame normalisation ----------------------------------------------------------------------
 
-void GX3Layer::normalizeBounds()
+void GX3LayerHandles::normalizeBounds(GX3Layer& layer)
 {
-    if (auto* pen = qobject_cast<GX3PenDataSource*>(d->dataSource.get())) {
-        normalizeBoundsUsingOldSourceRect(pen->bounds());
+    if (auto* pen = qobject_cast<GX3PenDataSource*>(layer.d->dataSource.get())) {
+        normalizeBoundsUsingOldSourceRect(layer, pen->bounds());
         return;
     }
-    if (d->is3D)
+    if (layer.d->is3D)
         return; // no 3D envelope kind has a grid
-    GX3TransformUnit2D* unit = transformUnit2D();
-    if (!unit || !unit->isSplineTransform() || !d->dataProvider2D)
+    GX3TransformUnit2D* unit = layer.transformUnit2D();
+    if (!unit || !unit->isSplineTransform() || !layer.d->dataProvider2D)
         return;
 
-    const QSizeF current = size();
-    const std::optional<BezierPath> outline = d->dataProvider2D->bezierPathForSize(current);
+    const QSizeF current = layer.size();
+    const std::optional<BezierPath> outline = layer.d->dataProvider2D->bezierPathForSize(current);
     const QRectF b = outline ? outline->bounds() : QRectF();
 
     // The outline's corner and the change of half the size, both turned and
     // mirrored as the layer shows them on the page.
-    const QPointF r1 = docDisplacementForLayerVector(b.topLeft());
-    const QPointF o1 = d->originPoint + r1;
+    const QPointF r1 = layer.docDisplacementForLayerVector(b.topLeft());
+    const QPointF o1 = layer.d->originPoint + r1;
     const QPointF d((b.width() - current.width()) / 2.0, (b.height() - current.height()) / 2.0);
-    const QPointF r2 = docDisplacementForLayerVector(d);
+    const QPointF r2 = layer.docDisplacementForLayerVector(d);
     const QPointF origin = o1 - d + r2;
     if (!isFiniteRect(b) || !isFiniteHandlePoint(o1) || !isFiniteHandlePoint(origin)) {
         qCWarning(lcLayer) << "frame not fitted to an outline without finite bounds";
         return;
     }
 
-    setOriginPoint(o1);
-    setSize(b.size());
-    setOriginPoint(origin);
+    layer.setOriginPoint(o1);
+    layer.setSize(b.size());
+    layer.setOriginPoint(origin);
     // The dots are in layer space, whose origin moved to the outline's corner.
     unit->transormAllDots(QTransform::fromTranslate(-b.x(), -b.y()));
 }
 
-void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
+void GX3LayerHandles::normalizeBoundsUsingOldSourceRect(GX3Layer& layer, const QRectF& oldSourceRect)
 {
-    auto* pen = qobject_cast<GX3PenDataSource*>(d->dataSource.get());
+    auto* pen = qobject_cast<GX3PenDataSource*>(layer.d->dataSource.get());
     if (!pen)
         return;
     // The bounds must come from the edited path.
     pen->setCacheInvalidate();
     const QRectF n = pen->bounds();
 
-    const QSizeF current = size();
-    const QPointF c = centerPoint();
+    const QSizeF current = layer.size();
+    const QPointF c = layer.centerPoint();
     QSizeF newSize;
     QPointF p;
     const QRectF& o = oldSourceRect;
@@ -392,12 +393,12 @@ void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
         const double sx = current.width() / o.width();
         const double sy = current.height() / o.height();
         newSize = QSizeF(n.width() * sx, n.height() * sy);
-        p = QPointF((n.x() - o.x()) * sx + d->originPoint.x(), (n.y() - o.y()) * sy + d->originPoint.y());
+        p = QPointF((n.x() - o.x()) * sx + layer.d->originPoint.x(), (n.y() - o.y()) * sy + layer.d->originPoint.y());
     }
     // The new content centre relative to the frame centre, unrotated; then as
     // the page shows it.
     const QPointF v(p.x() + newSize.width() / 2.0 - c.x(), p.y() + newSize.height() / 2.0 - c.y());
-    const QPointF r = docDisplacementForLayerVector(v);
+    const QPointF r = layer.docDisplacementForLayerVector(v);
     const QPointF origin(c.x() + r.x() - newSize.width() / 2.0, c.y() + r.y() - newSize.height() / 2.0);
     if (!std::isfinite(newSize.width()) || !std::isfinite(newSize.height()) || !isFiniteHandlePoint(origin)) {
         qCWarning(lcLayer) << "pen-path frame not fitted: the new frame is not finite";
@@ -407,7 +408,7 @@ void GX3Layer::normalizeBoundsUsingOldSourceRect(const QRectF& oldSourceRect)
     // A frame that stays as it is announces nothing: the display layer
     // would redraw the whole layer for it.
     if (newSize != current)
-        setSize(newSize);
-    if (origin != d->originPoint)
-        setOriginPoint(origin);
+        layer.setSize(newSize);
+    if (origin != layer.d->originPoint)
+        layer.setOriginPoint(origin);
 }

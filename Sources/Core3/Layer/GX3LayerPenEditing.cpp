@@ -3,6 +3,8 @@
 // page and the path's own coordinates and keeps the frame fitted to the path.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
@@ -59,7 +61,7 @@ std::optional<PenMapping> penMapping(const GX3Layer& layer)
 
 // ---- Creation and the point list --------------------------------------------------
 
-std::unique_ptr<GX3Layer> GX3Layer::newPenLayerForDot(PenDot dot)
+std::unique_ptr<GX3Layer> GX3LayerPen::newPenLayerForDot(PenDot dot)
 {
     auto layer = std::make_unique<GX3Layer>();
     layer->init2D();
@@ -69,15 +71,15 @@ std::unique_ptr<GX3Layer> GX3Layer::newPenLayerForDot(PenDot dot)
     return layer;
 }
 
-GX3Layer::PenDotList GX3Layer::splineDots() const
+GX3LayerPen::PenDotList GX3LayerPen::splineDots(const GX3Layer& layer)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->splineDots() : PenDotList();
 }
 
-void GX3Layer::setSplineDots(const PenDotList& dots)
+void GX3LayerPen::setSplineDots(GX3Layer& layer, const PenDotList& dots)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     // The same point objects in the same order: nothing to replace.
     if (!source || source->splineDots() == dots)
         return;
@@ -86,39 +88,39 @@ void GX3Layer::setSplineDots(const PenDotList& dots)
 
 // ---- Navigation ---------------------------------------------------------------------
 
-GX3Layer::PenDot GX3Layer::prevToDot(const GXDot_pt* dot, bool cycle) const
+GX3LayerPen::PenDot GX3LayerPen::prevToDot(const GX3Layer& layer, const GXDot_pt* dot, bool cycle)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->prevToDot(dot, cycle) : nullptr;
 }
 
-GX3Layer::PenDot GX3Layer::nextToDot(const GXDot_pt* dot, bool cycle) const
+GX3LayerPen::PenDot GX3LayerPen::nextToDot(const GX3Layer& layer, const GXDot_pt* dot, bool cycle)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->nextToDot(dot, cycle) : nullptr;
 }
 
-GX3Layer::PenDot GX3Layer::startDotForDot(const GXDot_pt* dot) const
+GX3LayerPen::PenDot GX3LayerPen::startDotForDot(const GX3Layer& layer, const GXDot_pt* dot)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->startDotForDot(dot) : nullptr;
 }
 
-GX3Layer::PenDot GX3Layer::endDotForDot(const GXDot_pt* dot) const
+GX3LayerPen::PenDot GX3LayerPen::endDotForDot(const GX3Layer& layer, const GXDot_pt* dot)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->endDotForDot(dot) : nullptr;
 }
 
-qsizetype GX3Layer::indexOfPenSegment(const GXDot_pt* dot) const
+qsizetype GX3LayerPen::indexOfPenSegment(const GX3Layer& layer, const GXDot_pt* dot)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->indexOfDot(dot) : kPenNotFound;
 }
 
-std::optional<GX3Layer::PenDotList> GX3Layer::dotsForPathIndex(qsizetype index) const
+std::optional<GX3LayerPen::PenDotList> GX3LayerPen::dotsForPathIndex(const GX3Layer& layer, qsizetype index)
 {
-    const PenDotList dots = splineDots();
+    const PenDotList dots = splineDots(layer);
     if (dots.isEmpty())
         return std::nullopt;
     PenDotList result;
@@ -138,15 +140,15 @@ std::optional<GX3Layer::PenDotList> GX3Layer::dotsForPathIndex(qsizetype index) 
 
 // ---- Editing ------------------------------------------------------------------------
 
-void GX3Layer::addPenSegment(PenDot dot)
+void GX3LayerPen::addPenSegment(GX3Layer& layer, PenDot dot)
 {
-    GX3PenDataSource* source = penSource(*this);
-    insertPenSegment(std::move(dot), source ? source->dotCount() : 0);
+    GX3PenDataSource* source = penSource(layer);
+    insertPenSegment(layer, std::move(dot), source ? source->dotCount() : 0);
 }
 
-void GX3Layer::insertPenSegment(PenDot dot, qsizetype index)
+void GX3LayerPen::insertPenSegment(GX3Layer& layer, PenDot dot, qsizetype index)
 {
-    if (GX3PenDataSource* source = penSource(*this)) {
+    if (GX3PenDataSource* source = penSource(layer)) {
         const QRectF oldBounds = source->bounds();
         source->insertDot(std::move(dot), index);
         if (source->dotCount() < 3) {
@@ -154,62 +156,62 @@ void GX3Layer::insertPenSegment(PenDot dot, qsizetype index)
             // the page's, and the frame is simply its bounds.
             source->setCacheInvalidate();
             const QRectF newBounds = source->bounds();
-            setSize(newBounds.size());
-            setOriginPoint(newBounds.topLeft());
+            layer.setSize(newBounds.size());
+            layer.setOriginPoint(newBounds.topLeft());
         } else {
-            normalizeBoundsUsingOldSourceRect(oldBounds);
+            GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, oldBounds);
         }
     }
-    setCacheInvalidate();
+    layer.setCacheInvalidate();
 }
 
-void GX3Layer::removeLastPenSegment(const GXDot_pt* dot, qsizetype index)
+void GX3LayerPen::removeLastPenSegment(GX3Layer& layer, const GXDot_pt* dot, qsizetype index)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source)
         return;
     source->removeLastDot(dot, index);
     // The outline drawn from the points is stale now, like after any other
     // removal.
     source->setCacheInvalidate();
-    setCacheInvalidate();
+    layer.setCacheInvalidate();
 }
 
-qsizetype GX3Layer::removePenSegment(const GXDot_pt* dot, bool closePath)
+qsizetype GX3LayerPen::removePenSegment(GX3Layer& layer, const GXDot_pt* dot, bool closePath)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source)
         return kPenNotFound;
     const QRectF oldBounds = source->bounds();
     const qsizetype result = source->removeDot(dot, closePath);
-    normalizeBoundsUsingOldSourceRect(oldBounds);
+    GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, oldBounds);
     return result;
 }
 
-void GX3Layer::replacePenSegment(const GXDot_pt* oldDot, PenDot newDot)
+void GX3LayerPen::replacePenSegment(GX3Layer& layer, const GXDot_pt* oldDot, PenDot newDot)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source)
         return;
     const QRectF oldBounds = source->bounds();
     source->replaceDot(oldDot, std::move(newDot));
-    normalizeBoundsUsingOldSourceRect(oldBounds);
+    GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, oldBounds);
 }
 
-void GX3Layer::movePenSegment(const PenDot& dot, QPointF point, int control, bool reflect, bool snap)
+void GX3LayerPen::movePenSegment(GX3Layer& layer, const PenDot& dot, QPointF point, int control, bool reflect, bool snap)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source || !dot)
         return;
     const QRectF oldBounds = source->bounds();
     dot->movePenDotToPoint(point, control, reflect, snap);
     // The re-fit invalidates the source, which learns of the move only so.
-    normalizeBoundsUsingOldSourceRect(oldBounds);
+    GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, oldBounds);
 }
 
-void GX3Layer::reorderPathStartingWithDot(const GXDot_pt* dot)
+void GX3LayerPen::reorderPathStartingWithDot(GX3Layer& layer, const GXDot_pt* dot)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source)
         return;
     PenDotList dots = source->splineDots();
@@ -238,29 +240,29 @@ void GX3Layer::reorderPathStartingWithDot(const GXDot_pt* dot)
     source->setCacheInvalidate();
 }
 
-void GX3Layer::reverseDots(const PenDotList& dots)
+void GX3LayerPen::reverseDots(GX3Layer& layer, const PenDotList& dots)
 {
     if (dots.isEmpty())
         return;
-    reorderPathStartingWithDot(dots.first().get());
+    reorderPathStartingWithDot(layer, dots.first().get());
 }
 
 // ---- Coordinates and hit tests ----------------------------------------------------------
 
-QPointF GX3Layer::convertPointToLayer(QPointF point) const
+QPointF GX3LayerPen::convertPointToLayer(const GX3Layer& layer, QPointF point)
 {
-    const std::optional<PenMapping> mapping = penMapping(*this);
+    const std::optional<PenMapping> mapping = penMapping(layer);
     if (!mapping)
         return point;
-    const QSizeF size = this->size();
-    const QPointF origin = originPoint();
+    const QSizeF size = layer.size();
+    const QPointF origin = layer.originPoint();
     const QPointF center(origin.x() + size.width() / 2, origin.y() + size.height() / 2);
-    const QPointF r = GXToolBox::rotatePoint(point, -angle(), center);
+    const QPointF r = GXToolBox::rotatePoint(point, -layer.angle(), center);
     const QRectF& b = mapping->pathBounds;
     const double dx = (r.x() - origin.x()) / mapping->kx;
     const double dy = (r.y() - origin.y()) / mapping->ky;
-    const double x = flipX() ? b.width() - dx + b.x() : dx + b.x();
-    const double y = flipY() ? b.height() - dy + b.y() : dy + b.y();
+    const double x = layer.flipX() ? b.width() - dx + b.x() : dx + b.x();
+    const double y = layer.flipY() ? b.height() - dy + b.y() : dy + b.y();
     return QPointF(x, y);
 }
 
@@ -281,41 +283,41 @@ QPointF penPointFromLayerWith(const PenMapping& mapping, const QSizeF& size, con
 
 } // namespace
 
-QPointF GX3Layer::convertPointFromLayer(QPointF point) const
+QPointF GX3LayerPen::convertPointFromLayer(const GX3Layer& layer, QPointF point)
 {
-    const std::optional<PenMapping> mapping = penMapping(*this);
+    const std::optional<PenMapping> mapping = penMapping(layer);
     if (!mapping)
         return point;
-    return penPointFromLayerWith(*mapping, size(), originPoint(), angle(), flipX(), flipY(), point);
+    return penPointFromLayerWith(*mapping, layer.size(), layer.originPoint(), layer.angle(), layer.flipX(), layer.flipY(), point);
 }
 
-std::function<QPointF(QPointF)> GX3Layer::penPointFromLayerConverter() const
+std::function<QPointF(QPointF)> GX3LayerPen::penPointFromLayerConverter(const GX3Layer& layer)
 {
-    const std::optional<PenMapping> mapping = penMapping(*this);
+    const std::optional<PenMapping> mapping = penMapping(layer);
     if (!mapping)
         return [](QPointF point) { return point; };
-    return [mapping = *mapping, size = size(), origin = originPoint(), angle = angle(), flipX = flipX(),
-            flipY = flipY()](QPointF point) {
+    return [mapping = *mapping, size = layer.size(), origin = layer.originPoint(), angle = layer.angle(), flipX = layer.flipX(),
+            flipY = layer.flipY()](QPointF point) {
         return penPointFromLayerWith(mapping, size, origin, angle, flipX, flipY, point);
     };
 }
 
-GX3Layer::PenDotList GX3Layer::pickDot(QPointF point, double sensitivity, bool viewCoord) const
+GX3LayerPen::PenDotList GX3LayerPen::pickDot(const GX3Layer& layer, QPointF point, double sensitivity, bool viewCoord)
 {
-    for (const PenDot& dot : splineDots()) {
-        const QPointF position = viewCoord ? convertPointFromLayer(dot->point()) : dot->point();
+    for (const PenDot& dot : splineDots(layer)) {
+        const QPointF position = viewCoord ? convertPointFromLayer(layer, dot->point()) : dot->point();
         if (std::hypot(position.x() - point.x(), position.y() - point.y()) < sensitivity)
             return {dot};
     }
     return {};
 }
 
-GX3Layer::PenDotList GX3Layer::pickDotInRect(const QRectF& rect, bool viewCoord) const
+GX3LayerPen::PenDotList GX3LayerPen::pickDotInRect(const GX3Layer& layer, const QRectF& rect, bool viewCoord)
 {
     PenDotList picked;
     QSet<const GXDot_pt*> seen;
-    const std::function<QPointF(QPointF)> toDocument = penPointFromLayerConverter();
-    for (const PenDot& dot : splineDots()) {
+    const std::function<QPointF(QPointF)> toDocument = penPointFromLayerConverter(layer);
+    for (const PenDot& dot : splineDots(layer)) {
         const QPointF position = viewCoord ? toDocument(dot->point()) : dot->point();
         if (pointInRect(position, rect) && !seen.contains(dot.get())) {
             seen.insert(dot.get());
@@ -325,22 +327,22 @@ GX3Layer::PenDotList GX3Layer::pickDotInRect(const QRectF& rect, bool viewCoord)
     return picked;
 }
 
-QList<qsizetype> GX3Layer::intersectPathWithRect(const QRectF& rect) const
+QList<qsizetype> GX3LayerPen::intersectPathWithRect(const GX3Layer& layer, const QRectF& rect)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     if (!source)
         return {};
     BezierPath polygon;
-    polygon.moveTo(convertPointToLayer(QPointF(rect.x(), rect.y())));
-    polygon.lineTo(convertPointToLayer(QPointF(rect.x(), rect.y() + rect.height())));
-    polygon.lineTo(convertPointToLayer(QPointF(rect.x() + rect.width(), rect.y() + rect.height())));
-    polygon.lineTo(convertPointToLayer(QPointF(rect.x() + rect.width(), rect.y())));
+    polygon.moveTo(convertPointToLayer(layer, QPointF(rect.x(), rect.y())));
+    polygon.lineTo(convertPointToLayer(layer, QPointF(rect.x(), rect.y() + rect.height())));
+    polygon.lineTo(convertPointToLayer(layer, QPointF(rect.x() + rect.width(), rect.y() + rect.height())));
+    polygon.lineTo(convertPointToLayer(layer, QPointF(rect.x() + rect.width(), rect.y())));
     polygon.closePath();
     return source->intersectPath(polygon);
 }
 
-QList<qsizetype> GX3Layer::pickPath(QPointF point) const
+QList<qsizetype> GX3LayerPen::pickPath(const GX3Layer& layer, QPointF point)
 {
-    GX3PenDataSource* source = penSource(*this);
+    GX3PenDataSource* source = penSource(layer);
     return source ? source->pickPath(point) : QList<qsizetype>();
 }

@@ -1,6 +1,7 @@
 // Where a layer's 3D object goes in its scene, and whether a click hits it.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
@@ -75,31 +76,31 @@ bool hasPlacementArea(const QRectF& r)
 
 } // namespace
 
-Ogre::Matrix4 GX3Layer::layerTransform(double aspect, float scale) const
+Ogre::Matrix4 GX3LayerPlacement3D::layerTransform(const GX3Layer& layer, double aspect, float scale)
 {
     ZNOgreLock::Locker engineLock;
 
     const double a = usableAspect(aspect);
     const double s = std::isfinite(scale) ? double(scale) : 1.0;
-    const double k = usableScale(d->size3DScale) * s;
+    const double k = usableScale(layer.d->size3DScale) * s;
 
     Ogre::Vector3 m;
     Ogre::Vector3 c;
-    placementCorners(d->styleUnit3D ? d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox(), &m, &c);
+    placementCorners(layer.d->styleUnit3D ? layer.d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox(), &m, &c);
 
     // Turned by the negated angle so that, like a 2D layer, a positive angle
     // turns the object clockwise on screen.
-    const Ogre::Quaternion turn(Ogre::Degree(Ogre::Real(-m_angle)), Ogre::Vector3::UNIT_Z);
+    const Ogre::Quaternion turn(Ogre::Degree(Ogre::Real(-layer.m_angle)), Ogre::Vector3::UNIT_Z);
     Ogre::Matrix3 rotation3;
     turn.ToRotationMatrix(rotation3);
     const Ogre::Matrix4 rotation(rotation3);
-    const Ogre::Matrix4 mirror = scaling(m_flipX ? -1.0 : 1.0, m_flipY ? -1.0 : 1.0, 1.0);
+    const Ogre::Matrix4 mirror = scaling(layer.m_flipX ? -1.0 : 1.0, layer.m_flipY ? -1.0 : 1.0, 1.0);
 
     const double kcx = k * c.x;
     const double kcy = k * c.y;
     const double kcz = k * c.z;
     const Ogre::Matrix4 placed =
-        translation(s * d->originPoint.x() - k * m.x, s * d->originPoint.y() - k * m.y, -k * m.z)
+        translation(s * layer.d->originPoint.x() - k * m.x, s * layer.d->originPoint.y() - k * m.y, -k * m.z)
         * translation(kcx, kcy, kcz) * rotation * mirror * translation(-kcx, -kcy, -kcz) * scaling(k, k, 1.0);
 
     const Ogre::Matrix4 toView = scaling(1.0 / (kPointsPerViewUnit * a), 1.0 / kPointsPerViewUnit, 1.0);
@@ -107,42 +108,42 @@ Ogre::Matrix4 GX3Layer::layerTransform(double aspect, float scale) const
     return toView * placed * fromView;
 }
 
-Ogre::AxisAlignedBox GX3Layer::center3DBounds() const
+Ogre::AxisAlignedBox GX3LayerPlacement3D::center3DBounds(const GX3Layer& layer)
 {
-    if (!d->is3D)
+    if (!layer.d->is3D)
         return Ogre::AxisAlignedBox();
-    Ogre::AxisAlignedBox box = d->styleUnit3D ? d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox();
+    Ogre::AxisAlignedBox box = layer.d->styleUnit3D ? layer.d->styleUnit3D->objectBounds2D() : Ogre::AxisAlignedBox();
     if (box.isFinite()) {
-        const double s = usableScale(d->size3DScale);
-        box.transform(scaling(m_flipX ? -s : s, m_flipY ? -s : s, 1.0));
+        const double s = usableScale(layer.d->size3DScale);
+        box.transform(scaling(layer.m_flipX ? -s : s, layer.m_flipY ? -s : s, 1.0));
     }
     return box;
 }
 
-Ogre::Vector3 GX3Layer::center3D() const
+Ogre::Vector3 GX3LayerPlacement3D::center3D(const GX3Layer& layer)
 {
-    if (!d->is3D)
+    if (!layer.d->is3D)
         return Ogre::Vector3::ZERO;
     Ogre::Vector3 minimum;
     Ogre::Vector3 centre;
-    placementCorners(center3DBounds(), &minimum, &centre);
-    return Ogre::Vector3(float(d->originPoint.x()) - minimum.x, float(d->originPoint.y()) - minimum.y, -minimum.z);
+    placementCorners(center3DBounds(layer), &minimum, &centre);
+    return Ogre::Vector3(float(layer.d->originPoint.x()) - minimum.x, float(layer.d->originPoint.y()) - minimum.y, -minimum.z);
 }
 
-Ogre::Vector3 GX3Layer::center2D() const
+Ogre::Vector3 GX3LayerPlacement3D::center2D(const GX3Layer& layer)
 {
-    if (!d->is3D)
+    if (!layer.d->is3D)
         return Ogre::Vector3::ZERO;
-    const Ogre::AxisAlignedBox box = center3DBounds();
+    const Ogre::AxisAlignedBox box = center3DBounds(layer);
     Ogre::Vector3 half = Ogre::Vector3::ZERO;
     if (box.isInfinite())
         half = Ogre::Vector3(Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY, Ogre::Math::POS_INFINITY);
     else if (box.isFinite() && isFinitePlacement(box.getMinimum()) && isFinitePlacement(box.getMaximum()))
         half = (box.getMaximum() - box.getMinimum()) * 0.5f;
-    return Ogre::Vector3(float(d->originPoint.x()) + half.x, float(d->originPoint.y()) + half.y, half.z);
+    return Ogre::Vector3(float(layer.d->originPoint.x()) + half.x, float(layer.d->originPoint.y()) + half.y, half.z);
 }
 
-Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
+Ogre::Matrix4 GX3LayerPlacement3D::pickTransform(const GX3Layer& layer, const QRectF& visibleRect)
 {
     const double w = visibleRect.width();
     const double h = visibleRect.height();
@@ -156,16 +157,16 @@ Ogre::Matrix4 GX3Layer::pickTransform(const QRectF& visibleRect) const
                                  0, Ogre::Real(768.0 / h), 0, Ogre::Real(-(2.0 * visibleRect.y() / h + 1.0)),
                                  0, 0, 1, 0,
                                  0, 0, 0, 1);
-    return toDevice * layerTransform(w / h, 1.0f);
+    return toDevice * layerTransform(layer, w / h, 1.0f);
 }
 
-bool GX3Layer::pickLayer(const QPointF& point, const QRectF& visibleRect) const
+bool GX3LayerPlacement3D::pickLayer(const GX3Layer& layer, const QPointF& point, const QRectF& visibleRect)
 {
-    if (!d->is3D || !d->styleUnit3D || !hasPlacementArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
+    if (!layer.d->is3D || !layer.d->styleUnit3D || !hasPlacementArea(visibleRect) || !std::isfinite(point.x()) || !std::isfinite(point.y()))
         return false;
     const double w = visibleRect.width();
     const double h = visibleRect.height();
     // The point within the rectangle from 0 to 1, y from the top.
     const QPointF normalised((point.x() - visibleRect.x()) / w, (visibleRect.y() + h - point.y()) / h);
-    return d->styleUnit3D->pickPoint(normalised, pickTransform(visibleRect));
+    return layer.d->styleUnit3D->pickPoint(normalised, pickTransform(layer, visibleRect));
 }

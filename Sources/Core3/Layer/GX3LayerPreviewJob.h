@@ -31,6 +31,7 @@ public:
 
 private:
     friend class GX3Layer;
+    friend struct GX3LayerPreviews;
     std::unique_ptr<GX3Layer> m_copy;
     QSizeF m_size;
     double m_scale = 0.0;

@@ -3,7 +3,9 @@
 // copy so that a render on another thread never meets the user's edits.
 
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Layer/GX3LayerPreviewJob.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
 #include "Platform/CoreImage/CIImage.h"
@@ -43,11 +45,11 @@ bool hasPreviewArea(const QSizeF& size)
 QRectF fitRect(const QSizeF& content)
 {
     const double aspect = content.width() / content.height();
-    const QSizeF fitted = GX3Layer::kPreviewWidth / GX3Layer::kPreviewHeight > aspect
-                              ? QSizeF(aspect * GX3Layer::kPreviewHeight, GX3Layer::kPreviewHeight)
-                              : QSizeF(GX3Layer::kPreviewWidth, GX3Layer::kPreviewWidth / aspect);
-    return QRectF(QPointF((GX3Layer::kPreviewWidth - fitted.width()) / 2.0,
-                          (GX3Layer::kPreviewHeight - fitted.height()) / 2.0),
+    const QSizeF fitted = GX3LayerPreviews::kPreviewWidth / GX3LayerPreviews::kPreviewHeight > aspect
+                              ? QSizeF(aspect * GX3LayerPreviews::kPreviewHeight, GX3LayerPreviews::kPreviewHeight)
+                              : QSizeF(GX3LayerPreviews::kPreviewWidth, GX3LayerPreviews::kPreviewWidth / aspect);
+    return QRectF(QPointF((GX3LayerPreviews::kPreviewWidth - fitted.width()) / 2.0,
+                          (GX3LayerPreviews::kPreviewHeight - fitted.height()) / 2.0),
                   fitted);
 }
 
@@ -55,21 +57,21 @@ QRectF fitRect(const QSizeF& content)
 
 // ---- Layers panel ---------------------------------------------------------------------
 
-QImage GX3Layer::previewImage()
+QImage GX3LayerPreviews::previewImage(GX3Layer& layer)
 {
-    const QImage cached = cachedPreviewImage(key_layerPreview);
+    const QImage cached = layer.cachedPreviewImage(GX3Layer::key_layerPreview);
     if (!cached.isNull())
         return cached;
 
-    GX3DataSource* source = d->dataSource.get();
-    QSizeF contentSize = size();
+    GX3DataSource* source = layer.d->dataSource.get();
+    QSizeF contentSize = layer.size();
     std::optional<BezierPath> path;
     Image picture;
     // A pasted picture is a rectangle filled with it: its row shows the
     // picture itself, where a silhouette would be a plain rectangle.
     Image pasted;
-    if (tag() == kTagConvertedPictureLayer) {
-        GX3StyleUnit2D* style = styleUnit2D();
+    if (layer.tag() == GX3Layer::kTagConvertedPictureLayer) {
+        GX3StyleUnit2D* style = layer.styleUnit2D();
         if (style && style->fillType() == GX3StyleUnit2D::FillTexture && style->textureUnit())
             pasted = style->textureUnit()->texture();
     }
@@ -118,13 +120,13 @@ QImage GX3Layer::previewImage()
         image = QImage(int(kPreviewWidth), int(kPreviewHeight), QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
     }
-    storePreviewImage(key_layerPreview, image);
+    layer.storePreviewImage(GX3Layer::key_layerPreview, image);
     return image;
 }
 
 // ---- Thumbnail ------------------------------------------------------------------------
 
-double GX3Layer::touchBarScaleForSize(const QSizeF& size)
+double GX3LayerPreviews::touchBarScaleForSize(const QSizeF& size)
 {
     // Equivalent to "30 / height, or 100 / width when that is narrower",
     // with a side that has no length setting no limit.
@@ -136,9 +138,9 @@ double GX3Layer::touchBarScaleForSize(const QSizeF& size)
     return std::isfinite(scale) ? scale : 0.0;
 }
 
-QSizeF GX3Layer::touchBarImageSize() const
+QSizeF GX3LayerPreviews::touchBarImageSize(const GX3Layer& layer)
 {
-    const QSizeF layerSize = size();
+    const QSizeF layerSize = layer.size();
     const double scale = touchBarScaleForSize(layerSize);
     const auto side = [scale](double length) {
         return scale > 0.0 && hasLength(length) ? std::round(length * scale) : 0.0;
@@ -157,29 +159,29 @@ QImage GX3LayerTouchBarPreviewJob::render()
 {
     if (!m_copy)
         return QImage();
-    return m_copy->renderTouchBarPreview(m_size, m_scale);
+    return GX3LayerPreviews::renderTouchBarPreview(*m_copy, m_size, m_scale);
 }
 
-QImage GX3Layer::touchBarPreviewImage() const
+QImage GX3LayerPreviews::touchBarPreviewImage(const GX3Layer& layer)
 {
-    return cachedPreviewImage(key_touchBar);
+    return layer.cachedPreviewImage(GX3Layer::key_touchBar);
 }
 
-GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
+GX3LayerPreviews::TouchBarPreviewJob GX3LayerPreviews::touchBarPreviewJob(GX3Layer& layer)
 {
     TouchBarPreviewJob job;
-    job.m_size = touchBarImageSize();
-    job.m_scale = touchBarScaleForSize(size());
+    job.m_size = touchBarImageSize(layer);
+    job.m_scale = touchBarScaleForSize(layer.size());
     {
-        QMutexLocker locker(&d->previewMutex);
-        job.m_ticket = ++d->touchBarTicket;
+        QMutexLocker locker(&layer.d->previewMutex);
+        job.m_ticket = ++layer.d->touchBarTicket;
         // An invalidation from now on removes the entry: finishing finds it
         // gone and keeps the old image out of the cache.
-        if (!d->previewCache.contains(key_touchBar))
-            d->previewCache.insert(key_touchBar, QImage());
+        if (!layer.d->previewCache.contains(GX3Layer::key_touchBar))
+            layer.d->previewCache.insert(GX3Layer::key_touchBar, QImage());
     }
 
-    std::unique_ptr<GX3Layer> copy = this->copy();
+    std::unique_ptr<GX3Layer> copy = layer.copy();
     if (!copy)
         return job;
 
@@ -187,15 +189,15 @@ GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
     // than by name, and the document folder the post effects find their
     // textures in. The picture is copied so that the render shares nothing
     // with the live source.
-    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(d->dataSource.get())) {
+    if (auto* liveSource = dynamic_cast<GX3ImageDataSource*>(layer.d->dataSource.get())) {
         if (auto* copySource = dynamic_cast<GX3ImageDataSource*>(copy->dataSource())) {
             const Image livePicture = liveSource->sourceImage();
             if (!livePicture.isNull())
                 copySource->setSourceImage(livePicture.copy());
         }
     }
-    if (d->dataProvider2D && copy->d->dataProvider2D)
-        copy->d->dataProvider2D->setPackageFolder(d->dataProvider2D->packageFolder());
+    if (layer.d->dataProvider2D && copy->d->dataProvider2D)
+        copy->d->dataProvider2D->setPackageFolder(layer.d->dataProvider2D->packageFolder());
 
     // The thumbnail's view of the layer, on the copy alone.
     copy->setAngle(0.0);
@@ -212,26 +214,26 @@ GX3Layer::TouchBarPreviewJob GX3Layer::touchBarPreviewJob()
     return job;
 }
 
-bool GX3Layer::finishTouchBarPreview(const TouchBarPreviewJob& job, const QImage& image)
+bool GX3LayerPreviews::finishTouchBarPreview(GX3Layer& layer, const TouchBarPreviewJob& job, const QImage& image)
 {
     if (image.isNull())
         return false;
-    QMutexLocker locker(&d->previewMutex);
-    if (job.m_ticket != d->touchBarTicket || !d->previewCache.contains(key_touchBar))
+    QMutexLocker locker(&layer.d->previewMutex);
+    if (job.m_ticket != layer.d->touchBarTicket || !layer.d->previewCache.contains(GX3Layer::key_touchBar))
         return false;
-    d->previewCache.insert(key_touchBar, image);
+    layer.d->previewCache.insert(GX3Layer::key_touchBar, image);
     return true;
 }
 
-QImage GX3Layer::createTouchBarPreviewImage()
+QImage GX3LayerPreviews::createTouchBarPreviewImage(GX3Layer& layer)
 {
-    TouchBarPreviewJob job = touchBarPreviewJob();
+    TouchBarPreviewJob job = touchBarPreviewJob(layer);
     const QImage image = job.render();
-    finishTouchBarPreview(job, image);
+    finishTouchBarPreview(layer, job, image);
     return image;
 }
 
-QImage GX3Layer::renderTouchBarPreview(const QSizeF& imageSize, double scale)
+QImage GX3LayerPreviews::renderTouchBarPreview(GX3Layer& layer, const QSizeF& imageSize, double scale)
 {
     Image picture(imageSize);
     // One pixel per point: the render may run off the main thread, where
@@ -243,11 +245,11 @@ QImage GX3Layer::renderTouchBarPreview(const QSizeF& imageSize, double scale)
     painter.fillRect(QRectF(QPointF(0, 0), imageSize), Qt::black);
 
     if (scale > 0.0) {
-        const QPointF origin = d->originPoint;
+        const QPointF origin = layer.d->originPoint;
         const double inner = 2.0 * kThumbnailMargin;
-        if (!d->is3D) {
+        if (!layer.d->is3D) {
             painter.translate(kThumbnailMargin - origin.x() * scale, kThumbnailMargin - origin.y() * scale);
-            exportImageWithRect(QRectF(origin.x() * scale, origin.y() * scale, imageSize.width() - inner,
+            GX3LayerExport::exportImageWithRect(layer, QRectF(origin.x() * scale, origin.y() * scale, imageSize.width() - inner,
                                        imageSize.height() - inner),
                                 scale, CIImage(), &painter);
         } else {
@@ -256,7 +258,7 @@ QImage GX3Layer::renderTouchBarPreview(const QSizeF& imageSize, double scale)
             const double doubled = 2.0 * scale;
             painter.scale(0.5, 0.5);
             painter.translate(inner - origin.x() * doubled, inner - origin.y() * doubled);
-            exportImageWithRect(QRectF(origin.x() * doubled, origin.y() * doubled,
+            GX3LayerExport::exportImageWithRect(layer, QRectF(origin.x() * doubled, origin.y() * doubled,
                                        2.0 * imageSize.width() - 2.0 * inner, 2.0 * imageSize.height() - 2.0 * inner),
                                 doubled, CIImage(), &painter);
         }

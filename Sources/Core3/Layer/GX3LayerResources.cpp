@@ -69,7 +69,7 @@ private:
     QStringList m_folders;
 };
 
-void collect2D(const GX3Layer::ExternalResourceInputs& inputs, ResourceList& list)
+void collect2D(const GX3LayerExternalResources::ExternalResourceInputs& inputs, ResourceList& list)
 {
     if (inputs.fillType == GX3StyleUnit2D::FillTexture)
         list.addReference(inputs.textureDataRef);
@@ -96,7 +96,7 @@ void collect2D(const GX3Layer::ExternalResourceInputs& inputs, ResourceList& lis
         if (inputs.useColorizeTexture)
             list.addReference(inputs.colorizeTextureDataRef);
     }
-    for (const GX3Layer::ExternalResourceInputs::PostEffect& effect : inputs.postEffects) {
+    for (const GX3LayerExternalResources::ExternalResourceInputs::PostEffect& effect : inputs.postEffects) {
         // A composition unpacked into the resources folder (one that is not
         // there, or whose name would leave the folder, adds nothing).
         if (!effect.name.isEmpty()) {
@@ -113,7 +113,7 @@ void collect2D(const GX3Layer::ExternalResourceInputs& inputs, ResourceList& lis
     list.addReference(inputs.pictureName);
 }
 
-void collect3D(const GX3Layer::ExternalResourceInputs& inputs, ResourceList& list)
+void collect3D(const GX3LayerExternalResources::ExternalResourceInputs& inputs, ResourceList& list)
 {
     // A reflection map goes with the texture: without a texture there is none.
     if (!inputs.textureFileName.isEmpty()) {
@@ -130,18 +130,18 @@ void collect3D(const GX3Layer::ExternalResourceInputs& inputs, ResourceList& lis
 
 } // namespace
 
-void GX3Layer::collectExternalResourcesToArray(QStringList& resources) const
+void GX3LayerExternalResources::collectExternalResourcesToArray(const GX3Layer& layer, QStringList& resources)
 {
-    collectExternalResources(externalResourceInputs(), resources);
+    collectExternalResources(externalResourceInputs(layer), resources);
 }
 
-GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
+GX3LayerExternalResources::ExternalResourceInputs GX3LayerExternalResources::externalResourceInputs(const GX3Layer& layer)
 {
     ExternalResourceInputs inputs;
-    inputs.is3D = d->is3D;
+    inputs.is3D = layer.d->is3D;
 
-    if (d->is3D) {
-        if (const GX3StyleUnit3D* style = d->styleUnit3D.get()) {
+    if (layer.d->is3D) {
+        if (const GX3StyleUnit3D* style = layer.d->styleUnit3D.get()) {
             const GX3MaterialUnit3D* material = style->materialUnit();
             inputs.textureFileName = material->textureFileName();
             inputs.hasReflectionMap = material->hasReflectionMap();
@@ -153,8 +153,8 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             inputs.maskDataRef = style->maskUnit()->dataRef();
         }
     } else {
-        if (d->styleUnit2D) {
-            const GX3StyleUnit2D* style = d->styleUnit2D.get();
+        if (layer.d->styleUnit2D) {
+            const GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
             inputs.fillType = style->fillType();
             inputs.textureDataRef = style->textureUnit()->dataRef();
             inputs.isMask = style->maskUnit()->isMask();
@@ -169,8 +169,8 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
             inputs.useColorizeTexture = spray->useColorizeTexture();
             inputs.colorizeTextureDataRef = spray->colorizeTextureDataRef();
         }
-        if (d->dataProvider2D) {
-            const GX3DataProvider2D* provider = d->dataProvider2D.get();
+        if (layer.d->dataProvider2D) {
+            const GX3DataProvider2D* provider = layer.d->dataProvider2D.get();
             for (qsizetype i = 0; i < provider->postEffectCount(); ++i) {
                 const QVariantMap entry = provider->postEffectAtIndex(i);
                 ExternalResourceInputs::PostEffect effect;
@@ -181,7 +181,7 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
                 inputs.postEffects.append(effect);
             }
         }
-        if (const auto* picture = qobject_cast<const GX3ImageDataSource*>(d->dataSource.get())) {
+        if (const auto* picture = qobject_cast<const GX3ImageDataSource*>(layer.d->dataSource.get())) {
             // The reference the picture was loaded by; reading it loads
             // nothing.
             inputs.pictureName = picture->imagePath();
@@ -189,7 +189,7 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
         }
     }
 
-    if (const auto* text = qobject_cast<const GX3TextDataSource*>(textDataSource())) {
+    if (const auto* text = qobject_cast<const GX3TextDataSource*>(layer.textDataSource())) {
         const QVariantMap names = ValueAdditions::fontNames(text->text());
         for (const QVariant& name : names)
             inputs.fontNames.append(name.toString());
@@ -197,7 +197,7 @@ GX3Layer::ExternalResourceInputs GX3Layer::externalResourceInputs() const
     return inputs;
 }
 
-void GX3Layer::collectExternalResources(const ExternalResourceInputs& inputs, QStringList& resources)
+void GX3LayerExternalResources::collectExternalResources(const ExternalResourceInputs& inputs, QStringList& resources)
 {
     ResourceList list(resources, inputs.packageFolder);
     if (inputs.is3D)

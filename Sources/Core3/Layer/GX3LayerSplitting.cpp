@@ -7,6 +7,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
 #include <QCoreApplication>
@@ -62,9 +63,9 @@ void splitIntoLetters(GX3Document& document, const IndexSet& selection)
     QList<QList<std::shared_ptr<GX3Layer>>> newLayersArrays;
     for (auto it = selection.crbegin(); it != selection.crend(); ++it) {
         const GX3Layer* layer = document.layerAtIndex(*it);
-        if (!layer || !layer->canBeSplittedIntoLetters())
+        if (!layer || !GX3LayerConversion::canBeSplittedIntoLetters(*layer))
             continue;
-        std::optional<GX3Layer::LayerList> letters = layer->splitIntoLetters();
+        std::optional<GX3LayerConversion::LayerList> letters = GX3LayerConversion::splitIntoLetters(*layer);
         // Text that draws nothing has no letters to put in its place.
         if (!letters || letters->empty())
             continue;

@@ -263,6 +263,12 @@ void GX3ShaderUnit::draw(QPainter& painter, const QRectF& rect, float scale, con
         const auto excess = [](double d) { return d > 10.0 ? d - 10.0 : 0.0; };
         trim = QMarginsF(excess(clipRect.x() - rect.x()), excess(clipRect.y() - rect.y()),
                          excess(rect.right() - clipRect.right()), excess(rect.bottom() - clipRect.bottom()));
+        // What was left out must be drawn again for another clip.
+        m_clipRectUsedTmp = !trim.isNull();
+        if (m_clipRectUsedTmp)
+            m_cacheClipRectTmp = clipRect;
+    } else {
+        m_clipRectUsedTmp = false;
     }
     const QRectF target(trim.left(), trim.top(), wholeWidth - trim.left() - trim.right(),
                         wholeHeight - trim.top() - trim.bottom());
@@ -274,6 +280,15 @@ void GX3ShaderUnit::draw(QPainter& painter, const QRectF& rect, float scale, con
     }
     if (offScreen)
         m_heightField = CIImage();
+}
+
+bool GX3ShaderUnit::clipRectUsed(const QRectF& clip) const
+{
+    if (!m_clipRectUsedTmp)
+        return false;
+    const QRectF& kept = m_cacheClipRectTmp;
+    return std::abs(kept.left() - clip.left()) > 10.0 || std::abs(kept.right() - clip.right()) > 10.0
+        || std::abs(kept.top() - clip.top()) > 10.0 || std::abs(kept.bottom() - clip.bottom()) > 10.0;
 }
 
 QVariantMap GX3ShaderUnit::saveData() const

@@ -89,6 +89,10 @@ public:
     // keeping the silhouette and its height field between calls.
     void draw(QPainter& painter, const QRectF& rect, float scale, const QRectF& clipRect, bool depthMap,
               bool isExport);
+    // Whether the last drawing on the screen left out part of the fill that
+    // `clip` shows: its recorded clip differs by more than 10 points at an
+    // edge.
+    bool clipRectUsed(const QRectF& clip) const;
 
     // The seven material entries, present only with a material path.
     QVariantMap saveData() const;
@@ -110,6 +114,9 @@ private:
     std::shared_ptr<CIFilter> m_hueFilter;
     std::shared_ptr<CIFilter> m_shadingFilter;
     CIImage m_heightField;
+    // The last screen drawing was trimmed to this clip.
+    bool m_clipRectUsedTmp = false;
+    QRectF m_cacheClipRectTmp;
 
     CIFilter& shadingFilter();
     CIImage shadedImage(const CIImage& heightField, const QRectF& rect, double scale, bool depthMap);

@@ -96,10 +96,16 @@ QVariantMap GXCustomShaderModel::defaultBall()
         readFrom = path;
         ball.clear();
         Result<QVariant> read = PropertyList::readFile(path);
-        if (read && read->typeId() == QMetaType::QVariantMap)
-            ball = read->toMap();
-        else
+        if (read && read->typeId() == QMetaType::QVariantMap) {
+            // As stored (no older form), with its values read as every
+            // ball's are.
+            QStringList notes;
+            ball = GXWorkspace::checkedShaderDescription(read->toMap(), &notes);
+            for (const QString& note : std::as_const(notes))
+                qCWarning(lcStyle2D).noquote() << "default ball:" << note;
+        } else {
             qCWarning(lcStyle2D) << "no default ball";
+        }
     }
     return ball;
 }

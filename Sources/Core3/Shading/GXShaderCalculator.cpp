@@ -41,8 +41,6 @@ const QString kHighlights = QStringLiteral("miniSpecular");
 const QString kColor = QStringLiteral("color");
 const QString kEnabled = QStringLiteral("enabled");
 
-// The most further highlights one ball applies; more are not read.
-constexpr qsizetype kMaximumHighlights = 256;
 constexpr int kBallUnit = 256;
 constexpr double kMaximumPictureBall = 1024;
 
@@ -233,11 +231,10 @@ bool GXShaderCalculator::readFile(const QString& path)
     m_diffuseSpot = shaderNumber(description, QStringLiteral("diffuseSpot"));
     m_diffuseBorder = shaderNumber(description, QStringLiteral("diffuseBorder"));
     m_rotate = shaderNumber(description, QStringLiteral("rotate"));
+    // The environment's reader has checked the values, and kept the first
+    // GXWorkspace::kMaximumShaderHighlights highlights.
     m_highlights.clear();
-    const QVariantList stored = description.value(kHighlights).toList();
-    if (stored.size() > kMaximumHighlights)
-        qCWarning(lcStyle2D) << "shader file: only the first" << kMaximumHighlights << "highlights are used";
-    for (const QVariant& entry : stored.mid(0, kMaximumHighlights)) {
+    for (const QVariant& entry : description.value(kHighlights).toList()) {
         QVariantMap highlight = entry.toMap();
         const QColor color = colorFromDescription(highlight, kColor);
         highlight.insert(kColor, color.isValid() ? color : QColor(Qt::white));

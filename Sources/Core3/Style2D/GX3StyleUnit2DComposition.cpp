@@ -229,9 +229,9 @@ bool GX3StyleUnit2D::clipRectUsed(const QRectF& clipRect) const
 {
     if (!m_isFill)
         return false;
-    // The shading fill keeps no record of what it trimmed: it never asks
-    // to be drawn again for a clip.
     if (m_fillType == FillPictureSpray)
         return m_pictureSprayUnit->clipRectUsed(clipRect);
+    if (m_fillType == FillShading)
+        return m_shaderUnit->clipRectUsed(clipRect);
     return false;
 }

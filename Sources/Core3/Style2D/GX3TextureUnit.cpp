@@ -254,6 +254,14 @@ CIImage GX3TextureUnit::imageAfterFilterForImage(Image& texture)
     CIImage source = ImageAdditions::ciImage(texture);
     const QRectF extent = source.extent();
     source = source.imageByApplyingTransform(QTransform::fromTranslate(-extent.x(), -extent.y()));
+    // A drawing (SVG, PDF) reaches the engine as a rendering larger than its
+    // own size; the placement counts in the texture's size, so the rendering
+    // is brought to it (the engine samples through both transforms at once).
+    const QSizeF size = textureSize();
+    if (usableTextureSize(size) && extent.width() > 0 && extent.height() > 0
+        && (!qFuzzyCompare(extent.width(), size.width()) || !qFuzzyCompare(extent.height(), size.height())))
+        source = source.imageByApplyingTransform(
+            QTransform::fromScale(size.width() / extent.width(), size.height() / extent.height()));
     m_colorizedImage = plain ? source
                              : source.imageByApplyingFilter(GXKeyColorFilter::className,
                                                             {{GXKeyColorFilter::inputColorVectorKey,

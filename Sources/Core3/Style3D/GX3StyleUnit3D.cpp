@@ -2,8 +2,11 @@
 
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3TileRenderPlan.h"
+#include "Sources/Core3/Document/GX3TileRenderPlan.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Ogre/Core/CPickHelper.h"
 #include "Sources/Ogre/Core/GX3CoreUtils.h"
@@ -138,7 +141,7 @@ void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
         return;
     const GX3Layer* owner = layer();
     const qint32 mode = owner ? owner->drawingMode() : 0;
-    if (mode == GX3Layer::kDrawingModeDepthMap) {
+    if (mode == GX3LayerExport::kDrawingModeDepthMap) {
         // Depth only: no gradient, glow, shadow, focus or mask.
         m_materialUnit->setDrawingMode(mode);
         m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
@@ -641,7 +644,7 @@ void setUpListeners(float scale, bool exporting, bool focusBlur)
 // rectangle onto the image.
 Ogre::Matrix4 layerProjection(GX3Layer& owner, int X, int Y, int w, int h, float scale)
 {
-    const Ogre::Matrix4 M = owner.layerTransform(double(w) / double(h), scale);
+    const Ogre::Matrix4 M = GX3LayerPlacement3D::layerTransform(owner, double(w) / double(h), scale);
     const Ogre::Real A = Ogre::Real(768.0 / h);
     const Ogre::Matrix4 S(A, 0, 0, Ogre::Real(-(X / (w * 0.5) + 1.0)),
                           0, A, 0, Ogre::Real(-(Y / (h * 0.5) + 1.0)),

@@ -656,10 +656,10 @@ void GXAIWizardWindow::promptViewTextDidChange(QPlainTextEdit* view)
     if (text != stored)
         set->setValueForKeyPath(prompt ? QStringLiteral("aiPrompt") : QStringLiteral("aiNegativePrompt"), text);
     updateEmptyPromptView();
-    // Typing a prompt answers the note about a missing one.
+    // Typing a prompt answers the note about a missing one. It is the
+    // wizard's to undo and leaves the user's document as it was.
     if (prompt)
         promptTextDidChange();
-    changeParameter(view);
 }
 
 void GXAIWizardWindow::updatePromptTextView()

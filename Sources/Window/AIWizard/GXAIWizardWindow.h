@@ -235,6 +235,17 @@ public:
     QString exportProposedName() const;
     QString exportPreselectedType() const;
     bool exportShownPicture(const QString& path, const QString& type, QString* failure = nullptr);
+    // Where the export panel's answer writes and as what: a name ending in
+    // ".jpg", ".jpeg", ".png" or ".pdf" is written as that type; any other
+    // name gets the chosen type (0 JPEG, 1 PNG, 2 PDF) and its extension.
+    struct ExportTarget
+    {
+        QString path;
+        QString type;
+    };
+    static ExportTarget exportTargetForPanel(const QString& path, qsizetype chosenType);
+    // Writes the shown picture for the panel's answer; a failure is told.
+    bool exportResultToPath(const QString& path, qsizetype chosenType);
     void exportResult();
     void nextGenerateHistoryImage();
     void cutMaskButton();

@@ -3,6 +3,7 @@
 // document's preview.
 #include "Sources/Window/AIWizard/GXAIWizardWindow.h"
 
+#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/UndoManager.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Canvas/GXView.h"
@@ -30,6 +31,7 @@
 #include <QPdfWriter>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cmath>
 
 #include <pwd.h>
@@ -262,33 +264,65 @@ bool GXAIWizardWindow::exportShownPicture(const QString& path, const QString& ty
     };
     if (data.isEmpty())
         return fail(tr("The picture could not be encoded."));
-    // Written beside the target and moved into place, so a failed write
-    // leaves neither a partial file nor a damaged older one.
+    // Written whole beside the target and renamed over it in one step: a
+    // failure at any point leaves the older file as it was.
     const QFileInfo target(path);
-    const QString beside = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".part");
-    {
-        QFile file(beside);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return fail(file.errorString());
-        if (file.write(data) != data.size() || !file.flush()) {
-            const QString why = file.errorString();
-            file.close();
-            QFile::remove(beside);
-            return fail(why);
-        }
-    }
-    if (QFile::exists(path) && !QFile::remove(path)) {
-        QFile::remove(beside);
-        return fail(tr("The file “%1” cannot be replaced.").arg(target.fileName()));
-    }
-    if (!QFile::rename(beside, path)) {
-        QFile::remove(beside);
-        return fail(tr("The file “%1” cannot be written.").arg(target.fileName()));
-    }
+    if (const Status written = FileWriting::writeAtomically(path, data); !written)
+        return fail(tr("The file “%1” cannot be written: %2").arg(target.fileName(), written.error()));
     QVariantMap item = historyItemAtIndex(m_historyIndex);
     item.insert(GX3Document::key_fileName, target.completeBaseName());
     generateHistoryArray()[m_historyIndex] = item;
     return true;
+}
+
+namespace {
+
+// The three export types in the panel's order, with their file extensions.
+struct WizardExportType
+{
+    const char* type;
+    QStringList suffixes;
+};
+
+const QList<WizardExportType>& wizardExportTypes()
+{
+    static const QList<WizardExportType> types{
+        {"public.jpeg", {QStringLiteral("jpg"), QStringLiteral("jpeg")}},
+        {"public.png", {QStringLiteral("png")}},
+        {"com.adobe.pdf", {QStringLiteral("pdf")}},
+    };
+    return types;
+}
+
+} // namespace
+
+GXAIWizardWindow::ExportTarget GXAIWizardWindow::exportTargetForPanel(const QString& path, qsizetype chosenType)
+{
+    const QList<WizardExportType>& types = wizardExportTypes();
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    // The name's own extension says what the file holds, whatever type the
+    // panel shows; a name without one of ours gets the chosen type's.
+    for (const WizardExportType& type : types)
+        if (type.suffixes.contains(suffix))
+            return {path, QString::fromLatin1(type.type)};
+    const WizardExportType& chosen = types.at(std::clamp<qsizetype>(chosenType, 0, types.size() - 1));
+    QString target = path;
+    if (target.endsWith(QLatin1Char('.')))
+        target.chop(1);
+    return {target + QLatin1Char('.') + chosen.suffixes.first(), QString::fromLatin1(chosen.type)};
+}
+
+bool GXAIWizardWindow::exportResultToPath(const QString& path, qsizetype chosenType)
+{
+    const ExportTarget target = exportTargetForPanel(path, chosenType);
+    QString failure;
+    if (exportShownPicture(target.path, target.type, &failure))
+        return true;
+    if (!failure.isEmpty())
+        QMessageBox::warning(this, tr("Export"),
+                             tr("The picture could not be exported to “%1”.").arg(QFileInfo(target.path).fileName()) +
+                                 QStringLiteral("\n\n") + failure);
+    return false;
 }
 
 void GXAIWizardWindow::exportResult()
@@ -296,7 +330,6 @@ void GXAIWizardWindow::exportResult()
     if (generateHistoryArray().isEmpty() || shownResultPicture().isNull())
         return;
     const QStringList filters{tr("JPEG picture (*.jpg *.jpeg)"), tr("PNG picture (*.png)"), tr("PDF document (*.pdf)")};
-    const QStringList types{kWizardResultsJpegType, kWizardResultsPngType, kWizardResultsPdfType};
     const QStringList suffixes{QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("pdf")};
     QString filter = exportPreselectedType() == kWizardResultsPngType ? filters.at(1) : filters.at(0);
     const QString proposed = exportProposedName();
@@ -304,16 +337,7 @@ void GXAIWizardWindow::exportResult()
     const QString path = QFileDialog::getSaveFileName(this, tr("Export"), start, filters.join(QStringLiteral(";;")), &filter);
     if (path.isEmpty())
         return;
-    const qsizetype chosen = std::max<qsizetype>(0, filters.indexOf(filter));
-    QString target = path;
-    if (QFileInfo(target).suffix().isEmpty())
-        target += QLatin1Char('.') + suffixes.at(chosen);
-    QString failure;
-    if (!exportShownPicture(target, types.at(chosen), &failure) && !failure.isEmpty()) {
-        QMessageBox::warning(this, tr("Export"),
-                             tr("The picture could not be exported to “%1”.").arg(QFileInfo(target).fileName()) +
-                                 QStringLiteral("\n\n") + failure);
-    }
+    exportResultToPath(path, std::max<qsizetype>(0, filters.indexOf(filter)));
 }
 
 void GXAIWizardWindow::nextGenerateHistoryImage()

@@ -1,6 +1,8 @@
 #include "Sources/Window/Animation/GXExportProgress.h"
 
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -37,6 +39,19 @@ int GXExportProgress::percentForProgress(double progress)
     // 0.07 × 100 = 7.000000000000001, which would show 8.
     const double percent = std::ceil(progress * 100 - 1e-9);
     return int(std::clamp(percent, 0.0, 100.0));
+}
+
+int GXExportProgress::minimumSheetWidth(const QString& title, const QFont& font)
+{
+    // The window manager shows the title with the application's name after
+    // it, beside the window's icon and buttons; a window narrower than that
+    // gets its title cut in the middle.
+    const QString shown =
+        QStringLiteral("%1 \u2014 %2").arg(title, QGuiApplication::applicationDisplayName());
+    QFont bold = font;
+    bold.setBold(true);
+    const int text = QFontMetrics(bold).horizontalAdvance(shown);
+    return std::max(kSheetMinimumWidth, text + kTitleBarControlsRoom);
 }
 
 bool GXExportProgress::shouldCancelForProgressIndication(double progress)
@@ -120,6 +135,7 @@ void GXExportProgress::buildSheet()
     m_exportVideoProgressTextField = new QLabel(sheet);
     m_exportVideoProgressTextField->setAlignment(Qt::AlignCenter);
     m_exportVideoCancelButton = new QPushButton(QObject::tr("Cancel"), sheet);
+    sheet->setMinimumWidth(minimumSheetWidth(sheet->windowTitle(), sheet->font()));
     auto* row = new QHBoxLayout;
     row->addWidget(m_exportVideoProgressIndicator, 1);
     row->addWidget(m_exportVideoProgressTextField);

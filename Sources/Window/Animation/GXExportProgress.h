@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 
+class QFont;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -58,6 +59,12 @@ public:
     // The percentage shown for a fraction done: rounded up to a whole number
     // (0.421 shows 43), 0 to 100.
     static int percentForProgress(double progress);
+    // The sheet's least width: its title, with the application's name the
+    // window manager adds, in the bold of a title bar, and room for the
+    // bar's icon and buttons.
+    static int minimumSheetWidth(const QString& title, const QFont& font);
+    static constexpr int kSheetMinimumWidth = 320;
+    static constexpr int kTitleBarControlsRoom = 140;
 
     // Where the sheet updates go; the default is the Qt event loop of the
     // main thread.

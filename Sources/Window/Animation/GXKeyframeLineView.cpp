@@ -189,6 +189,9 @@ void GXKeyframeLineView::arrangeLayout()
             arrow->setTag(i);
             arrow->textField()->setText(displayDuration(float(source->frames()[i]->time()), locale()));
             arrow->setGeometry(x + buttonSize, (buttonSize - arrowHeight) / 2, arrowWidth, arrowHeight);
+            // Its last points lie over the next key-frame button: the focus
+            // ring keeps to the part in between the two buttons.
+            arrow->setFocusRingRect(QRectF(1, 1, arrowGap - 2, arrowHeight - 2));
         }
         x += buttonSize + (i < n - 1 ? arrowGap : 0);
     }

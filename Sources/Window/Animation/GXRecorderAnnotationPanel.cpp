@@ -26,14 +26,15 @@ constexpr double kHelpButtonTitleSize = 12;
 } // namespace
 
 GXRecorderAnnotationPanel::GXRecorderAnnotationPanel(UserDefaults& defaults, QWidget* parent)
-    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint)
+    : QWidget(parent)
     , m_defaults(defaults)
     , m_urlOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
 {
-    // A clear window: only the rounded panel shows.
+    // Only the rounded panel shows, over the canvas area it floats in. It
+    // is no window of its own: a window's clear corners are clear only
+    // where a compositing manager runs, and show black elsewhere.
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowOpacity(1.0);
-    setWindowTitle(tr("Create Animation"));
+    setAccessibleName(tr("Create Animation"));
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     m_contentView = new GXBackgroundView(this);
@@ -59,10 +60,16 @@ GXRecorderAnnotationPanel::GXRecorderAnnotationPanel(UserDefaults& defaults, QWi
     top->addWidget(close);
     layout->addLayout(top);
 
-    auto* text = new QLabel(tr("Press + to keep the layers as they are as a key frame. Move or restyle them and "
-                               "press + again: the animation runs from one key frame to the next. Close the loop "
-                               "to end where you started, then export the animation."),
+    // The steps as the recorder takes them: + makes a key frame and
+    // highlights it, and what is changed then goes into the highlighted
+    // one. So the change comes after the +, never before it.
+    auto* text = new QLabel(tr("1. Press + to start: the layers as they are become key frame 1.\n"
+                               "2. Press + again to add the next key frame, then move, resize or restyle the "
+                               "layers: the changes go into the highlighted key frame.\n"
+                               "3. Repeat step 2 for each further step. Close the loop to end where you started, "
+                               "then export the animation."),
                             m_contentView);
+    text->setObjectName(QStringLiteral("recorderAnnotationText"));
     text->setWordWrap(true);
     text->setStyleSheet(QStringLiteral("color: #525252"));
     layout->addWidget(text);
@@ -121,7 +128,8 @@ void GXRecorderAnnotationPanel::recorderAnnotationPerformCloseButton(QObject*)
 
 void GXRecorderAnnotationPanel::closeEvent(QCloseEvent* event)
 {
-    if (isVisible())
+    // Shown, though its window may be going or gone already.
+    if (!isHidden())
         m_defaults.setBool(m_dontShowButton->isChecked(), HideAnimationAnnotationPanelObject);
     QWidget::closeEvent(event);
 }

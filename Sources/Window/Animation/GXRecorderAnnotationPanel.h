@@ -11,11 +11,12 @@ class GXCheckBox;
 class GXSolidButton;
 class UserDefaults;
 
-// The small note that explains the recorder strip when it opens: a tool
-// window of the document window with a rounded light panel, a "don't show
-// again" check box, a help button that opens the page we ship on making an
-// animation, and a close button. However it is closed while shown, it
-// remembers the check box under "HideAnimationAnnotationPanelObject".
+// The small note that explains the recorder strip when it opens: a rounded
+// light panel floating over the canvas area of the document window, like
+// the strip, with a "don't show again" check box, a help button that opens
+// the page we ship on making an animation, and a close button. However it
+// is closed while shown, it remembers the check box under
+// "HideAnimationAnnotationPanelObject".
 class GXRecorderAnnotationPanel : public QWidget
 {
     Q_OBJECT

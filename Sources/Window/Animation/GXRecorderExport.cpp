@@ -16,16 +16,24 @@
 #include <QMutex>
 #include <QPainter>
 #include <QPen>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Q_LOGGING_CATEGORY(lcRecorderExport, "glyphex.window.recorderexport")
 
@@ -274,6 +282,66 @@ QString deliverOverDestination(const QString& written, const QString& file)
     return QString();
 }
 
+// ---- Temporaries beside the destination ----
+//
+// An export writes into a hidden file beside its destination, named
+// ".<destination>.gxexport-XXXXXX.<suffix>", which takes the destination's
+// place in one rename once it is complete. While an export writes it holds
+// an advisory lock on that file, which the system drops when the process
+// ends; a file of that naming that nobody holds was left by an export that
+// was killed, and the next export to the same folder removes it.
+
+const QLatin1String kExportTemporaryMark(".gxexport-");
+
+std::mutex& exportTemporariesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+// A new temporary for the destination, open and locked; null with the
+// reason in `why` when none can be made.
+std::unique_ptr<QTemporaryFile> openExportTemporary(const QFileInfo& destination, const QString& suffix, QString* why)
+{
+    // Made and locked in one step against this process's own clearing.
+    std::lock_guard lock(exportTemporariesMutex());
+    auto temporary = std::make_unique<QTemporaryFile>(destination.absoluteDir().filePath(
+        QStringLiteral(".%1%2XXXXXX.%3").arg(destination.fileName(), kExportTemporaryMark, suffix)));
+    if (!temporary->open()) {
+        *why = temporary->errorString();
+        return nullptr;
+    }
+    if (flock(temporary->handle(), LOCK_EX | LOCK_NB) != 0) {
+        *why = QString::fromLocal8Bit(strerror(errno));
+        return nullptr;
+    }
+    return temporary;
+}
+
+// Removes the temporaries of killed exports from the folder: files of our
+// naming, this user's, that no export holds. Links and other kinds of files
+// are left alone.
+void removeStaleExportTemporaries(const QString& folder)
+{
+    static const QRegularExpression ourNaming(QStringLiteral("^\\..+\\.gxexport-[A-Za-z0-9]{6}\\.[^.]+$"));
+    std::lock_guard lock(exportTemporariesMutex());
+    const QStringList names = QDir(folder).entryList({QStringLiteral(".*") + kExportTemporaryMark + QLatin1Char('*')},
+                                                      QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString& name : names) {
+        if (!ourNaming.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(QDir(folder).filePath(name));
+        const int descriptor = ::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (descriptor < 0)
+            continue;
+        struct stat status {};
+        if (fstat(descriptor, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == getuid()
+            && flock(descriptor, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            qCInfo(lcRecorderExport).noquote() << "Removed" << name << "left by an export that did not finish";
+        ::close(descriptor);
+    }
+}
+
 } // namespace
 
 int frameCountForDuration(double duration, double fps)
@@ -384,11 +452,11 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
         preview.open(QIODevice::WriteOnly);
     } else {
         const QFileInfo destination(file);
-        temporary = std::make_unique<QTemporaryFile>(destination.absoluteDir().filePath(
-            QStringLiteral(".%1.XXXXXX.part").arg(destination.fileName())));
-        if (!temporary->open())
-            return report.failed(
-                QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary->errorString()));
+        removeStaleExportTemporaries(destination.absolutePath());
+        QString notMade;
+        temporary = openExportTemporary(destination, QStringLiteral("part"), &notMade);
+        if (!temporary)
+            return report.failed(QStringLiteral("no file can be written beside \"%1\": %2").arg(file, notMade));
         device = temporary.get();
     }
     AnimatedGIFWriter writer;
@@ -407,11 +475,14 @@ bool exportAnimatedGIF(const QString& file, GX3Document& document, const GXMovie
     if (end != RecorderExportEnd::Finished)
         return report.ended(end, why);
     if (temporary) {
-        // When the rename fails, the temporary file goes with its object.
-        temporary->close();
+        // Renamed while still open and locked; when the rename fails, the
+        // temporary file goes with its object.
+        if (!temporary->flush())
+            return report.failed(QStringLiteral("\"%1\" could not be written: %2").arg(file, temporary->errorString()));
         if (const QString failure = deliverOverDestination(temporary->fileName(), file); !failure.isEmpty())
             return report.failed(failure);
         temporary->setAutoRemove(false);
+        temporary->close();
     }
     report.completed();
     if (file.isEmpty() && report.progress)
@@ -481,16 +552,17 @@ bool exportMovie(const QString& file, GX3Document& document, const GXMovieExport
     if (report.cancelled(0))
         return false;
     // Written beside the destination, which it replaces in one rename when
-    // complete.
+    // complete; the temporary stays open (and locked) until then, the writer
+    // writing it by its name.
     const QFileInfo destination(file);
-    QTemporaryFile temporary(destination.absoluteDir().filePath(
-        QStringLiteral(".%1.XXXXXX.%2").arg(destination.completeBaseName(), destination.suffix())));
-    if (!temporary.open())
-        return report.failed(
-            QStringLiteral("no file can be written beside \"%1\": %2").arg(file, temporary.errorString()));
-    temporary.close();
+    removeStaleExportTemporaries(destination.absolutePath());
+    QString notMade;
+    const std::unique_ptr<QTemporaryFile> temporary = openExportTemporary(
+        destination, destination.suffix().isEmpty() ? QStringLiteral("movie") : destination.suffix(), &notMade);
+    if (!temporary)
+        return report.failed(QStringLiteral("no file can be written beside \"%1\": %2").arg(file, notMade));
     MovieWriter writer;
-    if (Status opened = writer.open(temporary.fileName(), *movie); !opened)
+    if (Status opened = writer.open(temporary->fileName(), *movie); !opened)
         return report.failed(opened.error());
     RecorderExportSink sink{[&writer](const QImage& frame) { return writer.addFrame(frame); },
                             [&writer] { return writer.finish(); }, [&writer] { writer.cancel(); }};
@@ -499,9 +571,9 @@ bool exportMovie(const QString& file, GX3Document& document, const GXMovieExport
                                                [&report](double f) { return report.cancelled(f); }, sink, &why);
     if (end != RecorderExportEnd::Finished)
         return report.ended(end, why);
-    if (const QString failure = deliverOverDestination(temporary.fileName(), file); !failure.isEmpty())
+    if (const QString failure = deliverOverDestination(temporary->fileName(), file); !failure.isEmpty())
         return report.failed(failure);
-    temporary.setAutoRemove(false);
+    temporary->setAutoRemove(false);
     return report.completed();
 }
 

@@ -180,7 +180,7 @@ bool GXRecorderStrip::isRecording() const
 GXRecorderAnnotationPanel* GXRecorderStrip::recorderAnnotationPanel()
 {
     if (!m_annotationPanel)
-        m_annotationPanel = new GXRecorderAnnotationPanel(GXWorkspace::userDefaults(), &m_window);
+        m_annotationPanel = new GXRecorderAnnotationPanel(GXWorkspace::userDefaults(), m_window.rightSplitView());
     return m_annotationPanel;
 }
 
@@ -208,7 +208,7 @@ void GXRecorderStrip::openRecording()
         // the strip's top.
         const QPointF corner(split->width() - panel->width() - kAnnotationMargin,
                              m_containerView->geometry().top() - kAnnotationMargin - panel->height());
-        panel->move(split->mapToGlobal(corner.toPoint()));
+        panel->move(corner.toPoint());
         panel->show();
         panel->raise();
     }
@@ -225,7 +225,7 @@ void GXRecorderStrip::closeRecording(QObject* sender)
 
 void GXRecorderStrip::stopRecording(QObject* sender)
 {
-    if (m_annotationPanel && m_annotationPanel->isVisible())
+    if (m_annotationPanel && !m_annotationPanel->isHidden())
         m_annotationPanel->close();
     if (!m_document)
         return;
@@ -271,7 +271,7 @@ void GXRecorderStrip::recorderTrashButton(QObject* sender)
 
 void GXRecorderStrip::recorderSaveButton(QObject* sender)
 {
-    if (m_annotationPanel && m_annotationPanel->isVisible())
+    if (m_annotationPanel && !m_annotationPanel->isHidden())
         m_annotationPanel->close();
     if (m_document)
         m_window.createMovie(sender);

@@ -6,6 +6,7 @@
 #include "Sources/Canvas/GXPasteboardTypes.h"
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Environment/RVSecurityScopedBookmark.h"
@@ -20,8 +21,8 @@
 #include <QDir>
 #include <QDrag>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QStandardItemModel>
@@ -206,7 +207,7 @@ void GXFinderSourceController::fillCategoriesPopUpButton()
         // The folders in the order the file system lists them.
         const QFileInfoList folders = QDir(clipArt).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
         for (const QFileInfo& folder : folders)
-            add(StringAdditions::localizedString(folder.fileName()), TagClipArt, folder.absoluteFilePath());
+            add(StringAdditions::localizedIconTableString(folder.fileName()), TagClipArt, folder.absoluteFilePath());
         if (m_categoryPopUp->count() > 0)
             m_categoryPopUp->insertSeparator(m_categoryPopUp->count());
     }
@@ -228,7 +229,7 @@ void GXFinderSourceController::fillCategoriesPopUpButton()
                 files);
         }
     }
-    add(StringAdditions::localizedString(QStringLiteral("Custom Folder...")), TagChooseFolder, QVariant());
+    add(StringAdditions::localizedIconTableString(QStringLiteral("Custom Folder...")), TagChooseFolder, QVariant());
 }
 
 int GXFinderSourceController::selectedTag() const
@@ -335,17 +336,17 @@ void GXFinderSourceController::showOpenPanel()
         m_openPanelRunner(this);
         return;
     }
-    auto* dialog = new QFileDialog(m_view ? m_view->window() : nullptr);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList patterns;
+    for (const QString& type : ImageAdditions::imageFileTypesEx())
+        patterns << QStringLiteral("*.") + type;
     QPointer<GXFinderSourceController> self(this);
-    connect(dialog, &QFileDialog::finished, this, [self, dialog](int result) {
-        if (self)
-            self->openPanelDidEnd(result == QDialog::Accepted, dialog->selectedFiles());
-    });
-    dialog->open();
+    GXFolderChooser::open(m_view ? m_view->window() : nullptr, GXFolderChooser::Mode::FolderOrFiles,
+                          StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (") +
+                              patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                          [self](const QStringList& chosen) {
+                              if (self)
+                                  self->openPanelDidEnd(!chosen.isEmpty(), chosen);
+                          });
 }
 
 void GXFinderSourceController::openPanelDidEnd(bool accepted, const QStringList& paths)

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -18,11 +19,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLoggingCategory>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QScrollArea>
@@ -299,18 +300,15 @@ void GXIconController::showOpenPanel()
         m_openPanel(this);
         return;
     }
-    auto* dialog = new QFileDialog(m_view, tr("Custom Folder"));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
     QStringList patterns;
     for (const QString& type : ImageAdditions::imageFileTypesEx())
         patterns.append(QStringLiteral("*.") + type);
-    dialog->setNameFilter(tr("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
-    connect(dialog, &QFileDialog::finished, this, [this, dialog](int result) {
-        openPanelDidEnd(result == QDialog::Accepted ? dialog->selectedFiles() : QStringList());
-    });
-    dialog->open();
+    QPointer<GXIconController> self(this);
+    GXFolderChooser::open(m_view, GXFolderChooser::Mode::FolderOrFiles,
+                          tr("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))), [self](const QStringList& chosen) {
+                              if (self)
+                                  self->openPanelDidEnd(chosen);
+                          });
 }
 
 void GXIconController::openPanelDidEnd(const QStringList& chosen)

@@ -393,6 +393,9 @@ void GXPictCatalog::pickCell(int cell)
     if (path.isEmpty())
         return;
     setCurrentIndex(m_model->index(cell, 0));
+    emit cellPicked(path);
+    if (!m_postsContentPick)
+        return;
     QSizeF dimensions;
     QImageReader reader(path);
     if (const QSize size = reader.size(); size.isValid())

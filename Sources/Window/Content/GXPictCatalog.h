@@ -106,8 +106,12 @@ public:
     // folder's objects, else the source's object's URL.
     static QString securityScopedPathWithOptions(const QVariantMap& options);
 
-    // Picks the cell as a click does: posts the content pick.
+    // Picks the cell as a click does: selects it, announces it
+    // (cellPicked) and, unless turned off, posts the content pick.
     void pickCell(int cell);
+    // The texture page's file catalogue hands a click to its owner only.
+    bool postsContentPick() const { return m_postsContentPick; }
+    void setPostsContentPick(bool posts) { m_postsContentPick = posts; }
     // The drag data of a cell; null without a file.
     std::unique_ptr<QMimeData> dragDataForCell(int cell) const;
 
@@ -120,6 +124,10 @@ public:
     // The cell size now: at most 94 × 114, narrower when two columns would
     // not fit.
     QSize cellSize() const { return m_cellSize; }
+
+signals:
+    // A click chose the cell's file.
+    void cellPicked(const QString& path);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -141,5 +149,6 @@ private:
     int m_pressedCell = -1;
     QPoint m_pressPosition;
     bool m_dragging = false;
+    bool m_postsContentPick = true;
     QSize m_cellSize{int(kCellWidth), int(kCellHeight)};
 };

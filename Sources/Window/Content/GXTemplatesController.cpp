@@ -512,6 +512,7 @@ QString GXTemplatesController::addDocument(GX3Document& document)
         reportFailure(QStringLiteral("Add Template: %1").arg(written.error()));
         return QString();
     }
+    m_customStyles = true;
     chooseTemplatesAtPath(folder);
     m_list->scrollToBottom();
     m_defaults->setInteger(qint64(used), key_customTemplateLastIndex);
@@ -628,16 +629,14 @@ void GXTemplatesController::updateControls()
     m_addButton->setEnabled(true);
     const bool mine = tagAt(m_popUp->currentIndex()) == kTagMyStyles;
     auto* list = static_cast<GXTemplatesListWidget*>(m_list);
-    if (m_customStyles) {
-        m_bar->setVisible(mine);
-        const int row = m_list->currentRow();
-        m_deleteButton->setEnabled(mine && row >= 0 && row < m_templateItems.size());
-        list->acceptsLayers = mine;
-    } else {
-        // Nothing of the user's: the list fills the page.
-        m_bar->setVisible(false);
-    }
-    m_top->setVisible(m_customStyles);
+    // The category pop-up, and in My Styles the bar with Add and Delete and
+    // the drops of layers, are offered also before the user saved a first
+    // template: hiding them then would leave no way to save one.
+    m_bar->setVisible(mine);
+    const int row = m_list->currentRow();
+    m_deleteButton->setEnabled(mine && row >= 0 && row < m_templateItems.size());
+    list->acceptsLayers = mine;
+    m_top->setVisible(true);
     GXView* canvas = m_windowController ? m_windowController->editView() : nullptr;
     GX3Layer* current = canvas ? canvas->selectedLayer() : nullptr;
     m_popUp->setEnabled(!(current && current->isLocked()));

@@ -1,5 +1,6 @@
 #include "Sources/Window/Content/RVCatalogPictureView.h"
 
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Content/GXPictCatalog.h"
@@ -8,7 +9,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QStyle>
@@ -343,17 +343,12 @@ void RVCatalogPictureView::openCustomFolderInFinder()
         chosen(m_folderPanelRunner(start));
         return;
     }
-    auto* dialog = new QFileDialog(window(), StringAdditions::localizedString(QStringLiteral("Choose folder")), start);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setOption(QFileDialog::ShowDirsOnly, true);
-    dialog->setFileMode(QFileDialog::Directory);
-    dialog->setLabelText(QFileDialog::Accept, StringAdditions::localizedString(QStringLiteral("Choose")));
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<RVCatalogPictureView> self(this);
-    connect(dialog, &QFileDialog::fileSelected, this, [self, chosen](const QString& folder) {
-        if (self)
-            chosen(folder);
-    });
-    dialog->open();
+    GXFolderChooser::open(
+        window(), GXFolderChooser::Mode::Folder, QString(),
+        [self, chosen](const QStringList& folders) {
+            if (self && folders.size() == 1)
+                chosen(folders.first());
+        },
+        start);
 }

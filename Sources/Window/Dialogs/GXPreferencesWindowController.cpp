@@ -137,11 +137,6 @@ void GXPreferencesWindowController::buildControls()
     m_appearancePopUpButton->addItem(tr("Dark"), 1);
     m_appearancePopUpButton->addItem(tr("Light"), 2);
     form->addRow(m_appearanceTextField, m_appearancePopUpButton);
-    auto* appearanceNote = new QLabel(tr("The appearance changes at once; windows drawn by the application "
-                                         "follow it completely after the next launch."));
-    appearanceNote->setWordWrap(true);
-    appearanceNote->setEnabled(false);
-    form->addRow(QString(), appearanceNote);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);

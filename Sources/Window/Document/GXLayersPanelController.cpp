@@ -9,6 +9,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerCombining.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
 #include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -119,7 +120,7 @@ QVariant GXLayersPanelModel::data(const QModelIndex& index, int role) const
         break;
     case PreviewColumn:
         if (role == Qt::DecorationRole)
-            return layer->previewImage();
+            return GX3LayerPreviews::previewImage(*layer);
         break;
     case VisibilityColumn:
         if (role == Qt::CheckStateRole)

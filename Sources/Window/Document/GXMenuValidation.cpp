@@ -7,6 +7,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Core3/Layer/GX3LayerGrouping.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXWindowController.h"
@@ -184,7 +185,7 @@ bool GXMenuValidation::validate(const QByteArray& action, GXCommandState& state,
         state.title = m_window.isLeftPanelVisible() ? translatedMenuPhrase("Hide") : translatedMenuPhrase("Show");
     } else if (action == "splitIntoLetters:") {
         const GX3Layer* layer = first();
-        state.enabled = layer && layer->canBeSplittedIntoLetters();
+        state.enabled = layer && GX3LayerConversion::canBeSplittedIntoLetters(*layer);
     } else if (action == "moveToCenter:" || action == "fitToDoc:") {
         const QList<GX3Layer*> selected = layers();
         state.enabled = std::any_of(selected.begin(), selected.end(), [](const GX3Layer* l) { return !l->isLocked(); });

@@ -7,8 +7,10 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerArranging.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 
@@ -177,7 +179,7 @@ void GXWindowController::deleteBackward()
         return;
     }
     GX3Layer* layer = view->currentLayer() ? view->currentLayer() : view->ptOperationLayer();
-    const qsizetype pathDots = layer ? layer->splineDots().size() : 0;
+    const qsizetype pathDots = layer ? GX3LayerPen::splineDots(*layer).size() : 0;
     // A path left with one point or none is no path: the layer goes.
     if (dots >= pathDots - 1) {
         deleteCurrentLayers();

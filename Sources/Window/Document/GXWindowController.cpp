@@ -6,10 +6,12 @@
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXComboView.h"
 #include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXRangeSlider.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Controls/GXTextView.h"
+#include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/Animation/GXRecorder.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Content/GXSourceElement.h"
@@ -208,13 +210,35 @@ void GXWindowController::buildToolbar()
     zoomLayout->addLayout(zoomBox);
     zoomLayout->addWidget(zoomIn);
     layout->addStretch(1);
-    m_toolbarAiButton = new QToolButton(m_mainToolbarView);
-    m_toolbarAiButton->setText(tr("AI"));
-    m_toolbarAiButton->setToolTip(tr("AI Wizard"));
-    m_toolbarAiButton->setAutoRaise(true);
+    // The design gallery, as the Help menu's item opens it.
+    m_designGalleryButton = new GXIconButton(m_mainToolbarView);
+    m_designGalleryButton->setObjectName(QStringLiteral("designGalleryButton"));
+    m_designGalleryButton->setImageName(QStringLiteral("GX_icon_gallery"));
+    m_designGalleryButton->setToolTip(tr("Design Gallery"));
+    m_designGalleryButton->setAccessibleName(tr("Design Gallery"));
+    m_designGalleryButton->setFixedSize(32, 32);
+    connect(m_designGalleryButton, &QAbstractButton::clicked, this, [this] {
+        if (m_commands.templatesBrowser)
+            m_commands.templatesBrowser(0);
+    });
+    m_toolbarButtons.append(m_designGalleryButton);
+    layout->insertWidget(2, m_designGalleryButton);
+    // The range slider of the toolbar holds its three segments from the
+    // start; nothing reads them yet, so it stays out of sight.
+    m_rangeSlider = new GXRangeSlider(m_mainToolbarView);
+    m_rangeSlider->setObjectName(QStringLiteral("rangeSlider"));
+    m_rangeSlider->setSegments(toolbarRangeSegments());
+    m_rangeSlider->hide();
+    m_toolbarAiButton = new GXIconButton(m_mainToolbarView);
+    m_toolbarAiButton->setObjectName(QStringLiteral("toolbarAiButton"));
+    m_toolbarAiButton->setImageName(QStringLiteral("GX_icon_ai"));
+    m_toolbarAiButton->setToolTip(tr("AI"));
+    m_toolbarAiButton->setAccessibleName(tr("AI"));
+    m_toolbarAiButton->setFixedSize(32, 32);
     m_toolbarAiButton->setEnabled(false);
-    connect(m_toolbarAiButton, &QToolButton::clicked, this,
+    connect(m_toolbarAiButton, &QAbstractButton::clicked, this,
             [this] { aiWizardButton(QGuiApplication::keyboardModifiers()); });
+    m_toolbarButtons.append(m_toolbarAiButton);
     layout->addWidget(m_toolbarAiButton);
     m_shareServiceButton = new QToolButton(m_mainToolbarView);
     m_shareServiceButton->setText(tr("Export"));
@@ -422,6 +446,11 @@ void GXWindowController::setDocument(GX3Document* document)
     if (m_layersPanelController)
         m_layersPanelController->updateControls();
     m_recorderStrip->setDocument(document);
+    // The AI button is marked while the document's AI parameters came
+    // with its file.
+    m_toolbarAiButton->setMarkColor(document && document->hasAiProperties() && document->aiProperties()->isLoaded()
+                                        ? QColor(Qt::red)
+                                        : QColor());
     if (document) {
         connect(document, &Document::changeCountUpdated, this, &GXWindowController::synchronizeTitle);
         // An undone or redone step changes the model behind the controls'
@@ -1028,7 +1057,7 @@ void GXWindowController::closeEvent(QCloseEvent* event)
     }
     GXWorkspace::userDefaults().setObject(GeometryStrings::stringFromRect(QRectF(geometry())), RecentMainWindowFrame);
     closeInspectorHUDPanel();
-    if (m_recorderStrip->hasRecorderAnnotationPanel() && m_recorderStrip->recorderAnnotationPanel()->isVisible())
+    if (m_recorderStrip->hasRecorderAnnotationPanel() && !m_recorderStrip->recorderAnnotationPanel()->isHidden())
         m_recorderStrip->recorderAnnotationPanel()->close();
     // The AI wizard goes with its document's window.
     if (m_aiWizardWindowController && m_aiWizardWindowController->isWindowVisible())

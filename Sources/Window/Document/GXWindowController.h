@@ -33,6 +33,7 @@ class GXIconButton;
 class GXMenuValidation;
 class GXSolidButton;
 class GXRecorderStrip;
+class GXRangeSlider;
 class GXTextInspectorController;
 class GXTransformController;
 class FontManager;
@@ -448,7 +449,19 @@ public:
     bool hasAIWizardFactory() const { return bool(m_aiWizardFactory); }
     // Null until the wizard was first opened.
     GXAIWizardWindowController* aiWizardWindowController() const override { return m_aiWizardWindowController.get(); }
-    QToolButton* toolbarAiButton() const { return m_toolbarAiButton; }
+    GXIconButton* toolbarAiButton() const { return m_toolbarAiButton; }
+    // Opens the design gallery (the Help menu's "Design Gallery").
+    GXIconButton* designGalleryButton() const { return m_designGalleryButton; }
+    // The toolbar's range slider and the three segments it starts with.
+    GXRangeSlider* rangeSlider() const { return m_rangeSlider; }
+    static QVariantList toolbarRangeSegments();
+
+    // ---- Fading a panel: a pop-over panel the window shows marks itself
+    // active; fading it out lowers its opacity by 0.15 every 10 ms and hides
+    // it at 0, which ends the active state.
+    void popOverPanelWillShow(QWidget* panel);
+    bool isPopOverPanelActive() const { return m_isPopOverActive; }
+    void fadeOutAndCloseWindow(QWidget* window);
     // Whether the document was opened for a live-link client.
     bool haveLink() const;
     void saveDocument(QObject* sender);
@@ -586,7 +599,10 @@ private:
     QAbstractButton* m_editorToolbarReverseButton = nullptr;
     GXSolidButton* m_editorToolbarDoneButton = nullptr;
     QToolButton* m_shareServiceButton = nullptr;
-    QToolButton* m_toolbarAiButton = nullptr;
+    GXIconButton* m_toolbarAiButton = nullptr;
+    GXIconButton* m_designGalleryButton = nullptr;
+    GXRangeSlider* m_rangeSlider = nullptr;
+    bool m_isPopOverActive = false;
     AIWizardFactory m_aiWizardFactory;
     std::unique_ptr<GXAIWizardWindowController> m_aiWizardWindowController;
     GXContentReplacement* m_contentReplacement = nullptr;

@@ -17,8 +17,12 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVariantAnimation>
+
+#include <memory>
 
 namespace {
 
@@ -386,4 +390,51 @@ void GXWindowController::fade(QWidget* source, QWidget* destination, int millise
         NotificationCenter::defaultCenter().post(GXAnimationDidFinish, this);
     });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// ---- Fading a panel -----------------------------------------------------------------
+
+QVariantList GXWindowController::toolbarRangeSegments()
+{
+    return {
+        QVariantMap{{QStringLiteral("fromValue"), 0.0}, {QStringLiteral("toValue"), 0.25}},
+        QVariantMap{{QStringLiteral("fromValue"), 0.4}, {QStringLiteral("isDot"), true}},
+        QVariantMap{{QStringLiteral("fromValue"), 0.75}, {QStringLiteral("toValue"), 1.0}},
+    };
+}
+
+void GXWindowController::popOverPanelWillShow(QWidget*)
+{
+    m_isPopOverActive = true;
+}
+
+void GXWindowController::fadeOutAndCloseWindow(QWidget* window)
+{
+    if (!window)
+        return;
+    QPointer<QWidget> fading(window);
+    auto* timer = new QTimer(this);
+    timer->setInterval(10);
+    // Counted here in single precision: the window keeps its opacity in
+    // steps of 1/255, which would not add up to the same ticks.
+    auto alpha = std::make_shared<float>(float(window->windowOpacity()));
+    connect(timer, &QTimer::timeout, this, [this, fading, timer, alpha] {
+        if (!fading) {
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
+        *alpha -= 0.15f;
+        if (*alpha > 0.0f) {
+            fading->setWindowOpacity(*alpha);
+            return;
+        }
+        timer->stop();
+        timer->deleteLater();
+        fading->hide();
+        // Shown again, the panel is whole.
+        fading->setWindowOpacity(1.0);
+        m_isPopOverActive = false;
+    });
+    timer->start();
 }

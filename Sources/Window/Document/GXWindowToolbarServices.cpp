@@ -9,6 +9,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
+#include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXSolidButton.h"
 #include "Sources/Core3/Document/GX3Document.h"

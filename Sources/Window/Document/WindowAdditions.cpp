@@ -3,9 +3,11 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 
 #include <algorithm>
@@ -112,7 +114,9 @@ void placePopover(QWidget& popover, const QWidget& sender, PopoverEdge edge, int
     popover.setGeometry(frame);
 }
 
-void keepOnScreen(QWidget& window)
+namespace {
+
+void moveFrameOnScreen(QWidget& window)
 {
     const QRect area = availableAreaOf(window);
     if (area.isEmpty())
@@ -130,6 +134,61 @@ void keepOnScreen(QWidget& window)
                         clampInto(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
     if (inside != frame.topLeft())
         window.move(inside);
+}
+
+// A window just shown has no frame yet: the window manager adds it a moment
+// later, and the title bar it adds may then reach above the screen. This
+// watcher brings the window onto the screen again once its frame is known
+// (its frame differs from its client area), and gives up after a while for
+// a window that never gets one.
+class WindowFrameWatcher : public QObject
+{
+public:
+    explicit WindowFrameWatcher(QWidget& window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        setObjectName(QStringLiteral("windowFrameWatcher"));
+        window.installEventFilter(this);
+        m_checks.setInterval(50);
+        connect(&m_checks, &QTimer::timeout, this, [this] { check(); });
+        m_checks.start();
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_window
+            && (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Show))
+            QTimer::singleShot(0, this, [this] { check(); });
+        return false;
+    }
+
+private:
+    void check()
+    {
+        if (!m_window.isVisible() || m_window.frameGeometry() == m_window.geometry())
+            return;
+        m_checks.stop();
+        moveFrameOnScreen(m_window);
+        deleteLater();
+    }
+
+    QWidget& m_window;
+    QTimer m_checks;
+};
+
+} // namespace
+
+void keepOnScreen(QWidget& window)
+{
+    moveFrameOnScreen(window);
+    const bool framed = window.frameGeometry() != window.geometry();
+    if (framed || !window.isWindow() || window.windowFlags().testFlag(Qt::FramelessWindowHint)
+        || window.findChild<WindowFrameWatcher*>(QStringLiteral("windowFrameWatcher"), Qt::FindDirectChildrenOnly))
+        return;
+    new WindowFrameWatcher(window);
 }
 
 QList<QWidget*> allSubviews(QWidget* view)

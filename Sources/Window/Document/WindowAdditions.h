@@ -44,7 +44,9 @@ QRect toolbarFrame(const QWidget* view);
 void placePopover(QWidget& popover, const QWidget& sender, PopoverEdge edge, int gap = 2);
 
 // Moves the top-level window so that its whole frame lies on its screen's
-// available area, as far as it fits (the top-left corner wins).
+// available area, as far as it fits (the top-left corner wins). A window the
+// window manager has not framed yet is checked once more when its frame is
+// known (within a few seconds of the call).
 void keepOnScreen(QWidget& window);
 
 // The view followed by all of its descendant widgets, each before its own

@@ -6,6 +6,7 @@
 #include <QDoubleSpinBox>
 #include <QFontInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QListWidget>
@@ -142,6 +143,15 @@ void GXFontPanel::showEvent(QShowEvent* event)
     if (m_families->count() == 0)
         reloadDefaultFontFamilies();
     QWidget::showEvent(event);
+}
+
+void GXFontPanel::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void GXFontPanel::reloadCollections()

@@ -65,6 +65,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Escape closes the panel, as it closes the application's other panels.
+    void keyPressEvent(QKeyEvent* event) override;
     void fontManagerChanged() override;
 
 private:

@@ -1,8 +1,11 @@
 #include "Sources/Window/Gallery/GXGalleryNavigationSearch.h"
 
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/ColorAdditions.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 
 void GXGalleryNavigationSearch::textChanged(const QString& text, std::optional<Range> editorSelection)
 {
@@ -13,14 +16,15 @@ void GXGalleryNavigationSearch::textChanged(const QString& text, std::optional<R
 GXNavigationSearchRow::GXNavigationSearchRow(QWidget* parent)
     : GXBackgroundView(parent)
     , m_field(new QLineEdit(this))
+    , m_icon(new QLabel(this))
 {
     setCornerRadius(6);
     m_field->setObjectName(QStringLiteral("navigationSearchField"));
     m_field->setFrame(false);
     m_field->setClearButtonEnabled(true);
-    QFont font = m_field->font();
-    font.setPointSize(11);
-    m_field->setFont(font);
+    m_field->setFont(GXEnvironment::defaultFontWithSize(15));
+    m_icon->setObjectName(QStringLiteral("navigationSearchImage"));
+    m_icon->hide();
     connect(m_field, &QLineEdit::textEdited, this, &GXNavigationSearchRow::edited);
 }
 
@@ -51,8 +55,27 @@ GXGalleryNavigationSearch::Range GXNavigationSearchRow::fieldSelection() const
     return {m_field->cursorPosition(), 0};
 }
 
+void GXNavigationSearchRow::setImage(const QImage& image)
+{
+    m_image = image;
+    m_icon->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+    m_icon->setVisible(!image.isNull());
+    layoutRow();
+}
+
 void GXNavigationSearchRow::resizeEvent(QResizeEvent* event)
 {
     GXBackgroundView::resizeEvent(event);
-    m_field->setGeometry(10, 2, std::max(0, width() - 16), std::max(0, height() - 4));
+    layoutRow();
+}
+
+void GXNavigationSearchRow::layoutRow()
+{
+    int x = 10;
+    if (!m_image.isNull()) {
+        const QSize size = (QSizeF(m_image.size()) / m_image.devicePixelRatio()).toSize();
+        m_icon->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
+        x += size.width() + 6;
+    }
+    m_field->setGeometry(x, 2, std::max(0, width() - x - 6), std::max(0, height() - 4));
 }

@@ -2,10 +2,12 @@
 
 #include "Sources/Controls/GXBackgroundView.h"
 
+#include <QImage>
 #include <QString>
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 
 // The search of the gallery's sidebar: open from the start of editing (an
@@ -50,6 +52,9 @@ public:
     explicit GXNavigationSearchRow(QWidget* parent = nullptr);
 
     QLineEdit* field() const { return m_field; }
+    // The picture before the field; none when null.
+    void setImage(const QImage& image);
+    QImage image() const { return m_image; }
     // Shows the search; `selected` marks the row as the chosen category.
     void setSearch(const QString& placeholder, const GXGalleryNavigationSearch& search, bool selected);
     // The field's selection as the search keeps it.
@@ -63,5 +68,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void layoutRow();
+
     QLineEdit* m_field;
+    QLabel* m_icon;
+    QImage m_image;
 };

@@ -69,7 +69,7 @@ GXGalleryPreviewMode::GXGalleryPreviewMode(GXTemplatesBrowserController& gallery
     m_windowTitle->setFont(bold);
     m_title = new QLabel(m_bar);
     m_title->setObjectName(QStringLiteral("previewTitle"));
-    m_aiBadge = new QLabel(previewModeTr("AI-generated images"), m_bar);
+    m_aiBadge = new QLabel(previewModeTr("AI Generated Image"), m_bar);
     m_aiBadge->setObjectName(QStringLiteral("aiGeneratedImageBadge"));
     m_aiBadge->hide();
     m_edit = new GXSolidButton(m_bar);

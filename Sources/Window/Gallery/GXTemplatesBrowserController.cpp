@@ -26,6 +26,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPainter>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -47,6 +48,7 @@ const QString kContainerEmpty = QStringLiteral("EMPTY");
 const QString kBrowserItemIdentifier = QStringLiteral("CollectionViewItem");
 const QString kBrowserHeaderIdentifier = QStringLiteral("HeaderView");
 const QString kNavigationItemIdentifier = QStringLiteral("NavigationCollectionViewItem");
+const QString kNavigationFooterIdentifier = QStringLiteral("FooterView");
 constexpr double kBrowserToolbarHeight = 64;
 constexpr double kBrowserSidebarWidth = 248;
 constexpr double kBrowserPreviewHeight = 200;
@@ -70,38 +72,88 @@ constexpr BrowserCategory kBrowserCategories[] = {
     {"Search for Design...", GXGallerySectionData::kFilterSearch},
 };
 
-// One row of the sidebar: a title, and the selection's colour behind it.
+// One row of the sidebar: a picture, a title in the system font of 15
+// points, and the selection's colour behind it.
 class BrowserNavigationItem : public GXBackgroundView
 {
 public:
     explicit BrowserNavigationItem(QWidget* parent)
         : GXBackgroundView(parent)
+        , m_icon(new QLabel(this))
         , m_label(new QLabel(this))
     {
         setCornerRadius(6);
+        m_icon->setObjectName(QStringLiteral("navigationItemImage"));
+        m_icon->setAlignment(Qt::AlignCenter);
     }
-    void setRow(const QString& title, bool selected, bool heading)
+    void setRow(const QString& title, bool selected, bool bold, const QImage& image)
     {
         m_label->setText(title);
-        QFont font = m_label->font();
-        font.setBold(heading);
+        QFont font = GXEnvironment::defaultFontWithSize(15);
+        font.setBold(bold);
         m_label->setFont(font);
+        QPalette palette = m_label->palette();
+        palette.setColor(QPalette::WindowText, ColorAdditions::sharpAlternateTextColor());
+        m_label->setPalette(palette);
+        m_image = image;
+        m_icon->setPixmap(image.isNull() ? QPixmap() : QPixmap::fromImage(image));
+        m_icon->setVisible(!image.isNull());
         if (selected)
             setBackgroundColor(ColorAdditions::sharpSelectionColor());
         else
             setBackgroundColor(QColor());
+        layoutRow();
     }
     QString text() const { return m_label->text(); }
+    bool isBold() const { return m_label->font().bold(); }
+    QImage image() const { return m_image; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
     {
         GXBackgroundView::resizeEvent(event);
-        m_label->setGeometry(14, 0, std::max(0, width() - 20), height());
+        layoutRow();
     }
 
 private:
+    void layoutRow()
+    {
+        int x = 14;
+        if (!m_image.isNull()) {
+            const QSize size = (QSizeF(m_image.size()) / m_image.devicePixelRatio()).toSize();
+            m_icon->setGeometry(10, (height() - size.height()) / 2, size.width(), size.height());
+            x = 10 + size.width() + 6;
+        }
+        m_label->setGeometry(x, 0, std::max(0, width() - x - 6), height());
+    }
+
+    QLabel* m_icon;
     QLabel* m_label;
+    QImage m_image;
+};
+
+// The sidebar's footer: a grey separator one device pixel high.
+class BrowserNavigationFooter : public QWidget
+{
+public:
+    explicit BrowserNavigationFooter(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("navigationFooterView"));
+    }
+    // The separator in the footer's points: one device pixel high.
+    QRectF separatorRect() const
+    {
+        const double line = 1.0 / std::max(1.0, devicePixelRatioF());
+        return QRectF(14, std::floor(height() / 2.0), std::max(0, width() - 28), line);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.fillRect(separatorRect(), QColor::fromRgbF(0.5f, 0.5f, 0.5f, 1.0f));
+    }
 };
 
 // The tutorials page: the fetched HTML only. Pictures, style sheets and
@@ -356,6 +408,8 @@ void GXTemplatesBrowserController::setupCollectionView()
     m_sidebar->setCollectionViewLayout(column);
     m_sidebar->registerItem(kNavigationItemIdentifier,
                             [](QWidget* parent) { return new BrowserNavigationItem(parent); });
+    m_sidebar->registerSupplementaryView(GXElementKindSectionFooter, kNavigationFooterIdentifier,
+                                         [](QWidget* parent) { return new BrowserNavigationFooter(parent); });
     m_sidebar->setSelectsOnEveryClick(true);
     m_sidebar->setDataSource(this);
     m_sidebar->setDelegate(this);
@@ -708,14 +762,40 @@ QWidget* GXTemplatesBrowserController::sidebarItem(GXTemplatesCollectionView* vi
     if (!row)
         return nullptr;
     if (path.section == 1) {
+        // "Generative AI" stands out: bold, with its sparks.
         const BrowserCategory& category = kBrowserCategories[path.item];
-        row->setRow(browserTr(category.title), category.tag == m_selectedCategoryTag, true);
+        const bool ai = category.tag == GXGallerySectionData::kFilterGenerativeAI;
+        row->setRow(browserTr(category.title), category.tag == m_selectedCategoryTag, ai, ai ? aiStarsImage() : QImage());
     } else {
+        // A set of AI designs carries the AI badge.
         const auto& entries = m_data.sidebarEntries();
-        row->setRow(path.item < entries.size() ? entries[path.item].title : QString(), path.item == m_selectedSetIndex,
-                    false);
+        const bool known = path.item < entries.size();
+        std::optional<GXTemplatesError> error;
+        const bool ai = known && m_manager.isSetAI(entries[path.item].identifier, &error) && !error;
+        row->setRow(known ? entries[path.item].title : QString(), path.item == m_selectedSetIndex, false,
+                    ai ? aiCircleImage() : QImage());
     }
     return row;
+}
+
+QImage GXTemplatesBrowserController::aiStarsImage()
+{
+    // Drawn once for the process, at 24 x 24 points.
+    static QImage stars;
+    if (stars.isNull())
+        stars = GXWorkspace::templateImageNamed(QStringLiteral("ai_stars"), QColor(), QSizeF(24, 24), QString()).toQImage();
+    return stars;
+}
+
+QImage GXTemplatesBrowserController::aiSearchImage()
+{
+    // Tinted anew at each call: the text colour follows the appearance.
+    return GXWorkspace::templateImageNamed(QStringLiteral("ai_search"), ColorAdditions::sharpTextColor()).toQImage();
+}
+
+QImage GXTemplatesBrowserController::aiCircleImage()
+{
+    return GXWorkspace::templateImageNamed(QStringLiteral("ai_circle")).toQImage();
 }
 
 void GXTemplatesBrowserController::sidebarSelected(const GXIndexPath& path)

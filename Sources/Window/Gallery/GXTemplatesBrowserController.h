@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QUrl>
@@ -390,6 +391,14 @@ private:
     bool scrollGridToPoint(const QPointF& point);
     void selectQuickScrollEntry(int entry);
     void sidebarSelected(const GXIndexPath& path);
+public:
+    // The sidebar's pictures: "ai_stars" at 24 x 24 points (made once),
+    // "ai_search" tinted with the text colour, "ai_circle".
+    static QImage aiStarsImage();
+    static QImage aiSearchImage();
+    static QImage aiCircleImage();
+
+private:
     int sidebarItemCount(int section) const;
     QWidget* sidebarItem(GXTemplatesCollectionView* view, const GXIndexPath& path);
     QStringList tutorialsAndTags(QVariantList* tags) const;

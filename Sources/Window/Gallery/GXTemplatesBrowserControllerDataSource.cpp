@@ -368,7 +368,8 @@ QWidget* GXTemplatesBrowserController::supplementaryView(GXTemplatesCollectionVi
                                                          const GXIndexPath& path)
 {
     if (view == m_sidebar)
-        return nullptr;
+        return kind == GXElementKindSectionFooter ? view->makeSupplementaryView(kind, QStringLiteral("FooterView"), path)
+                                                  : nullptr;
     auto blank = [&] {
         return GXWorkspace::isTintedWindowColor() ? view->blankTransparentHeaderViewOfKind(kind, path)
                                                   : view->blankColorHeaderViewOfKind(kind, path);
@@ -376,7 +377,7 @@ QWidget* GXTemplatesBrowserController::supplementaryView(GXTemplatesCollectionVi
     if (isRecentTabViewSelected() || kind != GXElementKindSectionHeader || isPreviewStrip(view))
         return blank();
     const QVariantMap section = sectionDescAtIndexPath(path).value_or(QVariantMap());
-    // The promotion's header comes with the preview work; until then a blank one.
+    // Placeholder and promotion sections get a blank header.
     if (dataSourceIsPromo(section) || dataSourceIsPlaceholder(section))
         return blank();
     if (QWidget* header = setHeaderView(view, kind, path))

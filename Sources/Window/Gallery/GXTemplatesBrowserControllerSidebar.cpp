@@ -20,6 +20,7 @@ QWidget* GXTemplatesBrowserController::makeNavigationSearchRow(GXTemplatesCollec
     auto* row = qobject_cast<GXNavigationSearchRow*>(view->makeItem(kNavigationSearchRowIdentifier, path));
     if (!row)
         return nullptr;
+    row->setImage(aiSearchImage());
     row->setSearch(title, m_navigationSearch, selected);
     // The sidebar takes the clicks of its rows: choosing the search category
     // puts the keyboard into its field.

@@ -27,6 +27,18 @@ void GXEditIconsView::pressSelect(const QPointF& point, Qt::KeyboardModifiers mo
     if (m_selection.size() == 1) {
         hit = EIP::hitAssPoint(m_bezier, point, m_selection, kEditIconsSelectAccuracy, &h, &a);
         m_indexOfSelectedAssPoint = a;
+        // A handle that lies on the selected point itself (a corner keeps its
+        // handles there) hides under the point's marker: the press takes the
+        // point, so that a drag moves it instead of pulling out a handle the
+        // person cannot see. A handle once pulled off its point is taken
+        // where it lies.
+        qsizetype mainIndex = -1;
+        int mainAss = -1;
+        if (hit
+            && EIP::hitMainPoint(m_bezier, point, m_selection, kEditIconsSelectAccuracy, &mainIndex, &mainAss)
+            && EIP::hitsPoint(EIP::pointAtIndex(m_bezier, h, a),
+                              EIP::mainPointForElementIndex(m_bezier, mainIndex), kEditIconsSelectAccuracy))
+            hit = false;
     }
     if (!hit && !m_selection.empty()) {
         hit = mainHit = EIP::hitMainPoint(m_bezier, point, m_selection, kEditIconsSelectAccuracy, &h, &a);

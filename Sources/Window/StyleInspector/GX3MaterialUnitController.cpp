@@ -18,6 +18,7 @@
 #include "Sources/Controls/GXSharpImageView.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStereoSlider.h"
+#include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -304,6 +305,15 @@ void GX3MaterialUnitController::buildMaterialView()
     });
     form->addRow(materialPaneCaption(m_materialView, "Lights Angle"), m_lightNodeAngleCircularSlider);
 
+    // The layer's own opacity: 3D layers draw with it too.
+    m_opacityTextField = new GXTextField(m_materialView);
+    m_opacityTextField->setObjectName(QStringLiteral("opacityTextField"));
+    m_opacityTextField->setPercentFormat(true);
+    m_opacityTextField->setFixedWidth(56);
+    m_opacityTextField->setAccessibleName(StringAdditions::localizedString(QStringLiteral("Opacity")));
+    bindControl(m_opacityTextField, "value", kMaterialPaneSelection + "opacity");
+    form->addRow(materialPaneCaption(m_materialView, "Opacity"), m_opacityTextField);
+
     m_blendModePopUpButton = new GXPopUpButton(m_materialView);
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
     m_blendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
@@ -434,6 +444,18 @@ void GX3MaterialUnitController::buildEffects3DView()
     bindControl(shadowColor, "value", style + "shadowUnit.color");
     bindControl(shadowColor, "enabled", style + "shadowUnit.showShadow");
     form->addRow(shadow, shadowColor);
+    // Where the wall shadow falls: the pad shows the light's offset mirrored
+    // through the centre, so the ball sits on the side the shadow goes to.
+    m_shadowPositionSlider = new GXStereoSlider(m_effects3DView);
+    m_shadowPositionSlider->setObjectName(QStringLiteral("shadowPositionSlider"));
+    m_shadowPositionSlider->setAccessibleName(StringAdditions::localizedString(QStringLiteral("Shadow Position")));
+    m_shadowPositionSlider->setStereoSliderStyle(GXStereoSlider::RoundPicture);
+    m_shadowPositionSlider->setMaxRadius(100);
+    m_shadowPositionSlider->setFixedSize(64, 64);
+    bindControl(m_shadowPositionSlider, "value", style + "shadowUnit.lightPosition",
+                QStringLiteral("CartesianInverseTransformer"));
+    bindControl(m_shadowPositionSlider, "enabled", style + "shadowUnit.showShadow");
+    form->addRow(materialPaneCaption(m_effects3DView, "Position"), m_shadowPositionSlider);
     auto* shadowBlur = new GXSlider(m_effects3DView);
     shadowBlur->setMinValue(0);
     shadowBlur->setMaxValue(30);
@@ -480,6 +502,23 @@ void GX3MaterialUnitController::buildMask3DView()
     row->addWidget(angle);
     row->addStretch(1);
     layout->addLayout(row);
+    // Position: the offset's X and Y and the rotation as typed numbers.
+    m_maskPositionGroupControlView = new GXGroupControlView(m_mask3DView);
+    m_maskPositionGroupControlView->setObjectName(QStringLiteral("maskPositionGroupControlView"));
+    static_cast<QWidget*>(m_maskPositionGroupControlView)->setFixedSize(200, 27);
+    GXTextField* x = m_maskPositionGroupControlView->addTextFieldLabeled(QStringLiteral("X"), QString(), nullptr);
+    GXTextField* y = m_maskPositionGroupControlView->addTextFieldLabeled(QStringLiteral("Y"), QString(), x);
+    GXTextField* rotation =
+        m_maskPositionGroupControlView->addTextFieldLabeled(QString(), QStringLiteral("angle_icon"), y);
+    x->setObjectName(QStringLiteral("maskPhaseXField"));
+    y->setObjectName(QStringLiteral("maskPhaseYField"));
+    rotation->setObjectName(QStringLiteral("maskRotationField"));
+    m_maskPositionFields = {x, y, rotation};
+    bindControl(x, "value", mask + "phaseX");
+    bindControl(y, "value", mask + "phaseY");
+    bindControl(rotation, "value", mask + "textureAngle");
+    bindControl(m_maskPositionGroupControlView, "enabled", mask + "isMask");
+    layout->addWidget(m_maskPositionGroupControlView);
     struct Group
     {
         const char* caption;

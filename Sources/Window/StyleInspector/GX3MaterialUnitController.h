@@ -22,6 +22,8 @@ class GXSharpButton;
 class GXSharpImageView;
 class GXSlider;
 class GXStereoSlider;
+class GXGroupControlView;
+class GXTextField;
 class QAbstractButton;
 class QLabel;
 class QWidget;
@@ -126,6 +128,13 @@ public:
     GXGradientWell* gradientWellControl() const { return m_gradientWell; }
     // The ambient, diffuse and specular wells.
     QList<GXColorWell*> colorWells() const { return m_colorWells; }
+    // The layer's opacity as a percentage.
+    GXTextField* opacityTextField() const { return m_opacityTextField; }
+    // The wall shadow's position (EFFECTS-3D).
+    GXStereoSlider* shadowPositionSlider() const { return m_shadowPositionSlider; }
+    // The 3D mask's X and Y offset and rotation fields (MASK-3D).
+    GXGroupControlView* maskPositionGroupControlView() const { return m_maskPositionGroupControlView; }
+    QList<GXTextField*> maskPositionFields() const { return m_maskPositionFields; }
 
     // ---- 3D mask ----
     // Fills the MASK-3D category pop-up (when `force` or still empty) and
@@ -183,6 +192,10 @@ private:
     GXGradientWell* m_gradientWell = nullptr;
     QAbstractButton* m_chooseNormalMapButton = nullptr;
     QList<GXColorWell*> m_colorWells;
+    GXTextField* m_opacityTextField = nullptr;
+    GXStereoSlider* m_shadowPositionSlider = nullptr;
+    GXGroupControlView* m_maskPositionGroupControlView = nullptr;
+    QList<GXTextField*> m_maskPositionFields;
     QLabel* m_blendModeTitleTextField = nullptr;
     QLabel* m_gradientBlendModeTitleTextField = nullptr;
     QLabel* m_transform3DLabelTextField = nullptr;

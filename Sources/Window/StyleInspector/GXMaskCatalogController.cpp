@@ -4,6 +4,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Controls/ContentFolderPopUp.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -22,7 +23,6 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMenu>
@@ -170,21 +170,10 @@ void GXMaskCatalogController::changeMaskCategory()
             paths = m_hooks.chooseCustomPaths();
         } else {
             QWidget* window = m_hooks.window ? m_hooks.window() : nullptr;
-            QFileDialog dialog(window);
-            dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+            GXFolderChooser dialog(window, GXFolderChooser::Mode::FolderOrFiles);
             dialog.setWindowModality(Qt::WindowModal);
-            dialog.setFileMode(QFileDialog::ExistingFiles);
-            dialog.setAcceptMode(QFileDialog::AcceptOpen);
-            // Folders are chosen too: a folder is accepted as it stands.
-            dialog.setOption(QFileDialog::ShowDirsOnly, false);
-            connect(&dialog, &QFileDialog::currentChanged, &dialog, [&dialog](const QString& path) {
-                const QFileDialog::FileMode mode =
-                    QFileInfo(path).isDir() ? QFileDialog::Directory : QFileDialog::ExistingFiles;
-                if (dialog.fileMode() != mode)
-                    dialog.setFileMode(mode);
-            });
             if (dialog.exec() == QDialog::Accepted)
-                paths = dialog.selectedFiles();
+                paths = dialog.chosenPaths();
         }
         applyCustomChoice(paths);
         return;
@@ -291,7 +280,15 @@ void GXMaskCatalogController::changeMaskCategoryWithPath(const QString& path)
 
 void GXMaskCatalogController::loadMasksAtPath(const QString& folder)
 {
-    if (QFileInfo(folder).isDir()) {
+    const QFileInfo info(folder);
+    if (info.isFile()) {
+        // One picture file: one item.
+        GXWorkspace::TextureMaterialItems found;
+        GXWorkspace::addImagesWithPath(folder, false, found);
+        for (auto& item : found)
+            if (item)
+                m_maskItems.push_back(std::move(item));
+    } else if (info.isDir()) {
         GXWorkspace::TextureMaterialItems found;
         GXWorkspace::addImagesWithPath(folder, false, found);
         // A link that leads out of the folder is no picture of it.
@@ -356,6 +353,12 @@ bool GXMaskCatalogController::chooseMaskAtRow(int row)
         const QString folder = folderOfItem(m_popUp->currentIndex());
         if (!folder.isEmpty())
             path = QDir(folder).filePath(QFileInfo(entryPath).fileName());
+        // A picture of the library is named by its category and file name,
+        // relative to the textures folder: the document refers to it there
+        // and the catalogue finds it again in its category.
+        const QString textures = GXWorkspace::texturesFolder();
+        if (ApplicationFolders::isInside(textures, path))
+            path = QDir(textures).relativeFilePath(path);
     }
     return chooseMask(path);
 }
@@ -432,17 +435,24 @@ void GXMaskCatalogController::updateControls()
             }
         }
         if (!found) {
-            // A copy in the container of a picture the catalogue shows: the
-            // category stays and its entry is selected (none when no entry
-            // has that name).
-            const qsizetype cut = dataRef.indexOf(QLatin1String("_img"));
-            const QString key = cut >= 0 ? dataRef.left(cut) : dataRef;
-            for (const auto& item : m_maskItems) {
-                const QFileInfo info(item->path());
-                if (info.fileName() == dataRef || info.fileName() == key || info.completeBaseName() == key) {
-                    dataRef = item->path();
-                    break;
-                }
+            // A copy in the container that no folder of the user's holds:
+            // "Custom Folder..." shows, and the catalogue lists that one
+            // picture, so the mask's picture is still seen and selected.
+            if (m_popUp->count() == 0)
+                importMaskPopupMenu();
+            {
+                const QSignalBlocker blocker(m_popUp);
+                selectTag(TagChooseCustom);
+            }
+            const QString resources = GXWorkspace::getSandboxResourcesPath();
+            const QString copy = QDir::cleanPath(QDir(resources).filePath(dataRef));
+            if (ApplicationFolders::isInside(resources, copy) && copy != QDir::cleanPath(resources)) {
+                changeMaskCategoryWithPath(copy);
+                dataRef = copy;
+            } else {
+                m_maskItems.clear();
+                reloadCollection();
+                dataRef.clear();
             }
         }
     } else if (!dataRef.isEmpty()) {

@@ -348,7 +348,8 @@ void GXStyleController::buildEffectsPane()
     // An effect switched off takes its open pop-over along.
     const std::pair<QAbstractButton*, int> switches[] = {{m_dropShadowCheck, 1}, {m_glowCheck, 2}, {m_innerShadowCheck, 3}};
     for (const auto& [check, tag] : switches)
-        connect(check, &QAbstractButton::clicked, this, [this, tag](bool on) { closeEffectPopoverOfSwitch(tag, on); });
+        connect(check, &QAbstractButton::clicked, this,
+                [this, effectTag = tag](bool on) { closeEffectPopoverOfSwitch(effectTag, on); });
 
     auto* effectsTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Post Effects")), m_effectsView);
     effectsTitle->setObjectName(QStringLiteral("postEffectsTitle"));
@@ -559,20 +560,7 @@ void GXStyleController::updateControls()
     GX3StyleUnit2D* style = layer->styleUnit2D();
     // The stroke switch shows the stroke flag through its binding.
 
-    const QSignalBlocker shadowPad(m_shadowSlider);
-    const QSignalBlocker innerPad(m_innerShadowSlider);
-    m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
-    m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
-                                           style->innerShadowUnit()->offset());
-
-    // Shown here while the window's bindings are not made.
-    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
-    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
-    m_azimuthShadowTextField->setValue(style->shadowUnit()->azimuth() * 360.0);
-    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
-    m_azimuthInnerShadowTextField->setValue(style->innerShadowUnit()->azimuth() * 360.0);
-    m_glowBlurTextField->setValue(style->glowUnit()->blur());
-    m_glowWidthTextField->setValue(style->glowUnit()->width());
+    updateEffectValues(style);
 
     // The state already says which of shadow and glow is on, so it alone
     // decides the check box and the page.
@@ -600,6 +588,24 @@ void GXStyleController::updateControls()
     GX3DataProvider2D* provider = style->dataProvider();
     GX3DataSource* source = provider ? provider->dataSource() : layer->dataSource();
     m_transformImageView->setEnabled(source && source->allowTranformation() && !source->isImageSource());
+}
+
+void GXStyleController::updateEffectValues(GX3StyleUnit2D* style)
+{
+    const QSignalBlocker shadowPad(m_shadowSlider);
+    const QSignalBlocker innerPad(m_innerShadowSlider);
+    m_shadowSlider->setAngleAndRadius(style->shadowUnit()->azimuth() * std::numbers::pi * 2, style->shadowUnit()->offset());
+    m_innerShadowSlider->setAngleAndRadius(style->innerShadowUnit()->azimuth() * std::numbers::pi * 2,
+                                           style->innerShadowUnit()->offset());
+
+    // Shown here while the window's bindings are not made.
+    m_blurShadowTextField->setValue(style->shadowUnit()->blur());
+    m_offSetShadowTextField->setValue(style->shadowUnit()->offset());
+    m_azimuthShadowTextField->setValue(style->shadowUnit()->azimuth() * 360.0);
+    m_offSetInnerShadowTextField->setValue(style->innerShadowUnit()->offset());
+    m_azimuthInnerShadowTextField->setValue(style->innerShadowUnit()->azimuth() * 360.0);
+    m_glowBlurTextField->setValue(style->glowUnit()->blur());
+    m_glowWidthTextField->setValue(style->glowUnit()->width());
 }
 
 void GXStyleController::reloadStrokeTable()
@@ -971,10 +977,14 @@ void GXStyleController::shadowControls(QObject* sender)
         name = drop ? "CHANGE_SHADOW_OFFSET" : "CHANGE_INNER_SHADOW_OFFSET";
     }
     doc->validateViewAndControlsWithUndo();
-    if (name) {
-        doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(name)));
-        updateControls();
-    }
+    if (!name)
+        return;
+    doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(name)));
+    // The fields show the values written; the rest of the inspector stays as
+    // it is: a whole refresh would show the page of the style's shadow state
+    // again, taking the Glow page away from the person editing it.
+    if (GX3Layer* layer = currentLayer(); layer && layer->styleUnit2D())
+        updateEffectValues(layer->styleUnit2D());
 }
 
 // ---- Post effects

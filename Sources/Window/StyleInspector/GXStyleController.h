@@ -23,6 +23,7 @@ class GXPostEffectCommands;
 class GXTextureBrowser;
 class GXTextureBrowserView;
 class GX3StrokeUnit;
+class GX3StyleUnit2D;
 class GXCircularSlider;
 class GXCollectionView;
 class GXColorWell;
@@ -229,6 +230,9 @@ public:
     // Shows the current layer: the stroke and effect rows, the shadow pads,
     // the shadow or glow page and the mask controls.
     void updateControls();
+    // The shadow pads and the shadow, inner-shadow and glow fields from a
+    // style; the page shown stays.
+    void updateEffectValues(GX3StyleUnit2D* style);
     void reloadStrokeTable();
     void reloadEffectTable();
     // Shows the current layer's stroke `row` in that row's existing view.

@@ -328,7 +328,11 @@ void GXStyleController::makeBindings()
     bindControl(m_maskBrightnessGroupControlView, "enabled", isMask);
     bindGroup(m_maskContrastGroupControlView, "value", layerPath(mask + QStringLiteral("contrast")), Set::Plain);
     bindControl(m_maskContrastGroupControlView, "enabled", isMask);
-    const QList<GXTextField*> position = m_maskPositionGroupControlView->findChildren<GXTextField*>();
+    // The number fields, not their captions (labels are text fields too).
+    QList<GXTextField*> position;
+    for (GXTextField* field : m_maskPositionGroupControlView->findChildren<GXTextField*>())
+        if (!qobject_cast<GXUITextField*>(field))
+            position.append(field);
     const QStringList positionKeys{QStringLiteral("phaseX"), QStringLiteral("phaseY"), QStringLiteral("textureAngle")};
     for (qsizetype i = 0; i < std::min(position.size(), positionKeys.size()); ++i)
         bindControl(position.at(i), "value", layerPath(mask + positionKeys.at(i)));

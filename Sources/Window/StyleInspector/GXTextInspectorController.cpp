@@ -338,7 +338,9 @@ void GXTextInspectorController::selectionDidChange()
     const auto* source = layer ? qobject_cast<const GX3TextDataSource*>(layer->dataSource()) : nullptr;
     if (!source || source->text().isEmpty() || !FontManager::sharedFontManagerExists())
         return;
-    const bool multiple = m_windowController->editView()->selectedLayersCount() >= 1;
+    // More than one layer may hold more than one font; one layer's text is
+    // shown by its first font.
+    const bool multiple = m_windowController->editView()->selectedLayersCount() > 1;
     FontManager* manager = FontManager::sharedFontManager();
     manager->setSelectedFont(source->text().fontAt(0), multiple);
     manager->setSelectedAttributes(source->text().attributesAt(0), multiple);
@@ -362,14 +364,13 @@ void GXTextInspectorController::textViewDidChangeSelection()
 
 GXSourceElement GXTextInspectorController::selectedElement() const
 {
-    return GXSourceElement(header, QVariant::fromValue(attributedString()));
+    return GXSourceElement::elementWithAttributedString(attributedString());
 }
 
 void GXTextInspectorController::sendMessageAboutChanging()
 {
-    QVariantMap info{{QStringLiteral("sourceElement"),
-                      QVariantMap{{GXSourceElement::key_header, header},
-                                  {GXSourceElement::key_object, QVariant::fromValue(attributedString())}}}};
+    // The element's saved dictionary: the window rebuilds the element from it.
+    QVariantMap info{{QStringLiteral("sourceElement"), selectedElement().saveData()}};
     if (m_windowController)
         info.insert(QStringLiteral("windowController"), QVariant::fromValue<QObject*>(m_windowController.data()));
     NotificationCenter::defaultCenter().post(GXWindowController::GXSourceElementDidChanged, this, info);

@@ -11,6 +11,7 @@
 #include "Sources/Controls/ContentFolderPopUp.h"
 #include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Core3/Document/GX3Document.h"
@@ -38,13 +39,13 @@
 #include <QButtonGroup>
 #include <QCollator>
 #include <QDir>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QStackedLayout>
@@ -752,22 +753,17 @@ void GX3TextureBrowserController::runOpenPanel(const QString& identifier)
         return;
     }
     QWidget* parent = m_windowController ? m_windowController->window() : m_popover;
-    auto* dialog = new QFileDialog(parent);
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QStringList patterns;
     for (const QString& type : ImageAdditions::imageFileTypesEx())
         patterns << QStringLiteral("*.") + type;
-    dialog->setNameFilter(StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (")
-                          + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
     QPointer<GX3TextureBrowserController> self(this);
-    connect(dialog, &QFileDialog::finished, this, [self, dialog, identifier](int result) {
-        if (self)
-            self->openPanelDidEnd(identifier, result == QDialog::Accepted, dialog->selectedFiles());
-    });
-    dialog->open();
+    GXFolderChooser::open(parent, GXFolderChooser::Mode::FolderOrFiles,
+                          StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (")
+                              + patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                          [self, identifier](const QStringList& chosen) {
+                              if (self)
+                                  self->openPanelDidEnd(identifier, !chosen.isEmpty(), chosen);
+                          });
 }
 
 void GX3TextureBrowserController::openPanelDidEnd(const QString& identifier, bool accepted, const QStringList& paths)
@@ -926,7 +922,9 @@ void GX3TextureBrowserController::pickItemAtRow(const QString& identifier, int r
         GXSprayPresetsBrowser* spray = style ? style->particlesBrowserController() : nullptr;
         const bool selected = group->grid->selectionModel()->isSelected(index);
         group->grid->selectionModel()->select(index, selected ? QItemSelectionModel::Deselect : QItemSelectionModel::Select);
-        if (spray && inside) {
+        // A picture of the user's own goes by its path: the spray browser
+        // copies it into the container and sprays the copy.
+        if (spray) {
             if (selected)
                 spray->removeDataRefs({relative});
             else

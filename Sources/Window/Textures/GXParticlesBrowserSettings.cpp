@@ -24,6 +24,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QEvent>
 #include <QFormLayout>
@@ -32,7 +33,6 @@
 #include <QLabel>
 #include <QLoggingCategory>
 #include <QPushButton>
-#include <QScreen>
 #include <QStackedLayout>
 #include <QVBoxLayout>
 
@@ -472,21 +472,24 @@ void GXParticlesBrowserController::toggleSettingsButton(int tag, QWidget* sender
         distrMapTypeRadioButton();
     // An unknown tag shows the pop-over without content.
     QWidget* content = m_settingsPages.value(tag, m_emptySettingsPage);
+    // The pop-over is the size of the page it shows: the other pages, out of
+    // sight, ask for no room (a larger one would widen it past its place).
+    for (int i = 0; i < m_settingsStack->count(); ++i) {
+        QWidget* page = m_settingsStack->widget(i);
+        page->setSizePolicy(page == content ? QSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred)
+                                            : QSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored));
+    }
     m_settingsStack->setCurrentWidget(content);
     content->setAutoFillBackground(true);
-    m_settingsPopover->resize(content->sizeHint().expandedTo(QSize(40, 40)));
-    // Beside the button's right edge, kept on its screen.
-    QPoint at = sender ? sender->mapToGlobal(QPoint(sender->width(), 0)) : QPoint();
-    if (QScreen* screen = sender ? sender->screen() : nullptr) {
-        const QRect area = screen->availableGeometry();
-        const QSize size = m_settingsPopover->size();
-        if (at.x() + size.width() > area.right())
-            at.setX(sender->mapToGlobal(QPoint(0, 0)).x() - size.width());
-        at.setX(std::clamp(at.x(), area.left(), std::max(area.left(), area.right() - size.width())));
-        at.setY(std::clamp(at.y(), area.top(), std::max(area.top(), area.bottom() - size.height())));
-    }
+    m_settingsPopover->setMinimumSize(0, 0);
+    m_settingsStack->activate();
+    m_settingsPopover->resize(m_settingsPopover->sizeHint()
+                                  .expandedTo(m_settingsPopover->minimumSizeHint())
+                                  .expandedTo(QSize(40, 40)));
     m_settingsPopover->setProperty("appearance", GXEnvironment::currentAppearance());
-    m_settingsPopover->move(at);
+    // Beside the button, on the side with room, wholly on its screen.
+    if (sender)
+        WindowAdditions::placePopover(*m_settingsPopover, *sender, WindowAdditions::PopoverEdge::Beside);
     m_settingsPopover->show();
     m_visibleSettingsViewTag = tag;
 }

@@ -8,6 +8,7 @@
 #include "Sources/Core3/Content/GXShape.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3PictureSprayUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -67,7 +68,7 @@ QByteArray previewData(const GX3PictureSprayUnit& unit)
         return {};
     style->setFillType(GX3StyleUnit2D::FillPictureSpray);
     style->setPictureSprayUnit(std::shared_ptr<GX3PictureSprayUnit>(copy.release()));
-    const Image image = preview.sampleImageWithScale(1.0);
+    const Image image = GX3LayerExport::sampleImageWithScale(preview, 1.0);
     if (image.isNull())
         return {};
     QByteArray data;

@@ -5,6 +5,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -18,6 +19,7 @@
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/SVG/GXSVGImageRep.h"
+#include "Sources/Window/Content/GXPictCatalog.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 
@@ -27,7 +29,6 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -270,6 +271,20 @@ GXTextureBrowserView::GXTextureBrowserView(GXStyleController* styleController, Q
     m_pathLabel = new QLabel(this);
     m_pathLabel->setObjectName(QStringLiteral("pathLabel"));
     layout->addWidget(m_pathLabel);
+    // The file catalogue: shown while it holds a file.
+    m_filesCatalogMatrix = new GXPictCatalog(this);
+    m_filesCatalogMatrix->setObjectName(QStringLiteral("filesCatalogMatrix"));
+    m_filesCatalogMatrix->setPostsContentPick(false);
+    m_filesCatalogMatrix->setFixedHeight(int(GXPictCatalog::kCellHeight + 2 * GXPictCatalog::kSpacing));
+    m_filesCatalogMatrix->hide();
+    connect(m_filesCatalogMatrix, &GXPictCatalog::cellPicked, this, [this](const QString& path) {
+        if (path.isEmpty())
+            return;
+        emit texturePicked(path);
+        if (m_styleController)
+            m_styleController->changeTextureWithPath(path);
+    });
+    layout->addWidget(m_filesCatalogMatrix);
 
     m_collectionView = new GXCollectionView(this);
     m_collectionView->setObjectName(QStringLiteral("textureCollectionView"));
@@ -387,23 +402,18 @@ void GXTextureBrowserView::showOpenPanel()
         m_openPanelRunner(this);
         return;
     }
-    // Window-modal and non-native: folders or picture files, several at once.
-    auto* dialog = new QFileDialog(window());
-    dialog->setOption(QFileDialog::DontUseNativeDialog, true);
-    dialog->setWindowModality(Qt::WindowModal);
-    dialog->setFileMode(QFileDialog::ExistingFiles);
+    // A folder, or picture files, several at once.
     QStringList patterns;
     for (const QString& type : ImageAdditions::imageFileTypesEx())
         patterns << QStringLiteral("*.") + type;
-    dialog->setNameFilter(StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (") +
-                          patterns.join(QLatin1Char(' ')) + QLatin1Char(')'));
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
     QPointer<GXTextureBrowserView> self(this);
-    connect(dialog, &QFileDialog::finished, this, [self, dialog](int result) {
-        if (self)
-            self->openPanelDidEnd(result == QDialog::Accepted, dialog->selectedFiles());
-    });
-    dialog->open();
+    GXFolderChooser::open(window(), GXFolderChooser::Mode::FolderOrFiles,
+                          StringAdditions::localizedString(QStringLiteral("Pictures")) + QStringLiteral(" (") +
+                              patterns.join(QLatin1Char(' ')) + QLatin1Char(')'),
+                          [self](const QStringList& chosen) {
+                              if (self)
+                                  self->openPanelDidEnd(!chosen.isEmpty(), chosen);
+                          });
 }
 
 void GXTextureBrowserView::openPanelDidEnd(bool accepted, const QStringList& paths)
@@ -469,8 +479,7 @@ void GXTextureBrowserView::loadIKBrowserWithTag(int tag, const QString& selectPa
             folder = GXPreferencesController::recentTextureDictionary().value(QStringLiteral("category")).toString();
         if (folder.isEmpty())
             folder = m_folders.pictures;
-        m_pathLabel->setText(abbreviateTilde(folder));
-        m_pathLabel->setToolTip(m_pathLabel->text());
+        changeFinderCategory(folder, {});
     } else {
         return;
     }
@@ -653,6 +662,7 @@ void GXTextureBrowserView::setEnabled(bool enabled)
 {
     m_categoryPopUp->setEnabled(enabled);
     m_openButton->setEnabled(enabled);
+    m_filesCatalogMatrix->setEnabled(enabled);
     m_pathLabel->setEnabled(enabled);
 }
 
@@ -679,9 +689,35 @@ bool GXTextureBrowserView::acceptsMimeData(const QMimeData* data) const
 void GXTextureBrowserView::showDroppedFile(const QString& file)
 {
     const QString folder = PathNames::deletingLastPathComponent(file);
+    changeFinderCategory(folder, {file});
+    GXPreferencesController::setRecentTextureCategory(folder, {file});
+}
+
+void GXTextureBrowserView::setOneFilename(const QString& path)
+{
+    changeFinderCategory(PathNames::deletingLastPathComponent(path), {path});
+}
+
+void GXTextureBrowserView::changeFinderCategory(const QString& folder, const QStringList& entries)
+{
+    QList<GXPictCatalogEntry> shown;
+    const QString inside = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    for (const QString& path : entries) {
+        if (!path.startsWith(inside))
+            continue;
+        const QString name = path.mid(inside.size());
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
+            continue;
+        GXPictCatalogEntry entry;
+        entry.name = name;
+        entry.hint = PathNames::deletingPathExtension(PathNames::lastPathComponent(name));
+        shown << entry;
+    }
+    m_filesCatalogMatrix->changeBySearch(shown, folder);
+    m_filesCatalogMatrix->scrollToTop();
+    m_filesCatalogMatrix->setVisible(m_filesCatalogMatrix->imagesCount() > 0);
     m_pathLabel->setText(abbreviateTilde(folder));
     m_pathLabel->setToolTip(m_pathLabel->text());
-    GXPreferencesController::setRecentTextureCategory(folder, {file});
 }
 
 bool GXTextureBrowserView::dropMimeData(const QMimeData* data)

@@ -15,6 +15,7 @@
 
 #include <functional>
 
+class GXPictCatalog;
 class GXPopUpButton;
 class Image;
 class GXStyleController;
@@ -172,6 +173,13 @@ public:
     void waitForThumbnails();
     int loadedThumbnailCount() const { return m_loadedThumbnails; }
 
+    // The file catalogue: a folder's chosen files (a dropped picture) as a
+    // grid of their own; a click makes the file the texture. `entries` are
+    // full paths inside `folder`; names beginning with "." are left out.
+    void changeFinderCategory(const QString& folder, const QStringList& entries);
+    void setOneFilename(const QString& path);
+    GXPictCatalog* filesCatalogMatrix() const { return m_filesCatalogMatrix; }
+
     GXPopUpButton* categoryPopUpButton() const { return m_categoryPopUp; }
     GXCollectionView* collectionView() const { return m_collectionView; }
     QToolButton* openButton() const { return m_openButton; }
@@ -216,6 +224,7 @@ private:
     GXPopUpButton* m_categoryPopUp = nullptr;
     QToolButton* m_openButton = nullptr;
     QLabel* m_pathLabel = nullptr;
+    GXPictCatalog* m_filesCatalogMatrix = nullptr;
     GXCollectionView* m_collectionView = nullptr;
     QStandardItemModel* m_model = nullptr;
     QStringList m_images;

@@ -5,8 +5,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -403,6 +405,78 @@ TEST_P(CALayerShadowTest, HardShadowSitsAtItsOffset)
 INSTANTIATE_TEST_SUITE_P(Table, CALayerShadowTest,
                          ::testing::Values(ShadowCase{"up", QPointF(0, 10), QPoint(50, 65), QPoint(50, 35)},
                                            ShadowCase{"right", QPointF(10, 0), QPoint(65, 50), QPoint(35, 50)}));
+
+// A tree taller than a band, rendered whole (in bands) and in pieces of half
+// a band each (so each piece in one go): the same pixels, and every layer
+// counted once however many bands it meets.
+TEST(CALayerTest, ATallAreaIsCompositedInBandsWithTheSamePixels)
+{
+    constexpr int side = 3 * CARenderer::kBandRows + 7;
+    CALayer root;
+    root.setAnchorPoint(QPointF(0, 0));
+    root.setBounds(QRectF(0, 0, side, side));
+    QImage gradient(60, 150, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < gradient.height(); ++y)
+        for (int x = 0; x < gradient.width(); ++x)
+            gradient.setPixelColor(x, y, QColor(x * 4, y, 200, 100 + y % 120));
+    auto shadowed = std::make_unique<CALayer>();
+    shadowed->setAnchorPoint(QPointF(0, 0));
+    shadowed->setBounds(QRectF(0, 0, 60, 150));
+    shadowed->setPosition(QPointF(20, 15));
+    shadowed->setContents(gradient);
+    shadowed->setShadowOpacity(1.0);
+    shadowed->setShadowRadius(6.0);
+    shadowed->setShadowOffset(QPointF(5, -7));
+    root.addSublayer(std::move(shadowed));
+    auto group = std::make_unique<CALayer>();
+    group->setFrame(QRectF(50, 40, 120, 130));
+    group->setBackgroundColor(QColor(0, 160, 0));
+    group->setOpacity(0.6);
+    auto inner = std::make_unique<CALayer>();
+    inner->setFrame(QRectF(10, 10, 60, 100));
+    inner->setBackgroundColor(QColor(200, 0, 0));
+    group->addSublayer(std::move(inner));
+    auto mask = std::make_unique<CALayer>();
+    mask->setAnchorPoint(QPointF(0, 0));
+    mask->setBounds(QRectF(0, 0, 90, 90));
+    mask->setBackgroundColor(Qt::black);
+    group->setMask(std::move(mask));
+    root.addSublayer(std::move(group));
+
+    // Three quarters of a unit to the pixel and a fractional offset: band
+    // edges fall between the layers' pixels.
+    const QTransform toDevice(0.75, 0, 0, -0.75, 1.5, side * 0.75 + 0.25);
+    const QRectF whole(0, 0, side, side);
+    CARenderer banded;
+    QImage once(side, side, QImage::Format_ARGB32_Premultiplied);
+    once.fill(Qt::white);
+    {
+        QPainter painter(&once);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        banded.render(painter, root, toDevice, whole);
+    }
+    // The root, the shadowed layer, the group, its sublayer and its mask.
+    const QList<const CALayer*>& drawn = banded.statistics().drawn;
+    EXPECT_EQ(drawn.size(), 5);
+    EXPECT_EQ(QSet<const CALayer*>(drawn.cbegin(), drawn.cend()).size(), drawn.size());
+    EXPECT_EQ(banded.statistics().drawnLayers, drawn.size());
+
+    CARenderer pieces;
+    QImage pieced(side, side, QImage::Format_ARGB32_Premultiplied);
+    pieced.fill(Qt::white);
+    {
+        QPainter painter(&pieced);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        for (int top = 0; top < side; top += CARenderer::kBandRows / 2) {
+            const QRectF piece(0, top, side, std::min(CARenderer::kBandRows / 2, side - top));
+            painter.save();
+            painter.setClipRect(piece);
+            pieces.render(painter, root, toDevice, piece);
+            painter.restore();
+        }
+    }
+    EXPECT_EQ(once, pieced);
+}
 
 TEST(CALayerTest, RemovingHandsTheLayerBackAndDirtiesItsPlace)
 {

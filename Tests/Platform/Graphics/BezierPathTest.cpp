@@ -400,6 +400,8 @@ TEST(BezierPath, FlatteningStaysWithinTheFlatness)
         {{0, 0}, {300, 200}, {-200, 200}, {100, 0}, 0.02}, // loop
         {{0, 0}, {1, 0}, {2, 0}, {3, 0}, 0.02},            // already straight
         {{5, 5}, {5, 5}, {5, 5}, {5, 5}, 0.02},            // a point
+        {{0, 0}, {0, 0}, {100, 0}, {100, 0}, 0.02},        // handles on the points
+        {{0, 0}, {50, 0.01}, {60, -0.01}, {100, 0}, 0.02}, // handles just off the chord
     };
     for (const Case& c : cases) {
         BezierPath path;
@@ -438,6 +440,36 @@ TEST(BezierPath, FlatteningStaysWithinTheFlatness)
     huge.curveTo({1e300, 0}, {0, 1e300}, {-1e300, 1e300});
     huge.setFlatness(0);
     EXPECT_LE(huge.bezierPathByFlatteningPath().elementCount(), 1 + 4096);
+}
+
+// A straight edge drawn as a curve (handles on its points, or anywhere within
+// the flatness of the chord) stays one line; a handle beyond the flatness
+// bends it into several.
+TEST(BezierPath, AStraightCurveFlattensToOneLine)
+{
+    struct Case {
+        QPointF c1, c2;
+        bool straight;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0}, {200, 0}, true},     // a corner's handles on its points
+        {{66, 0}, {133, 0}, true},    // handles along the chord
+        {{40, 0.015}, {150, -0.015}, true},
+        {{40, 0.05}, {150, 0}, false}, // beyond the flatness
+    };
+    for (const Case& c : cases) {
+        BezierPath path;
+        path.setFlatness(0.02);
+        path.moveTo({0, 0});
+        path.curveTo({200, 0}, c.c1, c.c2);
+        const BezierPath flat = path.bezierPathByFlatteningPath();
+        if (c.straight) {
+            ASSERT_EQ(flat.elementCount(), 2) << c.c1.x() << " " << c.c1.y();
+            EXPECT_TRUE(exactlyEqual(flat.element(1).points[0], QPointF(200, 0)));
+        } else {
+            EXPECT_GT(flat.elementCount(), 2) << c.c1.x() << " " << c.c1.y();
+        }
+    }
 }
 
 TEST(BezierPath, FlattenedPolygonsPerSubPath)

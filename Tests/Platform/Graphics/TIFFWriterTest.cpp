@@ -17,6 +17,8 @@ struct TiffWriterReadBack
     int width = 0;
     int height = 0;
     int samples = 0;
+    float xResolution = 0;
+    float yResolution = 0;
     std::vector<uint32_t> rgba; // bottom row first, as TIFFReadRGBAImage gives it
 };
 
@@ -40,6 +42,8 @@ TiffWriterReadBack tiffWriterReadBack(const QByteArray& data)
     TIFFGetField(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
     TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
     TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &back.xResolution);
+    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &back.yResolution);
     back.compression = compression;
     back.samples = samples;
     back.width = int(width);
@@ -95,4 +99,31 @@ TEST(TIFFWriter, OpaquePicturesHaveThreeSamplesAndBadInputIsRefused)
 
     EXPECT_FALSE(TIFFWriter::encode(opaque, 7));
     EXPECT_FALSE(TIFFWriter::encode(QImage(), TIFFWriter::compressionNone));
+}
+
+TEST(TIFFWriter, AGivenResolutionIsWrittenExactly)
+{
+    // Dots per metre are whole numbers: 144 dpi is 5669 of them, 143.99 dpi.
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(qRgb(9, 9, 9));
+    image.setDotsPerMeterX(5669);
+    image.setDotsPerMeterY(5669);
+    const struct
+    {
+        QSizeF given;
+        float x;
+        float y;
+    } cases[] = {
+        {QSizeF(144, 144), 144.0f, 144.0f},
+        {QSizeF(300, 150.5), 300.0f, 150.5f},
+        // Nothing usable given: what readers assume without a tag.
+        {QSizeF(0, -1), 72.0f, 72.0f},
+    };
+    for (const auto& c : cases) {
+        const Result<QByteArray> data = TIFFWriter::encode(image, TIFFWriter::compressionLZW, c.given);
+        ASSERT_TRUE(data);
+        const TiffWriterReadBack back = tiffWriterReadBack(*data);
+        EXPECT_FLOAT_EQ(back.xResolution, c.x) << c.given.width();
+        EXPECT_FLOAT_EQ(back.yResolution, c.y) << c.given.height();
+    }
 }

@@ -2,8 +2,11 @@
 
 #include "Platform/Text/ApplicationFonts.h"
 #include "Platform/Text/FontTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QFileInfo>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <gtest/gtest.h>
 
 using namespace FontTestSupport;
@@ -26,7 +29,7 @@ TEST(FontDescriptor, FindsTheFileOfAnInstalledFontByPostScriptName)
 {
     const auto installed = someSystemFont();
     if (!installed)
-        GTEST_SKIP() << "no font installed in the system font folders";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("no font installed in the system font folders");
     const QString path = FontDescriptor(installed->postScriptName(), 0).filePath();
     EXPECT_EQ(path, installed->filePath());
     EXPECT_TRUE(QFileInfo(path).isFile());
@@ -56,6 +59,29 @@ TEST(FontDescriptor, ForFontNamesTheFaceQtUses)
     EXPECT_EQ(descriptor.filePath(), QFileInfo(testMonoPath()).canonicalFilePath());
     // A font named only by family finds the face too.
     EXPECT_EQ(ApplicationFonts::postScriptName(QFont(testMonoFamily(), 9)), testMonoPostScriptName());
+}
+
+// Qt names a family that several foundries make "Family [Foundry]": a font of
+// such a family still names its face, so that a saved text keeps its face.
+TEST(FontDescriptor, ForFontNamesTheFaceOfAFamilyWithItsFoundry)
+{
+    int checked = 0;
+    for (const QString& family : QFontDatabase::families()) {
+        if (!family.endsWith(QLatin1Char(']')) || !family.contains(QLatin1String(" [")))
+            continue;
+        for (const QString& style : QFontDatabase::styles(family)) {
+            QFont font(family);
+            font.setStyleName(style);
+            const FontDescriptor descriptor = FontDescriptor::forFont(font);
+            const auto face = FontDescriptor::installedFontWithName(descriptor.postScriptName());
+            ASSERT_TRUE(face) << family.toStdString() << " " << style.toStdString();
+            EXPECT_TRUE(family.startsWith(face->family() + QLatin1String(" ["))) << face->family().toStdString();
+            EXPECT_EQ(face->style(), QFontInfo(font).styleName());
+            ++checked;
+        }
+    }
+    if (checked == 0)
+        GTEST_SKIP() << "no family made by two foundries is installed";
 }
 
 TEST(FontDescriptor, SystemFoldersAreNotTheUsersAndHoldTheSystemFonts)

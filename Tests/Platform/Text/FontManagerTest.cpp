@@ -4,6 +4,7 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/FontDescriptor.h"
 #include "Platform/Text/FontTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -80,7 +81,7 @@ TEST(FontManager, FamilyAndTraitConversionsKeepTheOtherTraits)
 {
     const auto families = twoFamiliesWithBold();
     if (!families)
-        GTEST_SKIP() << "no two installed families with bold faces";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("no two installed families with bold faces");
     FontManager manager;
     QFont regular(families->first, 17);
     const QFont bold = manager.convertFontToHaveTrait(regular, FontManager::Trait::Bold);

@@ -12,13 +12,18 @@
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXMainMenu.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -183,6 +188,50 @@ TEST(GXApplicationUI, TheLaunchsAuthoringItemsReachTheirHandlersOnlyInAnAuthorin
             GXMainMenu::findItem(window->menuBar(), "toggleAIWizardMasterWindowStateActive:")->trigger();
             EXPECT_NE(ui.controller().aiWizardMasterWindowStateActive(), before);
         }
+    }
+    QApplication::setQuitOnLastWindowClosed(true);
+    GXWorkspace::setLocations({});
+}
+
+// The Quit key in the design gallery quits as the menu's Quit does: with an
+// edited document, the question about its changes comes first; cancelling it
+// keeps everything open.
+TEST(GXApplicationUI, TheQuitKeyInTheGalleryAsksAboutUnsavedChanges)
+{
+    ScratchWorkspace workspace;
+    {
+        GXApplicationUI ui;
+        ui.launch({}, {});
+        QDeadlineTimer deadline(20000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_EQ(ui.controller().documents().size(), 1);
+        auto* document = qobject_cast<GX3Document*>(ui.controller().documents().first());
+        ASSERT_NE(document, nullptr);
+        document->updateChangeCount(Document::ChangeType::Done);
+        QWidget* gallery = ui.designGallery();
+        ASSERT_NE(gallery, nullptr);
+        gallery->show();
+        gallery->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(gallery));
+
+        QString asked;
+        QTimer::singleShot(0, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::Cancel)->click();
+            }
+        });
+        // The gallery's own Quit: the key the menu's Quit has (Ctrl+Q on the
+        // desktops; the road test presses it), the same command.
+        auto* quit = gallery->findChild<QAction*>(QStringLiteral("galleryQuitAction"));
+        ASSERT_NE(quit, nullptr);
+        EXPECT_EQ(quit->shortcuts(), QKeySequence::keyBindings(QKeySequence::Quit));
+        EXPECT_EQ(quit->shortcutContext(), Qt::WindowShortcut);
+        quit->trigger();
+        EXPECT_TRUE(asked.contains(QStringLiteral("save the changes"))) << asked.toStdString();
+        EXPECT_EQ(ui.controller().documents().size(), 1);
+        gallery->hide();
     }
     QApplication::setQuitOnLastWindowClosed(true);
     GXWorkspace::setLocations({});

@@ -12,11 +12,14 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Application/NoApplicationPlatform.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QProcess>
 #include <QProgressDialog>
@@ -207,36 +210,63 @@ TEST_F(GXDocumentOpeningTest, TheProgressWindowCancels)
     EXPECT_NE(ui.windowForDocument(ui.controller().documents().first()), nullptr);
 }
 
-// A flood of files that cannot be opened: one alert at a time, shown from
-// the application's loop, the next file tried once it is answered.
-TEST_F(GXDocumentOpeningTest, FailuresShowOneAlertAtATime)
+// A flood of files that cannot be opened: every file is tried, then one
+// alert lists those that failed (the reasons in its details), shown from the
+// application's loop; files handed over while it is up wait for its answer
+// and get an alert of their own.
+TEST_F(GXDocumentOpeningTest, AFloodOfFailuresShowsOneAlertListingThem)
 {
     QStringList files;
-    for (int i = 0; i < 4; ++i)
-        files.append(writeDamagedDocument(folder.filePath(QStringLiteral("Damaged %1.gyx4").arg(i))));
+    for (int i = 0; i < 25; ++i)
+        files.append(writeDamagedDocument(folder.filePath(QStringLiteral("Damaged %1.gyx4").arg(i, 2, 10, QLatin1Char('0')))));
+    const QString good = writeLargeDocument(folder.filePath(QStringLiteral("Good.gyx4")), 1);
+    ASSERT_FALSE(good.isEmpty());
     GXApplicationUI ui;
     ui.setAlertsShown(true);
-    ui.openFilesAndURLs(files, {});
-    ui.openFilesAndURLs(files.mid(0, 1), {});
+    ui.openFilesAndURLs(files.mid(0, 12) + QStringList{good} + files.mid(12), {});
     const auto visibleAlerts = [] {
         int count = 0;
         for (QWidget* widget : QApplication::topLevelWidgets())
             count += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
         return count;
     };
-    for (int i = 0; i < 5; ++i) {
-        ASSERT_TRUE(spinUntil([&] { return ui.currentAlert() && ui.currentAlert()->isVisible(); })) << i;
+    const struct
+    {
+        const char* what;
+        QString text;
+        int reasons; // listed in the details; 0: the one file's own message
+    } batches[] = {
+        {"the flood", QStringLiteral("25 files could not be opened."), 25},
+        {"one more", QStringLiteral("\"Damaged 00.gyx4\" could not be opened"), 0},
+    };
+    for (const auto& batch : batches) {
+        SCOPED_TRACE(batch.what);
+        ASSERT_TRUE(spinUntil([&] { return ui.currentAlert() && ui.currentAlert()->isVisible(); }));
         // Settle: nothing else shows while this one waits for its answer.
         spinUntil([] { return false; }, 300);
-        EXPECT_EQ(visibleAlerts(), 1) << i;
+        EXPECT_EQ(visibleAlerts(), 1);
         auto* box = qobject_cast<QMessageBox*>(ui.currentAlert());
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->text().contains(QStringLiteral("Damaged %1").arg(i % 4))) << box->text().toStdString();
+        EXPECT_TRUE(box->text().contains(batch.text)) << box->text().toStdString();
+        if (batch.reasons > 0) {
+            const QStringList listed = box->informativeText().split(QLatin1Char('\n'));
+            ASSERT_EQ(listed.size(), GXApplicationUI::kListedFailures + 1);
+            EXPECT_EQ(listed.first(), QStringLiteral("Damaged 00.gyx4"));
+            EXPECT_EQ(listed.last(), QStringLiteral("and 5 more"));
+            EXPECT_EQ(box->detailedText().count(QStringLiteral("could not be opened")), batch.reasons);
+            // Handed over while the alert is up: tried only once it is
+            // answered, and reported on its own.
+            ui.openFilesAndURLs({files.first()}, {});
+            spinUntil([] { return false; }, 300);
+            EXPECT_EQ(visibleAlerts(), 1);
+            EXPECT_EQ(ui.currentAlert(), box);
+        }
         QTest::mouseClick(box->button(QMessageBox::Ok), Qt::LeftButton);
     }
     ASSERT_TRUE(spinUntil([&] { return !ui.isOpeningFiles() && !ui.currentAlert(); }));
+    spinUntil([] { return false; }, 300);
     EXPECT_EQ(visibleAlerts(), 0);
-    EXPECT_TRUE(ui.controller().documents().isEmpty());
+    EXPECT_EQ(ui.controller().documents().size(), 1) << "the good file among them opened";
 }
 
 // ---- Two processes ------------------------------------------------------------------
@@ -258,7 +288,7 @@ QString programPath()
 TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
 {
     if (!QFileInfo(programPath()).isExecutable())
-        GTEST_SKIP() << "the program is not built beside the tests";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("the program is not built beside the tests");
     const QString home = folder.filePath(QStringLiteral("user"));
     const QString run = QDir(home).filePath(QStringLiteral("run"));
     ASSERT_TRUE(QDir().mkpath(run));
@@ -322,4 +352,45 @@ TEST_F(GXDocumentOpeningTest, ASecondLaunchHandsOverToTheRunningProgram)
     first.terminate();
     if (!first.waitForFinished(10000))
         first.kill();
+}
+
+// The program launched with a design, up to the design open in its window:
+// FFmpeg's libraries (and the module that holds our side of them) are
+// loaded only when a movie or a GIF is asked for, not at every launch.
+TEST_F(GXDocumentOpeningTest, ALaunchWithADesignLoadsNoMovieCodecs)
+{
+    if (!QFileInfo(programPath()).isExecutable())
+        GTEST_SKIP() << "the program is not built beside the tests";
+    const QString home = folder.filePath(QStringLiteral("codecs-user"));
+    const QString run = QDir(home).filePath(QStringLiteral("run"));
+    ASSERT_TRUE(QDir().mkpath(run));
+    QFile::setPermissions(run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QDir(home).filePath(QStringLiteral("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QDir(home).filePath(QStringLiteral("data")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), QDir(home).filePath(QStringLiteral("cache")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), run);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("glyphex.application.info=true"));
+    const QString design = writeLargeDocument(folder.filePath(QStringLiteral("Codecs.gyx4")), 3);
+    ASSERT_FALSE(design.isEmpty());
+
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    QByteArray log;
+    QObject::connect(&program, &QProcess::readyReadStandardError, [&] { log += program.readAllStandardError(); });
+    program.start(programPath(), {design});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    const bool opened = spinUntil([&] { return log.contains(("Opened " + design).toUtf8()); });
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    const QByteArray mapped = maps.open(QIODevice::ReadOnly) ? maps.readAll() : QByteArray();
+    program.terminate();
+    if (!program.waitForFinished(10000))
+        program.kill();
+    ASSERT_TRUE(opened) << log.toStdString();
+    ASSERT_FALSE(mapped.isEmpty());
+    EXPECT_FALSE(mapped.contains("libavcodec")) << "FFmpeg was loaded at launch";
+    EXPECT_FALSE(mapped.contains("libglyphex-media-codecs")) << "the media codecs were loaded at launch";
+    EXPECT_TRUE(mapped.contains("libQt6Widgets"));
 }

@@ -103,6 +103,36 @@ TEST_F(GXExportAccessoryTest, FormatsRestrictThePanelAndTheChoiceIsKept)
     EXPECT_EQ(GXPreferencesController::resentSaveType(), 1);
 }
 
+TEST_F(GXExportAccessoryTest, EPSIsOfferedOnlyBeforeTheNewestSystem)
+{
+    using namespace GX3DocumentExport;
+    const struct
+    {
+        double appKitVersion; // 0: the running system's, which counts as the newest
+        bool offered;
+    } cases[] = {{0.0, false}, {2400.0, false}, {2299.7, true}, {2022.6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.appKitVersion);
+        GXWorkspace::Locations locations;
+        locations.container = folder.path();
+        locations.defaults = defaults.get();
+        locations.appKitVersionNumber = c.appKitVersion;
+        GXWorkspace::setLocations(locations);
+        GXExportAccessory accessory(&document, &panel);
+        accessory.prepareExportSavePanel(&panel, false);
+        EXPECT_EQ(accessory.savePopup()->count(), c.offered ? 6 : 5);
+        EXPECT_EQ(accessory.savePopup()->findData(typeEPS), c.offered ? 5 : -1);
+        EXPECT_EQ(accessory.selectExportType(typeEPS), c.offered);
+        if (c.offered) {
+            // EPS shows the resolution and transparency page, and the panel
+            // takes ".eps" files.
+            EXPECT_EQ(accessory.tabView()->currentWidget()->objectName(), QStringLiteral("PDF"));
+            EXPECT_EQ(panel.defaultSuffix(), QStringLiteral("eps"));
+            EXPECT_EQ(document.exportDocumentType(), typeEPS);
+        }
+    }
+}
+
 TEST_F(GXExportAccessoryTest, ResolutionIsHeldToItsRangeOnConfirmation)
 {
     struct Case

@@ -275,6 +275,50 @@ TEST_F(GXInstanceServerTest, AHandOverIsAnsweredBeforeItsFilesOpen)
     EXPECT_EQ(requests, 1);
 }
 
+// An instance too busy to answer in time (opening a large document, say)
+// may still have the files and open them: the launch must not say that
+// nothing was opened. Only a request that never went out, or one the
+// instance refused, opened nothing for sure.
+TEST_F(GXInstanceServerTest, AnUnansweredHandOverDoesNotClaimThatNothingOpened)
+{
+    int requests = 0;
+    QObject::connect(&server, &GXInstanceServer::openRequested, [&] { ++requests; });
+    // The instance's loop is busy: nothing is served while the launch waits.
+    GXInstanceServer::HandOver unanswered;
+    std::thread second([&] {
+        unanswered = GXInstanceServer::handOverToRunningInstance({QStringLiteral("/tmp/large.gyx4")}, {}, 1000);
+    });
+    second.join();
+    EXPECT_FALSE(unanswered.delivered);
+    EXPECT_TRUE(unanswered.maybeDelivered);
+    // And indeed it opens once its loop runs again.
+    ASSERT_TRUE(spinUntilServed([&] { return requests == 1; }));
+
+    GXInstanceServer::HandOver refused;
+    refused.reason = QStringLiteral("Glyphex is running but refused the request: too many files.");
+    GXInstanceServer::HandOver notSent;
+    notSent.reason = QStringLiteral("Glyphex is running but does not take connections.");
+    const struct
+    {
+        const char* what;
+        GXInstanceServer::HandOver handOver;
+        bool nothingOpened;
+    } cases[] = {
+        {"no answer in time", unanswered, false},
+        {"refused", refused, true},
+        {"never sent", notSent, true},
+    };
+    for (const auto& c : cases) {
+        const QString message = GXInstanceServer::handOverFailureMessage(c.handOver);
+        EXPECT_EQ(message.contains(QLatin1String("Nothing was opened")), c.nothingOpened) << c.what << ": "
+                                                                                            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.handOver.reason)) << c.what;
+        if (!c.nothingOpened) {
+            EXPECT_TRUE(message.contains(QLatin1String("may still open there"))) << c.what;
+        }
+    }
+}
+
 // A launch while the instance lives never becomes an instance; it says why.
 TEST_F(GXInstanceServerTest, ALaunchBesideTheInstanceOnlyHandsOver)
 {

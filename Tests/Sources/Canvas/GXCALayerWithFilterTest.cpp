@@ -5,6 +5,7 @@
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -139,10 +140,9 @@ TEST(GXCALayerWithFilterTest, TheGlowCompanionShowsTheLayersGlowOnlyExportImage)
         ASSERT_EQ(shown.display->contentsRect().topLeft(), QPointF(0, 0));
 
         // The export in output pixels, where the display layer's pixels lie.
-        shown.layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
+        shown.layer->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
         const QRectF output(QPointF(0, 0), QSizeF(400, 300) * scale);
-        const CIImage exported = shown.layer->exportImageWithRect(
-            QRectF(), scale,
+        const CIImage exported = GX3LayerExport::exportImageWithRect(*shown.layer, QRectF(), scale,
             CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
         const QRectF place(shown.display->position() * scale, QSizeF(canvas.size()));
         ASSERT_EQ(place.x(), std::round(place.x()));

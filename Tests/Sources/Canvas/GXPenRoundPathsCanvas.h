@@ -9,6 +9,7 @@
 #include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QScrollArea>
@@ -33,11 +34,11 @@ public:
         m_view = new GXView;
         m_area.setWidget(m_view);
         m_document.setSize(QSizeF(600, 400));
-        GX3Layer::PenDotList dots;
+        GX3LayerPen::PenDotList dots;
         const double step = 2 * std::numbers::pi / kPointsPerPath;
         const double handle = kRadius * step / 3;
         for (int path = 0; path < kPaths; ++path) {
-            GX3Layer::PenDot first;
+            GX3LayerPen::PenDot first;
             for (int i = 0; i < kPointsPerPath; ++i) {
                 const double a = i * step;
                 const QPointF on = centre(path) + kRadius * QPointF(std::cos(a), std::sin(a));
@@ -50,8 +51,8 @@ public:
             }
             dots << first;
         }
-        m_pen = GX3Layer::newPenLayerForDot(dots.first());
-        m_pen->setSplineDots(dots);
+        m_pen = GX3LayerPen::newPenLayerForDot(dots.first());
+        GX3LayerPen::setSplineDots(*m_pen, dots);
         const QRectF bounds = qobject_cast<GX3PenDataSource*>(m_pen->dataSource())->bounds();
         m_pen->setOriginPoint(bounds.topLeft());
         m_pen->setSize(bounds.size());
@@ -67,17 +68,17 @@ public:
     QScrollArea& area() { return m_area; }
 
     // A point of the path and one of its handles (1 or 2), in document units.
-    QPointF point(int path, int index) const { return m_pen->convertPointFromLayer(dot(path, index).point()); }
+    QPointF point(int path, int index) const { return GX3LayerPen::convertPointFromLayer(*m_pen, dot(path, index).point()); }
     QPointF handle(int path, int index, int which) const
     {
         const GXDot_pt& d = dot(path, index);
-        return m_pen->convertPointFromLayer(which == 1 ? d.controlPoint1() : d.controlPoint2());
+        return GX3LayerPen::convertPointFromLayer(*m_pen, which == 1 ? d.controlPoint1() : d.controlPoint2());
     }
 
 private:
     const GXDot_pt& dot(int path, int index) const
     {
-        return *m_pen->splineDots()[path * (kPointsPerPath + 1) + index];
+        return *GX3LayerPen::splineDots(*m_pen)[path * (kPointsPerPath + 1) + index];
     }
 
     QScrollArea m_area;

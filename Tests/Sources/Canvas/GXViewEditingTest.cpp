@@ -9,7 +9,12 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -19,6 +24,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -340,6 +346,47 @@ TEST(GXViewMoveTest, ClickOnEmptyCanvasClearsTheSelection)
     EXPECT_TRUE(canvas.view->selectedLayerIndexes().empty());
 }
 
+// Every region the canvas paints, as its paint events carry them.
+struct PaintedRegions : QObject
+{
+    QRegion painted;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted += static_cast<QPaintEvent*>(event)->region();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(GXViewMoveTest, AClickThatSelectsRepaintsTheFramesAndNotTheCanvas)
+{
+    EditCanvas canvas(2);
+    canvas.view->setSelectedLayerIndexes(IndexSet{0});
+    canvas.pixels();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    PaintedRegions regions;
+    canvas.view->installEventFilter(&regions);
+    QTest::mouseClick(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(QPointF(160, 70)));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    canvas.view->removeEventFilter(&regions);
+    ASSERT_EQ(canvas.view->selectedLayerIndexes(), IndexSet{1});
+    // The old and the new frame with their handles, not the whole canvas.
+    const QRect frames = canvas.view->documentToWidget()
+                             .mapRect(QRectF(QPointF(20, 50), QPointF(200, 90)))
+                             .toAlignedRect()
+                             .adjusted(-12, -12, 12, 12);
+    const QRect painted = regions.painted.boundingRect();
+    EXPECT_FALSE(painted.isEmpty());
+    EXPECT_TRUE(frames.contains(painted)) << painted.x() << "," << painted.y() << " " << painted.width() << "x"
+                                          << painted.height();
+    // What it repainted is what a whole repaint shows.
+    const QImage partly = canvas.view->grab(painted).toImage();
+    const QImage whole = canvas.pixels().copy(painted);
+    EXPECT_EQ(partly, whole);
+}
+
 TEST(GXViewMoveTest, FlatRubberBandSelectsTheLayersItCrosses)
 {
     EditCanvas canvas(2);
@@ -531,7 +578,7 @@ TEST(GXViewSplineTest, EnvelopeDotDragIsOneUndoStep)
     canvas.view->setSelectedLayerIndexes(IndexSet{0});
     canvas.view->setMode(4);
     std::optional<GXDot> dot;
-    for (const GXDot& candidate : layer->transformDotList().value(0)) {
+    for (const GXDot& candidate : GX3LayerHandles::transformDotList(*layer).value(0)) {
         if (candidate.isSplineDot()) {
             dot = candidate;
             break;
@@ -541,12 +588,12 @@ TEST(GXViewSplineTest, EnvelopeDotDragIsOneUndoStep)
     const QPointF onPage = layer->originPoint() + dot->point();
     ASSERT_EQ(canvas.view->cursorTypeAtPoint(onPage), GXEnvironment::CursorSpline);
     canvas.drag(onPage, onPage + QPointF(0, 10));
-    const std::optional<GXDot> moved = layer->dotWithOrientation(dot->orientation(), dot->tag());
+    const std::optional<GXDot> moved = GX3LayerHandles::dotWithOrientation(*layer, dot->orientation(), dot->tag());
     ASSERT_TRUE(moved.has_value());
     EXPECT_NEAR((layer->originPoint() + moved->point()).y(), onPage.y() + 10, 1e-6);
     EXPECT_EQ(canvas.document.undoManager()->undoActionName(), QStringLiteral("CHANGE_TRANSFORM_DOT"));
     canvas.undoOnce();
-    const std::optional<GXDot> back = layer->dotWithOrientation(dot->orientation(), dot->tag());
+    const std::optional<GXDot> back = GX3LayerHandles::dotWithOrientation(*layer, dot->orientation(), dot->tag());
     ASSERT_TRUE(back.has_value());
     const QPointF backOnPage = layer->originPoint() + back->point();
     EXPECT_NEAR(backOnPage.x(), onPage.x(), 1e-6);
@@ -758,7 +805,7 @@ TEST_P(GXViewSplitRunsTest, Runs)
         letters << (*c == 'w' ? GXView::LetterClass::Whitespace
                               : *c == 't' ? GXView::LetterClass::Touched : GXView::LetterClass::Untouched);
     QList<std::pair<qsizetype, qsizetype>> runs;
-    for (const GX3Layer::CharacterRange& range : GXView::splitRuns(letters))
+    for (const GX3LayerConversion::CharacterRange& range : GXView::splitRuns(letters))
         runs.append({range.location, range.length});
     EXPECT_EQ(runs, GetParam().runs);
 }
@@ -788,7 +835,7 @@ TEST(GXViewSplitModeTest, BandSplitsTheTextLayerInOneUndoStep)
     text->setBounds(QRectF(20, 50, 200, 60));
     canvas.document.addLayer(text);
     canvas.view->drawingLayersCheck();
-    if (!canvas.layer(0)->canBeSplittedIntoLetters())
+    if (!GX3LayerConversion::canBeSplittedIntoLetters(*canvas.layer(0)))
         GTEST_SKIP() << "the default layer is not text";
     canvas.view->setSelectedLayerIndexes(IndexSet{0});
     const QImage before = canvas.pixels();

@@ -3,6 +3,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QScrollArea>
@@ -362,8 +363,8 @@ TEST(GXViewOverlayTest, PenMarksKeepTheirScreenSizeAtEveryZoom)
     auto first = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(QPointF(20, 20)));
     first->setIsStart(true);
     auto second = std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(QPointF(60, 20)));
-    std::shared_ptr<GX3Layer> pen = GX3Layer::newPenLayerForDot(first);
-    pen->setSplineDots({first, second});
+    std::shared_ptr<GX3Layer> pen = GX3LayerPen::newPenLayerForDot(first);
+    GX3LayerPen::setSplineDots(*pen, {first, second});
     canvas.document().addLayer(pen);
     canvas.view().setPtOperationLayer(pen.get());
     canvas.view().setPtOperation(4);

@@ -8,6 +8,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/GXDot_pt.h"
 
 #include <QCoreApplication>
@@ -119,8 +120,8 @@ struct PenCanvas
     }
     GX3Layer* addPen(const PenTestPath& path)
     {
-        pen = GX3Layer::newPenLayerForDot(path.dots.first());
-        pen->setSplineDots(path.dots);
+        pen = GX3LayerPen::newPenLayerForDot(path.dots.first());
+        GX3LayerPen::setSplineDots(*pen, path.dots);
         const QRectF bounds = qobject_cast<GX3PenDataSource*>(pen->dataSource())->bounds();
         pen->setOriginPoint(bounds.topLeft());
         pen->setSize(bounds.size());
@@ -211,7 +212,7 @@ TEST_P(GXViewPenSplitTest, TheSplitKeepsTheCurve)
     canvas.addPen(path);
     const std::array<QPointF, 4> original{c.a, c.a2, c.b1, c.b};
     ASSERT_TRUE(canvas.view->insertPoint(penCubicAt(original, c.at), 2.0));
-    const PenToolDotList dots = canvas.pen->splineDots();
+    const PenToolDotList dots = GX3LayerPen::splineDots(*canvas.pen);
     ASSERT_EQ(dots.size(), 3);
     const std::array<QPointF, 4> first{dots[0]->point(), dots[0]->controlPoint2(), dots[1]->controlPoint1(),
                                        dots[1]->point()};
@@ -267,7 +268,7 @@ TEST_P(GXViewPenInsertTest, WhichSegmentIsSplit)
     EXPECT_EQ(canvas.view->insertPoint(c.press, 3.0), c.inserted);
     // The replaced ends keep their names.
     PenTestPath named = path;
-    for (const PenToolDot& dot : canvas.pen->splineDots()) {
+    for (const PenToolDot& dot : GX3LayerPen::splineDots(*canvas.pen)) {
         const QChar name = path.nameOf(dot.get());
         if (name != QLatin1Char('?'))
             continue;
@@ -281,7 +282,7 @@ TEST_P(GXViewPenInsertTest, WhichSegmentIsSplit)
         if (!known)
             named.byName[QLatin1Char('n')] = dot;
     }
-    EXPECT_EQ(named.describe(canvas.pen->splineDots()), QString::fromLatin1(c.expected));
+    EXPECT_EQ(named.describe(GX3LayerPen::splineDots(*canvas.pen)), QString::fromLatin1(c.expected));
     if (c.inserted) {
         // A segment between corner points gets a corner point.
         const PenToolDot middle = named.byName.value(QLatin1Char('n'));
@@ -340,7 +341,7 @@ TEST(GXViewPenEditsTest, DeletionsCutTheSubPaths)
         canvas.view->setPtSelectedDots(selected);
         canvas.view->setPtSelectedPaths(c.selectedPaths);
         canvas.view->removeSelectedPenSegment();
-        EXPECT_EQ(path.describe(canvas.pen->splineDots()), QString::fromLatin1(c.expected));
+        EXPECT_EQ(path.describe(GX3LayerPen::splineDots(*canvas.pen)), QString::fromLatin1(c.expected));
         EXPECT_TRUE(canvas.view->ptSelectedDots().isEmpty());
         EXPECT_EQ(canvas.view->ptSelectedPaths().isEmpty(), c.selectedDots.isEmpty() || c.selectedPaths.isEmpty());
     }
@@ -379,13 +380,13 @@ TEST(GXViewPenEditsTest, ReversingKeepsTheShape)
             }
             return result;
         };
-        const QList<QList<QPointF>> before = segments(canvas.pen->splineDots());
+        const QList<QList<QPointF>> before = segments(GX3LayerPen::splineDots(*canvas.pen));
         canvas.view->setPtOperation(4);
         canvas.view->setPtSelectedPaths({c.subPath});
         canvas.view->reverseSelectedPaths(nullptr);
-        EXPECT_EQ(path.describe(canvas.pen->splineDots()), QString::fromLatin1(c.expected));
+        EXPECT_EQ(path.describe(GX3LayerPen::splineDots(*canvas.pen)), QString::fromLatin1(c.expected));
         // The same segments, each run the other way.
-        const QList<QList<QPointF>> after = segments(canvas.pen->splineDots());
+        const QList<QList<QPointF>> after = segments(GX3LayerPen::splineDots(*canvas.pen));
         EXPECT_EQ(after.size(), before.size());
         for (const QList<QPointF>& segment : after) {
             const QList<QPointF> back{segment[3], segment[2], segment[1], segment[0]};
@@ -423,7 +424,7 @@ TEST_P(GXViewPenJoinTest, OrderAndMarks)
     canvas.view->setPtOperation(c.mode);
     canvas.view->setOperationDot(path.byName[QLatin1Char(c.operation)]);
     canvas.click(penTestPlaces().value(QLatin1Char(c.press)));
-    EXPECT_EQ(path.describe(canvas.pen->splineDots()), QString::fromLatin1(c.expected));
+    EXPECT_EQ(path.describe(GX3LayerPen::splineDots(*canvas.pen)), QString::fromLatin1(c.expected));
     EXPECT_EQ(canvas.view->ptOperation(), 3);
     EXPECT_EQ(canvas.view->operationDot(), nullptr);
     // One press, one undo step, the archive back as it was.
@@ -475,12 +476,12 @@ TEST(GXViewPenDrawingTest, TwoPressesMakeALayer)
     GX3Layer* made = canvas.document.layerAtIndex(1);
     EXPECT_EQ(canvas.view->ptOperationLayer(), made);
     EXPECT_EQ(canvas.view->selectedLayerIndexes(), IndexSet{1});
-    const PenToolDotList dots = made->splineDots();
+    const PenToolDotList dots = GX3LayerPen::splineDots(*made);
     ASSERT_EQ(dots.size(), 2);
-    EXPECT_EQ(made->convertPointFromLayer(dots[0]->point()), QPointF(100, 100));
-    EXPECT_EQ(made->convertPointFromLayer(dots[1]->point()), QPointF(200, 150));
-    EXPECT_EQ(made->convertPointFromLayer(dots[1]->controlPoint2()), QPointF(240, 150));
-    EXPECT_EQ(made->convertPointFromLayer(dots[1]->controlPoint1()), QPointF(160, 150));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*made, dots[0]->point()), QPointF(100, 100));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*made, dots[1]->point()), QPointF(200, 150));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*made, dots[1]->controlPoint2()), QPointF(240, 150));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*made, dots[1]->controlPoint1()), QPointF(160, 150));
     EXPECT_TRUE(dots[0]->isStart());
     // Undo takes the layer away in one step.
     canvas.document.undoManager()->undo();
@@ -523,7 +524,7 @@ TEST(GXViewPenDrawingTest, Transitions)
         canvas.click(c.press);
         const PenToolDot operation = canvas.view->operationDot();
         PenTestPath named = path;
-        for (const PenToolDot& dot : canvas.pen->splineDots()) {
+        for (const PenToolDot& dot : GX3LayerPen::splineDots(*canvas.pen)) {
             if (path.nameOf(dot.get()) != QLatin1Char('?'))
                 continue;
             // A replaced point keeps its name; a new one is 'n'.
@@ -535,7 +536,7 @@ TEST(GXViewPenDrawingTest, Transitions)
         }
         if (operation && path.nameOf(operation.get()) == QLatin1Char('?'))
             named.byName[QLatin1Char('n')] = operation;
-        EXPECT_EQ(named.describe(canvas.pen->splineDots()), QString::fromLatin1(c.expected));
+        EXPECT_EQ(named.describe(GX3LayerPen::splineDots(*canvas.pen)), QString::fromLatin1(c.expected));
         EXPECT_EQ(canvas.view->ptOperation(), c.modeAfter);
         if (c.operationAfter)
             EXPECT_EQ(operation, named.byName.value(QLatin1Char(c.operationAfter)));
@@ -592,7 +593,7 @@ TEST(GXViewPenDrawingTest, ShapingAHandle)
     ASSERT_NE(added, nullptr);
     const QRectF afterInsert = canvas.pen->bounds();
     EXPECT_NE(afterInsert, frame);
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(added->controlPoint2()), QPointF(252, 101));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, added->controlPoint2()), QPointF(252, 101));
     EXPECT_EQ(canvas.pen->bounds(), afterInsert);
     // Shift: the handle 45° up-right at its own length.
     QTest::mouseEvent(QTest::MouseMove, canvas.view, Qt::NoButton, Qt::ShiftModifier, canvas.at(QPointF(290, 135)));
@@ -649,9 +650,9 @@ TEST(GXViewPenMoveTest, SelectingAndMovingPoints)
                           canvas.at(penTestPlaces()['a'] + QPointF(i, 2 * i)));
     QTest::mouseRelease(canvas.view, Qt::LeftButton, Qt::NoModifier, canvas.at(penTestPlaces()['a'] + QPointF(20, 40)));
     QCoreApplication::processEvents();
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(path.byName['a']->point()), penTestPlaces()['a'] + QPointF(20, 40));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(path.byName['c']->point()), penTestPlaces()['c'] + QPointF(20, 40));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(path.byName['b']->point()), penTestPlaces()['b']);
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, path.byName['a']->point()), penTestPlaces()['a'] + QPointF(20, 40));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, path.byName['c']->point()), penTestPlaces()['c'] + QPointF(20, 40));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, path.byName['b']->point()), penTestPlaces()['b']);
     EXPECT_EQ(canvas.view->operationDot(), nullptr);
     canvas.expectOneStepBack(before, QString());
 }
@@ -664,7 +665,7 @@ TEST(GXViewPenMoveTest, ShiftDragMovesAlong45Degrees)
     canvas.addPen(path);
     canvas.view->penToolMove(nullptr);
     canvas.drag(penTestPlaces()['e'], penTestPlaces()['e'] + QPointF(40, 36), Qt::ShiftModifier);
-    const QPointF moved = canvas.pen->convertPointFromLayer(path.byName['e']->point()) - penTestPlaces()['e'];
+    const QPointF moved = GX3LayerPen::convertPointFromLayer(*canvas.pen, path.byName['e']->point()) - penTestPlaces()['e'];
     EXPECT_NEAR(moved.x(), moved.y(), 1e-6);
     EXPECT_NEAR(std::hypot(moved.x(), moved.y()), std::hypot(40.0, 36.0), 1e-6);
 }
@@ -703,14 +704,14 @@ TEST(GXViewPenMoveTest, HandlesOfSelectedPointsAndFacingNeighbours)
         canvas.drag(c.press, c.press + QPointF(0, 10));
         if (!c.owner) {
             // No handle was taken along.
-            for (const PenToolDot& dot : canvas.pen->splineDots())
+            for (const PenToolDot& dot : GX3LayerPen::splineDots(*canvas.pen))
                 for (const QPointF& handle : {dot->controlPoint1(), dot->controlPoint2()})
-                    EXPECT_GT(QLineF(canvas.pen->convertPointFromLayer(handle), c.press + QPointF(0, 10)).length(), 1.0);
+                    EXPECT_GT(QLineF(GX3LayerPen::convertPointFromLayer(*canvas.pen, handle), c.press + QPointF(0, 10)).length(), 1.0);
             continue;
         }
         const PenToolDot owner = path.byName[QLatin1Char(c.owner)];
         const QPointF handle = c.handle == 1 ? owner->controlPoint1() : owner->controlPoint2();
-        EXPECT_EQ(canvas.pen->convertPointFromLayer(handle), c.press + QPointF(0, 10));
+        EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, handle), c.press + QPointF(0, 10));
     }
 }
 
@@ -765,10 +766,10 @@ TEST(GXViewPenConvertTest, CornerAndSmoothClick)
         ASSERT_NE(smooth, nullptr);
         EXPECT_NE(smooth, pressed);
         EXPECT_EQ(smooth->tag(), pressed->tag());
-        EXPECT_EQ(canvas.pen->indexOfPenSegment(pressed.get()), GX3Layer::kPenNotFound);
+        EXPECT_EQ(GX3LayerPen::indexOfPenSegment(*canvas.pen, pressed.get()), GX3LayerPen::kPenNotFound);
         const QPointF d = (c.next - c.previous) / 10.0;
-        EXPECT_EQ(canvas.pen->convertPointFromLayer(smooth->controlPoint1()), penTestPlaces()[QLatin1Char(c.press)] - d);
-        EXPECT_EQ(canvas.pen->convertPointFromLayer(smooth->controlPoint2()), penTestPlaces()[QLatin1Char(c.press)] + d);
+        EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, smooth->controlPoint1()), penTestPlaces()[QLatin1Char(c.press)] - d);
+        EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, smooth->controlPoint2()), penTestPlaces()[QLatin1Char(c.press)] + d);
         // And back to a corner.
         canvas.click(penTestPlaces()[QLatin1Char(c.press)]);
         const PenToolDot corner = canvas.view->operationDot();
@@ -790,13 +791,13 @@ TEST(GXViewPenConvertTest, DraggingHandles)
     canvas.view->penToolConvertDot(nullptr);
     const PenToolDot b = path.byName['b'];
     canvas.drag(QPointF(120, 90), QPointF(150, 100));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(b->controlPoint2()), QPointF(150, 100));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(b->controlPoint1()), QPointF(90, 80));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, b->controlPoint2()), QPointF(150, 100));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, b->controlPoint1()), QPointF(90, 80));
     EXPECT_FALSE(b->isNonSymmetric());
     EXPECT_EQ(canvas.view->ptSelectedDots(), PenToolDotList{b});
     canvas.drag(QPointF(90, 80), QPointF(100, 60));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(b->controlPoint1()), QPointF(100, 60));
-    EXPECT_EQ(canvas.pen->convertPointFromLayer(b->controlPoint2()), QPointF(150, 100));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, b->controlPoint1()), QPointF(100, 60));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*canvas.pen, b->controlPoint2()), QPointF(150, 100));
     EXPECT_TRUE(b->isNonSymmetric());
 }
 

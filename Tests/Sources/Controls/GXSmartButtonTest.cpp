@@ -6,6 +6,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
 
@@ -109,4 +110,48 @@ TEST(GXSmartButton, ClickSpaceAndDeleteSendTheirSignals)
     button.advancedButton()->click();
     EXPECT_EQ(clicks, 2);
     EXPECT_EQ(deletes, 1);
+}
+
+TEST(GXSmartButton, TheFocusRingComesWithTabAndKeepsToThePartItIsGiven)
+{
+    // The strip's arrangement: an arrow of 45 x 16 whose last 5 points lie
+    // over the next key-frame button; its owner names the part in between.
+    QWidget line;
+    line.resize(140, 42);
+    auto* before = new GXSmartButton(&line, false);
+    before->setGeometry(0, 0, 42, 42);
+    auto* arrow = new GXSmartButton(&line, true);
+    arrow->setGeometry(42, 13, 45, 16);
+    arrow->textField()->setText(QStringLiteral("1.0s"));
+    arrow->setFocusRingRect(QRectF(1, 1, 38, 14));
+    auto* next = new GXSmartButton(&line, false);
+    next->setGeometry(82, 0, 42, 42);
+    arrow->raise();
+    line.show();
+    line.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&line));
+
+    // A click leaves no focus (and so no ring) behind; Tab brings it.
+    QTest::mouseClick(arrow, Qt::LeftButton, Qt::NoModifier, QPoint(20, 8));
+    EXPECT_FALSE(arrow->hasFocus());
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&line, Qt::Key_Tab);
+    ASSERT_TRUE(arrow->hasFocus());
+
+    EXPECT_EQ(arrow->focusRingRect(), QRectF(1, 1, 38, 14));
+    EXPECT_EQ(next->focusRingRect(), QRectF(1, 1, 40, 40));
+    // Drawn, the ring leaves the columns over the next button as they were.
+    const QImage focused = arrow->grab().toImage();
+    arrow->clearFocus();
+    const QImage plain = arrow->grab().toImage();
+    ASSERT_EQ(focused.size(), plain.size());
+    const double ratio = focused.devicePixelRatio();
+    int drawn = 0;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != plain.pixel(x, y)) {
+                ++drawn;
+                EXPECT_LT(x / ratio, 40.0) << x << "," << y;
+            }
+    EXPECT_GT(drawn, 20);
 }

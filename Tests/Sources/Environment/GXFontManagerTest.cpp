@@ -6,6 +6,7 @@
 #include "Platform/Text/AttributedString.h"
 #include "Platform/Text/FontDescriptor.h"
 #include "Platform/Text/FontTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QCoreApplication>
 #include <QFontInfo>
@@ -160,7 +161,7 @@ TEST_F(GXFontManagerTest, PathToFontNameLooksInstalledThenWebThenDocumentFonts)
     // An installed font wins even over a document font of the same name.
     const auto installed = FontDescriptor::installedFontWithName("DejaVuSans");
     if (!installed)
-        GTEST_SKIP() << "DejaVu Sans is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("DejaVu Sans is not installed");
     copyFont(dejaVuSansPath(), container("Fonts/DejaVuSans.ttf"));
     shared->updateGlyphexFontCollection();
     EXPECT_EQ(shared->pathToDocumentFont("DejaVuSans"), "DejaVuSans.ttf");
@@ -177,7 +178,7 @@ TEST_F(GXFontManagerTest, SystemFontsAreThoseOfTheSystemFontFolders)
     EXPECT_FALSE(GXFontManager::isSystemFont("GlyphexTestMono.ttf"));
     EXPECT_FALSE(GXFontManager::isSystemFont(QString()));
     if (list.isEmpty())
-        GTEST_SKIP() << "no fonts in the system font folders";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("no fonts in the system font folders");
 
     const QString name = list.front();
     const QString base = name.left(name.lastIndexOf('.'));

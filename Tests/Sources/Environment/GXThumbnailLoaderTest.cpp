@@ -223,3 +223,23 @@ TEST(GXThumbnailLoaderTest, ReadScaledPictureKeepsWithinTheBox)
             << c.picture.width() << "x" << c.picture.height() << " in " << c.box.width() << "x" << c.box.height();
     }
 }
+
+// A drawing is drawn from its vectors, fitted into the box (grown too, as a
+// drawing stays sharp), keeping its shape; at its own size without a box.
+TEST(GXThumbnailLoaderTest, ADrawingIsDrawnToFitTheBox)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("halves.svg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"10\" viewBox=\"0 0 20 10\">"
+               "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"
+               "<circle cx=\"15\" cy=\"5\" r=\"4\" fill=\"#0000ff\"/></svg>");
+    file.close();
+    const QImage fitted = GXThumbnailLoader::readScaledPicture(path, QSize(96, 96));
+    ASSERT_EQ(fitted.size(), QSize(96, 48));
+    EXPECT_EQ(fitted.pixelColor(20, 24).rgb(), QColor(Qt::red).rgb());
+    EXPECT_EQ(fitted.pixelColor(72, 24).rgb(), QColor(Qt::blue).rgb());
+    EXPECT_EQ(GXThumbnailLoader::readScaledPicture(path, QSize()).size(), QSize(20, 10));
+}

@@ -97,3 +97,37 @@ TEST_F(GXAIWizardParametersRoadTest, AControlChangesTheDocumentsParametersUndone
     window->close();
     QTest::qWait(50);
 }
+
+// Opening the wizard and typing a prompt leaves the saved document as it
+// was: no unsaved changes (the prompt is undone in the wizard).
+TEST_F(GXAIWizardParametersRoadTest, OpeningTheWizardAndTypingAPromptLeaveTheDocumentUnchanged)
+{
+    GXAIWizardService service;
+    service.serveData = [](const QVariantMap&, GXAIWizardService::AnswerCallback, GXAIWizardService::AnswerCallback) {
+        return QStringLiteral("prompt-road");
+    };
+    service.unavailableReason = [] { return QString(); };
+    GXAIWizardWindow::setDefaultService(service);
+    const QString path = saveAIRoadDesign(QStringLiteral("Prompt.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+
+    GXApplication::Session session;
+    session.launch({{}, {}});
+    GXWindowController* window = open(session.ui(), path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    GXAIWizardWindow* wizard = openAIWizard(window);
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_FALSE(document->isDocumentEdited());
+    wizard->activateWindow();
+    wizard->promptView()->setFocus();
+    QTest::keyClicks(wizard->promptView(), QStringLiteral("a paper lantern"));
+    EXPECT_EQ(document->aiProperties(1)->aiPrompt(), QStringLiteral("a paper lantern"));
+    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_FALSE(window->isWindowModified());
+
+    wizard->close();
+    window->close();
+    QTest::qWait(50);
+}

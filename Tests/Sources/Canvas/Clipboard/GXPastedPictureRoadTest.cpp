@@ -16,6 +16,7 @@
 #include "Sources/Window/Document/GXMainMenu.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Canvas/Clipboard/ClipboardOffer.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAction>
@@ -52,7 +53,7 @@ protected:
     void SetUp() override
     {
         if (const char* missing = clipboardPeerMissing())
-            GTEST_SKIP() << missing;
+            GLYPHEX_SKIP_FOR_MISSING_TOOL(missing);
         WindowRoadTest::SetUp();
     }
 

@@ -3,6 +3,7 @@
 
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -43,9 +44,9 @@ TEST(GXViewClipboardInterop, OtherProgramsReadOurTypesAndAPicture)
 {
     const QString xclip = QStandardPaths::findExecutable(QStringLiteral("xclip"));
     if (xclip.isEmpty())
-        GTEST_SKIP() << "xclip is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("xclip is not installed");
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
-        GTEST_SKIP() << "no X server (platform " << QGuiApplication::platformName().toStdString() << ")";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("no X server (platform " << QGuiApplication::platformName().toStdString() << ")");
 
     QScrollArea area;
     auto* view = new GXView;

@@ -8,6 +8,7 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Canvas/Clipboard/ClipboardOffer.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         if (const char* missing = clipboardPeerMissing())
-            GTEST_SKIP() << missing;
+            GLYPHEX_SKIP_FOR_MISSING_TOOL(missing);
         GXWorkspace::Locations locations;
         locations.container = m_container.path();
         GXWorkspace::setLocations(locations);

@@ -5,6 +5,7 @@
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
@@ -165,7 +166,7 @@ TEST_F(GX3DocumentAIRequestTest, DepthPictures)
     EXPECT_EQ(rendered.size(), QSize(540, 300));
     EXPECT_EQ(layer->depthMapMin(), 0.25f);
     EXPECT_EQ(layer->depthMapMax(), 0.75f);
-    EXPECT_EQ(layer->drawingMode(), GX3Layer::kDrawingModeWhole);
+    EXPECT_EQ(layer->drawingMode(), GX3LayerExport::kDrawingModeWhole);
 
     // A render that fails (a design without a size) still puts the range back.
     document.setSize(QSizeF(0, 0));

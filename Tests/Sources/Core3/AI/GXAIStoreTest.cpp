@@ -1,6 +1,7 @@
 #include "Sources/Core3/AI/GXAIStore.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/AI/GXAIServiceMessages.h"
 #include "Tests/Support/FakeAIService.h"
 
 #include <QImage>
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 using fakeaiservice::FakeAIService;
 
@@ -220,6 +222,49 @@ TEST_F(GXAIStoreTest, BrokenOversizedAndHeldAnswersEndInErrors)
             [&] { return m_service.requestsTo(QStringLiteral("/cancel")).size() == cancelsBefore + 1; }))
             << "the service is asked to cancel";
         EXPECT_EQ(m_service.requestsTo(QStringLiteral("/cancel")).last().body, id.toUtf8());
+    }
+}
+
+// One answer's pictures are decoded only within the pixels the wizard can
+// show of it; a picture past the budget is left out before it is decoded,
+// with a line in the log.
+TEST_F(GXAIStoreTest, AnAnswersPicturesStayWithinItsPixelBudget)
+{
+    EXPECT_EQ(GXAIServiceMessages::Limits().maxAnswerPixels, 2 * 8192LL * 4096) << "the budget stated";
+    const struct
+    {
+        const char* name;
+        std::vector<QSize> pictures;
+        qint64 budget;
+        std::vector<QSize> kept;
+        int leftOut;
+    } rows[] = {
+        {"within", {{40, 30}, {40, 30}}, 2400, {{40, 30}, {40, 30}}, 0},
+        {"the third past it", {{40, 30}, {40, 30}, {40, 30}}, 2500, {{40, 30}, {40, 30}}, 1},
+        {"a large one past it, a small one after", {{100, 100}, {20, 10}}, 1000, {{20, 10}}, 1},
+        {"none fits", {{50, 50}, {60, 60}}, 100, {}, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GXAIServiceMessages::Limits limits;
+        limits.maxAnswerPixels = row.budget;
+        m_store->setLimits(limits);
+        QJsonArray output;
+        for (const QSize& size : row.pictures)
+            output.append(QString::fromLatin1(FakeAIService::pngDataURL(aiStoreTestPicture(size.width(), size.height()))));
+        m_service.queue(QStringLiteral("/serve"), {200, FakeAIService::json({{QStringLiteral("output"), output}})});
+        AIStoreTestOutcome outcome;
+        send(outcome);
+        ASSERT_TRUE(webfonttest::waitFor([&] { return outcome.done(); }));
+        ASSERT_EQ(outcome.results, 1);
+        const QVariantList images = outcome.dictionary.value(QStringLiteral("images")).toList();
+        ASSERT_EQ(images.size(), qsizetype(row.kept.size()));
+        for (size_t i = 0; i < row.kept.size(); ++i)
+            EXPECT_EQ(images.at(qsizetype(i)).value<QImage>().size(), row.kept[i]);
+        const QString log = outcome.dictionary.value(QStringLiteral("log")).toString();
+        EXPECT_EQ(log.count(QStringLiteral("was left out: one answer's pictures may hold %1 pixels").arg(row.budget)),
+                  row.leftOut)
+            << log.toStdString();
     }
 }
 

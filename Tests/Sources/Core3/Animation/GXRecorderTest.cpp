@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -443,6 +444,42 @@ TEST(GXRecorderArchiveTest, FramesReadSideBySideKeepTheRecordedOrder)
         // they were read one frame after the other.
         EXPECT_GT(samples.first()->timestamp(), previousLast);
         previousLast = samples.last()->timestamp();
+    }
+}
+
+// A key frame's time that is no duration reads as 0, and says so.
+TEST(GXRecorderArchiveTest, FrameTimesThatAreNoDurationAreToldAndReadAsZero)
+{
+    const struct
+    {
+        const char* what;
+        QVariant time;
+        double expected;
+        const char* told; // empty: nothing is told
+    } cases[] = {
+        {"a duration", 1.5, 1.5, ""},
+        {"a whole number", qint64(2), 2.0, ""},
+        {"none", QVariant(), 0.0, ""},
+        {"NaN", std::numeric_limits<double>::quiet_NaN(), 0.0, "\"time\" (nan) is no finite number"},
+        {"infinity", std::numeric_limits<double>::infinity(), 0.0, "\"time\" (inf) is no finite number"},
+        {"minus infinity", -std::numeric_limits<double>::infinity(), 0.0, "\"time\" (-inf) is no finite number"},
+        {"minus one", -1.0, 0.0, "time (-1 s) is negative"},
+        {"text", QStringLiteral("2.5"), 0.0, "\"time\" (2.5) is no finite number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVariantMap dictionary{{QStringLiteral("amount"), 0.5}};
+        if (c.time.isValid())
+            dictionary.insert(QStringLiteral("time"), c.time);
+        core3test::LogCapture log;
+        const GXRecorderFrame frame = GXRecorderFrame::fromDictionary(dictionary);
+        EXPECT_EQ(frame.time(), c.expected);
+        const QString logged = log.messages().join(QLatin1Char('\n'));
+        if (*c.told) {
+            EXPECT_TRUE(logged.contains(QLatin1String(c.told))) << logged.toStdString();
+        } else {
+            EXPECT_TRUE(logged.isEmpty()) << logged.toStdString();
+        }
     }
 }
 

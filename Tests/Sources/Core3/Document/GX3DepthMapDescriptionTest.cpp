@@ -8,6 +8,7 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
@@ -198,6 +199,6 @@ TEST(GX3DepthMapDescription, EveryEntryOfADesignHasAPicture)
         EXPECT_FALSE(range.drawingDesc[0].image.isEmpty());
     }
     for (GX3Layer* layer : document.layerPointers())
-        EXPECT_EQ(layer->drawingMode(), GX3Layer::kDrawingModeWhole);
+        EXPECT_EQ(layer->drawingMode(), GX3LayerExport::kDrawingModeWhole);
     EXPECT_FALSE(GX3DepthMap::previewImage(description, document.size()).isEmpty());
 }

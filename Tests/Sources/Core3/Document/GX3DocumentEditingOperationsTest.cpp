@@ -10,6 +10,9 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -77,7 +80,7 @@ struct Design
         second->setTitle(QStringLiteral("Second"));
         document.addLayer(std::move(second));
         auto solid = rectangleLayer(QRectF(300, 150, 60, 40));
-        solid->convert2D3D();
+        GX3LayerConversion::convert2D3D(*solid);
         document.addLayer(std::move(solid));
     }
     GX3Layer* layer(qsizetype index) const { return document.layers()[size_t(index)].get(); }

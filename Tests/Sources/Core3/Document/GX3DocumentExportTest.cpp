@@ -115,6 +115,60 @@ TEST_F(GX3DocumentExportTest, ExportSizeScalesTheResolution)
     EXPECT_EQ(QImage::fromData(*data, "JPEG").size(), QSize(1080, 600));
 }
 
+namespace {
+
+// The density of a JPEG file's JFIF header in dots per inch, or -1.
+int exportTestJfifDotsPerInch(const QByteArray& jpeg)
+{
+    const qsizetype at = jpeg.indexOf(QByteArrayLiteral("JFIF\0"));
+    if (at < 0 || at + 12 > jpeg.size() || jpeg[at + 7] != 1)
+        return -1;
+    return (uchar(jpeg[at + 8]) << 8) | uchar(jpeg[at + 9]);
+}
+
+} // namespace
+
+TEST_F(GX3DocumentExportTest, PicturesStateTheResolutionTheyWereMadeAt)
+{
+    // The 540 x 300 point design; the resolution read back as its format
+    // keeps it: TIFF and PNG through the picture reader, JPEG from its
+    // header's whole dots per inch.
+    const struct
+    {
+        QString type;
+        quint64 resolution;
+        qint64 units;
+        QSizeF exportSize;
+        QSize pixels;
+        double dotsPerInch;
+    } cases[] = {
+        {typeTIFF, 144, 3, QSizeF(540, 300), QSize(1080, 600), 144},
+        {typePNG, 144, 3, QSizeF(540, 300), QSize(1080, 600), 144},
+        {typeJPEG, 72, 3, QSizeF(540, 300), QSize(540, 300), 72},
+        {typeJPEG, 300, 1, QSizeF(270, 150), QSize(1125, 625), 300},
+        // No size chosen: the document's size at the chosen resolution.
+        {typePNG, 96, 3, QSizeF(), QSize(720, 400), 96},
+        // A box of pixels is at 72 dpi whatever resolution is stored.
+        {typeTIFF, 300, 2, QSizeF(1000, 556), QSize(1000, 556), 72},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type.toStdString() + " " + std::to_string(c.resolution) + " dpi");
+        GXWorkspace::setExportResolution(c.resolution, c.type);
+        GXWorkspace::setExportUnits(c.units);
+        GXWorkspace::setExportDocumentSize(c.exportSize);
+        const Result<QByteArray> data = dataOfType(document, c.type);
+        ASSERT_TRUE(data) << data.error().toStdString();
+        const QImage read = QImage::fromData(*data);
+        EXPECT_EQ(read.size(), c.pixels);
+        if (c.type == typeJPEG) {
+            EXPECT_EQ(exportTestJfifDotsPerInch(*data), int(c.dotsPerInch));
+        } else {
+            EXPECT_NEAR(read.dotsPerMeterX() * 0.0254, c.dotsPerInch, 0.02);
+            EXPECT_NEAR(read.dotsPerMeterY() * 0.0254, c.dotsPerInch, 0.02);
+        }
+    }
+}
+
 TEST_F(GX3DocumentExportTest, VectorPDFHoldsPathsAndNoPicture)
 {
     const Result<QByteArray> data = dataOfType(document, typePDF);

@@ -5,7 +5,9 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
@@ -101,7 +103,7 @@ TEST_F(GX3DocumentFolderExportTest, FolderModeNamesGroupsThenLayers)
     EXPECT_EQ(picture.size(), QSize(int(std::round(extent.width())), int(std::round(extent.height()))));
     // The document's own layers are left as they were.
     EXPECT_EQ(document.layerCount(), 9);
-    EXPECT_EQ(one->drawingMode(), GX3Layer::kDrawingModeWhole);
+    EXPECT_EQ(one->drawingMode(), GX3LayerExport::kDrawingModeWhole);
 }
 
 TEST_F(GX3DocumentFolderExportTest, ALayerWithoutExtentIsSkipped)
@@ -131,6 +133,31 @@ TEST_F(GX3DocumentFolderExportTest, DepthMapModeWritesTwoJpegsAndAReadme)
         EXPECT_EQ(image.size(), QSize(1080, 600)) << name;
     }
     EXPECT_FALSE(contentsOf(*folder, QStringLiteral("Readme.txt")).isEmpty());
+}
+
+TEST_F(GX3DocumentFolderExportTest, TheDepthMapIsBlackWhereNoLayerLies)
+{
+    // The picture takes the export background (white with transparency
+    // off); its depth map is black there, whatever the background.
+    add(QStringLiteral("one"), QRectF(200, 100, 60, 30));
+    // As the Export command leaves the document for a folder.
+    document.setExportDocumentType(GX3Document::folderType);
+    document.setExportDepthMapMode(true);
+    for (const bool transparent : {false, true}) {
+        SCOPED_TRACE(transparent);
+        GXPreferencesController::setExportTransparentBackground(transparent);
+        const Result<FileWrapper> folder = document.fileWrapperOfType(GX3Document::folderType);
+        ASSERT_TRUE(folder);
+        const QImage depth = QImage::fromData(contentsOf(*folder, QStringLiteral("export_depth.jpg")), "JPEG");
+        ASSERT_EQ(depth.size(), QSize(1080, 600));
+        for (const QPoint corner : {QPoint(5, 5), QPoint(1074, 594), QPoint(20, 580)})
+            EXPECT_LE(qGray(depth.pixel(corner)), 8) << corner.x() << "," << corner.y();
+        if (!transparent) {
+            const QImage design = QImage::fromData(contentsOf(*folder, QStringLiteral("export.jpg")), "JPEG");
+            EXPECT_GE(qGray(design.pixel(5, 5)), 247);
+        }
+        EXPECT_EQ(document.layerAtIndex(0)->drawingMode(), GX3LayerExport::kDrawingModeWhole);
+    }
 }
 
 TEST(GX3DocumentFolderExportNames, TitlesBecomeFileNames)

@@ -8,6 +8,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
@@ -374,7 +375,7 @@ TEST_F(GX3DocumentTest, ZeroSizeTakesTheFirstLayersExtent)
     };
     const QRectF extent = [&] {
         auto probe = textLayer();
-        probe->normalizeBounds();
+        GX3LayerHandles::normalizeBounds(*probe);
         return probe->extentBound();
     }();
     ASSERT_GT(extent.width(), 0);

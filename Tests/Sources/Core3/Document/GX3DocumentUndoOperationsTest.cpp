@@ -12,6 +12,8 @@
 #include "Sources/Core3/GX3Unit.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
@@ -180,8 +182,8 @@ struct UndoDesign
         bent->transformUnit2D()->setFactor1(0.2);
         document.addLayer(std::move(bent));
 
-        auto pen = GX3Layer::newPenLayerForDot(nullptr);
-        pen->setSplineDots(names.make(QStringLiteral("T d e T S a b c")));
+        auto pen = GX3LayerPen::newPenLayerForDot(nullptr);
+        GX3LayerPen::setSplineDots(*pen, names.make(QStringLiteral("T d e T S a b c")));
         pen->setCacheInvalidate();
         // The frame at the path's bounds, as a pen layer has it once drawn.
         pen->setBounds(QRectF(10, 5, 80, 40));
@@ -310,16 +312,16 @@ std::vector<Operation> everyOperation()
          }},
         {"setPointInDotForLayerIndex",
          [](UndoDesign& d) {
-             const QList<QList<GXDot>> dots = d.layer(1)->transformDotList();
+             const QList<QList<GXDot>> dots = GX3LayerHandles::transformDotList(*d.layer(1));
              const GXDot grid = dots.front().back();
              d.document.setPointInDotForLayerIndex(grid.point() + QPointF(3, 4), grid, 1);
          }},
         {"undoMoveDotToPointForLayerIndex",
          [](UndoDesign& d) {
-             const GXDot grid = d.layer(1)->transformDotList().front().back();
+             const GXDot grid = GX3LayerHandles::transformDotList(*d.layer(1)).front().back();
              GXDot moved = grid;
              moved.setPoint(grid.point() + QPointF(-2, 5));
-             d.layer(1)->setDot(moved);
+             GX3LayerHandles::setDot(*d.layer(1), moved);
              d.document.undoMoveDotToPointForLayerIndex(moved, grid.point(), 1);
          }},
         {"setUndoOneValueWithKeyForTarget",
@@ -745,7 +747,7 @@ TEST_F(GX3DocumentUndoOperationsTest, PenPointsComeBackTheWayTheyWent)
 {
     UndoDesign design;
     GX3Layer* pen = design.layer(3);
-    const auto words = [&] { return design.names.describe(pen->splineDots()).toStdString(); };
+    const auto words = [&] { return design.names.describe(GX3LayerPen::splineDots(*pen)).toStdString(); };
     // A point that closes its sub-path goes again as the closing repeat.
     command(design, [](UndoDesign& d) { d.document.insertPenSegmentAtIndexForLayer(d.dot("S"), 8, d.layer(3)); });
     EXPECT_EQ(words(), "T d e T S a b c S");

@@ -2,6 +2,9 @@
 // export buffers.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
+#include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
@@ -63,7 +66,7 @@ TEST_F(GX3StyleUnit3DRenderTest, DefaultTextLayerExportsItsGlyphs)
     // The layer export composes the same picture over what lies below.
     const CIImage below = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(0, 0, w, h));
     const QImage composed = CIContext()
-                                .createImage(layer->exportImageWithRect(QRectF(0, 0, w, h), 1.0, below),
+                                .createImage(GX3LayerExport::exportImageWithRect(*layer, QRectF(0, 0, w, h), 1.0, below),
                                              QRectF(0, 0, w, h))
                                 .convertToFormat(QImage::Format_ARGB32);
     int shown = 0;
@@ -157,22 +160,22 @@ TEST_F(GX3StyleUnit3DRenderTest, ThreeDLayerNeverShowsUninitialisedPixels)
         for (const QSize size : {QSize(1, 1), QSize(37, 23), QSize(300, 200)}) {
             SCOPED_TRACE(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height()).toStdString());
             const QRectF rect(QPointF(3, 4), QSizeF(size));
-            layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
-            EXPECT_EQ(shown(pixelsOf(layer->exportImageWithRect(rect, 1.0, clear()), QRectF(QPointF(), below))), 0);
-            layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
-            const CIImage own = layer->exportImageWithRect(rect, 1.0, CIImage());
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+            EXPECT_EQ(shown(pixelsOf(GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, clear()), QRectF(QPointF(), below))), 0);
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+            const CIImage own = GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, CIImage());
             EXPECT_EQ(own.extent(), rect);
             EXPECT_EQ(shown(pixelsOf(own, rect)), 0);
-            layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
-            const CIImage glow = layer->exportImageWithRect(rect, 1.0, clear());
+            layer->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
+            const CIImage glow = GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, clear());
             EXPECT_EQ(glow.extent(), rect);
             EXPECT_EQ(shown(pixelsOf(glow, rect)), 0);
         }
     }
     // A compose-mode render leaves the style to redraw.
     layer->styleUnit3D()->setCacheValid(true);
-    layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
-    layer->exportImageWithRect(QRectF(0, 0, 10, 10), 1.0, clear());
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+    GX3LayerExport::exportImageWithRect(*layer, QRectF(0, 0, 10, 10), 1.0, clear());
     EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
 }
 
@@ -209,9 +212,9 @@ TEST_F(GX3StyleUnit3DRenderTest, PickingHitsTheMeshWhereTheLayerShowsIt)
             auto at = [&frame](const QPointF& f) {
                 return QPointF(frame.x() + f.x() * frame.width(), frame.y() + f.y() * frame.height());
             };
-            EXPECT_TRUE(layer->pickLayer(at(c.hit), view));
-            EXPECT_FALSE(layer->pickLayer(at(c.miss), view));
-            EXPECT_FALSE(layer->pickLayer(at({1.5, 0.5}), view));
+            EXPECT_TRUE(GX3LayerPlacement3D::pickLayer(*layer, at(c.hit), view));
+            EXPECT_FALSE(GX3LayerPlacement3D::pickLayer(*layer, at(c.miss), view));
+            EXPECT_FALSE(GX3LayerPlacement3D::pickLayer(*layer, at({1.5, 0.5}), view));
         }
     }
 }

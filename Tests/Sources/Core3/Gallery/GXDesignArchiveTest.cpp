@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -61,28 +62,47 @@ struct HostileArchiveCase
 {
     const char* name;
     std::vector<ZipEntrySpec> entries;
+    const char* refusal; // part of the reason given
 };
 
 TEST(GXDesignArchiveTest, HostileArchivesAreRefusedWholeAndLeaveNothing)
 {
     const QByteArray zeros(4 * 1024 * 1024, '\0');
+    const QByteArray text = QByteArray("a design's own words, ").repeated(400);
     const HostileArchiveCase cases[] = {
-        {"zip-slip", {{"Glow.gyx4/doc.thread", "ok"}, {"../../escaped.txt", "x"}}},
-        {"inner zip-slip", {{"Glow.gyx4/../../escaped.txt", "x"}}},
-        {"absolute", {{"/tmp/escaped.txt", "x"}}},
-        {"backslash", {{"..\\escaped.txt", "x"}}},
-        {"drive letter", {{"C:/escaped.txt", "x"}}},
-        {"dot part", {{"Glow.gyx4/./doc.thread", "x"}}},
-        {"empty part", {{"Glow.gyx4//doc.thread", "x"}}},
-        {"link", {{"Glow.gyx4/", {}, 0040755}, {"Glow.gyx4/link", "/etc/passwd", 0120777}}},
-        {"device", {{"Glow.gyx4/fifo", "", 0010644}}},
-        {"encrypted", {{"Glow.gyx4/doc.thread", "secret", 0100644, true}}},
-        {"bomb", {{"Glow.gyx4/doc.thread", zeros}}},
-        {"total bomb", {{"a.bin", zeros.left(700 * 1024)}, {"b.bin", zeros.left(700 * 1024)}}},
-        {"size says less", {{"Glow.gyx4/doc.thread", zeros.left(600 * 1024), 0100644, false, 1000}}},
-        {"size says more", {{"Glow.gyx4/doc.thread", "short", 0100644, false, 100000}}},
-        {"twice", {{"a.txt", "1"}, {"a.txt", "2"}}},
-        {"its own name", {{"Design.Glow.zip", "replaced"}}},
+        {"zip-slip", {{"Glow.gyx4/doc.thread", "ok"}, {"../../escaped.txt", "x"}}, "leads outside"},
+        {"inner zip-slip", {{"Glow.gyx4/../../escaped.txt", "x"}}, "leads outside"},
+        {"absolute", {{"/tmp/escaped.txt", "x"}}, "leads outside"},
+        {"backslash", {{"..\\escaped.txt", "x"}}, "leads outside"},
+        {"drive letter", {{"C:/escaped.txt", "x"}}, "leads outside"},
+        {"dot part", {{"Glow.gyx4/./doc.thread", "x"}}, "leads outside"},
+        {"empty part", {{"Glow.gyx4//doc.thread", "x"}}, "leads outside"},
+        {"link", {{"Glow.gyx4/", {}, 0040755}, {"Glow.gyx4/link", "/etc/passwd", 0120777}}, "link"},
+        {"device", {{"Glow.gyx4/fifo", "", 0010644}}, "special file"},
+        {"encrypted", {{"Glow.gyx4/doc.thread", "secret", 0100644, true}}, "encrypted"},
+        {"bomb", {{"Glow.gyx4/doc.thread", zeros}}, "size limit"},
+        {"total bomb", {{"Glow.gyx4/a.bin", zeros.left(700 * 1024)}, {"Glow.gyx4/b.bin", zeros.left(700 * 1024)}},
+         "size limit"},
+        {"size says less", {{"Glow.gyx4/doc.thread", zeros.left(600 * 1024), 0100644, false, 1000}},
+         "past its declared size"},
+        // The checksum of the declared bytes matches: only where the data
+        // ends tells.
+        {"inflates past its size, summed as declared",
+         {{"Glow.gyx4/doc.thread", zeros.left(600 * 1024), 0100644, false, 1000, true}}, "past its declared size"},
+        {"text past its size, summed as declared", {{"Glow.gyx4/doc.thread", text, 0100644, false, 100, true}},
+         "past its declared size"},
+        {"stored, sizes apart", {{"Glow.gyx4/doc.thread", "abcdef", 0100644, false, 3, true, true}}, "sizes differ"},
+        {"data after the stream's end",
+         {{"Glow.gyx4/doc.thread", text, 0100644, false, text.size(), false, false, QByteArray(64, 'x')}},
+         "after its end"},
+        {"size says more", {{"Glow.gyx4/doc.thread", "short", 0100644, false, 100000}}, "not the size it declares"},
+        {"cut short", {{"Glow.gyx4/doc.thread", text, 0100644, false, text.size(), false, false, {}, 10}}, "ends before"},
+        {"twice", {{"Glow.gyx4/a.txt", "1"}, {"Glow.gyx4/a.txt", "2"}}, "twice"},
+        // Nothing of its own design: other names are left out, so nothing
+        // is left to unpack.
+        {"its own name", {{"Design.Glow.zip", "replaced"}}, "holds no Glow.gyx4"},
+        {"the set's list", {{"Design.plist", "replaced"}}, "holds no Glow.gyx4"},
+        {"another design", {{"Neon.gyx4/doc.thread", "replaced"}, {"Preview.Neon.jpg", "replaced"}}, "holds no Glow.gyx4"},
     };
     GXDesignArchive::Limits limits;
     limits.maximumEntryBytes = 1024 * 1024;
@@ -91,9 +111,41 @@ TEST(GXDesignArchiveTest, HostileArchivesAreRefusedWholeAndLeaveNothing)
         DesignArchiveHome h;
         ASSERT_TRUE(gallerytest::writeTestZip(h.archive, c.entries)) << c.name;
         const Status unpacked = GXDesignArchive::unzipContent(h.archive, limits);
-        EXPECT_FALSE(unpacked) << c.name;
+        ASSERT_FALSE(unpacked) << c.name;
+        EXPECT_TRUE(unpacked.error().contains(QLatin1String(c.refusal))) << c.name << ": " << unpacked.error().toStdString();
         EXPECT_EQ(gallerytest::everythingUnder(h.setFolder), QStringList{"Design.Glow.zip"}) << c.name;
         EXPECT_TRUE(h.outsideTheSetFolder().isEmpty()) << c.name << h.outsideTheSetFolder().join(' ').toStdString();
+    }
+}
+
+// A design's archive writes its own names only: the set's property list,
+// another design's package and previews stay as they are.
+TEST(GXDesignArchiveTest, AnArchiveWritesOnlyItsOwnDesignsNames)
+{
+    DesignArchiveHome h;
+    const QStringList before{"Design.plist", "Neon.gyx4/doc.thread", "Preview.Neon.jpg"};
+    for (const QString& name : before) {
+        QDir().mkpath(QFileInfo(h.setFolder + QLatin1Char('/') + name).path());
+        QFile file(h.setFolder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("the set's own");
+    }
+    ASSERT_TRUE(gallerytest::writeTestZip(h.archive, {{"Glow.gyx4/doc.thread", "document"},
+                                                      {"Preview.Glow.jpg", "preview"},
+                                                      {"Design.plist", "replaced"},
+                                                      {"Neon.gyx4/doc.thread", "replaced"},
+                                                      {"Preview.Neon.jpg", "replaced"},
+                                                      {"glow.gyx4/doc.thread", "another case"},
+                                                      {"Thumbnail.Glow.jpg.old", "not quite"}}));
+    const Status unpacked = GXDesignArchive::unzipContent(h.archive);
+    ASSERT_TRUE(unpacked) << unpacked.error().toStdString();
+    EXPECT_EQ(gallerytest::everythingUnder(h.setFolder),
+              (QStringList{"Design.Glow.zip", "Design.plist", "Glow.gyx4", "Glow.gyx4/doc.thread", "Neon.gyx4",
+                           "Neon.gyx4/doc.thread", "Preview.Glow.jpg", "Preview.Neon.jpg"}));
+    for (const QString& name : before) {
+        QFile file(h.setFolder + QLatin1Char('/') + name);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), "the set's own") << name.toStdString();
     }
 }
 

@@ -26,6 +26,8 @@ struct SectionDataTestCatalog : GXGallerySectionCatalog
     bool isSetAI(const QString& setId) const override { return aiSets.contains(setId); }
     bool isSetRelevantToString(const QString& setId, const QString&) const override { return relevant.contains(setId); }
     int orderingMode() const override { return mode; }
+    bool canListMoreSets() const override { return listing; }
+    bool listing = true;
 };
 
 QVariantMap sectionDataTestSet(const QString& title, const QString& description = QString())
@@ -72,6 +74,19 @@ TEST(GXGallerySectionData, OneSetIsFollowedByTheLoadingSectionUntilASecondArrive
     EXPECT_EQ(sectionIds(data.storeTemplates()), QStringList({"s.a", "s.b"}));
     // Items without sizes: added with a demand for the set's properties.
     EXPECT_TRUE(data.storeTemplates()[1].value("demandProperties").toBool());
+}
+
+TEST(GXGallerySectionData, WithNothingToListOneSetStandsAloneWithoutTheLoadingSection)
+{
+    SectionDataTestCatalog catalog;
+    catalog.setIds = {"s.a"};
+    catalog.properties["s.a"] = sectionDataTestSet("A");
+    catalog.listing = false;
+    GXGallerySectionData data(catalog);
+    EXPECT_EQ(data.fillCollectionDataWithTag(0, std::nullopt), 1);
+    EXPECT_EQ(sectionIds(data.storeTemplates()), QStringList({"s.a"}));
+    ASSERT_EQ(data.sidebarEntries().size(), 1);
+    EXPECT_EQ(data.sidebarEntries()[0].title, "A");
 }
 
 TEST(GXGallerySectionData, RefreshAddsPlaceholdersAndDropsVanishedSets)

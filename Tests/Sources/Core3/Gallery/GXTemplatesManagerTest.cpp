@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -282,3 +283,68 @@ TEST_F(GXTemplatesCatalogueTest, ADesignOnDiskIsReportedAtOnceAndACachedArchiveI
 }
 
 } // namespace
+
+// The kinds of a set's values are checked, not only its keys: whatever the
+// catalogue reads of a manifest, a stored set or the tags has its kind.
+TEST_F(GXTemplatesCatalogueTest, ManifestValuesOfTheWrongKindAreNamed)
+{
+    const QVariantMap good{{"title", "Neon"},
+                           {"description", QVariantMap{{"en", "Signs"}, {"de", "Schilder"}}},
+                           {"designs", QVariantMap{{"n1", QVariantMap{{"title", "One"}, {"other", 5}}}}},
+                           {"items", QStringList{"n1"}},
+                           {"sizes", QVariantMap{{"n1", "{400, 400}"}}},
+                           {"tags", QVariantMap{{"en", QVariantMap{{"n1", QStringList{"neon"}}}}}},
+                           {"version", "4"},
+                           {"date", qint64(300)},
+                           {"ai", 0},
+                           {"ai_styles", 2.0},
+                           {"Animation", QVariantList{"n1"}},
+                           {"unknown", QVariantList{1, 2}}};
+    EXPECT_EQ(GXTemplatesManager::manifestProblem(good), QString());
+    EXPECT_TRUE(GXTemplatesManager::validateSet(good));
+    const auto with = [&good](const char* key, const QVariant& value) {
+        QVariantMap set = good;
+        set.insert(QString::fromLatin1(key), value);
+        return set;
+    };
+    const struct
+    {
+        const char* what;
+        QVariantMap set;
+        const char* named;
+    } cases[] = {
+        {"a number for the title", with("title", 12), "\"title\""},
+        {"no title at all", with("title", QVariant()), "\"title\""},
+        {"a list for the description", with("description", QVariantList{"a"}), "\"description\""},
+        {"a number among the descriptions", with("description", QVariantMap{{"en", 1}}), "\"description\""},
+        {"a list for the designs", with("designs", QVariantList{}), "\"designs\""},
+        {"a design that is text", with("designs", QVariantMap{{"n1", "One"}}), "\"designs/n1\""},
+        {"a design's title that is a number", with("designs", QVariantMap{{"n1", QVariantMap{{"title", 1}}}}),
+         "\"designs/n1/title\""},
+        {"numbers among the items", with("items", QVariantList{"a", 2}), "\"items\""},
+        {"a size that is a number", with("sizes", QVariantMap{{"n1", 400}}), "\"sizes\""},
+        {"tags that are a list", with("tags", QVariantList{}), "\"tags\""},
+        {"a language's tags that are text", with("tags", QVariantMap{{"en", "neon"}}), "\"tags/en\""},
+        {"a number among a design's tags", with("tags", QVariantMap{{"en", QVariantMap{{"n1", QVariantList{5}}}}}),
+         "\"tags/en/n1\""},
+        {"a word for the version", with("version", "newest"), "\"version\""},
+        {"a fraction for the version", with("version", 3.5), "\"version\""},
+        {"NaN for the date", with("date", std::numeric_limits<double>::quiet_NaN()), "\"date\""},
+        {"yes for ai", with("ai", true), "\"ai\""},
+        {"a list for the style count", with("ai_styles", QVariantList{}), "\"ai_styles\""},
+        {"a number among the animations", with("Animation", QVariantList{1}), "\"Animation\""},
+    };
+    for (const auto& c : cases) {
+        const QString problem = GXTemplatesManager::manifestProblem(c.set);
+        EXPECT_TRUE(problem.contains(QLatin1String(c.named))) << c.what << ": " << problem.toStdString();
+    }
+    EXPECT_FALSE(GXTemplatesManager::validateSet(with("title", 12)));
+
+    // Stored so by an earlier build: not taken again at a relaunch.
+    writePlist(QStringLiteral("Numbered"), {{"title", 12}, {"date", 900}});
+    writePlist(QStringLiteral("Listed_Badly"), {{"title", "Listed"}, {"items", QVariantList{1, 2}}});
+    const QStringList ids = manager->theSetIDs();
+    EXPECT_FALSE(ids.contains(catalogueSetId("Numbered")));
+    EXPECT_FALSE(ids.contains(catalogueSetId("Listed_Badly")));
+    EXPECT_TRUE(ids.contains(catalogueSetId("Neon_Signs")));
+}

@@ -5,6 +5,7 @@
 #include "Sources/Core3/Gallery/GalleryDelegateRecorder.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Sources/Environment/WebFontTestServer.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
 
 #include "Platform/Foundation/PropertyList.h"
 
@@ -112,13 +113,16 @@ TEST_F(GXTemplatesPreviewTest, PreviewsComeFromTheBundleTheCacheOrTheStorage)
     EXPECT_FALSE(manager->previewByDesignId("Glow", previewSetId("Shipped"), "Preview", true).isNull()); // registered
 
     // Storage: a picture is written to the cache and reported; an error
-    // document is neither written nor reported.
+    // document is neither written nor reported, and the failure is logged.
+    core3test::LogCapture log;
     server.setRoute(QStringLiteral("/designs/Cloud_Set/Preview.Sky.jpg"), {200, previewPicture("JPG", Qt::blue)});
     server.setRoute(QStringLiteral("/designs/Cloud_Set/Preview.Lost.jpg"), {404, "<Error><Code>NoSuchKey</Code></Error>"});
     EXPECT_TRUE(manager->previewByDesignId("Sky", previewSetId("Cloud_Set")).isNull());
     EXPECT_TRUE(manager->previewByDesignId("Lost", previewSetId("Cloud_Set")).isNull());
     ASSERT_TRUE(webfonttest::waitFor([&] { return recorder.previews.size() == 1 && manager->requestsInFlight() == 0; }));
     EXPECT_EQ(recorder.previews, QStringList{"Sky"});
+    EXPECT_EQ(log.messages().filter(QStringLiteral("Preview download error - Preview.Lost.jpg status 404")).size(), 1)
+        << log.messages().join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(isFile(container(QStringLiteral("DesignsV4/Cloud_Set/Preview.Sky.jpg"))));
     EXPECT_FALSE(QFileInfo::exists(container(QStringLiteral("DesignsV4/Cloud_Set/Preview.Lost.jpg"))));
     EXPECT_FALSE(manager->previewByDesignId("Sky", previewSetId("Cloud_Set")).isNull());

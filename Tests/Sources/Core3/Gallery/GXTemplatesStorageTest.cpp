@@ -9,6 +9,7 @@
 #include "Sources/Environment/GXWorkspaceFixture.h"
 
 #include "Platform/Foundation/PropertyList.h"
+#include "Tests/Support/RequiredTools.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -115,7 +116,7 @@ protected:
     void SetUp() override
     {
         if (!gallerytest::GalleryStorageServer::isInstalled())
-            GTEST_SKIP() << "the test storage server is not installed (scripts/install-deps build)";
+            GLYPHEX_SKIP_FOR_MISSING_TOOL("the test storage server is not installed (scripts/install-deps build)");
         GXTemplatesStorageTest::SetUp();
         server = std::make_unique<gallerytest::GalleryStorageServer>(QStringList{"designs", "designs-ai"});
         ASSERT_TRUE(server->isReady());
@@ -254,7 +255,7 @@ TEST_F(GXTemplatesRealStorageTest, ASecondClientListsAndGetsFromTheSameServer)
 {
     const QString s3cmd = QStandardPaths::findExecutable(QStringLiteral("s3cmd"));
     if (s3cmd.isEmpty())
-        GTEST_SKIP() << "s3cmd is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("s3cmd is not installed");
     configure();
     ASSERT_EQ(server->put("designs", "Chalk_Lines/Design.json", storageJson({{"title", "Chalk Lines"}})), 200);
     const QString config = path(QStringLiteral("s3cfg"));
@@ -287,7 +288,7 @@ TEST_F(GXTemplatesStorageTest, OurSignerAgreesWithASecondClient)
 {
     const QString s3cmd = QStandardPaths::findExecutable(QStringLiteral("s3cmd"));
     if (s3cmd.isEmpty())
-        GTEST_SKIP() << "s3cmd is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("s3cmd is not installed");
     WebFontTestServer server;
     server.setRoute(QStringLiteral("/designs/Chalk%20Lines/Design.json"), {200, "{}"});
     server.setRoute(QStringLiteral("/designs/Chalk Lines/Design.json"), {200, "{}"});
@@ -362,6 +363,49 @@ TEST_F(GXTemplatesStorageTest, ErrorAnswersAndBrokenBodiesAddNothing)
     for (const WebFontTestServer::Request& request : server.requests())
         EXPECT_TRUE(request.headers.value("authorization").startsWith("AWS4-HMAC-SHA256 Credential=S3RVER/"))
             << request.path.toStdString();
+}
+
+// Manifests whose values are of the wrong kind are refused as a manifest
+// without a title is: not stored, not announced, not kept for a relaunch.
+TEST_F(GXTemplatesStorageTest, ManifestsWithValuesOfTheWrongKindAreRefused)
+{
+    WebFontTestServer server;
+    useOurServer(server);
+    const struct
+    {
+        const char* folder;
+        QByteArray manifest;
+        bool taken;
+    } cases[] = {
+        {"Number_Title", R"({"title": 12})", false},
+        {"List_Title", R"({"title": ["Neon"]})", false},
+        {"Design_Title", R"({"title": "Neon", "designs": {"d": {"title": 3}}})", false},
+        {"Word_Version", R"({"title": "Neon", "version": "newest"})", false},
+        {"Fine", R"({"title": "Fine", "version": "3", "items": ["a"], "ai": 0})", true},
+    };
+    QStringList prefixes;
+    for (const auto& c : cases) {
+        prefixes.append(QString::fromLatin1(c.folder) + QLatin1Char('/'));
+        server.setRoute(QStringLiteral("/designs/%1/Design.json").arg(QLatin1String(c.folder)),
+                        {200, c.manifest, "application/json"});
+        server.setRoute(QStringLiteral("/designs/%1/metadata_tags.json").arg(QLatin1String(c.folder)),
+                        {200, R"({"en": {"a": ["stars", 5]}})", "application/json"});
+    }
+    server.setRoute(QStringLiteral("/designs/"), {200, storageListing(prefixes), "application/xml"});
+    server.setRoute(QStringLiteral("/designs-ai/"), {200, storageListing({}), "application/xml"});
+    manager->theSetIDs();
+    ASSERT_TRUE(webfonttest::waitFor([&] {
+        return server.requestCount(QStringLiteral("/designs/Fine/metadata_tags.json")) == 1
+               && manager->requestsInFlight() == 0;
+    }));
+    webfonttest::spinEvents(100);
+    for (const auto& c : cases)
+        EXPECT_EQ(manager->hasSet(storageSetId(c.folder)), c.taken) << c.folder;
+    EXPECT_EQ(recorder.updatedSets, QStringList{storageSetId("Fine")});
+    // Tags whose values are of the wrong kind are not taken either.
+    EXPECT_FALSE(manager->propertiesBySetId(storageSetId("Fine")).contains(QStringLiteral("tags")));
+    EXPECT_EQ(gallerytest::everythingUnder(container(QStringLiteral("DesignsV4"))),
+              (QStringList{"Fine", "Fine/Design.plist"}));
 }
 
 TEST_F(GXTemplatesStorageTest, AListingAnsweredWithAnErrorDropsTheSigner)

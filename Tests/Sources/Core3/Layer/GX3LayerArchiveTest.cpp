@@ -10,6 +10,7 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Layer/GX3LayerArchive.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -748,7 +749,7 @@ TEST_F(GX3LayerArchiveTest, InitWithDataLogsWhatWentWrong)
     const QByteArray xml = file.readAll();
     {
         LogCapture log;
-        const std::unique_ptr<GX3Layer> layer = GX3Layer::initWithData(xml);
+        const std::unique_ptr<GX3Layer> layer = GX3LayerArchive::initWithData(xml);
         ASSERT_NE(layer, nullptr);
         EXPECT_EQ(layer->tag(), 7);
         EXPECT_TRUE(log.messages().isEmpty()) << log.messages().join(QLatin1Char('|')).toStdString();
@@ -776,7 +777,7 @@ TEST_F(GX3LayerArchiveTest, InitWithDataLogsWhatWentWrong)
     };
     for (const auto& c : cases) {
         LogCapture log;
-        const std::unique_ptr<GX3Layer> layer = GX3Layer::initWithData(c.data);
+        const std::unique_ptr<GX3Layer> layer = GX3LayerArchive::initWithData(c.data);
         EXPECT_NE(layer, nullptr) << c.name;
         ASSERT_FALSE(log.messages().isEmpty()) << c.name;
         EXPECT_TRUE(log.messages().last().startsWith(c.message)) << c.name << ": " << log.messages().last().toStdString();
@@ -794,9 +795,9 @@ TEST_F(GX3LayerArchiveTest, LayerFiles)
                     .isOk());
 
     GX3Layer layer;
-    EXPECT_TRUE(GX3Layer::loadFromFile(package, &layer));
+    EXPECT_TRUE(GX3LayerArchive::loadFromFile(package, &layer));
     EXPECT_EQ(layer.title(), QStringLiteral("Pasted"));
-    EXPECT_FALSE(GX3Layer::loadFromFile(package, nullptr));
+    EXPECT_FALSE(GX3LayerArchive::loadFromFile(package, nullptr));
 
     // Without the member, with one that holds no property list, or a plain
     // file instead of a folder: false, the layer untouched.
@@ -808,7 +809,7 @@ TEST_F(GX3LayerArchiveTest, LayerFiles)
     writeFile(plain, PropertyList::writeXml(source.serialize()).valueOr(QByteArray()));
     for (const QString& file : {empty, garbage, plain, path(QStringLiteral("missing.layer"))}) {
         GX3Layer untouched;
-        EXPECT_FALSE(GX3Layer::loadFromFile(file, &untouched)) << file.toStdString();
+        EXPECT_FALSE(GX3LayerArchive::loadFromFile(file, &untouched)) << file.toStdString();
         EXPECT_EQ(untouched.styleUnit2D(), nullptr) << file.toStdString();
     }
 }

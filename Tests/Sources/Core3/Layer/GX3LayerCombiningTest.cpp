@@ -4,8 +4,11 @@
 
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"
+
+#include <QScopeGuard>
 
 #include <functional>
 #include <vector>
@@ -59,7 +62,7 @@ TEST_F(GX3LayerCombiningTest, CombinesTheSelected2DLayersIntoTheLowest)
          [](GX3LayerCombiningTest& t) {
              t.add(rectangleLayer(QRectF(0, 0, 100, 50)), QStringLiteral("Low"));
              t.add(rectangleLayer(QRectF(50, 25, 100, 50)), QStringLiteral("High"));
-             t.add(rectangleLayer(QRectF(300, 150, 60, 40)), QStringLiteral("Solid"))->convert2D3D();
+             GX3LayerConversion::convert2D3D(*t.add(rectangleLayer(QRectF(300, 150, 60, 40)), QStringLiteral("Solid")));
              return IndexSet{0, 1, 2};
          },
          Operation::Union, {"Low", "Solid"}, 0, QRectF(0, 0, 150, 75), {{10, 10}, {140, 70}}, {{10, 70}, {140, 10}}},
@@ -130,11 +133,43 @@ TEST_F(GX3LayerCombiningTest, CombinesTheSelected2DLayersIntoTheLowest)
     }
 }
 
+// Outlines whose straight edges are curves with their handles on their
+// corners (as the pen draws corners) combine into an outline with a point
+// at each corner and none between: the shape editor shows what a person
+// placed, not a chain of points along every edge.
+TEST_F(GX3LayerCombiningTest, StraightEdgesDrawnAsCurvesKeepOnlyTheirCorners)
+{
+    const qreal flatness = BezierPath::defaultFlatness();
+    BezierPath::setDefaultFlatness(0.02);
+    const auto restore = qScopeGuard([flatness] { BezierPath::setDefaultFlatness(flatness); });
+    const auto cornersAsCurves = [](double width, double height) {
+        const QPointF corners[] = {{0, 0}, {width, 0}, {width, height}, {0, height}};
+        BezierPath path;
+        path.moveTo(corners[0]);
+        for (int i = 1; i <= 4; ++i)
+            path.curveTo(corners[i % 4], corners[i - 1], corners[i % 4]);
+        path.closePath();
+        return path;
+    };
+    add(plainLayer(QRectF(0, 0, 200, 100), cornersAsCurves(200, 100)), QStringLiteral("Low"));
+    add(plainLayer(QRectF(150, 50, 100, 100), cornersAsCurves(100, 100)), QStringLiteral("High"));
+    ASSERT_TRUE(GX3LayerCombining::combineLayers(document, {0, 1}, Operation::Union));
+    const std::optional<BezierPath> shown = GX3LayerCombining::outlineInDocument(*document.layerAtIndex(0));
+    ASSERT_TRUE(shown);
+    // Eight corners: one move, seven lines (the eighth side is the close).
+    qsizetype points = 0;
+    for (const BezierPath::Element& element : shown->elements())
+        if (element.type == BezierPathElement::MoveTo || element.type == BezierPathElement::LineTo)
+            ++points;
+    EXPECT_LE(points, 9);
+    EXPECT_GE(points, 8);
+}
+
 TEST_F(GX3LayerCombiningTest, NothingToCombineChangesNothing)
 {
     add(rectangleLayer(QRectF(0, 0, 50, 50)), QStringLiteral("Left"));
     add(rectangleLayer(QRectF(200, 100, 50, 50)), QStringLiteral("Right"));
-    add(rectangleLayer(QRectF(20, 20, 50, 50)), QStringLiteral("Solid"))->convert2D3D();
+    GX3LayerConversion::convert2D3D(*add(rectangleLayer(QRectF(20, 20, 50, 50)), QStringLiteral("Solid")));
     add(rectangleLayer(QRectF(10, 10, 50, 50)), QStringLiteral("Locked"))->setLocked(true);
     window.selection = {0, 1};
     const QVariantList before = archives();

@@ -11,6 +11,8 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXEnvironment.h"
@@ -62,17 +64,17 @@ void setEnvelope(GX3Layer& layer, qint32 type, double factor1, double factor2)
     unit->setFactor2(factor2);
 }
 
-QStringList texts(const GX3Layer::LayerList& layers)
+QStringList texts(const GX3LayerConversion::LayerList& layers)
 {
     QStringList result;
     for (const auto& layer : layers) {
-        const GX3TextDataSource* source = layer->compatibleTextDataSource();
+        const GX3TextDataSource* source = GX3LayerConversion::compatibleTextDataSource(*layer);
         result << (source ? source->text().string() : QStringLiteral("<path>"));
     }
     return result;
 }
 
-QRectF unitedFrames(const GX3Layer::LayerList& layers)
+QRectF unitedFrames(const GX3LayerConversion::LayerList& layers)
 {
     QRectF all;
     for (const auto& layer : layers)
@@ -219,9 +221,9 @@ TEST(GX3LayerConversionTest, WhichLayersSplitAndWhetherLettersStayText)
     };
     for (const auto& c : cases) {
         const std::unique_ptr<GX3Layer> layer = c.make();
-        EXPECT_EQ(layer->canBeSplittedIntoLetters(), c.splits) << c.name;
-        EXPECT_EQ(layer->canBeSplittedIntoLettersSavingLetters(), c.keepsText) << c.name;
-        EXPECT_EQ(layer->splitIntoLetters().has_value(), c.splits) << c.name;
+        EXPECT_EQ(GX3LayerConversion::canBeSplittedIntoLetters(*layer), c.splits) << c.name;
+        EXPECT_EQ(GX3LayerConversion::canBeSplittedIntoLettersSavingLetters(*layer), c.keepsText) << c.name;
+        EXPECT_EQ(GX3LayerConversion::splitIntoLetters(*layer).has_value(), c.splits) << c.name;
     }
 }
 
@@ -230,7 +232,7 @@ TEST(GX3LayerConversionTest, WhichLayersSplitAndWhetherLettersStayText)
 TEST(GX3LayerConversionTest, SpaceMakesNoLayerAndConsumesNoOutline)
 {
     const auto layer = textLayer(QStringLiteral("A B"));
-    const auto letters = layer->splitIntoLetters();
+    const auto letters = GX3LayerConversion::splitIntoLetters(*layer);
     ASSERT_TRUE(letters);
     ASSERT_EQ(letters->size(), 2u);
     EXPECT_EQ(texts(*letters), QStringList({QStringLiteral("A"), QStringLiteral("B")}));
@@ -240,7 +242,7 @@ TEST(GX3LayerConversionTest, SpaceMakesNoLayerAndConsumesNoOutline)
     expectConvertedRect(unitedFrames(*letters), kFrame, 1e-6);
     EXPECT_LT((*letters)[0]->bounds().right(), (*letters)[1]->bounds().left());
     // The layer itself is left as it was.
-    EXPECT_EQ(layer->compatibleTextDataSource()->text().string(), QStringLiteral("A B"));
+    EXPECT_EQ(GX3LayerConversion::compatibleTextDataSource(*layer)->text().string(), QStringLiteral("A B"));
     expectConvertedRect(layer->bounds(), kFrame);
 }
 
@@ -250,13 +252,13 @@ TEST(GX3LayerConversionTest, KeptLettersHoldOneCharacterSizedToItsOutline)
     string.addAttribute(GXEnvironment::foregroundColorAttributeName, QVariant::fromValue(QColor(Qt::red)), 1, 1);
     const auto layer = textLayer(string);
     const QRectF whole = GXToolBox::bezierPathArrayWithAttributedString(string)->bounds();
-    const auto letters = layer->splitIntoLetters();
+    const auto letters = GX3LayerConversion::splitIntoLetters(*layer);
     ASSERT_TRUE(letters);
     ASSERT_EQ(letters->size(), 2u);
 
     for (qsizetype i = 0; i < 2; ++i) {
         const GX3Layer& letter = *(*letters)[size_t(i)];
-        const GX3TextDataSource* source = letter.compatibleTextDataSource();
+        const GX3TextDataSource* source = GX3LayerConversion::compatibleTextDataSource(letter);
         ASSERT_NE(source, nullptr);
         // The character with the attributes it had in the layer.
         EXPECT_EQ(source->text().string(), string.string().mid(i, 1));
@@ -297,7 +299,7 @@ TEST(GX3LayerConversionTest, BentTurnedOrMirroredLettersBecomePlainPaths)
         layer->setAngle(c.angle);
         layer->setFlipX(c.flipX);
         setEnvelope(*layer, 3, c.factor1, 0.0);
-        const auto letters = layer->splitIntoLetters();
+        const auto letters = GX3LayerConversion::splitIntoLetters(*layer);
         ASSERT_TRUE(letters) << c.name;
         ASSERT_EQ(letters->size(), 2u) << c.name;
         for (const auto& letter : *letters) {
@@ -321,7 +323,7 @@ TEST(GX3LayerConversionTest, LettersOutsideTheBasicPlaneStayWhole)
     // show nothing and the outlines after it would go to the wrong letters.
     const QString string = QStringLiteral("A") + QString::fromUcs4(U"\U0001D400") + QStringLiteral("B");
     const auto layer = textLayer(string);
-    const auto letters = layer->splitIntoLetters();
+    const auto letters = GX3LayerConversion::splitIntoLetters(*layer);
     ASSERT_TRUE(letters);
     EXPECT_EQ(texts(*letters), QStringList({QStringLiteral("A"), string.mid(1, 2), QStringLiteral("B")}));
     expectConvertedRect(unitedFrames(*letters), kFrame, 1e-3);
@@ -334,7 +336,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
     const struct
     {
         const char* text;
-        GX3Layer::CharacterRange range;
+        GX3LayerConversion::CharacterRange range;
         std::optional<QStringList> pieces;
     } cases[] = {
         {"ABCD", {1, 2}, QStringList{"A", "BC", "D"}},
@@ -351,7 +353,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
     };
     for (const auto& c : cases) {
         const auto layer = textLayer(QString::fromLatin1(c.text));
-        const auto layers = layer->splitIntoLettersWithRange(c.range);
+        const auto layers = GX3LayerConversion::splitIntoLettersWithRange(*layer, c.range);
         ASSERT_EQ(layers.has_value(), c.pieces.has_value()) << c.text << " " << c.range.location;
         if (!layers)
             continue;
@@ -361,7 +363,7 @@ TEST(GX3LayerConversionTest, RangeSplitReplacesTheLayerPieceByPiece)
 
     auto layer3D = textLayer(QStringLiteral("ABCD"));
     layer3D->set3D(true);
-    EXPECT_FALSE(layer3D->splitIntoLettersWithRange({1, 1}));
+    EXPECT_FALSE(GX3LayerConversion::splitIntoLettersWithRange(*layer3D, {1, 1}));
 }
 
 TEST(GX3LayerConversionTest, ExtractedPiecesKeepTextOnOneLineOnly)
@@ -369,7 +371,7 @@ TEST(GX3LayerConversionTest, ExtractedPiecesKeepTextOnOneLineOnly)
     const auto layer = textLayer(conversionText(QStringLiteral("AB\nCD")), QRectF(0, 0, 100, 120));
     const struct
     {
-        GX3Layer::CharacterRange range;
+        GX3LayerConversion::CharacterRange range;
         const char* shows;
         QRectF within;
     } cases[] = {
@@ -381,15 +383,15 @@ TEST(GX3LayerConversionTest, ExtractedPiecesKeepTextOnOneLineOnly)
         {{3, 2}, "CD", QRectF(0, 0, 100, 60)},
     };
     for (const auto& c : cases) {
-        const std::unique_ptr<GX3Layer> piece = layer->extractLayerWithLettersRange(c.range);
+        const std::unique_ptr<GX3Layer> piece = GX3LayerConversion::extractLayerWithLettersRange(*layer, c.range);
         ASSERT_NE(piece, nullptr) << c.shows;
-        const GX3TextDataSource* source = piece->compatibleTextDataSource();
+        const GX3TextDataSource* source = GX3LayerConversion::compatibleTextDataSource(*piece);
         EXPECT_EQ(source ? source->text().string() : QStringLiteral("<path>"), QString::fromLatin1(c.shows));
         EXPECT_TRUE(c.within.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(piece->bounds())) << c.shows;
     }
-    EXPECT_EQ(layer->extractLayerWithLettersRange({2, 1}), nullptr); // the line break alone
-    EXPECT_EQ(layer->extractLayerWithLettersRange({4, 2}), nullptr);
-    EXPECT_EQ(layer->extractLayerWithLettersRange({1, 0}), nullptr);
+    EXPECT_EQ(GX3LayerConversion::extractLayerWithLettersRange(*layer, {2, 1}), nullptr); // the line break alone
+    EXPECT_EQ(GX3LayerConversion::extractLayerWithLettersRange(*layer, {4, 2}), nullptr);
+    EXPECT_EQ(GX3LayerConversion::extractLayerWithLettersRange(*layer, {1, 0}), nullptr);
 }
 
 // ---- 2D/3D conversion -------------------------------------------------------------
@@ -398,10 +400,10 @@ TEST(GX3LayerConversionTest, TextBecomesA3DTextLayerWithTheDefaultMaterial)
 {
     auto layer = textLayer(QStringLiteral("Text"));
     GX3DataSource* before = layer->dataSource();
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
 
     ASSERT_TRUE(layer->is3D());
-    const GX3TextDataSource* source = layer->compatibleTextDataSource();
+    const GX3TextDataSource* source = GX3LayerConversion::compatibleTextDataSource(*layer);
     ASSERT_NE(source, nullptr);
     EXPECT_NE(source, before);
     EXPECT_EQ(source->text().string(), QStringLiteral("Text"));
@@ -414,9 +416,9 @@ TEST(GX3LayerConversionTest, TextBecomesA3DTextLayerWithTheDefaultMaterial)
     // A material chosen since then is kept on the next conversion.
     layer->styleUnit3D()->materialUnit()->setMaterialTemplate(QStringLiteral("Metal/Gold"));
     giveObjectExtent(*layer, kFrame.size());
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
     EXPECT_FALSE(layer->is3D());
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
     EXPECT_EQ(layer->styleUnit3D()->materialUnit()->materialTemplate(), QStringLiteral("Metal/Gold"));
 }
 
@@ -440,13 +442,13 @@ TEST(GX3LayerConversionTest, OutlinesGoTo3DAndBackAsPlainPathsWithTheWarpBakedIn
         const std::optional<BezierPath> warped = layer->dataProvider2D()->bezierPathForSize(kFrame.size());
         ASSERT_TRUE(warped) << c.name;
 
-        layer->convert2D3D();
+        GX3LayerConversion::convert2D3D(*layer);
         ASSERT_TRUE(layer->is3D()) << c.name;
         EXPECT_TRUE(layer->dataSource()->isPlaceholderForBezierPath()) << c.name;
         EXPECT_EQ(layer->dataProvider3D()->dataSource(), layer->dataSource()) << c.name;
         giveObjectExtent(*layer, kFrame.size());
 
-        layer->convert2D3D();
+        GX3LayerConversion::convert2D3D(*layer);
         ASSERT_FALSE(layer->is3D()) << c.name;
         EXPECT_EQ(layer->dataSource()->sourceType(), GX3SourceTypePath) << c.name;
         EXPECT_TRUE(layer->dataSource()->isPlaceholderForBezierPath()) << c.name;
@@ -463,13 +465,13 @@ TEST(GX3LayerConversionTest, WarpedTextKeepsItsTextButLosesTheWarp)
 {
     auto layer = textLayer(QStringLiteral("Warp"));
     setEnvelope(*layer, 6, 0.5, 0.0);
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
     ASSERT_TRUE(layer->is3D());
     giveObjectExtent(*layer, kFrame.size());
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
 
     ASSERT_FALSE(layer->is3D());
-    const GX3TextDataSource* source = layer->compatibleTextDataSource();
+    const GX3TextDataSource* source = GX3LayerConversion::compatibleTextDataSource(*layer);
     ASSERT_NE(source, nullptr);
     EXPECT_EQ(source->text().string(), QStringLiteral("Warp"));
     EXPECT_EQ(layer->transformUnit2D()->transformType(), GX3TransformUnit2D::kNoTransform);
@@ -492,7 +494,7 @@ TEST(GX3LayerConversionTest, ContentWithoutOutlineStays2D)
         layer->init2D();
         layer->setDataSource(c.source);
         layer->setBounds(kFrame);
-        layer->convert2D3D();
+        GX3LayerConversion::convert2D3D(*layer);
         EXPECT_FALSE(layer->is3D()) << c.name;
         EXPECT_EQ(layer->dataSource(), c.source.get()) << c.name;
         EXPECT_EQ(layer->styleUnit3D(), nullptr) << c.name;
@@ -503,9 +505,9 @@ TEST(GX3LayerConversionTest, ContentWithoutOutlineStays2D)
 TEST(GX3LayerConversionTest, AnObjectOfInfiniteExtentGivesThe2DFrameNoSize)
 {
     auto layer = textLayer(QStringLiteral("Wide"));
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
     layer->styleUnit3D()->setObjectBounds2D(Ogre::AxisAlignedBox(Ogre::AxisAlignedBox::EXTENT_INFINITE));
-    layer->convert2D3D();
+    GX3LayerConversion::convert2D3D(*layer);
     ASSERT_FALSE(layer->is3D());
     EXPECT_TRUE(std::isfinite(layer->size().width()));
     EXPECT_TRUE(std::isfinite(layer->size().height()));

@@ -13,6 +13,7 @@
 #include "Platform/Graphics/PDFDocument.h"
 #include "Platform/Graphics/PDFOperatorScanner.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
@@ -67,7 +68,7 @@ QImage drawDirect(GX3Layer& layer, double scale, const QSize& pixels)
     Image picture{QSizeF(pixels)};
     ImageFocus focus = ImageAdditions::correctedLockFocus(picture);
     EXPECT_TRUE(focus.isValid());
-    EXPECT_TRUE(layer.exportImageWithRect(QRectF(), scale, CIImage(), focus.painter()).isEmpty());
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(layer, QRectF(), scale, CIImage(), focus.painter()).isEmpty());
     focus.unlock();
     return picture.toQImage().convertToFormat(QImage::Format_ARGB32);
 }
@@ -91,7 +92,7 @@ TEST(GX3LayerExportImageTest, PlacementScalesWithTheOutput)
         SCOPED_TRACE(scale);
         auto layer = rectangleLayer(QRectF(4, 6, 20, 10));
         const QSizeF output(40 * scale, 30 * scale);
-        const QImage composed = render(layer->exportImageWithRect(QRectF(), scale, clearBackground(output)),
+        const QImage composed = render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), scale, clearBackground(output)),
                                        QRectF(QPointF(0, 0), output));
         const QImage direct = drawDirect(*layer, scale, output.toSize());
         for (const QImage& image : {composed, direct}) {
@@ -134,7 +135,7 @@ TEST(GX3LayerExportImageTest, TurnsAndMirrorsAboutTheCentre)
         layer->setFlipY(c.flipY);
         const QSizeF output(40, 40);
         const QImage composed =
-            render(layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output)), QRectF(QPointF(0, 0), output));
+            render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clearBackground(output)), QRectF(QPointF(0, 0), output));
         const QImage direct = drawDirect(*layer, 1.0, output.toSize());
         for (const QImage& image : {composed, direct}) {
             EXPECT_EQ(at(image, c.filled.x(), c.filled.y()), kRed);
@@ -150,7 +151,7 @@ TEST(GX3LayerExportImageTest, SampleSizeFollowsTheScaleAlone)
     auto layer = rectangleLayer(QRectF(0, 0, 21, 10));
     for (const double scale : {0.5, 1.0, 1.5, 3.3}) {
         SCOPED_TRACE(scale);
-        const Image sample = layer->sampleImageWithScale(scale);
+        const Image sample = GX3LayerExport::sampleImageWithScale(*layer, scale);
         ASSERT_FALSE(sample.isNull());
         const QImage pixels = sample.toQImage();
         EXPECT_EQ(pixels.width(), int(std::ceil(21 * scale)));
@@ -159,7 +160,7 @@ TEST(GX3LayerExportImageTest, SampleSizeFollowsTheScaleAlone)
     }
     auto turned = rectangleLayer(QRectF(0, 0, 21, 10));
     turned->set3D(true);
-    EXPECT_TRUE(turned->sampleImageWithScale(1.0).isNull());
+    EXPECT_TRUE(GX3LayerExport::sampleImageWithScale(*turned, 1.0).isNull());
 }
 
 // ---- Opacity and colour adjustment ------------------------------------------------------
@@ -198,7 +199,7 @@ TEST(GX3LayerExportImageTest, OpacityAndColourApplyInEveryMode)
         c.set(*layer);
         const QSizeF output(20, 10);
         const QImage composed =
-            render(layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output)), QRectF(QPointF(0, 0), output));
+            render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clearBackground(output)), QRectF(QPointF(0, 0), output));
         c.check(at(composed, 10, 5));
         const QImage direct = drawDirect(*layer, 1.0, output.toSize());
         c.check(at(direct, 10, 5));
@@ -235,7 +236,7 @@ TEST(GX3LayerExportImageTest, BlendModeChoosesTheComposite)
         const QSizeF output(30, 10);
         const CIImage blue = background(output, CIColor(0, 0, 1, 1));
         const QImage composed =
-            render(layer->exportImageWithRect(QRectF(), 1.0, blue), QRectF(QPointF(0, 0), output));
+            render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, blue), QRectF(QPointF(0, 0), output));
         EXPECT_EQ(at(composed, 10, 5), c.expected);
         EXPECT_EQ(at(composed, 25, 5), QColor(0, 0, 255));
     }
@@ -263,12 +264,12 @@ TEST(GX3LayerExportImageTest, GlowByDrawingMode)
         bool glowBeside;
         bool bodyInside;
     };
-    for (const Case c : {Case{GX3Layer::kDrawingModeWhole, true, true},
-                         Case{GX3Layer::kDrawingModeWithoutGlow, false, true},
-                         Case{GX3Layer::kDrawingModeGlowOnly, true, false}}) {
+    for (const Case c : {Case{GX3LayerExport::kDrawingModeWhole, true, true},
+                         Case{GX3LayerExport::kDrawingModeWithoutGlow, false, true},
+                         Case{GX3LayerExport::kDrawingModeGlowOnly, true, false}}) {
         SCOPED_TRACE(c.mode);
         layer->setDrawingMode(c.mode);
-        const CIImage result = layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output));
+        const CIImage result = GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clearBackground(output));
         ASSERT_FALSE(result.isEmpty());
         const QImage pixels = render(result, QRectF(QPointF(0, 0), output));
         const QColor b = at(pixels, beside.x(), beside.y());
@@ -284,15 +285,15 @@ TEST(GX3LayerExportImageTest, GlowByDrawingMode)
     }
 
     // Direct mode draws the glow in every mode but the depth map.
-    layer->setDrawingMode(GX3Layer::kDrawingModeWithoutGlow);
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeWithoutGlow);
     const QImage direct = drawDirect(*layer, 1.0, output.toSize());
     EXPECT_GT(at(direct, beside.x(), beside.y()).alpha(), 30);
     EXPECT_EQ(at(direct, inside.x(), inside.y()), kRed);
 
     // Without a glow there is no glow image.
     layer->styleUnit2D()->setIsGlow(false);
-    layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
-    EXPECT_TRUE(layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output)).isEmpty());
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clearBackground(output)).isEmpty());
 }
 
 // The drop shadow falls by its distance in its direction, scaled with the
@@ -308,7 +309,7 @@ TEST(GX3LayerExportImageTest, DropShadowFollowsDistanceAndScale)
         shadow->setAzimuth(0.25);
         layer->styleUnit2D()->setIsShadow(true);
         const QSizeF output(40 * scale, 40 * scale);
-        const QImage composed = render(layer->exportImageWithRect(QRectF(), scale, clearBackground(output)),
+        const QImage composed = render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), scale, clearBackground(output)),
                                        QRectF(QPointF(0, 0), output));
         const QImage direct = drawDirect(*layer, scale, output.toSize());
         for (const QImage& image : {composed, direct}) {
@@ -339,11 +340,11 @@ TEST(GX3LayerExportImageTest, DepthMapUsesTheDepthRange)
          {Case{0.2f, 0.6f, 231}, Case{0.0f, 1.0f, 255}, Case{0.6f, 0.6f, 170}, Case{-1.0f, -1.0f, 255}}) {
         SCOPED_TRACE(QStringLiteral("%1..%2").arg(c.depthMin).arg(c.depthMax).toStdString());
         auto layer = rectangleLayer(QRectF(5, 5, 20, 10));
-        layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
         layer->setDepthMapMin(c.depthMin);
         layer->setDepthMapMax(c.depthMax);
         const QSizeF output(30, 20);
-        const QImage depth = render(layer->exportImageWithRect(QRectF(), 1.0, background(output, CIColor(0, 0, 0, 1))),
+        const QImage depth = render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, background(output, CIColor(0, 0, 0, 1))),
                                     QRectF(QPointF(0, 0), output));
         const QColor inside = at(depth, 15, 10);
         EXPECT_NEAR(inside.red(), c.grey, 2);
@@ -353,8 +354,8 @@ TEST(GX3LayerExportImageTest, DepthMapUsesTheDepthRange)
 
     // Direct mode hands back the layer's own depth picture, unplaced.
     auto layer = rectangleLayer(QRectF(5, 5, 20, 10));
-    layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
-    const CIImage own = layer->exportImageWithRect(QRectF(), 2.0, CIImage());
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+    const CIImage own = GX3LayerExport::exportImageWithRect(*layer, QRectF(), 2.0, CIImage());
     EXPECT_EQ(own.extent(), QRectF(0, 0, 40, 20));
     EXPECT_EQ(at(render(own, own.extent()), 20, 10), QColor(255, 255, 255));
 }
@@ -386,26 +387,26 @@ TEST(GX3LayerExportImageTest, NothingToDrawKeepsTheBackground)
         auto layer = rectangleLayer(QRectF(0, 0, 20, 10));
         layer->setSize(c.size);
         layer->setVisible(c.visible);
-        for (const qint32 mode : {GX3Layer::kDrawingModeWhole, GX3Layer::kDrawingModeWithoutGlow,
-                                  GX3Layer::kDrawingModeDepthMap}) {
+        for (const qint32 mode : {GX3LayerExport::kDrawingModeWhole, GX3LayerExport::kDrawingModeWithoutGlow,
+                                  GX3LayerExport::kDrawingModeDepthMap}) {
             layer->setDrawingMode(mode);
-            EXPECT_TRUE(layer->exportImageWithRect(QRectF(), c.scale, below).isSameImage(below)) << mode;
+            EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, QRectF(), c.scale, below).isSameImage(below)) << mode;
         }
-        layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         EXPECT_EQ(opaqueCount(drawDirect(*layer, c.scale, QSize(30, 20))), 0);
         if (c.visible && c.scale == 1.0) {
-            EXPECT_TRUE(layer->sampleImageWithScale(c.scale).isNull());
+            EXPECT_TRUE(GX3LayerExport::sampleImageWithScale(*layer, c.scale).isNull());
         }
     }
 
     // Pixels beyond any bitmap are refused, not allocated.
     auto layer = rectangleLayer(QRectF(0, 0, 20, 10));
-    EXPECT_TRUE(layer->exportImageWithRect(QRectF(), 1e7, below).isSameImage(below));
-    EXPECT_TRUE(layer->sampleImageWithScale(1e7).isNull());
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1e7, below).isSameImage(below));
+    EXPECT_TRUE(GX3LayerExport::sampleImageWithScale(*layer, 1e7).isNull());
     auto layer3D = std::make_unique<GX3Layer>();
     layer3D->init3D();
-    EXPECT_TRUE(layer3D->exportImageWithRect(QRectF(0, 0, 1e6, 1e6), 1.0, below).isSameImage(below));
-    EXPECT_TRUE(layer3D->exportImageWithRect(QRectF(0, 0, 0, 10), 1.0, below).isSameImage(below));
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer3D, QRectF(0, 0, 1e6, 1e6), 1.0, below).isSameImage(below));
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer3D, QRectF(0, 0, 0, 10), 1.0, below).isSameImage(below));
 }
 
 // ---- 3D ------------------------------------------------------------------------------------------
@@ -427,26 +428,26 @@ TEST(GX3LayerExportImageTest, ThreeDLayerThatCannotRenderIsLeftOut)
     const QRectF rect(3, 4, 37, 23);
     const core3test::LogCapture log;
     const QImage below = render(background(QSizeF(50, 40), CIColor(1, 0, 0, 1)), rect);
-    const QImage composed = render(layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1))), rect);
+    const QImage composed = render(GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1))), rect);
     EXPECT_EQ(composed, below);
-    layer->setDrawingMode(GX3Layer::kDrawingModeDepthMap);
-    EXPECT_TRUE(layer->exportImageWithRect(rect, 1.0, CIImage()).isEmpty());
-    layer->setDrawingMode(GX3Layer::kDrawingModeGlowOnly);
-    EXPECT_TRUE(layer->exportImageWithRect(rect, 1.0, clearBackground(QSizeF(50, 40))).isEmpty());
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeDepthMap);
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, CIImage()).isEmpty());
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeGlowOnly);
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, clearBackground(QSizeF(50, 40))).isEmpty());
     EXPECT_EQ(log.messages().filter(QStringLiteral("left out")).size(), 3);
     EXPECT_FALSE(layer->styleUnit3D()->cacheValid());
 
     // The caller that asks learns it; the picture is the same.
-    layer->setDrawingMode(GX3Layer::kDrawingModeWhole);
+    layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
     bool notRendered = false;
-    const CIImage kept = layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)),
+    const CIImage kept = GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)),
                                                     nullptr, &notRendered);
     EXPECT_TRUE(notRendered);
     EXPECT_EQ(render(kept, rect), below);
     // An invisible layer is no failure.
     layer->setVisible(false);
     notRendered = false;
-    layer->exportImageWithRect(rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)), nullptr, &notRendered);
+    GX3LayerExport::exportImageWithRect(*layer, rect, 1.0, background(QSizeF(50, 40), CIColor(1, 0, 0, 1)), nullptr, &notRendered);
     EXPECT_FALSE(notRendered);
 }
 
@@ -476,24 +477,24 @@ TEST(GX3LayerExportImageTest, CanBeVector)
         SCOPED_TRACE(c.name);
         auto layer = rectangleLayer(QRectF(0, 0, 20, 10));
         c.set(*layer);
-        EXPECT_EQ(layer->canBeVector(), c.expected);
+        EXPECT_EQ(GX3LayerExport::canBeVector(*layer), c.expected);
     }
 
     auto layer3D = std::make_unique<GX3Layer>();
     layer3D->init3D();
-    EXPECT_FALSE(layer3D->canBeVector()) << "a 3D layer without a 2D style";
+    EXPECT_FALSE(GX3LayerExport::canBeVector(*layer3D)) << "a 3D layer without a 2D style";
 }
 
 TEST(GX3LayerExportImageTest, HasDepthMap)
 {
     auto layer = rectangleLayer(QRectF(0, 0, 20, 10));
-    EXPECT_FALSE(layer->hasDepthMap());
+    EXPECT_FALSE(GX3LayerExport::hasDepthMap(*layer));
     layer->styleUnit2D()->setFillType(GX3StyleUnit2D::FillShading);
-    EXPECT_TRUE(layer->hasDepthMap());
+    EXPECT_TRUE(GX3LayerExport::hasDepthMap(*layer));
     layer->styleUnit2D()->setIsFill(false);
-    EXPECT_FALSE(layer->hasDepthMap());
+    EXPECT_FALSE(GX3LayerExport::hasDepthMap(*layer));
     layer->set3D(true);
-    EXPECT_TRUE(layer->hasDepthMap());
+    EXPECT_TRUE(GX3LayerExport::hasDepthMap(*layer));
 }
 
 // ---- PDF -----------------------------------------------------------------------------------------
@@ -547,7 +548,7 @@ TEST(GX3LayerExportImageTest, DirectModeKeepsPdfVector)
             writer.setResolution(72);
             QPainter painter(&writer);
             FlippedCoordinates::setUpPainter(painter, 100);
-            EXPECT_TRUE(layer->exportImageWithRect(QRectF(), 1.0, CIImage(), &painter).isEmpty());
+            EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, CIImage(), &painter).isEmpty());
         }
         const PdfOperators counts = operatorsOfPage(path);
         if (faded) {
@@ -571,22 +572,22 @@ TEST(GX3LayerExportImageTest, ExportsHoldTheRenderLock)
     std::atomic<bool> holding{false};
     std::atomic<bool> release{false};
     std::thread holder([&] {
-        GX3Layer::renderLock().lock();
+        GX3LayerExport::renderLock().lock();
         holding = true;
         while (!release)
             std::this_thread::yield();
-        GX3Layer::renderLock().unlock();
+        GX3LayerExport::renderLock().unlock();
     });
     while (!holding)
         std::this_thread::yield();
 
     layer->setVisible(false);
-    EXPECT_TRUE(layer->exportImageWithRect(QRectF(), 1.0, below).isSameImage(below));
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, below).isSameImage(below));
 
     layer->setVisible(true);
     std::atomic<bool> done{false};
     std::thread exporter([&] {
-        layer->exportImageWithRect(QRectF(), 1.0, below);
+        GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, below);
         done = true;
     });
     // The exporter cannot finish while the lock is held elsewhere.
@@ -628,7 +629,7 @@ TEST(GX3LayerExportImageTest, EffectsReachEquallyBeyondBothEdgesOfTheContent)
     style->innerShadowUnit()->setIsInnerShadow(true);
 
     const QSizeF output(140, 110);
-    const QImage pixels = render(layer->exportImageWithRect(QRectF(), 1.0, clearBackground(output)),
+    const QImage pixels = render(GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, clearBackground(output)),
                                  QRectF(QPointF(0, 0), output));
     ASSERT_FALSE(pixels.isNull());
     const int row = int(output.height() - frame.center().y());

@@ -4,10 +4,13 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
+#include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
+#include "Sources/Core3/Layer/GX3LayerFitting.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
@@ -356,7 +359,7 @@ TEST(GX3LayerExtentsTest, FittingPlacesTheExtentOnTheTarget)
         setStrokes(style, {1}, true);
         setShadow(style, 1, 0.5, 0.25);
         const QRectF target(30, 40, 300, 150);
-        EXPECT_TRUE(layer->fitMeToRect(target, c.accuracy));
+        EXPECT_TRUE(GX3LayerFitting::fitMeToRect(*layer, target, c.accuracy));
         const QRectF placed = layer->extentBoundForFittingToDoc().translated(layer->originPoint());
         expectExtentNear(placed, target, 0.05);
     }
@@ -367,7 +370,7 @@ TEST(GX3LayerExtentsTest, FittingAThreeDLayerPlacesItsFrameAtTheTarget)
     // A 3D layer keeps its proportions and matches the target's diagonal.
     auto layer = extentsLayer3D({100, 60}, 40, 20);
     const QRectF target(10, 20, 200, 200);
-    layer->fitMeToRect(target, 0.5);
+    GX3LayerFitting::fitMeToRect(*layer, target, 0.5);
     EXPECT_NEAR(layer->originPointX(), 10.0, 1e-9);
     EXPECT_NEAR(layer->originPointY(), 20.0, 1e-9);
     EXPECT_NEAR(std::hypot(layer->sizeWidth(), layer->sizeHeight()), std::hypot(200.0, 200.0), 1e-6);
@@ -378,7 +381,7 @@ TEST(GX3LayerExtentsTest, FittingToATargetSmallerThanTheEffectsKeepsPositiveSide
 {
     auto layer = extentsTextLayer({0, 0, 50, 20});
     setShadow(layer->styleUnit2D(), 20, 0, 0.0);
-    layer->fitMeToRect(QRectF(0, 0, 10, 10), 0.5);
+    GX3LayerFitting::fitMeToRect(*layer, QRectF(0, 0, 10, 10), 0.5);
     EXPECT_GE(layer->plainSize().width(), 0.1);
     EXPECT_GE(layer->plainSize().height(), 0.1);
     EXPECT_TRUE(isFiniteRect(layer->bounds()));
@@ -396,7 +399,7 @@ TEST(GX3LayerExtentsTest, FittingASplineLayerScalesItsEnvelope)
 
     // A target of the outline's own proportions is met within half a point.
     const QRectF target(40, 30, 300, 300 / aspect);
-    EXPECT_TRUE(layer->fitMeToRect(target, 0.01));
+    EXPECT_TRUE(GX3LayerFitting::fitMeToRect(*layer, target, 0.01));
     EXPECT_NEAR(layer->sizeWidth(), target.width(), 0.5);
     EXPECT_NEAR(layer->sizeHeight(), target.height(), 0.5);
     const std::optional<BezierPath> after = layer->dataProvider2D()->bezierPathForSize(layer->size());
@@ -416,7 +419,7 @@ TEST(GX3LayerExtentsTest, FittingASplineLayerWithoutOutlineChangesNothing)
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
     const QList<GXDot> dots = unit->transformDots();
 
-    layer->fitMeToRect(QRectF(0, 0, 300, 300), 0.5);
+    GX3LayerFitting::fitMeToRect(*layer, QRectF(0, 0, 300, 300), 0.5);
     EXPECT_EQ(layer->bounds(), QRectF(5, 5, 100, 50));
     const QList<GXDot> after = unit->transformDots();
     ASSERT_EQ(after.size(), dots.size());
@@ -433,7 +436,7 @@ TEST(GX3LayerExtentsTest, ResizeWithHandlesCarriesTheEnvelopeDots)
     const QList<GXDot> dots = unit->transformDots();
     ASSERT_FALSE(dots.isEmpty());
 
-    layer->setBoundsWithRecalculateDots(QRectF(10, 20, 300, 25));
+    GX3LayerFitting::setBoundsWithRecalculateDots(*layer, QRectF(10, 20, 300, 25));
     EXPECT_EQ(layer->bounds(), QRectF(10, 20, 300, 25));
     const QList<GXDot> scaled = unit->transformDots();
     ASSERT_EQ(scaled.size(), dots.size());
@@ -448,7 +451,7 @@ TEST(GX3LayerExtentsTest, ResizeWithHandlesCarriesTheEnvelopeDots)
     flat->transformUnit2D()->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
     flat->setSize(QSizeF(0, 0));
     const QList<GXDot> flatDots = flat->transformUnit2D()->transformDots();
-    flat->setBoundsWithRecalculateDots(QRectF(0, 0, 80, 40));
+    GX3LayerFitting::setBoundsWithRecalculateDots(*flat, QRectF(0, 0, 80, 40));
     EXPECT_EQ(flat->bounds(), QRectF(0, 0, 80, 40));
     const QList<GXDot> flatAfter = flat->transformUnit2D()->transformDots();
     for (qsizetype i = 0; i < flatDots.size(); ++i)
@@ -471,7 +474,7 @@ TEST(GX3LayerExtentsTest, ResizeAlongALineFitsWithoutTouchingTheStyle)
     unit->setSplines(GXSplines::splinesWithTransform(21, QSizeF(200, 50)));
     GXSplines* gridBefore = unit->currentSplines();
 
-    layer->setBoundsWithRecalculateDots(QRectF(20, 30, 400, 100));
+    GX3LayerFitting::setBoundsWithRecalculateDots(*layer, QRectF(20, 30, 400, 100));
     EXPECT_TRUE(isFiniteRect(layer->bounds()));
     EXPECT_GT(layer->sizeWidth(), 0.0);
     // The fitted copy's grid replaces the layer's.
@@ -501,17 +504,17 @@ TEST(GX3LayerExtentsTest, BestImageBoundsForRect)
         auto layer = std::make_unique<GX3Layer>();
         layer->init2D();
         layer->setDataSource(std::make_shared<SizedPicture>(c.picture));
-        layer->setBestImageBoundsForRect(rect);
+        GX3LayerFitting::setBestImageBoundsForRect(*layer, rect);
         expectExtentNear(layer->bounds(), c.expected, 1e-9);
     }
 
     // Without a picture the layer is left as it is.
     auto text = extentsTextLayer({1, 2, 30, 40});
-    text->setBestImageBoundsForRect(rect);
+    GX3LayerFitting::setBestImageBoundsForRect(*text, rect);
     EXPECT_EQ(text->bounds(), QRectF(1, 2, 30, 40));
     auto empty = std::make_unique<GX3Layer>();
     empty->init2D();
-    empty->setBestImageBoundsForRect(rect);
+    GX3LayerFitting::setBestImageBoundsForRect(*empty, rect);
     EXPECT_EQ(empty->bounds(), QRectF(0, 0, 0, 0));
 }
 
@@ -549,7 +552,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeKeepsPlacesRelativeToTheCentre)
             layer = extentsTextLayer(c.before);
             layer->setTag(c.tag);
         }
-        layer->allParametresScaleWithInfo(docSizeChange(c.oldDoc, c.newDoc, c.scale));
+        GX3LayerFitting::allParametresScaleWithInfo(*layer, docSizeChange(c.oldDoc, c.newDoc, c.scale));
         expectExtentNear(layer->bounds(), c.expected, 1e-9);
     }
 }
@@ -572,7 +575,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeScalesStrokesAndShadowButNotGlow)
     QObject::connect(glow, &GX3GlowUnit::blurChanged, [&] { ++glowWrites; });
     QObject::connect(glow, &GX3GlowUnit::widthChanged, [&] { ++glowWrites; });
 
-    layer->allParametresScaleWithInfo(docSizeChange({500, 500}, {250, 250}, 0.5));
+    GX3LayerFitting::allParametresScaleWithInfo(*layer, docSizeChange({500, 500}, {250, 250}, 0.5));
     EXPECT_DOUBLE_EQ(style->strokeUnit()->widthStrokeForIndex(0), 2.0);
     EXPECT_DOUBLE_EQ(style->strokeUnit()->widthStrokeForIndex(1), 1.0);
     EXPECT_DOUBLE_EQ(style->shadowUnit()->blur(), 3.0);
@@ -585,7 +588,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeScalesStrokesAndShadowButNotGlow)
     // Effects that are off are left alone.
     style->strokeUnit()->setIsStroke(false);
     style->setIsShadow(false);
-    layer->allParametresScaleWithInfo(docSizeChange({250, 250}, {125, 125}, 0.5));
+    GX3LayerFitting::allParametresScaleWithInfo(*layer, docSizeChange({250, 250}, {125, 125}, 0.5));
     EXPECT_DOUBLE_EQ(style->strokeUnit()->widthStrokeForIndex(0), 2.0);
     EXPECT_DOUBLE_EQ(style->shadowUnit()->blur(), 3.0);
 }
@@ -602,7 +605,7 @@ TEST(GX3LayerExtentsTest, StretchedBackgroundKeepsItsStrokeFactor)
     GX3StyleUnit2D* style = layer->styleUnit2D();
     ASSERT_DOUBLE_EQ(style->strokeUnit()->scaleFactor(), 1.0);
 
-    layer->allParametresScaleWithInfo(docSizeChange({500, 500}, {1000, 500}, 1.0));
+    GX3LayerFitting::allParametresScaleWithInfo(*layer, docSizeChange({500, 500}, {1000, 500}, 1.0));
     EXPECT_EQ(layer->bounds(), QRectF(0, 0, 1000, 500));
     EXPECT_DOUBLE_EQ(style->strokeUnit()->scaleFactor(), 1.0);
     EXPECT_GT(style->shadowUnit()->scaleFactor(), 1.0);
@@ -614,11 +617,11 @@ TEST(GX3LayerExtentsTest, DocumentResizeOfASplineLayerScalesItsEnvelope)
     GX3TransformUnit2D* unit = layer->transformUnit2D();
     unit->setTransformType(18);
     unit->setSplines(GXSplines::splinesWithTransform(18, QSizeF(100, 50)));
-    layer->normalizeBounds();
+    GX3LayerHandles::normalizeBounds(*layer);
     const QPointF centre = layer->centerPoint();
     const QSizeF size = layer->size();
 
-    layer->allParametresScaleWithInfo(docSizeChange({500, 500}, {1000, 1000}, 2.0));
+    GX3LayerFitting::allParametresScaleWithInfo(*layer, docSizeChange({500, 500}, {1000, 1000}, 2.0));
     EXPECT_NEAR(layer->sizeWidth(), size.width() * 2.0, 1e-6);
     EXPECT_NEAR(layer->sizeHeight(), size.height() * 2.0, 1e-6);
     EXPECT_NEAR(layer->centerPoint().x(), (centre.x() - 250) * 2 + 500, 1e-6);
@@ -628,7 +631,7 @@ TEST(GX3LayerExtentsTest, DocumentResizeOfASplineLayerScalesItsEnvelope)
 TEST(GX3LayerExtentsTest, MoveAfterDocumentResizeKeepsTheSize)
 {
     auto layer = extentsTextLayer({200, 200, 100, 100});
-    layer->moveAfterChangeDocSizeWithInfo(docSizeChange({500, 500}, {1000, 400}, 0.8));
+    GX3LayerFitting::moveAfterChangeDocSizeWithInfo(*layer, docSizeChange({500, 500}, {1000, 400}, 0.8));
     EXPECT_EQ(layer->bounds(), QRectF(450, 150, 100, 100));
 }
 
@@ -658,10 +661,10 @@ TEST(GX3LayerExtentsTest, UnusableDocumentSizeChangesAreIgnored)
             info.remove(c.key);
         auto layer = extentsTextLayer({200, 200, 100, 100});
         layer->setTag(GX3Layer::kTagBackgroundLayer);
-        layer->allParametresScaleWithInfo(info);
+        GX3LayerFitting::allParametresScaleWithInfo(*layer, info);
         EXPECT_EQ(layer->bounds(), QRectF(200, 200, 100, 100));
         if (c.key != GX3Layer::key_scale) {
-            layer->moveAfterChangeDocSizeWithInfo(info);
+            GX3LayerFitting::moveAfterChangeDocSizeWithInfo(*layer, info);
             EXPECT_EQ(layer->bounds(), QRectF(200, 200, 100, 100));
         }
     }

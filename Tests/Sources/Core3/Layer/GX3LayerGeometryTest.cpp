@@ -4,6 +4,7 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -263,8 +264,8 @@ TEST(GX3LayerGeometryTest, ZeroSizeLayerHasADefinedFrameThatCoversNothing)
         expectRectNear(layer->boundsInDocCoordinats(), QRectF(30, 40, 0, 0));
         const QPointF local = layer->convertFromDocPoint(QPointF(31, 41));
         EXPECT_TRUE(std::isfinite(local.x()) && std::isfinite(local.y())) << angle;
-        EXPECT_EQ(layer->snapArrayX(), (QList<double>{30, 30}));
-        EXPECT_EQ(layer->snapArrayY(), (QList<double>{40, 40}));
+        EXPECT_EQ(GX3LayerHandles::snapArrayX(*layer), (QList<double>{30, 30}));
+        EXPECT_EQ(GX3LayerHandles::snapArrayY(*layer), (QList<double>{40, 40}));
 
         // Its outline holds no point, not even its own position, so a layer
         // below it stays reachable there.
@@ -290,8 +291,8 @@ TEST(GX3LayerGeometryTest, UnboundedThreeDObjectCoversNothing)
     ASSERT_TRUE(std::isinf(layer.size().width()));
     EXPECT_TRUE(layer.bezierPathInDocCoordinats().isEmpty());
     EXPECT_EQ(layer.boundsInDocCoordinats(), QRectF());
-    EXPECT_TRUE(layer.snapArrayX().isEmpty());
-    EXPECT_TRUE(layer.snapArrayCentersY().isEmpty());
+    EXPECT_TRUE(GX3LayerHandles::snapArrayX(layer).isEmpty());
+    EXPECT_TRUE(GX3LayerHandles::snapArrayCentersY(layer).isEmpty());
 
     // Placing it by its centre would make the origin infinite: refused.
     layer.setCenterPoint(QPointF(0, 0));

@@ -6,6 +6,8 @@
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Envelope/GXSplines.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Layer/GX3LayerHandles.h"
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -70,7 +72,7 @@ QList<qint64> orientations(const QList<GXDot>& dots)
 void setFrameCorners(GX3Layer& layer, const std::array<QPointF, 4>& corners)
 {
     for (qint64 i = 0; i < 4; ++i)
-        ASSERT_TRUE(layer.setDot(GXDot(GXDot::DT_SPLINE, corners[size_t(i)], i)));
+        ASSERT_TRUE(GX3LayerHandles::setDot(layer, GXDot(GXDot::DT_SPLINE, corners[size_t(i)], i)));
 }
 
 } // namespace
@@ -78,7 +80,7 @@ void setFrameCorners(GX3Layer& layer, const std::array<QPointF, 4>& corners)
 TEST(GX3LayerHandlesTest, HandlesForARectangle)
 {
     const QRectF rect(10, 20, 100, 40);
-    const QList<GXDot> all = GX3Layer::dotsForRect(rect, false);
+    const QList<GXDot> all = GX3LayerHandles::dotsForRect(rect, false);
     const struct
     {
         qint64 orientation;
@@ -91,86 +93,86 @@ TEST(GX3LayerHandlesTest, HandlesForARectangle)
         EXPECT_EQ(all[i].point(), expected[i].point) << i;
         EXPECT_EQ(all[i].tag(), 0);
     }
-    EXPECT_EQ(orientations(GX3Layer::dotsForRect(rect, true)), (QList<qint64>{5, 9, 6, 10}));
+    EXPECT_EQ(orientations(GX3LayerHandles::dotsForRect(rect, true)), (QList<qint64>{5, 9, 6, 10}));
 }
 
 TEST(GX3LayerHandlesTest, RectangleHandlesFollowTheSize)
 {
     auto layer = handlesLayer2D(QRectF(7, 8, 100, 40));
-    const QList<QList<GXDot>> list = layer->transformDotList();
+    const QList<QList<GXDot>> list = GX3LayerHandles::transformDotList(*layer);
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(orientations(list[0]), (QList<qint64>{20, 24, 33, 34, 5, 9, 6, 10}));
-    EXPECT_EQ(layer->rectTransformDotWithOrientation(34)->point(), QPointF(100, 20));
-    EXPECT_EQ(layer->rectTransformDotWithOrientation(24)->point(), QPointF(50, 0));
+    EXPECT_EQ(GX3LayerHandles::rectTransformDotWithOrientation(*layer, 34)->point(), QPointF(100, 20));
+    EXPECT_EQ(GX3LayerHandles::rectTransformDotWithOrientation(*layer, 24)->point(), QPointF(50, 0));
 
     layer->setSize(QSizeF(200, 40));
-    layer->transformDotList();
-    EXPECT_EQ(layer->rectTransformDotWithOrientation(34)->point(), QPointF(200, 20));
-    EXPECT_EQ(layer->dotWithOrientation(6)->point(), QPointF(200, 40));
-    EXPECT_FALSE(layer->rectTransformDotWithOrientation(64).has_value());
+    GX3LayerHandles::transformDotList(*layer);
+    EXPECT_EQ(GX3LayerHandles::rectTransformDotWithOrientation(*layer, 34)->point(), QPointF(200, 20));
+    EXPECT_EQ(GX3LayerHandles::dotWithOrientation(*layer, 6)->point(), QPointF(200, 40));
+    EXPECT_FALSE(GX3LayerHandles::rectTransformDotWithOrientation(*layer, 64).has_value());
 
     // A 3D layer has only the corners.
     GX3Layer layer3D;
     layer3D.init3D();
     layer3D.styleUnit3D()->setObjectBounds2D(Ogre::AxisAlignedBox(0, 0, 0, 30, 10, 1));
-    EXPECT_EQ(orientations(layer3D.transformDotList().value(0)), (QList<qint64>{5, 9, 6, 10}));
-    EXPECT_FALSE(layer3D.dotWithOrientation(20).has_value());
-    EXPECT_EQ(layer3D.dotWithOrientation(10)->point(), QPointF(30, 0));
+    EXPECT_EQ(orientations(GX3LayerHandles::transformDotList(layer3D).value(0)), (QList<qint64>{5, 9, 6, 10}));
+    EXPECT_FALSE(GX3LayerHandles::dotWithOrientation(layer3D, 20).has_value());
+    EXPECT_EQ(GX3LayerHandles::dotWithOrientation(layer3D, 10)->point(), QPointF(30, 0));
 }
 
 TEST(GX3LayerHandlesTest, EnumerationEndsAndStaysEnded)
 {
     GX3Layer layer3D;
     layer3D.init3D();
-    layer3D.beginTransformDotEnum();
+    GX3LayerHandles::beginTransformDotEnum(layer3D);
     QList<qint64> seen;
-    while (std::optional<GXDot> dot = layer3D.nextTransformDotEnum())
+    while (std::optional<GXDot> dot = GX3LayerHandles::nextTransformDotEnum(layer3D))
         seen.append(dot->orientation());
     EXPECT_EQ(seen, (QList<qint64>{5, 9, 6, 10}));
-    EXPECT_FALSE(layer3D.nextTransformDotEnum().has_value());
-    EXPECT_FALSE(layer3D.nextTransformDotEnum().has_value());
-    layer3D.beginTransformDotEnum();
-    EXPECT_EQ(layer3D.nextTransformDotEnum()->orientation(), 5);
-    layer3D.endTransformDotEnum();
+    EXPECT_FALSE(GX3LayerHandles::nextTransformDotEnum(layer3D).has_value());
+    EXPECT_FALSE(GX3LayerHandles::nextTransformDotEnum(layer3D).has_value());
+    GX3LayerHandles::beginTransformDotEnum(layer3D);
+    EXPECT_EQ(GX3LayerHandles::nextTransformDotEnum(layer3D)->orientation(), 5);
+    GX3LayerHandles::endTransformDotEnum(layer3D);
     EXPECT_EQ(layer3D.iEnumerator(), 0u);
     EXPECT_EQ(layer3D.jEnumerator(), 0u);
 
     // A layer without members lists nothing.
     GX3Layer bare;
-    bare.beginTransformDotEnum();
-    EXPECT_FALSE(bare.nextTransformDotEnum().has_value());
-    EXPECT_FALSE(bare.dotWithOrientation(5).has_value());
+    GX3LayerHandles::beginTransformDotEnum(bare);
+    EXPECT_FALSE(GX3LayerHandles::nextTransformDotEnum(bare).has_value());
+    EXPECT_FALSE(GX3LayerHandles::dotWithOrientation(bare, 5).has_value());
 }
 
 TEST(GX3LayerHandlesTest, SplineEnvelopeAddsItsGridDotsAfterTheRectangleHandles)
 {
     auto layer = handlesLayer2D(QRectF(0, 0, 100, 40), kFrameKind);
-    const QList<GXDot> dots = layer->transformDotList().value(0);
+    const QList<GXDot> dots = GX3LayerHandles::transformDotList(*layer).value(0);
     ASSERT_EQ(dots.size(), 12);
     EXPECT_EQ(orientations(dots.mid(0, 8)), (QList<qint64>{20, 24, 33, 34, 5, 9, 6, 10}));
     for (qsizetype i = 8; i < 12; ++i) {
         EXPECT_EQ(dots[i].orientation(), GXDot::DT_SPLINE);
         EXPECT_EQ(dots[i].tag(), i - 8);
     }
-    EXPECT_EQ(layer->dotWithOrientation(GXDot::DT_SPLINE, 3)->point(), QPointF(100, 40));
-    EXPECT_FALSE(layer->dotWithOrientation(GXDot::DT_SPLINE, 4).has_value());
+    EXPECT_EQ(GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, 3)->point(), QPointF(100, 40));
+    EXPECT_FALSE(GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, 4).has_value());
 
     // Placing a dot changes the grid, not the handle it was copied from.
-    const GXDot corner = *layer->dotWithOrientation(GXDot::DT_SPLINE, 3);
-    layer->placeDot(corner, QPointF(90, 50));
+    const GXDot corner = *GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, 3);
+    GX3LayerHandles::placeDot(*layer, corner, QPointF(90, 50));
     EXPECT_EQ(corner.point(), QPointF(100, 40));
-    EXPECT_EQ(layer->dotWithOrientation(GXDot::DT_SPLINE, 3)->point(), QPointF(90, 50));
+    EXPECT_EQ(GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, 3)->point(), QPointF(90, 50));
 
     // Other kinds have no grid dots, draw no guide lines and make no grid.
     auto plain = handlesLayer2D(QRectF(0, 0, 100, 40));
-    EXPECT_EQ(plain->transformDotList().value(0).size(), 8);
-    EXPECT_FALSE(plain->additionalSplineLines().has_value());
-    EXPECT_FALSE(plain->additionalControlSplineLines().has_value());
-    EXPECT_FALSE(plain->pickedArea().has_value());
-    EXPECT_FALSE(plain->setDot(GXDot(GXDot::DT_SPLINE, QPointF(1, 1), 0)));
+    EXPECT_EQ(GX3LayerHandles::transformDotList(*plain).value(0).size(), 8);
+    EXPECT_FALSE(GX3LayerHandles::additionalSplineLines(*plain).has_value());
+    EXPECT_FALSE(GX3LayerHandles::additionalControlSplineLines(*plain).has_value());
+    EXPECT_FALSE(GX3LayerHandles::pickedArea(*plain).has_value());
+    EXPECT_FALSE(GX3LayerHandles::setDot(*plain, GXDot(GXDot::DT_SPLINE, QPointF(1, 1), 0)));
     EXPECT_EQ(plain->transformUnit2D()->currentSplines(), nullptr);
-    EXPECT_TRUE(layer->additionalSplineLines().has_value());
-    EXPECT_TRUE(layer->pickedArea().has_value());
+    EXPECT_TRUE(GX3LayerHandles::additionalSplineLines(*layer).has_value());
+    EXPECT_TRUE(GX3LayerHandles::pickedArea(*layer).has_value());
 }
 
 TEST(GX3LayerHandlesTest, SnapPositionsAreTheBoxAroundTheTurnedFrame)
@@ -191,16 +193,16 @@ TEST(GX3LayerHandlesTest, SnapPositionsAreTheBoxAroundTheTurnedFrame)
     for (const auto& c : cases) {
         auto layer = handlesLayer2D(c.frame);
         layer->setAngle(c.angle);
-        const QList<double> x = layer->snapArrayX();
-        const QList<double> y = layer->snapArrayY();
+        const QList<double> x = GX3LayerHandles::snapArrayX(*layer);
+        const QList<double> y = GX3LayerHandles::snapArrayY(*layer);
         ASSERT_EQ(x.size(), 2);
         ASSERT_EQ(y.size(), 2);
         for (int i = 0; i < 2; ++i) {
             EXPECT_NEAR(x[i], c.x[i], 1e-9) << c.angle;
             EXPECT_NEAR(y[i], c.y[i], 1e-9) << c.angle;
         }
-        EXPECT_EQ(layer->snapArrayCentersX(), QList<double>{c.frame.center().x()});
-        EXPECT_EQ(layer->snapArrayCentersY(), QList<double>{c.frame.center().y()});
+        EXPECT_EQ(GX3LayerHandles::snapArrayCentersX(*layer), QList<double>{c.frame.center().x()});
+        EXPECT_EQ(GX3LayerHandles::snapArrayCentersY(*layer), QList<double>{c.frame.center().y()});
     }
 }
 
@@ -208,27 +210,27 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsLeavesOtherLayersAlone)
 {
     auto layer = handlesLayer2D(QRectF(5, 6, 100, 40));
     layer->setAngle(20);
-    layer->normalizeBounds();
+    GX3LayerHandles::normalizeBounds(*layer);
     EXPECT_EQ(layer->bounds(), QRectF(5, 6, 100, 40));
 
     GX3Layer layer3D;
     layer3D.init3D();
-    layer3D.normalizeBounds();
+    GX3LayerHandles::normalizeBounds(layer3D);
     EXPECT_EQ(layer3D.originPoint(), QPointF(0, 0));
-    EXPECT_FALSE(layer3D.pickedArea().has_value());
-    EXPECT_EQ(layer3D.orientationToCenterForPoint(QPointF(3, 4)), 0);
-    EXPECT_FALSE(layer3D.transformDot().has_value());
+    EXPECT_FALSE(GX3LayerHandles::pickedArea(layer3D).has_value());
+    EXPECT_EQ(GX3LayerHandles::orientationToCenterForPoint(layer3D, QPointF(3, 4)), 0);
+    EXPECT_FALSE(GX3LayerHandles::transformDot(layer3D).has_value());
 }
 
 TEST(GX3LayerHandlesTest, NormalizeBoundsFitsTheFrameToTheEnvelope)
 {
     auto layer = handlesLayer2D(QRectF(200, 100, 100, 40), kFrameKind);
     setFrameCorners(*layer, {QPointF(10, 5), QPointF(60, 5), QPointF(10, 25), QPointF(60, 25)});
-    layer->normalizeBounds();
+    GX3LayerHandles::normalizeBounds(*layer);
     expectRectNear(layer->bounds(), QRectF(210, 105, 50, 20), 1e-6);
     const QPointF moved[] = {{0, 0}, {50, 0}, {0, 20}, {50, 20}};
     for (qint64 i = 0; i < 4; ++i)
-        expectPointNear(layer->dotWithOrientation(GXDot::DT_SPLINE, i)->point(), moved[i], 1e-6);
+        expectPointNear(GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, i)->point(), moved[i], 1e-6);
 }
 
 TEST(GX3LayerHandlesTest, NormalizeBoundsKeepsTheDrawingInPlaceOnTheTurnedMirroredPage)
@@ -253,14 +255,14 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsKeepsTheDrawingInPlaceOnTheTurnedMirror
         for (size_t i = 0; i < 4; ++i)
             onPage[i] = layer->layerAffineTransform().map(corners[i]);
 
-        layer->normalizeBounds();
+        GX3LayerHandles::normalizeBounds(*layer);
         EXPECT_TRUE(isFiniteFrame(*layer));
         EXPECT_EQ(layer->angle(), c.angle);
         const QRectF b = layer->bounds();
         EXPECT_NEAR(b.width(), 100, 1e-6) << c.angle;
         EXPECT_NEAR(b.height(), 60, 1e-6) << c.angle;
         for (qint64 i = 0; i < 4; ++i) {
-            const QPointF dot = layer->dotWithOrientation(GXDot::DT_SPLINE, i)->point();
+            const QPointF dot = GX3LayerHandles::dotWithOrientation(*layer, GXDot::DT_SPLINE, i)->point();
             expectPointNear(layer->layerAffineTransform().map(dot), onPage[size_t(i)], 1e-6);
         }
     }
@@ -269,12 +271,12 @@ TEST(GX3LayerHandlesTest, NormalizeBoundsKeepsTheDrawingInPlaceOnTheTurnedMirror
 TEST(GX3LayerHandlesTest, SetTransformDotFitsTheFrame)
 {
     auto layer = handlesLayer2D(QRectF(0, 0, 100, 40), kFrameKind);
-    layer->setTransformDot(GXDot(GXDot::DT_SPLINE, QPointF(120, 50), 3));
+    GX3LayerHandles::setTransformDot(*layer, GXDot(GXDot::DT_SPLINE, QPointF(120, 50), 3));
     expectRectNear(layer->bounds(), QRectF(0, 0, 120, 50), 1e-6);
 
     // A dot dragged to nowhere changes nothing.
-    EXPECT_FALSE(layer->setDot(GXDot(GXDot::DT_SPLINE, QPointF(std::nan(""), 0), 1)));
-    layer->setTransformDot(GXDot(GXDot::DT_SPLINE, QPointF(0, std::numeric_limits<double>::infinity()), 1));
+    EXPECT_FALSE(GX3LayerHandles::setDot(*layer, GXDot(GXDot::DT_SPLINE, QPointF(std::nan(""), 0), 1)));
+    GX3LayerHandles::setTransformDot(*layer, GXDot(GXDot::DT_SPLINE, QPointF(0, std::numeric_limits<double>::infinity()), 1));
     expectRectNear(layer->bounds(), QRectF(0, 0, 120, 50), 1e-6);
 }
 
@@ -284,7 +286,7 @@ TEST(GX3LayerHandlesTest, TurnedZeroSizeEnvelopeFitsToFiniteValues)
         auto layer = handlesLayer2D(QRectF(40, 50, 0, 0), kFrameKind);
         layer->setAngle(angle);
         layer->setFlipX(true);
-        layer->normalizeBounds();
+        GX3LayerHandles::normalizeBounds(*layer);
         EXPECT_TRUE(isFiniteFrame(*layer)) << angle;
         expectPointNear(layer->centerPoint(), QPointF(40, 50));
     }
@@ -332,7 +334,7 @@ TEST(GX3LayerHandlesTest, PenPathRefitKeepsTheUnchangedPartInPlace)
             const QPointF before[2] = {onPage(old, e.fixed[0]), onPage(old, e.fixed[1])};
 
             pen->setSplineDots(GX3PenDataSource::splineDotsFromBezierPath(BezierPath::bezierPathWithRect(e.grown)));
-            layer.normalizeBoundsUsingOldSourceRect(old);
+            GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, old);
 
             expectRectNear(pen->bounds(), e.grown, 1e-9);
             EXPECT_NEAR(layer.size().width(), e.grown.width() * 10, 1e-9);
@@ -351,18 +353,18 @@ TEST(GX3LayerHandlesTest, PenPathRefitFromNothingTakesThePathsOwnBounds)
     layer.setDataSource(pen);
     pen->setSplineDots(
         GX3PenDataSource::splineDotsFromBezierPath(BezierPath::bezierPathWithRect(QRectF(30, 40, 50, 20))));
-    layer.normalizeBoundsUsingOldSourceRect(QRectF());
+    GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, QRectF());
     expectRectNear(layer.bounds(), QRectF(30, 40, 50, 20));
 
     // normalizeBounds of an unchanged pen path changes nothing, turned or not.
     layer.setAngle(40);
     layer.setFlipY(true);
-    layer.normalizeBounds();
+    GX3LayerHandles::normalizeBounds(layer);
     expectRectNear(layer.bounds(), QRectF(30, 40, 50, 20));
 
     // Only pen paths are refitted this way.
     auto other = handlesLayer2D(QRectF(1, 2, 3, 4));
-    other->normalizeBoundsUsingOldSourceRect(QRectF(0, 0, 10, 10));
+    GX3LayerHandles::normalizeBoundsUsingOldSourceRect(*other, QRectF(0, 0, 10, 10));
     EXPECT_EQ(other->bounds(), QRectF(1, 2, 3, 4));
 }
 
@@ -376,7 +378,7 @@ TEST(GX3LayerHandlesTest, PenPathRefitNeverWritesValuesThatAreNotFinite)
         layer.setDataSource(penRectangle(QRectF(0, 0, 10, 10)));
         layer.setBounds(QRectF(5, 5, 100, 100));
         layer.setAngle(30);
-        layer.normalizeBoundsUsingOldSourceRect(old);
+        GX3LayerHandles::normalizeBoundsUsingOldSourceRect(layer, old);
         EXPECT_TRUE(isFiniteFrame(layer)) << old.width();
     }
 }
@@ -386,7 +388,7 @@ TEST(GX3LayerHandlesTest, PickAreaAlongALineCoversTheCharacterBand)
     // Three "characters" along a straight line.
     auto layer = handlesLayer2D(QRectF(0, 0, 100, 20), kAlongLineKind,
                          {QRectF(0, 0, 20, 20), QRectF(40, 0, 20, 20), QRectF(80, 0, 20, 20)});
-    const std::optional<BezierPath> area = layer->pickedArea();
+    const std::optional<BezierPath> area = GX3LayerHandles::pickedArea(*layer);
     ASSERT_TRUE(area.has_value());
     const GXBezierPathArray boxes = layer->dataProvider2D()->instantBezierPathArrayForSize(layer->size());
     ASSERT_EQ(boxes.count(), 3);

@@ -3,6 +3,7 @@
 #include "Platform/Graphics/BezierPath.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3PenDataSource.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Foundation/GXDot_pt.h"
@@ -16,8 +17,8 @@
 
 namespace {
 
-using PenDot = GX3Layer::PenDot;
-using PenDotList = GX3Layer::PenDotList;
+using PenDot = GX3LayerPen::PenDot;
+using PenDotList = GX3LayerPen::PenDotList;
 
 // Within 1e-6 unless a test says otherwise.
 void expectPenPoint(const QPointF& actual, const QPointF& expected, double tolerance = 1e-6)
@@ -45,8 +46,8 @@ GX3PenDataSource* penSource(const GX3Layer& layer)
 // A pen layer holding the list, its frame at the path's bounds.
 std::unique_ptr<GX3Layer> penLayer(const PenDotList& dots)
 {
-    auto layer = GX3Layer::newPenLayerForDot(nullptr);
-    layer->setSplineDots(dots);
+    auto layer = GX3LayerPen::newPenLayerForDot(nullptr);
+    GX3LayerPen::setSplineDots(*layer, dots);
     penSource(*layer)->setCacheInvalidate();
     layer->setBounds(penSource(*layer)->bounds());
     return layer;
@@ -76,14 +77,14 @@ std::unique_ptr<GX3Layer> nonPenLayer()
 TEST(GX3LayerPenEditingTest, YoungPathSetsTheFrameThenTheFrameIsRefitted)
 {
     const PenDot first = penDot(10, 20);
-    auto layer = GX3Layer::newPenLayerForDot(first);
+    auto layer = GX3LayerPen::newPenLayerForDot(first);
     ASSERT_NE(penSource(*layer), nullptr);
     EXPECT_FALSE(layer->is3D());
     EXPECT_EQ(layer->originPoint(), QPointF(10, 20));
-    ASSERT_EQ(layer->splineDots().size(), 1);
-    EXPECT_EQ(layer->splineDots().first(), first);
+    ASSERT_EQ(GX3LayerPen::splineDots(*layer).size(), 1);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer).first(), first);
 
-    layer->addPenSegment(penDot(30, 60));
+    GX3LayerPen::addPenSegment(*layer, penDot(30, 60));
     expectPenRect(layer->bounds(), penSource(*layer)->bounds());
     expectPenRect(layer->bounds(), QRectF(10, 20, 20, 40));
 
@@ -91,36 +92,36 @@ TEST(GX3LayerPenEditingTest, YoungPathSetsTheFrameThenTheFrameIsRefitted)
     // own coordinates; from the third point on the frame follows the
     // drawing where it stands instead of jumping back to the path's bounds.
     layer->setOriginPoint({110, 20});
-    layer->addPenSegment(penDot(50, 30));
+    GX3LayerPen::addPenSegment(*layer, penDot(50, 30));
     expectPenRect(layer->bounds(), QRectF(110, 20, 40, 40));
-    EXPECT_EQ(layer->splineDots().size(), 3);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer).size(), 3);
 }
 
 TEST(GX3LayerPenEditingTest, InsertionAtAnIndexGoesThroughTheSource)
 {
     Dots names;
     auto layer = penLayer(names.make(QStringLiteral("S a b")));
-    layer->insertPenSegment(names.dot(QStringLiteral("c")), 1);
-    EXPECT_EQ(names.describe(layer->splineDots()), QStringLiteral("S c a b"));
-    layer->addPenSegment(names.dot(QStringLiteral("d")));
-    EXPECT_EQ(names.describe(layer->splineDots()), QStringLiteral("S c a b d"));
+    GX3LayerPen::insertPenSegment(*layer, names.dot(QStringLiteral("c")), 1);
+    EXPECT_EQ(names.describe(GX3LayerPen::splineDots(*layer)), QStringLiteral("S c a b"));
+    GX3LayerPen::addPenSegment(*layer, names.dot(QStringLiteral("d")));
+    EXPECT_EQ(names.describe(GX3LayerPen::splineDots(*layer)), QStringLiteral("S c a b d"));
 }
 
 TEST(GX3LayerPenEditingTest, EmptyPenLayer)
 {
-    auto layer = GX3Layer::newPenLayerForDot(nullptr);
+    auto layer = GX3LayerPen::newPenLayerForDot(nullptr);
     ASSERT_NE(penSource(*layer), nullptr);
     EXPECT_EQ(layer->originPoint(), QPointF(0, 0));
-    EXPECT_TRUE(layer->splineDots().isEmpty());
-    EXPECT_FALSE(layer->dotsForPathIndex(0).has_value());
-    EXPECT_TRUE(layer->pickDot({0, 0}, 100, true).isEmpty());
-    EXPECT_TRUE(layer->pickDotInRect(QRectF(-1, -1, 2, 2), true).isEmpty());
-    EXPECT_TRUE(layer->pickPath({0, 0}).isEmpty());
-    EXPECT_TRUE(layer->intersectPathWithRect(QRectF(-1, -1, 2, 2)).isEmpty());
-    EXPECT_EQ(layer->convertPointToLayer({3, 4}), QPointF(3, 4));
-    EXPECT_EQ(layer->convertPointFromLayer({3, 4}), QPointF(3, 4));
-    layer->reverseDots({});
-    EXPECT_EQ(layer->removePenSegment(penDot(0, 0).get(), true), GX3Layer::kPenNotFound);
+    EXPECT_TRUE(GX3LayerPen::splineDots(*layer).isEmpty());
+    EXPECT_FALSE(GX3LayerPen::dotsForPathIndex(*layer, 0).has_value());
+    EXPECT_TRUE(GX3LayerPen::pickDot(*layer, {0, 0}, 100, true).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::pickDotInRect(*layer, QRectF(-1, -1, 2, 2), true).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::pickPath(*layer, {0, 0}).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::intersectPathWithRect(*layer, QRectF(-1, -1, 2, 2)).isEmpty());
+    EXPECT_EQ(GX3LayerPen::convertPointToLayer(*layer, {3, 4}), QPointF(3, 4));
+    EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*layer, {3, 4}), QPointF(3, 4));
+    GX3LayerPen::reverseDots(*layer, {});
+    EXPECT_EQ(GX3LayerPen::removePenSegment(*layer, penDot(0, 0).get(), true), GX3LayerPen::kPenNotFound);
     EXPECT_EQ(layer->bounds(), QRectF(0, 0, 0, 0));
 }
 
@@ -129,13 +130,13 @@ TEST(GX3LayerPenEditingTest, SplineDotsAreTheSourcesPointObjects)
     Dots names;
     const PenDotList dots = names.make(QStringLiteral("S a b"));
     auto layer = penLayer(dots);
-    EXPECT_EQ(layer->splineDots(), dots);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer), dots);
 
     const PenDotList reordered = names.make(QStringLiteral("b a S"));
-    layer->setSplineDots(reordered);
+    GX3LayerPen::setSplineDots(*layer, reordered);
     EXPECT_EQ(penSource(*layer)->splineDots(), reordered);
     // A list of the same objects changes nothing.
-    layer->setSplineDots(names.make(QStringLiteral("b a S")));
+    GX3LayerPen::setSplineDots(*layer, names.make(QStringLiteral("b a S")));
     EXPECT_EQ(penSource(*layer)->splineDots(), reordered);
 }
 
@@ -147,14 +148,14 @@ TEST(GX3LayerPenEditingTest, NavigationIsTheSources)
     auto layer = penLayer(names.make(QStringLiteral("S a b S T c")));
     const auto dot = [&](const char* word) { return names.dot(QString::fromLatin1(word)).get(); };
     const auto name = [&](const PenDot& d) { return d ? names.describe({d}) : QStringLiteral("-"); };
-    EXPECT_EQ(name(layer->nextToDot(dot("b"))), QStringLiteral("S"));
-    EXPECT_EQ(name(layer->nextToDot(dot("b"), false)), QStringLiteral("-"));
-    EXPECT_EQ(name(layer->prevToDot(dot("s"))), QStringLiteral("b"));
-    EXPECT_EQ(name(layer->prevToDot(dot("s"), false)), QStringLiteral("-"));
-    EXPECT_EQ(name(layer->startDotForDot(dot("c"))), QStringLiteral("T"));
-    EXPECT_EQ(name(layer->endDotForDot(dot("a"))), QStringLiteral("b"));
-    EXPECT_EQ(layer->indexOfPenSegment(dot("t")), 4);
-    EXPECT_EQ(layer->indexOfPenSegment(dot("x")), GX3Layer::kPenNotFound);
+    EXPECT_EQ(name(GX3LayerPen::nextToDot(*layer, dot("b"))), QStringLiteral("S"));
+    EXPECT_EQ(name(GX3LayerPen::nextToDot(*layer, dot("b"), false)), QStringLiteral("-"));
+    EXPECT_EQ(name(GX3LayerPen::prevToDot(*layer, dot("s"))), QStringLiteral("b"));
+    EXPECT_EQ(name(GX3LayerPen::prevToDot(*layer, dot("s"), false)), QStringLiteral("-"));
+    EXPECT_EQ(name(GX3LayerPen::startDotForDot(*layer, dot("c"))), QStringLiteral("T"));
+    EXPECT_EQ(name(GX3LayerPen::endDotForDot(*layer, dot("a"))), QStringLiteral("b"));
+    EXPECT_EQ(GX3LayerPen::indexOfPenSegment(*layer, dot("t")), 4);
+    EXPECT_EQ(GX3LayerPen::indexOfPenSegment(*layer, dot("x")), GX3LayerPen::kPenNotFound);
 }
 
 TEST(GX3LayerPenEditingTest, DotsForPathIndex)
@@ -177,7 +178,7 @@ TEST(GX3LayerPenEditingTest, DotsForPathIndex)
         SCOPED_TRACE(std::string(c.list) + " #" + std::to_string(c.index));
         Dots names;
         auto layer = penLayer(names.make(QString::fromLatin1(c.list)));
-        const std::optional<PenDotList> dots = layer->dotsForPathIndex(c.index);
+        const std::optional<PenDotList> dots = GX3LayerPen::dotsForPathIndex(*layer, c.index);
         ASSERT_TRUE(dots.has_value());
         EXPECT_EQ(names.describe(*dots), QString::fromLatin1(c.expected));
     }
@@ -212,17 +213,17 @@ TEST(GX3LayerPenEditingTest, ReversingAStretchKeepsTheCurves)
         auto layer = penLayer(names.make(QString::fromLatin1(c.list)));
         const PenDot from = names.dot(QString::fromLatin1(c.from));
         std::map<const GXDot_pt*, std::pair<QPointF, QPointF>> handles;
-        for (const PenDot& d : layer->splineDots())
+        for (const PenDot& d : GX3LayerPen::splineDots(*layer))
             handles[d.get()] = {d->controlPoint1(), d->controlPoint2()};
         const QRectF pathBounds = penSource(*layer)->bounds();
         const qsizetype pathCount = penSource(*layer)->bezierPathArray()->count();
         penSource(*layer)->setCacheValid(true);
 
-        layer->reverseDots({from});
+        GX3LayerPen::reverseDots(*layer, {from});
 
-        EXPECT_EQ(names.describe(layer->splineDots()), QString::fromLatin1(c.expected));
+        EXPECT_EQ(names.describe(GX3LayerPen::splineDots(*layer)), QString::fromLatin1(c.expected));
         EXPECT_FALSE(penSource(*layer)->cacheValid());
-        for (const PenDot& d : layer->splineDots()) {
+        for (const PenDot& d : GX3LayerPen::splineDots(*layer)) {
             const auto& [cp1, cp2] = handles[d.get()];
             // Swapped exactly once, also for a point listed twice.
             const bool swapped = QString::fromLatin1(c.swapped).contains(names.describe({d}).toLower());
@@ -268,8 +269,8 @@ TEST(GX3LayerPenEditingTest, PathAndDocumentPointsConvertBothWays)
         layer->setAngle(c.angle);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
-        expectPenPoint(layer->convertPointFromLayer(c.pathPoint), c.docPoint);
-        expectPenPoint(layer->convertPointToLayer(c.docPoint), c.pathPoint);
+        expectPenPoint(GX3LayerPen::convertPointFromLayer(*layer, c.pathPoint), c.docPoint);
+        expectPenPoint(GX3LayerPen::convertPointToLayer(*layer, c.docPoint), c.pathPoint);
     }
 }
 
@@ -280,8 +281,8 @@ TEST(GX3LayerPenEditingTest, ConversionsAreInverseOnATurnedMirroredFrame)
     layer->setAngle(30);
     layer->setFlipX(true);
     for (const QPointF& p : {QPointF(0, 0), QPointF(-5, 3), QPointF(100, -250), QPointF(33.3, 0.01)}) {
-        expectPenPoint(layer->convertPointFromLayer(layer->convertPointToLayer(p)), p, 1e-9);
-        expectPenPoint(layer->convertPointToLayer(layer->convertPointFromLayer(p)), p, 1e-9);
+        expectPenPoint(GX3LayerPen::convertPointFromLayer(*layer, GX3LayerPen::convertPointToLayer(*layer, p)), p, 1e-9);
+        expectPenPoint(GX3LayerPen::convertPointToLayer(*layer, GX3LayerPen::convertPointFromLayer(*layer, p)), p, 1e-9);
     }
 }
 
@@ -293,7 +294,7 @@ TEST(GX3LayerPenEditingTest, PointsPassUnchangedWithoutAMapping)
         std::function<std::unique_ptr<GX3Layer>()> make;
     } cases[] = {
         {"not a pen path", [] { return nonPenLayer(); }},
-        {"one point", [] { return GX3Layer::newPenLayerForDot(penDot(4, 4)); }},
+        {"one point", [] { return GX3LayerPen::newPenLayerForDot(penDot(4, 4)); }},
         {"a straight horizontal path", [] { return penLayer({penDot(0, 0), penDot(10, 0)}); }},
         {"a frame of no size",
          [] {
@@ -306,8 +307,8 @@ TEST(GX3LayerPenEditingTest, PointsPassUnchangedWithoutAMapping)
         SCOPED_TRACE(c.name);
         auto layer = c.make();
         layer->setAngle(30);
-        EXPECT_EQ(layer->convertPointToLayer({3, 7}), QPointF(3, 7));
-        EXPECT_EQ(layer->convertPointFromLayer({3, 7}), QPointF(3, 7));
+        EXPECT_EQ(GX3LayerPen::convertPointToLayer(*layer, {3, 7}), QPointF(3, 7));
+        EXPECT_EQ(GX3LayerPen::convertPointFromLayer(*layer, {3, 7}), QPointF(3, 7));
     }
 }
 
@@ -330,7 +331,7 @@ TEST(GX3LayerPenEditingTest, PickDotNeedsToBeStrictlyCloser)
         {{10, 1.5}, 1, c},
     };
     for (const auto& tc : cases) {
-        const PenDotList picked = layer->pickDot(tc.point, tc.sensitivity, false);
+        const PenDotList picked = GX3LayerPen::pickDot(*layer, tc.point, tc.sensitivity, false);
         if (tc.expected)
             EXPECT_EQ(picked, PenDotList{tc.expected});
         else
@@ -339,9 +340,9 @@ TEST(GX3LayerPenEditingTest, PickDotNeedsToBeStrictlyCloser)
 
     // In document space the point is looked for where the frame shows it.
     layer->setBounds(QRectF(100, 100, 20, 2));
-    EXPECT_EQ(layer->pickDot({100, 100}, 0.5, true), PenDotList{a});
-    EXPECT_TRUE(layer->pickDot({0, 0}, 0.5, true).isEmpty());
-    EXPECT_EQ(layer->pickDot({0, 0}, 0.5, false), PenDotList{a});
+    EXPECT_EQ(GX3LayerPen::pickDot(*layer, {100, 100}, 0.5, true), PenDotList{a});
+    EXPECT_TRUE(GX3LayerPen::pickDot(*layer, {0, 0}, 0.5, true).isEmpty());
+    EXPECT_EQ(GX3LayerPen::pickDot(*layer, {0, 0}, 0.5, false), PenDotList{a});
 }
 
 TEST(GX3LayerPenEditingTest, PickDotInRectTakesLowerAndLeftEdgesOnly)
@@ -364,13 +365,13 @@ TEST(GX3LayerPenEditingTest, PickDotInRectTakesLowerAndLeftEdgesOnly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(names.describe(layer->pickDotInRect(c.rect)), QString::fromLatin1(c.expected));
+        EXPECT_EQ(names.describe(GX3LayerPen::pickDotInRect(*layer, c.rect)), QString::fromLatin1(c.expected));
     }
     // In document space.
     const QRectF frame = layer->bounds();
     layer->setOriginPoint(frame.topLeft() + QPointF(1000, 0));
-    EXPECT_EQ(names.describe(layer->pickDotInRect(QRectF(1010, 5, 1, 1), true)), QStringLiteral("S"));
-    EXPECT_EQ(names.describe(layer->pickDotInRect(QRectF(10, 5, 1, 1), true)), QString());
+    EXPECT_EQ(names.describe(GX3LayerPen::pickDotInRect(*layer, QRectF(1010, 5, 1, 1), true)), QStringLiteral("S"));
+    EXPECT_EQ(names.describe(GX3LayerPen::pickDotInRect(*layer, QRectF(10, 5, 1, 1), true)), QString());
 }
 
 TEST(GX3LayerPenEditingTest, IntersectPathWithRectTestsTheTurnedRectangle)
@@ -392,11 +393,11 @@ TEST(GX3LayerPenEditingTest, IntersectPathWithRectTestsTheTurnedRectangle)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(layer->intersectPathWithRect(c.rect), c.expected);
+        EXPECT_EQ(GX3LayerPen::intersectPathWithRect(*layer, c.rect), c.expected);
     }
     // pickPath takes path coordinates.
-    EXPECT_EQ(layer->pickPath({5, 5}), QList<qsizetype>{0});
-    EXPECT_TRUE(layer->pickPath({50, 50}).isEmpty());
+    EXPECT_EQ(GX3LayerPen::pickPath(*layer, {5, 5}), QList<qsizetype>{0});
+    EXPECT_TRUE(GX3LayerPen::pickPath(*layer, {50, 50}).isEmpty());
 }
 
 // ---- Frame keeping and undo ------------------------------------------------------------------
@@ -416,30 +417,30 @@ std::vector<PenEdit> penEdits()
     return {
         {"move a point",
          [](GX3Layer& l, const PenDotList& d) -> std::function<void()> {
-             l.movePenSegment(d[2], QPointF(60, 80), 0, false, false);
-             return [&l, d] { l.movePenSegment(d[2], QPointF(30, 30), 0, false, false); };
+             GX3LayerPen::movePenSegment(l, d[2], QPointF(60, 80), 0, false, false);
+             return [&l, d] { GX3LayerPen::movePenSegment(l, d[2], QPointF(30, 30), 0, false, false); };
          }},
         {"move a control point",
          [](GX3Layer& l, const PenDotList& d) -> std::function<void()> {
-             l.movePenSegment(d[3], QPointF(70, -40), 1, true, false);
-             return [&l, d] { l.movePenSegment(d[3], QPointF(40, 0), 1, true, false); };
+             GX3LayerPen::movePenSegment(l, d[3], QPointF(70, -40), 1, true, false);
+             return [&l, d] { GX3LayerPen::movePenSegment(l, d[3], QPointF(40, 0), 1, true, false); };
          }},
         {"insert a point",
          [](GX3Layer& l, const PenDotList&) -> std::function<void()> {
              const PenDot inserted = penDot(90, 90);
-             l.insertPenSegment(inserted, 4);
-             return [&l, inserted] { l.removePenSegment(inserted.get(), !inserted->isStart()); };
+             GX3LayerPen::insertPenSegment(l, inserted, 4);
+             return [&l, inserted] { GX3LayerPen::removePenSegment(l, inserted.get(), !inserted->isStart()); };
          }},
         {"remove a point",
          [](GX3Layer& l, const PenDotList& d) -> std::function<void()> {
-             const qsizetype formerIndex = l.removePenSegment(d[3].get(), true);
-             return [&l, d, formerIndex] { l.insertPenSegment(d[3], formerIndex); };
+             const qsizetype formerIndex = GX3LayerPen::removePenSegment(l, d[3].get(), true);
+             return [&l, d, formerIndex] { GX3LayerPen::insertPenSegment(l, d[3], formerIndex); };
          }},
         {"replace a point",
          [](GX3Layer& l, const PenDotList& d) -> std::function<void()> {
              const PenDot far = penDot(100, -60);
-             l.replacePenSegment(d[3].get(), far);
-             return [&l, d, far] { l.replacePenSegment(far.get(), d[3]); };
+             GX3LayerPen::replacePenSegment(l, d[3].get(), far);
+             return [&l, d, far] { GX3LayerPen::replacePenSegment(l, far.get(), d[3]); };
          }},
     };
 }
@@ -469,16 +470,16 @@ TEST(GX3LayerPenEditingTest, EditsKeepTheUnchangedDrawingInPlaceAndUndoRestoresT
             layer->setAngle(f.angle);
             layer->setFlipX(f.flipX);
             const QRectF frame = layer->bounds();
-            const QPointF start = layer->convertPointFromLayer(dots[0]->point());
-            const QPointF second = layer->convertPointFromLayer(dots[1]->point());
+            const QPointF start = GX3LayerPen::convertPointFromLayer(*layer, dots[0]->point());
+            const QPointF second = GX3LayerPen::convertPointFromLayer(*layer, dots[1]->point());
 
             const std::function<void()> undo = edit.apply(*layer, dots);
             EXPECT_NE(layer->bounds(), frame);
-            expectPenPoint(layer->convertPointFromLayer(dots[0]->point()), start, 1e-6);
-            expectPenPoint(layer->convertPointFromLayer(dots[1]->point()), second, 1e-6);
+            expectPenPoint(GX3LayerPen::convertPointFromLayer(*layer, dots[0]->point()), start, 1e-6);
+            expectPenPoint(GX3LayerPen::convertPointFromLayer(*layer, dots[1]->point()), second, 1e-6);
 
             undo();
-            EXPECT_EQ(layer->splineDots(), dots);
+            EXPECT_EQ(GX3LayerPen::splineDots(*layer), dots);
             expectPenRect(layer->bounds(), frame, 1e-6);
         }
     }
@@ -490,14 +491,14 @@ TEST(GX3LayerPenEditingTest, RemovingTheLastEntryDoesNotRefit)
     auto layer = penLayer(dots);
     const QRectF frame = layer->bounds();
     layer->setOriginPoint({500, 500});
-    layer->removeLastPenSegment(dots[3].get(), 3);
-    EXPECT_EQ(layer->splineDots().size(), 3);
+    GX3LayerPen::removeLastPenSegment(*layer, dots[3].get(), 3);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer).size(), 3);
     EXPECT_EQ(layer->bounds(), QRectF(QPointF(500, 500), frame.size()));
 
     // Its inverse, the insertion, invalidates the layer.
     layer->styleUnit2D()->setCacheValid(true);
-    layer->insertPenSegment(dots[3], 3);
-    EXPECT_EQ(layer->splineDots(), dots);
+    GX3LayerPen::insertPenSegment(*layer, dots[3], 3);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer), dots);
     EXPECT_FALSE(layer->cacheValid());
 }
 
@@ -507,9 +508,9 @@ TEST(GX3LayerPenEditingTest, ReversingAClosedPathTwiceRestoresIt)
     const PenDotList dots = names.make(QStringLiteral("S a b c S"));
     auto layer = penLayer(dots);
     const QRectF frame = layer->bounds();
-    layer->reverseDots({names.dot(QStringLiteral("s"))});
-    layer->reverseDots({names.dot(QStringLiteral("s"))});
-    EXPECT_EQ(names.describe(layer->splineDots()), QStringLiteral("S a b c S"));
+    GX3LayerPen::reverseDots(*layer, {names.dot(QStringLiteral("s"))});
+    GX3LayerPen::reverseDots(*layer, {names.dot(QStringLiteral("s"))});
+    EXPECT_EQ(names.describe(GX3LayerPen::splineDots(*layer)), QStringLiteral("S a b c S"));
     EXPECT_EQ(layer->bounds(), frame);
     const PenDot a = names.dot(QStringLiteral("a"));
     expectPenPoint(a->controlPoint1(), a->point() + QPointF(-1, 2));
@@ -521,28 +522,28 @@ TEST(GX3LayerPenEditingTest, OtherLayersIgnorePenEditsButInsertionInvalidates)
     layer->styleUnit2D()->setCacheValid(true);
     const PenDot dot = penDot(1, 1);
 
-    EXPECT_TRUE(layer->splineDots().isEmpty());
-    layer->setSplineDots({dot});
-    EXPECT_EQ(layer->prevToDot(dot.get()), nullptr);
-    EXPECT_EQ(layer->nextToDot(dot.get()), nullptr);
-    EXPECT_EQ(layer->startDotForDot(dot.get()), nullptr);
-    EXPECT_EQ(layer->endDotForDot(dot.get()), nullptr);
-    EXPECT_EQ(layer->indexOfPenSegment(dot.get()), GX3Layer::kPenNotFound);
-    EXPECT_FALSE(layer->dotsForPathIndex(0).has_value());
-    EXPECT_EQ(layer->removePenSegment(dot.get(), true), GX3Layer::kPenNotFound);
-    layer->removeLastPenSegment(dot.get(), 0);
-    layer->replacePenSegment(dot.get(), penDot(2, 2));
-    layer->movePenSegment(dot, {50, 50}, 0, false, false);
-    layer->reverseDots({dot});
-    EXPECT_TRUE(layer->pickDot({1, 1}, 5, true).isEmpty());
-    EXPECT_TRUE(layer->pickDotInRect(QRectF(0, 0, 5, 5)).isEmpty());
-    EXPECT_TRUE(layer->intersectPathWithRect(QRectF(0, 0, 5, 5)).isEmpty());
-    EXPECT_TRUE(layer->pickPath({1, 1}).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::splineDots(*layer).isEmpty());
+    GX3LayerPen::setSplineDots(*layer, {dot});
+    EXPECT_EQ(GX3LayerPen::prevToDot(*layer, dot.get()), nullptr);
+    EXPECT_EQ(GX3LayerPen::nextToDot(*layer, dot.get()), nullptr);
+    EXPECT_EQ(GX3LayerPen::startDotForDot(*layer, dot.get()), nullptr);
+    EXPECT_EQ(GX3LayerPen::endDotForDot(*layer, dot.get()), nullptr);
+    EXPECT_EQ(GX3LayerPen::indexOfPenSegment(*layer, dot.get()), GX3LayerPen::kPenNotFound);
+    EXPECT_FALSE(GX3LayerPen::dotsForPathIndex(*layer, 0).has_value());
+    EXPECT_EQ(GX3LayerPen::removePenSegment(*layer, dot.get(), true), GX3LayerPen::kPenNotFound);
+    GX3LayerPen::removeLastPenSegment(*layer, dot.get(), 0);
+    GX3LayerPen::replacePenSegment(*layer, dot.get(), penDot(2, 2));
+    GX3LayerPen::movePenSegment(*layer, dot, {50, 50}, 0, false, false);
+    GX3LayerPen::reverseDots(*layer, {dot});
+    EXPECT_TRUE(GX3LayerPen::pickDot(*layer, {1, 1}, 5, true).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::pickDotInRect(*layer, QRectF(0, 0, 5, 5)).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::intersectPathWithRect(*layer, QRectF(0, 0, 5, 5)).isEmpty());
+    EXPECT_TRUE(GX3LayerPen::pickPath(*layer, {1, 1}).isEmpty());
     EXPECT_EQ(dot->point(), QPointF(1, 1));
     EXPECT_EQ(layer->bounds(), QRectF(0, 0, 10, 10));
     EXPECT_TRUE(layer->cacheValid());
 
-    layer->addPenSegment(dot);
+    GX3LayerPen::addPenSegment(*layer, dot);
     EXPECT_FALSE(layer->cacheValid());
     EXPECT_EQ(layer->bounds(), QRectF(0, 0, 10, 10));
 }

@@ -1,5 +1,6 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 
+#include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 
@@ -78,7 +79,7 @@ TEST(GX3LayerPlacement3DTest, PlainLayerAtTheOriginIsTheIdentity)
 {
     auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     ASSERT_TRUE(layer->styleUnit3D()->objectBounds2D().isNull());
-    expectMatrixNear(layer->layerTransform(1.0, 1.0f), Ogre::Matrix4::IDENTITY, 0.0f);
+    expectMatrixNear(GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.0f), Ogre::Matrix4::IDENTITY, 0.0f);
 }
 
 TEST(GX3LayerPlacement3DTest, TranslationIsInViewUnits)
@@ -99,7 +100,7 @@ TEST(GX3LayerPlacement3DTest, TranslationIsInViewUnits)
     };
     for (const Case& c : cases) {
         auto layer = placementLayer3D(Ogre::AxisAlignedBox(), c.origin);
-        const Ogre::Matrix4 m = layer->layerTransform(c.aspect, 1.0f);
+        const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, c.aspect, 1.0f);
         EXPECT_NEAR(m[0][3], c.x, 1e-7f);
         EXPECT_NEAR(m[1][3], c.y, 1e-7f);
         EXPECT_NEAR(m[2][3], 0.0f, 1e-7f);
@@ -121,7 +122,7 @@ TEST(GX3LayerPlacement3DTest, TurnIsClockwiseAndStretchedByTheAspect)
     for (const Case& c : cases) {
         auto layer = placementLayer3D(Ogre::AxisAlignedBox());
         layer->setAngle(90);
-        const Ogre::Matrix4 m = layer->layerTransform(c.aspect, 1.0f);
+        const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, c.aspect, 1.0f);
         EXPECT_NEAR(m[0][0], c.row0[0], 1e-6f);
         EXPECT_NEAR(m[0][1], c.row0[1], 1e-6f);
         EXPECT_NEAR(m[1][0], c.row1[0], 1e-6f);
@@ -133,7 +134,7 @@ TEST(GX3LayerPlacement3DTest, ScaleMultipliesTheThreeDScaleButNotDepth)
 {
     auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     layer->setSize3DScale(2.0);
-    const Ogre::Matrix4 m = layer->layerTransform(1.0, 1.5f);
+    const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.5f);
     EXPECT_FLOAT_EQ(m[0][0], 3.0f);
     EXPECT_FLOAT_EQ(m[1][1], 3.0f);
     EXPECT_FLOAT_EQ(m[2][2], 1.0f);
@@ -141,8 +142,8 @@ TEST(GX3LayerPlacement3DTest, ScaleMultipliesTheThreeDScaleButNotDepth)
     // The origin enters scaled by the view's scale only.
     auto moved = placementLayer3D(Ogre::AxisAlignedBox(), {100, 0});
     moved->setSize3DScale(2.0);
-    EXPECT_NEAR(moved->layerTransform(1.0, 1.0f)[0][3], 100.0f / 384.0f, 1e-7f);
-    EXPECT_NEAR(moved->layerTransform(1.0, 0.5f)[0][3], 50.0f / 384.0f, 1e-7f);
+    EXPECT_NEAR(GX3LayerPlacement3D::layerTransform(*moved, 1.0, 1.0f)[0][3], 100.0f / 384.0f, 1e-7f);
+    EXPECT_NEAR(GX3LayerPlacement3D::layerTransform(*moved, 1.0, 0.5f)[0][3], 50.0f / 384.0f, 1e-7f);
 }
 
 TEST(GX3LayerPlacement3DTest, BoxMinimumLandsOnTheOriginAndTurnsAboutItsCentre)
@@ -159,7 +160,7 @@ TEST(GX3LayerPlacement3DTest, BoxMinimumLandsOnTheOriginAndTurnsAboutItsCentre)
     };
     for (const Case& c : cases) {
         layer->setAngle(c.angle);
-        const Ogre::Matrix4 m = layer->layerTransform(1.0, 1.0f);
+        const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.0f);
         expectVectorNear(m.getTrans(), c.translation, 1e-6f);
     }
 }
@@ -184,7 +185,7 @@ TEST(GX3LayerPlacement3DTest, ObjectPointsLandWhereTheLayerShowsThem)
             layer->setAngle(angle);
             layer->setFlipX(flips & 1);
             layer->setFlipY(flips & 2);
-            const Ogre::Matrix4 m = layer->layerTransform(aspect, scale);
+            const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, aspect, scale);
 
             const Ogre::Vector3 landed(float(origin.x()) * scale + k * (centre.x - box.getMinimum().x),
                                        float(origin.y()) * scale + k * (centre.y - box.getMinimum().y),
@@ -206,7 +207,7 @@ TEST(GX3LayerPlacement3DTest, InfiniteBoxPlacesByTheCornersItKeeps)
     Ogre::AxisAlignedBox box = finiteBox(1, 2, 3, 5, 8, 13);
     box.setInfinite();
     auto layer = placementLayer3D(box);
-    const Ogre::Matrix4 m = layer->layerTransform(1.0, 1.0f);
+    const Ogre::Matrix4 m = GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.0f);
     expectVectorNear(m.getTrans(), Ogre::Vector3(-1.0f / 384, -2.0f / 384, -3), 1e-6f);
 }
 
@@ -233,9 +234,9 @@ TEST(GX3LayerPlacement3DTest, DegenerateInputsGiveFiniteMatrices)
         auto layer = placementLayer3D(finiteBox(1, 2, 3, 5, 8, 13), {10, 20});
         layer->setSize3DScale(c.size3DScale);
         layer->setAngle(30);
-        EXPECT_TRUE(isFiniteMatrix(layer->layerTransform(c.aspect, c.scale)));
-        EXPECT_TRUE(isFiniteVector(layer->center3D()));
-        EXPECT_TRUE(isFiniteVector(layer->center2D()));
+        EXPECT_TRUE(isFiniteMatrix(GX3LayerPlacement3D::layerTransform(*layer, c.aspect, c.scale)));
+        EXPECT_TRUE(isFiniteVector(GX3LayerPlacement3D::center3D(*layer)));
+        EXPECT_TRUE(isFiniteVector(GX3LayerPlacement3D::center2D(*layer)));
     }
     // A box whose corners are not numbers places the object by its origin.
     const float nan = std::nanf("");
@@ -243,7 +244,7 @@ TEST(GX3LayerPlacement3DTest, DegenerateInputsGiveFiniteMatrices)
     broken.setMinimum(nan, 0, 0);
     broken.setMaximum(1, 1, 1);
     auto layer = placementLayer3D(broken, {384, 0});
-    expectMatrixNear(layer->layerTransform(1.0, 1.0f), translationMatrix(1, 0, 0));
+    expectMatrixNear(GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.0f), translationMatrix(1, 0, 0));
 }
 
 TEST(GX3LayerPlacement3DTest, TakesTheEngineLockRecursively)
@@ -252,7 +253,7 @@ TEST(GX3LayerPlacement3DTest, TakesTheEngineLockRecursively)
     ZNOgreLock::Locker held;
     const int level = ZNOgreLock::recursionLevel();
     EXPECT_GE(level, 1);
-    EXPECT_NEAR(layer->layerTransform(1.0, 1.0f)[0][3], 1.0f, 1e-7f);
+    EXPECT_NEAR(GX3LayerPlacement3D::layerTransform(*layer, 1.0, 1.0f)[0][3], 1.0f, 1e-7f);
     EXPECT_EQ(ZNOgreLock::recursionLevel(), level);
 }
 
@@ -263,13 +264,13 @@ TEST(GX3LayerPlacement3DTest, TwoDLayerHasNoPlacement)
     GX3Layer layer;
     layer.init2D();
     layer.setOriginPoint({10, 20});
-    EXPECT_EQ(layer.center3D(), Ogre::Vector3::ZERO);
-    EXPECT_EQ(layer.center2D(), Ogre::Vector3::ZERO);
-    const Ogre::AxisAlignedBox box = layer.center3DBounds();
+    EXPECT_EQ(GX3LayerPlacement3D::center3D(layer), Ogre::Vector3::ZERO);
+    EXPECT_EQ(GX3LayerPlacement3D::center2D(layer), Ogre::Vector3::ZERO);
+    const Ogre::AxisAlignedBox box = GX3LayerPlacement3D::center3DBounds(layer);
     EXPECT_TRUE(box.isNull());
     EXPECT_EQ(box.getMinimum(), Ogre::Vector3(-0.5f, -0.5f, -0.5f));
     EXPECT_EQ(box.getMaximum(), Ogre::Vector3(0.5f, 0.5f, 0.5f));
-    EXPECT_FALSE(layer.pickLayer({10, 20}, QRectF(0, 0, 768, 768)));
+    EXPECT_FALSE(GX3LayerPlacement3D::pickLayer(layer, {10, 20}, QRectF(0, 0, 768, 768)));
 }
 
 TEST(GX3LayerPlacement3DTest, PlacedBoxAndReferencePoints)
@@ -294,38 +295,38 @@ TEST(GX3LayerPlacement3DTest, PlacedBoxAndReferencePoints)
         layer->setSize3DScale(2.0);
         layer->setFlipX(c.flipX);
         layer->setFlipY(c.flipY);
-        const Ogre::AxisAlignedBox b = layer->center3DBounds();
+        const Ogre::AxisAlignedBox b = GX3LayerPlacement3D::center3DBounds(*layer);
         ASSERT_TRUE(b.isFinite());
         expectVectorNear(b.getMinimum(), c.minimum);
         expectVectorNear(b.getMaximum(), c.maximum);
-        expectVectorNear(layer->center3D(), Ogre::Vector3(100 - c.minimum.x, 50 - c.minimum.y, -c.minimum.z));
+        expectVectorNear(GX3LayerPlacement3D::center3D(*layer), Ogre::Vector3(100 - c.minimum.x, 50 - c.minimum.y, -c.minimum.z));
         // Half the placed box: (4, 6, 5).
-        expectVectorNear(layer->center2D(), Ogre::Vector3(104, 56, 5));
+        expectVectorNear(GX3LayerPlacement3D::center2D(*layer), Ogre::Vector3(104, 56, 5));
     }
 }
 
 TEST(GX3LayerPlacement3DTest, ReferencePointsOfNullAndInfiniteBoxes)
 {
     auto empty = placementLayer3D(Ogre::AxisAlignedBox(), {7, 8});
-    EXPECT_TRUE(empty->center3DBounds().isNull());
-    EXPECT_EQ(empty->center3D(), Ogre::Vector3(7, 8, 0));
-    EXPECT_EQ(empty->center2D(), Ogre::Vector3(7, 8, 0));
+    EXPECT_TRUE(GX3LayerPlacement3D::center3DBounds(*empty).isNull());
+    EXPECT_EQ(GX3LayerPlacement3D::center3D(*empty), Ogre::Vector3(7, 8, 0));
+    EXPECT_EQ(GX3LayerPlacement3D::center2D(*empty), Ogre::Vector3(7, 8, 0));
 
     auto infinite = placementLayer3D(Ogre::AxisAlignedBox(Ogre::AxisAlignedBox::EXTENT_INFINITE), {7, 8});
-    EXPECT_TRUE(infinite->center3DBounds().isInfinite());
-    const Ogre::Vector3 c2 = infinite->center2D();
+    EXPECT_TRUE(GX3LayerPlacement3D::center3DBounds(*infinite).isInfinite());
+    const Ogre::Vector3 c2 = GX3LayerPlacement3D::center2D(*infinite);
     EXPECT_TRUE(std::isinf(c2.x) && c2.x > 0);
     EXPECT_TRUE(std::isinf(c2.y) && c2.y > 0);
     EXPECT_TRUE(std::isinf(c2.z) && c2.z > 0);
-    EXPECT_TRUE(isFiniteVector(infinite->center3D()));
+    EXPECT_TRUE(isFiniteVector(GX3LayerPlacement3D::center3D(*infinite)));
 
     // Without a 3D style: a null box, the origin.
     auto bare = placementLayer3D(Ogre::AxisAlignedBox(), {7, 8});
     bare->setStyleUnit3D(nullptr);
-    EXPECT_TRUE(bare->center3DBounds().isNull());
-    EXPECT_EQ(bare->center3D(), Ogre::Vector3(7, 8, 0));
-    expectMatrixNear(bare->layerTransform(1.0, 1.0f), translationMatrix(7.0f / 384, 8.0f / 384, 0));
-    EXPECT_FALSE(bare->pickLayer({7, 8}, QRectF(0, 0, 768, 768)));
+    EXPECT_TRUE(GX3LayerPlacement3D::center3DBounds(*bare).isNull());
+    EXPECT_EQ(GX3LayerPlacement3D::center3D(*bare), Ogre::Vector3(7, 8, 0));
+    expectMatrixNear(GX3LayerPlacement3D::layerTransform(*bare, 1.0, 1.0f), translationMatrix(7.0f / 384, 8.0f / 384, 0));
+    EXPECT_FALSE(GX3LayerPlacement3D::pickLayer(*bare, {7, 8}, QRectF(0, 0, 768, 768)));
 }
 
 // ---- Picking -------------------------------------------------------------------------
@@ -337,12 +338,12 @@ TEST(GX3LayerPlacement3DTest, PickTransformMapsTheVisibleRectangleToDeviceCoordi
     auto layer = placementLayer3D(Ogre::AxisAlignedBox());
     const QRectF rect(100, 50, 800, 400);
     const double aspect = rect.width() / rect.height();
-    const Ogre::Matrix4 p = layer->pickTransform(rect);
+    const Ogre::Matrix4 p = GX3LayerPlacement3D::pickTransform(*layer, rect);
     expectVectorNear(p * toView({100, 50, 0}, aspect), Ogre::Vector3(-1, -1, 0));
     expectVectorNear(p * toView({900, 450, 0}, aspect), Ogre::Vector3(1, 1, 0));
     expectVectorNear(p * toView({500, 250, 0}, aspect), Ogre::Vector3(0, 0, 0));
 
-    EXPECT_EQ(layer->pickTransform(QRectF(0, 0, 0, 100)), Ogre::Matrix4::ZERO);
+    EXPECT_EQ(GX3LayerPlacement3D::pickTransform(*layer, QRectF(0, 0, 0, 100)), Ogre::Matrix4::ZERO);
 }
 
 // Hits on the object's mesh are tested with the renderer (the gl set).
@@ -369,6 +370,6 @@ TEST(GX3LayerPlacement3DTest, PickWithoutAnythingToHitIsNo)
         SCOPED_TRACE(c.what);
         auto layer = placementLayer3D(c.box, {0, 0});
         layer->setSize3DScale(c.size3DScale);
-        EXPECT_FALSE(layer->pickLayer({10, 10}, c.rect));
+        EXPECT_FALSE(GX3LayerPlacement3D::pickLayer(*layer, {10, 10}, c.rect));
     }
 }

@@ -10,6 +10,8 @@
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -76,7 +78,7 @@ void expectThumbnail(const QImage& image, const std::function<double(QPointF)>& 
     int checked = 0;
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
-            const QPointF point(x + 0.5 - GX3Layer::kThumbnailMargin, y + 0.5 - GX3Layer::kThumbnailMargin);
+            const QPointF point(x + 0.5 - GX3LayerPreviews::kThumbnailMargin, y + 0.5 - GX3LayerPreviews::kThumbnailMargin);
             const double distance = signedDistance(point);
             if (std::fabs(distance) < 1.5)
                 continue;
@@ -124,9 +126,9 @@ TEST(GX3LayerPreviewsTest, PreviewFitsTheContentIntoTheRow)
     for (const Case& c : cases) {
         SCOPED_TRACE(QStringLiteral("content %1 x %2").arg(c.content.width()).arg(c.content.height()).toStdString());
         auto layer = plainLayer(QRectF(0, 0, 300, 300), BezierPath::bezierPathWithRect(c.content));
-        const QImage preview = layer->previewImage();
+        const QImage preview = GX3LayerPreviews::previewImage(*layer);
         ASSERT_FALSE(preview.isNull());
-        EXPECT_EQ(pointSize(preview), QSizeF(GX3Layer::kPreviewWidth, GX3Layer::kPreviewHeight));
+        EXPECT_EQ(pointSize(preview), QSizeF(GX3LayerPreviews::kPreviewWidth, GX3LayerPreviews::kPreviewHeight));
         const double s = preview.devicePixelRatio();
         const QRect bounds = opaqueBounds(preview);
         EXPECT_NEAR(bounds.left() / s, c.fit.left(), 1.0);
@@ -155,7 +157,7 @@ TEST(GX3LayerPreviewsTest, PictureShowsOnlyItsOpaqueParts)
     layer.setDataSource(source);
     layer.setBoundsWithoutBinding(QRectF(0, 0, 100, 100));
 
-    const QImage preview = layer.previewImage();
+    const QImage preview = GX3LayerPreviews::previewImage(layer);
     const double s = preview.devicePixelRatio();
     // Fitted into (66, 0, 68, 68): opaque from 66 to 100, clear from 100 on.
     const QRect bounds = opaqueBounds(preview);
@@ -194,11 +196,11 @@ TEST(GX3LayerPreviewsTest, ContentWithoutAreaGivesAClearCachedPreview)
         layer.init2D();
         layer.setBoundsWithoutBinding(QRectF(0, 0, 80, 40));
         c.set(layer);
-        const QImage preview = layer.previewImage();
+        const QImage preview = GX3LayerPreviews::previewImage(layer);
         ASSERT_FALSE(preview.isNull());
-        EXPECT_EQ(pointSize(preview), QSizeF(GX3Layer::kPreviewWidth, GX3Layer::kPreviewHeight));
+        EXPECT_EQ(pointSize(preview), QSizeF(GX3LayerPreviews::kPreviewWidth, GX3LayerPreviews::kPreviewHeight));
         EXPECT_TRUE(isTransparent(preview));
-        EXPECT_EQ(layer.previewImage().cacheKey(), preview.cacheKey());
+        EXPECT_EQ(GX3LayerPreviews::previewImage(layer).cacheKey(), preview.cacheKey());
     }
 }
 
@@ -206,11 +208,11 @@ TEST(GX3LayerPreviewsTest, ContentWithoutAreaGivesAClearCachedPreview)
 TEST(GX3LayerPreviewsTest, PreviewFollowsTheContent)
 {
     auto layer = rectangleLayer(QRectF(0, 0, 100, 100));
-    const QImage square = layer->previewImage();
-    EXPECT_EQ(layer->previewImage().cacheKey(), square.cacheKey());
+    const QImage square = GX3LayerPreviews::previewImage(*layer);
+    EXPECT_EQ(GX3LayerPreviews::previewImage(*layer).cacheKey(), square.cacheKey());
 
     layer->setDataSource(pathSource(BezierPath::bezierPathWithRect(QRectF(0, 0, 100, 10))));
-    const QImage wide = layer->previewImage();
+    const QImage wide = GX3LayerPreviews::previewImage(*layer);
     EXPECT_NE(wide.cacheKey(), square.cacheKey());
     EXPECT_NEAR(opaqueBounds(wide).width() / wide.devicePixelRatio(), 200, 1.0);
 
@@ -237,10 +239,10 @@ TEST(GX3LayerPreviewsTest, ThumbnailSizeFollowsTheLayer)
         SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.layer.width()).arg(c.layer.height()).toStdString());
         auto layer = rectangleLayer(QRectF(7, 9, 10, 10));
         layer->setSize(c.layer);
-        EXPECT_EQ(layer->touchBarImageSize(), c.thumbnail);
-        const QImage thumbnail = layer->createTouchBarPreviewImage();
+        EXPECT_EQ(GX3LayerPreviews::touchBarImageSize(*layer), c.thumbnail);
+        const QImage thumbnail = GX3LayerPreviews::createTouchBarPreviewImage(*layer);
         EXPECT_EQ(QSizeF(thumbnail.size()), c.thumbnail);
-        EXPECT_EQ(layer->touchBarPreviewImage().cacheKey(), thumbnail.cacheKey());
+        EXPECT_EQ(GX3LayerPreviews::touchBarPreviewImage(*layer).cacheKey(), thumbnail.cacheKey());
     }
 }
 
@@ -270,7 +272,7 @@ TEST(GX3LayerPreviewsTest, ThumbnailShowsTheLayerUnturnedWithoutGlowOrShadow)
     QObject::connect(style, &GX3StyleUnit2D::isShadowChanged, count);
     QObject::connect(style, &GX3StyleUnit2D::cacheValidChanged, count);
 
-    const QImage thumbnail = layer->createTouchBarPreviewImage();
+    const QImage thumbnail = GX3LayerPreviews::createTouchBarPreviewImage(*layer);
     ASSERT_EQ(thumbnail.size(), QSize(62, 42));
     // Mirrored: the triangle fills the frame's lower-right half.
     expectThumbnail(
@@ -287,7 +289,7 @@ TEST(GX3LayerPreviewsTest, ThumbnailShowsTheLayerUnturnedWithoutGlowOrShadow)
     EXPECT_TRUE(style->isGlow());
     EXPECT_TRUE(style->isShadow());
     EXPECT_TRUE(style->cacheValid());
-    EXPECT_EQ(layer->touchBarPreviewImage().cacheKey(), thumbnail.cacheKey());
+    EXPECT_EQ(GX3LayerPreviews::touchBarPreviewImage(*layer).cacheKey(), thumbnail.cacheKey());
 }
 
 // A render on another thread works on the copy taken when the job was
@@ -298,7 +300,7 @@ TEST(GX3LayerPreviewsTest, ThumbnailRenderedOnAnotherThreadShowsTheCopy)
 {
     // 40 x 20: scale 1.5, a thumbnail of 72 x 42.
     auto layer = rectangleLayer(QRectF(5, 5, 40, 20));
-    GX3Layer::TouchBarPreviewJob job = layer->touchBarPreviewJob();
+    GX3LayerPreviews::TouchBarPreviewJob job = GX3LayerPreviews::touchBarPreviewJob(*layer);
     ASSERT_TRUE(job.isValid());
 
     std::atomic<bool> done{false};
@@ -324,15 +326,15 @@ TEST(GX3LayerPreviewsTest, ThumbnailRenderedOnAnotherThreadShowsTheCopy)
     EXPECT_EQ(layer->angle(), edits % 90);
     EXPECT_EQ(layer->size(), QSizeF(60 + edits % 5, 10));
 
-    EXPECT_FALSE(layer->finishTouchBarPreview(job, thumbnail));
-    EXPECT_TRUE(layer->touchBarPreviewImage().isNull());
+    EXPECT_FALSE(GX3LayerPreviews::finishTouchBarPreview(*layer, job, thumbnail));
+    EXPECT_TRUE(GX3LayerPreviews::touchBarPreviewImage(*layer).isNull());
 
     // The next thumbnail shows the edits.
     layer->styleUnit2D()->gradientUnit()->setColor(QColor(0, 0, 255));
     layer->setAngle(0);
     layer->setFlipY(false);
     layer->setBoundsWithoutBinding(QRectF(0, 0, 50, 10));
-    const QImage current = layer->createTouchBarPreviewImage();
+    const QImage current = GX3LayerPreviews::createTouchBarPreviewImage(*layer);
     expectThumbnail(current, insideRectangle(QSizeF(100, 20)), QColor(0, 0, 255));
 }
 
@@ -364,23 +366,23 @@ TEST(GX3LayerPreviewsTest, StyleChangesDropTheThumbnail)
         if (c.is3D)
             layer->set3D(true);
 
-        ASSERT_FALSE(layer->createTouchBarPreviewImage().isNull());
+        ASSERT_FALSE(GX3LayerPreviews::createTouchBarPreviewImage(*layer).isNull());
         c.change(*layer);
-        EXPECT_TRUE(layer->touchBarPreviewImage().isNull());
+        EXPECT_TRUE(GX3LayerPreviews::touchBarPreviewImage(*layer).isNull());
 
-        GX3Layer::TouchBarPreviewJob stale = layer->touchBarPreviewJob();
+        GX3LayerPreviews::TouchBarPreviewJob stale = GX3LayerPreviews::touchBarPreviewJob(*layer);
         c.change(*layer);
-        EXPECT_FALSE(layer->finishTouchBarPreview(stale, stale.render()));
-        EXPECT_TRUE(layer->touchBarPreviewImage().isNull());
+        EXPECT_FALSE(GX3LayerPreviews::finishTouchBarPreview(*layer, stale, stale.render()));
+        EXPECT_TRUE(GX3LayerPreviews::touchBarPreviewImage(*layer).isNull());
     }
 
     auto layer = rectangleLayer(QRectF(0, 0, 40, 20));
-    GX3Layer::TouchBarPreviewJob older = layer->touchBarPreviewJob();
-    GX3Layer::TouchBarPreviewJob newer = layer->touchBarPreviewJob();
+    GX3LayerPreviews::TouchBarPreviewJob older = GX3LayerPreviews::touchBarPreviewJob(*layer);
+    GX3LayerPreviews::TouchBarPreviewJob newer = GX3LayerPreviews::touchBarPreviewJob(*layer);
     const QImage newerImage = newer.render();
-    EXPECT_TRUE(layer->finishTouchBarPreview(newer, newerImage));
-    EXPECT_FALSE(layer->finishTouchBarPreview(older, older.render()));
-    EXPECT_EQ(layer->touchBarPreviewImage().cacheKey(), newerImage.cacheKey());
+    EXPECT_TRUE(GX3LayerPreviews::finishTouchBarPreview(*layer, newer, newerImage));
+    EXPECT_FALSE(GX3LayerPreviews::finishTouchBarPreview(*layer, older, older.render()));
+    EXPECT_EQ(GX3LayerPreviews::touchBarPreviewImage(*layer).cacheKey(), newerImage.cacheKey());
 }
 
 // Layers with nothing to scale give the black margin alone; a 3D layer is
@@ -422,8 +424,8 @@ TEST(GX3LayerPreviewsTest, ZeroSizeAnd3DLayersGiveBlackThumbnails)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<GX3Layer> layer = c.make();
-        EXPECT_EQ(layer->touchBarImageSize(), QSizeF(c.size));
-        const QImage thumbnail = layer->createTouchBarPreviewImage();
+        EXPECT_EQ(GX3LayerPreviews::touchBarImageSize(*layer), QSizeF(c.size));
+        const QImage thumbnail = GX3LayerPreviews::createTouchBarPreviewImage(*layer);
         ASSERT_EQ(thumbnail.size(), c.size);
         expectThumbnail(thumbnail, [](QPointF) { return -10.0; }, kBlack);
         if (layer->is3D()) {
@@ -446,7 +448,7 @@ TEST(GX3LayerPreviewsTest, ThumbnailShowsAPictureHandedInAsPixels)
     layer.setBoundsWithoutBinding(QRectF(0, 0, 40, 20));
     layer.styleUnit2D()->gradientUnit()->setColor(kRed);
 
-    const QImage thumbnail = layer.createTouchBarPreviewImage();
+    const QImage thumbnail = GX3LayerPreviews::createTouchBarPreviewImage(layer);
     ASSERT_EQ(thumbnail.size(), QSize(72, 42));
     expectThumbnail(thumbnail, insideRectangle(QSizeF(60, 30)), kRed);
 }

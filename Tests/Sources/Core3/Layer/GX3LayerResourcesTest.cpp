@@ -31,7 +31,7 @@ const bool fontManagerInstalled = [] {
     return true;
 }();
 
-using Inputs = GX3Layer::ExternalResourceInputs;
+using Inputs = GX3LayerExternalResources::ExternalResourceInputs;
 
 using core3test::LogCapture;
 
@@ -179,7 +179,7 @@ TEST_F(GX3LayerResourcesTest, ReferencesInTheirOrder)
         for (const QString& entry : c.expected)
             expected << (entry.startsWith(QStringLiteral("@RES@")) ? canonical(resources + entry.mid(5)) : entry);
         QStringList listed;
-        GX3Layer::collectExternalResources(inputs, listed);
+        GX3LayerExternalResources::collectExternalResources(inputs, listed);
         EXPECT_EQ(listed, expected) << c.name << ": " << listed.join(QLatin1Char('|')).toStdString();
     }
 }
@@ -214,7 +214,7 @@ TEST_F(GX3LayerResourcesTest, ReferencesLeavingTheKnownFoldersAreLeftOut)
         inputs.packageFolder = c.packageFolder;
         QStringList listed{QStringLiteral("earlier")};
         LogCapture log;
-        GX3Layer::collectExternalResources(inputs, listed);
+        GX3LayerExternalResources::collectExternalResources(inputs, listed);
         const QStringList expected =
             c.listed ? QStringList{QStringLiteral("earlier"), c.reference} : QStringList{QStringLiteral("earlier")};
         EXPECT_EQ(listed, expected) << c.reference.toStdString();
@@ -226,7 +226,7 @@ TEST_F(GX3LayerResourcesTest, ReferencesLeavingTheKnownFoldersAreLeftOut)
     Inputs inputs;
     inputs.postEffects = {Inputs::PostEffect{QStringLiteral("../escape.qtz"), {}}};
     QStringList listed;
-    GX3Layer::collectExternalResources(inputs, listed);
+    GX3LayerExternalResources::collectExternalResources(inputs, listed);
     EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
 }
 
@@ -237,7 +237,7 @@ TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsUnitsAndEffects)
     layer.setDataSource(std::make_shared<GX3ShapeDataSource>(GXShape::shapeWithType(41)));
     layer.setSize(QSizeF(100, 50));
     QStringList listed;
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
 
     GX3StyleUnit2D* style = layer.styleUnit2D();
@@ -254,8 +254,8 @@ TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsUnitsAndEffects)
     ASSERT_TRUE(provider->assignParameters(parameters, identifier));
 
     // Called twice on one list, the references come twice.
-    layer.collectExternalResourcesToArray(listed);
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     const QStringList once{QStringLiteral("Wood/oak.jpg"), QStringLiteral("Masks/Mask27.jpg"),
                            QStringLiteral("Masks/Mask03.jpg")};
     EXPECT_EQ(listed, once + once);
@@ -265,7 +265,7 @@ TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsUnitsAndEffects)
     picture.init2D();
     picture.setDataSource(std::make_shared<GX3ImageDataSource>(QStringLiteral("Pictures/photo.png")));
     QStringList pictures;
-    picture.collectExternalResourcesToArray(pictures);
+    GX3LayerExternalResources::collectExternalResourcesToArray(picture, pictures);
     EXPECT_EQ(pictures, QStringList{QStringLiteral("Pictures/photo.png")});
 }
 
@@ -279,15 +279,15 @@ TEST_F(GX3LayerResourcesTest, TwoDLayerReportsItsShadingFillFiles)
     style->setFillType(GX3StyleUnit2D::FillShading);
     GX3ShaderUnit* shading = style->shaderUnit();
     QStringList listed;
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_TRUE(listed.isEmpty()) << listed.join(QLatin1Char('|')).toStdString();
 
     shading->setPathToShaderFile(QStringLiteral("Shaders/Metal/Gold.xml"));
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, QStringList{QStringLiteral("Shaders/Metal/Gold.xml")});
     listed.clear();
     shading->setHasReliefTexture(true);
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Shaders/Metal/Gold.xml"), QStringLiteral("Masks/Clouds.jpg")}));
 }
 
@@ -299,11 +299,11 @@ TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaskWhenOn)
     // A new material names only its environment map.
     const QString environment = QStringLiteral("3DPanoramas/6.jpg");
     QStringList listed;
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, QStringList{environment}) << listed.join(QLatin1Char('|')).toStdString();
     layer.styleUnit3D()->maskUnit()->setIsMask(true);
     listed.clear();
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, (QStringList{environment, QStringLiteral("Masks/Mask14.jpg")}));
 }
 
@@ -323,7 +323,7 @@ TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaterialMaps)
     layer.styleUnit3D()->maskUnit()->setDataRef(QStringLiteral("Masks/Mask27.jpg"));
 
     QStringList listed;
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Wood/oak.jpg"), QStringLiteral("Masks/Mask13.jpg"),
                                    QStringLiteral("Normals/Grunge/normals_noise.jpg"),
                                    QStringLiteral("3DEnvironment/sky_gradient.png"),
@@ -334,7 +334,7 @@ TEST_F(GX3LayerResourcesTest, ThreeDLayerReportsItsMaterialMaps)
     material->setHasReflectionMap(false);
     material->setHasBumpMap(false);
     listed.clear();
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Wood/oak.jpg"), QStringLiteral("3DEnvironment/sky_gradient.png"),
                                    QStringLiteral("Masks/Mask27.jpg")}));
 }
@@ -373,7 +373,7 @@ TEST_F(GX3LayerResourcesTest, FontsByTheirFiles)
         layer.setDataSource(std::make_shared<GX3TextDataSource>(
             AttributedString(QStringLiteral("Fonts"), QFont(c.family, 30))));
         QStringList listed;
-        layer.collectExternalResourcesToArray(listed);
+        GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
         EXPECT_EQ(listed, c.expected) << c.name << ": " << listed.join(QLatin1Char('|')).toStdString();
     }
 }
@@ -398,7 +398,7 @@ TEST_F(GX3LayerResourcesTest, SprayFillReportsItsPicturesNormalMapsAndMaps)
     spray->setColorizeTextureDataRef(QStringLiteral("Images/flowers.jpg"));
 
     QStringList listed;
-    layer.collectExternalResourcesToArray(listed);
+    GX3LayerExternalResources::collectExternalResourcesToArray(layer, listed);
     // Only the leaf has a normal map beside it.
     EXPECT_EQ(listed, (QStringList{QStringLiteral("Spray/leaf.png"), QStringLiteral("Spray/normals_leaf.png"),
                                    QStringLiteral("Spray/stone.png"), QStringLiteral("Masks/clouds.jpg"),

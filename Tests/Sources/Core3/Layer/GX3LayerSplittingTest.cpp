@@ -7,6 +7,7 @@
 #include "Sources/Core3/Content/GX3PenDataSource.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3LayerCombining.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Core3/DocumentCommandsTestSupport.h"
@@ -39,7 +40,7 @@ std::unique_ptr<GX3Layer> splittingPenLayer(const QRectF& frame)
 
 QString letter(const char* character)
 {
-    return GX3Layer::letterLayerTitle(QString::fromLatin1(character));
+    return GX3LayerConversion::letterLayerTitle(QString::fromLatin1(character));
 }
 
 class GX3LayerSplittingTest : public commandstest::DocumentCommandsTest
@@ -85,7 +86,7 @@ TEST_F(GX3LayerSplittingTest, TwoTextLayersSplitTogetherEachIntoItsOwnLetters)
     add(rectangleLayer(QRectF(0, 0, 540, 300)), QStringLiteral("Between"));
     add(splittingTextLayer(QStringLiteral("CDE"), QRectF(200, 100, 150, 50)), QStringLiteral("High text"));
     add(splittingTextLayer(QStringLiteral("Z"), QRectF(300, 200, 40, 50)), QStringLiteral("One letter"));
-    add(splittingTextLayer(QStringLiteral("XY"), QRectF(100, 200, 100, 50)), QStringLiteral("Solid text"))->convert2D3D();
+    GX3LayerConversion::convert2D3D(*add(splittingTextLayer(QStringLiteral("XY"), QRectF(100, 200, 100, 50)), QStringLiteral("Solid text")));
     const QVariantList before = archives();
 
     GX3LayerSplitting::splitIntoLetters(document, {0, 1, 2, 3, 4});
@@ -123,7 +124,7 @@ TEST_F(GX3LayerSplittingTest, ConvertToShapeTurnsTextIntoPenPathsInTheSameFrame)
     GX3LayerSplitting::convertToShape(document, {0, 1});
 
     EXPECT_TRUE(qobject_cast<GX3PenDataSource*>(text->dataSource()));
-    EXPECT_FALSE(text->compatibleTextDataSource());
+    EXPECT_FALSE(GX3LayerConversion::compatibleTextDataSource(*text));
     EXPECT_EQ(text->title(), QStringLiteral("Text"));
     expectRectNear(text->bounds(), frame, 1e-9);
     // The glyphs are shown where the text showed them.

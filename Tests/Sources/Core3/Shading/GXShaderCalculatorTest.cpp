@@ -1,4 +1,5 @@
 #include "Sources/Core3/Shading/GXShaderCalculator.h"
+#include "Sources/Core3/Shading/GXCustomShaderModel.h"
 
 #include "Platform/CoreImage/CIBitmap.h"
 #include "Platform/CoreImage/CIContext.h"
@@ -18,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace {
@@ -479,4 +481,46 @@ TEST(GXShaderCalculatorShippedTest, ShippedBallsRenderAndKeepTheirMiniatures)
         EXPECT_FALSE(calculator.getMiniImageForXmlFile(name).isNull()) << name.toStdString();
     }
     GXWorkspace::setLocations({});
+}
+
+// A hostile file reads the same in the renderer and in the editor's model:
+// one reading of the values for both, with the renderer's cap.
+TEST_F(GXShaderCalculatorTest, TheRendererAndTheEditorReadAHostileFileAlike)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    QVariantList highlights{QStringLiteral("a highlight"), 2.5};
+    for (int i = 0; i < 1000; ++i)
+        highlights.append(i % 2 == 0 ? calculatorHighlight(Qt::red, i / 1000.0, 1.0)
+                                     : QVariantMap{{"azimuth", QStringLiteral("0.5")}, {"elevation", nan}});
+    QVariantMap description = calculatorColourBall(Qt::blue, Qt::white, 0.6, 1.0);
+    description.insert("azimuth", QStringLiteral("0.5"));
+    description.insert("elevation", std::numeric_limits<double>::infinity());
+    description.insert("miniSpecular", highlights);
+    const QString relative = QStringLiteral("Shaders/Test/Hostile.xml");
+    const QString file = GXWorkspace::contentPath() + QLatin1Char('/') + relative;
+    writeFile(file, *PropertyList::write(description, PropertyList::Format::Binary));
+
+    core3test::LogCapture log;
+    GXShaderCalculator calculator;
+    ASSERT_TRUE(calculator.readFile(relative));
+    GXCustomShaderModel model;
+    ASSERT_TRUE(model.openXMLFile(file));
+    ASSERT_EQ(calculator.highlights().size(), GXWorkspace::kMaximumShaderHighlights - 2);
+    ASSERT_EQ(model.highlights.size(), calculator.highlights().size());
+    for (qsizetype i = 0; i < model.highlights.size(); ++i) {
+        const QVariantMap drawn = calculator.highlights().at(i).toMap();
+        const QVariantMap edited = model.highlights.at(i).toMap();
+        for (const char* key : {"azimuth", "elevation"}) {
+            EXPECT_TRUE(std::isfinite(drawn.value(key).toDouble())) << i << key;
+            EXPECT_EQ(drawn.value(key).toDouble(), edited.value(key).toDouble()) << i << key;
+        }
+    }
+    EXPECT_EQ(model.highlights.at(1).toMap().value("azimuth").toDouble(), 0.0) << "the text \"0.5\" is no number";
+    EXPECT_EQ(model.azimuth, 0.0);
+    EXPECT_EQ(model.elevation, 0.0);
+    // The warnings name what was dropped and replaced.
+    const QString logged = log.messages().join(QLatin1Char('\n'));
+    EXPECT_TRUE(logged.contains(QLatin1String("only the first 256 of 1002 highlights are read"))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QLatin1String("\"azimuth\" holds the text \"0.5\""))) << logged.toStdString();
+    EXPECT_TRUE(logged.contains(QLatin1String("\"elevation\" holds inf"))) << logged.toStdString();
 }

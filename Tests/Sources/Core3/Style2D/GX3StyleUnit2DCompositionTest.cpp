@@ -11,6 +11,7 @@
 #include "Platform/Graphics/PDFOperatorScanner.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Filters/GXStrokeFilter.h"
 #include "Sources/Foundation/GXPdfParser.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -375,7 +376,7 @@ void writePdf(GX3Layer& layer, const QString& path)
     writer.setResolution(72);
     QPainter painter(&writer);
     FlippedCoordinates::setUpPainter(painter, 100);
-    EXPECT_TRUE(layer.exportImageWithRect(QRectF(), 1.0, CIImage(), &painter).isEmpty());
+    EXPECT_TRUE(GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage(), &painter).isEmpty());
 }
 
 } // namespace
@@ -408,7 +409,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, PdfKeepsStrokesAndGradientsAsPaths)
             style.setFillType(GX3StyleUnit2D::FillTexture);
         }
         style.setIsGlow(c.fill == Fill::GradientWithGlow);
-        EXPECT_EQ(layer->canBeVector(), c.fill != Fill::GradientWithGlow);
+        EXPECT_EQ(GX3LayerExport::canBeVector(*layer), c.fill != Fill::GradientWithGlow);
 
         const QString file = path(QStringLiteral("%1.pdf").arg(QLatin1String(c.name)));
         writePdf(*layer, file);
@@ -474,7 +475,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, ExportLaysTheInnerShadowOverTheBody)
         const CIImage below =
             CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(QRectF(QPointF(), output));
         return CIContext()
-            .createImage(layer.exportImageWithRect(QRectF(), 1.0, below), QRectF(QPointF(), output))
+            .createImage(GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, below), QRectF(QPointF(), output))
             .convertToFormat(QImage::Format_ARGB32);
     };
     const auto direct = [&](GX3Layer& layer) {
@@ -483,7 +484,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, ExportLaysTheInnerShadowOverTheBody)
         {
             QPainter painter(&bitmap);
             FlippedCoordinates::setUpPainter(painter, output.height());
-            layer.exportImageWithRect(QRectF(), 1.0, CIImage(), &painter);
+            GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage(), &painter);
         }
         return bitmap.convertToFormat(QImage::Format_ARGB32);
     };
@@ -494,7 +495,7 @@ TEST_F(GX3StyleUnit2DCompositionTest, ExportLaysTheInnerShadowOverTheBody)
     unit->setOffset(5);
     unit->setBlur(0);
     unit->setIsInnerShadow(true);
-    EXPECT_FALSE(shaded->canBeVector());
+    EXPECT_FALSE(GX3LayerExport::canBeVector(*shaded));
 
     for (const auto& draw : {std::function<QImage(GX3Layer&)>(composed), std::function<QImage(GX3Layer&)>(direct)}) {
         const QImage without = draw(*plain);

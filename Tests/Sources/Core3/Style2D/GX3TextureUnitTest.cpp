@@ -293,3 +293,31 @@ TEST_F(GX3TextureUnitTest, UnitsNamingOnePackagedFileShareItsPicture)
     EXPECT_EQ(later.textureSize(), QSizeF(20, 20));
     EXPECT_EQ(GX3UnitPictures::sharedPictureReads() - readsBefore, 2u);
 }
+
+// A drawing used as a tile repeats at its own size (times the tile scale),
+// like a picture of that many pixels: its rendering for the engine, made
+// larger for sharpness, is no bigger tile. Here a 10-point drawing whose left
+// half is red and right half blue, tiled over a 40-point-wide content.
+TEST_F(GX3TextureUnitTest, ADrawingTilesAtItsOwnSize)
+{
+    const QString file = GXWorkspace::texturesFolder() + QStringLiteral("/Vector_tile/halves.svg");
+    writeFile(file, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\" viewBox=\"0 0 10 10\">"
+                    "<rect x=\"0\" y=\"0\" width=\"5\" height=\"10\" fill=\"#ff0000\"/>"
+                    "<rect x=\"5\" y=\"0\" width=\"5\" height=\"10\" fill=\"#0000ff\"/></svg>");
+    GX3TextureUnit unit;
+    unit.setDataRef(QStringLiteral("Vector_tile/halves.svg"));
+    ASSERT_EQ(unit.textureSize(), QSizeF(10, 10));
+    const CIImage flat = CIImage::imageWithColor(CIColor(1, 1, 1, 1)).imageByCroppingToRect(QRectF(0, 0, 40, 10));
+    const CIImage fill = unit.ciImageForRect(QRectF(0, 0, 40, 10), 1.0, flat, false, false);
+    ASSERT_FALSE(fill.isEmpty());
+    const QImage pixels = CIContext().createImage(fill, QRectF(0, 0, 40, 10));
+    for (int tile = 0; tile < 4; ++tile) {
+        SCOPED_TRACE(tile);
+        const QColor left = core3test::at(pixels, tile * 10 + 2, 5);
+        const QColor right = core3test::at(pixels, tile * 10 + 7, 5);
+        EXPECT_GT(left.red(), 200);
+        EXPECT_LT(left.blue(), 60);
+        EXPECT_GT(right.blue(), 200);
+        EXPECT_LT(right.red(), 60);
+    }
+}

@@ -175,7 +175,7 @@ TEST_F(GXAIWizardParametersTest, SliderDragIsOneUndoStep)
 }
 
 // Typing in either prompt view is a key-path write undone by the wizard,
-// not by the document.
+// not by the document, and leaves the document unchanged.
 TEST_F(GXAIWizardParametersTest, PromptTypingIsUndoneInTheWizard)
 {
     std::unique_ptr<GX3Document> document = parametersTestDocument();
@@ -190,7 +190,7 @@ TEST_F(GXAIWizardParametersTest, PromptTypingIsUndoneInTheWizard)
     EXPECT_TRUE(wizard->emptyPromptView()->isHidden());
     EXPECT_TRUE(wizard->emptyNegativePromptView()->isHidden());
     EXPECT_FALSE(document->undoManager()->canUndo());
-    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_FALSE(document->isDocumentEdited());
 
     wizard->undo();
     EXPECT_EQ(set->aiNegativePrompt(), QString());

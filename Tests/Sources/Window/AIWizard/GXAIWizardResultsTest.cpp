@@ -8,15 +8,19 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Support/AIWizardTestSupport.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QImageReader>
 #include <QTest>
 
 #include <QToolButton>
@@ -84,7 +88,7 @@ TEST_F(GXAIWizardResultsTest, ExportFormats)
     EXPECT_TRUE(file.readAll().startsWith("%PDF"));
     const QString qpdf = QStandardPaths::findExecutable(QStringLiteral("qpdf"));
     if (qpdf.isEmpty())
-        GTEST_SKIP() << "qpdf is not installed";
+        GLYPHEX_SKIP_FOR_MISSING_TOOL("qpdf is not installed");
     QProcess pages;
     pages.start(qpdf, {QStringLiteral("--show-npages"), pdf});
     ASSERT_TRUE(pages.waitForFinished(10000));
@@ -112,6 +116,59 @@ TEST_F(GXAIWizardResultsTest, FailedExportLeavesNoFile)
     EXPECT_FALSE(failure.isEmpty());
     EXPECT_FALSE(QFile::exists(missing));
     EXPECT_FALSE(document->aiGeneratedHistoryArray().first().contains(GX3Document::key_fileName));
+}
+
+// An export replaces what is at the destination in one step, through the
+// project's atomic writer: a complete new file or, when the write fails,
+// what was there as it was, and never a temporary file left beside it.
+TEST_F(GXAIWizardResultsTest, ExportReplacesTheDestinationWholeOrNotAtAll)
+{
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(30, 20));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    QTest::qWait(20);
+    const auto writeText = [](const QString& path, const QByteArray& text) {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    };
+    const auto readText = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct
+    {
+        const char* what;
+        const char* name;     // the destination, in a folder of its own
+        const char* existing; // a file there before, or a file in a folder of the destination's name
+        bool folderInTheWay;
+        bool written;
+    } cases[] = {
+        {"a new file", "new.png", nullptr, false, true},
+        {"over an older export", "older.png", "the older export", false, true},
+        {"a folder in the way", "taken.png", "kept inside", true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString place = folder.filePath(QString::fromLatin1(c.what));
+        const QString path = place + QLatin1Char('/') + QString::fromLatin1(c.name);
+        const QString existing = c.folderInTheWay ? path + QStringLiteral("/inside.txt") : path;
+        if (c.existing)
+            ASSERT_TRUE(writeText(existing, c.existing));
+        else
+            QDir().mkpath(place);
+        QString failure;
+        EXPECT_EQ(wizard.exportShownPicture(path, QStringLiteral("public.png"), &failure), c.written);
+        if (c.written) {
+            EXPECT_EQ(QImage(path, "PNG").size(), QSize(30, 20));
+        } else {
+            EXPECT_FALSE(failure.isEmpty());
+            EXPECT_EQ(readText(existing), QByteArray(c.existing));
+        }
+        // Nothing but the destination (or the folder in its way) is left.
+        EXPECT_EQ(QDir(place).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{QString::fromLatin1(c.name)});
+    }
 }
 
 // The mask toggle alternates the transparent picture over the checkerboard
@@ -169,4 +226,43 @@ TEST_F(GXAIWizardResultsTest, UseAsPreview)
     EXPECT_EQ(QImage::fromData(document->snapshotThumbnailData(), "JPEG").size(), QSize(1200, 600));
     EXPECT_EQ(QImage::fromData(document->snapshotPreviewData(), "JPEG").size(), QSize(400, 200));
     EXPECT_TRUE(document->isDocumentEdited());
+}
+
+// The file's type follows the extension the name ends in (chosen in the
+// panel or typed); a name without one of the three gets the chosen type's.
+TEST_F(GXAIWizardResultsTest, TheExportTypeFollowsTheNamesExtension)
+{
+    const struct
+    {
+        const char* typed;
+        qsizetype chosen;
+        const char* path;
+        const char* type;
+    } cases[] = {
+        {"Sign.png", 0, "Sign.png", "public.png"},
+        {"Sign.PNG", 2, "Sign.PNG", "public.png"},
+        {"Sign.jpeg", 1, "Sign.jpeg", "public.jpeg"},
+        {"Sign.pdf", 0, "Sign.pdf", "com.adobe.pdf"},
+        {"Sign", 0, "Sign.jpg", "public.jpeg"},
+        {"Sign", 1, "Sign.png", "public.png"},
+        {"Sign.v2", 2, "Sign.v2.pdf", "com.adobe.pdf"},
+        {"Sign.", 1, "Sign.png", "public.png"},
+    };
+    for (const auto& c : cases) {
+        const GXAIWizardWindow::ExportTarget target =
+            GXAIWizardWindow::exportTargetForPanel(QString::fromLatin1(c.typed), c.chosen);
+        EXPECT_EQ(target.path, QString::fromLatin1(c.path)) << c.typed;
+        EXPECT_EQ(target.type, QString::fromLatin1(c.type)) << c.typed;
+    }
+
+    // Through the wizard: ".png" typed while JPEG is chosen writes PNG data.
+    std::unique_ptr<GX3Document> document = aiwizardtest::documentWithResults(1, QSize(120, 80));
+    GXAIWizardWindow wizard(GXAIWizardWindow::AIWizardWindow);
+    wizard.showDialog(document.get(), nullptr);
+    QTest::qWait(20);
+    const QString png = folder.filePath(QStringLiteral("Typed.png"));
+    ASSERT_TRUE(wizard.exportResultToPath(png, 0));
+    QImageReader reader(png);
+    EXPECT_EQ(reader.format(), QByteArray("png"));
+    EXPECT_EQ(reader.size(), QSize(120, 80));
 }

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -118,6 +120,28 @@ TEST(GXExportProgressTest, SheetFollowsTheProgressCalls)
         EXPECT_EQ(progress.exportVideoProgressTextField()->text(), step.text) << step.progress;
         EXPECT_EQ(progress.sheetReturnCode(), step.returnCode) << step.progress;
     }
+}
+
+TEST(GXExportProgressTest, TheSheetIsWideEnoughForItsWholeTitle)
+{
+    QWidget window;
+    window.resize(400, 300);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GXExportProgress progress(&window);
+    EXPECT_EQ(reportFromThread(progress, {0.0}), std::vector<bool>{false});
+    QCoreApplication::processEvents();
+    QDialog* sheet = progress.exportVideoWindow();
+    ASSERT_NE(sheet, nullptr);
+    // The title as the window manager shows it, in bold, and the bar's
+    // icon and three buttons beside it.
+    QFont bold = sheet->font();
+    bold.setBold(true);
+    const QString shown = sheet->windowTitle() + QStringLiteral(" \u2014 ") + QGuiApplication::applicationDisplayName();
+    EXPECT_GE(sheet->width(), QFontMetrics(bold).horizontalAdvance(shown) + 120);
+    EXPECT_GE(sheet->width(), GXExportProgress::kSheetMinimumWidth);
+    // A longer name makes a wider sheet.
+    EXPECT_GT(GXExportProgress::minimumSheetWidth(QString(60, u'W'), sheet->font()), GXExportProgress::kSheetMinimumWidth);
 }
 
 // Cancel closes the sheet at once; the next progress call answers YES and

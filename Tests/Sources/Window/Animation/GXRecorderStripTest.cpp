@@ -1,5 +1,6 @@
 #include "Sources/Window/Animation/GXRecorderStrip.h"
 
+#include "Platform/Foundation/KeyValue.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
@@ -261,6 +262,73 @@ TEST_F(GXRecorderStripTest, AMoveOnTheCanvasIsRecordedIntoTheEditedKeyFrameAndPl
     EXPECT_LT(layer->originPoint().x(), moved.x());
 }
 
+TEST_F(GXRecorderStripTest, FollowingTheAnnotationsStepsGivesTheMotionThatWasMade)
+{
+    const BezierPath outline = BezierPath::bezierPathWithRect(QRectF(0, 0, 120, 80));
+    std::shared_ptr<GX3Layer> shared = GX3Layer::defaultLayer3D(
+        false, document->size(), std::make_shared<GX3DataSource>(GXBezierPathArray::bezierPathArrayWithPath(outline)));
+    GX3Layer* layer = shared.get();
+    document->addLayer(shared);
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    GXView* view = window->editView();
+    const auto at = [view](const QPointF& point) { return view->documentToWidget().map(point).toPoint(); };
+    const QString colorPath = QStringLiteral("styleUnit2D.gradientUnit.color");
+    const auto colorOf = [&] { return KeyValue::valueForKeyPath(layer, colorPath).valueOr({}).value<QColor>(); };
+
+    // The strip opens with its note; the note's steps put each change after
+    // its "+".
+    QTest::mouseClick(window->recordingButton(), Qt::LeftButton);
+    ASSERT_TRUE(strip->hasRecorderAnnotationPanel());
+    auto* note = strip->recorderAnnotationPanel()->findChild<QLabel*>(QStringLiteral("recorderAnnotationText"));
+    ASSERT_NE(note, nullptr);
+    const QStringList steps = note->text().split(u'\n');
+    ASSERT_EQ(steps.size(), 3);
+    EXPECT_TRUE(steps[0].startsWith(QStringLiteral("1. Press +")));
+    EXPECT_TRUE(steps[1].startsWith(QStringLiteral("2. Press + again")));
+    EXPECT_LT(steps[1].indexOf(QStringLiteral("+")), steps[1].indexOf(QStringLiteral("then move")));
+
+    // Step 1, then step 2 with a move, then step 2 again with a new colour.
+    const QPointF start = layer->originPoint();
+    const QColor firstColor = colorOf();
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    const QPointF middle = layer->bounds().center();
+    const QPointF offset(60, 30);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at(middle));
+    QTest::mouseMove(view, at(middle + offset / 2));
+    QTest::mouseMove(view, at(middle + offset));
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at(middle + offset));
+    const QPointF moved = layer->originPoint();
+    ASSERT_GT(moved.x() - start.x(), 40);
+    QTest::mouseClick(strip->recorderRecordButton(), Qt::LeftButton);
+    const QColor blue = QColor::fromRgbF(0, 0, 1, 1);
+    ASSERT_TRUE(window->selectedLayersController()->setValueForKeyPath(blue, QStringLiteral("selection.") + colorPath));
+    ASSERT_EQ(colorOf(), blue);
+
+    // Three key frames, each as it was made.
+    GXKeyframeLineView* line = strip->recorderKeyframeLineView();
+    ASSERT_EQ(line->frameCount(), 3);
+    const struct
+    {
+        QPointF origin;
+        QColor color;
+    } keyFrames[] = {{start, firstColor}, {moved, firstColor}, {moved, blue}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        QTest::mouseClick(line->lineViews().at(i), Qt::LeftButton);
+        EXPECT_EQ(layer->originPoint(), keyFrames[i].origin);
+        EXPECT_EQ(colorOf().rgb(), keyFrames[i].color.rgb());
+    }
+    // Half way into the last transition the colour is between the two and
+    // the layer stays where it was moved.
+    GXRecorder::applySamples(*document, recorder().samplesForTime(1.5, 0));
+    EXPECT_EQ(layer->originPoint(), moved);
+    const QColor between = colorOf();
+    EXPECT_NEAR(between.blueF(), (firstColor.blueF() + 1.0) / 2, 0.05);
+    EXPECT_NEAR(between.redF(), firstColor.redF() / 2, 0.05);
+}
+
 TEST_F(GXRecorderStripTest, AClickOnAnotherArrowMovesThePopoverThere)
 {
     defaults->setBool(true, GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject);
@@ -384,36 +452,63 @@ TEST_F(GXRecorderStripTest, AnnotationPanelOptOutRoundTrip)
     strip->recorderButton(nullptr);
     ASSERT_TRUE(strip->hasRecorderAnnotationPanel());
     GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isHidden());
     EXPECT_FALSE(panel->recorderAnnotationDontShowButton()->isChecked());
 
     // Closed with the box off: it shows again next time.
     strip->recorderButton(nullptr);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->objectForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject).isValid());
     EXPECT_FALSE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
     strip->recorderButton(nullptr);
-    EXPECT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isHidden());
 
     panel->recorderAnnotationDontShowButton()->setChecked(true);
     panel->recorderAnnotationPerformCloseButton(nullptr);
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
 
     strip->recorderButton(nullptr);
     strip->recorderButton(nullptr);
     EXPECT_TRUE(window->isRecorderPanelVisible());
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
+}
+
+TEST_F(GXRecorderStripTest, TheNoteFloatsOverTheCanvasAreaWithClearCorners)
+{
+    // No window of its own, whose clear corners would show black without a
+    // compositing manager: the canvas area shows through them.
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    strip->recorderButton(nullptr);
+    GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
+    ASSERT_TRUE(panel->isVisible());
+    EXPECT_FALSE(panel->isWindow());
+    QWidget* area = window->rightSplitView();
+    EXPECT_EQ(panel->parentWidget(), area);
+    // 10 left of the area's right edge, 10 above the strip.
+    EXPECT_EQ(panel->geometry().right() + 1, area->width() - 10);
+    EXPECT_EQ(panel->geometry().bottom() + 1, strip->recorderContainerView()->geometry().top() - 10);
+    const QImage shown = area->grab().toImage();
+    const QRect note = panel->geometry();
+    const double ratio = shown.devicePixelRatio();
+    const auto pixel = [&](const QPoint& at) { return shown.pixelColor((QPointF(at) * ratio).toPoint()); };
+    for (const QPoint corner : {note.topLeft(), note.topRight(), note.bottomLeft(), note.bottomRight()}) {
+        // The corner shows what lies beside the note, not black.
+        const QPoint beside = corner + QPoint(corner.x() == note.left() ? -2 : 2, 0);
+        EXPECT_EQ(pixel(corner).rgb(), pixel(beside).rgb()) << corner.x() << "," << corner.y();
+    }
+    EXPECT_EQ(pixel(note.center()).rgb(), QColor::fromRgbF(0.94, 0.94, 0.94).rgb());
 }
 
 TEST_F(GXRecorderStripTest, ClosingTheWindowClosesTheNoteAndRemembersItsBox)
 {
     strip->recorderButton(nullptr);
     GXRecorderAnnotationPanel* panel = strip->recorderAnnotationPanel();
-    ASSERT_TRUE(panel->isVisible());
+    ASSERT_FALSE(panel->isHidden());
     panel->recorderAnnotationDontShowButton()->setChecked(true);
     window->close();
-    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->isHidden());
     EXPECT_TRUE(defaults->boolForKey(GXRecorderAnnotationPanel::HideAnimationAnnotationPanelObject));
 }
 
@@ -480,6 +575,8 @@ TEST_F(GXRecorderStripTest, KeyFrameLineLayout)
     const int arrowsX[] = {42, 124, 206};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(line->controlButtons()[i]->geometry(), QRect(arrowsX[i], 13, 45, 16));
+        // Its focus ring keeps off the key-frame button it reaches into.
+        EXPECT_LE(arrowsX[i] + line->controlButtons()[i]->focusRingRect().right(), arrowsX[i] + 40);
         EXPECT_TRUE(line->controlButtons()[i]->isVisible() || !line->isVisible());
         EXPECT_FALSE(line->controlButtons()[i]->isHidden());
     }

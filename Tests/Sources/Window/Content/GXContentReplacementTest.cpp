@@ -636,3 +636,29 @@ TEST_F(GXContentReplacementTest, StyleFileRetagsWithUndo)
     EXPECT_EQ(light->tag(), GX3Layer::kTagScreenLayer);
     EXPECT_EQ(light->styleUnit2D()->fillType(), GX3StyleUnit2D::FillColor);
 }
+
+// A shape picked while a 2D text layer of tag 0 is selected replaces its
+// content (the layer is the target); undo gives back the text and the very
+// frame it had, and the canvas's selection frame with it. (The 3D case runs
+// with the engine, in the window's engine tests.)
+TEST_F(GXContentReplacementTest, UndoingAShapeOnATextLayerRestoresItsFrame)
+{
+    std::shared_ptr<GX3Layer> text = GX3Layer::defaultLayer3D(false, document->size());
+    text->setTag(0);
+    text->setBoundsWithoutBinding(QRectF(120, 200, 360, 90));
+    document->addLayer(text);
+    openWindow();
+    GXView* canvas = window->editView();
+    canvas->setSelectedLayerIndexes(IndexSet{0});
+    const QRectF before = text->bounds();
+    const QRectF frameBefore = canvas->selectedLayersBounds();
+
+    replace(QStringLiteral("Shape"), {}, QSizeF(94, 90), 26);
+    EXPECT_EQ(text->dataSource()->sourceType(), GX3SourceTypeShape);
+    EXPECT_NE(text->bounds(), before);
+
+    document->undoManager()->undo();
+    EXPECT_EQ(text->dataSource()->sourceType(), GX3SourceTypeText);
+    EXPECT_EQ(text->bounds(), before);
+    EXPECT_EQ(canvas->selectedLayersBounds(), frameBefore);
+}

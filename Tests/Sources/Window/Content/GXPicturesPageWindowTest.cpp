@@ -5,6 +5,9 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/ControlAdditions.h"
+#include "Sources/Controls/GXFolderChooser.h"
+#include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -14,6 +17,7 @@
 #include "Sources/Window/Content/RVCatalogPictureView.h"
 #include "Sources/Window/Content/RVMediaLibraryController.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Tests/Support/FolderChooserTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
@@ -132,4 +136,38 @@ TEST_F(GXPicturesPageWindowTest, APhotoOfTheCustomFolderPickedInTheCatalogueBeco
     ASSERT_EQ(document->layerCount(), before + 1);
     document->undoManager()->undo();
     EXPECT_EQ(document->layerCount(), before);
+}
+
+// "Custom Folder..." opens the folder chooser; the folder chosen there (not
+// entered) becomes the custom folder category and lists its pictures.
+TEST_F(GXPicturesPageWindowTest, CustomFolderChoosesAFolderInTheChooser)
+{
+    const QString other = folder.filePath(QStringLiteral("Other"));
+    QDir().mkpath(other);
+    QImage image(40, 40, QImage::Format_ARGB32);
+    image.fill(Qt::cyan);
+    ASSERT_TRUE(image.save(other + QStringLiteral("/Sky.png")));
+    ASSERT_TRUE(image.save(other + QStringLiteral("/Sea.png")));
+
+    window->contentSourceController()->selectTabViewItemAtIndex(1);
+    auto* finder = qobject_cast<GXFinderSourceController*>(window->contentSourceController()->finderSourceController());
+    ASSERT_NE(finder, nullptr);
+    GXPopUpButton* popUp = finder->categoryPopUp();
+    int choose = -1;
+    for (int i = 0; i < popUp->count(); ++i)
+        if (popUp->itemData(i, ControlAdditions::TagRole).toInt() == GXFinderSourceController::TagChooseFolder)
+            choose = i;
+    ASSERT_GE(choose, 0);
+    finder->chooseCategoryAtIndex(choose);
+    GXFolderChooser* chooser = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (chooser = window->findChild<GXFolderChooser*>()) != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(chooser));
+    chooser->setDirectory(folder.path());
+    folderChooserTest::selectInList(*chooser, {QStringLiteral("Other")});
+    folderChooserTest::pressChoose(*chooser);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finder->images().size() == 2; }, 5000));
+    EXPECT_EQ(popUp->itemData(popUp->currentIndex(), ControlAdditions::TagRole).toInt(),
+              GXFinderSourceController::TagCustomFolder);
+    EXPECT_EQ(popUp->currentText(), QStringLiteral("Other"));
 }

@@ -19,7 +19,6 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QImage>
-#include <QLayout>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -140,19 +139,22 @@ TEST_F(GXTemplatesControllerTest, AddWithoutLayersOnlySwitchesToMyStyles)
     GXTemplatesController page(defaults.get());
     page.loadView();
     page.setWindowController(&shown);
-    // No template of the user's: the library's first category, the top area
-    // and the bar hidden, the list filling the page.
+    // No template of the user's yet: the library's first category, with the
+    // category pop-up on offer (My Styles is reached through it) and no
+    // editing bar outside My Styles.
     EXPECT_FALSE(page.customStyles());
     EXPECT_EQ(page.categoryPopUpButton()->currentIndex(), 0);
     EXPECT_FALSE(page.templatesControlsTopContainerView()->isVisibleTo(page.view()));
-    EXPECT_FALSE(page.topContainerBackgroundView()->isVisibleTo(page.view()));
-    page.view()->resize(300, 500);
-    page.view()->layout()->activate();
-    EXPECT_EQ(page.templatesCollectionView()->geometry(), page.view()->rect());
+    EXPECT_TRUE(page.topContainerBackgroundView()->isVisibleTo(page.view()));
     // A library category ends with "More Templates...".
     EXPECT_EQ(page.templatesCollectionView()->count(), 1);
     EXPECT_TRUE(page.addTemplate().isEmpty());
     EXPECT_EQ(page.tagAt(page.categoryPopUpButton()->currentIndex()), GXTemplatesController::kTagMyStyles);
+    // An empty My Styles still shows its bar, so that a first template can
+    // be added; Delete has nothing to delete.
+    EXPECT_TRUE(page.templatesControlsTopContainerView()->isVisibleTo(page.view()));
+    EXPECT_TRUE(page.addButtonControl()->isEnabled());
+    EXPECT_FALSE(page.deleteButtonControl()->isEnabled());
     EXPECT_TRUE(QDir(GXWorkspace::getSandboxCustomStylesPath()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     EXPECT_FALSE(defaults->objectForKey(GXTemplatesController::key_customTemplateLastIndex).isValid());
 }

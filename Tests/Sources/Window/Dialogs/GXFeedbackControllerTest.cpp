@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -81,6 +82,45 @@ TEST_F(GXFeedbackWindowTest, WithoutAnAddressTheCommandIsDisabledAndSaysWhy)
     GXWorkspace::userDefaults().setObject(server.url(kFeedbackWindowFormPath), GXFeedbackForm::formAddressKey);
     ui.updateFeedbackAction(action);
     EXPECT_TRUE(action->isEnabled());
+    window->close();
+}
+
+TEST_F(GXFeedbackWindowTest, HelpItemsWithoutTheirAddressAreDisabledAndSayWhichSettingIsMissing)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = openEmpty(ui);
+    ASSERT_NE(window, nullptr);
+    const struct
+    {
+        const char* action;
+        QString key;
+        QString address;
+    } items[] = {
+        {"homePageAction", GXEnvironment::techSupportURLKey, QStringLiteral("https://example.org/help/%@")},
+        {"sendFeedbackAction", GXEnvironment::techSupportEmailKey, QStringLiteral("support@example.org")},
+        {"checkForUpdatesAction", GX3DocumentController::kUpdateFeedURL, QStringLiteral("https://example.org/v.txt")},
+        {"pageAction1", GX3DocumentController::pageAddressKey(1), QStringLiteral("https://example.org/videos")},
+        {"pageAction2", GX3DocumentController::pageAddressKey(2), QStringLiteral("https://example.org/a")},
+        {"pageAction3", GX3DocumentController::pageAddressKey(3), QStringLiteral("https://example.org/b")},
+    };
+    QMenu* help = nullptr;
+    for (QAction* menu : window->menuBar()->actions())
+        if (menu->menu() && menu->menu()->findChild<QAction*>(QStringLiteral("sendFeedbackAction")))
+            help = menu->menu();
+    ASSERT_NE(help, nullptr);
+    for (const auto& item : items) {
+        SCOPED_TRACE(item.action);
+        auto* action = help->findChild<QAction*>(QLatin1String(item.action));
+        ASSERT_NE(action, nullptr);
+        // As the menu shows: nothing set, then the address set.
+        emit help->aboutToShow();
+        EXPECT_FALSE(action->isEnabled());
+        EXPECT_TRUE(action->toolTip().contains(item.key)) << action->toolTip().toStdString();
+        GXWorkspace::userDefaults().setObject(item.address, item.key);
+        emit help->aboutToShow();
+        EXPECT_TRUE(action->isEnabled());
+        EXPECT_FALSE(action->toolTip().contains(item.key));
+    }
     window->close();
 }
 

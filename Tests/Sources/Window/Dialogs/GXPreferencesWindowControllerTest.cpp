@@ -2,7 +2,9 @@
 
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/SequentialArchive.h"
+#include "Sources/Application/GXAppearancePalettes.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXPreferencesController.h"
@@ -11,12 +13,14 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSlider>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -236,6 +240,71 @@ TEST_F(GXPreferencesWindowTest, TheRunningAppearanceTagIsReadOncePerRun)
     emit popUp->activated(popUp->currentIndex());
     EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(QStringLiteral("GXAppearance")), 0);
     GXEnvironment::setApplicationAppearance(QString());
+}
+
+// Dark and Light in the preferences reach every window and panel, both ways:
+// the toolkit's windows by the application's palette, the application's own
+// drawing by the appearance; Default gives the desktop's palette back.
+TEST_F(GXPreferencesWindowTest, EveryWindowFollowsTheAppearanceBothWays)
+{
+    const QPalette desktop = QApplication::palette();
+    ASSERT_FALSE(GXAppearancePalettes::isDark(desktop)) << "the tests' desktop draws light";
+    GXApplicationUI ui;
+    GX3Document design;
+    design.setWritesPreviews(false);
+    design.setSize(QSizeF(120, 90));
+    design.addLayer(GX3Layer::defaultLayer3D(false, design.size()));
+    GXWindowController* window = open(ui, save(design, QStringLiteral("Appearance.gyx4")));
+    ASSERT_NE(window, nullptr);
+    window->editView()->setSelectedLayerIndexes({0});
+    GXPreferencesWindowController* prefs = ui.controller().preferencesWindow();
+    ui.controller().preferences();
+    QComboBox* popUp = prefs->appearancePopUpButton();
+    QLabel* caption = window->findChild<QLabel*>();
+    ASSERT_NE(caption, nullptr);
+    // The inspector's section titles are drawn in the appearance's colour.
+    const QList<QLineEdit*> titles = window->findChildren<QLineEdit*>(QStringLiteral("comboHeaderTitle"));
+    ASSERT_FALSE(titles.isEmpty());
+    const auto titlesLight = [&titles](bool light) {
+        return std::all_of(titles.begin(), titles.end(), [light](const QLineEdit* title) {
+            return (title->palette().color(QPalette::Text).lightnessF() > 0.5) == light;
+        });
+    };
+    const auto choose = [popUp](int tag) {
+        popUp->setCurrentIndex(popUp->findData(tag));
+        emit popUp->activated(popUp->currentIndex());
+        QCoreApplication::processEvents();
+    };
+    // Text that reads against its background: one of them light, the other dark.
+    const auto darkSurface = [](const QWidget* widget) {
+        const QPalette palette = widget->palette();
+        return palette.color(QPalette::Window).lightnessF() < 0.5
+               && palette.color(QPalette::WindowText).lightnessF() > 0.5;
+    };
+    const auto lightSurface = [](const QWidget* widget) {
+        const QPalette palette = widget->palette();
+        return palette.color(QPalette::Window).lightnessF() > 0.5
+               && palette.color(QPalette::WindowText).lightnessF() < 0.5;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        choose(1);
+        EXPECT_TRUE(GXEnvironment::isDarkAppearance());
+        for (const QWidget* widget : {static_cast<const QWidget*>(window), static_cast<const QWidget*>(caption),
+                                      static_cast<const QWidget*>(prefs)})
+            EXPECT_TRUE(darkSurface(widget)) << widget->metaObject()->className();
+        EXPECT_TRUE(titlesLight(true));
+        choose(2);
+        EXPECT_FALSE(GXEnvironment::isDarkAppearance());
+        for (const QWidget* widget : {static_cast<const QWidget*>(window), static_cast<const QWidget*>(caption),
+                                      static_cast<const QWidget*>(prefs)})
+            EXPECT_TRUE(lightSurface(widget)) << widget->metaObject()->className();
+        EXPECT_TRUE(titlesLight(false));
+    }
+    choose(1);
+    choose(0);
+    EXPECT_EQ(QApplication::palette(), desktop);
+    EXPECT_TRUE(lightSurface(window));
 }
 
 // The background chosen reaches the canvas of every open window.

@@ -10,6 +10,8 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -176,8 +178,7 @@ TEST_F(GXAddLayerEndToEndTest, A2DTextLayerFromTheMenuShowsOnTheCanvasAndUndoes)
 
     // The layer's own export, in document pixels.
     const QRectF page(QPointF(0, 0), document.size());
-    const CIImage exported = added->exportImageWithRect(
-        page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(*added, page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
     const QImage picture =
         CIContext().createImage(exported, page).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(picture.size(), document.size().toSize());

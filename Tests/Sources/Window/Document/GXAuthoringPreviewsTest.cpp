@@ -35,6 +35,11 @@ extern "C" {
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -392,6 +397,72 @@ TEST(GXRecorderExport, MoviesByFileTypeAndCodec)
     EXPECT_FALSE(GXRecorderExport::exportMovie(folder.filePath(QStringLiteral("bad.mp4")), *document, settings, nullptr))
         << "video settings without a quality";
     EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("bad.mp4"))));
+}
+
+// A killed export leaves its temporary beside the destination. The next
+// export to that folder removes such files of our naming, but none that an
+// export still writes (and holds), no other file and no link.
+TEST(GXRecorderExport, TheNextExportRemovesTheTemporariesKilledExportsLeft)
+{
+    const struct
+    {
+        const char* name;
+        bool held;
+        bool link;
+        bool removed;
+    } cases[] = {
+        {".moving.mp4.gxexport-a1B2c3.mp4", false, false, true}, // a killed movie export
+        {".other.gif.gxexport-Zz9Yy8.part", false, false, true}, // a killed GIF export
+        {".live.mp4.gxexport-q1w2e3.mp4", true, false, false},   // an export still writing
+        {".moving.mp4.gxexport-abc.mp4", false, false, false},   // not our naming
+        {".moving.a1B2c3.mp4", false, false, false},             // a hidden file of the user's
+        {"moving.mp4.gxexport-a1B2c3.mp4", false, false, false}, // not hidden
+        {".linked.mp4.gxexport-l1n2k3.mp4", false, true, false}, // a link
+    };
+    for (const bool gif : {false, true}) {
+        SCOPED_TRACE(gif ? "a GIF export" : "a movie export");
+        QTemporaryDir folder;
+        QTemporaryDir elsewhere;
+        const QString outside = elsewhere.filePath(QStringLiteral("target.mp4"));
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+        target.write("not ours to remove");
+        target.close();
+        std::vector<int> held;
+        QStringList expected{gif ? QStringLiteral("moving.gif") : QStringLiteral("moving.mp4")};
+        for (const auto& c : cases) {
+            const QString path = folder.filePath(QString::fromLatin1(c.name));
+            if (c.link) {
+                ASSERT_TRUE(QFile::link(outside, path));
+            } else {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write("half a movie");
+            }
+            if (c.held) {
+                const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+                ASSERT_GE(descriptor, 0);
+                ASSERT_EQ(flock(descriptor, LOCK_EX | LOCK_NB), 0);
+                held.push_back(descriptor);
+            }
+            if (!c.removed)
+                expected.append(QString::fromLatin1(c.name));
+        }
+        std::unique_ptr<GX3Document> document = recorderExportTestDocument();
+        GXMovieExportSettings settings = recorderExportTestGIF();
+        if (!gif)
+            settings.writeToFileAttributes.clear();
+        const QString file = folder.filePath(expected.first());
+        ASSERT_TRUE(gif ? GXRecorderExport::exportAnimatedGIF(file, *document, settings, nullptr)
+                        : GXRecorderExport::exportMovie(file, *document, settings, nullptr));
+        for (const int descriptor : held)
+            ::close(descriptor);
+        expected.sort();
+        QStringList left = QDir(folder.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.sort();
+        EXPECT_EQ(left, expected);
+        EXPECT_TRUE(QFile::exists(outside));
+    }
 }
 
 // The two actions and their menu items belong to an authoring build; the

@@ -278,11 +278,17 @@ TEST_F(GXCanvasRoadTest, TheZoomSliderDragAndTheShowEffectsSwitch)
     EXPECT_FALSE(canvas->isFastZoomDragging());
     EXPECT_DOUBLE_EQ(canvas->composeScale(), started);
 
-    GXPreferencesController::setShowEffects(false);
-    GXView fresh;
-    EXPECT_TRUE(fresh.showEffects());
-    fresh.setShowEffects(true);
-    EXPECT_TRUE(fresh.showEffects());
+    // The switch a new canvas keeps is the preference's; the canvas's
+    // setter changes it; the effects show whatever it holds.
+    for (const bool preference : {false, true}) {
+        SCOPED_TRACE(preference);
+        GXPreferencesController::setShowEffects(preference);
+        GXView fresh;
+        EXPECT_EQ(fresh.storedShowEffects(), preference);
+        EXPECT_TRUE(fresh.showEffects());
+        fresh.setShowEffects(!preference);
+        EXPECT_EQ(fresh.storedShowEffects(), !preference);
+    }
     GXPreferencesController::setShowEffects(true);
     window->close();
 }

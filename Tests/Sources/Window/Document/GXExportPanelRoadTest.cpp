@@ -15,6 +15,8 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -178,6 +180,35 @@ TEST_F(GXExportPanelRoadTest, TIFFCompressionAndPixelSizeReachTheFile)
     EXPECT_EQ(GXWorkspace::exportUnits(), 2);
 }
 
+TEST_F(GXExportPanelRoadTest, ATIFFStatesTheResolutionTypedIntoThePanel)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    const QString path = folder.filePath(QStringLiteral("Export144.tiff"));
+    ASSERT_TRUE(exportThroughPanel(window, path, [&](GXExportAccessory* accessory) {
+        accessory->savePopup()->setCurrentIndex(accessory->savePopup()->findData(GX3DocumentExport::typeTIFF));
+        accessory->unitsPopup()->setCurrentIndex(accessory->unitsPopup()->findData(1)); // inches
+        typeInto(accessory->currentResolutionField(), QStringLiteral("144"));
+    }));
+    TIFF* tiff = TIFFOpen(path.toLocal8Bit().constData(), "r");
+    ASSERT_NE(tiff, nullptr);
+    uint32_t width = 0;
+    uint16_t unit = 0;
+    float x = 0;
+    float y = 0;
+    TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+    TIFFGetField(tiff, TIFFTAG_XRESOLUTION, &x);
+    TIFFGetField(tiff, TIFFTAG_YRESOLUTION, &y);
+    TIFFClose(tiff);
+    // Twice the design's 540 points, and a tag that says so.
+    EXPECT_EQ(width, 1080u);
+    EXPECT_EQ(unit, RESUNIT_INCH);
+    EXPECT_FLOAT_EQ(x, 144.0f);
+    EXPECT_FLOAT_EQ(y, 144.0f);
+}
+
 TEST_F(GXExportPanelRoadTest, AJPEGIsWrittenAtTheQualityItsSliderShows)
 {
     GXApplicationUI ui;
@@ -304,6 +335,7 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
     GXWindowController* window = open(ui, writeExportDesign());
     ASSERT_NE(window, nullptr);
     auto* document = qobject_cast<GX3Document*>(window->document());
+    GXPreferencesController::setExportTransparentBackground(false);
     const QString path = folder.filePath(QStringLiteral("Photo"));
     int segments = -1;
     CIImage preview;
@@ -382,6 +414,13 @@ TEST_F(GXExportPanelRoadTest, TheDepthMapExportRunsItsDialogThenWritesTheFolder)
     EXPECT_TRUE(files.contains(QStringLiteral("Readme.txt")));
     const QImage picture(QDir(path).filePath(QStringLiteral("export.jpg")));
     EXPECT_EQ(picture.size(), QSize(1080, 600));
+    // With the transparent background off the picture has the export
+    // background, white; its depth map is black where no layer lies.
+    EXPECT_GE(qGray(picture.pixel(4, 4)), 247);
+    const QImage depth(QDir(path).filePath(QStringLiteral("export_depth.jpg")));
+    ASSERT_EQ(depth.size(), QSize(1080, 600));
+    EXPECT_LE(qGray(depth.pixel(4, 4)), 8);
+    EXPECT_LE(qGray(depth.pixel(1075, 595)), 8);
 }
 
 TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
@@ -418,5 +457,5 @@ TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
     GX3Layer* layer = document->layerPointers().first();
     EXPECT_FLOAT_EQ(layer->depthMapMin(), 0.25f);
     // A plain colour layer has no depth map: its range is its lower end.
-    EXPECT_FLOAT_EQ(layer->depthMapMax(), layer->hasDepthMap() ? 0.5f : 0.25f);
+    EXPECT_FLOAT_EQ(layer->depthMapMax(), GX3LayerExport::hasDepthMap(*layer) ? 0.5f : 0.25f);
 }

@@ -11,6 +11,8 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Foundation/GXDot_pt.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Tests/Support/WindowCommands.h"
@@ -156,11 +158,11 @@ TEST_F(GXPenToolRoadTest, FourClicksDrawATriangleAndUndoPressByPress)
     ASSERT_EQ(document->layerCount(), 1);
     GX3Layer* layer = document->layerAtIndex(0);
     EXPECT_EQ(window->editView()->selectedLayer(), layer);
-    const GX3Layer::PenDotList dots = layer->splineDots();
+    const GX3LayerPen::PenDotList dots = GX3LayerPen::splineDots(*layer);
     ASSERT_EQ(dots.size(), 4);
     EXPECT_EQ(dots[3], dots[0]);
     for (int i = 0; i < 3; ++i)
-        EXPECT_LT(QLineF(layer->convertPointFromLayer(dots[i]->point()), kPenRoadTriangle[i]).length(), 1e-6) << i;
+        EXPECT_LT(QLineF(GX3LayerPen::convertPointFromLayer(*layer, dots[i]->point()), kPenRoadTriangle[i]).length(), 1e-6) << i;
     // The close ends the drawing: the tool waits in create.
     EXPECT_EQ(window->editView()->ptOperation(), 3);
 
@@ -170,7 +172,7 @@ TEST_F(GXPenToolRoadTest, FourClicksDrawATriangleAndUndoPressByPress)
     const QImage drawn = shot(window);
     const QRectF page(QPointF(0, 0), document->size());
     const CIImage exported =
-        layer->exportImageWithRect(page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
+        GX3LayerExport::exportImageWithRect(*layer, page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
     const QImage picture = CIContext().createImage(exported, page).convertToFormat(QImage::Format_ARGB32_Premultiplied);
     ASSERT_EQ(picture.size(), drawn.size());
     const auto [worst, covered] = penRoadCompare(drawn, before, picture);
@@ -217,9 +219,9 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     settle();
     ASSERT_EQ(canvas->ptOperation(), 4);
     QVariantMap archive = penRoadArchive(*layer, envelope);
-    const GX3Layer::PenDot top = layer->splineDots()[2];
+    const GX3LayerPen::PenDot top = GX3LayerPen::splineDots(*layer)[2];
     drag(window, kPenRoadTriangle[2], kPenRoadTriangle[2] + QPointF(30, 26), Qt::ShiftModifier);
-    const QPointF moved = layer->convertPointFromLayer(top->point()) - kPenRoadTriangle[2];
+    const QPointF moved = GX3LayerPen::convertPointFromLayer(*layer, top->point()) - kPenRoadTriangle[2];
     EXPECT_NEAR(moved.x(), moved.y(), 1e-6);
     EXPECT_GT(moved.x(), 20);
     undoOnce(archive, envelope);
@@ -230,7 +232,7 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     ASSERT_EQ(canvas->ptOperation(), 5);
     archive = penRoadArchive(*layer, envelope);
     click(window, kPenRoadTriangle[2]);
-    const GX3Layer::PenDot smooth = layer->splineDots()[2];
+    const GX3LayerPen::PenDot smooth = GX3LayerPen::splineDots(*layer)[2];
     EXPECT_TRUE(smooth->isSplineDot());
     undoOnce(archive, envelope);
 
@@ -255,15 +257,15 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
             reverse = item;
     ASSERT_NE(reverse, nullptr);
     archive = penRoadArchive(*layer);
-    const GX3Layer::PenDotList order = layer->splineDots();
+    const GX3LayerPen::PenDotList order = GX3LayerPen::splineDots(*layer);
     reverse->trigger();
     menu->close();
     settle();
-    const GX3Layer::PenDotList reversed = layer->splineDots();
-    EXPECT_EQ(reversed, (GX3Layer::PenDotList{order[0], order[2], order[1], order[0]}));
+    const GX3LayerPen::PenDotList reversed = GX3LayerPen::splineDots(*layer);
+    EXPECT_EQ(reversed, (GX3LayerPen::PenDotList{order[0], order[2], order[1], order[0]}));
     window->editorToolbarReverseButton()->click();
     settle();
-    EXPECT_EQ(layer->splineDots(), order);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer), order);
     EXPECT_EQ(penRoadArchive(*layer), archive);
     // Delete: the selected corner goes and the triangle opens there.
     window->editorToolbarMoveButton()->click();
@@ -273,13 +275,13 @@ TEST_F(GXPenToolRoadTest, EditingTheTriangle)
     ASSERT_TRUE(runWindowCommand(*window, "delete:"));
     settle();
     EXPECT_EQ(document->layerCount(), 1);
-    EXPECT_EQ(layer->splineDots().size(), 2);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer).size(), 2);
     // Undo puts the corner back and closes the triangle again.
     ASSERT_TRUE(document->undoManager()->canUndo());
     window->performCommand("undo:", nullptr);
     settle();
-    ASSERT_EQ(layer->splineDots().size(), 4);
-    EXPECT_EQ(layer->splineDots().first(), layer->splineDots().last());
+    ASSERT_EQ(GX3LayerPen::splineDots(*layer).size(), 4);
+    EXPECT_EQ(GX3LayerPen::splineDots(*layer).first(), GX3LayerPen::splineDots(*layer).last());
 
     closeUnsavedPenRoad(window);
 }

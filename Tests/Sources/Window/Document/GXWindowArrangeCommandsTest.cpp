@@ -9,8 +9,11 @@
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
@@ -241,11 +244,11 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::unique_ptr<GX3Document> document = makeDocument(1);
-        std::shared_ptr<GX3Layer> pen = GX3Layer::newPenLayerForDot(nullptr);
-        GX3Layer::PenDotList dots;
+        std::shared_ptr<GX3Layer> pen = GX3LayerPen::newPenLayerForDot(nullptr);
+        GX3LayerPen::PenDotList dots;
         for (int i = 0; i < 5; ++i)
             dots << std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(QPointF(10.0 * i, 5.0 * (i % 2))));
-        pen->setSplineDots(dots);
+        GX3LayerPen::setSplineDots(*pen, dots);
         pen->setTitle(QStringLiteral("Pen"));
         document->addLayer(pen);
         GXWindowController window;
@@ -264,7 +267,7 @@ TEST_F(GXWindowArrangeCommandsTest, DeleteMindsThePenTool)
 
         ASSERT_TRUE(run(window, "delete:"));
         EXPECT_EQ(document->layerCount(), c.layersLeft);
-        EXPECT_EQ(pen->splineDots().size(), c.pointsLeft);
+        EXPECT_EQ(GX3LayerPen::splineDots(*pen).size(), c.pointsLeft);
         EXPECT_TRUE(canvas->ptSelectedDots().isEmpty() || c.pointsLeft == 5);
     }
 }

@@ -4,8 +4,11 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerConversion.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
@@ -446,7 +449,7 @@ TEST_F(GXWindowLayerCommandsTest, LayerTagIsSetWithUndo)
 TEST_F(GXWindowLayerCommandsTest, ConvertingTurnsTheFirstLayersKind)
 {
     std::unique_ptr<GX3Document> document = makeDocument(numbered(3));
-    document->layerAtIndex(1)->convert2D3D();
+    GX3LayerConversion::convert2D3D(*document->layerAtIndex(1));
     ASSERT_TRUE(document->layerAtIndex(1)->is3D());
     GXWindowController window;
     window.setDocument(document.get());

@@ -5,8 +5,10 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXIconButton.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerPenEditing.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/GXDot_pt.h"
@@ -202,12 +204,12 @@ TEST_F(GXWindowToolbarServicesTest, EditorButtonsDriveThePenTool)
 TEST_F(GXWindowToolbarServicesTest, ReverseFollowsTheSelectedPaths)
 {
     std::unique_ptr<GX3Document> document = makeDocument();
-    GX3Layer::PenDotList dots;
+    GX3LayerPen::PenDotList dots;
     for (const QPointF& point : {QPointF(100, 100), QPointF(200, 150), QPointF(300, 100)})
         dots << std::make_shared<GXDot_pt>(GXDot_pt::newPenDotForPoint(point));
     dots.first()->setIsStart(true);
-    std::shared_ptr<GX3Layer> path = GX3Layer::newPenLayerForDot(dots.first());
-    path->setSplineDots(dots);
+    std::shared_ptr<GX3Layer> path = GX3LayerPen::newPenLayerForDot(dots.first());
+    GX3LayerPen::setSplineDots(*path, dots);
     document->addLayer(path);
     GXWindowController window;
     window.setDocument(document.get());
@@ -232,10 +234,10 @@ TEST_F(GXWindowToolbarServicesTest, ReverseFollowsTheSelectedPaths)
     }
     canvas->setPtSelectedPaths({0});
     window.editorToolbarReverseButton()->click();
-    EXPECT_EQ(path->splineDots(), (GX3Layer::PenDotList{dots[2], dots[1], dots[0]}));
-    EXPECT_TRUE(path->splineDots().first()->isStart());
+    EXPECT_EQ(GX3LayerPen::splineDots(*path), (GX3LayerPen::PenDotList{dots[2], dots[1], dots[0]}));
+    EXPECT_TRUE(GX3LayerPen::splineDots(*path).first()->isStart());
     EXPECT_TRUE(run(window, "reverseSelectedPaths:"));
-    EXPECT_EQ(path->splineDots(), dots);
+    EXPECT_EQ(GX3LayerPen::splineDots(*path), dots);
     EXPECT_TRUE(dots.first()->isStart());
     EXPECT_FALSE(dots.last()->isStart());
     // Done forgets the selection: the button goes off with it.

@@ -22,6 +22,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
 #include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
@@ -112,7 +113,7 @@ protected:
     {
         const QRectF page(QPointF(0, 0), document.size());
         const CIImage exported =
-            layer()->exportImageWithRect(page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
+            GX3LayerExport::exportImageWithRect(*layer(), page, 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
         picture = CIContext().createImage(exported, page).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         QImage result(picture.size(), QImage::Format_RGB32);
         for (int y = 0; y < picture.height(); ++y)

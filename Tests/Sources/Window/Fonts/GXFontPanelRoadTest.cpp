@@ -22,7 +22,9 @@
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QDoubleSpinBox>
+#include <QFontDatabase>
 #include <QFontInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QTest>
 
@@ -93,7 +95,69 @@ protected:
     }
 };
 
+// A bold face of a family that two foundries make, when this machine has one
+// (Qt names such a family "Family [Foundry]"), else DejaVu Sans Bold.
+QFont boldFaceToSave()
+{
+    for (const QString& family : QFontDatabase::families()) {
+        if (family.endsWith(QLatin1Char(']')) && QFontDatabase::styles(family).contains(QStringLiteral("Bold")))
+            return FontManager::fontWithFace(QFont(), family, QStringLiteral("Bold"));
+    }
+    return FontManager::fontWithFace(QFont(), kStartFamily, QStringLiteral("Bold"));
+}
+
 } // namespace
+
+// A text saved in a bold face and opened again shows that face: on the layer
+// (its text's font, outline and thumbnail agree), and in the Fonts window,
+// which names its family and typeface and not "Multiple fonts". Escape
+// closes the window.
+TEST_F(GXFontPanelRoadTest, AReopenedBoldTextShowsItsFaceInTheFontsWindow)
+{
+    QFont bold = boldFaceToSave();
+    bold.setPointSizeF(48);
+    ASSERT_TRUE(QFontInfo(bold).bold()) << bold.toString().toStdString();
+    QString path;
+    {
+        GX3Document design;
+        design.setWritesPreviews(false);
+        design.setSize(QSizeF(600, 300));
+        std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(false, design.size());
+        const QVariantMap attributes{{AttributedString::fontAttributeName, QVariant::fromValue(bold)}};
+        qobject_cast<GX3TextDataSource*>(layer->dataSource())
+            ->setText(AttributedString(QStringLiteral("Glyph"), attributes));
+        design.addLayer(layer);
+        path = save(design, QStringLiteral("Bold.gyx4"));
+    }
+    ASSERT_FALSE(path.isEmpty());
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GX3Layer* layer = document->layerAtIndex(0);
+    const QFontInfo reopened(fontOf(layer));
+    EXPECT_TRUE(reopened.bold()) << fontOf(layer).toString().toStdString();
+    EXPECT_EQ(reopened.styleName(), QStringLiteral("Bold"));
+
+    window->editView()->setSelectedLayerIndexes({0});
+    window->performCommand("orderFrontFontPanel:", nullptr);
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    settle();
+    EXPECT_EQ(panel->selectedFamily(), reopened.family());
+    EXPECT_EQ(panel->selectedTypeface(), QStringLiteral("Bold"));
+    auto* preview = panel->findChild<QLabel*>(QStringLiteral("preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_NE(preview->text(), QStringLiteral("Multiple fonts"));
+
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::keyClick(panel, Qt::Key_Escape);
+    EXPECT_FALSE(panel->isVisible());
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}
 
 TEST_F(GXFontPanelRoadTest, FacesAndSizesChosenInTheFontsWindowReachTheSelectedTextLayer)
 {

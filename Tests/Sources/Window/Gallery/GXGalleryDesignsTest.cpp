@@ -362,7 +362,7 @@ TEST_F(GalleryDesignsTest, TheGridShowsItemsHeadersAndSizesOfTheSet)
     EXPECT_EQ(cloud->downloadAllButton()->text(), "Download All");
     EXPECT_TRUE(cloud->styleCountContainerView()->isVisible());
     EXPECT_EQ(cloud->styleCountTextField()->text(), "+3 Styles");
-    EXPECT_TRUE(cloud->separatorView()->isVisible());
+    EXPECT_EQ(cloud->separatorView()->isVisible(), sky->section != 0);
     // The bar is centred in the header.
     const QRect bar = cloud->downloadBarView()->geometry();
     EXPECT_NEAR(bar.center().x(), cloud->width() / 2.0, 1.0);
@@ -488,6 +488,8 @@ TEST_F(GalleryDesignsTest, DoubleClickCasesOnTheGrid)
     gallery->theSetIDsUpdatedById(kDesignsTestCloudSet);
     GXTemplatesCollectionView* grid = gallery->collectionView();
     ASSERT_TRUE(waitForDesign(*gallery, "Sky", kDesignsTestCloudSet));
+    // The grid reloads once the burst of reports is over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gallery->isReloadScheduled(); }, 3000));
     useSilentStorage();
     grid->layoutIfNeeded();
 

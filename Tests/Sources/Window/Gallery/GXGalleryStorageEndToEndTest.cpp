@@ -12,6 +12,7 @@
 #include "Sources/Core3/Gallery/GalleryCredentialSupport.h"
 #include "Sources/Core3/Gallery/GalleryStorageServer.h"
 #include "Sources/Environment/WebFontTestServer.h"
+#include "Tests/Support/RequiredTools.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QBuffer>
@@ -77,7 +78,7 @@ protected:
     void SetUp() override
     {
         if (!gallerytest::GalleryStorageServer::isInstalled())
-            GTEST_SKIP() << "the test storage server is not installed (scripts/install-deps build)";
+            GLYPHEX_SKIP_FOR_MISSING_TOOL("the test storage server is not installed (scripts/install-deps build)");
         WindowRoadTest::SetUp();
         server = std::make_unique<gallerytest::GalleryStorageServer>(QStringList{"designs", "designs-ai"});
         ASSERT_TRUE(server->isReady());

@@ -13,6 +13,7 @@
 #include "Sources/Window/Document/GXMainMenu.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Window/Gallery/TemplatesBrowserTestSupport.h"
+#include "Tests/Support/TestPaths.h"
 
 #include <QAction>
 #include <QApplication>
@@ -160,19 +161,104 @@ TEST_F(GXTemplatesBrowserTest, TheStoreShowsTheBundleSetUnderItsHeader)
     EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
     // Without the tutorials setting: Online Store first, then Recent.
     EXPECT_EQ(browserTestCaptions(gallery.tabStrip()), QStringList({"0", "400"}));
-    // The one set, then the loading section while the catalogue knows one set.
+    // The one set, alone: without storage to list no more sets come, so no
+    // loading section stands for them.
     GXTemplatesCollectionView* collection = gallery.collectionView();
-    ASSERT_EQ(collection->numberOfSections(), 2);
+    ASSERT_EQ(collection->numberOfSections(), 1);
     EXPECT_EQ(collection->numberOfItemsInSection(0), 2);
-    EXPECT_EQ(collection->numberOfItemsInSection(1), 1);
-    EXPECT_EQ(collection->anchorRects().size(), 2);
+    EXPECT_EQ(collection->anchorRects().size(), 1);
     auto* item = qobject_cast<GXTemplateCollectionViewItem*>(collection->itemAtIndexPath({0, 0}));
     ASSERT_NE(item, nullptr);
     EXPECT_FALSE(item->multiImageView()->image().isNull());
     // The sidebar lists the set.
-    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 2);
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 1);
     EXPECT_EQ(gallery.sectionData().sidebarEntries().first().title, "Fixture Set");
-    EXPECT_EQ(gallery.sectionData().sidebarEntries().last().title, "Loading...");
+}
+
+// The sidebar marks the AI side of the catalogue: "Generative AI" alone is
+// bold, with its sparks; the search row carries its magnifier; a set of AI
+// designs carries the AI badge, the other set none; the category rows end in
+// a footer with a one-pixel separator. The preview's badge names an AI
+// picture.
+TEST_F(GXTemplatesBrowserTest, TheSidebarMarksTheAISets)
+{
+    const QString set = bundle + QStringLiteral("/Content/Designs/Robots");
+    const QString quicklook = set + QStringLiteral("/Robot.gyx4/Quicklook");
+    QDir().mkpath(quicklook);
+    QImage preview(64, 48, QImage::Format_RGB32);
+    preview.fill(Qt::darkGreen);
+    preview.save(quicklook + QStringLiteral("/Preview.jpg"));
+    QFile file(set + QStringLiteral("/Design.json"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(QJsonObject{{"title", "Robots"}, {"ai", 1}}).toJson());
+    file.close();
+    // The sidebar's pictures, as the application's bundle has them.
+    QDir().mkpath(bundle + QStringLiteral("/Images"));
+    for (const char* name : {"ai_stars.svg", "ai_search.svg", "ai_circle.svg"})
+        ASSERT_TRUE(QFile::copy(TestPaths::source(QStringLiteral("Resources/Images/") + QLatin1String(name)),
+                                bundle + QStringLiteral("/Images/") + QLatin1String(name)));
+
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    GXTemplatesCollectionView* sidebar = gallery.sidebarView();
+    sidebar->layoutIfNeeded();
+    const auto title = [](QWidget* row) -> QLabel* {
+        for (QLabel* label : row->findChildren<QLabel*>())
+            if (label->objectName().isEmpty())
+                return label;
+        return nullptr;
+    };
+    const auto picture = [](QWidget* row) {
+        const QLabel* image = row->findChild<QLabel*>(QStringLiteral("navigationItemImage"));
+        return image && image->isVisibleTo(row) ? image->pixmap().toImage() : QImage();
+    };
+    // The categories: All, Generative AI, the search.
+    QWidget* all = sidebar->itemAtIndexPath({1, 0});
+    QWidget* ai = sidebar->itemAtIndexPath({1, 1});
+    QWidget* search = sidebar->itemAtIndexPath({1, 2});
+    ASSERT_TRUE(all && ai && search);
+    ASSERT_TRUE(title(all) && title(ai));
+    EXPECT_FALSE(title(all)->font().bold());
+    EXPECT_TRUE(title(ai)->font().bold());
+    EXPECT_TRUE(picture(all).isNull());
+    EXPECT_FALSE(picture(ai).isNull());
+    const QLabel* magnifier = search->findChild<QLabel*>(QStringLiteral("navigationSearchImage"));
+    ASSERT_NE(magnifier, nullptr);
+    EXPECT_FALSE(magnifier->pixmap().isNull());
+    EXPECT_EQ(GXTemplatesBrowserController::aiStarsImage().size() / GXTemplatesBrowserController::aiStarsImage().devicePixelRatio(),
+              QSize(24, 24));
+    // The sets, by title.
+    const auto& entries = gallery.sectionData().sidebarEntries();
+    int robots = -1, fixture = -1;
+    for (int i = 0; i < entries.size(); ++i) {
+        if (entries[i].title == QLatin1String("Robots"))
+            robots = i;
+        if (entries[i].title == QLatin1String("Fixture Set"))
+            fixture = i;
+    }
+    ASSERT_GE(robots, 0);
+    ASSERT_GE(fixture, 0);
+    QWidget* robotsRow = sidebar->itemAtIndexPath({2, robots});
+    QWidget* fixtureRow = sidebar->itemAtIndexPath({2, fixture});
+    ASSERT_TRUE(robotsRow && fixtureRow);
+    EXPECT_FALSE(picture(robotsRow).isNull());
+    EXPECT_TRUE(picture(fixtureRow).isNull());
+    EXPECT_FALSE(title(robotsRow)->font().bold());
+    // The categories' footer: a grey line one device pixel high.
+    QWidget* footer = sidebar->supplementaryViewAt(GXElementKindSectionFooter, {1, 0});
+    ASSERT_NE(footer, nullptr);
+    const QImage drawn = footer->grab().toImage();
+    const double ratio = drawn.devicePixelRatio();
+    int greyRows = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        if (qGray(drawn.pixel(drawn.width() / 2, y)) > 110 && qGray(drawn.pixel(drawn.width() / 2, y)) < 145
+            && qRed(drawn.pixel(drawn.width() / 2, y)) == qBlue(drawn.pixel(drawn.width() / 2, y)))
+            ++greyRows;
+    EXPECT_EQ(greyRows, 1) << "at ratio " << ratio;
+    EXPECT_EQ(gallery.previewMode()->aiBadge()->text(), QStringLiteral("AI Generated Image"));
 }
 
 TEST_F(GXTemplatesBrowserTest, SortAndTabChoicesAreStored)
@@ -229,10 +315,10 @@ TEST_F(GXTemplatesBrowserTest, TheSearchFieldFiltersOnReturn)
     // Typing alone changes nothing; the fixture set was added by the fill
     // pass (it carries sizes), which the search words do not filter.
     const int passes = gallery.collectionView()->layoutPassCount();
-    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 1);
     QTest::keyClick(gallery.searchField(), Qt::Key_Return);
     EXPECT_GT(gallery.collectionView()->layoutPassCount(), passes);
-    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 1);
 }
 
 TEST_F(GXTemplatesBrowserTest, TheApplicationsGalleryCommandOpensTheGallery)
@@ -254,12 +340,13 @@ TEST_F(GXTemplatesBrowserTest, ACloudSetJoinsWhenTheCatalogueReportsIt)
     GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
     gallery.resize(1200, 800);
     gallery.show();
-    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
+    ASSERT_EQ(gallery.collectionView()->numberOfSections(), 1);
     const QString cloud = QStringLiteral("com.morvanelabs.Glyphex4.set.Cloud");
     manager.updateSetProperties({{"title", "Cloud Set"}, {"items", QStringList{"Sky"}}, {"date", 5}}, cloud);
     gallery.theSetIDsUpdatedById(cloud);
-    // The cloud set takes the loading section's place; its properties come
-    // when its items are first shown.
+    // The cloud set joins the grid once the burst of reports is over; its
+    // properties come when its items are first shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !gallery.isReloadScheduled(); }, 3000));
     ASSERT_EQ(gallery.collectionView()->numberOfSections(), 2);
     QStringList ids;
     for (const auto& section : gallery.sectionData().storeTemplates())

@@ -13,6 +13,7 @@
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Window/Document/GXWindowController.h"
@@ -96,8 +97,7 @@ TEST_F(GXShadingBallRoadTest, ALibraryColourBallLightsTheTextsShadingFill)
 
     // The export image: the text in the ball's red with its highlight.
     const QRectF page(QPointF(0, 0), document->size());
-    const CIImage exported = layer->exportImageWithRect(
-        QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(page));
     const ShadingBallTally inExport = shadingBallTally(qImageFromCIImage(exported));
     EXPECT_GT(inExport.red, 2000);
     EXPECT_GT(inExport.light, 20);
@@ -148,8 +148,7 @@ TEST_F(GXShadingBallRoadTest, ChoosingALibraryBallInThePageLightsTheLayerAndUndo
     EXPECT_EQ(layer->styleUnit2D()->shaderUnit()->pathToShaderFile(), QStringLiteral("Shaders/Glossy/Red Glossy.xml"));
 
     const QRectF pageRect(QPointF(0, 0), document->size());
-    const CIImage exported = layer->exportImageWithRect(
-        QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(pageRect));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(*layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(pageRect));
     const ShadingBallTally inExport = shadingBallTally(qImageFromCIImage(exported));
     const ShadingBallTally onCanvas = shadingBallTally(shot(window));
     EXPECT_GT(inExport.red, 2000);

@@ -324,6 +324,43 @@ TEST_F(GXEditIconsViewTest, ASeamPointTakesItsPartnerAlong)
     EXPECT_EQ(view->bezierPath(), before);
 }
 
+// A corner drawn as curves keeps its handles on its point: each drag on the
+// point moves it (with its handles), the first drag and every later one, and
+// never pulls a handle out of it.
+TEST_F(GXEditIconsViewTest, DragsOnACornerWhoseHandlesLieOnItMoveThePoint)
+{
+    view->setGridVisible(false);
+    BezierPath square;
+    const QPointF corners[] = {{100, 100}, {200, 100}, {200, 200}, {100, 200}};
+    square.moveTo(corners[0]);
+    for (int i = 1; i <= 4; ++i)
+        square.curveTo(corners[i % 4], corners[i - 1], corners[i % 4]);
+    square.closePath();
+    useUnfitted(square);
+    QPointF at = corners[1];
+    for (int drag = 0; drag < 3; ++drag) {
+        SCOPED_TRACE(drag);
+        const QPointF to = at + QPointF(20, -10);
+        dragFromTo(at, to);
+        EXPECT_TRUE(view->isMainPointSelected());
+        EXPECT_EQ(view->selection(), IndexSet{1});
+        const BezierPath& path = view->bezierPath();
+        EXPECT_EQ(path.element(1).points[2], to);
+        EXPECT_EQ(path.element(1).points[1], to);
+        EXPECT_EQ(path.element(2).points[0], to);
+        at = to;
+    }
+    // A handle pulled off its point is taken where it lies.
+    BezierPath pulled = view->bezierPath();
+    const QPointF handles[] = {at + QPointF(0, 30), pulled.element(2).points[1], pulled.element(2).points[2]};
+    pulled.setAssociatedPoints(2, handles);
+    useUnfitted(pulled);
+    view->setSelection({1});
+    dragFromTo(at + QPointF(0, 30), at + QPointF(10, 40));
+    EXPECT_EQ(view->bezierPath().element(1).points[2], at);
+    EXPECT_EQ(view->bezierPath().element(2).points[0], at + QPointF(10, 40));
+}
+
 TEST_F(GXEditIconsViewTest, RubberBandAndArrowNudgesAreUndoable)
 {
     view->setGridVisible(false);

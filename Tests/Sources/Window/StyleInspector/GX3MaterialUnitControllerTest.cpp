@@ -6,6 +6,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GX3SourceMatrix.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXColorWell.h"
 #include "Sources/Controls/GXComboControlView.h"
@@ -36,6 +37,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QHash>
+#include <QImage>
 #include <QLabel>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -285,6 +288,51 @@ TEST_F(GX3MaterialUnitControllerTest, AddedTemplatesGetNumberedNamesAndComeLast)
     EXPECT_EQ(material()->materialTemplate(), QStringLiteral("Custom/") + custom.last());
     for (const QString& name : custom)
         EXPECT_TRUE(QFileInfo::exists(QDir(GXWorkspace::getSandboxMaterials3DPath()).filePath(name)));
+}
+
+// The shipped templates show balls of their own: a category's cells are
+// neither the default picture nor alike, and each ball has its material's
+// colour (gold is yellow, copper a reddish brown, chrome grey).
+TEST_F(GX3MaterialUnitControllerTest, ShippedTemplatesShowBallsOfTheirOwnColour)
+{
+    pane()->selectMaterialCategory(QStringLiteral("Metal"));
+    GX3SourceMatrix* matrix = pane()->sourceMatrix();
+    const QImage fallback(QDir(GXWorkspace::materialsFolder3D()).filePath(QStringLiteral("preview.png")));
+    // The mean colour of a ball's opaque pixels.
+    const auto ballColour = [](const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        double sum[3] = {0, 0, 0};
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 250)
+                    continue;
+                sum[0] += c.red();
+                sum[1] += c.green();
+                sum[2] += c.blue();
+                ++count;
+            }
+        return count ? QColor(int(sum[0] / count), int(sum[1] / count), int(sum[2] / count)) : QColor();
+    };
+    QHash<QString, QColor> colours;
+    for (qsizetype i = 0; i < matrix->cellCount(); ++i) {
+        const GX3SourceCell& cell = matrix->cellAt(i);
+        if (cell.path.isEmpty())
+            continue; // the grid's filler after the last template
+        SCOPED_TRACE(cell.title.toStdString());
+        ASSERT_FALSE(cell.cellImage.isNull());
+        EXPECT_NE(cell.cellImage.convertToFormat(QImage::Format_ARGB32), fallback.convertToFormat(QImage::Format_ARGB32));
+        colours.insert(cell.title, ballColour(cell.cellImage));
+    }
+    const QColor gold = colours.value(QStringLiteral("Gold"));
+    const QColor copper = colours.value(QStringLiteral("Copper"));
+    const QColor chrome = colours.value(QStringLiteral("Chrome"));
+    ASSERT_TRUE(gold.isValid() && copper.isValid() && chrome.isValid());
+    EXPECT_GT(gold.red() - gold.blue(), 60) << gold.name().toStdString();
+    EXPECT_GT(gold.green() - gold.blue(), 40) << gold.name().toStdString();
+    EXPECT_GT(copper.red() - copper.green(), 40) << copper.name().toStdString();
+    EXPECT_LT(std::abs(chrome.red() - chrome.blue()), 25) << chrome.name().toStdString();
 }
 
 TEST_F(GX3MaterialUnitControllerTest, SavingKeepsTheEditsAndALibraryCategoryMakesACustomTemplate)

@@ -175,15 +175,16 @@ TEST_F(GXMaskCatalogControllerTest, ChoosingAMaskWritesEveryLayerAsOneUndoStep)
 {
     catalog->fillMasksPopupMenu(true);
     ASSERT_TRUE(catalog->chooseMaskAtRow(1));
+    // A library picture is named by its category, not copied.
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(mask(i)->isMask());
-        EXPECT_EQ(mask(i)->dataRef(), QStringLiteral("b.png"));
+        EXPECT_EQ(mask(i)->dataRef(), QStringLiteral("Masks/b.png"));
     }
-    EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QStringLiteral("/b.png")));
+    EXPECT_FALSE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QStringLiteral("/b.png")));
     document.undoManager()->undo();
     for (int i = 0; i < 2; ++i) {
         EXPECT_FALSE(mask(i)->isMask());
-        EXPECT_NE(mask(i)->dataRef(), QStringLiteral("b.png"));
+        EXPECT_NE(mask(i)->dataRef(), QStringLiteral("Masks/b.png"));
     }
 }
 
@@ -315,9 +316,9 @@ TEST_F(GXMaskCatalogControllerTest, TheStyleInspectorsMaskSectionHoldsTheCatalog
     ASSERT_TRUE(QMetaObject::invokeMethod(&controller, "fillMasksPopupMenu", Q_ARG(bool, false)));
     ASSERT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
     ASSERT_TRUE(controller.maskCatalog()->chooseMaskAtRow(0));
-    EXPECT_EQ(mask(1)->dataRef(), QStringLiteral("a.png"));
+    EXPECT_EQ(mask(1)->dataRef(), QStringLiteral("Masks/a.png"));
     controller.updateControls();
-    // The container's copy is shown as the entry it was made from.
+    // The library's picture is shown selected in its category.
     EXPECT_EQ(controller.maskCatalog()->selectedRow(), 0);
     EXPECT_EQ(controller.maskCatalog()->maskPaths().size(), 2);
 }

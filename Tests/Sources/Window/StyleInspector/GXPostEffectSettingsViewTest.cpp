@@ -24,6 +24,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -611,8 +612,7 @@ TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTh
     const double scale = display->contentsScale();
     // The export in output pixels, where the display layer's picture lies.
     const QRectF output(QPointF(0, 0), w.document.size() * scale);
-    const CIImage exported = w.layer()->exportImageWithRect(
-        QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(*w.layer(), QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
     const QRectF place(display->position() * scale, QSizeF(shown.size()));
     ASSERT_EQ(place.x(), std::round(place.x()));
     ASSERT_EQ(place.y(), std::round(place.y()));
@@ -624,8 +624,7 @@ TEST_F(GXPostEffectSettingsViewTest, BlurFromTheMenuRaisedInTheSettingsShowsOnTh
 
     // The blur shows: the same layer without it exports other pixels.
     w.parameters(0)->setValue(QStringLiteral("Visible"), false);
-    const CIImage plain = w.layer()->exportImageWithRect(
-        QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const CIImage plain = GX3LayerExport::exportImageWithRect(*w.layer(), QRectF(), scale, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
     EXPECT_GT(compareSettings(CIContext().createImage(plain, place), expected).first, 40);
     w.parameters(0)->setValue(QStringLiteral("Visible"), true);
 

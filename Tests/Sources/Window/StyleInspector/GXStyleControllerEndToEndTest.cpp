@@ -235,6 +235,42 @@ TEST_F(GXStyleControllerEndToEndTest, TypedShadowDistanceAndAngleReachTheCanvas)
     EXPECT_NEAR(style->azimuthShadowTextField()->value().toDouble(), 0.0, 1e-9);
 }
 
+// The Glow page stays open while its values are edited, also when the drop
+// shadow is on (which the page chosen on a selection change shows first):
+// a width typed and ended with Enter, a colour picked, the tint switched.
+TEST_F(GXStyleControllerEndToEndTest, TheGlowPageStaysOpenWhileItsValuesAreEdited)
+{
+    GX3Layer* layer = document->layerAtIndex(1);
+    layer->styleUnit2D()->shadowUnit()->setIsShadow(true);
+    layer->styleUnit2D()->glowUnit()->setIsGlow(true);
+    ASSERT_TRUE(clickLayer(1));
+    ASSERT_EQ(style->shadowTabView()->currentIndex(), 0);
+    style->shadowTabView()->setCurrentIndex(1);
+    GX3GlowUnit* glow = layer->styleUnit2D()->glowUnit();
+
+    GXTextField* width = style->glowWidthTextField();
+    width->setFocus();
+    width->selectAll();
+    QTest::keyClicks(width, QStringLiteral("7"));
+    QTest::keyClick(width, Qt::Key_Return);
+    EXPECT_NEAR(glow->width(), 7.0, 1e-9);
+    EXPECT_EQ(style->shadowTabView()->currentIndex(), 1);
+
+    style->glowColorWell()->setColor(QColor(250, 20, 20));
+    emit style->glowColorWell()->action();
+    EXPECT_EQ(glow->color(), QColor(250, 20, 20));
+    EXPECT_EQ(style->shadowTabView()->currentIndex(), 1);
+
+    style->glowTintCheckButton()->click();
+    EXPECT_TRUE(glow->isTint());
+    EXPECT_EQ(style->shadowTabView()->currentIndex(), 1);
+
+    // Another layer chosen shows the page of its state again.
+    ASSERT_TRUE(clickLayer(0));
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(style->shadowTabView()->currentIndex(), 0);
+}
+
 // The bound controls show the clicked layer and write every selected layer
 // through the document, one undo step each.
 TEST_F(GXStyleControllerEndToEndTest, BoundControlsShowAndWriteTheSelection)

@@ -5,6 +5,8 @@
 // and the language widths.
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 
+#include "Platform/CoreImage/CIContext.h"
+#include "Platform/CoreImage/CIImage.h"
 #include "Platform/Foundation/PathNames.h"
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
@@ -22,6 +24,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Shading/GX3ShaderUnit.h"
 #include "Sources/Core3/Shading/GXCustomShaderModel.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
@@ -595,6 +598,48 @@ TEST(GXStyleControllerFillTest, ShippedPresetsAreReadable)
     const QAbstractItemModel* model = inspector.controller.gradientCollectionView()->model();
     const QIcon icon = model->index(0, 0).data(Qt::DecorationRole).value<QIcon>();
     EXPECT_FALSE(icon.isNull());
+}
+
+// Each shipped preset's picture, as the presets pop-over shows it, runs the
+// way the preset paints a layer: the colour at the picture's top is the one
+// at the layer's top, the bottom's at its bottom.
+TEST(GXStyleControllerFillTest, ShippedPresetPicturesRunAsTheyPaint)
+{
+    GXFilterCatalog::registerAll();
+    FillInspector inspector;
+    inspector.controller.loadGradientItems();
+    const QList<GXStyleController::GradientPresetItem>& items = inspector.controller.gradientItems();
+    const QAbstractItemModel* model = inspector.controller.gradientCollectionView()->model();
+    ASSERT_EQ(model->rowCount(), items.size());
+    const auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    int compared = 0;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(items[i].representedObject.toStdString());
+        const QImage shown =
+            model->index(int(i), 0).data(Qt::DecorationRole).value<QIcon>().pixmap(64, 64).toImage();
+        ASSERT_FALSE(shown.isNull());
+        const QColor shownTop = shown.pixelColor(shown.width() / 2, 2);
+        const QColor shownBottom = shown.pixelColor(shown.width() / 2, shown.height() - 3);
+        if (distance(shownTop, shownBottom) < 60)
+            continue; // a picture that runs across, or barely changes
+        inspector.controller.selectGradientItem(i);
+        // The first layer, 100 x 50 at (10, 10), exported with the document's
+        // top row first.
+        const QRectF output(0, 0, 120, 70);
+        const CIImage exported = GX3LayerExport::exportImageWithRect(
+            *inspector.layer(0), QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+        const QImage painted = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
+        const QColor paintedTop = painted.pixelColor(60, 70 - 58);
+        const QColor paintedBottom = painted.pixelColor(60, 70 - 12);
+        EXPECT_LT(distance(shownTop, paintedTop) + distance(shownBottom, paintedBottom),
+                  distance(shownTop, paintedBottom) + distance(shownBottom, paintedTop))
+            << "shown " << shownTop.name().toStdString() << " over " << shownBottom.name().toStdString()
+            << ", painted " << paintedTop.name().toStdString() << " over " << paintedBottom.name().toStdString();
+        ++compared;
+    }
+    EXPECT_GE(compared, 3);
 }
 
 // The shading page: it shows the current layer's depth, and a depth set on

@@ -10,6 +10,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -83,7 +84,7 @@ std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& sh
 {
     const QRectF output(QPointF(0, 0), documentSize);
     const CIImage exported =
-        layer.exportImageWithRect(QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+        GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
     const QImage expected = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
     const QTransform toWidget = canvas.documentToWidget();
     int ink = 0;

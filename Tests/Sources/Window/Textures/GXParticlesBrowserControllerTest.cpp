@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <numbers>
 
@@ -277,6 +279,102 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesAreAddedOnceAndTheSprayFollowsT
     spray->toggleBrowserViewRepresentationMode();
     EXPECT_EQ(spray->representationMode(), 1u);
     EXPECT_EQ(GXWorkspace::userDefaults().integerForKey(GXParticlesBrowserController::representationModeKey), 1);
+}
+
+// Pictures of the user's own, in a folder chosen under "Custom Folder...",
+// reach the spray as copies in the container, like the library's.
+TEST_F(GXParticlesBrowserControllerTest, PicturesOfAFolderOfTheUsersOwnReachTheSpray)
+{
+    GXFilterCatalog::registerAll();
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    GX3TextureBrowserController textures(GX3TextureBrowserController::Folders::workspace(), defaults.get());
+    GXWindowController::setSharedTextureBrowser(&textures);
+    struct RestoreOwnParticlesServices
+    {
+        ~RestoreOwnParticlesServices()
+        {
+            GXSprayPresetsBrowser::setFactory({});
+            GXWindowController::setSharedTextureBrowser(nullptr);
+        }
+    } restore;
+    const QString mine = folder.filePath(QStringLiteral("mine"));
+    writeParticlesPicture(mine + QStringLiteral("/flake.png"));
+    writeParticlesPicture(mine + QStringLiteral("/spark.png"));
+
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    spray->addButton()->click();
+    ASSERT_TRUE(textures.isShown());
+    textures.openPanelDidEnd(GX3TextureBrowserController::ParticleItemsIdentifier, true, {mine});
+    ASSERT_EQ(textures.itemsWithIdentifier(GX3TextureBrowserController::ParticleItemsIdentifier).size(), 2u);
+    textures.pickItemAtRow(GX3TextureBrowserController::ParticleItemsIdentifier, 0);
+    QCoreApplication::processEvents();
+    const QStringList sprayed = style->pictureSprayUnit()->dataRefArray();
+    ASSERT_EQ(sprayed.size(), 1);
+    // A copy in the container, named by a name of its own.
+    EXPECT_FALSE(sprayed.first().contains(QLatin1Char('/')));
+    EXPECT_TRUE(QFileInfo::exists(GXWorkspace::getSandboxResourcesPath() + QLatin1Char('/') + sprayed.first()));
+    textures.close();
+}
+
+// A window at the screen's right edge: each settings pop-over opens beside
+// its button on the side with room, wholly on the screen, as large as the
+// page it shows.
+TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRightEdge)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreEdgeParticlesFactory
+    {
+        ~RestoreEdgeParticlesFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3PictureSprayUnit* unit = document.layerAtIndex(0)->styleUnit2D()->pictureSprayUnit();
+    document.layerAtIndex(0)->styleUnit2D()->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    unit->setDataRefArray({QStringLiteral("Particles/Leaves/leaf.png")});
+    unit->setUseLights(true);
+    unit->setUseCustomDistrMap(2);
+    unit->setUseShadow(true);
+    unit->setUseColorizeTexture(true);
+    GXWindowController window;
+    window.setDocument(&document);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    window.resize(std::min(1000, area.width() - 100), std::min(700, area.height() - 80));
+    window.move(area.right() - window.width() + 1, area.top() + 40);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    spray->updateControls();
+    using P = GXParticlesBrowserController;
+    for (const int tag : {P::ShadowSettingsTag, P::LightsSettingsTag, P::DistrMapSettingsTag, P::ColorizeSettingsTag}) {
+        SCOPED_TRACE(tag);
+        QToolButton* button = spray->settingsButton(tag);
+        ASSERT_TRUE(button->isEnabled());
+        QTest::mouseClick(button, Qt::LeftButton);
+        QWidget* popover = spray->settingsPopover();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popover));
+        const QRect frame = popover->frameGeometry();
+        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        // Left of the button: there is no room on its right.
+        EXPECT_LE(frame.right(), button->mapToGlobal(QPoint(0, 0)).x());
+        EXPECT_GE(popover->width(), popover->sizeHint().width());
+        popover->hide();
+    }
 }
 
 TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)

@@ -1,0 +1,115 @@
+// The design gallery over the content library the application ships, with
+// no cloud storage configured: what a first run shows and finds.
+
+#include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
+
+#include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/Gallery/GXGallerySectionData.h"
+#include "Sources/Core3/Gallery/GXTemplatesManager.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/Gallery/GXGalleryNavigationSearch.h"
+#include "Sources/Controls/GXTemplatesCollectionView.h"
+#include "Tests/Support/TestWorkspace.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kShippedStarterSet = QStringLiteral("com.morvanelabs.Glyphex4.set.Starter");
+
+class GXGalleryShippedSetTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults, TestBundle::Shared));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+    void TearDown() override
+    {
+        QApplication::setQuitOnLastWindowClosed(true);
+        GXWorkspace::setLocations({});
+    }
+
+    // The titles the grid shows for the designs of the shipped set.
+    static QStringList shownDesignTitles(GXTemplatesBrowserController& gallery, const GXTemplatesManager& manager)
+    {
+        QStringList titles;
+        for (const QVariantMap& section : gallery.sectionData().currTemplates())
+            if (section.value(QStringLiteral("id")).toString() == kShippedStarterSet)
+                for (const QVariant& item : section.value(QStringLiteral("items")).toList())
+                    titles << manager.titleByDesignId(item.toMap().value(QStringLiteral("id")).toString(),
+                                                                kShippedStarterSet);
+        return titles;
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+};
+
+} // namespace
+
+TEST_F(GXGalleryShippedSetTest, WithoutStorageTheShippedSetShowsAloneAndNothingSpins)
+{
+    GXTemplatesManager manager;
+    ASSERT_FALSE(manager.canListStorageSets());
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
+    const QList<QVariantMap> sections = gallery.sectionData().currTemplates();
+    ASSERT_EQ(sections.size(), 1);
+    EXPECT_EQ(sections[0].value(QStringLiteral("id")).toString(), kShippedStarterSet);
+    ASSERT_EQ(gallery.sectionData().sidebarEntries().size(), 1);
+    EXPECT_EQ(gallery.sectionData().sidebarEntries()[0].title, QStringLiteral("Starter Designs"));
+    EXPECT_EQ(gallery.collectionView()->numberOfSections(), 1);
+}
+
+TEST_F(GXGalleryShippedSetTest, EveryShownTitleFindsItsSetInTheSidebarSearch)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&gallery));
+    const QStringList titles = shownDesignTitles(gallery, manager);
+    ASSERT_FALSE(titles.isEmpty());
+    for (const QString& title : titles) {
+        for (const QString& typed : {title, title.toLower(), title.toUpper()}) {
+            EXPECT_TRUE(manager.isSetRelevantToString(kShippedStarterSet, typed)) << typed.toStdString();
+            gallery.navigationSearchEdited(gallery.navigationSearchRow(), typed);
+            EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION") << typed.toStdString();
+            EXPECT_EQ(gallery.sectionData().currTemplates().size(), 1) << typed.toStdString();
+        }
+    }
+    // A word that names nothing finds nothing.
+    gallery.navigationSearchEdited(gallery.navigationSearchRow(), QStringLiteral("zebra"));
+    EXPECT_EQ(gallery.visibleContainerItem(), "EMPTY");
+}
+
+// As a person does it: a click on the sidebar's search row, then typing.
+TEST_F(GXGalleryShippedSetTest, ClickingTheSearchRowAndTypingATitleFindsItsSet)
+{
+    GXTemplatesManager manager;
+    GXTemplatesBrowserController gallery(manager, [] { return QStringList(); });
+    gallery.resize(1200, 800);
+    gallery.show();
+    gallery.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&gallery));
+    GXNavigationSearchRow* row = gallery.navigationSearchRow();
+    ASSERT_NE(row, nullptr);
+    // Through the window, as the window system delivers a click.
+    const QPoint at = row->field()->mapTo(&gallery, row->field()->rect().center());
+    QTest::mouseClick(gallery.windowHandle(), Qt::LeftButton, {}, at);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gallery.navigationSearchRow() && gallery.navigationSearchRow()->field()->hasFocus(); }, 3000));
+    QTest::keyClicks(gallery.navigationSearchRow()->field(), QStringLiteral("sunrise"));
+    EXPECT_EQ(gallery.sectionData().sidebarSearchString(), QStringLiteral("sunrise"));
+    EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
+    EXPECT_EQ(gallery.sectionData().currTemplates().size(), 1);
+}
