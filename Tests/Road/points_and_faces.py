@@ -169,6 +169,17 @@ def points(s, road):
 # ---- Faces --------------------------------------------------------------------------
 
 
+def settled_frame_top(s, window, timeout=5):
+    """The top of a window's frame once on the screen, or where it stayed:
+    the window manager frames a new window a moment after it shows."""
+    deadline = time.time() + timeout
+    top = frame_top(s, window)
+    while top < 0 and time.time() < deadline:
+        time.sleep(0.25)
+        top = frame_top(s, window)
+    return top
+
+
 def frame_top(s, window):
     """The top of the window manager's frame around a window."""
     tree = s.x.run(["xwininfo", "-tree", "-id", str(window)], check=False).stdout.decode(errors="replace")
@@ -244,7 +255,7 @@ def faces(s, road):
 
     s.step("open the Fonts window")
     fonts = press_font_button(s, road)
-    top = frame_top(s, fonts)
+    top = settled_frame_top(s, fonts)
     checks.record("fonts_window_frame_on_screen", top >= 0, "the frame's top at y = %d" % top)
 
     s.step("choose a bold face")
@@ -297,7 +308,7 @@ def faces(s, road):
 
     s.step("the Fonts window shows the reopened face")
     fonts = press_font_button(s, road)
-    top = frame_top(s, fonts)
+    top = settled_frame_top(s, fonts)
     checks.record("fonts_window_frame_on_screen_again", top >= 0, "the frame's top at y = %d" % top)
     shown = preview_strip(s, fonts)
     choose_face(s, fonts, None, "Bold")

@@ -3,8 +3,10 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QMargins>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
@@ -116,24 +118,55 @@ void placePopover(QWidget& popover, const QWidget& sender, PopoverEdge edge, int
 
 namespace {
 
+QMargins frameMarginsOf(const QWidget& window)
+{
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
+                    frame.bottom() - client.bottom());
+}
+
+// The frame a window not framed yet will get: the one the window manager
+// gave the application's other framed windows (none for the first one).
+QMargins expectedFrameMargins(const QWidget& window)
+{
+    if (window.frameGeometry() != window.geometry())
+        return frameMarginsOf(window);
+    for (const QWidget* other : QApplication::topLevelWidgets()) {
+        if (other != &window && other->isVisible() && !other->windowFlags().testFlag(Qt::FramelessWindowHint)
+            && other->frameGeometry() != other->geometry())
+            return frameMarginsOf(*other);
+    }
+    return QMargins();
+}
+
 void moveFrameOnScreen(QWidget& window)
 {
     const QRect area = availableAreaOf(window);
     if (area.isEmpty())
         return;
-    QRect frame = window.frameGeometry();
+    const bool framed = window.frameGeometry() != window.geometry();
+    const QMargins margins = window.windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins()
+                                                                                     : expectedFrameMargins(window);
+    QRect frame = window.geometry().marginsAdded(margins);
     // A window larger than the screen's room shrinks to it first, so that all
     // of it can be brought onto the screen.
     const int tooWide = std::max(0, frame.width() - area.width());
     const int tooHigh = std::max(0, frame.height() - area.height());
     if (tooWide > 0 || tooHigh > 0) {
         window.resize(std::max(1, window.width() - tooWide), std::max(1, window.height() - tooHigh));
-        frame = window.frameGeometry();
+        frame = window.geometry().marginsAdded(margins);
     }
     const QPoint inside(clampInto(frame.left(), area.left(), area.right() + 1 - frame.width()),
                         clampInto(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-    if (inside != frame.topLeft())
+    if (inside == frame.topLeft())
+        return;
+    // Placed by its client area: where the window manager puts a frame not
+    // added yet is then known (around the client, not at the point asked).
+    if (framed)
         window.move(inside);
+    else
+        window.setGeometry(QRect(inside + QPoint(margins.left(), margins.top()), window.size()));
 }
 
 // A window just shown has no frame yet: the window manager adds it a moment
@@ -153,7 +186,7 @@ public:
         m_checks.setInterval(50);
         connect(&m_checks, &QTimer::timeout, this, [this] { check(); });
         m_checks.start();
-        QTimer::singleShot(3000, this, [this] { deleteLater(); });
+        QTimer::singleShot(10000, this, [this] { deleteLater(); });
     }
 
 protected:
