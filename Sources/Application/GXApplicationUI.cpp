@@ -23,6 +23,7 @@
 #include "Sources/Window/Document/GXAuthoringPreviews.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Sources/Window/Fonts/GXFontAccessoryController.h"
 #include "Sources/Window/Fonts/GXFontPanel.h"
@@ -578,6 +579,10 @@ void GXApplicationUI::documentAdded(Document* document)
     });
     m_windows.insert(document, window);
     window->show();
+    // The window manager places a further window beside the others, where
+    // one of the first window's size may reach past the screen's edge: the
+    // window is kept on the screen (smaller when it must be).
+    WindowAdditions::keepOnScreen(*window);
 }
 
 void GXApplicationUI::documentRemoved(Document* document)

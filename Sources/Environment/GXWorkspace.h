@@ -287,6 +287,10 @@ public:
 
     static QColor predefinedColorWithIndex(quint64 index);
 
+    // The bundle's display names of content-library folders
+    // ("LocalizableIcons.strings", a property-list dictionary), read once
+    // per bundle folder.
+    static QVariantMap contentNamesTable();
     // The catalogue titles (file-name prefix -> title); empty when the
     // resource is missing (the next call tries again).
     static QVariantMap humanReadableLookupTable();

@@ -174,7 +174,8 @@ void checkShaderNumber(QVariantMap& values, const QString& key, const QString& w
         return;
     if (isShaderNumberType(*it) && std::isfinite(it->toDouble()))
         return;
-    notes.add(QStringLiteral("%1\"%2\" holds %3, not a finite number; it reads as 0").arg(where, key, shaderValueText(*it)));
+    notes.add(QStringLiteral("%1\"%2\" holds %3, not a finite number; it reads as 0")
+                  .arg(where, key, shaderValueText(*it)));
     *it = 0.0;
 }
 
@@ -185,7 +186,8 @@ void checkShaderColour(QVariantMap& values, const QString& key, const QString& w
     const auto it = values.find(key);
     if (it == values.end() || it->typeId() == QMetaType::QByteArray)
         return;
-    notes.add(QStringLiteral("%1\"%2\" holds %3, not a colour; the default colour is used").arg(where, key, shaderValueText(*it)));
+    notes.add(QStringLiteral("%1\"%2\" holds %3, not a colour; the default colour is used")
+                  .arg(where, key, shaderValueText(*it)));
     values.erase(it);
 }
 
@@ -252,8 +254,9 @@ QVariantMap GXWorkspace::checkedShaderDescription(const QVariantMap& stored, QSt
             }
             QVariantMap entry = stored.at(i).toMap();
             checkShaderColour(entry, QStringLiteral("color"), highlightPlace(i), notes);
-            if (const auto enabled = entry.find(kShaderEnabled); enabled != entry.end()
-                && !(isShaderNumberType(*enabled) && std::isfinite(enabled->toDouble())) && enabled->typeId() != QMetaType::Bool) {
+            if (const auto enabled = entry.find(kShaderEnabled);
+                enabled != entry.end() && enabled->typeId() != QMetaType::Bool
+                && !(isShaderNumberType(*enabled) && std::isfinite(enabled->toDouble()))) {
                 notes.add(QStringLiteral("%1\"enabled\" holds %2, not a number; the highlight is on")
                               .arg(highlightPlace(i), shaderValueText(*enabled)));
                 *enabled = qint64(1);

@@ -55,12 +55,14 @@ constexpr double kMaximumResolution = 9600;
 // the HEVC export row.
 constexpr double kLinuxAppKitVersionNumber = 2400.0;
 
-// The titles of content-library names come from the catalogue table kept here.
+// The titles of content-library names come from the catalogue table kept
+// here, and their display names from the bundle's table of names.
 [[maybe_unused]] const bool kTitlesFollowCatalogue = [] {
     StringAdditions::setCatalogTitlesLookup([] {
         return StringAdditions::CatalogTitles{GXWorkspace::humanReadableLookupTable(),
                                               GXWorkspace::humanReadableLookupKeys()};
     });
+    StringAdditions::setIconsTableLookup([] { return GXWorkspace::contentNamesTable(); });
     return true;
 }();
 
@@ -542,6 +544,44 @@ CatalogTitles& catalogTitles()
 }
 
 } // namespace
+
+namespace {
+
+// The display names of content-library folders, read once per bundle.
+struct ContentNames
+{
+    QMutex mutex;
+    QString readFrom;
+    QVariantMap table;
+};
+
+ContentNames& contentNames()
+{
+    static ContentNames names;
+    return names;
+}
+
+} // namespace
+
+QVariantMap GXWorkspace::contentNamesTable()
+{
+    ContentNames& names = contentNames();
+    const QString root = bundleResourcesRoot();
+    QMutexLocker locker(&names.mutex);
+    if (names.readFrom != root) {
+        names.readFrom = root;
+        names.table.clear();
+        const QString path = confinedPath(root, QStringLiteral("LocalizableIcons.strings"));
+        if (!path.isEmpty() && itemExists(path)) {
+            const Result<QVariant> read = PropertyList::readFile(path);
+            if (read && read->typeId() == QMetaType::QVariantMap)
+                names.table = read->toMap();
+            else
+                qCWarning(lcGXWorkspace).noquote() << "LocalizableIcons:" << (read ? QStringLiteral("not a dictionary") : read.error());
+        }
+    }
+    return names.table;
+}
 
 QVariantMap GXWorkspace::humanReadableLookupTable()
 {

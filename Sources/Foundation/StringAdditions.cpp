@@ -26,6 +26,7 @@ namespace StringAdditions {
 namespace {
 
 std::atomic<CatalogTitlesLookup> catalogTitlesLookup{nullptr};
+std::atomic<IconsTableLookup> iconsTableLookup{nullptr};
 
 using PathNames::appendingPathComponent;
 using PathNames::deletingLastPathComponent;
@@ -268,7 +269,17 @@ QString localizedString(const QString& key)
 
 QString localizedIconTableString(const QString& key)
 {
-    return translated(iconsTable, key);
+    const QString translation = translated(iconsTable, key);
+    if (translation != key)
+        return translation;
+    const IconsTableLookup lookup = iconsTableLookup.load();
+    const QVariant name = lookup ? lookup().value(key) : QVariant();
+    return name.typeId() == QMetaType::QString && !name.toString().isEmpty() ? name.toString() : key;
+}
+
+void setIconsTableLookup(IconsTableLookup lookup)
+{
+    iconsTableLookup.store(lookup);
 }
 
 int localizedIconsCaseInsensitiveCompare(const QString& a, const QString& b)

@@ -62,7 +62,14 @@ inline constexpr const char* mainTable = "Localizable";
 inline constexpr const char* iconsTable = "LocalizableIcons";
 
 QString localizedString(const QString& key);
+// Through the translators first; a key they leave as it is is looked up in
+// the bundle's table of content-library names (the language the library's
+// folders are named in has one too: "Light_effects" reads "Light Effects").
 QString localizedIconTableString(const QString& key);
+// The bundle's table of content-library names; the workspace installs it
+// (GXWorkspaceTables.cpp). Without one a key comes back as it is.
+using IconsTableLookup = QVariantMap (*)();
+void setIconsTableLookup(IconsTableLookup lookup);
 // The order of the two keys' content-library translations, ignoring case:
 // negative, 0 or positive (a sort comparator for category and material lists).
 int localizedIconsCaseInsensitiveCompare(const QString& a, const QString& b);

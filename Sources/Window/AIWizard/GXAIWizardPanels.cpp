@@ -19,6 +19,7 @@
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/AIWizard/GXAIWizardAnnotationPanel.h"
 #include "Sources/Window/AIWizard/GXAIWizardLayout.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -676,8 +677,10 @@ void GXAIWizardWindow::aiAnnotationPanelButton()
         qCWarning(lcAIWizard) << "The help page is missing from the resources: Help/ai_wizard_ui.html";
         return;
     }
-    if (!m_helpUrlOpener || !m_helpUrlOpener(url))
+    if (!m_helpUrlOpener || !m_helpUrlOpener(url)) {
         qCWarning(lcAIWizard) << "Could not open the help page" << url.toString();
+        WindowAdditions::tellHelpPageNotShown(this, url);
+    }
 }
 
 void GXAIWizardWindow::aiAnnotationPerformCloseButton()

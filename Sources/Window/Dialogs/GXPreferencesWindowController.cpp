@@ -8,6 +8,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -293,6 +294,7 @@ bool GXPreferencesWindowController::help()
     }
     if (!m_urlOpener(url)) {
         qCWarning(lcPreferencesWindow) << "Could not open the help page" << url.toString();
+        WindowAdditions::tellHelpPageNotShown(this, url);
         return false;
     }
     return true;

@@ -3,13 +3,14 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGuiApplication>
-#include <QMargins>
+#include <QMessageBox>
 #include <QRect>
 #include <QScreen>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 
 #include <algorithm>
@@ -118,55 +119,24 @@ void placePopover(QWidget& popover, const QWidget& sender, PopoverEdge edge, int
 
 namespace {
 
-QMargins frameMarginsOf(const QWidget& window)
-{
-    const QRect frame = window.frameGeometry();
-    const QRect client = window.geometry();
-    return QMargins(client.left() - frame.left(), client.top() - frame.top(), frame.right() - client.right(),
-                    frame.bottom() - client.bottom());
-}
-
-// The frame a window not framed yet will get: the one the window manager
-// gave the application's other framed windows (none for the first one).
-QMargins expectedFrameMargins(const QWidget& window)
-{
-    if (window.frameGeometry() != window.geometry())
-        return frameMarginsOf(window);
-    for (const QWidget* other : QApplication::topLevelWidgets()) {
-        if (other != &window && other->isVisible() && !other->windowFlags().testFlag(Qt::FramelessWindowHint)
-            && other->frameGeometry() != other->geometry())
-            return frameMarginsOf(*other);
-    }
-    return QMargins();
-}
-
 void moveFrameOnScreen(QWidget& window)
 {
     const QRect area = availableAreaOf(window);
     if (area.isEmpty())
         return;
-    const bool framed = window.frameGeometry() != window.geometry();
-    const QMargins margins = window.windowFlags().testFlag(Qt::FramelessWindowHint) ? QMargins()
-                                                                                     : expectedFrameMargins(window);
-    QRect frame = window.geometry().marginsAdded(margins);
+    QRect frame = window.frameGeometry();
     // A window larger than the screen's room shrinks to it first, so that all
     // of it can be brought onto the screen.
     const int tooWide = std::max(0, frame.width() - area.width());
     const int tooHigh = std::max(0, frame.height() - area.height());
     if (tooWide > 0 || tooHigh > 0) {
         window.resize(std::max(1, window.width() - tooWide), std::max(1, window.height() - tooHigh));
-        frame = window.geometry().marginsAdded(margins);
+        frame = window.frameGeometry();
     }
     const QPoint inside(clampInto(frame.left(), area.left(), area.right() + 1 - frame.width()),
                         clampInto(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-    if (inside == frame.topLeft())
-        return;
-    // Placed by its client area: where the window manager puts a frame not
-    // added yet is then known (around the client, not at the point asked).
-    if (framed)
+    if (inside != frame.topLeft())
         window.move(inside);
-    else
-        window.setGeometry(QRect(inside + QPoint(margins.left(), margins.top()), window.size()));
 }
 
 // A window just shown has no frame yet: the window manager adds it a moment
@@ -186,7 +156,7 @@ public:
         m_checks.setInterval(50);
         connect(&m_checks, &QTimer::timeout, this, [this] { check(); });
         m_checks.start();
-        QTimer::singleShot(10000, this, [this] { deleteLater(); });
+        QTimer::singleShot(3000, this, [this] { deleteLater(); });
     }
 
 protected:
@@ -235,6 +205,23 @@ QList<QWidget*> allSubviews(QWidget* view)
             views.append(allSubviews(widget));
     }
     return views;
+}
+
+QWidget* tellHelpPageNotShown(QWidget* parent, const QUrl& page)
+{
+    auto* box = new QMessageBox(QMessageBox::Information, QCoreApplication::translate("WindowAdditions", "Help"),
+                                QCoreApplication::translate("WindowAdditions", "The help page could not be shown."),
+                                QMessageBox::Ok, parent);
+    box->setObjectName(QStringLiteral("helpPageNotShown"));
+    box->setInformativeText(
+        QCoreApplication::translate("WindowAdditions",
+                                    "No program to show web pages answered. The page is the file %1; open it with a "
+                                    "web browser.")
+            .arg(page.isLocalFile() ? page.toLocalFile() : page.toString()));
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+    return box;
 }
 
 } // namespace WindowAdditions

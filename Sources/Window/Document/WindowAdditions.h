@@ -5,6 +5,7 @@
 #include <QRect>
 #include <QSize>
 
+class QUrl;
 class QWidget;
 
 // The application's additions to windows and views.
@@ -52,5 +53,11 @@ void keepOnScreen(QWidget& window);
 // The view followed by all of its descendant widgets, each before its own
 // children, children in their order; empty for a null view.
 QList<QWidget*> allSubviews(QWidget* view);
+
+// A help page the desktop could not show (no program for web pages is set
+// up, or none answers): says so over `parent` in a window of its own that
+// names the page's file, so that a Help button never does nothing. The
+// window is not modal and deletes itself when closed; returns it.
+QWidget* tellHelpPageNotShown(QWidget* parent, const QUrl& page);
 
 } // namespace WindowAdditions

@@ -18,6 +18,7 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QCheckBox>
 #include <QDesktopServices>
@@ -903,8 +904,10 @@ void GXCustomShaderController::help()
         qCWarning(lcCustomShaderSheet) << "The help page is missing from the resources:" << helpPage;
         return;
     }
-    if (!m_urlOpener(url))
+    if (!m_urlOpener(url)) {
         qCWarning(lcCustomShaderSheet) << "Could not open the help page" << url.toString();
+        WindowAdditions::tellHelpPageNotShown(this, url);
+    }
 }
 
 void GXCustomShaderController::changeTabView(int index)
@@ -1051,6 +1054,13 @@ QImage GXCustomShaderController::highlightButtonPicture(const QString& name, int
     return picture;
 }
 
+namespace {
+
+// From the switch's origin to the slider beside it.
+constexpr int kHighlightSwitchRoom = 78;
+
+} // namespace
+
 QRectF GXCustomShaderController::highlightBoxMemberFrame(const QString& key)
 {
     static const QHash<QString, QRectF> frames = {
@@ -1109,12 +1119,18 @@ void GXCustomShaderController::buildHighlightBoxes()
             return text;
         };
         auto* check = new QCheckBox(StringAdditions::localizedString(QStringLiteral("Shininess:")), box);
-        QFont small = check->font();
-        small.setPointSizeF(10);
-        check->setFont(small);
         place(check, QStringLiteral("switchButton"));
-        // Sized to fit, short of the slider beside it.
-        check->resize(std::min(check->sizeHint().width(), 78), check->height());
+        // Sized to fit, short of the slider beside it: the title in the
+        // system font of 11 points, or smaller where the toolkit's box and
+        // text need more room, never cut.
+        QFont small = check->font();
+        for (double points = 11; points >= 7; points -= 0.5) {
+            small.setPointSizeF(points);
+            check->setFont(small);
+            if (check->sizeHint().width() <= kHighlightSwitchRoom)
+                break;
+        }
+        check->resize(check->sizeHint().width(), check->height());
         check->setChecked(on);
         check->setEnabled(groupOn);
         connect(check, &QCheckBox::clicked, this, [this, i](bool state) { desableControls(i, state); });

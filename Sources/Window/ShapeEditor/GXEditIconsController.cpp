@@ -10,6 +10,7 @@
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Sources/Window/ShapeEditor/GXEditIconsRuler.h"
 #include "Sources/Window/ShapeEditor/GXEditIconsView.h"
+#include "Sources/Window/Document/WindowAdditions.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -367,8 +368,10 @@ void GXEditIconsController::help()
         qCWarning(lcEditIconsSheet) << "The help page is missing from the resources:" << kEditIconsHelpPage;
         return;
     }
-    if (!m_urlOpener(url))
+    if (!m_urlOpener(url)) {
         qCWarning(lcEditIconsSheet) << "Could not open the help page" << url.toString();
+        WindowAdditions::tellHelpPageNotShown(m_dialog, url);
+    }
 }
 
 QAbstractButton* GXEditIconsController::button(const QString& objectName) const

@@ -22,6 +22,7 @@
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -148,10 +149,17 @@ void GXStyleController::buildMiscPane()
                 window->flipButton(flip);
         });
     }
+    // The opacity field with its caption to the left, as the effect fields.
+    auto* opacityRow = new QHBoxLayout;
+    auto* opacityTitle = new QLabel(StringAdditions::localizedString(QStringLiteral("Opacity")), m_miscView);
+    opacityTitle->setObjectName(QStringLiteral("opacityTitleTextField"));
     m_opacityTextField = new GXTextField(m_miscView);
     m_opacityTextField->setNumeric(true);
     m_opacityTextField->setObjectName(QStringLiteral("opacityTextField"));
-    layout->addWidget(m_opacityTextField);
+    opacityTitle->setBuddy(m_opacityTextField);
+    opacityRow->addWidget(opacityTitle, 1);
+    opacityRow->addWidget(m_opacityTextField, 1);
+    layout->addLayout(opacityRow);
     m_blendModePopUpButton = new GXBlendModePopUpButton(m_miscView);
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
     fillBlendModePopUp(m_blendModePopUpButton);

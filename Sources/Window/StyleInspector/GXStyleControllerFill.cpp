@@ -768,6 +768,15 @@ void GXStyleController::updateFillSection(GX3Layer* layer)
         cell->setChecked(true);
         m_fillTypeSwitcherMatrix->update();
     }
+    // The plain/gradient cells show which of the two the fill is (as their
+    // binding to the fill would): Gradient for a gradient fill, Plain for a
+    // plain colour; other fills leave them as they are.
+    if (type == GX3StyleUnit2D::FillGradient || type == GX3StyleUnit2D::FillColor) {
+        if (QAbstractButton* cell = m_plainOrGradientFillMatrix->button(type == GX3StyleUnit2D::FillGradient ? 1 : 0)) {
+            const QSignalBlocker blocker(m_plainOrGradientFillMatrix);
+            cell->setChecked(true);
+        }
+    }
     updateFillControlsWithType(type);
 }
 

@@ -76,7 +76,11 @@ GXTextField* particlesField(QWidget* parent, const char* name)
     auto* field = new GXTextField(parent);
     field->setObjectName(QLatin1String(name));
     field->setNumeric(true);
-    field->setMaximumWidth(60);
+    // Room for a value such as "0.14" or "360" whole, with the field's frame
+    // and margins: a narrow inspector shortens the slider beside it instead.
+    const QMargins margins = field->textMargins();
+    field->setMinimumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("00.00")) + margins.left() + margins.right() + 12);
+    field->setMaximumWidth(std::max(60, field->minimumWidth()));
     return field;
 }
 

@@ -1,6 +1,7 @@
 // The workspace's tables and settings, and the operating-system tests.
 
 #include "Sources/Environment/GXWorkspaceFixture.h"
+#include "Sources/Foundation/StringAdditions.h"
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/Foundation/PropertyList.h"
@@ -305,4 +306,35 @@ TEST_F(GXWorkspaceTables, CatalogueTitlesComeFromTheBundle)
     const QVariantMap table = GXWorkspace::humanReadableLookupTable();
     EXPECT_EQ(table.value(QStringLiteral("paper_")).toString(), QStringLiteral("Paper"));
     EXPECT_TRUE(GXWorkspace::humanReadableLookupKeys().contains(QStringLiteral("wood_")));
+}
+
+// The content library's folder names read as people write them, from the
+// bundle's table; a name the table lacks comes back as it is, and a bundle
+// without the table leaves every name as it is.
+TEST_F(GXWorkspaceTables, ContentNamesComeFromTheBundlesTable)
+{
+    writeFile(bundle(QStringLiteral("LocalizableIcons.strings")),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+              "<key>Light_effects</key><string>Light Effects</string></dict></plist>");
+    const struct
+    {
+        const char* name;
+        const char* shown;
+    } cases[] = {
+        {"Light_effects", "Light Effects"},
+        {"Grunge", "Grunge"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(StringAdditions::localizedIconTableString(QString::fromLatin1(c.name)), QString::fromLatin1(c.shown))
+            << c.name;
+    GXWorkspace::setLocations({}); // the application's own bundle
+    EXPECT_EQ(StringAdditions::localizedIconTableString(QStringLiteral("Vector_tile")), QStringLiteral("Vector Tiles"));
+    EXPECT_EQ(StringAdditions::localizedIconTableString(QStringLiteral("Light_effects")), QStringLiteral("Light Effects"));
+    const QString empty = path(QStringLiteral("empty-bundle"));
+    QDir().mkpath(empty);
+    GXWorkspace::Locations bare;
+    bare.bundleResources = empty;
+    GXWorkspace::setLocations(bare);
+    EXPECT_EQ(StringAdditions::localizedIconTableString(QStringLiteral("Light_effects")), QStringLiteral("Light_effects"));
 }

@@ -70,7 +70,8 @@ TEST_F(GXContentFolderListRoadTest, TheMaskPopUpsOfferTheLibraryAndTheUsersFolde
     QComboBox* popUp = masks->categoryPopUp();
     const QStringList titles = contentListTitles(*popUp);
     ASSERT_GE(titles.size(), 5);
-    EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("Masks"), QStringLiteral("Mask_2"), QString()}));
+    // The library's folders by their display names ("Mask_2" reads "Masks 2").
+    EXPECT_EQ(titles.mid(0, 3), (QStringList{QStringLiteral("Masks"), QStringLiteral("Masks 2"), QString()}));
     EXPECT_EQ(titles.last(), QStringLiteral("Custom Folder..."));
     // The library's other categories, the ignored ones left out.
     for (const QString& ignored : GXEnvironment::maskCategoryIgnoreList())

@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSlider>
 
@@ -212,6 +213,15 @@ TEST_F(GXPreferencesWindowTest, EachControlWritesItsKeyAndPostsItsNotification)
     EXPECT_TRUE(prefs->help());
     EXPECT_TRUE(opened.isLocalFile());
     EXPECT_TRUE(QFileInfo::exists(opened.toLocalFile()));
+    EXPECT_EQ(prefs->findChild<QMessageBox*>(QStringLiteral("helpPageNotShown")), nullptr);
+    // Without a program for web pages, Help says so and names the page.
+    prefs->setURLOpener([](const QUrl&) { return false; });
+    EXPECT_FALSE(prefs->help());
+    auto* told = prefs->findChild<QMessageBox*>(QStringLiteral("helpPageNotShown"));
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(told->isVisible());
+    EXPECT_TRUE(told->informativeText().contains(opened.toLocalFile()));
+    told->close();
     prefs->setURLOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); });
 }
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QScreen>
+#include <QUrl>
 #include <QWidget>
 
 using namespace WindowAdditions;
@@ -39,6 +41,50 @@ TEST(WindowAdditions, PositionKeepsTheWindowOnItsScreen)
         positionFromPoint(window, c.point);
         EXPECT_EQ(window.frameGeometry().topLeft(), c.expected);
     }
+}
+
+// A window reaching past the screen's bottom or right edge comes back onto
+// it; one taller than the screen's room is made as tall as the room.
+TEST(WindowAdditions, KeepOnScreenBringsTheWholeWindowOntoTheScreen)
+{
+    QWidget window;
+    const QRect area = window.screen()->availableGeometry();
+    struct Case
+    {
+        const char* what;
+        QRect geometry;
+        QRect expected;
+    };
+    const std::vector<Case> cases = {
+        {"inside", QRect(area.topLeft() + QPoint(10, 20), QSize(200, 100)),
+         QRect(area.topLeft() + QPoint(10, 20), QSize(200, 100))},
+        {"below the bottom", QRect(area.left() + 10, area.bottom() - 40, 200, 100),
+         QRect(area.left() + 10, area.top() + area.height() - 100, 200, 100)},
+        {"past the right edge", QRect(area.right() - 50, area.top() + 20, 200, 100),
+         QRect(area.left() + area.width() - 200, area.top() + 20, 200, 100)},
+        {"taller than the room", QRect(area.left() + 10, area.top() + 50, 200, area.height() + 80),
+         QRect(area.left() + 10, area.top(), 200, area.height())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        window.setGeometry(c.geometry);
+        keepOnScreen(window);
+        EXPECT_EQ(window.frameGeometry(), c.expected);
+    }
+}
+
+// A help page the desktop could not show is named in a window of its own.
+TEST(WindowAdditions, AHelpPageNotShownIsToldWithItsFile)
+{
+    QWidget parent;
+    QWidget* told = tellHelpPageNotShown(&parent, QUrl::fromLocalFile(QStringLiteral("/help/page.html")));
+    auto* box = qobject_cast<QMessageBox*>(told);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->parentWidget(), &parent);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal() && box->windowModality() == Qt::ApplicationModal);
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("/help/page.html")));
+    box->close();
 }
 
 TEST(WindowAdditions, AllSubviewsInPreOrder)

@@ -4,19 +4,32 @@
 #include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
 
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Gallery/GXGallerySectionData.h"
 #include "Sources/Core3/Gallery/GXTemplatesManager.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3ShadowUnit.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Window/Gallery/GXGalleryNavigationSearch.h"
 #include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QSet>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -112,4 +125,54 @@ TEST_F(GXGalleryShippedSetTest, ClickingTheSearchRowAndTypingATitleFindsItsSet)
     EXPECT_EQ(gallery.sectionData().sidebarSearchString(), QStringLiteral("sunrise"));
     EXPECT_EQ(gallery.visibleContainerItem(), "COLLECTION");
     EXPECT_EQ(gallery.sectionData().currTemplates().size(), 1);
+}
+
+// The shipped designs show what the program does, and their previews are
+// drawn on the gallery's own background (not black where a design is
+// transparent).
+TEST_F(GXGalleryShippedSetTest, TheShippedDesignsShowTheProgramOnTheGallerysBackground)
+{
+    GXTemplatesManager manager;
+    manager.theSetIDs();
+    const QStringList designs = manager.itemsForSetID(kShippedStarterSet);
+    ASSERT_GE(designs.size(), 5);
+    const QColor ground = ColorAdditions::contentPanelBackgroundColor();
+    QSet<QString> shown;
+    for (const QString& design : designs) {
+        SCOPED_TRACE(design.toStdString());
+        const QString path = manager.pathToDesign(design, kShippedStarterSet);
+        ASSERT_FALSE(path.isEmpty());
+        for (const char* name : {"Preview", "Thumbnail"}) {
+            const QImage preview(GXWorkspace::previewNamed(QLatin1String(name), path));
+            ASSERT_FALSE(preview.isNull()) << name;
+            for (const QPoint corner : {QPoint(1, 1), QPoint(preview.width() - 2, preview.height() - 2)}) {
+                const QColor seen = preview.pixelColor(corner);
+                EXPECT_LE(std::abs(seen.red() - ground.red()) + std::abs(seen.green() - ground.green())
+                              + std::abs(seen.blue() - ground.blue()),
+                          24)
+                    << name;
+            }
+        }
+        GX3Document opened;
+        opened.setWritesPreviews(false);
+        ASSERT_TRUE(opened.openURL(path).isOk());
+        for (const auto& layer : opened.layers()) {
+            if (layer->is3D()) {
+                shown.insert(QStringLiteral("3D"));
+                continue;
+            }
+            GX3StyleUnit2D* style = layer->styleUnit2D();
+            if (style->gradientUnit()->isGradient())
+                shown.insert(QStringLiteral("gradient"));
+            if (style->strokeUnit()->isStroke())
+                shown.insert(QStringLiteral("stroke"));
+            if (style->shadowUnit()->isShadow())
+                shown.insert(QStringLiteral("shadow"));
+            if (style->glowUnit()->isGlow())
+                shown.insert(QStringLiteral("glow"));
+            if (layer->transformUnit2D() && layer->transformUnit2D()->transformType() != GX3TransformUnit2D::kNoTransform)
+                shown.insert(QStringLiteral("envelope"));
+        }
+    }
+    EXPECT_EQ(shown, (QSet<QString>{"3D", "gradient", "stroke", "shadow", "glow", "envelope"}));
 }

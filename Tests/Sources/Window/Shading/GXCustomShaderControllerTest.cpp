@@ -11,6 +11,7 @@
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXStepper.h"
 #include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/Shading/GXShaderCalculator.h"
 #include "Sources/Core3/Shading/GXShaderLightPoints.h"
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Foundation/ColorAdditions.h"
@@ -25,6 +26,7 @@
 #include <QMimeData>
 #include <QDir>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QTabWidget>
 #include <QTest>
 
@@ -124,6 +126,53 @@ TEST_F(GXCustomShaderControllerTest, AnEmptyFolderMakesCustom001AndTabsResizeOnc
     editor.close(GXCustomShaderController::applyTag);
     EXPECT_EQ(code, 1);
     EXPECT_EQ(QFileInfo(result).fileName(), QStringLiteral("Custom 001.xml"));
+}
+
+// A new ball given another colour shows that colour in the ball list once it
+// is kept (the list shows the file's preview, written at the save points),
+// and its file's preview, which the shading browser shows, has it.
+TEST_F(GXCustomShaderControllerTest, ANewBallsThumbnailsTakeItsNewColour)
+{
+    GXCustomShaderController editor;
+    QString saved;
+    editor.showDialogWithDelegate(nullptr, [&](int, const QString& path) { saved = path; }, QString());
+    const QString path = QDir(customFolder()).filePath(QStringLiteral("Custom 001.xml"));
+    ASSERT_TRUE(QFileInfo::exists(path));
+    const auto meanRedMinusBlue = [](const QImage& picture) {
+        const QImage image = picture.convertToFormat(QImage::Format_ARGB32);
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.alpha() < 200)
+                    continue;
+                sum += c.red() - c.blue();
+                ++count;
+            }
+        return count ? sum / count : 0.0;
+    };
+    const QList<GXColorWell*> wells = editor.mainColorWells();
+    QTest::mouseClick(wells.at(0), Qt::LeftButton);
+    wells.at(0)->colorChangedByPanel(QColor(230, 20, 20));
+    wells.at(0)->deactivate();
+    QTest::mouseClick(wells.at(1), Qt::LeftButton);
+    wells.at(1)->colorChangedByPanel(QColor(230, 20, 20));
+    wells.at(1)->deactivate();
+    const auto redInList = [&editor] {
+        const QImage shown = editor.matrixView()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        int red = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x) {
+                const QColor c = shown.pixelColor(x, y);
+                red += c.red() - c.blue() > 100 && c.red() - c.green() > 100;
+            }
+        return red;
+    };
+    editor.close(GXCustomShaderController::applyTag);
+    const QImage stored = GXShaderCalculator::sharedShaderCalculator().getMiniImageForXmlFile(path).toQImage();
+    EXPECT_GT(meanRedMinusBlue(stored), 60);
+    EXPECT_GT(redInList(), 100);
 }
 
 TEST_F(GXCustomShaderControllerTest, RenamingTakesReturnTabAndEscapeAndRefusesNonPlainNames)
@@ -255,6 +304,7 @@ TEST_F(GXCustomShaderControllerTest, HelpOpensTheShippedPageAndCtrlDoubleClickRe
     EXPECT_TRUE(opened.at(0).isLocalFile());
     EXPECT_TRUE(opened.at(0).toLocalFile().endsWith(QLatin1String("Help/material_editor.html")));
     EXPECT_TRUE(QFileInfo::exists(opened.at(0).toLocalFile()));
+    EXPECT_EQ(editor.findChild<QMessageBox*>(QStringLiteral("helpPageNotShown")), nullptr);
 
     editor.doubleClick(0, Qt::NoModifier);
     EXPECT_EQ(opened.size(), 1);
@@ -359,6 +409,12 @@ TEST_F(GXCustomShaderControllerTest, HighlightBoxMembersStandOnTheirFrames)
             EXPECT_EQ(member->height(), row.yUp.height()) << row.key;
         }
     }
+    // The switch's title shows whole, short of the slider beside it.
+    auto* switchButton = box->findChild<QCheckBox*>(QStringLiteral("switchButton"));
+    ASSERT_NE(switchButton, nullptr);
+    EXPECT_GE(switchButton->width(), switchButton->sizeHint().width());
+    EXPECT_LE(switchButton->geometry().right(), 80);
+    EXPECT_EQ(switchButton->x(), 3);
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("sideStrip"))->height(), 71);
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("closeButton"))->parentWidget()->objectName(), QStringLiteral("sideStrip"));
     EXPECT_EQ(box->findChild<QWidget*>(QStringLiteral("borderStepper"))->height(), GXStepper::kHeight);

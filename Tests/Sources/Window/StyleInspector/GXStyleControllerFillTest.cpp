@@ -150,9 +150,10 @@ TEST(GXStyleControllerFillTest, FillTypeShowsItsSwitcherColumnAndPage)
         qint32 fillType;
         int column;
         const char* page;
+        int plainOrGradient; // the pressed cell of the two, as the one before for other fills
     };
-    const Case cases[] = {{0, 0, "Gradient"}, {1, 1, "Texture"}, {2, 2, "Shading"}, {3, 0, "Gradient"},
-                          {4, 3, "Particles"}};
+    const Case cases[] = {{3, 0, "Gradient", 1}, {1, 1, "Texture", 1}, {0, 0, "Gradient", 0},
+                          {2, 2, "Shading", 0}, {3, 0, "Gradient", 1}, {4, 3, "Particles", 1}};
     FillInspector inspector;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fillType);
@@ -160,6 +161,7 @@ TEST(GXStyleControllerFillTest, FillTypeShowsItsSwitcherColumnAndPage)
         inspector.controller.updateControls();
         EXPECT_EQ(inspector.controller.fillTypeSwitcherMatrix()->selectedColumn(), c.column);
         EXPECT_EQ(inspector.fillPage(), QLatin1String(c.page));
+        EXPECT_EQ(inspector.controller.plainOrGradientFillMatrix()->checkedId(), c.plainOrGradient);
         EXPECT_EQ(GXStyleController::switcherColumnForFillType(c.fillType), c.column);
     }
     // A type the switcher has no column for leaves column and page alone.

@@ -35,10 +35,12 @@
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QLabel>
 #include <QTabWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -246,6 +248,20 @@ TEST(GXStyleControllerTest, ShadowStatesShowTheirPage)
             }
         }
     }
+}
+
+// The Geometry section's opacity field carries its caption.
+TEST(GXStyleControllerTest, TheOpacityFieldIsCaptioned)
+{
+    StyleInspector inspector;
+    GXTextField* field = inspector.controller.opacityTextField();
+    ASSERT_NE(field, nullptr);
+    const QList<QLabel*> labels = field->parentWidget()->findChildren<QLabel*>();
+    const auto caption = std::find_if(labels.begin(), labels.end(), [field](const QLabel* label) {
+        return label->buddy() == field;
+    });
+    ASSERT_NE(caption, labels.end());
+    EXPECT_EQ((*caption)->text(), StringAdditions::localizedString(QStringLiteral("Opacity")));
 }
 
 TEST(GXStyleControllerTest, ShadowPadsWriteAzimuthAsAFractionOfATurn)

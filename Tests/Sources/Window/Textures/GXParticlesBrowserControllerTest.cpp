@@ -377,6 +377,48 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRig
     }
 }
 
+// The spray page's number fields, in the real window's inspector, show their
+// values whole ("0.14", not ".14").
+TEST_F(GXParticlesBrowserControllerTest, NumberFieldsShowTheirValuesWhole)
+{
+    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
+    struct RestoreFieldsParticlesFactory
+    {
+        ~RestoreFieldsParticlesFactory() { GXSprayPresetsBrowser::setFactory({}); }
+    } restore;
+    GX3Document document;
+    document.setWritesPreviews(false);
+    document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
+    GX3StyleUnit2D* style = document.layerAtIndex(0)->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillPictureSpray);
+    GX3PictureSprayUnit* unit = style->pictureSprayUnit();
+    unit->setDataRefArray({QStringLiteral("Particles/Leaves/leaf.png")});
+    unit->setSizeFluctuation(0.14);
+    unit->setCellSize(0.55);
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1000, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.selectedLayersController()->setSelectionIndexes(IndexSet{0});
+    window.styleController()->updateControls();
+    auto* spray = dynamic_cast<GXParticlesBrowserController*>(window.styleController()->particlesBrowserController());
+    ASSERT_NE(spray, nullptr);
+    spray->updateControls();
+    QCoreApplication::processEvents();
+    for (const char* name : {"particlesSizeFluctuationField", "particlesCellSizeField", "particlesDispositionField",
+                             "particlesAngleFluctuationField", "particlesNumberOfPassesField"}) {
+        auto* field = qobject_cast<QLineEdit*>(particlesShownControl(spray, name));
+        ASSERT_NE(field, nullptr) << name;
+        const QString shown = field->text().isEmpty() ? QStringLiteral("0.00") : field->text();
+        const QMargins margins = field->textMargins();
+        EXPECT_GE(field->width() - margins.left() - margins.right() - 6, field->fontMetrics().horizontalAdvance(shown))
+            << name << " \"" << shown.toStdString() << "\" in " << field->width();
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(particlesShownControl(spray, "particlesSizeFluctuationField"))->text(),
+              QStringLiteral("0.14"));
+}
+
 TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)
 {
     GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());

@@ -18,6 +18,8 @@
 #include "Sources/Environment/GXValueTransformers.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/Content/GXContentSourceController.h"
+#include "Sources/Window/Content/GXFinderSourceController.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GXStyleController.h"
 #include "Tests/Support/TestWorkspace.h"
@@ -87,6 +89,8 @@ TEST_F(GXVectorTileWindowTest, TileDotsShowsItsDotsInTheBrowserAndOnTheCanvas)
             if (categories->itemData(i, ControlAdditions::TagRole).toInt() == GXTextureBrowserView::TagVectorTiles)
                 tiles = i;
         ASSERT_GE(tiles, 0);
+        // Shown as people write it, not as the folder is named.
+        EXPECT_EQ(categories->itemText(tiles), QStringLiteral("Vector Tiles"));
         categories->setCurrentIndex(tiles);
         emit categories->activated(tiles);
         page->waitForThumbnails();
@@ -123,4 +127,26 @@ TEST_F(GXVectorTileWindowTest, TileDotsShowsItsDotsInTheBrowserAndOnTheCanvas)
         EXPECT_GT(vectorTileNearPixels(shown, QColor(0xc0, 0x50, 0x4d)), 200);
         EXPECT_GT(vectorTileNearPixels(shown, QColor(0x4f, 0x81, 0xbd)), 200);
     }
+}
+
+// The Images page lists the library's clip-art folders by their display
+// names: "Light_effects" reads "Light Effects".
+TEST_F(GXVectorTileWindowTest, TheImagesPageShowsFolderNamesAsPeopleWriteThem)
+{
+    GX3Document document;
+    document.setSize(QSizeF(800, 600));
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1200, 800);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.contentSourceController()->selectTabViewItemAtIndex(1);
+    auto* finder = qobject_cast<GXFinderSourceController*>(window.contentSourceController()->finderSourceController());
+    ASSERT_NE(finder, nullptr);
+    QStringList titles;
+    for (int i = 0; i < finder->categoryPopUp()->count(); ++i)
+        titles << finder->categoryPopUp()->itemText(i);
+    EXPECT_TRUE(titles.contains(QStringLiteral("Light Effects"))) << titles.join(QLatin1Char('|')).toStdString();
+    for (const QString& title : titles)
+        EXPECT_FALSE(title.contains(QLatin1Char('_'))) << title.toStdString();
 }
