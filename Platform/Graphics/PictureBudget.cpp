@@ -1,6 +1,7 @@
 #include "Platform/Graphics/PictureBudget.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -94,45 +95,63 @@ void PictureBudget::trimKeeping(Id keep)
     // One pass at a time: a callback that declares a picture of its own
     // (a layer that lets go of its picture and of its shadow) must not start
     // another pass over the same list.
-    std::vector<Entry> candidates;
+    Id newest = 0;
     {
         std::lock_guard guard(m_mutex);
         if (m_trimming || m_used <= m_budget)
             return;
         m_trimming = true;
-        // A snapshot of the order: the callbacks run without the lock.
-        candidates.reserve(m_order.size());
-        for (const Entry& entry : m_order) {
-            if (entry.id != keep)
-                candidates.push_back(Entry{entry.id, entry.bytes, {}, entry.canRelease});
-        }
+        newest = m_nextId;
     }
-    for (const Entry& candidate : candidates) {
-        Release release;
+    // Asked least recently used first, a few at a time: the order is walked
+    // only as far as the pictures that go reach, not copied whole at every
+    // picture declared past the budget. Pictures declared during the pass
+    // are not asked; those that could not go stay for the next pass.
+    constexpr size_t kBatch = 32;
+    std::unordered_set<Id> stayed;
+    for (;;) {
+        std::vector<std::pair<Id, CanRelease>> batch;
         {
             std::lock_guard guard(m_mutex);
             if (m_used <= m_budget)
                 break;
-            const auto found = m_entries.find(candidate.id);
-            if (found == m_entries.end())
-                continue;
+            for (const Entry& entry : m_order) {
+                if (batch.size() >= kBatch)
+                    break;
+                if (entry.id != keep && entry.id < newest && !stayed.contains(entry.id))
+                    batch.emplace_back(entry.id, entry.canRelease);
+            }
         }
-        if (candidate.canRelease && !candidate.canRelease())
-            continue;
-        {
-            std::lock_guard guard(m_mutex);
-            const auto found = m_entries.find(candidate.id);
-            // Gone, or used again while its question was asked.
-            if (found == m_entries.end())
+        if (batch.empty())
+            break;
+        for (const auto& [id, canRelease] : batch) {
+            Release release;
+            {
+                std::lock_guard guard(m_mutex);
+                if (m_used <= m_budget)
+                    break;
+                if (!m_entries.contains(id))
+                    continue;
+            }
+            if (canRelease && !canRelease()) {
+                stayed.insert(id);
                 continue;
-            release = std::move(found->second->release);
-            m_used -= found->second->bytes;
-            m_order.erase(found->second);
-            m_entries.erase(found);
-            ++m_released;
+            }
+            {
+                std::lock_guard guard(m_mutex);
+                const auto found = m_entries.find(id);
+                // Gone, or used again while its question was asked.
+                if (found == m_entries.end())
+                    continue;
+                release = std::move(found->second->release);
+                m_used -= found->second->bytes;
+                m_order.erase(found->second);
+                m_entries.erase(found);
+                ++m_released;
+            }
+            if (release)
+                release();
         }
-        if (release)
-            release();
     }
     std::lock_guard guard(m_mutex);
     m_trimming = false;

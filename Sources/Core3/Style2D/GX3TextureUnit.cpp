@@ -63,7 +63,9 @@ void GX3TextureUnit::setDataRef(const QString& dataRef)
     m_dataRef = dataRef;
     m_texture = Image();
     m_colorizedImage = CIImage();
-    m_appropriateColor = appropriateColorOfTexture();
+    // Counted from the picture when first asked for (keyColor): a document
+    // read does not count the colours of every layer's texture.
+    m_appropriateColor = QColor();
     m_colorsShift.reset();
     emit dataRefChanged();
     emit keyColorChanged();
