@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class CALayer;
 class CIFilter;
@@ -174,6 +175,9 @@ public:
     // come later, and which shows the ones it has until they do.
     void setNeedsDisplayKeepingContents() { m_needsDisplay = true; }
     bool needsDisplay() const { return m_needsDisplay; }
+    // The contents just set are current (made elsewhere): no display() for
+    // them at the next draw.
+    void clearNeedsDisplay() { m_needsDisplay = false; }
     // Whether a draw that reaches the layer while it needs display runs
     // display() first; a layer whose contents come later from elsewhere may
     // go on showing what it has.
@@ -184,6 +188,35 @@ public:
     // How many times displayIfNeeded() produced contents (for the
     // benchmarks and the tests that count renders).
     quint64 displayCount() const { return m_displayCount; }
+
+    // ---- Contents made elsewhere, or made again
+    // Whether the layer has what it shows: a layer whose picture is made on
+    // another thread, or was let go to the picture budget (PictureBudget),
+    // answers false until its picture is there. CARenderer::renderFrom()
+    // draws the layers in order and waits at the first that is not ready. A
+    // plain layer always is.
+    virtual bool isContentsReady() const { return true; }
+    // Asks for the contents that will be needed soon, without waiting.
+    virtual void prepareContents() {}
+    // The renderer draws the contents now (for the budget's order of use).
+    virtual void contentsDrawn() {}
+
+    // A drop shadow made off the main thread for the contents (by
+    // CARenderer::makeShadowImage with the layer's shadow colour and radius
+    // at the contents' pixels per point): the renderer takes it instead of
+    // making its own while it matches the contents and the parameters.
+    struct PreparedShadow
+    {
+        QImage image;
+        int margin = 0;
+        qint64 contentsKey = 0;
+        QRgb color = 0;
+        double radius = 0.0;
+        int box = 0;
+    };
+    void setPreparedShadow(PreparedShadow shadow) { m_preparedShadow = std::move(shadow); }
+    // The shadow handed over (and no longer held by the layer).
+    PreparedShadow takePreparedShadow() { return std::exchange(m_preparedShadow, PreparedShadow()); }
 
     // A layer bound to a model recomputes its geometry from it.
     virtual void updateSize() {}
@@ -264,4 +297,5 @@ private:
     int m_dirtyingSuspended = 0;
     quint64 m_displayCount = 0;
     std::function<void(const QRectF&)> m_dirtyHandler;
+    PreparedShadow m_preparedShadow;
 };

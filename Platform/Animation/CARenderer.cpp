@@ -123,6 +123,17 @@ std::optional<QPainter::CompositionMode> CARenderer::compositionModeForFilter(co
     return *found;
 }
 
+CARenderer::CARenderer() = default;
+
+CARenderer::~CARenderer()
+{
+    // The budget must not call back into a renderer that is gone.
+    for (const auto& [layer, entry] : m_shadows)
+        PictureBudget::shared().remove(entry.budgetId);
+    for (const auto& [layer, entry] : m_filtered)
+        PictureBudget::shared().remove(entry.budgetId);
+}
+
 void CARenderer::render(QPainter& painter, CALayer& root, const QTransform& rootToDevice, const QRectF& deviceArea)
 {
     m_statistics = Statistics();
@@ -154,6 +165,57 @@ void CARenderer::renderBand(QPainter& painter, CALayer& root, const QTransform& 
     painter.save();
     renderLayer(painter, root, rootToDevice, deviceArea);
     painter.restore();
+}
+
+qsizetype CARenderer::renderFrom(QPainter& painter, CALayer& root, const QTransform& rootToDevice,
+                                 const QRectF& deviceArea, qsizetype first, int lookahead)
+{
+    m_statistics = Statistics();
+    m_drawnThisRender.clear();
+    if (root.isHidden() || root.opacity() <= 0.0)
+        return -1;
+    // The root is drawn whole, as render() draws it, when it is a group or
+    // masks its sublayers: only a plain root can be drawn in parts.
+    const bool plainRoot = !root.mask() && root.opacity() >= 1.0 && root.compositingFilter().isEmpty()
+                           && !root.masksToBounds();
+    if (!plainRoot) {
+        if (first == 0)
+            render(painter, root, rootToDevice, deviceArea);
+        return -1;
+    }
+    const QList<CALayer*> sublayers = root.sublayersInDrawingOrder();
+    const auto meets = [&](const CALayer& layer) {
+        return !layer.isHidden() && layer.opacity() > 0.0
+               && (layer.transformToSuperlayer() * rootToDevice).mapRect(layer.extent()).intersects(deviceArea);
+    };
+    painter.save();
+    // The root's own body, without its sublayers.
+    if (first == 0)
+        drawLayerBody(painter, root, rootToDevice, deviceArea, false);
+    qsizetype index = std::max<qsizetype>(0, first);
+    for (; index < sublayers.size(); ++index) {
+        CALayer& layer = *sublayers[index];
+        if (!meets(layer))
+            continue;
+        if (!layer.isContentsReady()) {
+            // This one and the next that will be needed are asked for now;
+            // the caller comes back once they are there.
+            layer.prepareContents();
+            int asked = 0;
+            for (qsizetype next = index + 1; next < sublayers.size() && asked < lookahead; ++next) {
+                CALayer& ahead = *sublayers[next];
+                if (meets(ahead) && !ahead.isContentsReady()) {
+                    ahead.prepareContents();
+                    ++asked;
+                }
+            }
+            painter.restore();
+            return index;
+        }
+        renderLayer(painter, layer, layer.transformToSuperlayer() * rootToDevice, deviceArea);
+    }
+    painter.restore();
+    return -1;
 }
 
 void CARenderer::renderLayer(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)
@@ -262,7 +324,8 @@ void CARenderer::blendOntoTarget(QPainter& painter, const QRect& area, const QIm
     painter.setOpacity(painterOpacity);
 }
 
-void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea)
+void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransform& toDevice, const QRectF& deviceArea,
+                               bool withSublayers)
 {
     if (layer.needsDisplay() && layer.displaysWhenDrawn()) {
         layer.displayIfNeeded();
@@ -281,6 +344,8 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
         painter.fillRect(bounds, layer.backgroundColor());
     const QRectF unit = layer.contentsRect();
     const QImage contents = layer.contents().isNull() ? QImage() : filteredContents(layer);
+    if (!layer.contents().isNull())
+        layer.contentsDrawn();
     if (!contents.isNull() && !bounds.isEmpty() && isUsableContentsRect(unit)) {
         const QRectF shown = unit & QRectF(0, 0, 1, 1);
         if (!shown.isEmpty()) {
@@ -296,6 +361,8 @@ void CARenderer::drawLayerBody(QPainter& painter, CALayer& layer, const QTransfo
         }
     }
 
+    if (!withSublayers)
+        return;
     const QList<CALayer*> sublayers = layer.sublayersInDrawingOrder();
     if (sublayers.isEmpty())
         return;
@@ -317,9 +384,30 @@ void CARenderer::forgetWhenDestroyed(const CALayer& layer)
     m_watched.insert(key);
     QObject::connect(&layer, &QObject::destroyed, &m_watchContext, [this, key] {
         m_watched.remove(key);
-        m_shadows.remove(key);
-        m_filtered.remove(key);
+        forget(key);
     });
+}
+
+void CARenderer::forget(const CALayer* layer)
+{
+    if (const auto found = m_shadows.find(layer); found != m_shadows.end()) {
+        PictureBudget::shared().remove(found->second.budgetId);
+        m_shadows.erase(found);
+    }
+    if (const auto found = m_filtered.find(layer); found != m_filtered.end()) {
+        PictureBudget::shared().remove(found->second.budgetId);
+        m_filtered.erase(found);
+    }
+}
+
+PictureBudget::Id CARenderer::declareShadow(const CALayer* layer, const QImage& image)
+{
+    return PictureBudget::shared().add(image.sizeInBytes(), [this, layer] { m_shadows.erase(layer); });
+}
+
+PictureBudget::Id CARenderer::declareFiltered(const CALayer* layer, const QImage& image)
+{
+    return PictureBudget::shared().add(image.sizeInBytes(), [this, layer] { m_filtered.erase(layer); });
 }
 
 QImage CARenderer::filteredContents(const CALayer& layer)
@@ -328,9 +416,14 @@ QImage CARenderer::filteredContents(const CALayer& layer)
     if (layer.filters().isEmpty() || contents.isNull())
         return contents;
     forgetWhenDestroyed(layer);
-    FilteredEntry& entry = m_filtered[&layer];
-    if (entry.contentsKey == contents.cacheKey() && entry.revision == layer.filtersRevision())
-        return entry.image;
+    if (const auto found = m_filtered.find(&layer); found != m_filtered.end()) {
+        if (found->second.contentsKey == contents.cacheKey() && found->second.revision == layer.filtersRevision()) {
+            PictureBudget::shared().touch(found->second.budgetId);
+            return found->second.image;
+        }
+        PictureBudget::shared().remove(found->second.budgetId);
+        m_filtered.erase(found);
+    }
     ++m_statistics.filteredContentsMade;
     CIImage image = ciImageFromQImage(contents);
     const QRectF extent = image.extent();
@@ -347,28 +440,27 @@ QImage CARenderer::filteredContents(const CALayer& layer)
     QImage result;
     if (!image.isEmpty())
         result = CIContext().createImage(image, extent);
-    entry = FilteredEntry{contents.cacheKey(), layer.filtersRevision(), result};
-    return entry.image;
+    FilteredEntry& entry = m_filtered[&layer];
+    entry = FilteredEntry{contents.cacheKey(), layer.filtersRevision(), result, 0};
+    entry.budgetId = declareFiltered(&layer, result);
+    return result;
 }
 
-const QImage& CARenderer::shadowImage(const CALayer& layer)
+int CARenderer::shadowBox(double radius, double scale)
 {
-    const QImage contents = layer.contents();
-    const QRectF unit = layer.contentsRect();
-    const double scale = contents.width() * unit.width() / std::max(layer.bounds().width(), 1e-9);
-    forgetWhenDestroyed(layer);
-    ShadowEntry& entry = m_shadows[&layer];
-    const QRgb color = layer.shadowColor().rgba();
-    if (entry.contentsKey == contents.cacheKey() && entry.color == color && entry.radius == layer.shadowRadius()
-        && entry.scale == scale && !entry.image.isNull())
-        return entry.image;
-
-    ++m_statistics.shadowsMade;
     // The radius is twice the blur's standard deviation; three box passes
     // of this width come close to that Gaussian.
-    const double sigma = layer.shadowRadius() * scale / 2.0;
-    const int box = int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0 - 0.5));
+    const double sigma = radius * scale / 2.0;
+    return int(std::lround(std::sqrt(12.0 * sigma * sigma / 3.0 + 1.0) / 2.0 - 0.5));
+}
+
+QImage CARenderer::makeShadowImage(const QImage& contents, const QColor& tint, double radius, double scale,
+                                   int* marginOut)
+{
+    const int box = shadowBox(radius, scale);
     const int margin = 3 * std::max(box, 0) + 1;
+    if (marginOut)
+        *marginOut = margin;
     const int width = contents.width() + 2 * margin;
     const int height = contents.height() + 2 * margin;
     std::vector<float> alpha(size_t(width) * size_t(height), 0.0f);
@@ -387,7 +479,6 @@ const QImage& CARenderer::shadowImage(const CALayer& layer)
         }
     }
     QImage shadow(width, height, QImage::Format_ARGB32_Premultiplied);
-    const QColor tint = layer.shadowColor();
     const float tintAlpha = float(tint.alphaF());
     const float red = float(tint.red());
     const float green = float(tint.green());
@@ -402,7 +493,42 @@ const QImage& CARenderer::shadowImage(const CALayer& layer)
             row[x] = qRgba(rounded(red * a), rounded(green * a), rounded(blue * a), rounded(a * 255.0f));
         }
     }
-    entry = ShadowEntry{contents.cacheKey(), color, layer.shadowRadius(), scale, shadow, margin};
+    return shadow;
+}
+
+const QImage& CARenderer::shadowImage(const CALayer& layer)
+{
+    const QImage contents = layer.contents();
+    const QRectF unit = layer.contentsRect();
+    const double scale = contents.width() * unit.width() / std::max(layer.bounds().width(), 1e-9);
+    const int box = shadowBox(layer.shadowRadius(), scale);
+    forgetWhenDestroyed(layer);
+    const QRgb color = layer.shadowColor().rgba();
+    if (const auto found = m_shadows.find(&layer); found != m_shadows.end()) {
+        const ShadowEntry& entry = found->second;
+        if (entry.contentsKey == contents.cacheKey() && entry.color == color && entry.radius == layer.shadowRadius()
+            && entry.box == box && !entry.image.isNull()) {
+            PictureBudget::shared().touch(entry.budgetId);
+            return entry.image;
+        }
+        PictureBudget::shared().remove(entry.budgetId);
+        m_shadows.erase(found);
+    }
+
+    ShadowEntry made{contents.cacheKey(), color, layer.shadowRadius(), box, QImage(), 0, 0};
+    // A shadow made with the picture, elsewhere, for these very pixels.
+    CALayer::PreparedShadow prepared = const_cast<CALayer&>(layer).takePreparedShadow();
+    if (!prepared.image.isNull() && prepared.contentsKey == made.contentsKey && prepared.color == color
+        && prepared.radius == made.radius && prepared.box == box) {
+        made.image = std::move(prepared.image);
+        made.margin = prepared.margin;
+    } else {
+        ++m_statistics.shadowsMade;
+        made.image = makeShadowImage(contents, layer.shadowColor(), layer.shadowRadius(), scale, &made.margin);
+    }
+    ShadowEntry& entry = m_shadows[&layer];
+    entry = std::move(made);
+    entry.budgetId = declareShadow(&layer, entry.image);
     return entry.image;
 }
 
@@ -411,11 +537,13 @@ void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTran
     if (layer.shadowOpacity() <= 0.0 || layer.contents().isNull() || layer.bounds().isEmpty()
         || !isUsableContentsRect(layer.contentsRect()))
         return;
-    const QImage& shadow = shadowImage(layer);
-    const ShadowEntry& entry = m_shadows[&layer];
-    const double scale = entry.scale;
+    // A copy: the entry may go to the budget while the picture is drawn.
+    const QImage shadow = shadowImage(layer);
+    const auto found = m_shadows.find(&layer);
+    const int shadowMargin = found != m_shadows.end() ? found->second.margin : 0;
+    const double scale = layer.contents().width() * layer.contentsRect().width() / std::max(layer.bounds().width(), 1e-9);
     const QRectF bounds = contentsTarget(layer.bounds(), layer.contentsRect()).translated(layer.shadowOffset());
-    const double margin = entry.margin / scale;
+    const double margin = shadowMargin / scale;
     const QRectF target = bounds.adjusted(-margin, -margin, margin, margin);
     const QTransform flip(1, 0, 0, -1, 0, target.top() + target.bottom());
     const double opacity = painter.opacity();

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 #include <QUuid>
 
+#include <algorithm>
+
 Document::Document(QObject* parent) : QObject(parent) {}
 
 Document::~Document() = default;
@@ -131,10 +133,49 @@ Status Document::writeToURL(const QString& path, const QString& type, SaveOperat
     return wrapper->writeToPath(path);
 }
 
+namespace {
+
+Document::LongWorkHandler& longWorkHandler()
+{
+    static Document::LongWorkHandler handler;
+    return handler;
+}
+
+} // namespace
+
+void Document::setLongWorkHandler(LongWorkHandler handler)
+{
+    longWorkHandler() = std::move(handler);
+}
+
+void Document::reportLongWork(double done) const
+{
+    if (m_savingDepth == 0 || !longWorkHandler())
+        return;
+    m_longWorkReported = true;
+    // The handler shows the document's name and window: it only reads.
+    longWorkHandler()(const_cast<Document&>(*this), std::clamp(done, 0.0, 1.0), false);
+}
+
 Status Document::saveToURL(const QString& path, const QString& type, SaveOperation operation)
 {
     if (path.isEmpty())
         return Status::failure(QStringLiteral("The document has no file to be saved to."));
+    // The progress shown for the work reported ends with the save.
+    struct Saving
+    {
+        explicit Saving(Document& document) : document(document)
+        {
+            if (document.m_savingDepth++ == 0)
+                document.m_longWorkReported = false;
+        }
+        ~Saving()
+        {
+            if (--document.m_savingDepth == 0 && document.m_longWorkReported && longWorkHandler())
+                longWorkHandler()(document, 1.0, true);
+        }
+        Document& document;
+    } saving(*this);
     const Status written = writeToURL(path, type, operation);
     if (!written)
         return Status::failure(
@@ -167,7 +208,9 @@ Status Document::save()
 
 Status Document::autosave()
 {
-    if (!isDocumentEdited())
+    // A save under way (its progress lets timers run) is not joined by
+    // another one.
+    if (!isDocumentEdited() || isSaving())
         return success();
     if (autosavesInPlace() && !m_fileURL.isEmpty() && !mustSaveToNewFile())
         return saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace);

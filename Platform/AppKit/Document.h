@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class Document;
@@ -139,6 +140,21 @@ public:
     // The platform's edited-state notice: after every change count update.
     Q_SIGNAL void changeCountUpdated();
 
+    // ---- Long work on the main thread
+    // A save that takes a while (previews rendered from every layer) says
+    // now and then how far it got. The application's handler keeps the
+    // windows painted (without letting the person change anything
+    // meanwhile) and shows the progress once the work has lasted a while.
+    // `done` is the share done, 0 to 1; the last call has `finished`.
+    using LongWorkHandler = std::function<void(Document& document, double done, bool finished)>;
+    static void setLongWorkHandler(LongWorkHandler handler);
+    // Whether a save of this document is under way (an autosave then waits).
+    bool isSaving() const { return m_savingDepth > 0; }
+
+protected:
+    // For the subclasses' long work inside a save; nothing outside one.
+    void reportLongWork(double done) const;
+
 private:
     QPointer<UndoManager> m_linkedUndoManager;
     PrintInfo m_printInfo;
@@ -146,4 +162,6 @@ private:
     QString m_fileType;
     QString m_autosavedContentsURL;
     qint64 m_unsavedChanges = 0;
+    int m_savingDepth = 0;
+    mutable bool m_longWorkReported = false;
 };

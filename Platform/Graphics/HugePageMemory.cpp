@@ -65,7 +65,11 @@ QImage zeroedImage(int width, int height, QImage::Format format)
             std::memset(image.bits(), 0, size_t(image.sizeInBytes()));
         return image;
     }
-    const std::size_t rounded = (std::size_t(bytes) + kHugePage - 1) / kHugePage * kHugePage;
+    // Rounded to whole small pages only: the huge pages cover the picture's
+    // whole 2 MB stretches, the rest lies on small pages. Rounded up to huge
+    // pages, a picture of a little over 1 MB held 2 MB for as long as it
+    // lived (the canvas keeps two such pictures per layer).
+    const std::size_t rounded = (std::size_t(bytes) + kSmallPage - 1) / kSmallPage * kSmallPage;
     void* memory = map(rounded);
     if (!memory)
         return QImage();

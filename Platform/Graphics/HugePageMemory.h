@@ -13,8 +13,10 @@ namespace HugePageMemory {
 
 // Huge pages are this large on the systems we run on.
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+// And the pages a mapping's length is rounded to.
+constexpr std::size_t kSmallPage = std::size_t(4) << 10;
 
-// `bytes` (a multiple of kHugePage) of zeroed memory aligned to a huge
+// `bytes` (a multiple of kSmallPage) of zeroed memory aligned to a huge
 // page, or null when the system has none. Give it back with unmap().
 void* map(std::size_t bytes);
 void unmap(void* memory, std::size_t bytes);

@@ -24,6 +24,8 @@
 
 #include <memory>
 
+#include <malloc.h>
+
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 
 namespace {
@@ -174,6 +176,13 @@ struct Session::Parts
 Session::Session()
     : m_parts(std::make_unique<Parts>())
 {
+    // Pictures of a quarter megabyte and more get memory of their own from
+    // the system and give it back when they go. The allocator would
+    // otherwise raise that threshold to the size of the first one freed and
+    // keep later ones in its heaps, where the pictures the canvas lets go
+    // (PictureBudget) leave holes the process keeps.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+
     // Registrations that live in the static core library: referencing them
     // here keeps the linker from dropping them.
     registerCore3ArchiveCoders();

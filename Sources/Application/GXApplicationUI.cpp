@@ -50,6 +50,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -112,6 +113,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
             m_mainWindow = window;
     });
     GXCommandsRouter::shared()->setApplicationTarget(this);
+    Document::setLongWorkHandler(
+        [this](Document& document, double done, bool finished) { saveWorkReported(document, done, finished); });
     // The one preferences window; its update switch is the update checks'.
     GXPreferencesWindowController* preferences = GXPreferencesWindowController::sharedPreferences();
     GX3DocumentController* controller = m_controller.get();
@@ -163,6 +166,8 @@ GXApplicationUI::GXApplicationUI(QObject* parent)
 
 GXApplicationUI::~GXApplicationUI()
 {
+    Document::setLongWorkHandler({});
+    delete m_saveProgress.data();
     m_controller->setDesignGallery(nullptr);
     m_newsPrompts.reset();
     m_versionCatalog.reset();
@@ -803,6 +808,10 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     }
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return {};
+    // The panel leaves the screen before the document is written: the
+    // windows under it are painted again first.
+    panel.hide();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     // The accessory goes with the panel: its choices are stored now, before
     // the document writes from them.
     if (accessory)
@@ -812,6 +821,46 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
                 : exporting && design && design->exportDepthMapMode() ? GX3Document::folderType
                                                                       : GX3Document::documentType;
     return panel.selectedFiles().first();
+}
+
+void GXApplicationUI::saveWorkReported(Document& document, double done, bool finished)
+{
+    if (finished) {
+        if (QWidget* progress = m_saveProgress.data()) {
+            m_saveProgress = nullptr;
+            progress->hide();
+            progress->deleteLater();
+        }
+        m_saveClock.invalidate();
+        m_lastSavePump = -1;
+        return;
+    }
+    if (!m_saveClock.isValid())
+        m_saveClock.start();
+    const qint64 elapsed = m_saveClock.elapsed();
+    if (!m_saveProgress && elapsed >= m_saveProgressDelay) {
+        // Over every window: nothing is changed while the document is
+        // written, and the progress is all there is to do.
+        auto* progress = new QProgressDialog(tr("Saving \"%1\"…").arg(document.displayName()), QString(), 0, 1000,
+                                             windowForDocument(&document));
+        progress->setObjectName(QStringLiteral("GXSavingProgress"));
+        progress->setWindowTitle(QApplication::applicationDisplayName());
+        progress->setWindowModality(Qt::ApplicationModal);
+        progress->setCancelButton(nullptr);
+        progress->setAutoClose(false);
+        progress->setAutoReset(false);
+        progress->setMinimumDuration(0);
+        m_saveProgress = progress;
+        progress->show();
+    }
+    if (auto* progress = qobject_cast<QProgressDialog*>(m_saveProgress.data()))
+        progress->setValue(int(std::lround(done * 1000.0)));
+    // The windows are painted and the window system answered, a few times
+    // a second more than the eye needs; what the person does waits.
+    if (m_lastSavePump < 0 || elapsed - m_lastSavePump >= 15) {
+        m_lastSavePump = elapsed;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
 }
 
 void GXApplicationUI::presentError(const QString& message)

@@ -6,6 +6,7 @@
 #include "Sources/Window/Dialogs/RVUpgradeAnnouncementDialog.h"
 #include "Sources/Window/Document/GXCommandTarget.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
 #include <QPalette>
@@ -118,6 +119,12 @@ public:
     void setAnnouncementSetup(std::function<void(GXUpgradeAnnouncement&)> setup) { m_announcementSetup = std::move(setup); }
     // Set once a start-up prompt showed in this launch.
     qint64 startupPromptFlag() const { return m_startupPromptFlag; }
+    // A save shows its progress once it has run this long (tests: 0, so
+    // that any save that reports shows it).
+    static constexpr int kSaveProgressDelayMilliseconds = 1000;
+    void setSaveProgressDelay(int milliseconds) { m_saveProgressDelay = milliseconds; }
+    // The progress window of the save under way, once it shows.
+    QWidget* saveProgressWindow() const { return m_saveProgress.data(); }
 
     // ---- GXApplicationPlatform
     void setAppearance(const QString& appearanceName) override;
@@ -159,6 +166,9 @@ private:
     void showNextAlert();
     // Retries later what a modal window holds up.
     void retryLater();
+    // A save's long work (Document::setLongWorkHandler): its windows keep
+    // painting, and its progress shows once it lasts.
+    void saveWorkReported(Document& document, double done, bool finished);
 
     struct Alert
     {
@@ -179,6 +189,10 @@ private:
     QList<QUrl> m_waitingURLs;
     QPointer<DocumentOpening> m_opening;
     QPointer<QWidget> m_openingProgress;
+    QPointer<QWidget> m_saveProgress;
+    QElapsedTimer m_saveClock;
+    qint64 m_lastSavePump = -1;
+    int m_saveProgressDelay = kSaveProgressDelayMilliseconds;
     bool m_launching = false;
     QList<FailedOpening> m_failedOpenings;
     qsizetype m_uncountedFailures = 0;

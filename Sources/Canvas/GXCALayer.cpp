@@ -1,5 +1,6 @@
 #include "Sources/Canvas/GXCALayer.h"
 
+#include "Platform/Animation/CARenderer.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/CIImage.h"
@@ -21,6 +22,7 @@
 #include <QMutexLocker>
 #include <QPolygonF>
 #include <QSet>
+#include <QThread>
 #include <QThreadPool>
 
 #include <algorithm>
@@ -70,6 +72,22 @@ struct GXCALayer::FinishedRender
     QRectF covered;
     QPointF offset;
     double scale = 1.0;
+    // Made with the picture on the render pool, so that the main thread
+    // only shows them: the companions' filtered pictures (each with a
+    // filter of its own, set as the companion's), and the drop shadow.
+    std::shared_ptr<CIFilter> glowFilter;
+    std::shared_ptr<CIFilter> innerShadowFilter;
+    QImage glowPicture;
+    QImage innerShadowPicture;
+    bool shadow = false;
+    QColor shadowColor;
+    double shadowRadius = 0.0;
+    double shadowScale = 1.0;
+    CALayer::PreparedShadow preparedShadow;
+    // The picture shows a change (the canvas may still show the layer as
+    // it was): its arrival dirties the layer's area even when the layer had
+    // no picture (the budget took it meanwhile).
+    bool changes = true;
 };
 
 namespace {
@@ -84,9 +102,10 @@ struct RenderQueue
     QThreadPool pool;
     RenderQueue()
     {
-        // Each render spreads over the engine's own threads; two at a time
-        // keep a small layer from waiting behind a large one.
-        pool.setMaxThreadCount(2);
+        // Each render spreads over the engine's own threads; a few at a time
+        // keep a small layer from waiting behind a large one, and the parts
+        // that run on one thread (the drop shadow) side by side.
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
     }
     ~RenderQueue()
     {
@@ -198,26 +217,80 @@ void GXCALayer::deliverFinishedRenders()
     }
 }
 
-void GXCALayer::finishPendingRenders()
+bool GXCALayer::deliverNextRenders()
 {
-    const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
-    for (const QPointer<GXCALayer>& layer : deferred) {
-        if (layer && layer->m_displayDeferred) {
-            layer->m_displayDeferred = false;
-            layer->displayIfNeeded();
+    RenderQueue& queue = renderQueue();
+    for (;;) {
+        {
+            QMutexLocker lock(&queue.mutex);
+            if (!queue.finished.empty())
+                break;
+        }
+        if (queue.pool.waitForDone(2)) {
+            QMutexLocker lock(&queue.mutex);
+            if (queue.finished.empty())
+                return false;
+            break;
         }
     }
-    renderQueue().pool.waitForDone();
     deliverFinishedRenders();
+    return true;
+}
+
+void GXCALayer::finishPendingRenders()
+{
+    // A canvas composing in order asks for the next pictures as the last
+    // ones arrive: pictures are delivered as they come and the canvases go
+    // on, until none waits. A spell without any picture in the making ends
+    // it (a canvas that would wait for ever is not waited for).
+    RenderQueue& queue = renderQueue();
+    for (int idleRounds = 0; idleRounds < 2;) {
+        const QList<QPointer<GXCALayer>> deferred = std::exchange(deferredDisplayLayers(), {});
+        for (const QPointer<GXCALayer>& layer : deferred) {
+            if (layer && layer->m_displaySoonPosted) {
+                layer->m_displaySoonPosted = false;
+                layer->m_displayDeferred = false;
+                layer->displayIfNeeded();
+            }
+        }
+        // The first pictures made, or all of them once nothing is made any
+        // more.
+        bool delivered = false;
+        while (!delivered) {
+            {
+                QMutexLocker lock(&queue.mutex);
+                delivered = !queue.finished.empty();
+            }
+            if (delivered || queue.pool.waitForDone(2)) {
+                QMutexLocker lock(&queue.mutex);
+                delivered = !queue.finished.empty();
+                break;
+            }
+        }
+        deliverFinishedRenders();
+        const bool waiting = GXView::advanceCompositions();
+        if (!waiting && queue.pool.waitForDone(0)) {
+            QMutexLocker lock(&queue.mutex);
+            if (queue.finished.empty() && deferredDisplayLayers().isEmpty())
+                break;
+        }
+        idleRounds = delivered ? 0 : idleRounds + 1;
+    }
 }
 
 void GXCALayer::display()
 {
     m_displayDeferred = false;
     GX3StyleUnit2D* unit = style();
+    if (!unit)
+        m_hasPicture = true;
     if (isHidden() || !unit)
         return;
-    // Whatever is in the making now shows outdated contents.
+    // Whatever is in the making now shows outdated contents. What this one
+    // makes is new to the canvas unless it only gives back a picture the
+    // budget took (the canvas still shows that one).
+    const bool changes = m_hasPicture || m_changeWaiting || (m_pendingGeneration != 0 && m_pendingChanges);
+    m_changeWaiting = false;
     const quint64 generation = ++m_generation;
     const double scale = contentsScale();
     const QRectF drawable = m_drawableRect;
@@ -225,13 +298,19 @@ void GXCALayer::display()
     const CIImage recipe = drawable.isEmpty() ? CIImage() : unit->ciImageForCALayer(scale);
     if (recipe.isEmpty()) {
         m_pendingGeneration = 0;
-        showRender(FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale});
+        FinishedRender nothing{this, generation, QImage(), QRectF(), contentOffset(), scale};
+        nothing.changes = changes;
+        showRender(nothing);
         return;
     }
     m_pendingGeneration = generation;
     auto* render = new FinishedRender{this, generation, QImage(), QRectF(), contentOffset(), scale};
+    render->changes = changes;
+    m_pendingChanges = changes;
+    prepareCompanionsAndShadow(*render, drawable);
     renderQueue().pool.start([render, recipe, drawable, scale] {
         render->image = GX3StyleUnit2D::renderForCALayer(recipe, drawable, scale, &render->covered);
+        finishCompanionsAndShadow(*render);
         RenderQueue& queue = renderQueue();
         QMutexLocker lock(&queue.mutex);
         queue.finished.push_back(render);
@@ -252,7 +331,28 @@ void GXCALayer::showRender(const FinishedRender& render)
     m_contentsPixelScale = render.scale;
     if (!render.image.isNull())
         ++m_renderedImages;
-    if (changed) {
+    if (render.shadow)
+        setPreparedShadow(render.preparedShadow);
+    // Nothing of the layer on the canvas yet, or what the canvas shows still
+    // is this picture: nothing to dirty.
+    const bool firstPicture = !m_hasPicture && !render.changes;
+    m_hasPicture = true;
+    declarePicture(render.image);
+    if (firstPicture) {
+        // Nothing was shown for the layer before: a canvas that draws only
+        // the layers that have their pictures (CARenderer::renderFrom) draws
+        // it now, and nothing on the screen is out of date, companions
+        // included.
+        const auto show = [&] {
+            setContents(render.image);
+            updateContentsRect();
+        };
+        CALayer* glow = dependentLayer();
+        CALayer* innerShadow = dependentLayer2();
+        const auto withInnerShadow = [&] { innerShadow ? innerShadow->changeWithoutDirtying(show) : show(); };
+        const auto withGlow = [&] { glow ? glow->changeWithoutDirtying(withInnerShadow) : withInnerShadow(); };
+        changeWithoutDirtying(withGlow);
+    } else if (changed) {
         // The same place, the same pixels but for a few: only those are
         // drawn again.
         changeWithoutDirtying([&] {
@@ -265,7 +365,54 @@ void GXCALayer::showRender(const FinishedRender& render)
         setContents(render.image);
         updateContentsRect();
     }
-    feedDependents();
+    feedDependents(&render, firstPicture);
+}
+
+bool GXCALayer::isContentsReady() const
+{
+    return m_hasPicture || isHidden();
+}
+
+void GXCALayer::prepareContents()
+{
+    if (m_hasPicture || isHidden())
+        return;
+    // Asked for by a composition: kept until it has drawn it.
+    m_neededSoon = true;
+    if (isRenderPending())
+        return;
+    m_displayDeferred = false;
+    setNeedsDisplayKeepingContents();
+    displayIfNeeded();
+}
+
+void GXCALayer::declarePicture(const QImage& image)
+{
+    if (image.isNull()) {
+        m_budgetEntry.reset();
+        return;
+    }
+    m_budgetEntry.set(image.sizeInBytes(), [this] { dropPicture(); }, [this] { return !m_neededSoon; });
+}
+
+void GXCALayer::dropPicture()
+{
+    m_budgetEntry.reset();
+    if (!m_hasPicture)
+        return;
+    // The canvas keeps what it showed; the picture is made again when a
+    // draw needs it (isContentsReady), and nothing is dirtied meanwhile. (A
+    // change asked for without dirtying the layer shows when the picture
+    // comes: m_changeWaiting.)
+    m_hasPicture = false;
+    ++m_droppedPictures;
+    changeWithoutDirtying([this] { setContents(QImage()); });
+    takePreparedShadow();
+    for (CALayer* companion : {dependentLayer(), dependentLayer2()}) {
+        if (auto* shown = qobject_cast<GXCALayerWithFilter*>(companion))
+            shown->dropPictures();
+    }
+    setNeedsDisplayKeepingContents();
 }
 
 bool GXCALayer::isShownInCanvas() const
@@ -350,12 +497,10 @@ bool GXCALayer::refitKeepingPicture(const std::function<void()>& refit)
 
 void GXCALayer::deferDisplay()
 {
+    m_changeWaiting = true;
     setNeedsDisplayKeepingContents();
     m_markChangedPixelsOnly = true;
-    if (!m_displayDeferred) {
-        m_displayDeferred = true;
-        deferredDisplayLayers().append(this);
-    }
+    m_displayDeferred = true;
     postDisplaySoon();
 }
 
@@ -364,11 +509,18 @@ void GXCALayer::postDisplaySoon()
     if (m_displaySoonPosted)
         return;
     m_displaySoonPosted = true;
+    // Listed too for finishPendingRenders: a canvas composed into one
+    // picture draws no layer whose area nothing dirtied, so no draw asks for
+    // this picture before the event loop does.
+    deferredDisplayLayers().append(this);
     QMetaObject::invokeMethod(
         this,
         [this] {
+            if (!m_displaySoonPosted)
+                return;
             m_displaySoonPosted = false;
             m_displayDeferred = false;
+            deferredDisplayLayers().removeOne(this);
             displayIfNeeded();
         },
         Qt::QueuedConnection);
@@ -723,6 +875,7 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
             // an edit repeated at every drag step does not repaint the whole
             // layer each time. The new picture is asked for at the next draw
             // that reaches the layer, or at the next turn of the event loop.
+            m_changeWaiting = true;
             setNeedsDisplayKeepingContents();
             postDisplaySoon();
         }
@@ -829,6 +982,7 @@ std::unique_ptr<GXCALayerWithFilter> GXCALayer::makeCompanion(double zOffset, co
 {
     GXFilterCatalog::registerAll();
     auto companion = std::make_unique<GXCALayerWithFilter>();
+    companion->setOwner(this);
     companion->setZPosition(zPosition() + zOffset);
     syncDependent(companion.get());
     if (std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(filterClass)) {
@@ -895,49 +1049,118 @@ void GXCALayer::updateDependentTransform()
     }
 }
 
-void GXCALayer::feedDependents()
+void GXCALayer::feedDependents(const FinishedRender* render, bool quietly)
 {
     GX3StyleUnit2D* unit = style();
     if (!unit)
         return;
-    if (auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer()); glow && unit->glowUnit()->isGlow()) {
-        glow->setContentsRect(contentsRect());
-        glow->makeImage(contents());
-        setDependentParameters(glow);
-    }
+    const auto feed = [&](GXCALayerWithFilter* companion, const std::shared_ptr<CIFilter>& madeWith,
+                          const QImage& made) {
+        const auto give = [&] {
+            companion->setContentsRect(contentsRect());
+            if (madeWith && render && !render->image.isNull())
+                companion->makeImage(contents(), made);
+            else
+                companion->makeImage(contents());
+        };
+        if (quietly)
+            companion->changeWithoutDirtying(give);
+        else
+            give();
+        setDependentParameters(companion);
+    };
+    if (auto* glow = qobject_cast<GXCALayerWithFilter*>(dependentLayer()); glow && unit->glowUnit()->isGlow())
+        feed(glow, render ? render->glowFilter : nullptr, render ? render->glowPicture : QImage());
     if (auto* innerShadow = qobject_cast<GXCALayerWithFilter*>(dependentLayer2());
-        innerShadow && unit->innerShadowUnit()->isInnerShadow()) {
-        innerShadow->setContentsRect(contentsRect());
-        innerShadow->makeImage(contents());
-        setDependentParameters(innerShadow);
+        innerShadow && unit->innerShadowUnit()->isInnerShadow())
+        feed(innerShadow, render ? render->innerShadowFilter : nullptr,
+             render ? render->innerShadowPicture : QImage());
+}
+
+void GXCALayer::prepareCompanionsAndShadow(FinishedRender& render, const QRectF& drawable)
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    // A filter of the render's own for each companion shown, set as the
+    // companion's own will be once the picture arrives.
+    const auto filterFor = [&](CALayer* companion, const QString& className, bool on) -> std::shared_ptr<CIFilter> {
+        auto* shown = qobject_cast<GXCALayerWithFilter*>(companion);
+        if (!shown || shown->isHidden() || !on || !shown->filter())
+            return nullptr;
+        std::shared_ptr<CIFilter> filter = CIFilter::filterWithName(className);
+        if (!filter)
+            return nullptr;
+        filter->setDefaults();
+        writeDependentParameters(*filter, shown == dependentLayer(), render.scale);
+        return filter;
+    };
+    render.glowFilter = filterFor(dependentLayer(), GXGlowFilter::className, unit->glowUnit()->isGlow());
+    render.innerShadowFilter =
+        filterFor(dependentLayer2(), GXInnerShadowFilter::className, unit->innerShadowUnit()->isInnerShadow());
+    if (shadowOpacity() > 0.0 && bounds().width() > 0.0) {
+        render.shadow = true;
+        render.shadowColor = shadowColor();
+        render.shadowRadius = shadowRadius();
+        // Pixels per point of the layer's bounds, as the renderer measures
+        // them: the drawn part fills the bounds.
+        render.shadowScale = render.scale * drawable.width() / bounds().width();
+    }
+}
+
+void GXCALayer::finishCompanionsAndShadow(FinishedRender& render)
+{
+    if (render.image.isNull())
+        return;
+    if (render.glowFilter)
+        render.glowPicture = GXCALayerWithFilter::filteredPicture(render.image, *render.glowFilter);
+    if (render.innerShadowFilter)
+        render.innerShadowPicture = GXCALayerWithFilter::filteredPicture(render.image, *render.innerShadowFilter);
+    if (render.shadow) {
+        CALayer::PreparedShadow& shadow = render.preparedShadow;
+        shadow.image = CARenderer::makeShadowImage(render.image, render.shadowColor, render.shadowRadius,
+                                                   render.shadowScale, &shadow.margin);
+        shadow.contentsKey = render.image.cacheKey();
+        shadow.color = render.shadowColor.rgba();
+        shadow.radius = render.shadowRadius;
+        shadow.box = CARenderer::shadowBox(render.shadowRadius, render.shadowScale);
     }
 }
 
 void GXCALayer::setDependentParameters(GXCALayerWithFilter* companion)
 {
-    GX3StyleUnit2D* unit = style();
     const std::shared_ptr<CIFilter> filter = companion ? companion->filter() : nullptr;
-    if (!unit || !filter)
+    if (!filter || !style())
         return;
     // Lengths in pixels of the picture fed, which was drawn at this scale
-    // (the contents scale, unless a newer picture is on its way); the
-    // direction is turned for the picture the filter sees upside down.
-    const double scale = m_contentsPixelScale;
-    if (companion == dependentLayer()) {
+    // (the contents scale, unless a newer picture is on its way).
+    if (companion == dependentLayer())
+        writeDependentParameters(*filter, true, m_contentsPixelScale);
+    else if (companion == dependentLayer2())
+        writeDependentParameters(*filter, false, m_contentsPixelScale);
+}
+
+void GXCALayer::writeDependentParameters(CIFilter& filter, bool glow, double scale) const
+{
+    GX3StyleUnit2D* unit = style();
+    if (!unit)
+        return;
+    // The direction is turned for the picture the filter sees upside down.
+    if (glow) {
         const GX3GlowUnit* parameters = unit->glowUnit();
-        filter->setValue(float(parameters->width()), GXGlowFilter::inputWidthKey);
-        filter->setValue(float(parameters->blur() * scale), GXGlowFilter::inputBlurKey);
-        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
-        filter->setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
-        filter->setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
-    } else if (companion == dependentLayer2()) {
+        filter.setValue(float(parameters->width()), GXGlowFilter::inputWidthKey);
+        filter.setValue(float(parameters->blur() * scale), GXGlowFilter::inputBlurKey);
+        filter.setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter.setValue(colorValue(parameters->tintColor()), GXGlowFilter::inputTintColorKey);
+        filter.setValue(parameters->isTint(), GXGlowFilter::inputIsTintKey);
+    } else {
         const GX3InnerShadowUnit* parameters = unit->innerShadowUnit();
-        filter->setValue(float(parameters->width()), GXInnerShadowFilter::inputWidthKey);
-        filter->setValue(float(parameters->blur() * scale), GXInnerShadowFilter::inputBlurKey);
-        filter->setValue(colorValue(parameters->color()), kCIInputColorKey);
-        filter->setValue(float(parameters->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
-        filter->setValue(2.0f * std::numbers::pi_v<float> * (float(parameters->azimuth()) + 0.25f),
-                         GXInnerShadowFilter::inputAzimuthKey);
+        filter.setValue(float(parameters->width()), GXInnerShadowFilter::inputWidthKey);
+        filter.setValue(float(parameters->blur() * scale), GXInnerShadowFilter::inputBlurKey);
+        filter.setValue(colorValue(parameters->color()), kCIInputColorKey);
+        filter.setValue(float(parameters->offset() * scale), GXInnerShadowFilter::inputOffsetKey);
+        filter.setValue(2.0f * std::numbers::pi_v<float> * (float(parameters->azimuth()) + 0.25f),
+                        GXInnerShadowFilter::inputAzimuthKey);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/Animation/CALayer.h"
 #include "Platform/Foundation/KeyValue.h"
+#include "Platform/Graphics/PictureBudget.h"
 
 #include <QPointer>
 
@@ -9,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class CIFilter;
 class GX3Layer;
 class GX3StyleUnit2D;
 class GXCALayerWithFilter;
@@ -35,6 +37,9 @@ class GXCALayer : public CALayer
 {
     Q_OBJECT
 public:
+    // A picture made off the main thread, on its way to its layer.
+    struct FinishedRender;
+
     GXCALayer();
     ~GXCALayer() override;
 
@@ -67,8 +72,10 @@ public:
     CALayer* dependentLayer() const { return m_dependentLayer.data(); }
     CALayer* dependentLayer2() const { return m_dependentLayer2.data(); }
     // After each new picture: every companion whose unit is on gets the
-    // picture and its unit's parameters.
-    void feedDependents();
+    // picture and its unit's parameters (and the filtered picture made with
+    // `render`, when it brings one); `quietly` dirties nothing (the first
+    // picture of a layer that showed none).
+    void feedDependents(const FinishedRender* render = nullptr, bool quietly = false);
     // A unit's colours changed (its cache flag): its companion takes them
     // and shows them again.
     void refreshDependent(QObject* unit);
@@ -118,6 +125,9 @@ public:
     // Waits for every picture in the making and shows those still wanted
     // (main thread; for the tests and the benchmarks).
     static void finishPendingRenders();
+    // Waits until a picture in the making is made and shows the ones made
+    // (main thread); false at once when none is in the making.
+    static bool deliverNextRenders();
     // Pictures shown, and pictures dropped as outdated, by this layer.
     quint64 renderedImages() const { return m_renderedImages; }
     quint64 droppedImages() const { return m_droppedImages; }
@@ -126,8 +136,24 @@ public:
     // were when it was asked for.
     QRectF contentsCoverage() const { return m_contentsCoverage; }
 
-    // A picture made off the main thread, on its way to its layer.
-    struct FinishedRender;
+    // ---- The picture budget
+    // The shown picture counts against the process's picture budget
+    // (PictureBudget): let go (the canvas keeps what it showed), the layer
+    // has no picture until a draw asks for one again (isContentsReady,
+    // prepareContents). Its companions' pictures go with it.
+    bool isContentsReady() const override;
+    void prepareContents() override;
+    void contentsDrawn() override
+    {
+        m_neededSoon = false;
+        m_budgetEntry.touch();
+    }
+    bool hasPicture() const { return m_hasPicture; }
+    // The budget's call.
+    void dropPicture();
+    // How many times the budget took the picture.
+    quint64 droppedPictureCount() const { return m_droppedPictures; }
+
 
 private:
     // A companion display layer at `zOffset` from this one, filtering its
@@ -165,6 +191,14 @@ private:
     void syncDependent(CALayer* companion);
     // The table of the unit's parameters, set on the companion's filter.
     void setDependentParameters(GXCALayerWithFilter* companion);
+    // The glow's (`glow`) or the inner shadow's parameters for a picture
+    // drawn at `scale`, written into `filter`.
+    void writeDependentParameters(CIFilter& filter, bool glow, double scale) const;
+    // What the render pool makes with a picture beside it: the companions'
+    // filtered pictures (with filters of their own) and the drop shadow.
+    void prepareCompanionsAndShadow(FinishedRender& render, const QRectF& drawable);
+    static void finishCompanionsAndShadow(FinishedRender& render);
+    void declarePicture(const QImage& image);
     void updateDependentsVisibility(bool glowFollowsLayer);
     void applyDependentCompositeOperation(QObject* unit);
 
@@ -185,4 +219,16 @@ private:
     QRectF m_contentsCoverage;
     QPointF m_contentsOffset;
     double m_contentsPixelScale = 1.0;
+    // A picture (possibly of nothing) is shown: not a new layer's, nor one
+    // the budget took.
+    bool m_hasPicture = false;
+    // A composition asked for the picture and has not drawn it yet.
+    bool m_neededSoon = false;
+    // A new picture was asked for that the canvas does not show yet (it
+    // shows the one before): its arrival dirties. The render in the making
+    // shows such a change.
+    bool m_changeWaiting = false;
+    bool m_pendingChanges = false;
+    quint64 m_droppedPictures = 0;
+    PictureBudgetEntry m_budgetEntry;
 };

@@ -1,6 +1,7 @@
 #include "Sources/Canvas/GXView.h"
 
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Platform/Graphics/PictureBudget.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXLayersController.h"
 #include "Sources/Canvas/GXOpenGLLayer.h"
@@ -8,17 +9,33 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXPreferencesController.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QPaintEngine>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
 
 namespace {
+
+// How many layers beyond the one a composition waits for are asked for
+// their pictures at once: enough to keep the render pool busy, few enough
+// that the pictures made ahead stay within the budget.
+constexpr int kComposeLookahead = 24;
+// A composition that waits shows what it has this often.
+constexpr qint64 kProgressMilliseconds = 100;
+
+QList<QPointer<GXView>>& liveCanvases()
+{
+    static QList<QPointer<GXView>> canvases;
+    return canvases;
+}
 
 // The canvas's margin around the document, in screen points.
 constexpr double kMarginPoints = 20.0;
@@ -47,10 +64,12 @@ GXView::GXView(QWidget* parent)
     connect(m_ownController, &GXLayersController::selectionChanged, this, &GXView::updateServiceLayer);
     makeCALayers();
     m_ownController->setView(this);
+    liveCanvases().append(this);
 }
 
 GXView::~GXView()
 {
+    liveCanvases().removeAll(this);
     // The display layers stop observing before the view goes.
     const QList<CALayer*> sublayers = m_layer->sublayers();
     for (CALayer* sublayer : sublayers)
@@ -247,6 +266,9 @@ void GXView::dirty(const QRectF& documentRect)
     if (m_painting)
         return;
     const QRect area = documentToWidget().mapRect(documentRect).toAlignedRect().adjusted(-1, -1, 1, 1);
+    m_projectionValid -= area;
+    if (m_composeNext >= 0)
+        m_dirtyWhileComposing += area;
     m_pendingDirty += area;
     update(area);
 }
@@ -329,6 +351,14 @@ void GXView::setPtSelectedPaths(const QList<qsizetype>& paths)
 
 void GXView::paintEvent(QPaintEvent* event)
 {
+    m_paintStatistics = CARenderer::Statistics();
+    // A picture taken of the canvas (a grab, a render into a picture of
+    // its own rather than the window's) shows the canvas composed: the
+    // pictures a composition under way waits for are waited for.
+    if (const QPaintDevice* target = redirected(nullptr); target && target->devType() != QInternal::Image) {
+        while (composeProjection() && GXCALayer::deliverNextRenders()) {
+        }
+    }
     m_lastPainted = event->region();
     m_pendingDirty = QRegion();
     // A picture taken now (a grab) shows the overlay as it is asked for;
@@ -338,18 +368,196 @@ void GXView::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.setClipRegion(event->region());
-    drawBackground(painter);
-    // Contents made while compositing are drawn by this same pass: they
-    // need no further repaint.
+    // A picture of the canvas at another pixel ratio than the screen's (a
+    // render into a picture of its own) is composed straight onto it.
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    const bool screenRatio = !device || device->devicePixelRatio() == devicePixelRatioF();
+    if (screenRatio)
+        composeProjection();
+    const QRegion shown = screenRatio ? event->region() & m_projectionArea : QRegion();
+    if (!shown.isEmpty() && !m_projection.isNull()) {
+        painter.save();
+        painter.setClipRegion(shown);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(m_projectionArea.topLeft(), m_projection);
+        painter.restore();
+    }
+    // What the scroll area does not show (a grab of the whole canvas) is
+    // composed straight onto the device.
+    const QRegion hidden = event->region() - shown;
     m_painting = true;
-    m_renderer.render(painter, *m_layer, documentToWidget(), QRectF(event->rect()));
+    if (!hidden.isEmpty()) {
+        painter.save();
+        painter.setClipRegion(hidden);
+        drawBackground(painter);
+        m_renderer.render(painter, *m_layer, documentToWidget(), QRectF(hidden.boundingRect()));
+        addStatistics(m_renderer.statistics());
+        painter.restore();
+    }
     renderServiceLayers(painter, event->region());
     m_painting = false;
 }
 
-void GXView::drawBackground(QPainter& painter) const
+QRect GXView::visibleWidgetRect() const
 {
-    painter.setTransform(QTransform());
+    QRect shown = rect();
+    if (QScrollArea* area = scrollArea()) {
+        const QPoint origin = mapFrom(area->viewport(), QPoint(0, 0));
+        shown = QRect(origin, area->viewport()->size()) & rect();
+    }
+    return shown;
+}
+
+void GXView::syncProjectionFrame()
+{
+    const QRect area = visibleWidgetRect();
+    const double ratio = devicePixelRatioF();
+    const QTransform transform = documentToWidget();
+    const QSizeF doc = documentSize();
+    // A preview picture in the page's place is part of the background.
+    const QString background = QStringLiteral("%1 %2 %3x%4 %5 %6x%7")
+                                   .arg(GXPreferencesController::background(),
+                                        GXPreferencesController::backgroundColor().name(QColor::HexArgb))
+                                   .arg(doc.width())
+                                   .arg(doc.height())
+                                   .arg(m_previewBackImage.isNull() ? 0 : m_previewBackImage.cacheKey())
+                                   .arg(m_previewDocSize.width())
+                                   .arg(m_previewDocSize.height());
+    const bool sameLook = transform == m_projectionTransform && ratio == m_projectionRatio
+                          && background == m_projectionBackground && !m_projection.isNull();
+    if (sameLook && area == m_projectionArea)
+        return;
+    QImage next;
+    if (!area.isEmpty()) {
+        next = QImage((QSizeF(area.size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        next.setDevicePixelRatio(ratio);
+    }
+    QRegion valid;
+    if (!next.isNull()) {
+        // Until the layers are composed again, what the canvas showed stands
+        // in: kept where the area was scrolled, drawn at the new zoom
+        // otherwise, over the background.
+        QPainter copy(&next);
+        drawBackground(copy, QTransform::fromTranslate(-area.x(), -area.y()));
+        copy.setTransform(QTransform());
+        const bool sameBackground = background == m_projectionBackground && ratio == m_projectionRatio;
+        if (sameLook) {
+            const QRect common = area & m_projectionArea;
+            if (!common.isEmpty()) {
+                copy.setCompositionMode(QPainter::CompositionMode_Source);
+                copy.drawImage(QPointF(m_projectionArea.topLeft() - area.topLeft()), m_projection);
+                valid = m_projectionValid & common;
+            }
+        } else if (sameBackground && !m_projection.isNull() && m_projectionTransform.isInvertible()) {
+            copy.setRenderHint(QPainter::SmoothPixmapTransform);
+            copy.setTransform(QTransform::fromTranslate(m_projectionArea.x(), m_projectionArea.y())
+                              * m_projectionTransform.inverted() * transform
+                              * QTransform::fromTranslate(-area.x(), -area.y()));
+            copy.drawImage(QPointF(0, 0), m_projection);
+        }
+    }
+    m_projection = next;
+    m_projectionArea = area;
+    m_projectionValid = valid;
+    m_projectionTransform = transform;
+    m_projectionRatio = ratio;
+    m_projectionBackground = background;
+    // A composition under way starts again on the new area.
+    m_composeNext = -1;
+    m_composing = QRegion();
+    m_dirtyWhileComposing = QRegion();
+}
+
+bool GXView::composeProjection()
+{
+    syncProjectionFrame();
+    if (m_projection.isNull())
+        return false;
+    if (m_composeNext < 0) {
+        const QRegion pending = QRegion(m_projectionArea) - m_projectionValid;
+        if (pending.isEmpty())
+            return false;
+        m_composing = pending;
+        m_composeNext = 0;
+        m_dirtyWhileComposing = QRegion();
+    }
+    const QPoint origin = m_projectionArea.topLeft();
+    const QTransform base = QTransform::fromTranslate(-origin.x(), -origin.y());
+    QPainter painter(&m_projection);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.setClipRegion(m_composing.translated(-origin));
+    if (m_composeNext == 0)
+        drawBackground(painter, base);
+    // Pictures made while composing are drawn by this same pass: they need
+    // no further repaint.
+    m_painting = true;
+    const qsizetype next = m_renderer.renderFrom(painter, *m_layer, documentToWidget() * base,
+                                                 QRectF(m_composing.boundingRect().translated(-origin)), m_composeNext,
+                                                 kComposeLookahead);
+    m_painting = false;
+    addStatistics(m_renderer.statistics());
+    painter.end();
+    if (next >= 0) {
+        m_composeNext = next;
+        continueCompositionSoon();
+        return true;
+    }
+    // The pictures asked for ahead are drawn now: the budget may take them.
+    PictureBudget::shared().trim();
+    // What was dirtied while the area was composed is composed again.
+    m_projectionValid += m_composing - m_dirtyWhileComposing;
+    const QRegion composed = m_composing;
+    m_composeNext = -1;
+    m_composing = QRegion();
+    m_dirtyWhileComposing = QRegion();
+    if (m_continuationPosted || !(QRegion(m_projectionArea) - m_projectionValid).isEmpty())
+        update(composed.boundingRect());
+    return false;
+}
+
+void GXView::continueCompositionSoon()
+{
+    if (m_continuationPosted)
+        return;
+    m_continuationPosted = true;
+    QTimer::singleShot(4, this, [this] {
+        m_continuationPosted = false;
+        if (m_composeNext < 0)
+            return;
+        const QRegion composing = m_composing;
+        const bool waiting = composeProjection();
+        // What is composed so far shows now and then; all of it at the end.
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        if (!waiting || now - m_lastProgressShown >= kProgressMilliseconds) {
+            m_lastProgressShown = now;
+            update(composing.boundingRect());
+        }
+    });
+}
+
+bool GXView::advanceCompositions()
+{
+    bool waiting = false;
+    for (const QPointer<GXView>& canvas : QList<QPointer<GXView>>(liveCanvases())) {
+        if (canvas && canvas->isComposing())
+            waiting = canvas->composeProjection() || waiting;
+    }
+    return waiting;
+}
+
+void GXView::addStatistics(const CARenderer::Statistics& statistics)
+{
+    m_paintStatistics.drawnLayers += statistics.drawnLayers;
+    m_paintStatistics.displayedLayers += statistics.displayedLayers;
+    m_paintStatistics.shadowsMade += statistics.shadowsMade;
+    m_paintStatistics.filteredContentsMade += statistics.filteredContentsMade;
+    m_paintStatistics.drawn += statistics.drawn;
+}
+
+void GXView::drawBackground(QPainter& painter, const QTransform& base) const
+{
+    painter.setTransform(base);
     painter.fillRect(rect(), QColor(0x2b, 0x2d, 0x31));
     const QSizeF doc = documentSize();
     if (doc.isEmpty())
@@ -359,7 +567,7 @@ void GXView::drawBackground(QPainter& painter) const
     const double s = currentScale();
     QRectF page(s / 2, s / 2, doc.width() - s, doc.height() - s);
     painter.save();
-    painter.setTransform(documentToWidget());
+    painter.setTransform(documentToWidget() * base);
     if (!m_previewBackImage.isNull()) {
         // The preview picture, on device pixels, in place of the page.
         const QRectF snapped = centerScanRect(QRectF(QPointF(0, 0), m_previewDocSize));

@@ -220,8 +220,27 @@ public:
     bool displayLayer(CALayer& layer) override { return &layer == m_layer.get(); }
     void drawLayer(CALayer& layer, QPainter& painter) override;
 
+    // ---- The composed canvas
+    // The document's layers are composed into one picture of the visible
+    // part of the canvas, over the background (the projection), and every
+    // paint shows that picture; only the areas the layers dirty are composed
+    // again, each from the layers' pictures in order, a layer waiting for
+    // its picture while it is made. The layers' own pictures are needed only
+    // while an area is composed: the picture budget (PictureBudget) may take
+    // them the rest of the time, however many layers the document has.
+    // Composes what is out of date as far as the pictures needed are there;
+    // true while it waits for some (they have been asked for, and the canvas
+    // goes on by itself once they arrive).
+    bool composeProjection();
+    bool isComposing() const { return m_composeNext >= 0; }
+    // Every canvas that is composing goes on as far as it can; true while
+    // one of them still waits for pictures (for the tests and benchmarks
+    // that wait for the canvas, GXCALayer::finishPendingRenders).
+    static bool advanceCompositions();
+
     // ---- Repainting, as the tests and the benchmark look at it
-    const CARenderer::Statistics& lastRenderStatistics() const { return m_renderer.statistics(); }
+    // What the compositions since the last paint began drew.
+    const CARenderer::Statistics& lastRenderStatistics() const { return m_paintStatistics; }
     // The area dirtied since the last paint, in widget pixels.
     QRegion pendingDirtyRegion() const { return m_pendingDirty; }
     QRegion lastPaintedRegion() const { return m_lastPainted; }
@@ -374,7 +393,15 @@ protected:
 
 private:
     QScrollArea* scrollArea() const;
-    void drawBackground(QPainter& painter) const;
+    // `base` maps the widget's pixels onto the painter's device.
+    void drawBackground(QPainter& painter, const QTransform& base = QTransform()) const;
+    // The part of the widget its scroll area shows (all of it outside one).
+    QRect visibleWidgetRect() const;
+    // Fits the projection to the visible part: a scroll keeps what both
+    // parts share, a new zoom or background keeps nothing.
+    void syncProjectionFrame();
+    void continueCompositionSoon();
+    void addStatistics(const CARenderer::Statistics& statistics);
     void makeCALayers();
     std::unique_ptr<CALayer> makeSharpGlassOverlay(const QRectF& rect);
     std::unique_ptr<CALayer> makeLayerOverlay(const QRectF& rect);
@@ -475,6 +502,23 @@ private:
     GXLayersController* m_ownController = nullptr;
     std::unique_ptr<CALayer> m_layer;
     CARenderer m_renderer;
+    CARenderer::Statistics m_paintStatistics;
+    // The projection: the visible part of the widget (m_projectionArea,
+    // widget pixels) composed, valid where m_projectionValid says, for the
+    // transform, pixel ratio and background it was made with.
+    QImage m_projection;
+    QRect m_projectionArea;
+    QRegion m_projectionValid;
+    QTransform m_projectionTransform;
+    double m_projectionRatio = 0.0;
+    QString m_projectionBackground;
+    // The composition under way: its area, the next sublayer to draw (-1:
+    // none under way), and what was dirtied meanwhile (composed again after).
+    QRegion m_composing;
+    qsizetype m_composeNext = -1;
+    QRegion m_dirtyWhileComposing;
+    bool m_continuationPosted = false;
+    qint64 m_lastProgressShown = 0;
     double m_zoom = 1.0;
     QRectF m_bounds;
     bool m_showBorders = true;

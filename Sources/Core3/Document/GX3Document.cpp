@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/NotificationCenter.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
@@ -332,6 +333,55 @@ GXAIPropertyStorage* GX3Document::aiProperties(int samplersVersion)
         m_aiProperties->setSamplersVersion(quint32(samplersVersion));
     }
     return m_aiProperties.get();
+}
+
+GXAIHistoryPictures& GX3Document::aiHistoryPictures()
+{
+    if (!m_aiHistoryPictures)
+        m_aiHistoryPictures = std::make_unique<GXAIHistoryPictures>();
+    return *m_aiHistoryPictures;
+}
+
+qsizetype GX3Document::aiHistoryResultCount(const QVariantMap& entry)
+{
+    // The encoded files are the results; an entry made with decoded
+    // pictures only counts those.
+    const qsizetype files = entry.value(key_imagesData).toList().size();
+    return files > 0 ? files : entry.value(key_images).toList().size();
+}
+
+QByteArray GX3Document::aiHistoryResultData(const QVariantMap& entry, qsizetype index)
+{
+    const QVariantList files = entry.value(key_imagesData).toList();
+    return index >= 0 && index < files.size() ? files.at(index).toByteArray() : QByteArray();
+}
+
+QImage GX3Document::aiHistoryResult(const QVariantMap& entry, qsizetype index)
+{
+    const QVariantList pictures = entry.value(key_images).toList();
+    if (index >= 0 && index < pictures.size()) {
+        const QVariant value = pictures.at(index);
+        if (value.canConvert<QImage>() && value.typeId() != QMetaType::QByteArray)
+            return value.value<QImage>();
+    }
+    return aiHistoryPictures().picture(aiHistoryResultData(entry, index));
+}
+
+QSize GX3Document::aiHistoryResultSize(const QVariantMap& entry, qsizetype index)
+{
+    const QVariantList pictures = entry.value(key_images).toList();
+    if (index >= 0 && index < pictures.size() && pictures.at(index).typeId() == QMetaType::QImage)
+        return pictures.at(index).value<QImage>().size();
+    const QByteArray data = aiHistoryResultData(entry, index);
+    return data.isEmpty() ? QSize() : aiHistoryPictures().pictureSize(data);
+}
+
+QImage GX3Document::aiHistorySourcePicture(const QVariantMap& entry)
+{
+    const QVariant value = entry.value(key_srcImage);
+    if (value.typeId() == QMetaType::QByteArray)
+        return aiHistoryPictures().picture(value.toByteArray());
+    return value.value<QImage>();
 }
 
 void GX3Document::setRecorder(std::shared_ptr<GXRecorder> recorder)

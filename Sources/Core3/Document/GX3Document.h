@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QPointF>
 #include <QRectF>
+#include <QSize>
 #include <QSet>
 #include <QSizeF>
 #include <QString>
@@ -29,6 +30,7 @@
 
 class CIImage;
 class GX3DataSource;
+class GXAIHistoryPictures;
 class GXAIPropertyStorage;
 class GXAIStore;
 class GX3Layer;
@@ -201,6 +203,21 @@ public:
     GXAIPropertyStorage* aiProperties(int samplersVersion = 1);
     QList<QVariantMap>& aiGeneratedHistoryArray() { return m_aiHistory; }
     QList<QVariantMap>& aiHistoryImagesDataArray() { return m_aiHistoryImages; }
+    // The history's pictures are kept encoded ("imagesData", and the source
+    // picture as the file it was read from) and decoded when shown, within
+    // the budget of GXAIHistoryPictures; an entry made with its pictures
+    // decoded ("images") keeps them.
+    GXAIHistoryPictures& aiHistoryPictures();
+    // How many results the entry has.
+    static qsizetype aiHistoryResultCount(const QVariantMap& entry);
+    // Result `index` of the entry, decoded; null outside the entry.
+    QImage aiHistoryResult(const QVariantMap& entry, qsizetype index);
+    // Its size, without decoding it.
+    QSize aiHistoryResultSize(const QVariantMap& entry, qsizetype index);
+    // Its encoded file; empty for a result held only decoded.
+    static QByteArray aiHistoryResultData(const QVariantMap& entry, qsizetype index);
+    // The picture the entry was made from, decoded; null without one.
+    QImage aiHistorySourcePicture(const QVariantMap& entry);
     bool aiDontShowEmptyPromptError() const { return m_aiDontShowEmptyPromptError; }
     void setAiDontShowEmptyPromptError(bool value) { m_aiDontShowEmptyPromptError = value; }
     // The AI style preset a package carried; it stays with the document.
@@ -689,6 +706,7 @@ private:
     bool m_previewSnapshotted = false;
     QList<QVariantMap> m_aiHistory;
     QList<QVariantMap> m_aiHistoryImages;
+    std::unique_ptr<GXAIHistoryPictures> m_aiHistoryPictures;
     QVariantMap m_documentAIStyle;
     QString m_documentAIStyleName;
     bool m_exportFolderMode = false;
@@ -711,4 +729,7 @@ private:
     QStringList m_fontFiles;
     bool m_writesPreviews = true;
     mutable QRecursiveMutex m_renderMutex;
+    // The part of a save's reported work a render stands for.
+    double m_longWorkStart = 0.0;
+    double m_longWorkSpan = 0.0;
 };

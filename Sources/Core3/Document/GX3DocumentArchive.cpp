@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/GeometryStrings.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Core3Logging.h"
@@ -46,10 +47,10 @@ bool isUsableSide(double side)
 // "imageIndex" may only name one of the entry's results.
 void clampImageIndex(QVariantMap& entry)
 {
-    const QVariantList images = entry.value(GX3Document::key_images).toList();
+    const qsizetype results = GX3Document::aiHistoryResultCount(entry);
     qint64 index = std::max<qint64>(0, entry.value(GX3Document::key_imageIndex).toLongLong());
-    if (!images.isEmpty())
-        index = std::min<qint64>(index, images.size() - 1);
+    if (results > 0)
+        index = std::min<qint64>(index, results - 1);
     entry.insert(GX3Document::key_imageIndex, quint64(index));
 }
 
@@ -125,8 +126,12 @@ QVariantMap GX3Document::documentDictionaryWithLayers(const QList<GX3Layer*>& la
                 continue;
         }
         QByteArray source;
-        if (serializeAImageData && entry.contains(key_srcImage))
-            source = encodedImage(entry.value(key_srcImage), "JPEG", 95);
+        if (serializeAImageData && entry.contains(key_srcImage)) {
+            // A source picture read from a package goes back as it came.
+            const QVariant value = entry.value(key_srcImage);
+            source = value.typeId() == QMetaType::QByteArray ? value.toByteArray()
+                                                              : encodedImage(value, "JPEG", 95);
+        }
         if (!entry.contains(key_params))
             continue;
         QVariantMap written;
@@ -315,8 +320,9 @@ void GX3Document::finishLoadingDocumentData(const QVariantMap& dictionary)
                 clampImageIndex(read);
                 read.remove(key_images);
                 if (entry.contains(key_srcImage)) {
-                    const QImage source = QImage::fromData(entry.value(key_srcImage).toByteArray());
-                    if (!source.isNull())
+                    // Kept as the file it is, decoded when shown.
+                    const QByteArray source = entry.value(key_srcImage).toByteArray();
+                    if (GXAIHistoryPictures::isReadablePicture(source))
                         read.insert(key_srcImage, source);
                 }
                 if (entry.contains(key_fileName))

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Text/ApplicationFonts.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
@@ -342,6 +343,9 @@ Status GX3Document::writeToURL(const QString& path, const QString& type, SaveOpe
 
 Status GX3Document::autosave()
 {
+    // Not inside a save under way (its progress lets the autosave timer run).
+    if (isSaving())
+        return success();
     m_autosavesInProgress = true;
     const Status saved = Document::autosave();
     m_autosavesInProgress = false;
@@ -795,22 +799,21 @@ void GX3Document::loadAiImageResourcesFromFileWrapper(const FileWrapper& package
         const auto group = groups.constFind(quint64(i + 1));
         if (group == groups.cend())
             continue;
-        QVariantList pictures;
+        // Kept as the files they are: a picture is decoded when the wizard
+        // shows it (aiHistoryResult), not when the document opens. A file
+        // whose header no reader knows is left out as before.
         QVariantList data;
         for (const QByteArray& bytes : *group) {
-            const QImage picture = QImage::fromData(bytes);
-            if (picture.isNull())
-                continue;
-            pictures.append(picture);
-            data.append(bytes);
+            if (GXAIHistoryPictures::isReadablePicture(bytes))
+                data.append(bytes);
         }
-        if (pictures.isEmpty())
+        if (data.isEmpty())
             continue;
         QVariantMap& entry = m_aiHistory[i];
-        entry.insert(key_images, pictures);
+        entry.remove(key_images);
         entry.insert(key_imagesData, data);
         // Only now can "imageIndex" be held to the results that exist.
-        const qint64 index = std::clamp<qint64>(entry.value(key_imageIndex).toLongLong(), 0, pictures.size() - 1);
+        const qint64 index = std::clamp<qint64>(entry.value(key_imageIndex).toLongLong(), 0, data.size() - 1);
         entry.insert(key_imageIndex, quint64(index));
     }
 }

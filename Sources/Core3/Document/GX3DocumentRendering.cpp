@@ -14,7 +14,10 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 
 namespace {
@@ -60,12 +63,15 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
             background = CIColor::colorWithQColor(GXPreferencesController::backgroundColor());
     }
     CIImage image = CIImage::imageWithColor(background).imageByCroppingToRect(area);
+    qsizetype done = 0;
     for (GX3Layer* layer : layers) {
         bool failed = false;
         image = GX3LayerExport::exportImageWithRect(*layer, area, scale, image, nullptr, notRendered ? &failed : nullptr);
         if (failed)
             notRendered->append(layer->title());
         layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+        // Inside a save: the layers' pictures are the first half of a render.
+        reportLongWork(m_longWorkStart + m_longWorkSpan * 0.5 * double(++done) / double(layers.size()));
     }
     return image;
 }
@@ -102,7 +108,23 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
     const CIImage composed = createLayersImage(all, drawingRect, scale, notRendered);
     if (composed.isEmpty())
         return {};
-    return CIContext().createImage(composed, rect);
+    if (!isSaving())
+        return CIContext().createImage(composed, rect);
+    // Inside a save the picture is rendered on a thread of its own (its
+    // recipe holds all it reads), while the main thread goes on reporting:
+    // the application keeps its windows painted meanwhile.
+    QImage rendered;
+    std::atomic<bool> finished{false};
+    std::thread worker([&rendered, &finished, composed, rect] {
+        rendered = CIContext().createImage(composed, rect);
+        finished = true;
+    });
+    while (!finished) {
+        reportLongWork(m_longWorkStart + m_longWorkSpan * 0.5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    worker.join();
+    return rendered;
 }
 
 QSize GX3Document::previewPixelSize(const QSizeF& documentSize, double fit)
@@ -153,8 +175,20 @@ QByteArray GX3Document::previewDocumentDataWithFitSize(double fit, const char* f
 QVariantMap GX3Document::previewDataCollection()
 {
     QVariantMap out;
-    const QByteArray preview = previewDocumentDataWithFitSize(previewFitScale(m_size, false), "JPEG", 1.0);
-    const QByteArray thumbnail = previewDocumentDataWithFitSize(previewFitScale(m_size, true), "JPEG", 1.0);
+    // One render for both pictures: the thumbnail is the preview made
+    // smaller (never larger: its fit is at most half the preview's).
+    m_longWorkStart = 0.0;
+    m_longWorkSpan = 0.9;
+    const QImage picture = previewImageWithFitSize(previewFitScale(m_size, false), 1.0);
+    m_longWorkSpan = 0.0;
+    const QSize thumbnailSize = previewPixelSize(m_size, previewFitScale(m_size, true));
+    QImage smaller;
+    if (!picture.isNull() && !thumbnailSize.isEmpty())
+        smaller = thumbnailSize == picture.size()
+                      ? picture
+                      : picture.scaled(thumbnailSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QByteArray preview = encodedRendering(picture, "JPEG");
+    const QByteArray thumbnail = encodedRendering(smaller, "JPEG");
     if (!preview.isEmpty())
         out.insert(QStringLiteral("previewData"), preview);
     if (!thumbnail.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIImageAdditions.h"
 #include "Platform/CoreImage/CIImageConversions.h"
+#include "Platform/Graphics/BitmapImageRep.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Foundation/GXToolBox.h"
@@ -321,6 +322,54 @@ void GX3DataProvider2D::dropImageCache()
 {
     m_imageCache = Image();
     m_imageCacheGeneration = std::numeric_limits<quint64>::max();
+    declareCachedPictures();
+}
+
+qint64 GX3DataProvider2D::cachedPictureBytes() const
+{
+    qint64 bytes = 0;
+    if (!m_ciImageCache.isEmpty()) {
+        // The content image is a bitmap of its extent.
+        const QSizeF size = extentSize(m_ciImageCache);
+        bytes += qint64(size.width()) * qint64(size.height()) * 4;
+    }
+    // A picture source's own picture is the source's, not the cache's.
+    GX3DataSource* source = m_dataSource.data();
+    const bool ownBitmap =
+        !m_imageCache.isNull() && !(source && source->isImageSource() && m_imageCache.isSameImage(source->image()));
+    if (ownBitmap) {
+        for (const std::shared_ptr<ImageRepresentation>& representation : m_imageCache.representations()) {
+            if (const auto bitmap = std::dynamic_pointer_cast<BitmapImageRep>(representation))
+                bytes += bitmap->pixels().sizeInBytes();
+        }
+    }
+    return bytes;
+}
+
+void GX3DataProvider2D::declareCachedPictures()
+{
+    // The screen's pictures only: they are what a provider keeps between
+    // requests. A provider of another thread (a document copy being
+    // exported) keeps its own for as long as it lives.
+    const QCoreApplication* application = QCoreApplication::instance();
+    if (!application || thread() != application->thread()) {
+        m_budgetEntry.reset();
+        return;
+    }
+    m_budgetEntry.set(cachedPictureBytes(), [this] { releaseCachedPictures(); });
+}
+
+void GX3DataProvider2D::releaseCachedPictures()
+{
+    // Made again from the content when next asked for: the generations no
+    // longer match.
+    m_ciImageCache = CIImage();
+    m_ciImageCachePostEffects = CIImage();
+    m_ciImageGeneration = std::numeric_limits<quint64>::max();
+    m_cachePostEffectsValid.store(false);
+    m_imageCache = Image();
+    m_imageCacheGeneration = std::numeric_limits<quint64>::max();
+    ++m_releasedPictures;
 }
 
 // ---- Applying the list --------------------------------------------------------
@@ -541,7 +590,10 @@ CIImage GX3DataProvider2D::ciImageForRect(const QRectF& rect, double scale, doub
                 m_size = size;
             }
             m_cachePostEffectsValid.store(false);
+            declareCachedPictures();
         }
+    } else {
+        m_budgetEntry.touch();
     }
 
     // A content image without pixels has nothing to place (and no extent to
@@ -567,6 +619,7 @@ CIImage GX3DataProvider2D::ciImageForRect(const QRectF& rect, double scale, doub
                     // The margin of this very size, measured by the image.
                     const QSizeF ratio = gapSize();
                     rememberGap(size, QSizeF(size.width() * ratio.width(), size.height() * ratio.height()));
+                    declareCachedPictures();
                 }
             } catch (const std::exception& error) {
                 // The previous post-effect image stands in; the next request
@@ -732,6 +785,7 @@ void GX3DataProvider2D::finishBackgroundRender(const ContentRenderJob& job, cons
         rememberGap(size, QSizeF(size.width() * result.marginRatio->width(),
                                  size.height() * result.marginRatio->height()));
     }
+    declareCachedPictures();
 }
 
 Image GX3DataProvider2D::imageForSize(const QSizeF& size)
@@ -753,8 +807,10 @@ Image GX3DataProvider2D::imageForSize(const QSizeF& size, double scale, double e
     const QSizeF pixelSize = *pixels;
     if (cacheValid() && sameSize(extendSize(), pixelSize) && !m_imageCache.isNull()
         && m_imageCacheGeneration == m_contentGeneration
-        && m_imageCachePostEffectGeneration == m_postEffectGeneration)
+        && m_imageCachePostEffectGeneration == m_postEffectGeneration) {
+        m_budgetEntry.touch();
         return m_imageCache;
+    }
 
     m_pipeline.setGapSize(QSizeF(0.0, 0.0));
     const Image picture = pictureSource ? source->image() : Image();
@@ -792,6 +848,7 @@ Image GX3DataProvider2D::imageForSize(const QSizeF& size, double scale, double e
     m_cacheValid.store(true);
     m_imageCacheGeneration = m_contentGeneration;
     m_imageCachePostEffectGeneration = m_postEffectGeneration;
+    declareCachedPictures();
     return m_imageCache;
 }
 

@@ -6,6 +6,7 @@
 #include "Platform/Foundation/Result.h"
 #include "Platform/Graphics/BezierPath.h"
 #include "Platform/Graphics/Image.h"
+#include "Platform/Graphics/PictureBudget.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
 #include "Sources/Core3/Style2D/GX3PostEffectList.h"
@@ -329,6 +330,12 @@ public:
     // when there are none).
     CIImage cachedContentImage() const { return m_ciImageCache; }
     CIImage cachedPostEffectsImage() const { return m_ciImageCachePostEffects; }
+    // The bytes of the pictures kept for the screen. They count against the
+    // process's picture budget (PictureBudget), which lets the least
+    // recently used go; the next request makes them again.
+    qint64 cachedPictureBytes() const;
+    // How many times the budget took the pictures.
+    quint64 releasedPictureCount() const { return m_releasedPictures; }
 
     // imageForSize(size, 1.0, 1.0).
     Image imageForSize(const QSizeF& size);
@@ -397,6 +404,10 @@ private:
 
     // Drops the bitmap of the content with post effects.
     void dropImageCache();
+    // Tells the picture budget what the caches hold now.
+    void declareCachedPictures();
+    // The budget's call: every cached picture goes.
+    void releaseCachedPictures();
 
     // Content image.
     struct ContentSnapshot;
@@ -465,4 +476,7 @@ private:
     std::mutex m_measuredGapLock;
 
     mutable std::recursive_mutex m_lock;
+    quint64 m_releasedPictures = 0;
+    // Last: gone (and out of the budget) before the pictures it speaks for.
+    PictureBudgetEntry m_budgetEntry;
 };

@@ -252,12 +252,14 @@ QString GX3PictureSprayUnit::normalMapReference(const QString& reference)
 
 void GX3PictureSprayUnit::setDistrMapDataRef(const QString& reference)
 {
+    // The name held was checked when it came (or is the default one):
+    // reading a design that keeps it checks nothing again.
+    if (reference == m_distrMapDataRef)
+        return;
     if (Status checked = checkReference(reference); !checked) {
         qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: distribution map refused: %2").arg(name(), checked.error());
         return;
     }
-    if (reference == m_distrMapDataRef)
-        return;
     m_distrMapDataRef = reference;
     m_distributionMapCache = CIImage();
     emit distrMapDataRefChanged();
@@ -266,12 +268,14 @@ void GX3PictureSprayUnit::setDistrMapDataRef(const QString& reference)
 
 void GX3PictureSprayUnit::setColorizeTextureDataRef(const QString& reference)
 {
+    // The name held was checked when it came (or is the default one):
+    // reading a design that keeps it checks nothing again.
+    if (reference == m_colorizeTextureDataRef)
+        return;
     if (Status checked = checkReference(reference); !checked) {
         qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: colouriser picture refused: %2").arg(name(), checked.error());
         return;
     }
-    if (reference == m_colorizeTextureDataRef)
-        return;
     m_colorizeTextureDataRef = reference;
     m_colorizerMapCache = CIImage();
     emit colorizeTextureDataRefChanged();
@@ -284,12 +288,13 @@ Status GX3PictureSprayUnit::assignDataRefArray(const QStringList& references)
         return Status::failure(QStringLiteral("%1 pictures to spray; at most %2 are read")
                                    .arg(references.size())
                                    .arg(maximumPictureCount));
+    const bool hadList = !m_dataRefArray.isEmpty();
+    // The names held were checked when they came (or are the defaults).
+    if (hadList && references == m_dataRefArray)
+        return success();
     for (const QString& reference : references)
         if (Status checked = checkReference(reference); !checked)
             return checked;
-    const bool hadList = !m_dataRefArray.isEmpty();
-    if (hadList && references == m_dataRefArray)
-        return success();
     m_dataRefArray = references;
     m_sprayImage = CIImage();
     m_sprayImageNormals = CIImage();

@@ -63,7 +63,9 @@ void GX3TextureUnit::setDataRef(const QString& dataRef)
     m_dataRef = dataRef;
     m_texture = Image();
     m_colorizedImage = CIImage();
-    m_appropriateColor = appropriateColorOfTexture();
+    // Counted from the picture when first asked for (keyColor): a document
+    // read does not count the colours of every layer's texture.
+    m_appropriateColor = QColor();
     m_colorsShift.reset();
     emit dataRefChanged();
     emit keyColorChanged();
@@ -116,7 +118,9 @@ Image GX3TextureUnit::packagedTexture() const
         ApplicationFolders::resolveInside(QDir(package).filePath(QStringLiteral("Resources")), m_dataRef);
     if (!inside || !QFileInfo(*inside).isFile())
         return Image();
-    Result<Image> image = Image::imageWithContentsOfFile(*inside);
+    // Shared: every layer of the document that names the file shows the
+    // same pixels.
+    Result<Image> image = GX3UnitPictures::sharedPicture(*inside);
     if (!image) {
         qCWarning(lcStyle2D).noquote() << "Texture not read:" << image.error();
         return Image();

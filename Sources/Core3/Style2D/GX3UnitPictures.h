@@ -2,6 +2,7 @@
 
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/Foundation/Result.h"
+#include "Platform/Graphics/Image.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,5 +27,16 @@ Status checkAbsolute(const QString& path, const QStringList& extraAllowedFolders
 
 // The picture file read as an image at the origin, or why not.
 Result<CIImage> loadImage(const QString& path);
+
+// The picture file, read once for every unit that names it: the layers of a
+// document that share a texture share its pixels. A file read before is read
+// again when its size or time changed. The pictures of the most recently
+// read files are kept (kSharedPictureBytes at most; a larger one is read
+// for its asker alone). Any thread; the pictures are never drawn into.
+Result<Image> sharedPicture(const QString& path);
+constexpr qint64 kSharedPictureBytes = qint64(192) << 20;
+// How many files were read (a file kept and asked for again is not read).
+quint64 sharedPictureReads();
+void clearSharedPictures();
 
 } // namespace GX3UnitPictures

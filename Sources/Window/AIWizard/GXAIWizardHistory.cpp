@@ -7,6 +7,7 @@
 #include "Platform/Foundation/UndoManager.h"
 #include "Sources/Controls/GXTemplatesCollectionView.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/AI/GXAIPropertyStorage.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -42,6 +43,21 @@ QList<QVariantMap>& GXAIWizardWindow::generateHistoryArray()
 }
 
 // ---- Selection ----------------------------------------------------------------------------
+
+QImage GXAIWizardWindow::historyResult(const QVariantMap& entry, qint64 index) const
+{
+    if (m_origDoc)
+        return m_origDoc->aiHistoryResult(entry, index);
+    const QVariantList pictures = entry.value(GX3Document::key_images).toList();
+    return index >= 0 && index < pictures.size() ? pictures.at(index).value<QImage>() : QImage();
+}
+
+QSize GXAIWizardWindow::historyResultSize(const QVariantMap& entry, qint64 index) const
+{
+    if (m_origDoc)
+        return m_origDoc->aiHistoryResultSize(entry, index);
+    return historyResult(entry, index).size();
+}
 
 QVariantMap GXAIWizardWindow::historyItemAtIndex(qint64 index) const
 {
@@ -83,10 +99,9 @@ void GXAIWizardWindow::showHistoryEntry()
         m_historyIndex >= 0 && m_historyIndex < generateHistoryArray().size() ? historyItemAtIndex(m_historyIndex)
                                                                               : QVariantMap();
     if (!entry.isEmpty()) {
-        const QVariantList images = entry.value(GX3Document::key_images).toList();
         const qint64 k = entry.value(GX3Document::key_imageIndex).toLongLong();
-        if (k >= 0 && k < images.size()) {
-            const QImage picture = images.at(k).value<QImage>();
+        const QImage picture = historyResult(entry, k);
+        if (!picture.isNull()) {
             m_imageView->setImage(picture);
             m_docSizeTextField->setText(QStringLiteral("%1 x %2 px").arg(picture.width()).arg(picture.height()));
         } else {
@@ -408,10 +423,17 @@ void GXAIWizardWindow::receiveResult(const QVariantMap& result)
         QVariantMap parameters = m_currentParameters;
         parameters.insert(QStringLiteral("seed"), seed);
         QVariantMap item{{GX3Document::key_params, parameters},
-                         {GX3Document::key_images, pictures},
                          {GX3Document::key_imagesData, pngs},
                          {GX3Document::key_imageIndex, quint64(0)},
                          {kThumbnails, thumbnails}};
+        if (pngs.size() == pictures.size() && m_origDoc) {
+            // The history keeps the files; the pictures just made are the
+            // document's decoded ones for as long as its budget keeps them.
+            for (qsizetype i = 0; i < pictures.size(); ++i)
+                m_origDoc->aiHistoryPictures().insert(pngs.at(i).toByteArray(), pictures.at(i).value<QImage>());
+        } else {
+            item.insert(GX3Document::key_images, pictures);
+        }
         if (!m_previewImage.isNull()) {
             const QSizeF size = sourceImageSize(QSizeF(m_previewImage.size()));
             item.insert(GX3Document::key_srcImage,

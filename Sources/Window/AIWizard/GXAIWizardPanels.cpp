@@ -392,7 +392,8 @@ void GXAIWizardWindow::toggleInfoView()
     if (entry.isEmpty())
         return;
     restoreInfoParameters(entry.value(GX3Document::key_params).toMap());
-    updateInfoViewWithSourceImage(entry.value(GX3Document::key_srcImage).value<QImage>());
+    updateInfoViewWithSourceImage(m_origDoc ? m_origDoc->aiHistorySourcePicture(entry)
+                                            : entry.value(GX3Document::key_srcImage).value<QImage>());
     m_infoView->setParent(m_previewContainer);
     placeInfoViewAt(QPointF(20, 20));
     m_infoView->show();
@@ -422,7 +423,8 @@ void GXAIWizardWindow::refreshInfoViewForHistoryEntry()
         return;
     }
     restoreInfoParameters(entry.value(GX3Document::key_params).toMap());
-    updateInfoViewWithSourceImage(entry.value(GX3Document::key_srcImage).value<QImage>());
+    updateInfoViewWithSourceImage(m_origDoc ? m_origDoc->aiHistorySourcePicture(entry)
+                                            : entry.value(GX3Document::key_srcImage).value<QImage>());
     placeInfoViewAt(QPointF(20, 20));
     fitInfoViewToStack();
 }

@@ -6,6 +6,7 @@
 #include "Sources/Controls/GXPreviewImageView.h"
 #include "Sources/Controls/GXTemplateCollectionViewItem.h"
 #include "Sources/Controls/GXWizardImageView.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Foundation/ColorAdditions.h"
 #include "Sources/Foundation/ImageAdditions.h"
@@ -220,10 +221,10 @@ QSizeF GXAIWizardWindow::sizeForGenerateHistoryItemAtIndex(qint64 index) const
     if (index < 0 || index >= history.size())
         return QSizeF(kStripItemHeight, kStripItemHeight);
     const QVariantMap& entry = history.at(index);
-    const QVariantList images = entry.value(GX3Document::key_images).toList();
-    const qint64 k = entry.value(GX3Document::key_imageIndex).toLongLong();
-    const QImage picture = k >= 0 && k < images.size() ? images.at(k).value<QImage>() : QImage();
-    if (picture.isNull() || picture.height() <= 0)
+    // The picture's proportions from its file's header: nothing is decoded
+    // to lay the strip out.
+    const QSize picture = historyResultSize(entry, entry.value(GX3Document::key_imageIndex).toLongLong());
+    if (picture.isEmpty() || picture.height() <= 0)
         return QSizeF(kStripItemHeight, kStripItemHeight);
     return QSizeF(kStripItemHeight * picture.width() / picture.height(), kStripItemHeight);
 }
@@ -249,11 +250,11 @@ void GXAIWizardWindow::fillHistoryStripItem(GXTemplateCollectionViewItem* item, 
     item->setSelected(false);
     item->setTitle(QString());
     const qint64 k = entry.value(GX3Document::key_imageIndex).toLongLong();
-    const QVariantList images = entry.value(GX3Document::key_images).toList();
-    const QImage image = k >= 0 && k < images.size() ? images.at(k).value<QImage>() : QImage();
+    const bool hasResult = k >= 0 && k < GX3Document::aiHistoryResultCount(entry);
     const QVariantList thumbnails = entry.value(kThumbnails).toList();
-    const QImage thumbnail = k >= 0 && k < thumbnails.size() ? thumbnails.at(k).value<QImage>() : QImage();
-    const QImage source = !thumbnail.isNull() ? thumbnail : image;
+    QImage source = k >= 0 && k < thumbnails.size() ? thumbnails.at(k).value<QImage>() : QImage();
+    if (source.isNull() && hasResult)
+        source = stripThumbnail(entry, k, index);
     QImage shown;
     if (!source.isNull()) {
         shown = ImageAdditions::imageWithSize(Image::imageWithQImage(source), sizeForGenerateHistoryItemAtIndex(index),
@@ -265,7 +266,7 @@ void GXAIWizardWindow::fillHistoryStripItem(GXTemplateCollectionViewItem* item, 
     preview->setImagesList(shown.isNull() ? QList<QImage>() : QList<QImage>{shown});
     // A dark tile under the spinner of an entry without a picture.
     preview->setLayerBackgroundColor(shown.isNull() ? stripEmptyItemBackground() : QColor());
-    if (!image.isNull()) {
+    if (hasResult) {
         preview->setLoading(false, 0);
     } else {
         preview->setIndeterminate(true);
@@ -278,6 +279,28 @@ void GXAIWizardWindow::fillHistoryStripItem(GXTemplateCollectionViewItem* item, 
     for (QToolButton* button : {preview->editButton(), preview->downloadButton(), preview->zoomButton()})
         GXPreviewImageView::setButtonSuppressed(button, true);
     preview->updateControlButtonsLayout();
+}
+
+QImage GXAIWizardWindow::stripThumbnail(const QVariantMap& entry, qint64 result, qint64 index)
+{
+    const QByteArray data = GX3Document::aiHistoryResultData(entry, result);
+    if (data.isEmpty() || !m_origDoc) {
+        // A result held decoded only: made from the picture itself.
+        return GXAIWizardPictures::thumbnail(historyResult(entry, result));
+    }
+    // Made from the file on a worker, one at a time, for the items in
+    // sight: a long history opens without decoding its pictures.
+    const QSize box(int(GXAIWizardPictures::kThumbnailHeight * 8), int(GXAIWizardPictures::kThumbnailHeight));
+    GXAIHistoryPictures& pictures = m_origDoc->aiHistoryPictures();
+    const QImage made = pictures.thumbnail(data, box);
+    if (made.isNull()) {
+        QPointer<GXAIWizardWindow> self(this);
+        pictures.requestThumbnail(data, box, this, [self, index](const QImage&) {
+            if (self && index < self->generateHistoryArray().size())
+                self->reloadHistoryStripItemAtIndex(index);
+        });
+    }
+    return made;
 }
 
 void GXAIWizardWindow::reloadHistoryStripItemAtIndex(qint64 index)

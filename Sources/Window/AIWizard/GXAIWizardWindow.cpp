@@ -432,6 +432,10 @@ void GXAIWizardWindow::makeThumbnailsIfMissing()
     if (history.isEmpty() || history.first().contains(kThumbnails))
         return;
     for (QVariantMap& item : history) {
+        // Results kept as files get theirs when the strip shows them
+        // (stripThumbnail): nothing is decoded here.
+        if (!item.contains(GX3Document::key_images))
+            continue;
         QVariantList thumbnails;
         for (const QVariant& value : item.value(GX3Document::key_images).toList()) {
             const QImage thumbnail = GXAIWizardPictures::thumbnail(wizardPictureOf(value));
@@ -886,7 +890,7 @@ void GXAIWizardWindow::layoutControlButtonsForRect(const QRectF& picture, bool d
     input.pictureLarger = !shown.isNull() && (shown.width() > fit.width() || shown.height() > fit.height());
     input.zoomLevel = m_imageView->scaleLevel();
     input.fitMode = m_imageView->scaleToFit();
-    input.imagesInEntry = int(entry.value(GX3Document::key_images).toList().size());
+    input.imagesInEntry = int(GX3Document::aiHistoryResultCount(entry));
     const GXAIWizardLayout::ControlStates states = GXAIWizardLayout::controlStates(input);
     const auto apply = [](QWidget* widget, const GXAIWizardLayout::ControlState& state) {
         widget->setVisible(state.visible);

@@ -162,6 +162,10 @@ public:
     void setHistoryIndex(qint64 index);
     qint64 selectedIndexInProgress() const { return m_selectedIndexInProgress; }
     QVariantMap historyItemAtIndex(qint64 index) const;
+    // Result `index` of a history entry, decoded when asked for (the
+    // document keeps the few decoded lately), and its size without decoding.
+    QImage historyResult(const QVariantMap& entry, qint64 index) const;
+    QSize historyResultSize(const QVariantMap& entry, qint64 index) const;
     qint64 validNavigateHistoryIndex(qint64 index) const;
     // Tag 100 back, 200 forward, others stay.
     void navigateHistoryButton(int tag);
@@ -352,6 +356,10 @@ public:
     // An entry's item: 54 high, as wide as its picture's proportions ask
     // (54 × 54 without a picture).
     QSizeF sizeForGenerateHistoryItemAtIndex(qint64 index) const;
+    // The strip's thumbnail of result `result` of the entry at `index`: the
+    // one made, else none yet (it is asked for, and the item is filled again
+    // when it comes).
+    QImage stripThumbnail(const QVariantMap& entry, qint64 result, qint64 index);
     // The strip's item for an entry, filled; none past the history.
     GXTemplateCollectionViewItem* historyStripItemAtIndex(qint64 index);
     void historyStripDidSelectIndex(qint64 index);

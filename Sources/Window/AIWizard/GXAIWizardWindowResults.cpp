@@ -190,11 +190,7 @@ QImage GXAIWizardWindow::shownResultPicture() const
     if (m_historyIndex < 0 || m_historyIndex >= const_cast<GXAIWizardWindow*>(this)->generateHistoryArray().size())
         return {};
     const QVariantMap entry = historyItemAtIndex(m_historyIndex);
-    const QVariantList images = entry.value(GX3Document::key_images).toList();
-    const qint64 k = entry.value(GX3Document::key_imageIndex).toLongLong();
-    if (k < 0 || k >= images.size())
-        return {};
-    return images.at(k).value<QImage>();
+    return historyResult(entry, entry.value(GX3Document::key_imageIndex).toLongLong());
 }
 
 bool GXAIWizardWindow::pasteImageToDocument(const QImage& picture, GX3Document* document)
@@ -349,7 +345,7 @@ void GXAIWizardWindow::nextGenerateHistoryImage()
     if (m_historyIndex < 0 || m_historyIndex >= generateHistoryArray().size())
         return;
     QVariantMap item = historyItemAtIndex(m_historyIndex);
-    const qint64 count = item.value(GX3Document::key_images).toList().size();
+    const qint64 count = GX3Document::aiHistoryResultCount(item);
     const qint64 next = item.value(GX3Document::key_imageIndex).toLongLong() + 1;
     item.insert(GX3Document::key_imageIndex, next < count ? next : 0);
     generateHistoryArray()[m_historyIndex] = item;

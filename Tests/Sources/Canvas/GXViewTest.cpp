@@ -309,6 +309,9 @@ TEST(GXViewTest, ASelectionSwitchRepaintsOnlyTheSelectionBoxes)
 TEST(GXViewTest, AModelChangeDirtiesOnlyItsLayersArea)
 {
     Canvas canvas(2);
+    // The canvas composed whole, every picture in.
+    canvas.paint();
+    GXCALayer::finishPendingRenders();
     canvas.paint();
     canvas.layer(1)->setOpacity(0.3);
     const QRect expected = canvas.view->documentToWidget().mapRect(canvas.display(1)->frame()).toAlignedRect();

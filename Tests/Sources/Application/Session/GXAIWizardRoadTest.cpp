@@ -83,7 +83,7 @@ TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
                         {QStringLiteral("log"), QStringLiteral("Using seed: 7654321")}});
         ASSERT_TRUE(QTest::qWaitFor([&] { return !wizard->isProgress(); }, 5000));
         ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1);
-        EXPECT_EQ(document->aiGeneratedHistoryArray().first().value(GX3Document::key_images).toList().size(), 2);
+        EXPECT_EQ(GX3Document::aiHistoryResultCount(document->aiGeneratedHistoryArray().first()), 2);
         EXPECT_TRUE(document->isDocumentEdited());
 
         ASSERT_TRUE(session.ui().controller().saveDocument(document));
@@ -99,7 +99,7 @@ TEST_F(GXAIWizardRoadTest, GenerateSaveAndReopenKeepTheResult)
         auto* document = qobject_cast<GX3Document*>(window->document());
         ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1);
         const QVariantMap item = document->aiGeneratedHistoryArray().first();
-        EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
+        EXPECT_EQ(GX3Document::aiHistoryResultCount(item), 2);
         EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString(),
                   QStringLiteral("7654321"));
         EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("prompt")).toString(),
@@ -248,7 +248,7 @@ TEST_F(GXAIWizardRoadTest, GenerateAgainstTheServiceStandIn)
     ASSERT_EQ(document->aiGeneratedHistoryArray().size(), 1)
         << wizard->aiAnnotationPanel()->text().toStdString();
     const QVariantMap item = document->aiGeneratedHistoryArray().first();
-    EXPECT_EQ(item.value(GX3Document::key_images).toList().size(), 2);
+    EXPECT_EQ(GX3Document::aiHistoryResultCount(item), 2);
     EXPECT_FALSE(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString().isEmpty());
     for (const auto& sent : service.requests())
         EXPECT_TRUE(sent.refusal.isEmpty()) << sent.path.toStdString() << ": " << sent.refusal.toStdString();

@@ -230,9 +230,9 @@ TEST_F(GX3DocumentAIRequestTest, TheParameterSetAndResultsTravelInThePackage)
     EXPECT_EQ(read->aiSeed(), QStringLiteral("1234567"));
     EXPECT_EQ(read->serialize(), set->serialize());
     ASSERT_EQ(opened.aiGeneratedHistoryArray().size(), 1);
-    const QVariantList images = opened.aiGeneratedHistoryArray().first().value(GX3Document::key_images).toList();
-    ASSERT_EQ(images.size(), 1);
-    EXPECT_EQ(images.first().value<QImage>().size(), QSize(64, 32));
+    const QVariantMap entry = opened.aiGeneratedHistoryArray().first();
+    ASSERT_EQ(GX3Document::aiHistoryResultCount(entry), 1);
+    EXPECT_EQ(opened.aiHistoryResult(entry, 0).size(), QSize(64, 32));
 }
 
 TEST_F(GX3DocumentAIRequestTest, AGalleryDesignBringsItsStyleIntoTheStore)

@@ -4,6 +4,7 @@
 
 #include "Platform/Foundation/PropertyList.h"
 #include "Platform/Foundation/UserDefaults.h"
+#include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -486,8 +487,12 @@ TEST_F(GX3DocumentPackageTest, EveryAIResultComesBackByEntryNumber)
     ASSERT_TRUE(document.openURL(path).isOk());
     const QList<QVariantMap>& read = document.aiGeneratedHistoryArray();
     ASSERT_EQ(read.size(), 1001);
-    EXPECT_FALSE(read[0].contains(GX3Document::key_images));
-    EXPECT_EQ(read[1].value(GX3Document::key_images).toList().size(), 3);
+    EXPECT_EQ(GX3Document::aiHistoryResultCount(read[0]), 0);
+    // The results are kept as their files, decoded when shown.
+    EXPECT_FALSE(read[1].contains(GX3Document::key_images));
+    EXPECT_EQ(GX3Document::aiHistoryResultCount(read[1]), 3);
+    EXPECT_EQ(document.aiHistoryPictures().decodeCount(), 0u);
+    EXPECT_EQ(document.aiHistoryResult(read[1], 2).pixelColor(0, 0), QColor(Qt::blue));
     EXPECT_EQ(read[1].value(GX3Document::key_imageIndex).toULongLong(), 2u) << "clamped to the results";
     EXPECT_EQ(read[998].value(GX3Document::key_imagesData).toList(), QVariantList{png(Qt::white)});
     EXPECT_EQ(read[999].value(GX3Document::key_imagesData).toList(), QVariantList{png(Qt::black)});

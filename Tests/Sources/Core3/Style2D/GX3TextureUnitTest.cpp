@@ -3,14 +3,21 @@
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
+#include "Sources/Core3/Style2D/GX3UnitPictures.h"
 #include "Sources/Environment/GXWorkspaceFixture.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -238,6 +245,53 @@ TEST_F(GX3TextureUnitTest, VectorDrawingFillsTheOutlineOnly)
     EXPECT_EQ(inside.alpha(), 255);
     EXPECT_GT(inside.green(), 200);
     EXPECT_EQ(core3test::at(drawn, 1, 1).alpha(), 0);
+}
+
+// The layers of a document that name one texture file of its package share
+// one decoded picture of it; a file that changed is read again.
+TEST_F(GX3TextureUnitTest, UnitsNamingOnePackagedFileShareItsPicture)
+{
+    const QString package = GXWorkspace::texturesFolder() + QStringLiteral("/../Package");
+    const QString file = package + QStringLiteral("/Resources/Pasted/shared.png");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QImage picture(32, 16, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(file, "PNG"));
+    GX3UnitPictures::clearSharedPictures();
+    const quint64 readsBefore = GX3UnitPictures::sharedPictureReads();
+
+    std::vector<std::unique_ptr<GX3TextureUnit>> units;
+    std::vector<std::shared_ptr<GX3DataProvider2D>> providers;
+    for (int i = 0; i < 5; ++i) {
+        auto provider = std::make_shared<GX3DataProvider2D>();
+        provider->setPackageFolder(package);
+        auto unit = std::make_unique<GX3TextureUnit>();
+        unit->assignDataProvider(provider);
+        unit->setDataRef(QStringLiteral("Pasted/shared.png"));
+        providers.push_back(provider);
+        units.push_back(std::move(unit));
+    }
+    for (const auto& unit : units)
+        ASSERT_EQ(unit->textureSize(), QSizeF(32, 16));
+    EXPECT_EQ(GX3UnitPictures::sharedPictureReads() - readsBefore, 1u);
+    EXPECT_TRUE(units[0]->texture().isSameImage(units[4]->texture()));
+
+    // Written again: the next unit to ask reads it anew.
+    QImage changed(20, 20, QImage::Format_RGB32);
+    changed.fill(Qt::yellow);
+    ASSERT_TRUE(changed.save(file, "PNG"));
+    {
+        QFile written(file);
+        ASSERT_TRUE(written.open(QIODevice::ReadWrite));
+        written.setFileTime(QDateTime::currentDateTime().addSecs(60), QFileDevice::FileModificationTime);
+    }
+    auto provider = std::make_shared<GX3DataProvider2D>();
+    provider->setPackageFolder(package);
+    GX3TextureUnit later;
+    later.assignDataProvider(provider);
+    later.setDataRef(QStringLiteral("Pasted/shared.png"));
+    EXPECT_EQ(later.textureSize(), QSizeF(20, 20));
+    EXPECT_EQ(GX3UnitPictures::sharedPictureReads() - readsBefore, 2u);
 }
 
 // A drawing used as a tile repeats at its own size (times the tile scale),

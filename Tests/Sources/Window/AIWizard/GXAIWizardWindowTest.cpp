@@ -227,13 +227,15 @@ TEST_F(GXAIWizardWindowTest, GenerateAddsAResultPairPerPicture)
         ++expectedItems;
         ASSERT_EQ(document->aiGeneratedHistoryArray().size(), expectedItems);
         const QVariantMap item = document->aiGeneratedHistoryArray().last();
-        const QVariantList pictures = item.value(GX3Document::key_images).toList();
-        ASSERT_EQ(pictures.size(), 2 * c.pictures);
+        // The entry keeps the files; the pictures come decoded from the
+        // document.
+        ASSERT_EQ(GX3Document::aiHistoryResultCount(item), 2 * c.pictures);
         EXPECT_EQ(item.value(GXAIWizardWindow::kThumbnails).toList().size(), 2 * c.pictures);
         EXPECT_EQ(item.value(GX3Document::key_imagesData).toList().size(), 2 * c.pictures);
         EXPECT_EQ(item.value(GX3Document::key_imageIndex).toInt(), 0);
-        EXPECT_EQ(pictures.at(0).value<QImage>().pixelColor(5, 5).alpha(), 255);
-        EXPECT_EQ(pictures.at(1).value<QImage>().pixelColor(5, 5).alpha(), 128);
+        EXPECT_FALSE(item.contains(GX3Document::key_images));
+        EXPECT_EQ(document->aiHistoryResult(item, 0).pixelColor(5, 5).alpha(), 255);
+        EXPECT_EQ(document->aiHistoryResult(item, 1).pixelColor(5, 5).alpha(), 128);
         EXPECT_EQ(item.value(GXAIWizardWindow::kThumbnails).toList().at(0).value<QImage>().size(), QSize(108, 54));
         EXPECT_EQ(item.value(GX3Document::key_params).toMap().value(QStringLiteral("seed")).toString(), c.seed);
         EXPECT_EQ(item.value(GX3Document::key_srcImage).value<QImage>().size(), QSize(332, 166));

@@ -1,0 +1,233 @@
+// Large documents through the running application: styled designs of 200,
+// 500, 1,000 and 4,500 text layers (each with a texture fill, a stroke, a
+// drop shadow and a glow, every layer on the page), made by the generator
+// below and saved as packages before the timed part. Reported per size:
+// the time from asking the application to open the file to its window
+// shown with the canvas painted and every layer's picture in (first_paint_s),
+// and the peak resident memory of the process over that time (peak_rss_mb,
+// with the resident memory before the opening in rss_before_mb). Beside it,
+// a user's save of a 500-layer document (previews included).
+//
+// Memory is read from the kernel's accounting of this process (VmHWM, reset
+// before each run), so run one size at a time for figures that are not
+// raised by an earlier benchmark's allocations:
+//   glyphex_bench --benchmark_filter='BM_LargeDocumentOpen/layers:4500'
+#include "Sources/Application/GX3DocumentController.h"
+#include "Sources/Application/GXApplication.h"
+#include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Canvas/GXCALayer.h"
+#include "Sources/Canvas/GXView.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
+#include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3ShadowUnit.h"
+#include "Sources/Core3/Style2D/GX3StrokeUnit.h"
+#include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
+#include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Sources/Core3/Style2D/GX3TextureUnit.h"
+#include "Sources/Environment/GXWorkspace.h"
+#include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Window/Document/GXWindowController.h"
+#include "Tests/Support/TestWorkspace.h"
+
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <chrono>
+#include <memory>
+
+namespace {
+
+struct LargeDocumentWorkspace
+{
+    QTemporaryDir folder;
+    std::unique_ptr<UserDefaults> defaults;
+    LargeDocumentWorkspace()
+    {
+        GXFilterCatalog::registerAll();
+        GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
+        QApplication::setQuitOnLastWindowClosed(false);
+    }
+};
+
+LargeDocumentWorkspace& largeDocumentWorkspace()
+{
+    static LargeDocumentWorkspace workspace;
+    return workspace;
+}
+
+const char* const kLargeDocumentWords[] = {"Glyphex", "Sunrise", "Ocean", "Forest", "Berry",
+                                           "Slate",   "Neon",    "Retro", "Gold",   "Sale"};
+
+// One styled layer of the design: a word with a texture fill, a stroke, a
+// drop shadow and a glow, somewhere on the page.
+std::shared_ptr<GX3Layer> largeDocumentLayer(int index, const QSizeF& page)
+{
+    auto layer = std::make_shared<GX3Layer>();
+    layer->init2D();
+    const QString word = QString::fromLatin1(kLargeDocumentWords[index % 10]);
+    layer->setDataSource(std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString(word, 96.0)));
+    // A design of 50 layers repeated: ten columns, five rows, each copy a
+    // little further in, all on the page.
+    const int cell = index % 50;
+    const int copy = index / 50;
+    const QSizeF size(420, 150);
+    const double x = 10 + (cell % 10) * (page.width() - size.width() - 40) / 9.0 + (copy % 7) * 3.0;
+    const double y = 10 + (cell / 10) * (page.height() - size.height() - 40) / 4.0 + (copy % 5) * 3.0;
+    layer->setBoundsWithoutBinding(QRectF(QPointF(x, y), size));
+    layer->setTitle(QStringLiteral("%1 %2").arg(word).arg(index));
+    GX3StyleUnit2D* style = layer->styleUnit2D();
+    style->setFillType(GX3StyleUnit2D::FillTexture);
+    style->textureUnit()->setDataRef(QStringLiteral("Grunge/concrete.jpg"));
+    style->gradientUnit()->setColor(QColor::fromHsv((index * 37) % 360, 200, 230));
+    style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(QColor(20, 20, 20), 2.0)});
+    style->strokeUnit()->setIsStroke(true);
+    style->shadowUnit()->setIsShadow(true);
+    style->shadowUnit()->setOffset(4.0);
+    style->setIsGlow(true);
+    return layer;
+}
+
+std::unique_ptr<GX3Document> largeDocument(int layerCount)
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(640, 360));
+    for (int i = 0; i < layerCount; ++i)
+        document->addLayer(largeDocumentLayer(i, document->size()));
+    return document;
+}
+
+// The package of a design of `layerCount` layers, written once per run.
+QString largeDocumentPackage(int layerCount)
+{
+    const QString path =
+        largeDocumentWorkspace().folder.filePath(QStringLiteral("Large-%1.gyx4").arg(layerCount));
+    if (!QFileInfo::exists(path)) {
+        std::unique_ptr<GX3Document> document = largeDocument(layerCount);
+        document->setWritesPreviews(false);
+        if (!document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs))
+            return QString();
+    }
+    return path;
+}
+
+// A field of /proc/self/status in megabytes.
+double statusMegabytes(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0.0;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0.0;
+}
+
+// Starts the peak over again at what the process holds now.
+void resetPeakResidentMemory()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
+// Opens the file through the application and waits for its window to be
+// shown with the canvas painted and every picture in; the window, or
+// nothing.
+GXWindowController* openAndPaint(GXApplicationUI& ui, const QString& path)
+{
+    ui.openFile(path);
+    QDeadlineTimer deadline(600000);
+    while (ui.isOpeningFiles() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    Document* opened = ui.controller().documentForURL(path);
+    GXWindowController* window = opened ? ui.windowForDocument(opened) : nullptr;
+    if (!window)
+        return nullptr;
+    window->resize(1400, 900);
+    window->show();
+    QCoreApplication::processEvents();
+    GXView* canvas = window->editView();
+    canvas->grab();
+    GXCALayer::finishPendingRenders();
+    canvas->grab();
+    return window;
+}
+
+} // namespace
+
+static void BM_LargeDocumentOpen(benchmark::State& state)
+{
+    const int layers = int(state.range(0));
+    const QString path = largeDocumentPackage(layers);
+    if (path.isEmpty()) {
+        state.SkipWithError("the package was not written");
+        return;
+    }
+    double peak = 0.0;
+    double before = 0.0;
+    double paint = 0.0;
+    for (auto _ : state) {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        QCoreApplication::processEvents();
+        resetPeakResidentMemory();
+        before = statusMegabytes("VmRSS");
+        const auto start = std::chrono::steady_clock::now();
+        GXWindowController* window = openAndPaint(session.ui(), path);
+        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+        state.SetIterationTime(seconds.count());
+        paint = seconds.count();
+        peak = statusMegabytes("VmHWM");
+        if (!window) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        auto* document = qobject_cast<GX3Document*>(window->document());
+        if (!document || document->layerCount() != layers) {
+            state.SkipWithError("the document opened without its layers");
+            break;
+        }
+        session.ui().controller().closeDocument(document);
+        QCoreApplication::processEvents();
+    }
+    state.counters["layers"] = layers;
+    state.counters["first_paint_s"] = paint;
+    state.counters["peak_rss_mb"] = peak;
+    state.counters["rss_before_mb"] = before;
+}
+BENCHMARK(BM_LargeDocumentOpen)
+    ->ArgName("layers")
+    ->Arg(200)
+    ->Arg(500)
+    ->Arg(1000)
+    ->Arg(4500)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+static void BM_LargeDocumentSave(benchmark::State& state)
+{
+    const int layers = int(state.range(0));
+    std::unique_ptr<GX3Document> document = largeDocument(layers);
+    const QString path = largeDocumentWorkspace().folder.filePath(QStringLiteral("Save-%1.gyx4").arg(layers));
+    for (auto _ : state) {
+        // A user's save: the previews are rendered anew.
+        document->setShouldSavePreview(true);
+        if (!document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs))
+            state.SkipWithError("the package was not written");
+    }
+    state.counters["layers"] = layers;
+}
+BENCHMARK(BM_LargeDocumentSave)->ArgName("layers")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
