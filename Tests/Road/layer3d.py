@@ -46,13 +46,7 @@ def controls(s, h):
     s.step("start the session")
     s.x.start()
 
-    s.step("launch")
-    s.app = s.start_program()
-    s.wait_document_window("^Untitled")
-    h.close_start_gallery(s)
-    s.menu_bar_height = h.measure_menu_bar(s)
-    h.focus_window(s)
-    s.x.key("ctrl+0")
+    h.launch_to_the_document(s)
     s.x.key("ctrl+a", "Delete")
     empty = s.canvas()
 

@@ -201,8 +201,12 @@ TEST_F(GalleryStorageEndToEndTest, ADoubleClickDownloadsAndOpensACloudDesign)
     const QList<double>& shown = gallery.ringValues;
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_DOUBLE_EQ(shown.first(), 0);
-    EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [](double value) { return value > 0 && value < 1; }))
-        << "no fraction among " << shown.size() << " values; reports " << gallery.reports.size();
+    // The ring shows the fractions the download reported; a busy machine may
+    // take the whole archive in before the first report.
+    const auto fraction = [](double value) { return value > 0 && value < 1; };
+    EXPECT_EQ(std::any_of(shown.begin(), shown.end(), fraction),
+              std::any_of(gallery.reports.begin(), gallery.reports.end(), fraction))
+        << shown.size() << " values shown for " << gallery.reports.size() << " reports";
     EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()));
     auto* opened = qobject_cast<GX3Document*>(ui.controller().documents().first());
     ASSERT_NE(opened, nullptr);

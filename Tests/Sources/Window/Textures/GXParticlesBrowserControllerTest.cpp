@@ -60,6 +60,13 @@ void writeParticlesPreset(const QString& package, const QVariantMap& unit)
     ASSERT_TRUE(PropertyList::writeFile(package + QStringLiteral("/unit.thread"), unit, PropertyList::Format::Xml));
 }
 
+// The spray page of the windows made while it lives is the real one.
+struct ParticlesBrowserFactory
+{
+    ParticlesBrowserFactory() { GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory()); }
+    ~ParticlesBrowserFactory() { GXSprayPresetsBrowser::setFactory({}); }
+};
+
 // The control of the spray page by name, its settings page shown first as
 // the user would see it: a page's controls follow the spray while shown.
 QWidget* particlesShownControl(GXParticlesBrowserController* spray, const char* name)
@@ -333,11 +340,7 @@ TEST_F(GXParticlesBrowserControllerTest, PicturesOfAFolderOfTheUsersOwnReachTheS
 // page it shows.
 TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRightEdge)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreEdgeParticlesFactory
-    {
-        ~RestoreEdgeParticlesFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -381,11 +384,7 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsPopOversStayOnTheScreenAtItsRig
 // values whole ("0.14", not ".14").
 TEST_F(GXParticlesBrowserControllerTest, NumberFieldsShowTheirValuesWhole)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreFieldsParticlesFactory
-    {
-        ~RestoreFieldsParticlesFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -421,11 +420,7 @@ TEST_F(GXParticlesBrowserControllerTest, NumberFieldsShowTheirValuesWhole)
 
 TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesSettingsFactory
-    {
-        ~RestoreParticlesSettingsFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -526,11 +521,7 @@ TEST_F(GXParticlesBrowserControllerTest, SettingsButtonsAndPagesFollowTheSprayTh
 
 TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesMapFactory
-    {
-        ~RestoreParticlesMapFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -609,11 +600,7 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesEnableTheirControlsByTheSprayTh
 
 TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesPagesFactory
-    {
-        ~RestoreParticlesPagesFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     document.addLayer(core3test::rectangleLayer(QRectF(10, 10, 100, 50)));
@@ -735,11 +722,7 @@ TEST_F(GXParticlesBrowserControllerTest, MapPagesReadAndWriteTheSprayWithUndoThr
 
 TEST_F(GXParticlesBrowserControllerTest, AClosedSettingsPageCatchesUpWhenShownThroughTheRealWindow)
 {
-    GXSprayPresetsBrowser::setFactory(GXParticlesBrowserController::factory());
-    struct RestoreParticlesClosedPageFactory
-    {
-        ~RestoreParticlesClosedPageFactory() { GXSprayPresetsBrowser::setFactory({}); }
-    } restore;
+    const ParticlesBrowserFactory factory;
     GX3Document document;
     document.setWritesPreviews(false);
     GX3PictureSprayUnit* units[2] = {};
