@@ -150,12 +150,12 @@ TEST_F(GXAutosaveRoadTest, ExportPanelsOpenBesideThePackage)
     window->performCommand("saveDocumentTo:", nullptr);
     settle();
     ASSERT_TRUE(answered);
-    EXPECT_EQ(exportFolder, beside);
+    EXPECT_EQ(exportFolder.toStdString(), beside.toStdString());
 
     window->performCommand("createMovie:", nullptr);
     QFileDialog* panel = window->movieExportPanel();
     ASSERT_NE(panel, nullptr);
-    EXPECT_EQ(panel->directory().absolutePath(), beside);
+    EXPECT_EQ(panel->directory().absolutePath().toStdString(), beside.toStdString());
     panel->reject();
     settle();
 }
