@@ -2,12 +2,17 @@
 
 #include "Platform/Foundation/UndoManager.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QStandardPaths>
 #include <QUuid>
 
 #include <algorithm>
+
+Q_LOGGING_CATEGORY(lcPlatformDocument, "glyphex.platform.document")
 
 Document::Document(QObject* parent) : QObject(parent) {}
 
@@ -16,6 +21,10 @@ Document::~Document() = default;
 void Document::setFileURL(const QString& path)
 {
     m_fileURL = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    // A saved version left by an earlier run means the file holds autosaved
+    // changes the user has not saved.
+    const QString version = savedVersionPathFor(m_fileURL);
+    m_savedVersionKept = !version.isEmpty() && QFileInfo::exists(version);
 }
 
 QString Document::displayName() const
@@ -27,7 +36,7 @@ QString Document::displayName() const
 
 bool Document::isDocumentEdited() const
 {
-    return m_unsavedChanges != 0;
+    return m_unsavedChanges != 0 || m_savedVersionKept;
 }
 
 void Document::updateChangeCount(ChangeType change)
@@ -36,14 +45,18 @@ void Document::updateChangeCount(ChangeType change)
     case ChangeType::Done:
     case ChangeType::Redone:
         ++m_unsavedChanges;
+        m_hasUnautosavedChanges = true;
         break;
     case ChangeType::Undone:
         --m_unsavedChanges;
+        m_hasUnautosavedChanges = true;
         break;
     case ChangeType::Cleared:
         m_unsavedChanges = 0;
+        m_hasUnautosavedChanges = false;
         break;
     case ChangeType::Autosaved:
+        m_hasUnautosavedChanges = false;
         break;
     }
     emit changeCountUpdated();
@@ -176,6 +189,15 @@ Status Document::saveToURL(const QString& path, const QString& type, SaveOperati
         }
         Document& document;
     } saving(*this);
+    const QString target = QFileInfo(path).absoluteFilePath();
+    if (operation == SaveOperation::AutosaveInPlace && !m_savedVersionKept && target == m_fileURL
+        && QFileInfo::exists(target)) {
+        // What the user saved is kept before an autosave writes over it.
+        const Status kept = keepSavedVersion();
+        if (!kept)
+            return Status::failure(
+                QStringLiteral("The document \"%1\" could not be autosaved. %2").arg(displayName(), kept.error()));
+    }
     const Status written = writeToURL(path, type, operation);
     if (!written)
         return Status::failure(
@@ -183,10 +205,25 @@ Status Document::saveToURL(const QString& path, const QString& type, SaveOperati
     switch (operation) {
     case SaveOperation::Save:
     case SaveOperation::SaveAs:
-    case SaveOperation::AutosaveInPlace:
+        if (m_savedVersionKept && target != m_fileURL) {
+            // The old file gets back what the user saved there; the changes
+            // went to the new file.
+            const Status restored = restoreSavedVersion();
+            if (!restored)
+                qCWarning(lcPlatformDocument).noquote() << restored.error();
+        } else if (m_savedVersionKept) {
+            dropSavedVersion(m_fileURL);
+        }
+        // The user saved this file: no saved version of it is left over.
+        dropSavedVersion(target);
         setFileURL(path);
         setFileType(type);
         updateChangeCount(ChangeType::Cleared);
+        break;
+    case SaveOperation::AutosaveInPlace:
+        setFileURL(path);
+        setFileType(type);
+        updateChangeCount(ChangeType::Autosaved);
         break;
     case SaveOperation::AutosaveElsewhere:
         m_autosavedContentsURL = QFileInfo(path).absoluteFilePath();
@@ -210,10 +247,16 @@ Status Document::autosave()
 {
     // A save under way (its progress lets timers run) is not joined by
     // another one.
-    if (!isDocumentEdited() || isSaving())
+    if (!isDocumentEdited() || !m_hasUnautosavedChanges || isSaving())
         return success();
-    if (autosavesInPlace() && !m_fileURL.isEmpty() && !mustSaveToNewFile())
-        return saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace);
+    if (autosavesInPlace() && !m_fileURL.isEmpty() && !mustSaveToNewFile()) {
+        const Status inPlace = saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace);
+        if (inPlace)
+            return inPlace;
+        // The changes are not lost: they go where untitled documents are
+        // autosaved, and come back from there after a crash.
+        qCWarning(lcPlatformDocument).noquote() << inPlace.error();
+    }
 
     const QString folder = autosaveElsewhereFolder();
     if (folder.isEmpty() || !QDir().mkpath(folder))
@@ -233,6 +276,80 @@ QString Document::autosaveElsewhereFolder() const
 {
     return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
         .filePath(QStringLiteral("Autosave Information"));
+}
+
+QString Document::savedVersionsFolder() const
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation))
+        .filePath(QStringLiteral("Saved Versions"));
+}
+
+QString Document::savedVersionURL() const
+{
+    return savedVersionPathFor(m_fileURL);
+}
+
+QString Document::savedVersionPathFor(const QString& file) const
+{
+    const QString folder = savedVersionsFolder();
+    if (file.isEmpty() || folder.isEmpty())
+        return QString();
+    // One version per file, named after the file's full path.
+    const QString absolute = QFileInfo(file).absoluteFilePath();
+    const QString name = QString::fromLatin1(
+        QCryptographicHash::hash(absolute.toUtf8(), QCryptographicHash::Sha256).toHex().left(40));
+    const QString extension = QFileInfo(absolute).suffix();
+    return QDir(folder).filePath(extension.isEmpty() ? name : name + QLatin1Char('.') + extension);
+}
+
+Status Document::keepSavedVersion()
+{
+    const QString version = savedVersionPathFor(m_fileURL);
+    if (version.isEmpty() || !QDir().mkpath(QFileInfo(version).absolutePath()))
+        return Status::failure(QStringLiteral("There is no folder to keep the saved version in."));
+    FileWrapper::recoverInterruptedWrite(m_fileURL);
+    Result<FileWrapper> saved = FileWrapper::fromPath(m_fileURL);
+    if (!saved)
+        return Status::failure(saved.error());
+    const Status written = saved->writeToPath(version);
+    if (!written)
+        return written;
+    m_savedVersionKept = true;
+    return success();
+}
+
+void Document::dropSavedVersion(const QString& file)
+{
+    const QString version = savedVersionPathFor(file);
+    if (file == m_fileURL)
+        m_savedVersionKept = false;
+    if (version.isEmpty())
+        return;
+    const QFileInfo info(version);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(version).removeRecursively() : QFile::remove(version);
+    if (!removed)
+        qCWarning(lcPlatformDocument) << "Could not remove the saved version" << version;
+}
+
+Status Document::restoreSavedVersion()
+{
+    if (!m_savedVersionKept)
+        return success();
+    const QString version = savedVersionPathFor(m_fileURL);
+    FileWrapper::recoverInterruptedWrite(version);
+    Result<FileWrapper> saved = FileWrapper::fromPath(version);
+    if (!saved)
+        return Status::failure(
+            QStringLiteral("The saved version of \"%1\" could not be read. %2").arg(displayName(), saved.error()));
+    const Status written = saved->writeToPath(m_fileURL);
+    if (!written)
+        return Status::failure(
+            QStringLiteral("The saved version of \"%1\" could not be put back. %2").arg(displayName(), written.error()));
+    dropSavedVersion(m_fileURL);
+    emit changeCountUpdated();
+    return success();
 }
 
 QString Document::fileNameExtensionForType(const QString&) const

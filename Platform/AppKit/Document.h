@@ -69,8 +69,12 @@ public:
     // The file's name without its extension, or "Untitled".
     virtual QString displayName() const;
 
-    // The edited state: changes done and not saved.
+    // The edited state: changes done and not saved by the user. An autosave
+    // in place does not end it: while the document's file holds autosaved
+    // changes (a saved version is kept), the document stays edited.
     virtual bool isDocumentEdited() const;
+    // Changes done since the last save or autosave.
+    bool hasUnautosavedChanges() const { return m_hasUnautosavedChanges; }
     virtual void updateChangeCount(ChangeType change);
     qint64 unsavedChangeCount() const { return m_unsavedChanges; }
 
@@ -105,8 +109,11 @@ public:
     // Writes the package for the type to the path, atomically.
     virtual Status writeToURL(const QString& path, const QString& type, SaveOperation operation);
     // Save, Save As, Save To and autosave: write, then take the new file and
-    // type (not for Save To) and clear the edited state (not for autosave
-    // elsewhere, which only marks the changes as autosaved).
+    // type (not for Save To) and clear the edited state (not for autosaves,
+    // which only mark the changes as autosaved). The first autosave in place
+    // after a save keeps the package the user saved as the saved version;
+    // Save and Save As drop it (Save As to another file first puts it back
+    // into the old file, which the user did not save these changes to).
     Status saveToURL(const QString& path, const QString& type, SaveOperation operation);
     // Save to the document's own file; an error when it has none or may not
     // be written back (mustSaveToNewFile).
@@ -122,6 +129,19 @@ public:
     virtual QString autosaveElsewhereFolder() const;
     // The file autosave wrote last outside the document's own file.
     QString autosavedContentsFileURL() const { return m_autosavedContentsURL; }
+
+    // The saved version: a copy of the package as the user last saved it,
+    // kept while autosaves in place have written changes the user has not
+    // saved. Found again by the file's path when the document is reopened.
+    bool hasSavedVersion() const { return m_savedVersionKept; }
+    // Where the saved version of the document's file lies (whether or not
+    // one is kept); empty for an untitled document.
+    QString savedVersionURL() const;
+    // The folder the saved versions are kept in.
+    virtual QString savedVersionsFolder() const;
+    // Puts the saved version back into the document's file and drops it:
+    // the file is as the user last saved it. Nothing to do without one.
+    Status restoreSavedVersion();
 
     // The last word on closing, given the close question's answer (true
     // also when nothing needed asking: no unsaved changes). A document may
@@ -164,4 +184,10 @@ private:
     qint64 m_unsavedChanges = 0;
     int m_savingDepth = 0;
     mutable bool m_longWorkReported = false;
+    bool m_hasUnautosavedChanges = false;
+    bool m_savedVersionKept = false;
+
+    QString savedVersionPathFor(const QString& file) const;
+    Status keepSavedVersion();
+    void dropSavedVersion(const QString& file);
 };

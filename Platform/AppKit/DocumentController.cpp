@@ -398,6 +398,10 @@ Result<Document*> DocumentController::revertDocumentToSaved(Document* document)
 {
     if (!document || document->fileURL().isEmpty())
         return Result<Document*>::failure(tr("The document has no saved version to revert to."));
+    // Autosaves wrote over the file: what the user saved goes back first.
+    const Status restored = document->restoreSavedVersion();
+    if (!restored)
+        return Result<Document*>::failure(restored.error());
     Result<std::unique_ptr<Document>> made =
         makeDocumentWithContentsOfURL(document->fileURL(), typeForContentsOfURL(document->fileURL()));
     if (!made)
@@ -414,6 +418,7 @@ bool DocumentController::closeDocument(Document* document)
     // An unedited document is not asked about; the document has the last
     // word either way, also on a cancel or a failed save.
     bool shouldClose = true;
+    bool discardChanges = false;
     if (document->isDocumentEdited() && m_delegate) {
         switch (m_delegate->shouldCloseEditedDocument(document)) {
         case DocumentControllerDelegate::CloseAnswer::Cancel:
@@ -429,11 +434,23 @@ bool DocumentController::closeDocument(Document* document)
             break;
         }
         case DocumentControllerDelegate::CloseAnswer::DontSave:
+            discardChanges = true;
             break;
         }
     }
     if (!document->documentShouldClose(shouldClose))
         return false;
+    if (discardChanges && document->hasSavedVersion()) {
+        // The person chose not to save: the file goes back to what they
+        // saved, and the document stays open when it cannot. (Closed with
+        // no one asked, the autosaved changes and the version both stay.)
+        const Status restored = document->restoreSavedVersion();
+        if (!restored) {
+            if (m_delegate)
+                m_delegate->presentError(restored.error());
+            return false;
+        }
+    }
     removeAutosavedCopy(document);
     removeDocument(document);
     return true;

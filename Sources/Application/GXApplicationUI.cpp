@@ -788,6 +788,10 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     panel.setOption(QFileDialog::DontUseNativeDialog);
     panel.setAcceptMode(QFileDialog::AcceptSave);
     panel.setFileMode(QFileDialog::AnyFile);
+    // The panel starts beside the document's package, never inside it (the
+    // folder the last panel visited may be the package itself).
+    if (!document->fileURL().isEmpty())
+        panel.setDirectory(QFileInfo(document->fileURL()).absolutePath());
     panel.selectFile(document->displayName());
     GXExportAccessory* accessory = nullptr;
     if (exporting && design && design->exportDepthMapMode()) {

@@ -344,6 +344,7 @@ public:
     bool autosavesInPlace() const override { return true; }
     Status autosave() override;
     QString autosaveElsewhereFolder() const override;
+    QString savedVersionsFolder() const override;
     bool mustSaveToNewFile() const override;
     QString fileNameExtensionForType(const QString& type) const override;
     // Opens the package: older types come in untitled, never written back.

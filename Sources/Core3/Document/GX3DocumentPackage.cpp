@@ -102,6 +102,11 @@ QString GX3Document::autosaveElsewhereFolder() const
     return QDir(GXWorkspace::getSandboxDataPath()).filePath(QStringLiteral("Autosave Information"));
 }
 
+QString GX3Document::savedVersionsFolder() const
+{
+    return QDir(GXWorkspace::getSandboxDataPath()).filePath(QStringLiteral("Saved Versions"));
+}
+
 Status GX3Document::openURL(const QString& path)
 {
     const QString type = typeForPath(path);

@@ -424,6 +424,9 @@ void GXWindowController::createMovie(QObject*)
     panel->setFileMode(QFileDialog::AnyFile);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside the document's package, never inside it.
+    if (!current->fileURL().isEmpty())
+        panel->setDirectory(QFileInfo(current->fileURL()).absolutePath());
     m_movieExportPanel = panel;
     accessory->setSavePanel(panel);
     const QVariantMap recent =

@@ -9,6 +9,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -43,6 +44,7 @@ public:
         return success();
     }
     QString autosaveElsewhereFolder() const override { return m_folder; }
+    QString savedVersionsFolder() const override { return m_folder + QStringLiteral("-versions"); }
     QString fileNameExtensionForType(const QString&) const override { return QStringLiteral("note"); }
 
     // The answers the controller hands on to the document, and whether it
@@ -258,6 +260,70 @@ TEST_F(DocumentControllerTest, RevertReadsTheSavedFile)
     EXPECT_EQ(note(*reverted)->text, QByteArray("saved"));
     EXPECT_FALSE((*reverted)->isDocumentEdited());
     EXPECT_EQ(controller.documents(), QList<Document*>{*reverted});
+}
+
+// A saved note autosaved in place with changes the user did not save: it
+// stays edited, and each way out leaves the file as the user chose.
+TEST_F(DocumentControllerTest, AutosavedChangesReachTheFileOnlyWhenSaved)
+{
+    enum class Way { Revert, CloseWithoutSaving, CloseSaving, CloseUnasked };
+    const struct
+    {
+        Way way;
+        QByteArray fileAfter;
+        bool versionLeft;
+    } cases[] = {
+        {Way::Revert, "saved", false},
+        {Way::CloseWithoutSaving, "saved", false},
+        {Way::CloseSaving, "changed", false},
+        // No one was asked: both the autosaved changes and the version stay.
+        {Way::CloseUnasked, "changed", true},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(round);
+        const QString path = folder.filePath(QStringLiteral("Kept%1.note").arg(round++));
+        Document* document = *controller.newDocument();
+        note(document)->text = "saved";
+        delegate.savePaths = {path};
+        ASSERT_TRUE(controller.saveDocument(document));
+        note(document)->text = "changed";
+        document->updateChangeCount(Document::ChangeType::Done);
+        controller.autosaveAllDocuments();
+        ASSERT_EQ(QFile(QDir(path).filePath(QStringLiteral("text"))).size(), 7) << "autosaved in place";
+        EXPECT_TRUE(document->isDocumentEdited());
+        const QString version = document->savedVersionURL();
+        ASSERT_TRUE(QFileInfo::exists(version));
+
+        switch (c.way) {
+        case Way::Revert: {
+            Result<Document*> reverted = controller.revertDocumentToSaved(document);
+            ASSERT_TRUE(reverted);
+            EXPECT_EQ(note(*reverted)->text, QByteArray("saved"));
+            EXPECT_FALSE((*reverted)->isDocumentEdited());
+            EXPECT_TRUE(controller.closeDocument(*reverted));
+            break;
+        }
+        case Way::CloseWithoutSaving:
+            delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::DontSave};
+            EXPECT_TRUE(controller.closeDocument(document));
+            break;
+        case Way::CloseSaving:
+            delegate.closeAnswers = {DocumentControllerDelegate::CloseAnswer::Save};
+            EXPECT_TRUE(controller.closeDocument(document));
+            break;
+        case Way::CloseUnasked:
+            controller.setDelegate(nullptr);
+            EXPECT_TRUE(controller.closeDocument(document));
+            controller.setDelegate(&delegate);
+            break;
+        }
+        QFile file(QDir(path).filePath(QStringLiteral("text")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), c.fileAfter);
+        EXPECT_EQ(QFileInfo::exists(version), c.versionLeft);
+        EXPECT_TRUE(delegate.errors.isEmpty());
+    }
 }
 
 TEST_F(DocumentControllerTest, UntitledAutosavesReopenAtTheNextLaunch)

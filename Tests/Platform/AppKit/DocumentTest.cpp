@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -22,6 +23,7 @@ public:
     QByteArray text;
     bool damaged = false;
     QString elsewhere;
+    QString versions;
 
     Result<FileWrapper> fileWrapperOfType(const QString&) override
     {
@@ -46,6 +48,7 @@ public:
 
     bool mustSaveToNewFile() const override { return damaged; }
     QString autosaveElsewhereFolder() const override { return elsewhere; }
+    QString savedVersionsFolder() const override { return versions; }
     QString fileNameExtensionForType(const QString&) const override { return QStringLiteral("pkg"); }
 };
 
@@ -139,6 +142,7 @@ TEST(Document, AutosavesInPlaceOrElsewhere)
     const QString path = folder.filePath(QStringLiteral("Note.pkg"));
     TextDocument document;
     document.elsewhere = folder.filePath(QStringLiteral("Autosave"));
+    document.versions = folder.filePath(QStringLiteral("Versions"));
     document.text = "untitled";
     document.updateChangeCount(Document::ChangeType::Done);
     ASSERT_TRUE(document.autosave().isOk());
@@ -160,4 +164,63 @@ TEST(Document, AutosavesInPlaceOrElsewhere)
     ASSERT_TRUE(document.autosave().isOk());
     EXPECT_EQ(textAt(path), QByteArray("edited"));
     EXPECT_FALSE(document.save().isOk());
+}
+
+// An autosave in place keeps what the user saved as the saved version: the
+// document stays edited (also when reopened), autosaves only what changed,
+// and the version goes back into the file or is dropped by a save.
+TEST(Document, AutosaveInPlaceKeepsTheSavedVersion)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Note.pkg"));
+    TextDocument document;
+    document.versions = folder.filePath(QStringLiteral("Versions"));
+    document.text = "saved";
+    ASSERT_TRUE(document.saveToURL(path, kDocumentType, Document::SaveOperation::SaveAs).isOk());
+    EXPECT_FALSE(document.hasSavedVersion());
+    document.text = "autosaved";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("autosaved"));
+    EXPECT_TRUE(document.isDocumentEdited());
+    EXPECT_FALSE(document.hasUnautosavedChanges());
+    ASSERT_TRUE(document.hasSavedVersion());
+    EXPECT_EQ(textAt(document.savedVersionURL()), QByteArray("saved"));
+    // Nothing changed since: the file is not written again, and the version
+    // stays the one the user saved.
+    document.text = "unannounced";
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("autosaved"));
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(document.savedVersionURL()), QByteArray("saved"));
+
+    TextDocument reopened;
+    reopened.versions = document.versions;
+    ASSERT_TRUE(reopened.openURL(path, kDocumentType).isOk());
+    EXPECT_EQ(reopened.text, QByteArray("unannounced"));
+    EXPECT_TRUE(reopened.isDocumentEdited());
+    ASSERT_TRUE(reopened.restoreSavedVersion().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("saved"));
+    EXPECT_FALSE(reopened.isDocumentEdited());
+    EXPECT_FALSE(QFileInfo::exists(document.savedVersionURL()));
+
+    // Save As to another file: the changes go there, the old file gets its
+    // saved version back. A plain save drops the version.
+    document.setFileURL(path);
+    document.text = "again";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    const QString copy = folder.filePath(QStringLiteral("Copy.pkg"));
+    ASSERT_TRUE(document.saveToURL(copy, kDocumentType, Document::SaveOperation::SaveAs).isOk());
+    EXPECT_EQ(textAt(path), QByteArray("saved"));
+    EXPECT_EQ(textAt(copy), QByteArray("again"));
+    EXPECT_FALSE(document.isDocumentEdited());
+    document.text = "last";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    ASSERT_TRUE(document.save().isOk());
+    EXPECT_EQ(textAt(copy), QByteArray("last"));
+    EXPECT_FALSE(document.hasSavedVersion());
+    EXPECT_FALSE(QFileInfo::exists(document.savedVersionURL()));
 }
