@@ -73,5 +73,9 @@ void GXColorPanel::setClient(QObject* client, const QColor& color)
     s.settingColor = true;
     panel->setCurrentColor(color);
     s.settingColor = false;
+    // An open panel that the document window covers comes back in front of
+    // it, and takes the keys, when a well takes it over.
     panel->show();
+    panel->raise();
+    panel->activateWindow();
 }

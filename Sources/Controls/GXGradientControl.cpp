@@ -68,6 +68,7 @@ void GXGradientControl::initMembers()
 {
     m_gradientRect = QRectF();
     m_activeIndex = -1;
+    m_panelIndex = -1;
     update();
 }
 
@@ -91,6 +92,10 @@ void GXGradientControl::setObjectValue(const QVariant& value)
 void GXGradientControl::setGradient(const Gradient& gradient)
 {
     setActiveIndex(-1);
+    // Another gradient ends the panel's hold on a stop; the editor's own
+    // change coming back does not.
+    if (!(gradient == m_gradient))
+        m_panelIndex = -1;
     // The gradient keeps its stops in location order: one given out of
     // order is sorted once, here.
     m_gradient = gradient;
@@ -154,6 +159,10 @@ int GXGradientControl::nearestStopIndexForPos(double location) const
 void GXGradientControl::addStopAtLocation(double location)
 {
     setWithActionGradient(GradientAdditions::gradientWithAddLocation(m_gradient, location));
+    // The panel's stop keeps its colour stop when one is added below it.
+    const int added = GradientAdditions::indexAtLocation(m_gradient, location);
+    if (m_panelIndex >= 0 && added >= 0 && added <= m_panelIndex)
+        ++m_panelIndex;
 }
 
 void GXGradientControl::add()
@@ -175,6 +184,11 @@ void GXGradientControl::remove()
     if (m_activeIndex <= 0 || m_activeIndex >= m_gradient.numberOfColorStops() - 1)
         return;
     setWithActionGradient(GradientAdditions::gradientWithRemoveIndex(m_gradient, m_activeIndex));
+    // The panel lets go of a removed stop and follows one that moved down.
+    if (m_panelIndex == m_activeIndex)
+        m_panelIndex = -1;
+    else if (m_panelIndex > m_activeIndex)
+        --m_panelIndex;
     m_activeIndex = -1;
     update();
 }
@@ -194,12 +208,16 @@ void GXGradientControl::showColorPanel()
     if (m_activeIndex < 0 || m_activeIndex >= m_gradient.numberOfColorStops())
         return;
     // The panel shows the stop's colour without taking it as a pick: no one
-    // hears the panel while its colour is set.
+    // hears the panel while its colour is set. A well that held it lets go
+    // (it no longer shows itself active).
+    if (auto* well = qobject_cast<GXColorWell*>(GXColorPanel::client()))
+        well->deactivate();
     GXColorPanel::setClient(nullptr, QColor());
     GXColorPanel::setDelegate(nullptr);
     QColorDialog* panel = GXColorPanel::sharedColorPanel();
     panel->setCurrentColor(m_gradient.colorAt(m_activeIndex).toRgb());
     GXColorPanel::setDelegate(this);
+    m_panelIndex = m_activeIndex;
     panel->show();
     panel->raise();
 }
@@ -209,9 +227,9 @@ void GXGradientControl::colorChangedByPanel(const QColor& color)
     if (!isColorPanelDelegate())
         return;
     NotificationCenter::defaultCenter().post(QStringLiteral("GXColorWellDidActivated"), window());
-    if (m_activeIndex < 0 || m_activeIndex >= m_gradient.numberOfColorStops())
+    if (m_panelIndex < 0 || m_panelIndex >= m_gradient.numberOfColorStops())
         return;
-    setWithActionGradient(GradientAdditions::gradientWithChangeColor(m_gradient, color.toRgb(), m_activeIndex));
+    setWithActionGradient(GradientAdditions::gradientWithChangeColor(m_gradient, color.toRgb(), m_panelIndex));
 }
 
 void GXGradientControl::moveActiveStopTo(double pos)

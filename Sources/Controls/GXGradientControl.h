@@ -89,6 +89,10 @@ private:
     Gradient m_gradient;
     QRectF m_gradientRect;
     int m_activeIndex = -1;
+    // The stop the colour panel was opened for: every pick goes there while
+    // the editor holds the panel, even after its own change came back from
+    // a binding (which leaves no stop active).
+    int m_panelIndex = -1;
     bool m_tracking = false;
     bool m_wasMouseDragged = false;
 };

@@ -22,6 +22,8 @@ constexpr double kDefaultFontSize = 12.0;
 // The column of the outlines when it does not wrap: the width a line without
 // wrapping is aligned in.
 constexpr double kContainerSize = 1000.0;
+// A run's kerning: points added after each of its characters.
+const QString kKernAttributeName = QStringLiteral("NSKern");
 
 // Outlines are laid out in fractions of a point: the font system rounds font
 // sizes to whole device pixels, which at 72 dpi would set a 12.5-point font
@@ -138,6 +140,15 @@ Text layOut(const AttributedString& string, const Options& options, bool withGly
             range.start = int(from - start);
             range.length = int(to - from);
             range.format.setFont(prepared(font.value<QFont>()));
+            // Kerning widens (or narrows) every advance of the run, in the
+            // device's units as every other distance here; Qt scales it once
+            // more from the screen's resolution to the device's, as it does
+            // tab stops. A spacing beyond the column is kept to its width.
+            const double kern = run.attributes.value(kKernAttributeName).toDouble();
+            if (kern != 0.0 && std::isfinite(kern)) {
+                range.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+                range.format.setFontLetterSpacing(std::clamp(kern, -kContainerSize, kContainerSize) * scale / tabScale);
+            }
             formats.append(range);
             fontRuns.push_back({range.start, range.length});
         }

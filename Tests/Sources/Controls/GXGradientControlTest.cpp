@@ -144,3 +144,37 @@ TEST(GXGradientControl, ColourPanelPicksApplyUntilTheEditorLetsGo)
     EXPECT_EQ(editor.control.gradient().colorAt(1).toRgb(), QColor(0, 128, 255));
     GXColorPanel::sharedColorPanel()->hide();
 }
+
+// The panel keeps colouring the stop it was opened for when the editor's own
+// change comes back as its value (as a binding sends it), which leaves no
+// stop active; another gradient set meanwhile ends that, and a stop removed
+// below it moves its index down.
+TEST(GXGradientControl, ColourPanelKeepsItsStopAcrossItsOwnValueComingBack)
+{
+    Editor editor;
+    QObject::connect(&editor.control, &GXGradientControl::action, &editor.control,
+                     [&editor] { editor.control.setObjectValue(editor.control.objectValue()); });
+    QColorDialog* panel = GXColorPanel::sharedColorPanel();
+    editor.control.setActiveIndex(2);
+    key(editor.control, Qt::Key_Return);
+    for (const QColor& picked : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        panel->setCurrentColor(picked);
+        EXPECT_EQ(editor.control.activeIndex(), -1);
+        EXPECT_EQ(editor.control.gradient().colorAt(2).toRgb(), picked) << picked.name().toStdString();
+        EXPECT_EQ(editor.control.gradient().colorAt(1), QColor(Qt::red));
+    }
+
+    // The middle stop removed: the panel's stop is now index 1.
+    editor.control.setActiveIndex(1);
+    editor.control.remove();
+    ASSERT_EQ(editor.control.gradient().numberOfColorStops(), 2);
+    panel->setCurrentColor(QColor(1, 2, 3));
+    EXPECT_EQ(editor.control.gradient().colorAt(1).toRgb(), QColor(1, 2, 3));
+    EXPECT_EQ(editor.control.gradient().colorAt(0), QColor(Qt::black));
+
+    const Gradient other({{Qt::white, 0.0}, {Qt::black, 1.0}});
+    editor.control.setGradient(other);
+    panel->setCurrentColor(QColor(9, 9, 9));
+    EXPECT_EQ(editor.control.gradient(), other);
+    panel->hide();
+}

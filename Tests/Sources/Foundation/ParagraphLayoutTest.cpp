@@ -114,4 +114,48 @@ TEST_F(ParagraphLayoutText, TabsStopEvery28PointsAtBothResolutions)
     }
 }
 
+// A run's kerning ("NSKern", points) is added after each of its characters:
+// the glyphs spread by that much each, and the measured width with them;
+// runs without it keep the font's own spacing.
+TEST_F(ParagraphLayoutText, KerningSpreadsTheGlyphsOfItsRun)
+{
+    const QFont font = paragraphFont(20);
+    const auto positions = [](const ParagraphLayout::Text& text) {
+        std::vector<double> xs;
+        for (const ParagraphLayout::Glyph& glyph : text.glyphs)
+            xs.push_back(glyph.position.x());
+        return xs;
+    };
+    for (const auto resolution : {ParagraphLayout::Resolution::Outlines, ParagraphLayout::Resolution::Controls}) {
+        ParagraphLayout::Options options;
+        options.resolution = resolution;
+        const AttributedString plain(QStringLiteral("HHH"), font);
+        const ParagraphLayout::Text unkerned = ParagraphLayout::layOut(plain, options, true);
+        ASSERT_EQ(unkerned.glyphs.size(), 3u);
+        for (const double kern : {5.0, 50.0, -2.0, 0.0}) {
+            SCOPED_TRACE(testing::Message() << "resolution " << int(resolution) << " kern " << kern);
+            AttributedString kerned = plain;
+            kerned.addAttribute(QStringLiteral("NSKern"), kern, 0, 3);
+            const ParagraphLayout::Text text = ParagraphLayout::layOut(kerned, options, true);
+            const std::vector<double> xs = positions(text);
+            const std::vector<double> before = positions(unkerned);
+            ASSERT_EQ(xs.size(), 3u);
+            for (size_t i = 0; i < xs.size(); ++i)
+                EXPECT_NEAR(xs[i] - before[i], kern * double(i), 0.1) << "glyph " << i;
+            EXPECT_NEAR(text.width - unkerned.width, 3.0 * kern, 0.1);
+        }
+    }
+
+    // Only the kerned run spreads.
+    AttributedString mixed(QStringLiteral("HHHH"), font);
+    mixed.addAttribute(QStringLiteral("NSKern"), 10.0, 2, 2);
+    const std::vector<double> xs = positions(ParagraphLayout::layOut(mixed, {}, true));
+    const std::vector<double> before =
+        positions(ParagraphLayout::layOut(AttributedString(QStringLiteral("HHHH"), font), {}, true));
+    ASSERT_EQ(xs.size(), 4u);
+    EXPECT_NEAR(xs[1] - before[1], 0.0, 0.1);
+    EXPECT_NEAR(xs[2] - before[2], 0.0, 0.1);
+    EXPECT_NEAR(xs[3] - before[3], 10.0, 0.1);
+}
+
 } // namespace

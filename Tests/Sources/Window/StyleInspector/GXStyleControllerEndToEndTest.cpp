@@ -10,6 +10,7 @@
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXColorPanel.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXGradientControl.h"
 #include "Sources/Controls/GXGroupControlView.h"
 #include "Sources/Controls/GXSharpButton.h"
 #include "Sources/Controls/GXSharpImageView.h"
@@ -37,7 +38,11 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QColorDialog>
+#include <QLineEdit>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -542,6 +547,119 @@ TEST_F(GXStyleControllerEndToEndTest, GradientCentrePadShowsAndWritesTheLayersCe
     document->undoManager()->undo();
     EXPECT_EQ(second->gradientUnit()->offset(), QPointF(0.25, -0.5));
     EXPECT_EQ(pad->offset(), QPointF(0.25, -0.5));
+}
+
+} // namespace
+
+namespace {
+
+// Scrolls the inspector until the control is in sight, as a person does
+// before clicking it.
+void scrollIntoView(QWidget* control)
+{
+    for (QWidget* parent = control->parentWidget(); parent; parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(parent))
+            area->ensureWidgetVisible(control);
+    QCoreApplication::processEvents();
+}
+
+// The colour panel's field of HTML colour names, found by what it shows.
+QLineEdit* htmlColorField(QColorDialog* panel)
+{
+    for (QLineEdit* field : panel->findChildren<QLineEdit*>())
+        if (field->isVisible() && field->text().startsWith(QLatin1Char('#')))
+            return field;
+    return nullptr;
+}
+
+// With the fill a gradient, the colour panel opened on a stop by a
+// double-click sends every colour picked in it to that stop, and none to the
+// plain-colour well: the last pick (or the whole typed colour name) is the
+// stop's colour.
+TEST_F(GXStyleControllerEndToEndTest, ColourPanelOpenedOnAStopColoursThatStop)
+{
+    GX3StyleUnit2D* second = document->layerAtIndex(1)->styleUnit2D();
+    ASSERT_TRUE(clickLayer(1));
+    style->plainOrGradientFillMatrix()->button(1)->click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(second->fillType(), GX3StyleUnit2D::FillGradient);
+    GXColorWell* well = style->fillColorWell();
+    const QColor wellBefore = well->color();
+    const QColor plainBefore = second->gradientUnit()->color();
+    const Gradient before = second->gradientUnit()->gradient();
+    ASSERT_GE(before.numberOfColorStops(), 2);
+
+    GXGradientControl* stops = style->gradientControl();
+    ASSERT_TRUE(stops->isVisible());
+    scrollIntoView(stops);
+    // The plain-colour well held the panel before: the stop takes it over.
+    QTest::mouseClick(well, Qt::LeftButton);
+    ASSERT_EQ(GXColorPanel::client(), well);
+    const QPoint bottomStop(stops->width() / 2, int(std::lround(stops->yForLocation(0.0))));
+    // A double-click: its first click, then the second.
+    QTest::mouseClick(stops, Qt::LeftButton, Qt::NoModifier, bottomStop);
+    QTest::mouseDClick(stops, Qt::LeftButton, Qt::NoModifier, bottomStop);
+    QCoreApplication::processEvents();
+    QColorDialog* panel = GXColorPanel::sharedColorPanel();
+    ASSERT_TRUE(panel->isVisible());
+    ASSERT_TRUE(stops->isColorPanelDelegate());
+    EXPECT_EQ(GXColorPanel::client(), nullptr);
+    EXPECT_FALSE(well->isActive());
+
+    for (const QColor& picked : {QColor(Qt::red), QColor(Qt::green), QColor(Qt::blue)}) {
+        SCOPED_TRACE(picked.name().toStdString());
+        panel->setCurrentColor(picked);
+        QCoreApplication::processEvents();
+        const Gradient now = second->gradientUnit()->gradient();
+        ASSERT_EQ(now.numberOfColorStops(), before.numberOfColorStops());
+        EXPECT_EQ(now.colorAt(0).toRgb(), picked);
+        EXPECT_EQ(now.colorAt(now.numberOfColorStops() - 1), before.colorAt(before.numberOfColorStops() - 1));
+        EXPECT_EQ(stops->gradient().colorAt(0).toRgb(), picked);
+        EXPECT_EQ(well->color(), wellBefore);
+        EXPECT_EQ(second->gradientUnit()->color(), plainBefore);
+        EXPECT_EQ(second->fillType(), GX3StyleUnit2D::FillGradient);
+    }
+
+    // A colour name typed letter by letter: the whole name wins, not the
+    // first short name on the way ("#0d4").
+    QLineEdit* html = htmlColorField(panel);
+    ASSERT_NE(html, nullptr);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    html->setFocus();
+    html->selectAll();
+    QTest::keyClicks(html, QStringLiteral("#0d47a1"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(second->gradientUnit()->gradient().colorAt(0).toRgb(), QColor(QStringLiteral("#0d47a1")));
+    EXPECT_EQ(well->color(), wellBefore);
+
+    panel->hide();
+}
+
+// A click on a stop opens the colour panel; a click on the plain-colour
+// well then takes it over and brings it in front of the document window.
+TEST_F(GXStyleControllerEndToEndTest, ColourWellClickedAfterAStopBringsThePanelToTheFront)
+{
+    ASSERT_TRUE(clickLayer(1));
+    style->plainOrGradientFillMatrix()->button(1)->click();
+    QCoreApplication::processEvents();
+    GXGradientControl* stops = style->gradientControl();
+    scrollIntoView(stops);
+    QTest::mouseClick(stops, Qt::LeftButton, Qt::NoModifier,
+                      QPoint(stops->width() / 2, int(std::lround(stops->yForLocation(0.0)))));
+    QColorDialog* panel = GXColorPanel::sharedColorPanel();
+    ASSERT_TRUE(panel->isVisible());
+    // The person goes back to the document window, which covers the panel.
+    window->activateWindow();
+    window->raise();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+
+    QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
+    EXPECT_EQ(GXColorPanel::client(), style->fillColorWell());
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+    QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
+    panel->hide();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Foundation/GXBezierPathArray.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -20,6 +21,7 @@
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -105,7 +108,99 @@ std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& sh
     return {same, ink};
 }
 
+// The columns from the leftmost to the rightmost opaque pixel of the
+// layer's export over the document (0 when it has no ink).
+int exportedInkWidth(GX3Layer& layer, const QSizeF& documentSize)
+{
+    const QRectF output(QPointF(0, 0), documentSize);
+    const CIImage exported = GX3LayerExport::exportImageWithRect(
+        layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const QImage image = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
+    int left = image.width();
+    int right = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    return right < left ? 0 : right - left + 1;
+}
+
 } // namespace
+
+// Kerning typed into the text inspector's field spreads the letters of the
+// layer's outline, of the canvas and of the export alike, by the value typed
+// between every two letters.
+TEST_F(GXTextInspectorEndToEndTest, TypedKerningSpreadsTheCanvasAndTheExport)
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(1000, 300));
+    GXWindowController window;
+    window.setDocument(document.get());
+    window.resize(1900, 1000);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    GXView* canvas = window.editView();
+    canvas->setCurrentScale(1.0);
+
+    QAction* row = nullptr;
+    for (QAction* item : window.addLayerMenu()->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == "add2DLayer")
+            row = item;
+    ASSERT_NE(row, nullptr);
+    QMetaObject::invokeMethod(window.addLayerMenu(), "aboutToShow");
+    row->trigger();
+    ASSERT_EQ(document->layerCount(), 1);
+    GX3Layer* layer = document->layers()[0].get();
+    auto* source = qobject_cast<GX3TextDataSource*>(layer->dataSource());
+    ASSERT_NE(source, nullptr);
+    GXTextInspectorController* inspector = window.textInspector();
+    ASSERT_NE(inspector, nullptr);
+    inspector->textView()->setFocus();
+    inspector->textView()->selectAll();
+    QTest::keyClicks(inspector->textView(), QStringLiteral("HHH"));
+    ASSERT_EQ(source->text().string(), QStringLiteral("HHH"));
+
+    const auto outlineWidth = [&] {
+        const std::shared_ptr<const GXBezierPathArray> outlines = source->bezierPathArray();
+        return outlines ? outlines->bounds().width() : 0.0;
+    };
+    const double plainOutline = outlineWidth();
+    const int plainExport = exportedInkWidth(*layer, document->size());
+    ASSERT_GT(plainOutline, 0.0);
+    ASSERT_GT(plainExport, 0);
+    QImage previousShot = settledShot(canvas);
+    int previousExport = plainExport;
+
+    // The layer fits its text to its height: wider text widens it, so the
+    // values stay small enough for the page.
+    for (const int kerning : {5, 10}) {
+        SCOPED_TRACE(kerning);
+        QLineEdit* field = inspector->kerningField();
+        field->setFocus();
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(kerning));
+        QTest::keyClick(field, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        const AttributedString kerned = source->text();
+        for (qsizetype i = 0; i < kerned.string().size(); ++i)
+            EXPECT_DOUBLE_EQ(kerned.attributesAt(i).value(QStringLiteral("NSKern")).toDouble(), kerning) << i;
+
+        // Two gaps between three letters, in the text's own points.
+        EXPECT_NEAR(outlineWidth() - plainOutline, 2.0 * kerning, 0.5);
+        // The export and the canvas draw the spread letters.
+        const int exported = exportedInkWidth(*layer, document->size());
+        EXPECT_GT(exported, previousExport);
+        const QImage shot = settledShot(canvas);
+        EXPECT_GT(differingPixels(shot, previousShot), 0);
+        const auto [same, ink] = inkMatches(*layer, *canvas, shot, document->size());
+        EXPECT_GT(ink, 100);
+        EXPECT_GE(same, ink * 9 / 10) << same << " of " << ink;
+        previousExport = exported;
+        previousShot = shot;
+    }
+}
 
 TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep)
 {
