@@ -56,11 +56,6 @@ int wizardLongSide(double ratio)
     return ((ratio > 1.25 && ratio < 1.75) || (ratio > 0.6 && ratio < 0.8)) ? 1536 : 2048;
 }
 
-QString wizardSizeTitle(int width, int height)
-{
-    return QStringLiteral("%1 x %2").arg(width).arg(height);
-}
-
 QImage wizardWhitePicture(const QSize& size)
 {
     QImage picture(size.isValid() && !size.isEmpty() ? size : QSize(1024, 1024), QImage::Format_RGB32);

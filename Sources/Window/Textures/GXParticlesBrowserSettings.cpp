@@ -300,7 +300,7 @@ QWidget* GXParticlesBrowserController::buildLightsPage()
     colours->addWidget(particlesColorWell(page, "particlesDiffuseColorWell"));
     colours->addWidget(particlesColorWell(page, "particlesSpecularColorWell"));
     form->addRow(StringAdditions::localizedString(QStringLiteral("Colors")), colours);
-    const auto sliderRow = [page, form](const char* title, QWidget* slider, QWidget* field) {
+    const auto sliderRow = [form](const char* title, QWidget* slider, QWidget* field) {
         auto* row = new QHBoxLayout;
         row->addWidget(slider, 1);
         row->addWidget(field);
