@@ -516,18 +516,8 @@ def walk(s, h):
 
     s.step("save, change, save again")
     package = os.path.join(s.files, "animated.gyx4")
-    h.focus_window(s)
-    dialog = h.new_window_after(s, lambda: s.x.key("ctrl+s"))
-    if not dialog:
-        s.fail_step("no save panel")
-    time.sleep(0.5)
-    s.x.key("ctrl+a")
-    s.x.type(package)
-    s.x.key("Return")
     preview = os.path.join(package, "Quicklook", "Preview.jpg")
-    if not wait_for(lambda: os.path.exists(preview), 30, "saved"):
-        s.fail_step("the package %s has no preview" % package)
-    s.x.wait_window_gone(dialog)
+    h.save_new_package(s, package, written=os.path.join("Quicklook", "Preview.jpg"))
     first_preview = digest(preview)
     first_mtime = os.path.getmtime(os.path.join(package, "doc.thread"))
     # The change: the word dragged down and to the right, with the strip

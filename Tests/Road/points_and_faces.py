@@ -268,27 +268,11 @@ def faces(s, road):
     checks.record("fonts_window_closes_with_escape", bool(gone))
 
     s.step("save and quit")
-    road.focus_window(s)
-    dialog = road.new_window_after(s, lambda: s.x.key("ctrl+s"))
-    if not dialog:
-        s.fail_step("no save panel")
-    time.sleep(0.5)
-    s.x.key("ctrl+a")
-    s.x.type(package)
-    s.x.key("Return")
-    if not wait_for(lambda: os.path.exists(os.path.join(package, "doc.thread")), 30, "saved"):
-        s.fail_step("the package %s was not written" % package)
-    s.x.wait_window_gone(dialog)
-    road.focus_window(s)
-    s.x.key("ctrl+q")
-    if not wait_for(lambda: s.app.poll() is not None, 30, "quit", interval=0.2):
-        s.fail_step("the program did not end on Quit")
+    road.save_new_package(s, package)
+    road.quit_program(s)
 
     s.step("reopen")
-    s.app = s.start_program(package, log="glyphex-reopened")
-    s.wait_document_window("^faces")
-    road.focus_window(s)
-    s.x.key("ctrl+0")
+    road.reopen_package(s, package, "^faces")
     s.settled(quiet=1.0, timeout=30)
     road.focus_window(s)
     s.x.key("ctrl+a")

@@ -84,19 +84,6 @@ def saved_layer(package):
         return None
 
 
-def save_as(s, road, package):
-    dialog = road.new_window_after(s, lambda: s.x.key("ctrl+s"))
-    if not dialog:
-        s.fail_step("no save panel")
-    time.sleep(0.5)
-    s.x.key("ctrl+a")
-    s.x.type(package)
-    s.x.key("Return")
-    if not wait_for(lambda: os.path.exists(os.path.join(package, "doc.thread")), 30, "saved"):
-        s.fail_step("the package %s was not written" % package)
-    s.x.wait_window_gone(dialog)
-
-
 def run(s, road):
     checks = s.checks
     package = os.path.join(s.files, "styled.gyx4")
@@ -190,7 +177,7 @@ def run(s, road):
     s.step("save")
     road.focus_window(s)
     before = road.clean_canvas(s)
-    save_as(s, road, package)
+    road.save_new_package(s, package)
     saved = road.clean_canvas(s)
     checks.record("saving_changes_nothing_drawn", roadlib.difference(saved, before, tolerance=0) == 0)
 
@@ -219,16 +206,10 @@ def run(s, road):
                   "fields %s, file's lengths times its factor %s" % (shown, drawn))
 
     s.step("quit")
-    road.focus_window(s)
-    s.x.key("ctrl+q")
-    if not wait_for(lambda: s.app.poll() is not None, 30, "quit", interval=0.2):
-        s.fail_step("the program did not end on Quit")
+    road.quit_program(s)
 
     s.step("reopen")
-    s.app = s.start_program(package, log="glyphex-reopened")
-    s.wait_document_window("^styled")
-    road.focus_window(s)
-    s.x.key("ctrl+0")
+    road.reopen_package(s, package, "^styled")
     s.settled(quiet=1.5, timeout=40)
     road.focus_window(s)
     s.x.key("ctrl+a")
