@@ -4,6 +4,7 @@
 #include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Core3/Layer/GX3LayerPrivate.h"
 
+#include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 
@@ -168,5 +169,10 @@ bool GX3LayerPlacement3D::pickLayer(const GX3Layer& layer, const QPointF& point,
     const double h = visibleRect.height();
     // The point within the rectangle from 0 to 1, y from the top.
     const QPointF normalised((point.x() - visibleRect.x()) / w, (visibleRect.y() + h - point.y()) / h);
+    // The camera keeps the shape of the last picture it took, which may be
+    // an export or a preview of another shape: the ray goes through the
+    // camera as the canvas's render of this rectangle sets it up.
+    if (GX3CameraUnit3D* camera = layer.d->styleUnit3D->cameraUnit())
+        camera->setAspectRatio(w / h);
     return layer.d->styleUnit3D->pickPoint(normalised, pickTransform(layer, visibleRect));
 }

@@ -286,6 +286,9 @@ Ogre::Ray GX3CameraUnit3D::pickRay(const QPointF& point, const Ogre::Matrix4& tr
     }
     ZNOgreLock::Locker locker;
     m_camera->getSceneManager()->setShadowUseInfiniteFarPlane(false);
+    // The engine camera follows the unit's shape, as a render's begin
+    // phase would give it.
+    m_camera->setAspectRatio(float(m_aspectRatio));
     const Ogre::Matrix4 projection = transform * m_camera->getProjectionMatrix();
     m_camera->setCustomProjectionMatrix(true, projection);
     const Ogre::Ray ray = m_camera->getCameraToViewportRay(float(point.x()), float(point.y()));

@@ -573,13 +573,16 @@ void GXStyleController::updateControls()
         m_shadowTabView->setCurrentIndex(0);
     } else if (state == 1) {
         m_shadowTabView->setCurrentIndex(1);
-        GX3GlowUnit* glow = style->glowUnit();
-        m_glowColorWell->setColor(glow->color());
-        m_glowTintCheckButton->setChecked(glow->isTint());
-        m_glowTintColorWell->setVisible(glow->isTint());
-        if (glow->isTint())
-            m_glowTintColorWell->setColor(glow->tintColor());
     }
+    // The glow's wells show the glow's colours whichever page is in front:
+    // with the drop shadow on too, the Glow page is one tab away and its
+    // well opens the colour dialog on what it shows.
+    GX3GlowUnit* glow = style->glowUnit();
+    m_glowColorWell->setColor(glow->color());
+    m_glowTintCheckButton->setChecked(glow->isTint());
+    m_glowTintColorWell->setVisible(glow->isTint());
+    if (glow->isTint())
+        m_glowTintColorWell->setColor(glow->tintColor());
 
     // The flips are commands, not bound values: they show the layer's state.
     for (auto [button, on] : {std::pair{m_flipXButton, layer->isFlipX()}, std::pair{m_flipYButton, layer->isFlipY()}}) {

@@ -276,6 +276,35 @@ TEST_F(GXStyleControllerEndToEndTest, TheGlowPageStaysOpenWhileItsValuesAreEdite
     EXPECT_EQ(style->shadowTabView()->currentIndex(), 0);
 }
 
+// The glow's wells show the colours the glow draws with, also when the drop
+// shadow is on and the Shadow page is in front; the colour dialog opened from
+// the well starts at that colour. The glow draws with the drop shadow off.
+TEST_F(GXStyleControllerEndToEndTest, GlowWellsShowTheDrawnColourWithTheShadowOn)
+{
+    GX3StyleUnit2D* unit = document->layerAtIndex(1)->styleUnit2D();
+    const QImage plain = shot();
+    unit->glowUnit()->setColor(QColor(250, 220, 10));
+    unit->glowUnit()->setTintColor(QColor(10, 90, 240));
+    unit->glowUnit()->setIsTint(true);
+    unit->glowUnit()->setWidth(8);
+    unit->setIsGlow(true);
+    EXPECT_NE(shot(), plain);
+    unit->shadowUnit()->setIsShadow(true);
+    ASSERT_TRUE(clickLayer(1));
+    ASSERT_EQ(style->shadowTabView()->currentIndex(), 0);
+    EXPECT_EQ(style->glowColorWell()->color(), QColor(250, 220, 10));
+    EXPECT_TRUE(style->glowTintCheckButton()->isChecked());
+    EXPECT_EQ(style->glowTintColorWell()->color(), QColor(10, 90, 240));
+
+    style->shadowTabView()->setCurrentIndex(1);
+    QTest::mouseClick(style->glowColorWell(), Qt::LeftButton);
+    ASSERT_EQ(GXColorPanel::client(), style->glowColorWell());
+    EXPECT_EQ(GXColorPanel::sharedColorPanel()->currentColor().name(), QStringLiteral("#fadc0a"));
+    QTest::mouseClick(style->glowColorWell(), Qt::LeftButton);
+    GXColorPanel::sharedColorPanel()->hide();
+    EXPECT_EQ(unit->glowUnit()->color(), QColor(250, 220, 10));
+}
+
 // The bound controls show the clicked layer and write every selected layer
 // through the document, one undo step each.
 TEST_F(GXStyleControllerEndToEndTest, BoundControlsShowAndWriteTheSelection)
