@@ -11,6 +11,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
@@ -27,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -105,6 +107,41 @@ std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& sh
     return {same, ink};
 }
 
+// The bounding box of the layer's opaque ink in document coordinates (y up),
+// from what its export draws over a document of that size.
+QRectF inkBounds(GX3Layer& layer, const QSizeF& documentSize)
+{
+    const QRectF output(QPointF(0, 0), documentSize);
+    const CIImage exported =
+        GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const QImage picture = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return QRectF(left, documentSize.height() - bottom - 1, right - left + 1, bottom - top + 1);
+}
+
+// A text layer made with an action of the add-layer menu, current in the
+// window.
+GX3Layer* addTextLayerFromMenu(GXWindowController& window, GX3Document& document, const char* action)
+{
+    for (QAction* item : window.addLayerMenu()->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == action) {
+            QMetaObject::invokeMethod(window.addLayerMenu(), "aboutToShow");
+            item->trigger();
+            return document.layerCount() == 1 ? document.layers()[0].get() : nullptr;
+        }
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep)
@@ -169,4 +206,59 @@ TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep
     undo->undo();
     EXPECT_EQ(document->layerCount(), 0);
     EXPECT_EQ(differingPixels(settledShot(canvas), empty), 0);
+}
+
+// A longer word typed over the new layer's text: the frame (which the
+// selection handles show) grows with the text at its proportions from its
+// aligned edge (past the page's edge, if need be), the text drawn on the
+// canvas fills it, and the layer's thumbnail in the Layers page shows the
+// new word.
+TEST_F(GXTextInspectorEndToEndTest, ALongerWordGrowsTheFrameAndTheThumbnailFollows)
+{
+    for (const char* action : {"add2DLayer"}) {
+        SCOPED_TRACE(action);
+        auto document = std::make_unique<GX3Document>();
+        document->setSize(QSizeF(800, 400));
+        GXWindowController window;
+        window.setDocument(document.get());
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        GXView* canvas = window.editView();
+        canvas->setCurrentScale(1.0);
+        GX3Layer* layer = addTextLayerFromMenu(window, *document, action);
+        ASSERT_NE(layer, nullptr);
+        settledShot(canvas);
+        const QRectF before = layer->bounds();
+        const QImage thumbnailBefore = GX3LayerPreviews::previewImage(*layer);
+        ASSERT_FALSE(thumbnailBefore.isNull());
+
+        GXTextInspectorController* inspector = window.textInspector();
+        ASSERT_NE(inspector, nullptr);
+        inspector->textView()->setFocus();
+        inspector->textView()->selectAll();
+        QTest::keyClicks(inspector->textView(), QStringLiteral("Zephyr"));
+        settledShot(canvas);
+        ASSERT_EQ(layer->textUpdateBound().string(), QStringLiteral("Zephyr"));
+
+        const QRectF frame = layer->bounds();
+        EXPECT_GT(frame.width(), before.width() * 1.2) << frame.width() << " from " << before.width();
+        // The new layer's text is left-aligned: its left edge stays.
+        EXPECT_NEAR(frame.left(), before.left(), 1.0);
+        const QRectF ink = inkBounds(*layer, document->size());
+        ASSERT_FALSE(ink.isEmpty());
+        // The text fills its frame, as far as the page shows it: a few pixels
+        // of rounding and antialiasing on each side.
+        const QRectF shown = frame & QRectF(QPointF(0, 0), document->size());
+        EXPECT_NEAR(ink.left(), shown.left(), 3.0);
+        EXPECT_NEAR(ink.right(), shown.right(), 3.0);
+        EXPECT_NEAR(ink.top(), shown.top(), 3.0);
+        EXPECT_NEAR(ink.bottom(), shown.bottom(), 3.0);
+
+        const QImage thumbnail = GX3LayerPreviews::previewImage(*layer);
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_NE(thumbnail, thumbnailBefore);
+        document->updateChangeCount(Document::ChangeType::Cleared);
+        window.close();
+    }
 }
