@@ -15,6 +15,8 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Controls/GXLayersTableView.h"
+#include "Sources/Window/Document/GXLayersPanelController.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Sources/Window/StyleInspector/GXTextInspectorController.h"
@@ -129,6 +131,17 @@ QRectF inkBounds(GX3Layer& layer, const QSizeF& documentSize)
     return QRectF(left, documentSize.height() - bottom - 1, right - left + 1, bottom - top + 1);
 }
 
+// Counts the paints of a widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
 // A text layer made with an action of the add-layer menu, current in the
 // window.
 GX3Layer* addTextLayerFromMenu(GXWindowController& window, GX3Document& document, const char* action)
@@ -237,8 +250,15 @@ TEST_F(GXTextInspectorEndToEndTest, ALongerWordGrowsTheFrameAndTheThumbnailFollo
         ASSERT_NE(inspector, nullptr);
         inspector->textView()->setFocus();
         inspector->textView()->selectAll();
-        QTest::keyClicks(inspector->textView(), QStringLiteral("Zephyr"));
+        window.switchContentPanel(3);
+        ASSERT_TRUE(window.layersPanelController()->isVisible());
         settledShot(canvas);
+        PaintCounter rowPaints;
+        QWidget* rows = window.layersPanelController()->tableView()->viewport();
+        rows->installEventFilter(&rowPaints);
+        QTest::keyClicks(inspector->textView(), QStringLiteral("Zephyr"));
+        const QImage typed = settledShot(canvas);
+        rows->removeEventFilter(&rowPaints);
         ASSERT_EQ(layer->textUpdateBound().string(), QStringLiteral("Zephyr"));
 
         const QRectF frame = layer->bounds();
@@ -255,9 +275,18 @@ TEST_F(GXTextInspectorEndToEndTest, ALongerWordGrowsTheFrameAndTheThumbnailFollo
         EXPECT_NEAR(ink.top(), shown.top(), 3.0);
         EXPECT_NEAR(ink.bottom(), shown.bottom(), 3.0);
 
+        // The Layers page shows the new word: its rows were painted again.
         const QImage thumbnail = GX3LayerPreviews::previewImage(*layer);
         ASSERT_FALSE(thumbnail.isNull());
         EXPECT_NE(thumbnail, thumbnailBefore);
+        EXPECT_GT(rowPaints.paints, 0);
+
+        // The handles show the new frame: the canvas is as after selecting
+        // the layer afresh.
+        canvas->setSelectedLayerIndexes(IndexSet());
+        settledShot(canvas);
+        canvas->setSelectedLayerIndexes(IndexSet{0});
+        EXPECT_EQ(differingPixels(typed, settledShot(canvas)), 0);
         document->updateChangeCount(Document::ChangeType::Cleared);
         window.close();
     }
