@@ -28,15 +28,31 @@ Factories& factories()
     return instance;
 }
 
-// The style of a family nearest to a weight and slant; a different slant
-// weighs more than any weight difference.
-QString nearestStyle(const QString& family, int weight, bool italic)
+// Whether a style name names a width other than the normal one.
+bool namesAWidth(const QString& style)
 {
+    static const char* const words[] = {"condensed", "narrow", "compressed", "expanded", "extended", "wide"};
+    for (const char* word : words) {
+        if (style.contains(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// The style of a family nearest to a weight and slant; a different slant
+// weighs more than any weight difference, and between faces of one weight
+// and slant the one of the same width (normal unless `width` names another)
+// wins. A family sorts its condensed faces among the regular ones, so that
+// without this a regular face could turn into a condensed one.
+QString nearestStyle(const QString& family, int weight, bool italic, const QString& width = QString())
+{
+    const bool wantsWidth = namesAWidth(width);
     QString best;
     int bestScore = std::numeric_limits<int>::max();
     for (const QString& style : QFontDatabase::styles(family)) {
-        const int score = std::abs(QFontDatabase::weight(family, style) - weight)
-                        + (QFontDatabase::italic(family, style) != italic ? 10000 : 0);
+        const int score = 2 * std::abs(QFontDatabase::weight(family, style) - weight)
+                        + (QFontDatabase::italic(family, style) != italic ? 100000 : 0)
+                        + (namesAWidth(style) != wantsWidth ? 1 : 0);
         if (score < bestScore) {
             bestScore = score;
             best = style;
@@ -194,9 +210,17 @@ QFont FontManager::convertFontToFamily(const QFont& font, const QString& family)
 {
     if (family.isEmpty() || !QFontDatabase::families().contains(family))
         return font;
-    const QFontInfo info(font);
-    const QString style = nearestStyle(family, info.weight(), info.italic());
+    const QString style = styleForFamily(font, family);
     return style.isEmpty() ? font : fontWithFace(font, family, style);
+}
+
+QString FontManager::styleForFamily(const QFont& font, const QString& family)
+{
+    const QFontInfo info(font);
+    const QStringList styles = QFontDatabase::styles(family);
+    if (!info.styleName().isEmpty() && styles.contains(info.styleName()))
+        return info.styleName();
+    return nearestStyle(family, info.weight(), info.italic(), info.styleName());
 }
 
 QFont FontManager::convertFontToHaveTrait(const QFont& font, Trait trait) const
@@ -211,7 +235,7 @@ QFont FontManager::convertFontToHaveTrait(const QFont& font, Trait trait) const
     case Trait::Unitalic: italic = false; break;
     }
     const QString family = info.family();
-    const QString style = nearestStyle(family, weight, italic);
+    const QString style = nearestStyle(family, weight, italic, info.styleName());
     if (style.isEmpty())
         return font;
     // Without a face that has the trait the font stays as it is; Qt would

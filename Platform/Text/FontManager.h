@@ -80,13 +80,18 @@ public:
     virtual QFont convertFontToSize(const QFont& font, double pointSize) const;
     // The face with a PostScript name, at the font's size.
     virtual QFont convertFontToFace(const QFont& font, const QString& postScriptName) const;
-    // The face of another family nearest to the font's weight and slant.
+    // The face of another family that has the font's style name, else the
+    // one nearest to its weight, slant and width.
     virtual QFont convertFontToFamily(const QFont& font, const QString& family) const;
     virtual QFont convertFontToHaveTrait(const QFont& font, Trait trait) const;
 
     // `base` in another face (family and style as Qt lists them), keeping
     // its size and other properties.
     static QFont fontWithFace(const QFont& base, const QString& family, const QString& style);
+    // The style (as Qt lists them) that `font` takes in another family: its
+    // own style name where the family has it, else the nearest one; empty
+    // for a family without styles.
+    static QString styleForFamily(const QFont& font, const QString& family);
 
     // The font a change action asks for in place of `font`: the panel's
     // conversion while the panel sends the action, else the font unchanged.

@@ -13,6 +13,7 @@
 #include <QBuffer>
 #include <QLoggingCategory>
 #include <QMutexLocker>
+#include <QPainter>
 
 #include <atomic>
 #include <chrono>
@@ -34,14 +35,45 @@ bool isUsableRenderSize(const QSizeF& size)
     return std::isfinite(size.width()) && std::isfinite(size.height()) && size.width() > 0 && size.height() > 0;
 }
 
+// The colour the page shows where no layer covers it: the chequer's white
+// or the chosen background colour, itself laid on white.
+QColor pageColor()
+{
+    if (GXPreferencesController::background() == QLatin1String("ChessDesc"))
+        return Qt::white;
+    QImage page(1, 1, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    QPainter painter(&page);
+    painter.fillRect(page.rect(), GXPreferencesController::backgroundColor());
+    painter.end();
+    return page.pixelColor(0, 0);
+}
+
+// A JPEG keeps no transparency: the picture is laid on the page's colour
+// first, or its transparent parts would come out black.
+QImage opaqueOnPage(const QImage& image)
+{
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.setDevicePixelRatio(image.devicePixelRatio());
+    flat.fill(pageColor());
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
 QByteArray encodedRendering(const QImage& image, const char* format)
 {
     if (image.isNull())
         return {};
+    const bool jpeg = qstricmp(format, "JPEG") == 0 || qstricmp(format, "JPG") == 0;
+    const QImage encoded = jpeg ? opaqueOnPage(image) : image;
     QByteArray data;
     QBuffer buffer(&data);
     buffer.open(QIODevice::WriteOnly);
-    return image.save(&buffer, format) ? data : QByteArray();
+    return encoded.save(&buffer, format) ? data : QByteArray();
 }
 
 } // namespace

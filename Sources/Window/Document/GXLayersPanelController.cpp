@@ -256,6 +256,13 @@ void GXLayersPanelModel::reload()
     endResetModel();
 }
 
+void GXLayersPanelModel::previewsChanged()
+{
+    const int rows = rowCount();
+    if (rows > 0)
+        emit dataChanged(index(0, PreviewColumn), index(rows - 1, PreviewColumn), {Qt::DecorationRole});
+}
+
 // ---- Panel --------------------------------------------------------------------------
 
 GXLayersPanelController::GXLayersPanelController(GXWindowController* windowController, QWidget* parent)
@@ -352,6 +359,12 @@ void GXLayersPanelController::observe()
     center.addObserver(GX3Document::GXValidateLayers, nullptr, this, [this](const Notification& notification) {
         if (notification.sender && notification.sender == document())
             updateControls();
+    });
+    // An edit of a layer (its text, its style) changes no row but may change
+    // the row's thumbnail.
+    center.addObserver(GX3Document::GXValidateView, nullptr, this, [this](const Notification& notification) {
+        if (notification.sender && notification.sender == document())
+            m_model->previewsChanged();
     });
     center.addObserver(GXLayersController::GXSelectionDidChange, nullptr, this,
                        [this](const Notification& notification) {

@@ -55,6 +55,8 @@ public:
                       const QModelIndex& parent) override;
 
     void reload();
+    // Every row's thumbnail may have changed: the rows shown read it again.
+    void previewsChanged();
 
     // The dragged rows of "LayerDataStorage" data: every entry a row number
     // below `rowCount`, at least one, sorted and without repeats. Anything

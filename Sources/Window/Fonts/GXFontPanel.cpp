@@ -190,28 +190,21 @@ void GXFontPanel::reloadDefaultFontFamilies()
 void GXFontPanel::reloadTypefaces()
 {
     const QString family = selectedFamily();
-    const QFontInfo info(m_panelFont);
-    QString chosen = selectedTypeface().isEmpty() ? info.styleName() : selectedTypeface();
+    QString chosen = selectedTypeface();
     QStringList styles;
-    QString nearest;
-    int nearestScore = std::numeric_limits<int>::max();
     if (!family.isEmpty()) {
-        for (const FontManager::Member& member : fontManager()->availableMembersOfFontFamily(family)) {
+        for (const FontManager::Member& member : fontManager()->availableMembersOfFontFamily(family))
             styles.append(member.style);
-            const int score = std::abs(member.weight - info.weight()) + (member.italic != info.italic() ? 10000 : 0);
-            if (score < nearestScore) {
-                nearestScore = score;
-                nearest = member.style;
-            }
-        }
     }
     {
         const QSignalBlocker blocker(m_typefaces);
         m_typefaces->clear();
         m_typefaces->addItems(styles);
     }
-    if (!styles.contains(chosen))
-        chosen = nearest;
+    // The typeface picked before stays picked where the family has it; else
+    // the face the font takes in this family, the one a family change applies.
+    if (chosen.isEmpty() || !styles.contains(chosen))
+        chosen = family.isEmpty() ? QString() : FontManager::styleForFamily(m_panelFont, family);
     selectRow(m_typefaces, chosen);
 }
 
@@ -249,6 +242,9 @@ QFont GXFontPanel::panelConvertFont(const QFont& font) const
     FontManager* manager = fontManager();
     switch (m_lastChange) {
     case Change::Family:
+        // The highlighted typeface is the face applied.
+        if (!selectedFamily().isEmpty() && !selectedTypeface().isEmpty())
+            return FontManager::fontWithFace(font, selectedFamily(), selectedTypeface());
         return manager->convertFontToFamily(font, selectedFamily());
     case Change::Typeface:
         if (selectedFamily().isEmpty() || selectedTypeface().isEmpty())

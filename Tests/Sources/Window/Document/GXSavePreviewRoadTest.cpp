@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -52,4 +53,35 @@ TEST_F(GXSavePreviewRoadTest, ASecondSaveWritesThePreviewOfTheChangedDesign)
     const QByteArray second = packageFile(path, QStringLiteral("Quicklook/Preview.jpg"));
     EXPECT_NE(first, second);
     EXPECT_NE(firstThumb, packageFile(path, QStringLiteral("Quicklook/Thumbnail.jpg")));
+}
+
+// Where no layer covers the page, the saved preview and thumbnail (JPEGs,
+// without transparency) show the page's white, not black; the layer itself
+// is still there.
+TEST_F(GXSavePreviewRoadTest, ThePreviewShowsThePageWhereNoLayerCoversIt)
+{
+    GX3Document design;
+    design.setSizeUnits(QSizeF(540, 300), GXDocumentSetupController::kUnitPixels);
+    design.addLayer(core3test::rectangleLayer(QRectF(0, 0, 270, 300)));
+    const QString path = save(design, QStringLiteral("Page.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    document->layerAtIndex(0)->setOriginPoint(QPointF(0, 1));
+    document->updateChangeCount(Document::ChangeType::Done);
+    window->performCommand("saveDocument:", nullptr);
+    settle();
+    for (const char* name : {"Quicklook/Preview.jpg", "Quicklook/Thumbnail.jpg"}) {
+        SCOPED_TRACE(name);
+        const QImage picture = QImage::fromData(packageFile(path, QLatin1String(name)), "JPEG");
+        ASSERT_FALSE(picture.isNull());
+        // The right half is bare page, the left half the layer.
+        const QColor page = picture.pixelColor(picture.width() * 3 / 4, picture.height() / 2);
+        EXPECT_GT(page.red(), 240);
+        EXPECT_GT(page.green(), 240);
+        EXPECT_GT(page.blue(), 240);
+        EXPECT_NE(picture.pixelColor(picture.width() / 4, picture.height() / 2), page);
+    }
 }

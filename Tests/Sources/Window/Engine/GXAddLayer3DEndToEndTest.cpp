@@ -11,6 +11,9 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
+#include "Sources/Controls/GXTextView.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
+#include "Sources/Window/StyleInspector/GXTextInspectorController.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -145,4 +148,47 @@ TEST_F(GXAddLayer3DEndToEndTest, A3DTextLayerFromTheMenuShowsWhereItIsAndUndoes)
     EXPECT_EQ(document.layerCount(), 0);
     const Changes undone = changes(window.editView(), before, shot(window), place);
     EXPECT_EQ(undone.inside + undone.outside, 0);
+}
+
+// A longer word typed over a new 3D text layer's text: the frame (which the
+// selection handles show) takes the new text's width, the engine's picture
+// stays inside it, and the layer's thumbnail shows the new word.
+TEST_F(GXAddLayer3DEndToEndTest, ALongerWordGrowsThe3DFrameAndTheThumbnailFollows)
+{
+    GX3Document document;
+    document.setSize(QSizeF(800, 400));
+    GXWindowController window;
+    window.setDocument(&document);
+    window.resize(1400, 900);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.performCommand("actualSize:", nullptr);
+    const QImage empty = shot(window);
+    QMenu* menu = window.addLayerMenu();
+    QMetaObject::invokeMethod(menu, "aboutToShow");
+    for (QAction* item : menu->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == "add3DLayer")
+            item->trigger();
+    ASSERT_EQ(document.layerCount(), 1);
+    GX3Layer* layer = document.layers().back().get();
+    shot(window);
+    const QRectF before = layer->bounds();
+    const QImage thumbnailBefore = GX3LayerPreviews::previewImage(*layer);
+
+    GXTextInspectorController* inspector = window.textInspector();
+    ASSERT_NE(inspector, nullptr);
+    window.editView()->setSelectedLayerIndexes({0});
+    inspector->textView()->setFocus();
+    inspector->textView()->selectAll();
+    QTest::keyClicks(inspector->textView(), QStringLiteral("Zephyr"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(layer->textUpdateBound().string(), QStringLiteral("Zephyr"));
+    const QImage typed = shot(window);
+    const QRectF frame = layer->bounds();
+    EXPECT_GT(frame.width(), before.width() * 1.2);
+    const Changes shown = changes(window.editView(), empty, typed, frame);
+    EXPECT_GT(shown.inside, int(frame.width() * frame.height() / 20));
+    EXPECT_LT(shown.outside, int(2 * (frame.width() + frame.height()) + 8));
+    EXPECT_NE(GX3LayerPreviews::previewImage(*layer), thumbnailBefore);
+    document.updateChangeCount(Document::ChangeType::Cleared);
 }

@@ -257,3 +257,46 @@ TEST_F(GXFontPanelRoadTest, FacesAndSizesChosenInTheFontsWindowReachTheSelectedT
     document->updateChangeCount(Document::ChangeType::Cleared);
     window->close();
 }
+
+// Clicking another family keeps the typeface the text has where that family
+// has it: from DejaVu Sans Book, DejaVu Serif gives DejaVu Serif Book (not
+// one of its condensed faces, which share the family name). The typeface
+// highlighted in the window, its heading and the layer's font agree.
+TEST_F(GXFontPanelRoadTest, AChosenFamilyKeepsTheTypefaceAndHighlightsTheFaceApplied)
+{
+    const QString book = QStringLiteral("Book");
+    if (!QFontDatabase::styles(kStartFamily).contains(book) || !QFontDatabase::styles(kOtherFamily).contains(book))
+        GTEST_SKIP() << "DejaVu Sans and DejaVu Serif Book are not installed";
+    const QString path = writeSample();
+    ASSERT_FALSE(path.isEmpty());
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GX3Layer* layer = document->layerAtIndex(0);
+    window->editView()->setSelectedLayerIndexes({0});
+    ASSERT_EQ(QFontInfo(fontOf(layer)).styleName(), book);
+
+    window->performCommand("orderFrontFontPanel:", nullptr);
+    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    ASSERT_NE(panel, nullptr);
+    ASSERT_TRUE(panel->isVisible());
+    settle();
+    EXPECT_EQ(panel->selectedTypeface(), book);
+    panel->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(panel));
+    ASSERT_TRUE(clickRow(panel, "families", kOtherFamily));
+    settle();
+
+    const QFontInfo applied(fontOf(layer));
+    EXPECT_EQ(applied.family(), kOtherFamily);
+    EXPECT_EQ(applied.styleName(), book);
+    EXPECT_EQ(panel->selectedTypeface(), applied.styleName());
+    auto* preview = panel->findChild<QLabel*>(QStringLiteral("preview"));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->text().startsWith(kOtherFamily + QLatin1Char(' ') + book)) << preview->text().toStdString();
+
+    panel->hide();
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}

@@ -5,16 +5,19 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXLayersTableView.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
-#include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Core3/Layer/GX3LayerPreviews.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
+#include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Window/Document/GXLayersPanelController.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
 #include "Sources/Window/StyleInspector/GXTextInspectorController.h"
@@ -108,23 +111,56 @@ std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& sh
     return {same, ink};
 }
 
+// The bounding box of the layer's opaque ink in document coordinates (y up),
+// from what its export draws over a document of that size.
+QRectF inkBounds(GX3Layer& layer, const QSizeF& documentSize)
+{
+    const QRectF output(QPointF(0, 0), documentSize);
+    const CIImage exported =
+        GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const QImage picture = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
+    int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (qAlpha(picture.pixel(x, y)) > 128) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    if (right < 0)
+        return {};
+    return QRectF(left, documentSize.height() - bottom - 1, right - left + 1, bottom - top + 1);
+}
+
+// Counts the paints of a widget.
+struct PaintCounter : QObject
+{
+    int paints = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        paints += event->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// A text layer made with an action of the add-layer menu, current in the
+// window.
+GX3Layer* addTextLayerFromMenu(GXWindowController& window, GX3Document& document, const char* action)
+{
+    for (QAction* item : window.addLayerMenu()->actions())
+        if (GXWorkspaceWidgets::actionOf(item) == action) {
+            QMetaObject::invokeMethod(window.addLayerMenu(), "aboutToShow");
+            item->trigger();
+            return document.layerCount() == 1 ? document.layers()[0].get() : nullptr;
+        }
+    return nullptr;
+
 // The columns from the leftmost to the rightmost opaque pixel of the
 // layer's export over the document (0 when it has no ink).
 int exportedInkWidth(GX3Layer& layer, const QSizeF& documentSize)
 {
-    const QRectF output(QPointF(0, 0), documentSize);
-    const CIImage exported = GX3LayerExport::exportImageWithRect(
-        layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
-    const QImage image = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
-    int left = image.width();
-    int right = -1;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qAlpha(image.pixel(x, y)) > 128) {
-                left = std::min(left, x);
-                right = std::max(right, x);
-            }
-    return right < left ? 0 : right - left + 1;
+    return int(inkBounds(layer, documentSize).width());
 }
 
 } // namespace
@@ -264,4 +300,75 @@ TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep
     undo->undo();
     EXPECT_EQ(document->layerCount(), 0);
     EXPECT_EQ(differingPixels(settledShot(canvas), empty), 0);
+}
+
+// A longer word typed over the new layer's text: the frame (which the
+// selection handles show) grows with the text at its proportions from its
+// aligned edge (past the page's edge, if need be), the text drawn on the
+// canvas fills it, and the layer's thumbnail in the Layers page shows the
+// new word.
+TEST_F(GXTextInspectorEndToEndTest, ALongerWordGrowsTheFrameAndTheThumbnailFollows)
+{
+    for (const char* action : {"add2DLayer"}) {
+        SCOPED_TRACE(action);
+        auto document = std::make_unique<GX3Document>();
+        document->setSize(QSizeF(800, 400));
+        GXWindowController window;
+        window.setDocument(document.get());
+        window.resize(1400, 900);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        GXView* canvas = window.editView();
+        canvas->setCurrentScale(1.0);
+        GX3Layer* layer = addTextLayerFromMenu(window, *document, action);
+        ASSERT_NE(layer, nullptr);
+        settledShot(canvas);
+        const QRectF before = layer->bounds();
+        const QImage thumbnailBefore = GX3LayerPreviews::previewImage(*layer);
+        ASSERT_FALSE(thumbnailBefore.isNull());
+
+        GXTextInspectorController* inspector = window.textInspector();
+        ASSERT_NE(inspector, nullptr);
+        inspector->textView()->setFocus();
+        inspector->textView()->selectAll();
+        window.switchContentPanel(3);
+        ASSERT_TRUE(window.layersPanelController()->isVisible());
+        settledShot(canvas);
+        PaintCounter rowPaints;
+        QWidget* rows = window.layersPanelController()->tableView()->viewport();
+        rows->installEventFilter(&rowPaints);
+        QTest::keyClicks(inspector->textView(), QStringLiteral("Zephyr"));
+        const QImage typed = settledShot(canvas);
+        rows->removeEventFilter(&rowPaints);
+        ASSERT_EQ(layer->textUpdateBound().string(), QStringLiteral("Zephyr"));
+
+        const QRectF frame = layer->bounds();
+        EXPECT_GT(frame.width(), before.width() * 1.2) << frame.width() << " from " << before.width();
+        // The new layer's text is left-aligned: its left edge stays.
+        EXPECT_NEAR(frame.left(), before.left(), 1.0);
+        const QRectF ink = inkBounds(*layer, document->size());
+        ASSERT_FALSE(ink.isEmpty());
+        // The text fills its frame, as far as the page shows it: a few pixels
+        // of rounding and antialiasing on each side.
+        const QRectF shown = frame & QRectF(QPointF(0, 0), document->size());
+        EXPECT_NEAR(ink.left(), shown.left(), 3.0);
+        EXPECT_NEAR(ink.right(), shown.right(), 3.0);
+        EXPECT_NEAR(ink.top(), shown.top(), 3.0);
+        EXPECT_NEAR(ink.bottom(), shown.bottom(), 3.0);
+
+        // The Layers page shows the new word: its rows were painted again.
+        const QImage thumbnail = GX3LayerPreviews::previewImage(*layer);
+        ASSERT_FALSE(thumbnail.isNull());
+        EXPECT_NE(thumbnail, thumbnailBefore);
+        EXPECT_GT(rowPaints.paints, 0);
+
+        // The handles show the new frame: the canvas is as after selecting
+        // the layer afresh.
+        canvas->setSelectedLayerIndexes(IndexSet());
+        settledShot(canvas);
+        canvas->setSelectedLayerIndexes(IndexSet{0});
+        EXPECT_EQ(differingPixels(typed, settledShot(canvas)), 0);
+        document->updateChangeCount(Document::ChangeType::Cleared);
+        window.close();
+    }
 }
