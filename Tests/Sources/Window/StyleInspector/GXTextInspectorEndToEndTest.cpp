@@ -89,8 +89,8 @@ qsizetype differingPixels(const QImage& a, const QImage& b)
 std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& shot, const QSizeF& documentSize)
 {
     const QRectF output(QPointF(0, 0), documentSize);
-    const CIImage exported =
-        GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(
+        layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
     const QImage expected = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
     const QTransform toWidget = canvas.documentToWidget();
     int ink = 0;
@@ -116,8 +116,8 @@ std::pair<int, int> inkMatches(GX3Layer& layer, GXView& canvas, const QImage& sh
 QRectF inkBounds(GX3Layer& layer, const QSizeF& documentSize)
 {
     const QRectF output(QPointF(0, 0), documentSize);
-    const CIImage exported =
-        GX3LayerExport::exportImageWithRect(layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
+    const CIImage exported = GX3LayerExport::exportImageWithRect(
+        layer, QRectF(), 1.0, CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(output));
     const QImage picture = CIContext().createImage(exported, output).convertToFormat(QImage::Format_ARGB32);
     int left = picture.width(), right = -1, top = picture.height(), bottom = -1;
     for (int y = 0; y < picture.height(); ++y)
@@ -155,6 +155,7 @@ GX3Layer* addTextLayerFromMenu(GXWindowController& window, GX3Document& document
             return document.layerCount() == 1 ? document.layers()[0].get() : nullptr;
         }
     return nullptr;
+}
 
 // The columns from the leftmost to the rightmost opaque pixel of the
 // layer's export over the document (0 when it has no ink).
