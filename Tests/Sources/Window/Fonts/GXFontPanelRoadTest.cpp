@@ -65,6 +65,25 @@ protected:
         return save(design, QStringLiteral("Fonts.gyx4"));
     }
 
+    // The sample opened in its window with its text layer selected; null
+    // when it does not open.
+    GXWindowController* openSampleSelected(GXApplicationUI& ui)
+    {
+        const QString path = writeSample();
+        GXWindowController* window = path.isEmpty() ? nullptr : open(ui, path);
+        if (window)
+            window->editView()->setSelectedLayerIndexes({0});
+        return window;
+    }
+
+    // The Fonts window, shown by its menu command; null when it does not show.
+    static GXFontPanel* showFontsWindow(GXWindowController* window)
+    {
+        window->performCommand("orderFrontFontPanel:", nullptr);
+        GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+        return panel && panel->isVisible() ? panel : nullptr;
+    }
+
     static QFont fontOf(GX3Layer* layer)
     {
         const auto* source = qobject_cast<const GX3TextDataSource*>(layer->dataSource());
@@ -140,10 +159,8 @@ TEST_F(GXFontPanelRoadTest, AReopenedBoldTextShowsItsFaceInTheFontsWindow)
     EXPECT_EQ(reopened.styleName(), QStringLiteral("Bold"));
 
     window->editView()->setSelectedLayerIndexes({0});
-    window->performCommand("orderFrontFontPanel:", nullptr);
-    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    GXFontPanel* panel = showFontsWindow(window);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->isVisible());
     settle();
     EXPECT_EQ(panel->selectedFamily(), reopened.family());
     EXPECT_EQ(panel->selectedTypeface(), QStringLiteral("Bold"));
@@ -161,20 +178,15 @@ TEST_F(GXFontPanelRoadTest, AReopenedBoldTextShowsItsFaceInTheFontsWindow)
 
 TEST_F(GXFontPanelRoadTest, FacesAndSizesChosenInTheFontsWindowReachTheSelectedTextLayer)
 {
-    const QString path = writeSample();
-    ASSERT_FALSE(path.isEmpty());
     GXApplicationUI ui;
-    GXWindowController* window = open(ui, path);
+    GXWindowController* window = openSampleSelected(ui);
     ASSERT_NE(window, nullptr);
     auto* document = qobject_cast<GX3Document*>(window->document());
     GX3Layer* layer = document->layerAtIndex(0);
-    window->editView()->setSelectedLayerIndexes({0});
     ASSERT_EQ(QFontInfo(fontOf(layer)).family(), kStartFamily);
 
-    window->performCommand("orderFrontFontPanel:", nullptr);
-    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    GXFontPanel* panel = showFontsWindow(window);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->isVisible());
     ASSERT_TRUE(panel->shownFamilies().contains(kOtherFamily));
 
     // Where the keyboard focus is while the panel changes the font.
@@ -267,20 +279,15 @@ TEST_F(GXFontPanelRoadTest, AChosenFamilyKeepsTheTypefaceAndHighlightsTheFaceApp
     const QString book = QStringLiteral("Book");
     if (!QFontDatabase::styles(kStartFamily).contains(book) || !QFontDatabase::styles(kOtherFamily).contains(book))
         GTEST_SKIP() << "DejaVu Sans and DejaVu Serif Book are not installed";
-    const QString path = writeSample();
-    ASSERT_FALSE(path.isEmpty());
     GXApplicationUI ui;
-    GXWindowController* window = open(ui, path);
+    GXWindowController* window = openSampleSelected(ui);
     ASSERT_NE(window, nullptr);
     auto* document = qobject_cast<GX3Document*>(window->document());
     GX3Layer* layer = document->layerAtIndex(0);
-    window->editView()->setSelectedLayerIndexes({0});
     ASSERT_EQ(QFontInfo(fontOf(layer)).styleName(), book);
 
-    window->performCommand("orderFrontFontPanel:", nullptr);
-    GXFontPanel* panel = GXFontPanel::sharedFontPanel();
+    GXFontPanel* panel = showFontsWindow(window);
     ASSERT_NE(panel, nullptr);
-    ASSERT_TRUE(panel->isVisible());
     settle();
     EXPECT_EQ(panel->selectedTypeface(), book);
     panel->activateWindow();
