@@ -2,9 +2,12 @@
 // export background, bitmaps of a rectangle, and the package previews.
 #include "Sources/Core3/Document/GX3Document.h"
 
+#include "Platform/CoreImage/CIBitmap.h"
 #include "Platform/CoreImage/CIColor.h"
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
+#include "Platform/CoreImage/CIPixel.h"
+#include "Platform/CoreImage/Engine/CIEngineArena.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
@@ -18,7 +21,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <functional>
 #include <thread>
+#include <vector>
 
 
 namespace {
@@ -29,6 +37,9 @@ constexpr double kMaxRenderPixels = 400.0 * 1000 * 1000;
 // The longest side of a preview picture. A very long, thin document would
 // otherwise ask for a preview as long as its ratio times 1600.
 constexpr double kMaxPreviewSide = 8192.0;
+// Above this many pixels a render is composed as one recipe rather than
+// into a working picture of its own (16 bytes a pixel).
+constexpr double kMaxComposedPixels = 48.0 * 1000 * 1000;
 
 bool isUsableRenderSize(const QSizeF& size)
 {
@@ -76,6 +87,221 @@ QByteArray encodedRendering(const QImage& image, const char* format)
     return encoded.save(&buffer, format) ? data : QByteArray();
 }
 
+// Pixel (x, y) of output space in a bitmap whose bottom-left pixel lies at
+// `origin` (rows go up, as everywhere in the engine).
+CIFloat4* composedPixelAt(CIBitmap& bitmap, const QPoint& origin, int x, int y)
+{
+    return bitmap.row(y - origin.y()) + (x - origin.x());
+}
+
+// `picture` (covering `rect`, premultiplied) laid over `target` (whose
+// bottom-left pixel lies at `origin`) by source-over, as the layers' own
+// composition does it: the picture plus what lies below times the
+// picture's transparency.
+void layPictureOver(CIBitmap& target, const QPoint& origin, CIBitmap& picture, const QRect& rect)
+{
+    CIEngineArena::parallelFor(rect.height(), [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const CIFloat4* source = picture.row(row);
+            CIFloat4* below = composedPixelAt(target, origin, rect.x(), rect.y() + row);
+            for (int i = 0; i < rect.width(); ++i)
+                below[i] = source[i] + below[i] * (1.0f - source[i][3]);
+        }
+    });
+}
+
+// `picture` (covering `rect`) written over `target`'s pixels there.
+void copyPictureInto(CIBitmap& target, const QPoint& origin, CIBitmap& picture, const QRect& rect)
+{
+    CIEngineArena::parallelFor(rect.height(), [&](int begin, int end) {
+        for (int row = begin; row < end; ++row)
+            std::memcpy(composedPixelAt(target, origin, rect.x(), rect.y() + row), picture.row(row),
+                        std::size_t(rect.width()) * sizeof(CIFloat4));
+    });
+}
+
+// The output pixels a layer changes: whole pixels, inside the area.
+QRect layerChangedPixels(const QRectF& changed, const QRect& area)
+{
+    if (changed.isEmpty() || !std::isfinite(changed.x()) || !std::isfinite(changed.y())
+        || !std::isfinite(changed.width()) || !std::isfinite(changed.height()))
+        return {};
+    const QRectF inside = changed.intersected(QRectF(area));
+    return inside.isEmpty() ? QRect() : inside.toAlignedRect().intersected(area);
+}
+
+// What the composed layers lie on: transparent, or the colour the export
+// type asks for.
+CIColor composeBackgroundColor(const QString& exportType)
+{
+    CIColor background(1, 1, 1, 0);
+    if (!exportType.isEmpty()) {
+        const bool transparent = GXPreferencesController::exportTransparentBackground()
+                                 && exportType.compare(QLatin1String("public.jpeg"), Qt::CaseInsensitive) != 0
+                                 && (exportType != QLatin1String("com.compuserve.gif")
+                                     || GXPreferencesController::gifDitherTransparency());
+        if (!transparent)
+            background = CIColor::colorWithQColor(GXPreferencesController::backgroundColor());
+    }
+    return background;
+}
+
+// How a long render tells how far it got: the share done, 0 to 1 (nothing
+// outside a save).
+using ComposeProgress = std::function<void(double done)>;
+
+// Work on a thread of its own, joined when the next is started or when
+// waited for; meanwhile the caller goes on (and, waiting, reports): inside
+// a save the application keeps its windows painted.
+class LayerComposeWorker
+{
+public:
+    ~LayerComposeWorker() { join(); }
+    void start(std::function<void()> work)
+    {
+        join();
+        m_finished = false;
+        m_thread = std::thread([this, work = std::move(work)] {
+            work();
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_finished = true;
+            m_done.notify_all();
+        });
+    }
+    void wait(const ComposeProgress& report, double done)
+    {
+        if (m_thread.joinable()) {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            while (!m_done.wait_for(lock, std::chrono::milliseconds(5), [this] { return m_finished; })) {
+                lock.unlock();
+                report(done);
+                lock.lock();
+            }
+        }
+        join();
+    }
+
+private:
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    std::thread m_thread;
+    std::mutex m_mutex;
+    std::condition_variable m_done;
+    bool m_finished = true;
+};
+
+// The layers composed over `background` into one picture of `area` (whole
+// output pixels). Layers laid on by plain source-over are drawn alone over
+// their own area, a few side by side on the engine's threads while the next
+// ones are prepared here, and laid over what lies below in order; any other
+// layer is composed over the picture below it as it is, over the area it
+// changes. The same picture as composing every layer over the whole area,
+// for a fraction of the work. Null when no picture of that size can be made.
+CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area, double scale,
+                              const CIColor& background, QStringList* notRendered, const ComposeProgress& report)
+{
+    CIBitmap composed(area.width(), area.height(), CIBitmap::Initialisation::Uninitialised);
+    if (composed.isNull())
+        return composed;
+    const QPoint origin = area.topLeft();
+    const QRectF areaF(area);
+    CIContext().render(CIImage::imageWithColor(background).imageByCroppingToRect(areaF), composed, areaF);
+    const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(areaF);
+
+    struct Pending
+    {
+        CIImage picture;
+        QRect rect;
+    };
+    // Two groups alive at most: the one drawn, the one prepared.
+    const int group = std::max(2, CIEngineArena::threadCount() / 2);
+    std::vector<Pending> preparing;
+    std::vector<Pending> drawing;
+    LayerComposeWorker worker;
+    std::atomic<qsizetype> done{0};
+    const auto share = [&] { return double(done) / double(std::max<qsizetype>(1, layers.size())); };
+    const auto draw = [&] {
+        drawing.swap(preparing);
+        preparing.clear();
+        if (drawing.empty())
+            return;
+        worker.start([&composed, &drawing, &done, origin] {
+            std::vector<CIBitmap> pixels(drawing.size());
+            CIEngineArena::parallelFor(int(drawing.size()), [&](int begin, int end) {
+                for (int i = begin; i < end; ++i)
+                    pixels[size_t(i)] = CIContext().createBitmap(drawing[size_t(i)].picture,
+                                                                  QRectF(drawing[size_t(i)].rect));
+            });
+            for (size_t i = 0; i < drawing.size(); ++i) {
+                // A picture the engine could not make leaves the layer out.
+                if (!pixels[i].isNull())
+                    layPictureOver(composed, origin, pixels[i], drawing[i].rect);
+                pixels[i] = CIBitmap();
+                drawing[i].picture = CIImage();
+                ++done;
+            }
+        });
+    };
+    const auto finishDrawing = [&] {
+        worker.wait(report, share());
+        drawing.clear();
+    };
+
+    for (GX3Layer* layer : layers) {
+        bool failed = false;
+        bool* failure = notRendered ? &failed : nullptr;
+        GX3LayerExport::Footprint footprint;
+        bool laidAlone = false;
+        if (!layer->is3D()) {
+            CIImage picture =
+                GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, transparent, footprint, failure);
+            const QRect rect = layerChangedPixels(footprint.changed, area);
+            if (footprint.sourceOver) {
+                laidAlone = true;
+                if (!rect.isEmpty())
+                    preparing.push_back(Pending{std::move(picture), rect});
+                else
+                    ++done;
+            }
+        }
+        if (!laidAlone) {
+            // What lies below must be there first.
+            finishDrawing();
+            draw();
+            finishDrawing();
+            const CIImage below = CIImage::imageWithBitmap(composed, origin);
+            failed = false;
+            CIImage result =
+                GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, below, footprint, failure);
+            const QRect rect = layerChangedPixels(footprint.changed, area);
+            if (!rect.isEmpty() && !result.isSameImage(below)) {
+                CIBitmap changed;
+                worker.start([&] { changed = CIContext().createBitmap(result, QRectF(rect)); });
+                worker.wait(report, share());
+                result = CIImage();
+                if (!changed.isNull())
+                    copyPictureInto(composed, origin, changed, rect);
+            }
+            ++done;
+        }
+        if (failed)
+            notRendered->append(layer->title());
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+        if (int(preparing.size()) >= group) {
+            finishDrawing();
+            draw();
+        }
+        report(share());
+    }
+    finishDrawing();
+    draw();
+    finishDrawing();
+    return composed;
+}
+
 } // namespace
 
 CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRectF& rect, double scale,
@@ -84,17 +310,7 @@ CIImage GX3Document::createLayersImage(const QList<GX3Layer*>& layers, const QRe
     QRectF area = rect;
     if (area.isNull())
         area = QRectF(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
-    CIColor background(1, 1, 1, 0);
-    if (!m_exportDocumentType.isEmpty()) {
-        const bool transparent =
-            GXPreferencesController::exportTransparentBackground()
-            && m_exportDocumentType.compare(QLatin1String("public.jpeg"), Qt::CaseInsensitive) != 0
-            && (m_exportDocumentType != QLatin1String("com.compuserve.gif")
-                || GXPreferencesController::gifDitherTransparency());
-        if (!transparent)
-            background = CIColor::colorWithQColor(GXPreferencesController::backgroundColor());
-    }
-    CIImage image = CIImage::imageWithColor(background).imageByCroppingToRect(area);
+    CIImage image = CIImage::imageWithColor(composeBackgroundColor(m_exportDocumentType)).imageByCroppingToRect(area);
     qsizetype done = 0;
     for (GX3Layer* layer : layers) {
         bool failed = false;
@@ -137,6 +353,31 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
     }
     QMutexLocker locker(&m_renderMutex);
     const QList<GX3Layer*> all = layers ? *layers : layerPointers();
+    QRectF area = drawingRect;
+    if (area.isNull())
+        area = QRectF(0, 0, std::round(m_size.width() * scale), std::round(m_size.height() * scale));
+    // The part of the drawing area the rectangle shows, in whole pixels.
+    const QRect pixels = isUsableRenderSize(area.size()) && isUsableRenderSize(rect.size())
+                             ? area.toAlignedRect().intersected(rect.toAlignedRect())
+                             : QRect();
+    if (!pixels.isEmpty() && QRectF(area.toAlignedRect()) == area
+        && double(pixels.width()) * double(pixels.height()) <= kMaxComposedPixels) {
+        // The layers are laid on one by one into one picture, each over its
+        // own area.
+        const ComposeProgress report = [this](double share) {
+            reportLongWork(m_longWorkStart + m_longWorkSpan * share);
+        };
+        const CIBitmap composed = composeLayersOneByOne(all, pixels, scale, composeBackgroundColor(m_exportDocumentType),
+                                                       notRendered, report);
+        if (composed.isNull())
+            return {};
+        const CIImage picture = CIImage::imageWithBitmap(composed, pixels.topLeft());
+        QImage rendered;
+        LayerComposeWorker worker;
+        worker.start([&] { rendered = CIContext().createImage(picture, rect); });
+        worker.wait(report, 1.0);
+        return rendered;
+    }
     const CIImage composed = createLayersImage(all, drawingRect, scale, notRendered);
     if (composed.isEmpty())
         return {};

@@ -155,6 +155,16 @@ void drawAtExtent(QPainter* context, const CIImage& image)
         GX3StyleUnit2D::drawImageAtExtent(*context, image);
 }
 
+// Holds the export lock for a scope.
+struct RenderHold
+{
+    explicit RenderHold(ZNLock& lock) : lock(lock) { lock.lock(); }
+    ~RenderHold() { lock.unlock(); }
+    RenderHold(const RenderHold&) = delete;
+    RenderHold& operator=(const RenderHold&) = delete;
+    ZNLock& lock;
+};
+
 } // namespace
 
 ZNLock& GX3LayerExport::renderLock()
@@ -172,14 +182,27 @@ CIImage GX3LayerExport::exportImageWithRect(GX3Layer& layer, const QRectF& rect,
     // The composites and colour filters are looked up by name.
     GXFilterCatalog::registerAll();
 
-    struct Hold
-    {
-        explicit Hold(ZNLock& lock) : lock(lock) { lock.lock(); }
-        ~Hold() { lock.unlock(); }
-        ZNLock& lock;
-    } hold(renderLock());
+    const RenderHold hold(renderLock());
     return layer.d->is3D ? exportImage3D(layer, rect, scale, composeImage, context, notRendered)
                    : exportImage2D(layer, scale, composeImage, context);
+}
+
+CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
+                                                    const CIImage& composeImage, Footprint& footprint,
+                                                    bool* notRendered)
+{
+    footprint = Footprint{};
+    if (!layer.m_visible || composeImage.node() == nullptr)
+        return composeImage;
+    GXFilterCatalog::registerAll();
+    const RenderHold hold(renderLock());
+    if (layer.d->is3D) {
+        // The engine's picture covers the whole output rectangle.
+        footprint.changed = composeImage.extent();
+        footprint.sourceOver = false;
+        return exportImage3D(layer, rect, scale, composeImage, nullptr, notRendered);
+    }
+    return exportImage2D(layer, scale, composeImage, nullptr, &footprint);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
@@ -303,11 +326,15 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
 
 // ---- 2D -------------------------------------------------------------------------------
 
-CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context)
+CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
+                                     Footprint* footprint)
 {
     QMutexLocker monitor(&layer.d->exportMonitor);
 
     const bool compose = composeImage.node() != nullptr;
+    // Unless told more precisely below: anything may change, in any way.
+    if (footprint)
+        *footprint = Footprint{composeImage.extent(), false};
     const CIImage nothing = compose ? composeImage : CIImage();
     const qint32 mode = layer.m_drawingMode;
     if (mode != kDrawingModeWhole && mode != kDrawingModeWithoutGlow && mode != kDrawingModeGlowOnly
@@ -344,8 +371,11 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
         sample = sampleImageWithScale(layer, scale);
         if (!sample.isNull())
             sampleImage = ImageAdditions::ciImage(sample);
-        if (!hasImage(sampleImage))
+        if (!hasImage(sampleImage)) {
+            if (footprint)
+                *footprint = Footprint{};
             return nothing;
+        }
     }
     CIImage body = sampleImage;
 
@@ -470,13 +500,27 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
 
     // ---- Compose ----
     if (compose) {
+        // Each picture laid on: where it lies, and whether by source-over.
+        Footprint laid;
+        const auto layOn = [&](const QString& compositeName, const CIImage& placed) {
+            laid.changed |= placed.extent();
+            laid.sourceOver = laid.sourceOver && compositeName == GXScreenColorFilter::className;
+        };
+        const auto told = [&](const CIImage& result) {
+            if (footprint)
+                *footprint = Footprint{laid.changed.intersected(composeImage.extent()), laid.sourceOver};
+            return result;
+        };
         CIImage background = composeImage;
         if (hasImage(glow)) {
             const QString glowComposite = tableEntry(GXWorkspace::glowCompositingFilters(),
                                                      style->glowUnit()->compositeOperationIndex(), defaultComposite);
-            const std::optional<CIImage> withGlow = composite(glowComposite, place(glow, placement), background);
+            const CIImage placedGlow = place(glow, placement);
+            const std::optional<CIImage> withGlow = composite(glowComposite, placedGlow, background);
+            if (withGlow && (mode == kDrawingModeGlowOnly || mode == kDrawingModeWhole))
+                layOn(glowComposite, placedGlow);
             if (mode == kDrawingModeGlowOnly)
-                return withGlow.value_or(background);
+                return told(withGlow.value_or(background));
             // The glow lies under the body.
             if (mode == kDrawingModeWhole && withGlow)
                 background = *withGlow;
@@ -485,15 +529,22 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
             return CIImage();
         const QString bodyComposite =
             tableEntry(GXWorkspace::compositingFilters(), layer.m_compositeOperation, defaultComposite);
-        const CIImage result =
-            composite(bodyComposite, place(adjustColor(body), placement), background).value_or(background);
+        const CIImage placedBody = place(adjustColor(body), placement);
+        const std::optional<CIImage> withBody = composite(bodyComposite, placedBody, background);
+        if (withBody)
+            layOn(bodyComposite, placedBody);
+        const CIImage result = withBody.value_or(background);
         if (!hasImage(innerShadow))
-            return result;
+            return told(result);
         // The inner shadow lies over the body.
         const QString innerComposite =
             tableEntry(GXWorkspace::innerShadowCompositingFilters(),
                        style->innerShadowUnit()->compositeOperationIndex(), GXScreenColorFilter::className);
-        return composite(innerComposite, place(innerShadow, placement), result).value_or(result);
+        const CIImage placedInner = place(innerShadow, placement);
+        const std::optional<CIImage> withInner = composite(innerComposite, placedInner, result);
+        if (withInner)
+            layOn(innerComposite, placedInner);
+        return told(withInner.value_or(result));
     }
 
     // ---- Direct ----

@@ -49,6 +49,24 @@ struct GX3LayerExport
     // wrong picture (a movie frame) can stop instead.
     static CIImage exportImageWithRect(GX3Layer& layer, const QRectF& rect, double scale, const class CIImage& composeImage,
                                       class QPainter* context = nullptr, bool* notRendered = nullptr);
+
+    // What a composition step changes (see exportComposedWithFootprint).
+    struct Footprint
+    {
+        // Output pixels outside this rectangle are the background's own.
+        QRectF changed;
+        // Every picture of the layer is laid on by plain source-over: the
+        // layer composed over a transparent background, then laid over any
+        // background, gives that background composed with the layer.
+        bool sourceOver = true;
+    };
+    // Compose mode of exportImageWithRect (`composeImage` not null), telling
+    // also where the result can differ from `composeImage` and how the layer
+    // is laid on, so that a caller may compose large documents layer by
+    // layer over each layer's own area.
+    static CIImage exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
+                                               const class CIImage& composeImage, Footprint& footprint,
+                                               bool* notRendered = nullptr);
     // The 2D style drawn into a new bitmap at `scale` pixels per point (one
     // bitmap pixel per image point, whatever the screen), covering the
     // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
@@ -67,5 +85,6 @@ struct GX3LayerExport
 private:
     static CIImage exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
                                  QPainter* context, bool* notRendered);
-    static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context);
+    static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
+                                 Footprint* footprint = nullptr);
 };
