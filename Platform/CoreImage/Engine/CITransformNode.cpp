@@ -13,6 +13,45 @@ bool nearInteger(double v)
     return std::fabs(v - std::round(v)) < 1e-9;
 }
 
+// A row of bilinear reads at one height, x = x0 + step * i (step > 0):
+// what ciSampleBilinearBlack gives for each point, with the checks made
+// once for the part of the row whose four pixels all lie in the view.
+void sampleRowBilinear(const CIPixelView& in, double x0, double step, float y, CIFloat4* out, int count)
+{
+    const CIPixelRect& r = in.rect;
+    const double last = x0 + step * count;
+    if (r.isEmpty() || !std::isfinite(x0) || !std::isfinite(last) || !std::isfinite(y)
+        || std::fabs(x0) > 1.0e8 || std::fabs(last) > 1.0e8 || std::fabs(y) > 1.0e8) {
+        for (int i = 0; i < count; ++i)
+            out[i] = ciSampleBilinearBlack(in, float(x0 + step * i), y);
+        return;
+    }
+    const float w = y - 0.5f;
+    const float fw = std::floor(w);
+    const float ty = w - fw;
+    const int j0 = int(fw);
+    if (j0 < r.y || j0 + 1 >= r.top()) {
+        for (int i = 0; i < count; ++i)
+            out[i] = ciSampleBilinearBlack(in, float(x0 + step * i), y);
+        return;
+    }
+    const CIFloat4* row0 = in.row(j0) - r.x;
+    const CIFloat4* row1 = in.row(j0 + 1) - r.x;
+    for (int i = 0; i < count; ++i) {
+        const float u = float(x0 + step * i) - 0.5f;
+        const float fu = std::floor(u);
+        const int i0 = int(fu);
+        if (i0 < r.x || i0 + 1 >= r.right()) {
+            out[i] = ciSampleBilinearBlack(in, float(x0 + step * i), y);
+            continue;
+        }
+        const float tx = u - fu;
+        const CIFloat4 bottom = row0[i0] + (row0[i0 + 1] - row0[i0]) * tx;
+        const CIFloat4 top = row1[i0] + (row1[i0 + 1] - row1[i0]) * tx;
+        out[i] = bottom + (top - bottom) * ty;
+    }
+}
+
 } // namespace
 
 QRectF CITransformNode::mappedExtent(const QRectF& extent, const QTransform& transform)
@@ -77,6 +116,8 @@ void CITransformNode::render(const CIPixelRect& d, const CIPixelView& out, const
         if (m_exact) {
             for (int i = 0; i < d.w; ++i)
                 o[i] = ciSampleNearest(in, float(qx0 + a * i), float(qy0 + b * i));
+        } else if (b == 0.0 && a > 0.0) {
+            sampleRowBilinear(in, qx0, a, float(qy0), o, d.w);
         } else {
             for (int i = 0; i < d.w; ++i)
                 o[i] = ciSampleBilinearBlack(in, float(qx0 + a * i), float(qy0 + b * i));

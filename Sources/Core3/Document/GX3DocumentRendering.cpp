@@ -220,6 +220,9 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
     const int group = std::max(2, CIEngineArena::threadCount() / 2);
     std::vector<Pending> preparing;
     std::vector<Pending> drawing;
+    // The pictures of a group are drawn into the same working pictures each
+    // time, made anew only when a larger one is needed.
+    std::vector<CIBitmap> workPictures;
     LayerComposeWorker worker;
     std::atomic<qsizetype> done{0};
     const auto share = [&] { return double(done) / double(std::max<qsizetype>(1, layers.size())); };
@@ -228,18 +231,31 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
         preparing.clear();
         if (drawing.empty())
             return;
-        worker.start([&composed, &drawing, &done, origin] {
+        worker.start([&composed, &drawing, &done, &workPictures, origin] {
+            if (workPictures.size() < drawing.size())
+                workPictures.resize(drawing.size());
             std::vector<CIBitmap> pixels(drawing.size());
             CIEngineArena::parallelFor(int(drawing.size()), [&](int begin, int end) {
-                for (int i = begin; i < end; ++i)
-                    pixels[size_t(i)] = CIContext().createBitmap(drawing[size_t(i)].picture,
-                                                                  QRectF(drawing[size_t(i)].rect));
+                for (int i = begin; i < end; ++i) {
+                    const QRect& rect = drawing[size_t(i)].rect;
+                    CIBitmap& slot = workPictures[size_t(i)];
+                    if (slot.width() < rect.width() || slot.height() < rect.height()) {
+                        const int width = std::max(slot.width(), rect.width());
+                        const int height = std::max(slot.height(), rect.height());
+                        slot = CIBitmap();
+                        slot = CIBitmap(width, height, CIBitmap::Initialisation::Uninitialised);
+                    }
+                    if (slot.isNull())
+                        continue;
+                    CIBitmap view = CIBitmap::wrap(slot.row(0), rect.width(), rect.height(), slot.stride(), {});
+                    if (CIContext().render(drawing[size_t(i)].picture, view, QRectF(rect)))
+                        pixels[size_t(i)] = view;
+                }
             });
             for (size_t i = 0; i < drawing.size(); ++i) {
                 // A picture the engine could not make leaves the layer out.
                 if (!pixels[i].isNull())
                     layPictureOver(composed, origin, pixels[i], drawing[i].rect);
-                pixels[i] = CIBitmap();
                 drawing[i].picture = CIImage();
                 ++done;
             }
