@@ -230,4 +230,11 @@ static void BM_LargeDocumentSave(benchmark::State& state)
     }
     state.counters["layers"] = layers;
 }
-BENCHMARK(BM_LargeDocumentSave)->ArgName("layers")->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Wall time, and the CPU time of the whole process (the previews are drawn
+// on the imaging engine's threads).
+BENCHMARK(BM_LargeDocumentSave)
+    ->ArgName("layers")
+    ->Arg(500)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();

@@ -112,6 +112,11 @@ void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CI
         case Storage::PremultipliedArgb8: {
             const QRgb* p = reinterpret_cast<const QRgb*>(m_image.constScanLine(line)) + x0;
             for (int i = 0; i < d.w; ++i) {
+                // Transparent pixels, most of a drawn layer's picture.
+                if (p[i] == 0) {
+                    o[i] = CIFloat4{0, 0, 0, 0};
+                    continue;
+                }
                 std::uint8_t rgba[4] = {std::uint8_t(qRed(p[i])), std::uint8_t(qGreen(p[i])),
                                               std::uint8_t(qBlue(p[i])), std::uint8_t(qAlpha(p[i]))};
                 o[i] = CISrgb::fromRgba8(unpremultiplied(rgba));
