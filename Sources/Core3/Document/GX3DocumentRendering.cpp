@@ -40,6 +40,9 @@ constexpr double kMaxPreviewSide = 8192.0;
 // Above this many pixels a render is composed as one recipe rather than
 // into a working picture of its own (16 bytes a pixel).
 constexpr double kMaxComposedPixels = 48.0 * 1000 * 1000;
+// The layers' pictures drawn side by side hold at most this many pixels
+// together (16 bytes each), unless one layer alone is larger.
+constexpr qint64 kGroupPixels = qint64(16) * 1000 * 1000;
 
 bool isUsableRenderSize(const QSizeF& size)
 {
@@ -219,6 +222,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
     // Two groups alive at most: the one drawn, the one prepared.
     const int group = std::max(2, CIEngineArena::threadCount() / 2);
     std::vector<Pending> preparing;
+    qint64 preparedPixels = 0;
     std::vector<Pending> drawing;
     // The pictures of a group are drawn into the same working pictures each
     // time, made anew only when a larger one is needed.
@@ -229,6 +233,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
     const auto draw = [&] {
         drawing.swap(preparing);
         preparing.clear();
+        preparedPixels = 0;
         if (drawing.empty())
             return;
         worker.start([&composed, &drawing, &done, &workPictures, origin] {
@@ -259,6 +264,12 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
                 drawing[i].picture = CIImage();
                 ++done;
             }
+            // Kept for the next group only while they stay within its share.
+            const qint64 kept = kGroupPixels / qint64(std::max<size_t>(1, workPictures.size()));
+            for (CIBitmap& picture : workPictures) {
+                if (qint64(picture.width()) * picture.height() > kept)
+                    picture = CIBitmap();
+            }
         });
     };
     const auto finishDrawing = [&] {
@@ -277,10 +288,12 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             const QRect rect = layerChangedPixels(footprint.changed, area);
             if (footprint.sourceOver) {
                 laidAlone = true;
-                if (!rect.isEmpty())
+                if (!rect.isEmpty()) {
                     preparing.push_back(Pending{std::move(picture), rect});
-                else
+                    preparedPixels += qint64(rect.width()) * rect.height();
+                } else {
                     ++done;
+                }
             }
         }
         if (!laidAlone) {
@@ -306,7 +319,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
         if (failed)
             notRendered->append(layer->title());
         layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
-        if (int(preparing.size()) >= group) {
+        if (int(preparing.size()) >= group || preparedPixels >= kGroupPixels) {
             finishDrawing();
             draw();
         }
