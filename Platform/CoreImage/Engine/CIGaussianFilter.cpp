@@ -1,5 +1,6 @@
 #include "Platform/CoreImage/Engine/CIGaussianFilter.h"
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 
@@ -11,6 +12,24 @@ constexpr double kTerms[2][4] = {
     {1.680, 3.735, 1.783, 0.6318},   // a0, a1, b0, w0
     {-0.6803, -0.2598, 1.723, 1.997}, // c0, c1, b1, w1
 };
+
+bool isClear(const CIFloat4& v)
+{
+    return v[0] == 0.0f && v[1] == 0.0f && v[2] == 0.0f && v[3] == 0.0f;
+}
+
+// Where a pair of lines holds pixels: the first index with one (n when
+// none) and the last (-1 when none). Over the transparent ends a recursion
+// that starts and ends on nothing gives nothing, so it is not run there.
+void inkedSpan(const CIFloat4* in0, const CIFloat4* in1, int n, int& first, int& last)
+{
+    first = 0;
+    while (first < n && isClear(in0[first]) && isClear(in1[first]))
+        ++first;
+    last = first == n ? -1 : n - 1;
+    while (last > first && isClear(in0[last]) && isClear(in1[last]))
+        --last;
+}
 
 } // namespace
 
@@ -105,10 +124,18 @@ void CIGaussianFilter::filterLines(const CIFloat4* in0, const CIFloat4* in1, int
         return;
     const Section& s = m_sections[0];
     const Section& t = m_sections[1];
+    // Transparent ends with nothing before or after them give nothing.
+    int first = 0;
+    int last = n - 1;
+    if (isClear(before0) && isClear(before1) && isClear(after0) && isClear(after1)) {
+        inkedSpan(in0, in1, n, first, last);
+        for (int i = std::max(0, outBegin); i < std::min(first, outEnd); ++i)
+            out0[i - outBegin] = out1[i - outBegin] = CIFloat4{0, 0, 0, 0};
+    }
     CIFloat4 xp0 = before0, xp1 = before1;
     CIFloat4 p10 = before0 * s.forwardGain, p20 = p10, q10 = before0 * t.forwardGain, q20 = q10;
     CIFloat4 p11 = before1 * s.forwardGain, p21 = p11, q11 = before1 * t.forwardGain, q21 = q11;
-    for (int i = 0; i < n; ++i) {
+    for (int i = first; i < n; ++i) {
         const CIFloat4 x0 = in0[i], x1 = in1[i];
         const CIFloat4 vp0 = s.b0 * x0 + s.b1 * xp0 - s.a1 * p10 - s.a2 * p20;
         const CIFloat4 vq0 = t.b0 * x0 + t.b1 * xp0 - t.a1 * q10 - t.a2 * q20;
@@ -124,7 +151,7 @@ void CIGaussianFilter::filterLines(const CIFloat4* in0, const CIFloat4* in1, int
     CIFloat4 a10 = after0, a20 = after0, a11 = after1, a21 = after1;
     p10 = after0 * s.backwardGain, p20 = p10, q10 = after0 * t.backwardGain, q20 = q10;
     p11 = after1 * s.backwardGain, p21 = p11, q11 = after1 * t.backwardGain, q21 = q11;
-    for (int i = n - 1; i >= outBegin; --i) {
+    for (int i = last; i >= outBegin; --i) {
         const CIFloat4 vp0 = s.c1 * a10 + s.c2 * a20 - s.a1 * p10 - s.a2 * p20;
         const CIFloat4 vq0 = t.c1 * a10 + t.c2 * a20 - t.a1 * q10 - t.a2 * q20;
         const CIFloat4 vp1 = s.c1 * a11 + s.c2 * a21 - s.a1 * p11 - s.a2 * p21;
@@ -152,12 +179,38 @@ void columns(const CIGaussianFilter::Section& s, const CIGaussianFilter::Section
     CIFloat4 xp[kMax], p1[kMax], p2[kMax], q1[kMax], q2[kMax];
     const CIFloat4 sb0 = ciSplat(s.b0), sb1 = ciSplat(s.b1), sa1 = ciSplat(s.a1), sa2 = ciSplat(s.a2);
     const CIFloat4 tb0 = ciSplat(t.b0), tb1 = ciSplat(t.b1), ta1 = ciSplat(t.a1), ta2 = ciSplat(t.a2);
+    // Transparent rows at the ends with nothing before or after them give
+    // nothing: the recursion is not run over them.
+    bool clearEnds = true;
+    for (int k = 0; k < w && clearEnds; ++k)
+        clearEnds = isClear(before[k]) && isClear(after[k]);
+    const auto clearRow = [&](int r) {
+        for (int k = 0; k < w; ++k) {
+            if (!isClear(inRows[r][k]))
+                return false;
+        }
+        return true;
+    };
+    int firstRow = 0;
+    int lastRow = n - 1;
+    if (clearEnds) {
+        while (firstRow < n && clearRow(firstRow)) {
+            if (CIFloat4* o = outRows[firstRow]) {
+                for (int k = 0; k < w; ++k)
+                    o[k] = CIFloat4{0, 0, 0, 0};
+            }
+            ++firstRow;
+        }
+        lastRow = firstRow == n ? -1 : n - 1;
+        while (lastRow > firstRow && clearRow(lastRow))
+            --lastRow;
+    }
     for (int k = 0; k < w; ++k) {
         xp[k] = before[k];
         p1[k] = p2[k] = before[k] * s.forwardGain;
         q1[k] = q2[k] = before[k] * t.forwardGain;
     }
-    for (int r = 0; r < n; ++r) {
+    for (int r = firstRow; r < n; ++r) {
         const CIFloat4* __restrict x = inRows[r];
         CIFloat4* __restrict o = outRows[r];
         for (int k = 0; k < w; ++k) {
@@ -184,7 +237,7 @@ void columns(const CIGaussianFilter::Section& s, const CIGaussianFilter::Section
     int lowest = 0;
     while (lowest < n && !outRows[lowest])
         ++lowest;
-    for (int r = n - 1; r >= lowest; --r) {
+    for (int r = lastRow; r >= lowest; --r) {
         const CIFloat4* __restrict x = inRows[r];
         CIFloat4* __restrict o = outRows[r];
         for (int k = 0; k < w; ++k) {

@@ -1,11 +1,12 @@
 // The engine's quick ways of computing things against the plain formulas
 // they replace: the tone curve's power series, the tile's stepped wrap,
-// clipped displacement reads, the kept working buffers and the flushing of
-// subnormal values.
+// clipped displacement reads, the kept working buffers, the flushing of
+// subnormal values and the blur's skipping of transparent ends.
 #include "CITestSupport.h"
 
 #include "Platform/CoreImage/CIFilter.h"
 #include "Platform/CoreImage/Engine/CIBufferPool.h"
+#include "Platform/CoreImage/Engine/CIGaussianFilter.h"
 #include "Platform/CoreImage/Engine/CIScratch.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
@@ -387,5 +388,72 @@ TEST(CIEngineFastPaths, WholeShiftsMoveEveryPixelAndRepeatTheEdgesOfAClampedImag
                                                    std::clamp(sy, origin.y(), origin.y() + h - 1)))
                     << x << "," << y;
             }
+    }
+}
+
+// A blur's recursion skips the transparent ends of its lines and columns
+// when nothing lies before or after them: the same values as running it
+// over every pixel (filterLine, which never skips).
+TEST(CIEngineFastPaths, BlurRecursionOverTransparentEndsGivesWhatTheFullRunGives)
+{
+    const CIGaussianFilter filter(6.0);
+    ASSERT_TRUE(filter.isRecursive());
+    const int n = 90;
+    const CIFloat4 zero{0, 0, 0, 0};
+    const struct
+    {
+        const char* name;
+        int inkFrom;
+        int inkTo; // exclusive
+        CIFloat4 before;
+        CIFloat4 after;
+    } rows[] = {
+        {"ink in the middle", 30, 50, zero, zero},
+        {"ink at the start", 0, 12, zero, zero},
+        {"ink at the end", 70, 90, zero, zero},
+        {"no ink", 0, 0, zero, zero},
+        {"something before", 30, 50, CIFloat4{0.2f, 0.1f, 0, 0.3f}, zero},
+        {"something after", 30, 50, zero, CIFloat4{0, 0, 0.4f, 0.5f}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<CIFloat4> line(size_t(n), zero);
+        for (int i = row.inkFrom; i < row.inkTo; ++i)
+            line[size_t(i)] = CIFloat4{0.9f * float(i % 7) / 7.0f, 0.3f, 0.5f, 0.9f};
+        const int outBegin = 5;
+        const int outEnd = 80;
+        std::vector<CIFloat4> expected(size_t(outEnd - outBegin));
+        filter.filterLine(line.data(), n, row.before, row.after, expected.data(), outBegin, outEnd);
+
+        // Two lines at once.
+        std::vector<CIFloat4> out0(expected.size(), CIFloat4{9, 9, 9, 9});
+        std::vector<CIFloat4> out1(expected.size(), CIFloat4{9, 9, 9, 9});
+        filter.filterLines(line.data(), line.data(), n, row.before, row.after, row.before, row.after, out0.data(),
+                           out1.data(), outBegin, outEnd);
+        // Columns: a block of three, every column the line.
+        const int width = 3;
+        std::vector<CIFloat4> block(size_t(n * width));
+        std::vector<CIFloat4> blockOut(size_t(n * width), CIFloat4{9, 9, 9, 9});
+        std::vector<const CIFloat4*> inRows(static_cast<size_t>(n));
+        std::vector<CIFloat4*> outRows(static_cast<size_t>(n), nullptr);
+        for (int r = 0; r < n; ++r) {
+            for (int k = 0; k < width; ++k)
+                block[size_t(r * width + k)] = line[size_t(r)];
+            inRows[size_t(r)] = &block[size_t(r * width)];
+            if (r >= outBegin && r < outEnd)
+                outRows[size_t(r)] = &blockOut[size_t(r * width)];
+        }
+        const std::vector<CIFloat4> befores(size_t(width), row.before);
+        const std::vector<CIFloat4> afters(size_t(width), row.after);
+        filter.filterColumns(inRows.data(), outRows.data(), n, width, befores.data(), afters.data());
+
+        for (size_t i = 0; i < expected.size(); ++i) {
+            for (int c = 0; c < 4; ++c) {
+                EXPECT_EQ(out0[i][c], expected[i][c]) << "line 0 at " << i;
+                EXPECT_EQ(out1[i][c], expected[i][c]) << "line 1 at " << i;
+                EXPECT_NEAR(blockOut[(i + size_t(outBegin)) * width + 1][c], expected[i][c], 1e-6f)
+                    << "column at " << i;
+            }
+        }
     }
 }
