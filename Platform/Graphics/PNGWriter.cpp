@@ -4,13 +4,19 @@
 #include <QColorSpace>
 #include <QImageWriter>
 
-#include <libdeflate.h>
+#include <QThread>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace PNGWriter {
 
@@ -66,10 +72,9 @@ void appendChunk(QByteArray& out, const char (&type)[5], const uchar* data, size
     out.append(type, 4);
     if (size > 0)
         out.append(reinterpret_cast<const char*>(data), qsizetype(size));
-    // libdeflate takes a null buffer as the start of a new checksum.
-    quint32 crc = libdeflate_crc32(0, type, 4);
+    uLong crc = ::crc32(0L, reinterpret_cast<const Bytef*>(type), 4);
     if (size > 0)
-        crc = libdeflate_crc32(crc, data, size);
+        crc = ::crc32_z(crc, data, size);
     appendBigEndian(out, crc);
 }
 
@@ -111,6 +116,46 @@ QByteArray profileName(const QColorSpace& space)
     }
     name = name.left(79).trimmed();
     return name.isEmpty() ? QByteArrayLiteral("Custom") : name;
+}
+
+// Rows are compressed in pieces of about this many bytes or more, one
+// thread each.
+constexpr qint64 kPieceBytes = qint64(512) << 10;
+
+struct CompressedPiece
+{
+    bool ok = false;
+    std::vector<uchar> bytes; // raw deflate blocks
+    uLong adler = 1;
+    size_t inputBytes = 0;
+};
+
+// One piece of the rows as raw deflate blocks: primed with `dictionary`
+// (the bytes just before it), ended by a flush to a byte boundary, or as
+// the stream's final block when `last`.
+CompressedPiece compressedPiece(const uchar* in, size_t size, const std::vector<uchar>& dictionary, int level, bool last)
+{
+    CompressedPiece piece;
+    piece.inputBytes = size;
+    piece.adler = ::adler32_z(::adler32(0L, nullptr, 0), in, size);
+    z_stream stream{};
+    if (::deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return piece;
+    bool ok = dictionary.empty()
+              || ::deflateSetDictionary(&stream, dictionary.data(), uInt(dictionary.size())) == Z_OK;
+    if (ok) {
+        piece.bytes.resize(size_t(::deflateBound(&stream, uLong(size))) + 16);
+        stream.next_in = const_cast<Bytef*>(in);
+        stream.avail_in = uInt(size);
+        stream.next_out = piece.bytes.data();
+        stream.avail_out = uInt(piece.bytes.size());
+        const int status = ::deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = (last ? status == Z_STREAM_END : status == Z_OK) && stream.avail_in == 0;
+        piece.bytes.resize(piece.bytes.size() - stream.avail_out);
+    }
+    ::deflateEnd(&stream);
+    piece.ok = ok;
+    return piece;
 }
 
 // The toolkit's writer at the same zlib level: its 0-100 compression maps
@@ -155,30 +200,88 @@ Result<QByteArray> encode(const QImage& image, int level)
     const std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredBytes]);
     if (!filtered)
         return Encoded::failure(QStringLiteral("There is not enough memory to write the PNG picture."));
-    for (int y = 0; y < height; ++y) {
-        uchar* out = filtered.get() + size_t(y) * size_t(rowBytes);
-        const uchar* row = pixels.constScanLine(y);
-        if (y == 0) {
-            out[0] = 0;
-            std::memcpy(out + 1, row, size_t(rowBytes - 1));
-        } else {
-            out[0] = 2;
-            filterRowUp(out + 1, row, pixels.constScanLine(y - 1), rowBytes - 1);
+
+    // The rows are filtered and compressed in pieces side by side, each
+    // piece a run of deflate blocks ended by a flush to a byte boundary, so
+    // that the pieces joined are one stream (each primed with the 32 KB
+    // before it, which keeps the file as small as in one piece).
+    const int pieceCount = int(std::clamp<qint64>(
+        std::min<qint64>(qint64(filteredBytes) / kPieceBytes, std::min(height, QThread::idealThreadCount())), 1, 16));
+    std::vector<CompressedPiece> pieces(static_cast<size_t>(pieceCount));
+    auto compressRows = [&](int index) {
+        const int first = int(qint64(height) * index / pieceCount);
+        const int end = int(qint64(height) * (index + 1) / pieceCount);
+        for (int y = first; y < end; ++y) {
+            uchar* out = filtered.get() + size_t(y) * size_t(rowBytes);
+            const uchar* row = pixels.constScanLine(y);
+            if (y == 0) {
+                out[0] = 0;
+                std::memcpy(out + 1, row, size_t(rowBytes - 1));
+            } else {
+                out[0] = 2;
+                filterRowUp(out + 1, row, pixels.constScanLine(y - 1), rowBytes - 1);
+            }
+        }
+        const uchar* in = filtered.get() + size_t(first) * size_t(rowBytes);
+        const size_t inBytes = size_t(end - first) * size_t(rowBytes);
+        // The 32 KB before the piece are the previous piece's rows, which
+        // its own task filters: the dictionary is filtered here again.
+        std::vector<uchar> dictionary;
+        if (first > 0) {
+            const int rows = int(std::min<qint64>(first, (32768 + rowBytes - 1) / rowBytes + 1));
+            dictionary.resize(size_t(rows) * size_t(rowBytes));
+            for (int i = 0; i < rows; ++i) {
+                const int y = first - rows + i;
+                uchar* out = dictionary.data() + size_t(i) * size_t(rowBytes);
+                out[0] = y == 0 ? 0 : 2;
+                if (y == 0)
+                    std::memcpy(out + 1, pixels.constScanLine(0), size_t(rowBytes - 1));
+                else
+                    filterRowUp(out + 1, pixels.constScanLine(y), pixels.constScanLine(y - 1), rowBytes - 1);
+            }
+        }
+        pieces[size_t(index)] = compressedPiece(in, inBytes, dictionary, level, index == pieceCount - 1);
+    };
+    auto compressPiece = [&](int index) noexcept {
+        try {
+            compressRows(index);
+        } catch (const std::bad_alloc&) {
+            pieces[size_t(index)] = CompressedPiece{};
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int i = 1; i < pieceCount; ++i) {
+        try {
+            helpers.emplace_back(compressPiece, i);
+        } catch (const std::system_error&) {
+            compressPiece(i);
         }
     }
+    compressPiece(0);
+    for (std::thread& helper : helpers)
+        helper.join();
 
-    const std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> compressor(
-        libdeflate_alloc_compressor(level), libdeflate_free_compressor);
-    if (!compressor)
-        return Encoded::failure(QStringLiteral("There is not enough memory to write the PNG picture."));
-    const size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filteredBytes);
-    const std::unique_ptr<uchar[]> compressed(new (std::nothrow) uchar[bound]);
-    if (!compressed)
-        return Encoded::failure(QStringLiteral("There is not enough memory to write the PNG picture."));
-    const size_t compressedBytes =
-        libdeflate_zlib_compress(compressor.get(), filtered.get(), filteredBytes, compressed.get(), bound);
-    if (compressedBytes == 0 || compressedBytes > size_t(std::numeric_limits<qint32>::max()))
+    size_t compressedBytes = 2 + 4;
+    uLong adler = ::adler32(0L, nullptr, 0);
+    for (const CompressedPiece& piece : pieces) {
+        if (!piece.ok)
+            return Encoded::failure(QStringLiteral("The PNG picture could not be compressed."));
+        compressedBytes += piece.bytes.size();
+    }
+    if (compressedBytes > size_t(std::numeric_limits<qint32>::max()))
         return Encoded::failure(QStringLiteral("The PNG picture could not be compressed."));
+    // The zlib stream: its header, the pieces, the checksum of all the rows.
+    std::vector<uchar> compressed;
+    compressed.reserve(compressedBytes);
+    compressed.push_back(0x78);
+    compressed.push_back(level <= 1 ? 0x01 : (level < 6 ? 0x5e : (level == 6 ? 0x9c : 0xda)));
+    for (const CompressedPiece& piece : pieces) {
+        compressed.insert(compressed.end(), piece.bytes.begin(), piece.bytes.end());
+        adler = ::adler32_combine(adler, piece.adler, z_off_t(piece.inputBytes));
+    }
+    uchar checksum[4];
+    putBigEndian(checksum, quint32(adler));
+    compressed.insert(compressed.end(), checksum, checksum + 4);
 
     QByteArray file;
     file.reserve(qsizetype(compressedBytes) + 128);
@@ -201,12 +304,12 @@ Result<QByteArray> encode(const QImage& image, int level)
         QByteArray chunk = profileName(image.colorSpace());
         chunk.append('\0');
         chunk.append('\0'); // deflate
-        const size_t profileBound = libdeflate_zlib_compress_bound(compressor.get(), size_t(profile.size()));
+        uLongf profileBytes = ::compressBound(uLong(profile.size()));
         const qsizetype start = chunk.size();
-        chunk.resize(start + qsizetype(profileBound));
-        const size_t profileBytes = libdeflate_zlib_compress(compressor.get(), profile.constData(), size_t(profile.size()),
-                                                             chunk.data() + start, profileBound);
-        if (profileBytes == 0)
+        chunk.resize(start + qsizetype(profileBytes));
+        if (::compress2(reinterpret_cast<Bytef*>(chunk.data() + start), &profileBytes,
+                        reinterpret_cast<const Bytef*>(profile.constData()), uLong(profile.size()), level)
+            != Z_OK)
             return Encoded::failure(QStringLiteral("The PNG picture's colour profile could not be compressed."));
         chunk.resize(start + qsizetype(profileBytes));
         appendChunk(file, "iCCP", reinterpret_cast<const uchar*>(chunk.constData()), size_t(chunk.size()));
@@ -220,7 +323,7 @@ Result<QByteArray> encode(const QImage& image, int level)
         appendChunk(file, "pHYs", physical, sizeof physical);
     }
 
-    appendChunk(file, "IDAT", compressed.get(), compressedBytes);
+    appendChunk(file, "IDAT", compressed.data(), compressed.size());
     appendChunk(file, "IEND", nullptr, 0);
     return file;
 }

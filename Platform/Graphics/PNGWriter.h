@@ -6,13 +6,13 @@
 #include <QImage>
 
 // PNG pictures, written faster than the toolkit's image writer writes them.
-// That writer tries every row filter on every row and compresses with zlib;
-// for an exported picture of a few megapixels that is most of an export's
-// time after the rendering. Here every row takes the "up" filter (the row
-// above subtracted: flat areas, gradients and the transparent margins of an
-// exported design become runs of zeros) and the rows are compressed in one
-// piece with libdeflate, which at the same level is faster than zlib and
-// makes smaller files. The pixels are the same either way.
+// That writer tries every row filter on every row and compresses on one
+// thread; for an exported picture of a few megapixels that is most of an
+// export's time after the rendering. Here every row takes the "up" filter
+// (the row above subtracted: flat areas, gradients and the transparent
+// margins of an exported design become runs of zeros), and the rows are
+// filtered and compressed (zlib) in pieces on several threads, joined into
+// the one stream the file holds. The pixels are the same either way.
 //
 // Pictures with 8-bit channels are written as 8-bit RGBA with unassociated
 // alpha when they have an alpha channel, as RGB when they have none, and
@@ -27,8 +27,8 @@ namespace PNGWriter {
 inline constexpr int fastestLevel = 1;
 inline constexpr int defaultLevel = 6;
 
-// Filtered rows are compressed in one piece, held in memory beside the
-// picture; past this the toolkit's writer streams them instead.
+// The filtered rows are held in memory beside the picture; past this the
+// toolkit's writer streams them instead.
 inline constexpr qint64 kMaximumRowBytes = qint64(512) << 20;
 
 // The whole PNG file. A null picture, or one that could not be converted

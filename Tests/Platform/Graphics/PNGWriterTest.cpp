@@ -117,3 +117,24 @@ TEST(PNGWriter, WritesTheResolutionAndTheColourSpace)
 
     EXPECT_FALSE(PNGWriter::encode(QImage()));
 }
+
+TEST(PNGWriter, APictureCompressedInPiecesReadsBackAsOne)
+{
+    // Several megabytes of rows: compressed in pieces side by side, joined
+    // into one stream with one checksum.
+    QImage image(1200, 700, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            line[x] = (x / 40 + y / 30) % 3 == 0 ? 0u : qPremultiply(qRgba(x & 255, y & 255, (x ^ y) & 255, 64 + (x + y) % 192));
+    }
+    const QImage expected = pngWriterToolkitRoundTrip(image).convertToFormat(QImage::Format_ARGB32);
+    for (const int level : {PNGWriter::fastestLevel, PNGWriter::defaultLevel}) {
+        SCOPED_TRACE(level);
+        const Result<QByteArray> png = PNGWriter::encode(image, level);
+        ASSERT_TRUE(png) << png.error().toStdString();
+        const QImage read = QImage::fromData(*png, "PNG");
+        ASSERT_FALSE(read.isNull());
+        EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), expected);
+    }
+}
