@@ -121,6 +121,21 @@ QByteArray profileName(const QColorSpace& space)
 // Rows are compressed in pieces of about this many bytes or more, one
 // thread each.
 constexpr qint64 kPieceBytes = qint64(512) << 10;
+// Compressed data goes into IDAT chunks of at most this size.
+constexpr size_t kMaximumChunkBytes = size_t(1) << 30;
+
+// Row `y` of `pixels` as the file holds it: its filter's number, 0 (none)
+// for the first row and 2 (up) for the others, then the filtered bytes.
+void filteredRow(const QImage& pixels, int y, qsizetype rowBytes, uchar* out)
+{
+    if (y == 0) {
+        out[0] = 0;
+        std::memcpy(out + 1, pixels.constScanLine(0), size_t(rowBytes - 1));
+    } else {
+        out[0] = 2;
+        filterRowUp(out + 1, pixels.constScanLine(y), pixels.constScanLine(y - 1), rowBytes - 1);
+    }
+}
 
 struct CompressedPiece
 {
@@ -130,30 +145,62 @@ struct CompressedPiece
     size_t inputBytes = 0;
 };
 
-// One piece of the rows as raw deflate blocks: primed with `dictionary`
-// (the bytes just before it), ended by a flush to a byte boundary, or as
-// the stream's final block when `last`.
-CompressedPiece compressedPiece(const uchar* in, size_t size, const std::vector<uchar>& dictionary, int level, bool last)
+// Rows `first` to `end` (exclusive) filtered and deflated as raw blocks,
+// primed with the 32 KB of filtered rows before them and ended by a flush
+// to a byte boundary, or as the stream's final block when `last`. The rows
+// are filtered a few at a time into a small buffer: no copy of the whole
+// picture is made.
+CompressedPiece compressedPiece(const QImage& pixels, qsizetype rowBytes, int first, int end, int level, bool last)
 {
     CompressedPiece piece;
-    piece.inputBytes = size;
-    piece.adler = ::adler32_z(::adler32(0L, nullptr, 0), in, size);
     z_stream stream{};
     if (::deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return piece;
-    bool ok = dictionary.empty()
-              || ::deflateSetDictionary(&stream, dictionary.data(), uInt(dictionary.size())) == Z_OK;
-    if (ok) {
-        piece.bytes.resize(size_t(::deflateBound(&stream, uLong(size))) + 16);
-        stream.next_in = const_cast<Bytef*>(in);
-        stream.avail_in = uInt(size);
-        stream.next_out = piece.bytes.data();
-        stream.avail_out = uInt(piece.bytes.size());
-        const int status = ::deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-        ok = (last ? status == Z_STREAM_END : status == Z_OK) && stream.avail_in == 0;
-        piece.bytes.resize(piece.bytes.size() - stream.avail_out);
+    const int batchRows = int(std::max<qsizetype>(1, 65536 / rowBytes));
+    std::vector<uchar> rows(size_t(batchRows) * size_t(rowBytes));
+    std::vector<uchar> out(65536);
+    bool ok = true;
+
+    if (first > 0) {
+        const int before = int(std::min<qsizetype>(first, (32768 + rowBytes - 1) / rowBytes));
+        std::vector<uchar> dictionary(size_t(before) * size_t(rowBytes));
+        for (int i = 0; i < before; ++i)
+            filteredRow(pixels, first - before + i, rowBytes, dictionary.data() + size_t(i) * size_t(rowBytes));
+        // Only the window's last 32 KB count.
+        const size_t keep = std::min<size_t>(dictionary.size(), 32768);
+        ok = ::deflateSetDictionary(&stream, dictionary.data() + dictionary.size() - keep, uInt(keep)) == Z_OK;
     }
+
+    // Deflates what is in `stream` with `flush`, appending the output.
+    auto drain = [&](int flush) {
+        int status = Z_OK;
+        do {
+            stream.next_out = out.data();
+            stream.avail_out = uInt(out.size());
+            status = ::deflate(&stream, flush);
+            if (status == Z_STREAM_ERROR)
+                return false;
+            piece.bytes.insert(piece.bytes.end(), out.data(), out.data() + (out.size() - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+        return stream.avail_in == 0;
+    };
+
+    uLong adler = ::adler32(0L, nullptr, 0);
+    for (int y = first; ok && y < end; y += batchRows) {
+        const int count = std::min(batchRows, end - y);
+        for (int i = 0; i < count; ++i)
+            filteredRow(pixels, y + i, rowBytes, rows.data() + size_t(i) * size_t(rowBytes));
+        const size_t bytes = size_t(count) * size_t(rowBytes);
+        adler = ::adler32_z(adler, rows.data(), bytes);
+        piece.inputBytes += bytes;
+        stream.next_in = rows.data();
+        stream.avail_in = uInt(bytes);
+        ok = drain(Z_NO_FLUSH);
+    }
+    if (ok)
+        ok = drain(last ? Z_FINISH : Z_SYNC_FLUSH);
     ::deflateEnd(&stream);
+    piece.adler = adler;
     piece.ok = ok;
     return piece;
 }
@@ -184,8 +231,7 @@ Result<QByteArray> encode(const QImage& image, int level)
     const std::optional<PNGRowLayout> layout = rowLayoutFor(image);
     const qint64 rowBytes = layout ? qint64(image.width()) * layout->bytesPerPixel + 1 : 0;
     const QByteArray profile = image.colorSpace().isValid() ? image.colorSpace().iccProfile() : QByteArray();
-    if (!layout || (image.colorSpace().isValid() && profile.isEmpty()) || !image.textKeys().isEmpty()
-        || rowBytes * image.height() > kMaximumRowBytes)
+    if (!layout || (image.colorSpace().isValid() && profile.isEmpty()) || !image.textKeys().isEmpty())
         return encodeWithToolkit(image, level);
 
     const QImage pixels = image.format() == layout->format ? image : image.convertToFormat(layout->format);
@@ -193,58 +239,19 @@ Result<QByteArray> encode(const QImage& image, int level)
         return Encoded::failure(QStringLiteral("The picture could not be converted for PNG."));
     const int width = pixels.width();
     const int height = pixels.height();
-    const size_t filteredBytes = size_t(rowBytes) * size_t(height);
-
-    // Each row starts with its filter's number: 0 (none) for the first
-    // row, 2 (up) for the others.
-    const std::unique_ptr<uchar[]> filtered(new (std::nothrow) uchar[filteredBytes]);
-    if (!filtered)
-        return Encoded::failure(QStringLiteral("There is not enough memory to write the PNG picture."));
 
     // The rows are filtered and compressed in pieces side by side, each
     // piece a run of deflate blocks ended by a flush to a byte boundary, so
     // that the pieces joined are one stream (each primed with the 32 KB
     // before it, which keeps the file as small as in one piece).
     const int pieceCount = int(std::clamp<qint64>(
-        std::min<qint64>(qint64(filteredBytes) / kPieceBytes, std::min(height, QThread::idealThreadCount())), 1, 16));
+        std::min<qint64>(rowBytes * height / kPieceBytes, std::min(height, QThread::idealThreadCount())), 1, 16));
     std::vector<CompressedPiece> pieces(static_cast<size_t>(pieceCount));
-    auto compressRows = [&](int index) {
+    auto compressPiece = [&](int index) noexcept {
         const int first = int(qint64(height) * index / pieceCount);
         const int end = int(qint64(height) * (index + 1) / pieceCount);
-        for (int y = first; y < end; ++y) {
-            uchar* out = filtered.get() + size_t(y) * size_t(rowBytes);
-            const uchar* row = pixels.constScanLine(y);
-            if (y == 0) {
-                out[0] = 0;
-                std::memcpy(out + 1, row, size_t(rowBytes - 1));
-            } else {
-                out[0] = 2;
-                filterRowUp(out + 1, row, pixels.constScanLine(y - 1), rowBytes - 1);
-            }
-        }
-        const uchar* in = filtered.get() + size_t(first) * size_t(rowBytes);
-        const size_t inBytes = size_t(end - first) * size_t(rowBytes);
-        // The 32 KB before the piece are the previous piece's rows, which
-        // its own task filters: the dictionary is filtered here again.
-        std::vector<uchar> dictionary;
-        if (first > 0) {
-            const int rows = int(std::min<qint64>(first, (32768 + rowBytes - 1) / rowBytes + 1));
-            dictionary.resize(size_t(rows) * size_t(rowBytes));
-            for (int i = 0; i < rows; ++i) {
-                const int y = first - rows + i;
-                uchar* out = dictionary.data() + size_t(i) * size_t(rowBytes);
-                out[0] = y == 0 ? 0 : 2;
-                if (y == 0)
-                    std::memcpy(out + 1, pixels.constScanLine(0), size_t(rowBytes - 1));
-                else
-                    filterRowUp(out + 1, pixels.constScanLine(y), pixels.constScanLine(y - 1), rowBytes - 1);
-            }
-        }
-        pieces[size_t(index)] = compressedPiece(in, inBytes, dictionary, level, index == pieceCount - 1);
-    };
-    auto compressPiece = [&](int index) noexcept {
         try {
-            compressRows(index);
+            pieces[size_t(index)] = compressedPiece(pixels, rowBytes, first, end, level, index == pieceCount - 1);
         } catch (const std::bad_alloc&) {
             pieces[size_t(index)] = CompressedPiece{};
         }
@@ -261,30 +268,17 @@ Result<QByteArray> encode(const QImage& image, int level)
     for (std::thread& helper : helpers)
         helper.join();
 
-    size_t compressedBytes = 2 + 4;
+    size_t compressedBytes = 0;
     uLong adler = ::adler32(0L, nullptr, 0);
     for (const CompressedPiece& piece : pieces) {
         if (!piece.ok)
             return Encoded::failure(QStringLiteral("The PNG picture could not be compressed."));
         compressedBytes += piece.bytes.size();
-    }
-    if (compressedBytes > size_t(std::numeric_limits<qint32>::max()))
-        return Encoded::failure(QStringLiteral("The PNG picture could not be compressed."));
-    // The zlib stream: its header, the pieces, the checksum of all the rows.
-    std::vector<uchar> compressed;
-    compressed.reserve(compressedBytes);
-    compressed.push_back(0x78);
-    compressed.push_back(level <= 1 ? 0x01 : (level < 6 ? 0x5e : (level == 6 ? 0x9c : 0xda)));
-    for (const CompressedPiece& piece : pieces) {
-        compressed.insert(compressed.end(), piece.bytes.begin(), piece.bytes.end());
         adler = ::adler32_combine(adler, piece.adler, z_off_t(piece.inputBytes));
     }
-    uchar checksum[4];
-    putBigEndian(checksum, quint32(adler));
-    compressed.insert(compressed.end(), checksum, checksum + 4);
 
     QByteArray file;
-    file.reserve(qsizetype(compressedBytes) + 128);
+    file.reserve(qsizetype(compressedBytes) + qsizetype(pieces.size()) * 12 + 4096);
     static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1a), '\n'};
     file.append(signature, 8);
 
@@ -323,7 +317,17 @@ Result<QByteArray> encode(const QImage& image, int level)
         appendChunk(file, "pHYs", physical, sizeof physical);
     }
 
-    appendChunk(file, "IDAT", compressed.data(), compressed.size());
+    // The zlib stream: its header, the pieces (a chunk each, cut where a
+    // piece is longer than a chunk may be), the checksum of all the rows.
+    const uchar streamHeader[2] = {0x78, uchar(level <= 1 ? 0x01 : (level < 6 ? 0x5e : (level == 6 ? 0x9c : 0xda)))};
+    appendChunk(file, "IDAT", streamHeader, sizeof streamHeader);
+    for (const CompressedPiece& piece : pieces) {
+        for (size_t at = 0; at < piece.bytes.size(); at += kMaximumChunkBytes)
+            appendChunk(file, "IDAT", piece.bytes.data() + at, std::min(kMaximumChunkBytes, piece.bytes.size() - at));
+    }
+    uchar checksum[4];
+    putBigEndian(checksum, quint32(adler));
+    appendChunk(file, "IDAT", checksum, sizeof checksum);
     appendChunk(file, "IEND", nullptr, 0);
     return file;
 }

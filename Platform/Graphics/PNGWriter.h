@@ -18,18 +18,14 @@
 // alpha when they have an alpha channel, as RGB when they have none, and
 // grey as grey, with the picture's colour space as an embedded ICC profile
 // and its dots per metre. Others (16-bit and float channels, palettes, one
-// bit a pixel), pictures with text of their own or a colour space without a
-// profile, and pictures larger than kMaximumRowBytes once filtered go
-// through the toolkit's writer, which keeps all of that.
+// bit a pixel), and pictures with text of their own or a colour space
+// without a profile go through the toolkit's writer, which keeps all of
+// that.
 namespace PNGWriter {
 
 // Compression levels on zlib's scale: 1 the fastest, 9 the smallest.
 inline constexpr int fastestLevel = 1;
 inline constexpr int defaultLevel = 6;
-
-// The filtered rows are held in memory beside the picture; past this the
-// toolkit's writer streams them instead.
-inline constexpr qint64 kMaximumRowBytes = qint64(512) << 20;
 
 // The whole PNG file. A null picture, or one that could not be converted
 // or compressed, is an error.
