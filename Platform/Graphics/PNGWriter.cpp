@@ -12,7 +12,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
+#include <exception>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -252,7 +252,8 @@ Result<QByteArray> encode(const QImage& image, int level)
         const int end = int(qint64(height) * (index + 1) / pieceCount);
         try {
             pieces[size_t(index)] = compressedPiece(pixels, rowBytes, first, end, level, index == pieceCount - 1);
-        } catch (const std::bad_alloc&) {
+        } catch (const std::exception&) {
+            // Out of memory: the piece is marked failed, and so the file.
             pieces[size_t(index)] = CompressedPiece{};
         }
     };
