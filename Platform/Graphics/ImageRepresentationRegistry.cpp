@@ -21,7 +21,8 @@ ImageRepresentationKind bitmapKind()
 {
     ImageRepresentationKind kind;
     kind.className = BitmapImageRep::kClassName;
-    kind.fileTypes = BitmapImageRep::imageFileTypes();
+    // The file types are filled in when the kinds are first asked for
+    // (Registry::resolveBitmapFileTypes).
     kind.pasteboardTypes = {QStringLiteral("image/png"), QStringLiteral("image/tiff"), QStringLiteral("image/jpeg"),
                             QStringLiteral("image/gif"), QStringLiteral("image/bmp"), QStringLiteral("image/webp")};
     kind.canInitWithData = &BitmapImageRep::canInitWithData;
@@ -67,6 +68,24 @@ struct Registry
 {
     QMutex mutex;
     std::vector<ImageRepresentationKind> kinds;
+    bool bitmapFileTypesResolved = false;
+
+    // The bitmap kind's file types are the toolkit's readable formats, and
+    // asking for those loads every image format plug-in with the libraries
+    // it needs. Kinds register from static initialisers, at every start:
+    // the list is made when a kind is first asked for, which a process that
+    // never reads a picture file (an export from the command line) never
+    // does. Called with the mutex held.
+    void resolveBitmapFileTypes()
+    {
+        if (bitmapFileTypesResolved)
+            return;
+        bitmapFileTypesResolved = true;
+        for (ImageRepresentationKind& kind : kinds) {
+            if (kind.className == BitmapImageRep::kClassName && kind.fileTypes.isEmpty())
+                kind.fileTypes = BitmapImageRep::imageFileTypes();
+        }
+    }
 };
 
 Registry& registry()
@@ -116,6 +135,7 @@ std::vector<ImageRepresentationKind> ImageRepresentationRegistry::kinds()
 {
     Registry& r = registry();
     QMutexLocker lock(&r.mutex);
+    r.resolveBitmapFileTypes();
     return r.kinds;
 }
 

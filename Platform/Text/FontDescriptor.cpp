@@ -45,9 +45,12 @@ bool isUnder(const QString& path, const QString& folder)
     return !folder.isEmpty() && (path == folder || path.startsWith(folder + QLatin1Char('/')));
 }
 
-// The installed fonts and font folders, read once from a fontconfig
-// configuration of our own: Qt keeps its own, and fonts the process loads
-// from files must not show up here as installed.
+// The installed fonts and font folders, read once from the process's
+// fontconfig configuration, the one Qt's font database uses too: loading a
+// second one would parse every configuration file and read every font cache
+// again, at each start. Only its system set is listed: the fonts the process
+// loads from files (Qt adds them to the application set) must not show up
+// here as installed.
 struct Installed
 {
     std::vector<InstalledFace> faces;
@@ -59,13 +62,15 @@ const Installed& installed()
 {
     static const Installed state = [] {
         Installed result;
-        FcConfig* config = FcInitLoadConfigAndFonts();
+        // The current configuration, loaded now if nothing loaded it yet.
+        FcConfig* config = FcConfigReference(nullptr);
         if (!config)
             return result;
 
         FcPattern* pattern = FcPatternCreate();
         FcObjectSet* objects = FcObjectSetBuild(FC_POSTSCRIPT_NAME, FC_FAMILY, FC_STYLE, FC_FOUNDRY, FC_FILE, nullptr);
-        if (FcFontSet* set = FcFontList(config, pattern, objects)) {
+        FcFontSet* systemFonts = FcConfigGetFonts(config, FcSetSystem);
+        if (FcFontSet* set = systemFonts ? FcFontSetList(config, &systemFonts, 1, pattern, objects) : nullptr) {
             result.faces.reserve(size_t(set->nfont));
             for (int i = 0; i < set->nfont; ++i) {
                 FcPattern* font = set->fonts[i];

@@ -14,10 +14,11 @@
 
 #include "Tests/Support/TestPaths.h"
 
-#include <QFileDevice>
+#include "Platform/Graphics/PNGWriter.h"
+
+#include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QImageWriter>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -72,24 +73,24 @@ int render(char** argv)
     const QImage pixels = CIContext().createImage(image, QRectF(0, 0, width, height), QImage::Format_RGBA8888);
     if (pixels.isNull())
         return fail("the picture could not be rendered");
-    QImageWriter writer(QString::fromLocal8Bit(argv[2]), "png");
-    // zlib's fastest level (the writer's 0-100 scale maps 20 to level 1):
-    // the file is 40% larger, and writing it takes a quarter of the default
-    // level's time. The pixels are the same.
-    writer.setCompression(20);
-    if (!writer.write(pixels)) {
-        std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(writer.errorString()));
+    // zlib's fastest level: the file is larger than at the default level,
+    // and writing it takes a fraction of the time. The pixels are the same.
+    const Result<QByteArray> png = PNGWriter::encode(pixels, PNGWriter::fastestLevel);
+    if (!png) {
+        std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(png.error()));
         return 1;
     }
-    // Closed here, not when the writer goes: the process leaves without
+    // Closed here, not when the file goes: the process leaves without
     // tearing down what it built (below).
-    auto* file = qobject_cast<QFileDevice*>(writer.device());
-    if (file) {
-        file->close();
-        if (file->error() != QFileDevice::NoError) {
-            std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(file->errorString()));
-            return 1;
-        }
+    QFile file(QString::fromLocal8Bit(argv[2]));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(*png) != png->size()) {
+        std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(file.errorString()));
+        return 1;
+    }
+    file.close();
+    if (file.error() != QFileDevice::NoError) {
+        std::fprintf(stderr, "gx_text_effects: %s\n", qPrintable(file.errorString()));
+        return 1;
     }
     return 0;
 }

@@ -45,21 +45,6 @@ struct Pool
         }
         free.erase(free.begin(), free.begin() + std::ptrdiff_t(drop));
     }
-
-    // The oldest blocks, at least `bytes` of them where there are, leave
-    // `free` for `out`.
-    void release(std::size_t bytes, std::vector<Block>& out)
-    {
-        std::size_t released = 0;
-        std::size_t drop = 0;
-        while (drop < free.size() && released < bytes) {
-            released += free[drop].bytes;
-            out.push_back(free[drop]);
-            ++drop;
-        }
-        keptBytes -= released;
-        free.erase(free.begin(), free.begin() + std::ptrdiff_t(drop));
-    }
 };
 
 Pool& pool()
@@ -98,17 +83,25 @@ void giveBack(void* memory, std::size_t bytes)
 }
 
 // A kept block of at least `bytes`, or {nullptr, 0}. On a miss the kept
-// block nearest in size is remapped to the request, and older kept blocks,
-// as much as it still lacks, go back to the system: what the pool keeps then
-// replaces memory rather than adding to it, and a render holds little more
-// than its live buffers. Remapping moves pages already touched instead of
-// mapping fresh ones, which the kernel would clear on first touch (at the
-// sizes a render asks for, clearing cost more than the effects' own work).
-// A render repeated with the same buffers still finds them all kept.
+// block nearest in size is remapped to the request, and as much as it still
+// lacks is made of older kept blocks, their pages moved into its end (the
+// oldest first; of the last one only the part needed, the rest stays kept):
+// what the pool keeps then replaces memory rather than adding to it, and a
+// render holds little more than its live buffers. Moving pages already
+// touched instead of mapping fresh ones, which the kernel would clear on
+// first touch, matters: at the sizes a render asks for, clearing cost more
+// than the effects' own work. A render repeated with the same buffers still
+// finds them all kept.
 Block take(std::size_t bytes)
 {
+    struct Donation
+    {
+        void* memory;
+        std::size_t bytes;
+    };
     Pool& p = pool();
     std::vector<Block> dropped;
+    std::vector<Donation> donations;
     Block found{nullptr, 0, {}};
     Block reused{nullptr, 0, {}};
     {
@@ -144,7 +137,24 @@ Block take(std::size_t bytes)
                 p.keptBytes -= reused.bytes;
                 p.free.erase(nearest);
             }
-            p.release(reused.bytes < bytes ? bytes - reused.bytes : 0, dropped);
+            // What the grown block lacks, from the oldest kept blocks. Sizes
+            // are whole granules, so every part moved stays aligned to a
+            // huge page.
+            std::size_t gap = reused.memory && reused.bytes < bytes ? bytes - reused.bytes : 0;
+            for (auto it = p.free.begin(); gap > 0 && it != p.free.end();) {
+                if (it->bytes <= gap) {
+                    donations.push_back(Donation{it->memory, it->bytes});
+                    gap -= it->bytes;
+                    p.keptBytes -= it->bytes;
+                    it = p.free.erase(it);
+                } else {
+                    const std::size_t kept = it->bytes - gap;
+                    donations.push_back(Donation{static_cast<char*>(it->memory) + kept, gap});
+                    it->bytes = kept;
+                    p.keptBytes -= gap;
+                    gap = 0;
+                }
+            }
         }
     }
     freeAll(dropped);
@@ -152,7 +162,18 @@ Block take(std::size_t bytes)
         void* moved = ::mremap(reused.memory, reused.bytes, bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) {
             HugePageMemory::unmap(reused.memory, reused.bytes);
+            for (const Donation& d : donations)
+                HugePageMemory::unmap(d.memory, d.bytes);
             return found;
+        }
+        // The donated pages replace the fresh ones of the grown end (which
+        // no one has touched yet); one that cannot be moved leaves them.
+        std::size_t at = reused.bytes;
+        for (const Donation& d : donations) {
+            void* target = static_cast<char*>(moved) + at;
+            if (::mremap(d.memory, d.bytes, d.bytes, MREMAP_MAYMOVE | MREMAP_FIXED, target) == MAP_FAILED)
+                HugePageMemory::unmap(d.memory, d.bytes);
+            at += d.bytes;
         }
         found = Block{moved, bytes, {}};
     }

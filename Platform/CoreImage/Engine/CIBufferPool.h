@@ -12,10 +12,10 @@
 // next render, up to kKeepBytes in all, and go back to the system once
 // unused for kIdleSeconds (checked whenever the pool is used) or on clear().
 // A request no kept buffer fits takes the kept buffer nearest in size,
-// remapped to the request, and gives back the oldest others as far as it
-// grew: kept memory stands in for new memory rather than adding to it, so a
-// render's peak stays that of its live buffers, and its pages, already
-// touched, are not cleared again.
+// remapped to the request, and as far as it grew, the pages of the oldest
+// others moved into its end: kept memory stands in for new memory rather
+// than adding to it, so a render's peak stays that of its live buffers, and
+// its pages, already touched, are not cleared again.
 class CIBufferPool
 {
 public:

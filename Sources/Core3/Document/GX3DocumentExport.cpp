@@ -5,6 +5,7 @@
 #include "Platform/Graphics/EPSWriter.h"
 #include "Platform/Graphics/FlippedCoordinates.h"
 #include "Platform/Graphics/GIFWriter.h"
+#include "Platform/Graphics/PNGWriter.h"
 #include "Platform/Graphics/TIFFWriter.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Document/GX3Document.h"
@@ -221,7 +222,13 @@ QByteArray encodedPicture(const QImage& image, const QString& type, double jpegQ
         const int quality = std::clamp(int(std::lround(factor * 100)), 0, 100);
         return encoded(image.convertToFormat(QImage::Format_RGB32), "JPEG", quality);
     }
-    return encoded(image, type == typePNG ? "PNG" : "TIFF");
+    if (type == typePNG) {
+        const Result<QByteArray> png = PNGWriter::encode(image);
+        if (!png)
+            qCWarning(lcDocument).noquote() << png.error();
+        return png.valueOr({});
+    }
+    return encoded(image, "TIFF");
 }
 
 QRectF printedRect(const QSizeF& paper, const QSizeF& documentSize)

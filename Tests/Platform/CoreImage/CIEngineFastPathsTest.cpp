@@ -250,6 +250,61 @@ TEST(CIEngineFastPaths, KeptBuffersMakeRoomForARequestNoneFits)
     CIBufferPool::clear();
 }
 
+TEST(CIEngineFastPaths, AGrownBufferTakesTheKeptPagesOfOthersInsteadOfFreshOnes)
+{
+    CIBufferPool::clear();
+    const int w = 1024, h = 1024; // 16 MB; rows of 16 KB
+    {
+        CIBitmap a = CIBufferPool::bitmap(w, h);
+        CIBitmap b = CIBufferPool::bitmap(w, h / 2);
+        CIBitmap c = CIBufferPool::bitmap(w, h / 2);
+        a.setPixel(0, 0, CIFloat4{1, 1, 1, 1});
+        b.setPixel(0, 0, CIFloat4{2, 2, 2, 2});
+        c.setPixel(0, 0, CIFloat4{3, 3, 3, 3});
+        b.setPixel(0, h / 4, CIFloat4{4, 4, 4, 4});
+        // Freed in this order: b is the oldest kept block, then c, then a.
+        b = CIBitmap();
+        c = CIBitmap();
+    }
+    const std::size_t kept = CIBufferPool::keptBytes();
+    ASSERT_GE(kept, std::size_t(w) * h * 2 * sizeof(CIFloat4));
+    // Half again as large as the largest: the 16 MB block grows by 8 MB,
+    // and those 8 MB are the oldest other block's pages, moved (its data is
+    // there, right after the grown block's own); the third stays kept.
+    const CIBitmap large = CIBufferPool::bitmap(w, h + h / 2);
+    ASSERT_FALSE(large.isNull());
+    EXPECT_EQ(large.pixel(0, 0)[0], 1.0f);
+    EXPECT_EQ(large.pixel(0, h)[0], 2.0f);
+    EXPECT_EQ(large.pixel(0, h + h / 4)[0], 4.0f);
+    EXPECT_EQ(CIBufferPool::keptBytes(), kept - std::size_t(w) * (h + h / 2) * sizeof(CIFloat4));
+    // The third block, still kept with its pages.
+    {
+        const CIBitmap again = CIBufferPool::bitmap(w, h / 4);
+        EXPECT_EQ(again.pixel(0, 0)[0], 3.0f);
+    }
+
+    // A kept block larger than the part lacking gives only its end; its
+    // start stays kept.
+    CIBufferPool::clear();
+    {
+        CIBitmap first = CIBufferPool::bitmap(w, h);
+        CIBitmap second = CIBufferPool::bitmap(w, h);
+        first.setPixel(0, 0, CIFloat4{5, 5, 5, 5});
+        second.setPixel(0, 0, CIFloat4{6, 6, 6, 6});
+        second.setPixel(0, h / 2, CIFloat4{7, 7, 7, 7});
+        first = CIBitmap(); // the oldest: the one that grows
+    }
+    {
+        const CIBitmap grown = CIBufferPool::bitmap(w, h + h / 2);
+        EXPECT_EQ(grown.pixel(0, 0)[0], 5.0f);
+        EXPECT_EQ(grown.pixel(0, h)[0], 7.0f);
+        EXPECT_EQ(CIBufferPool::keptBytes(), std::size_t(w) * (h / 2) * sizeof(CIFloat4));
+        const CIBitmap rest = CIBufferPool::bitmap(w, h / 2);
+        EXPECT_EQ(rest.pixel(0, 0)[0], 6.0f);
+    }
+    CIBufferPool::clear();
+}
+
 TEST(CIEngineFastPaths, TileScratchComesFromOneHugePageSlabPerThread)
 {
     // On threads of their own, so that their kept blocks start empty.

@@ -24,7 +24,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -47,6 +49,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -207,6 +210,44 @@ TEST_F(GXExportPanelRoadTest, ATIFFStatesTheResolutionTypedIntoThePanel)
     EXPECT_EQ(unit, RESUNIT_INCH);
     EXPECT_FLOAT_EQ(x, 144.0f);
     EXPECT_FLOAT_EQ(y, 144.0f);
+}
+
+TEST_F(GXExportPanelRoadTest, APNGHoldsTheDesignsPixelsAndTheResolutionTypedIntoThePanel)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    const QString path = folder.filePath(QStringLiteral("Export144.png"));
+    ASSERT_TRUE(exportThroughPanel(window, path, [&](GXExportAccessory* accessory) {
+        accessory->savePopup()->setCurrentIndex(accessory->savePopup()->findData(GX3DocumentExport::typePNG));
+        accessory->unitsPopup()->setCurrentIndex(accessory->unitsPopup()->findData(1)); // inches
+        typeInto(accessory->currentResolutionField(), QStringLiteral("144"));
+    }));
+    const QImage written(path, "PNG");
+    ASSERT_FALSE(written.isNull());
+    // Twice the design's 540 points, and whole dots per metre that say 144 dpi.
+    EXPECT_EQ(written.width(), 1080);
+    EXPECT_EQ(written.dotsPerMeterX(), 5669);
+    EXPECT_EQ(written.dotsPerMeterY(), 5669);
+
+    // The same pixels as the design's picture through the toolkit's own
+    // PNG writer.
+    const QImage picture = GX3DocumentExport::bitmapDocumentImageWithResolution(*document, 144.0);
+    ASSERT_EQ(picture.size(), written.size());
+    QByteArray reference;
+    QBuffer buffer(&reference);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+    const QImage read = QImage::fromData(reference, "PNG");
+    EXPECT_EQ(written.colorSpace(), read.colorSpace());
+    const QImage expected = read.convertToFormat(QImage::Format_ARGB32);
+    const QImage got = written.convertToFormat(QImage::Format_ARGB32);
+    int differing = 0;
+    for (int y = 0; y < got.height(); ++y)
+        differing += std::memcmp(got.constScanLine(y), expected.constScanLine(y), size_t(got.width()) * 4) != 0;
+    EXPECT_EQ(differing, 0) << "rows differ";
 }
 
 TEST_F(GXExportPanelRoadTest, AJPEGIsWrittenAtTheQualityItsSliderShows)
