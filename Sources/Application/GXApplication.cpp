@@ -4,6 +4,7 @@
 #include "Platform/Text/FontManager.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplicationUI.h"
+#include "Sources/Application/GXEnglishNames.h"
 #include "Sources/Application/GXInstanceServer.h"
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Environment/GXFontManager.h"
@@ -116,6 +117,10 @@ int run(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Glyphex"));
     QApplication::setApplicationVersion(QStringLiteral(GLYPHEX_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("glyphex"));
+    // The names looked up by key (undo steps, inspector properties) read
+    // in English.
+    GXEnglishNames englishNames;
+    QCoreApplication::installTranslator(&englishNames);
 
     const QString iconPath = ApplicationFolders::resourcePath(QStringLiteral("Icons/glyphex.png"));
     if (!iconPath.isEmpty())

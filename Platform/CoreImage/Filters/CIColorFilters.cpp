@@ -185,6 +185,14 @@ void registerColorFilters()
             });
         });
 
+    add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
+        [](const CIBuiltInFilter& f) {
+            return perPixel(f.image(kCIInputImageKey), [](F4 p) {
+                const F4 c = ciUnpremultiply(p);
+                return F4{ciSrgbToLinear(c[0]) * p[3], ciSrgbToLinear(c[1]) * p[3], ciSrgbToLinear(c[2]) * p[3], p[3]};
+            });
+        });
+
     add(QStringLiteral("CIConstantColorGenerator"), QStringLiteral("Constant Color"), {kCICategoryGenerator},
         {CIBuiltInFilter::colorInput(kCIInputColorKey, QStringLiteral("Color"), CIColor(0, 0, 0, 1))},
         [](const CIBuiltInFilter& f) { return CIImage::imageWithColor(f.color(kCIInputColorKey, CIColor(0, 0, 0, 1))); });

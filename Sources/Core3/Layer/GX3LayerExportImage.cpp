@@ -65,9 +65,21 @@ std::shared_ptr<CIFilter> makeFilter(const QString& name, bool defaults = true)
     return filter;
 }
 
-// `image` composited over `background` by the filter registered as `name`;
-// nothing when there is no such filter.
-std::optional<CIImage> composite(const QString& name, const CIImage& image, const CIImage& background)
+// The image through the tone-curve filter `name` (empty stays empty).
+CIImage toneCurve(const QString& name, const CIImage& image)
+{
+    if (!hasImage(image))
+        return image;
+    const std::shared_ptr<CIFilter> filter = makeFilter(name);
+    if (!filter)
+        return image;
+    filter->setValue(imageValue(image), kCIInputImageKey);
+    return filter->outputImage();
+}
+
+// `image` composited over `background` by the filter registered as `name`
+// on the values as they are; nothing when there is no such filter.
+std::optional<CIImage> compositeValues(const QString& name, const CIImage& image, const CIImage& background)
 {
     const std::shared_ptr<CIFilter> filter = makeFilter(name);
     if (!filter)
@@ -75,6 +87,20 @@ std::optional<CIImage> composite(const QString& name, const CIImage& image, cons
     filter->setValue(imageValue(background), kCIInputBackgroundImageKey);
     filter->setValue(imageValue(image), kCIInputImageKey);
     return filter->outputImage();
+}
+
+// `image` composited over `background` as the canvas composites a layer's
+// pictures: on their sRGB-encoded values, not in the imaging engine's linear
+// light. Blended in linear light, a half-transparent glow or shadow comes
+// out lighter, and a shadow over a glow takes on the glow's colour.
+std::optional<CIImage> composite(const QString& name, const CIImage& image, const CIImage& background)
+{
+    const QString encode = QStringLiteral("CILinearToSRGBToneCurve");
+    const std::optional<CIImage> blended =
+        compositeValues(name, toneCurve(encode, image), toneCurve(encode, background));
+    if (!blended)
+        return std::nullopt;
+    return toneCurve(QStringLiteral("CISRGBToneCurveToLinear"), *blended);
 }
 
 // The image moved into output space.
@@ -295,7 +321,7 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
     std::optional<CIImage> composed;
     if (mode == kDrawingModeDepthMap) {
         if (const std::optional<CIImage> depth = depthMapped(body, layer.d->depthMapMin, layer.d->depthMapMax))
-            composed = composite(QStringLiteral("CISourceOverCompositing"), *depth, composeImage);
+            composed = compositeValues(QStringLiteral("CISourceOverCompositing"), *depth, composeImage);
     } else if (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow) {
         composed = composite(compositeName, body, composeImage);
     }
@@ -434,7 +460,7 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
             CIImage shadow;
             const CIImage paint = CIImage::imageWithColor(ColorAdditions::ciColor(unit->color()))
                                       .imageByCroppingToRect(drawn.extent());
-            if (const std::optional<CIImage> tinted = composite(QStringLiteral("CISourceInCompositing"), paint, drawn))
+            if (const std::optional<CIImage> tinted = compositeValues(QStringLiteral("CISourceInCompositing"), paint, drawn))
                 shadow = *tinted;
             // A shadow's blur radius spans about two standard deviations.
             if (blurRadius > 0.0 && hasImage(shadow)) {
@@ -445,8 +471,10 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
                 }
             }
             shadow = place(shadow, QTransform::fromTranslate(offset.x(), offset.y()));
-            shadowed = drawn.imageByCompositingOverImage(shadow).imageByCroppingToRect(
-                QRectF(0, 0, shadowWidth, shadowHeight));
+            const CIImage both = hasImage(shadow) ? composite(QStringLiteral("CISourceOverCompositing"), drawn, shadow)
+                                                        .value_or(drawn.imageByCompositingOverImage(shadow))
+                                                  : drawn;
+            shadowed = both.imageByCroppingToRect(QRectF(0, 0, shadowWidth, shadowHeight));
             body = shadowed;
         }
     }
@@ -483,7 +511,7 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
             // The solid colour painted within the layer's own alpha.
             const CIImage paint = CIImage::imageWithColor(ColorAdditions::ciColor(style->colorizeColor()))
                                       .imageByCroppingToRect(image.extent());
-            return composite(QStringLiteral("CISourceInCompositing"), paint, image).value_or(image);
+            return compositeValues(QStringLiteral("CISourceInCompositing"), paint, image).value_or(image);
         }
         return image;
     };

@@ -152,9 +152,7 @@ public:
                 return false;
             const bool isUndo = action == "undo:";
             state.enabled = isUndo ? m_undoManager->canUndo() : m_undoManager->canRedo();
-            const QString verb = StringAdditions::localizedString(isUndo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
-            const QString name = isUndo ? m_undoManager->undoActionName() : m_undoManager->redoActionName();
-            state.title = state.enabled && !name.isEmpty() ? verb + QLatin1Char(' ') + name : verb;
+            state.title = GXCommandsRouter::undoItemTitle(m_undoManager, isUndo);
             return true;
         }
         // A window that is a command target keeps its own frame and answers
@@ -346,6 +344,15 @@ bool GXCommandsRouter::dispatch(const QByteArray& action, GXCommandState& state,
             return true;
     }
     return ask(m_applicationTarget);
+}
+
+QString GXCommandsRouter::undoItemTitle(const UndoManager* undoManager, bool undo)
+{
+    const QString verb = StringAdditions::localizedString(undo ? QStringLiteral("Undo") : QStringLiteral("Redo"));
+    if (!undoManager || !(undo ? undoManager->canUndo() : undoManager->canRedo()))
+        return verb;
+    const QString name = undo ? undoManager->undoActionName() : undoManager->redoActionName();
+    return name.isEmpty() ? verb : verb + QLatin1Char(' ') + name;
 }
 
 GXCommandState GXCommandsRouter::validateCommand(const QByteArray& action, QWidget* context, bool* handled,

@@ -77,6 +77,9 @@ public:
     // targets whose answer depends on its tag (the inspector's sections, the
     // content panel's pages); null outside a validation.
     static QObject* validatingSender();
+    // The Undo or Redo item's title for the manager: the verb followed by
+    // the name of the step it would take back or do again, when it has one.
+    static QString undoItemTitle(const UndoManager* undoManager, bool undo);
 
     // ---- Windows -------------------------------------------------------------------
     //

@@ -126,12 +126,11 @@ bool GXGeneralWindowController::validateCommand(const QByteArray& action, GXComm
     if (validateZoomCommand(action, state) || validateFrameCommand(action, state))
         return true;
     GXUndoManager* manager = m_document ? m_document->undoManager() : nullptr;
-    if (action == "undo:") {
-        state.enabled = manager && manager->canUndo();
-        return true;
-    }
-    if (action == "redo:") {
-        state.enabled = manager && manager->canRedo();
+    if (action == "undo:" || action == "redo:") {
+        const bool undo = action == "undo:";
+        state.enabled = manager && (undo ? manager->canUndo() : manager->canRedo());
+        // The item names the step it takes back or does again.
+        state.title = GXCommandsRouter::undoItemTitle(manager, undo);
         return true;
     }
     // The canvas's clipboard commands: Copy with nothing selected copies the

@@ -127,6 +127,9 @@ GXWindowController::GXWindowController(QWidget* parent)
     buildInspector();
     buildMenus();
     installArrangeKeys();
+    // The canvas takes the keys from the start: a new layer can be nudged
+    // or deleted at once.
+    editView()->setFocus();
 }
 
 GXWindowController::~GXWindowController()
@@ -281,6 +284,12 @@ void GXWindowController::buildToolbar()
     m_zoomView->raise();
     m_chosenToolbarView = m_mainToolbarView;
     buildEditorToolbar();
+    // A click on the toolbar leaves the keys where they were (the canvas,
+    // most often); Tab still reaches its controls.
+    for (QWidget* bar : {m_mainToolbarView, m_zoomView, m_editorToolbarView})
+        for (QWidget* control : bar->findChildren<QWidget*>())
+            if (control->focusPolicy() & Qt::ClickFocus)
+                control->setFocusPolicy(Qt::TabFocus);
 }
 
 void GXWindowController::buildContentPanel()
