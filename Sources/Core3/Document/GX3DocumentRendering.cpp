@@ -211,7 +211,10 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
         return composed;
     const QPoint origin = area.topLeft();
     const QRectF areaF(area);
-    CIContext().render(CIImage::imageWithColor(background).imageByCroppingToRect(areaF), composed, areaF);
+    // The working picture holds the values layers are blended on (see
+    // GX3LayerExport::blendingValues); the caller takes it back to linear light.
+    CIContext().render(GX3LayerExport::blendingValues(CIImage::imageWithColor(background).imageByCroppingToRect(areaF)),
+                       composed, areaF);
     const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(areaF);
 
     struct Pending
@@ -289,7 +292,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             if (footprint.sourceOver) {
                 laidAlone = true;
                 if (!rect.isEmpty()) {
-                    preparing.push_back(Pending{std::move(picture), rect});
+                    preparing.push_back(Pending{GX3LayerExport::blendingValues(picture), rect});
                     preparedPixels += qint64(rect.width()) * rect.height();
                 } else {
                     ++done;
@@ -301,14 +304,16 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             finishDrawing();
             draw();
             finishDrawing();
-            const CIImage below = CIImage::imageWithBitmap(composed, origin);
+            const CIImage below = GX3LayerExport::linearValues(CIImage::imageWithBitmap(composed, origin));
             failed = false;
             CIImage result =
                 GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, below, footprint, failure);
             const QRect rect = layerChangedPixels(footprint.changed, area);
             if (!rect.isEmpty() && !result.isSameImage(below)) {
                 CIBitmap changed;
-                worker.start([&] { changed = CIContext().createBitmap(result, QRectF(rect)); });
+                worker.start([&] {
+                    changed = CIContext().createBitmap(GX3LayerExport::blendingValues(result), QRectF(rect));
+                });
                 worker.wait(report, share());
                 result = CIImage();
                 if (!changed.isNull())
@@ -400,7 +405,7 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
                                                        notRendered, report);
         if (composed.isNull())
             return {};
-        const CIImage picture = CIImage::imageWithBitmap(composed, pixels.topLeft());
+        const CIImage picture = GX3LayerExport::linearValues(CIImage::imageWithBitmap(composed, pixels.topLeft()));
         QImage rendered;
         LayerComposeWorker worker;
         worker.start([&] { rendered = CIContext().createImage(picture, rect); });

@@ -95,12 +95,11 @@ std::optional<CIImage> compositeValues(const QString& name, const CIImage& image
 // out lighter, and a shadow over a glow takes on the glow's colour.
 std::optional<CIImage> composite(const QString& name, const CIImage& image, const CIImage& background)
 {
-    const QString encode = QStringLiteral("CILinearToSRGBToneCurve");
-    const std::optional<CIImage> blended =
-        compositeValues(name, toneCurve(encode, image), toneCurve(encode, background));
+    const std::optional<CIImage> blended = compositeValues(name, GX3LayerExport::blendingValues(image),
+                                                           GX3LayerExport::blendingValues(background));
     if (!blended)
         return std::nullopt;
-    return toneCurve(QStringLiteral("CISRGBToneCurveToLinear"), *blended);
+    return GX3LayerExport::linearValues(*blended);
 }
 
 // The image moved into output space.
@@ -192,6 +191,16 @@ struct RenderHold
 };
 
 } // namespace
+
+CIImage GX3LayerExport::blendingValues(const CIImage& image)
+{
+    return toneCurve(QStringLiteral("CILinearToSRGBToneCurve"), image);
+}
+
+CIImage GX3LayerExport::linearValues(const CIImage& image)
+{
+    return toneCurve(QStringLiteral("CISRGBToneCurveToLinear"), image);
+}
 
 ZNLock& GX3LayerExport::renderLock()
 {

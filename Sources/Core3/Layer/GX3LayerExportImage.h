@@ -67,6 +67,12 @@ struct GX3LayerExport
     static CIImage exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
                                                const class CIImage& composeImage, Footprint& footprint,
                                                bool* notRendered = nullptr);
+    // A layer's pictures are blended on sRGB-encoded values, as the canvas
+    // blends them; a caller that lays pictures on by itself (see Footprint)
+    // keeps its working picture in those values: blendingValues() takes an
+    // export's picture to them, linearValues() back to the engine's light.
+    static CIImage blendingValues(const class CIImage& image);
+    static CIImage linearValues(const class CIImage& image);
     // The 2D style drawn into a new bitmap at `scale` pixels per point (one
     // bitmap pixel per image point, whatever the screen), covering the
     // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
