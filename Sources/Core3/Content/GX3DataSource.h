@@ -116,10 +116,6 @@ public:
     // Refills the cache for the current content (at cacheSize() where the
     // subclass uses a size). The base keeps the stored path as the outline.
     virtual void updateCache();
-    // Whether the outlines depend on the size they are made for (true unless
-    // a subclass says otherwise). Outlines that do not are made again only
-    // when the cache is invalid, whatever size they are asked for at.
-    virtual bool outlinesDependOnSize() const { return true; }
 
     // Shape parameters; only the shape source gives them meaning.
     virtual double param1() const;
@@ -137,9 +133,9 @@ public:
     // Cached outlines at the natural size (128 x 128); null for a picture
     // source or when the content gives none.
     std::shared_ptr<const GXBezierPathArray> bezierPathArray();
-    // Cached outlines for a size; regenerated when the cache is invalid or,
-    // for outlines that depend on the size, the size differs from the last
-    // one (exact comparison). Null for a picture source.
+    // Cached outlines for a size; regenerated when the size differs from the
+    // last one (exact comparison) or the cache is invalid. Null for a picture
+    // source.
     std::shared_ptr<const GXBezierPathArray> bezierPathArrayForSize(const QSizeF& size);
     // The cached picture; a null Image for a source that is not a picture.
     Image image();

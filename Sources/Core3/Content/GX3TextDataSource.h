@@ -48,8 +48,6 @@ public:
     float oneStringHeightAspectOldVersion() override;
 
     void updateCache() override;
-    // The outlines are the text's at its own point sizes, whatever the size.
-    bool outlinesDependOnSize() const override { return false; }
 
     // The base keys, "text" (keyed archive of the text) and, when not empty,
     // "Custom Font Names" (run start -> PostScript name of its font).

@@ -84,24 +84,6 @@ TEST_F(GX3TextDataSourceTest, OutlinesAreTheToolboxGlyphOutlinesFilledNonZero)
     }
 }
 
-TEST_F(GX3TextDataSourceTest, OutlinesAreMadeOncePerTextWhateverSizesAreAskedFor)
-{
-    GX3TextDataSource source(AttributedString(QStringLiteral("Once"), dejaVuFont(40)));
-    const auto made = source.bezierPathArray();
-    ASSERT_NE(made, nullptr);
-    // The frame's size, the natural size and another size in turn (as a
-    // keystroke's frame fitting and the canvas ask) share the one layout.
-    for (const QSizeF& size : {QSizeF(120, 50), QSizeF(128, 128), QSizeF(121.5, 50)}) {
-        EXPECT_EQ(source.bezierPathArrayForSize(size), made) << size.width();
-        EXPECT_EQ(source.bezierPathArray(), made) << size.width();
-    }
-    source.setText(AttributedString(QStringLiteral("Twice"), dejaVuFont(40)));
-    const auto remade = source.bezierPathArrayForSize(QSizeF(120, 50));
-    ASSERT_NE(remade, nullptr);
-    EXPECT_NE(remade, made);
-    EXPECT_TRUE(remade->isEqualTo(*GXToolBox::bezierPathArrayWithAttributedString(source.text())));
-}
-
 TEST_F(GX3TextDataSourceTest, OneLineHeightFactor)
 {
     GX3TextDataSource source;
