@@ -90,6 +90,17 @@ QPoint inkPoint(GXView* canvas, qsizetype index)
     return canvas->documentToWidget().map(box.center()).toPoint();
 }
 
+// The rest of an opening finished before a step after it is timed: the
+// canvas composed from every layer's picture (the canvas goes on composing
+// after its first paint; that is the opening's time, measured above, not the
+// step's).
+void finishOpening()
+{
+    QCoreApplication::processEvents();
+    GXCALayer::finishPendingRenders();
+    QCoreApplication::processEvents();
+}
+
 // One opening, from a new window to one shown and painted with its inspector
 // filled; returns its seconds by the steady clock, closing left out.
 double openOnce(GX3Document* document)
@@ -171,7 +182,7 @@ void switchSelectionWith(benchmark::State& state, bool layersPanel, bool sprayPa
         window.switchContentPanel(3);
     if (sprayPage)
         window.setInstantLayerInspectorViewIdentifier(QStringLiteral("FILL"), QStringLiteral("2D"));
-    QCoreApplication::processEvents();
+    finishOpening();
     GXView* canvas = window.editView();
     const QPoint points[2] = {inkPoint(canvas, 0), inkPoint(canvas, 1)};
     int next = 1;
@@ -304,7 +315,7 @@ void strokeWidthEntry(benchmark::State& state)
     window.setDocument(document.get());
     window.show();
     window.activateWindow();
-    QCoreApplication::processEvents();
+    finishOpening();
     GXView* canvas = window.editView();
     QTest::mouseClick(canvas, Qt::LeftButton, Qt::NoModifier, inkPoint(canvas, 0));
     QCoreApplication::processEvents();
@@ -362,7 +373,7 @@ void typeInTextInspector(benchmark::State& state)
     window.show();
     window.activateWindow();
     window.editView()->setCurrentLayerIndex(index);
-    QCoreApplication::processEvents();
+    finishOpening();
     GXTextInspectorController* inspector = window.textInspector();
     GXTextView* view = inspector->textView();
     view->moveCursor(QTextCursor::End);

@@ -108,13 +108,18 @@ qsizetype GXView::pickLayer(const QPointF& point) const
         const QPointF origin = layer->originPoint();
         const QPointF center = origin + QPointF(size.width() / 2, size.height() / 2);
         const QPointF q = GXToolBox::rotatePoint(point, -layer->angle(), center);
+        const QPointF local = q - origin;
+        // The control points enclose the curves: a point outside their box
+        // misses the layer without the tight bounds' extrema or a copy of the
+        // outline, which a click would otherwise pay for every layer above
+        // the hit. The box is kept with the outline.
+        GX3DataProvider2D* provider = layer->dataProvider2D();
+        const std::optional<QRectF> hull = provider ? provider->outlineControlPointBoundsForSize(size) : std::nullopt;
+        if (hull && !hull->contains(local))
+            continue;
         const BezierPath outline = pickOutline(*layer);
         if (outline.elementCount() > 0) {
-            // The control points enclose the curves: a point outside their
-            // box misses the layer without the tight bounds' extrema, which
-            // a click would otherwise pay for every layer above the hit.
-            const QPointF local = q - origin;
-            if (!outline.controlPointBounds().contains(local))
+            if (!hull && !outline.controlPointBounds().contains(local))
                 continue;
             const QRectF b = outline.bounds();
             QTransform mirror;

@@ -9,6 +9,8 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <atomic>
+
 namespace {
 
 bool isAnnouncementWebAddress(const QUrl& url)
@@ -86,7 +88,11 @@ bool GXUpgradeAnnouncement::showDialogIfNeed(qint64* startupPromptFlag)
         return false;
     const QUrl flagPage = flagPageAddress();
     if (flagPage.isEmpty()) {
-        qCDebug(lcEnvironment) << "No announcement is asked for: no https address is set in" << flagPageKey;
+        // Told once: the application's later starts in this process (tests,
+        // benchmarks) find the same setting.
+        static std::atomic<bool> told{false};
+        if (!told.exchange(true))
+            qCDebug(lcEnvironment) << "No announcement is asked for: no https address is set in" << flagPageKey;
         return false;
     }
     m_flag = startupPromptFlag;

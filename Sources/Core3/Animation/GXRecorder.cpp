@@ -13,7 +13,6 @@
 #include "Sources/Environment/GXFontManager.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
 
-#include <QSet>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
@@ -257,22 +256,27 @@ void GXRecorder::notifyChangesInTarget(GX3Layer* layer, const QString& keyPath, 
 {
     if (!layer || !keyPath.contains(kRecorderTextUpdateBound))
         return;
+    const QString target = layer->identifier();
+    // Only the frames that recorded the layer's size change: the texts'
+    // outlines (two layouts of the whole text) are measured for them alone,
+    // not at every keystroke into a layer no animation sizes.
+    QList<GXRecorderFrame*> sized;
+    const auto collect = [&](const FramePtr& frame) {
+        if (frame && !sized.contains(frame.get()) && frame->holdsSizeOfTarget(target))
+            sized.append(frame.get());
+    };
+    collect(m_zeroFrame);
+    for (const FramePtr& frame : std::as_const(m_frames))
+        collect(frame);
+    if (sized.isEmpty())
+        return;
     const QSizeF before = recorderOutlineSizeOfText(oldValue);
     const QSizeF after = recorderOutlineSizeOfText(value);
     QSizeF rate(1, 1);
     if (before.width() > 0 && before.height() > 0 && after.width() > 0 && after.height() > 0)
         rate = QSizeF(after.width() / before.width(), after.height() / before.height());
-    const QString target = layer->identifier();
-    QSet<const GXRecorderFrame*> scaled;
-    const auto scale = [&](const FramePtr& frame) {
-        if (frame && !scaled.contains(frame.get())) {
-            scaled.insert(frame.get());
-            frame->scaleValueForTextRate(rate, target);
-        }
-    };
-    scale(m_zeroFrame);
-    for (const FramePtr& frame : std::as_const(m_frames))
-        scale(frame);
+    for (GXRecorderFrame* frame : std::as_const(sized))
+        frame->scaleValueForTextRate(rate, target);
 }
 
 void GXRecorder::applySamples(GX3Document& document, const QList<GXRecorderSamplePtr>& samples)

@@ -165,19 +165,37 @@ double GXRecorderFrame::physicForTime(double x) const
     }
 }
 
+namespace {
+
+// A record of the layer's size, as a text's new outline scales it.
+bool recordScalesWithText(const QString& key, const GXRecorderSamplePtr& sample, const QString& target)
+{
+    return key.contains(target) && key.contains(QLatin1String("size")) && sample
+           && sample->value().typeId() == QMetaType::QSizeF;
+}
+
+} // namespace
+
 void GXRecorderFrame::scaleValueForTextRate(const QSizeF& rate, const QString& target)
 {
     if (!m_records)
         return;
     for (auto it = m_records->begin(); it != m_records->end(); ++it) {
-        if (!it.key().contains(target) || !it.key().contains(QLatin1String("size")))
+        if (!recordScalesWithText(it.key(), it.value(), target))
             continue;
-        const QVariant value = it.value()->value();
-        if (value.typeId() != QMetaType::QSizeF)
-            continue;
-        const QSizeF size = value.toSizeF();
+        const QSizeF size = it.value()->value().toSizeF();
         it.value()->setValue(QSizeF(size.width() * rate.width(), size.height() * rate.height()));
     }
+}
+
+bool GXRecorderFrame::holdsSizeOfTarget(const QString& target) const
+{
+    if (!m_records)
+        return false;
+    for (auto it = m_records->cbegin(); it != m_records->cend(); ++it)
+        if (recordScalesWithText(it.key(), it.value(), target))
+            return true;
+    return false;
 }
 
 QVariantMap GXRecorderFrame::serialize() const

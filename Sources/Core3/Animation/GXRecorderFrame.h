@@ -58,6 +58,9 @@ public:
     double physicForTime(double x) const;
     // Multiplies the recorded sizes of a layer by the factors.
     void scaleValueForTextRate(const QSizeF& rate, const QString& target);
+    // Whether the frame holds a recorded size of the layer, one that
+    // scaleValueForTextRate would change.
+    bool holdsSizeOfTarget(const QString& target) const;
 
     QVariantMap serialize() const;
 

@@ -265,16 +265,22 @@ GXBezierPathArray GX3DataProvider2D::instantBezierPathArrayForSize(const QSizeF&
 std::optional<BezierPath> GX3DataProvider2D::bezierPathForSize(const QSizeF& size)
 {
     std::lock_guard guard(m_lock);
+    return refreshBezierPathCache(size) ? m_bezierPathCache : std::nullopt;
+}
+
+bool GX3DataProvider2D::refreshBezierPathCache(const QSizeF& size)
+{
     GX3DataSource* source = m_dataSource.data();
     // A picture has no outline.
     if (!source || source->isImageSource())
-        return std::nullopt;
+        return false;
 
     GX3TransformUnit2D* unit = m_transformUnit.get();
     const bool splineTransform = unit && unit->isSplineTransform();
 
     if (!m_cacheValid.load() || !sameSize(size, m_size)) {
         m_bezierPathCache.reset();
+        m_bezierPathHullCache.reset();
         m_bezierPathCache = silhouetteOutline(instantBezierPathArrayForSize(size), size, splineTransform);
         // Refilled: valid again, without telling anyone.
         m_cacheValid.store(true);
@@ -284,9 +290,20 @@ std::optional<BezierPath> GX3DataProvider2D::bezierPathForSize(const QSizeF& siz
     // outline fills the size asked for.
     if (!splineTransform && !sameSize(size, m_size) && m_bezierPathCache && !m_bezierPathCache->isEmpty()) {
         GXToolBox::stretchPath(&*m_bezierPathCache, size);
+        m_bezierPathHullCache.reset();
         m_size = size;
     }
-    return m_bezierPathCache;
+    return true;
+}
+
+std::optional<QRectF> GX3DataProvider2D::outlineControlPointBoundsForSize(const QSizeF& size)
+{
+    std::lock_guard guard(m_lock);
+    if (!refreshBezierPathCache(size) || !m_bezierPathCache || m_bezierPathCache->isEmpty())
+        return std::nullopt;
+    if (!m_bezierPathHullCache)
+        m_bezierPathHullCache = m_bezierPathCache->controlPointBounds();
+    return m_bezierPathHullCache;
 }
 
 void GX3DataProvider2D::setPostEffectChangeTrigger(bool trigger)

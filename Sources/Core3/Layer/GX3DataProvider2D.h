@@ -161,6 +161,10 @@ public:
     // envelope is spline-driven, whose grid gives the shape). Cached per
     // size; nothing for a picture source or a source without outlines.
     std::optional<BezierPath> bezierPathForSize(const QSizeF& size);
+    // The box of that outline's control points (which enclose its curves),
+    // kept with the outline: a hit test's first check, without copying the
+    // outline. Nothing where bezierPathForSize gives nothing or an empty path.
+    std::optional<QRectF> outlineControlPointBoundsForSize(const QSizeF& size);
 
     // ---- Post-effect list (main thread) ----------------------------------
     //
@@ -400,6 +404,9 @@ signals:
 
 private:
     void onTransformUnitCacheValidChanged(bool valid);
+    // Brings m_bezierPathCache to the size (m_lock held); false for a
+    // source without outlines (none, or a picture).
+    bool refreshBezierPathCache(const QSizeF& size);
     bool isPenSource() const;
 
     // Drops the bitmap of the content with post effects.
@@ -435,6 +442,8 @@ private:
     // Cleared on every parameter change.
     std::atomic<bool> m_cachePostEffectsValid{false};
     std::optional<BezierPath> m_bezierPathCache;
+    // The control points' box of m_bezierPathCache, made when first asked.
+    std::optional<QRectF> m_bezierPathHullCache;
 
     bool m_postEffectChangeTrigger = false;
 

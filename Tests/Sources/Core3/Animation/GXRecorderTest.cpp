@@ -216,6 +216,30 @@ TEST(GXRecorderFrameTest, AfterATextTheNextAdditionIsSkipped)
     EXPECT_FALSE(frame.haveSampleByKey(recKey(QStringLiteral("size"), QStringLiteral("L2"))));
 }
 
+TEST(GXRecorderFrameTest, HoldsASizeOfTheLayerOnlyForItsRecordedSizes)
+{
+    struct Case
+    {
+        const char* what;
+        QString target;
+        QString keyPath;
+        QVariant value;
+        bool holds;
+    };
+    const Case cases[] = {
+        {"the layer's size", kRecTarget, QStringLiteral("size"), QSizeF(3, 4), true},
+        {"another layer's size", QStringLiteral("L2"), QStringLiteral("size"), QSizeF(3, 4), false},
+        {"the layer's position", kRecTarget, QStringLiteral("position"), QPointF(3, 4), false},
+        {"a size key holding no size", kRecTarget, QStringLiteral("sizeFactor"), 2.0, false},
+    };
+    for (const Case& c : cases) {
+        GXRecorderFrame frame;
+        EXPECT_FALSE(frame.holdsSizeOfTarget(kRecTarget)) << c.what;
+        frame.insertSample(GXRecorderSample::sampleForTarget(c.target, c.keyPath, c.value));
+        EXPECT_EQ(frame.holdsSizeOfTarget(kRecTarget), c.holds) << c.what;
+    }
+}
+
 // ---- The recorder ---------------------------------------------------------------------------
 
 TEST(GXRecorderTest, PlaysFramesByTime)

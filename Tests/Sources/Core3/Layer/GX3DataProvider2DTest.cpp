@@ -96,6 +96,37 @@ TEST(GX3DataProvider2DTest, OutlinesAreWarpedPlacedAtOriginAndStretched)
     EXPECT_EQ(f.provider.extendSize(), QSizeF(400, 100));
 }
 
+TEST(GX3DataProvider2DTest, ControlPointBoxFollowsTheOutlineThroughSizesAndEdits)
+{
+    Provider2DFixture f;
+    f.unit->setTransformType(6);
+    f.unit->setFactor1(0.5);
+    const auto boxOfOutline = [&f](const QSizeF& size) {
+        const std::optional<BezierPath> outline = f.provider.bezierPathForSize(size);
+        return outline ? std::optional<QRectF>(outline->controlPointBounds()) : std::nullopt;
+    };
+    // Asked first, then at another size (the outline stretched), then after
+    // an edit of the envelope (made again): always the outline's box.
+    const struct
+    {
+        QSizeF size;
+        bool editFirst;
+    } steps[] = {{QSizeF(200, 100), false}, {QSizeF(400, 100), false}, {QSizeF(400, 100), true}};
+    std::optional<QRectF> last;
+    for (const auto& step : steps) {
+        if (step.editFirst)
+            f.unit->setFactor1(0.2);
+        const std::optional<QRectF> box = f.provider.outlineControlPointBoundsForSize(step.size);
+        ASSERT_TRUE(box) << step.size.width();
+        EXPECT_EQ(*box, *boxOfOutline(step.size)) << step.size.width();
+        if (!step.editFirst)
+            EXPECT_NE(box, last) << "a new size, a new box";
+        last = box;
+    }
+    GX3DataProvider2D none;
+    EXPECT_FALSE(none.outlineControlPointBoundsForSize(QSizeF(10, 10)));
+}
+
 TEST(GX3DataProvider2DTest, FactorChangeInvalidatesOnce)
 {
     Provider2DFixture f;
