@@ -37,13 +37,10 @@ void main()
 {
     vec4 c = texture2D(RTScene, vTexCoord);
     // Erodes the green channel by a 7 x 7 minimum, pulling the shadow's
-    // core inwards before it is softened.
-    for (int i = -3; i <= 3; ++i) {
-        for (int j = -3; j <= 3; ++j) {
-            vec2 offset = vec2(float(i) * invTexSize.x, float(j) * invTexSize.y);
-            c.g = min(c.g, texture2D(RTScene, vTexCoord + offset).g);
-        }
-    }
+    // core inwards before it is softened: the input is already the minimum
+    // along the rows ("ErodeRows"), this takes it along the columns.
+    for (int j = -3; j <= 3; ++j)
+        c.g = min(c.g, texture2D(RTScene, vTexCoord + vec2(0.0, float(j) * invTexSize.y)).g);
     c.a = c.g * (c.r + blurSize / 100.0 * (1.0 - c.r));
     c.b = pow(c.g * c.r, 10.0);
     c.a = pow(c.a, max(attenuation, 0.01));

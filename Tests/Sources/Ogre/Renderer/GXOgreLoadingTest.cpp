@@ -173,16 +173,21 @@ TEST_F(BuiltInProgramTest, GlowMaskCutsAndSharpens)
     }
 }
 
-TEST_F(BuiltInProgramTest, SomeFilterErodesAndShapesTheShadow)
+// The shadow's erosion in two passes, rows ("ErodeRows") then columns
+// ("SomeFilter"), is the 7 x 7 minimum of the green channel.
+TEST_F(BuiltInProgramTest, ErodeRowsThenSomeFilterErodeAndShapeTheShadow)
 {
     const std::vector<Pixel> input = inputPicture(2);
+    useMaterial("gxshadow/ErodeRows", {{"source", texture(input)}});
+    const Picture rows = scene->render();
+    ASSERT_EQ(rows.pixels.size(), input.size());
     struct Uniforms
     {
         float blurSize, attenuation;
     };
     for (const Uniforms& u : {Uniforms{0, 1}, Uniforms{50, 2}, Uniforms{100, 0.005f}}) {
         SCOPED_TRACE(u.blurSize);
-        Ogre::Pass* pass = useMaterial("gxshadow/SomeFilter", {{"RTScene", texture(input)}});
+        Ogre::Pass* pass = useMaterial("gxshadow/SomeFilter", {{"RTScene", texture(rows.pixels)}});
         pass->getFragmentProgramParameters()->setNamedConstant("blurSize", u.blurSize);
         pass->getFragmentProgramParameters()->setNamedConstant("attenuation", u.attenuation);
         expectPicture(scene->render(), [&](int x, int y) {
