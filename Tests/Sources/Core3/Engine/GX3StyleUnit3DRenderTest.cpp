@@ -9,7 +9,6 @@
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Sources/Ogre/Renderer/RendererTestSupport.h"
@@ -21,7 +20,6 @@
 #include <OgreMeshManager.h>
 #include <OgreTextureManager.h>
 
-#include <QDir>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -277,11 +275,6 @@ TEST_F(GX3StyleUnit3DRenderTest, FramesOfOneSizeKeepTheCompositorTextures)
 TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
 {
     const int w = 400, h = 160;
-    const QString folder = GXWorkspace::texturesFolder();
-    ASSERT_TRUE(QDir().mkpath(folder));
-    QImage white(16, 16, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    ASSERT_TRUE(white.save(QDir(folder).filePath(QStringLiteral("gx3-white-mask.png"))));
 
     std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(w, h));
     GX3StyleUnit3D* style = layer->styleUnit3D();
@@ -312,7 +305,8 @@ TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
     const Frame unmasked = render();
     ASSERT_GT(apart(unmasked.exported.data(), withoutShadow.exported.data(), count, 2), w * h / 100)
         << "the shadow shows";
-    style->maskUnit()->setDataRef(QStringLiteral("gx3-white-mask.png"));
+    // The library's white picture.
+    style->maskUnit()->setDataRef(QStringLiteral("WhiteTexture.jpg"));
     style->maskUnit()->setIsMask(true);
     const Frame masked = render();
     style->maskUnit()->setIsMask(false);
