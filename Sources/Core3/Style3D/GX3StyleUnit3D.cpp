@@ -687,6 +687,29 @@ QImage glowPicture(const Ogre::TexturePtr& texture)
     return picture;
 }
 
+// One frame of the scene's shadow textures around one update of a target:
+// the scene passes of its compositors share them.
+class ShadowFrame
+{
+public:
+    explicit ShadowFrame(Ogre::SceneManager* scene)
+        : m_manager(dynamic_cast<CGXSceneManager*>(scene))
+    {
+        if (m_manager)
+            m_manager->beginShadowFrame();
+    }
+    ~ShadowFrame()
+    {
+        if (m_manager)
+            m_manager->endShadowFrame();
+    }
+    ShadowFrame(const ShadowFrame&) = delete;
+    ShadowFrame& operator=(const ShadowFrame&) = delete;
+
+private:
+    CGXSceneManager* m_manager;
+};
+
 // The shared compositor listeners hold for whichever render runs next: each
 // render sets them for itself.
 void setUpListeners(float scale, bool exporting, bool focusBlur)
@@ -851,7 +874,10 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
             preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             updateViewport(viewport);
-            target->update(true);
+            {
+                const ShadowFrame frame(scene);
+                target->update(true);
+            }
             camera->setCustomProjectionMatrix(false);
             m_exportTexture->getBuffer()->blitToMemory(source, image.getSubVolume(destination));
             if (glow) {
@@ -954,7 +980,10 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->setMaskOrigin(maskOrigin);
         GXBlurCompositorListener::sharedBlurCompositorListener()->setMaskOrigin(maskOrigin);
         updateViewport(viewport);
-        viewport->getTarget()->update(true);
+        {
+            const ShadowFrame frame(scene);
+            viewport->getTarget()->update(true);
+        }
         camera->setCustomProjectionMatrix(false);
         // Only the part of the texture the viewport covers is the picture;
         // the canvas layer stretches it over its frame.
