@@ -16,6 +16,7 @@
 #include <OgreCompositorManager.h>
 #include <OgreEntity.h>
 #include <OgreException.h>
+#include <OgreGpuProgramManager.h>
 #include <OgreGpuProgramParams.h>
 #include <OgreImage.h>
 #include <OgreMaterialManager.h>
@@ -35,6 +36,9 @@
 namespace {
 
 const char* const kLayerMaterial = "Bump Mapping";
+// The layer material's lit program, and its variant without the environment.
+const char* const kLitProgram = "gx/BumpMappingFS";
+const char* const kLitProgramWithoutEnvironment = "gx/BumpMappingPlainFS";
 const char* const kDepthMapMaterial = "DepthMap";
 const char* const kDefferedShadingMaterial = "DefferedShading";
 const char* const kDefferedShadowScheme = "DefferedShadowScheme";
@@ -328,6 +332,16 @@ void GX3MaterialUnit3D::setProgramParameters(const Ogre::MaterialPtr& material, 
     if (!pass->hasFragmentProgram())
         return;
     try {
+        // Without an environment the variant that leaves it out draws the
+        // same picture for less. Both declare the same parameters, which the
+        // pass keeps.
+        const Ogre::String program = hasEnvironment() ? kLitProgram : kLitProgramWithoutEnvironment;
+        const Ogre::String& current = pass->getFragmentProgramName();
+        if ((current == kLitProgram || current == kLitProgramWithoutEnvironment) && current != program
+            && Ogre::GpuProgramManager::getSingleton().getByName(program)) {
+            pass->setFragmentProgram(program, false);
+            material->compile();
+        }
         Ogre::GpuProgramParametersSharedPtr params = pass->getFragmentProgramParameters();
         params->setIgnoreMissingParams(true);
         params->setNamedConstant("isShaded", shaded ? 1.0f : 0.0f);

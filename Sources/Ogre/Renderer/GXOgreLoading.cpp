@@ -174,6 +174,12 @@ void main()
     vec3 N = normalize(mat3(tang, b, vertex_normal) * n);
     vec3 E = normalize(-vertex2);
 
+#if defined(NO_ENVIRONMENT)
+    // The variant for a material without an environment, whose weight is 0:
+    // nothing of it is looked up (a software rasteriser works out both sides
+    // of a branch at every pixel).
+    vec4 env = vec4(0.0);
+#else
     mat2 M = mat2(cos(evironmentAngle), -sin(evironmentAngle), sin(evironmentAngle), cos(evironmentAngle));
     vec2 envCoordinate;
     if (isSpherical > 0.0) {
@@ -189,6 +195,7 @@ void main()
         envCoordinate = vec2((atan(r.x, r.z) + 3.14159) / (2.0 * 3.14159), -acos(r.y) / 3.14159);
     }
     vec4 env = texture2D(environmentTexture, envCoordinate);
+#endif
 
     vec4 diffuse = vec4(0.0);
     vec4 specular = vec4(0.0);

@@ -233,21 +233,43 @@ TEST_F(GX3MaterialUnit3DEngineTest, GradientParameterFollowsBlendModeAndOverlay)
     }
 }
 
+// Without an environment the lit pass runs the program's variant that
+// leaves it out; with one, the whole program.
+TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAnAbsentEnvironmentOut)
+{
+    ASSERT_TRUE(scene);
+    const auto program = [this] {
+        Ogre::Technique* technique = materialNamed("Bump Mapping")->getTechnique(0);
+        return technique->getPass(technique->getNumPasses() - 1)->getFragmentProgramName();
+    };
+    begin();
+    EXPECT_EQ(program(), "gx/BumpMappingPlainFS");
+    unit.setHasEnvironment(true);
+    unit.setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
+    begin();
+    EXPECT_EQ(program(), "gx/BumpMappingFS");
+    unit.setHasEnvironment(false);
+    begin();
+    EXPECT_EQ(program(), "gx/BumpMappingPlainFS");
+}
+
 TEST_F(GX3MaterialUnit3DEngineTest, EnvironmentKindFollowsItsFolder)
 {
     ASSERT_TRUE(scene);
     unit.setHasEnvironment(true);
-    const Ogre::GpuProgramParametersSharedPtr params = lastPassParameters("Bump Mapping");
-    params->setNamedConstant("radius", -1.0f);
+    lastPassParameters("Bump Mapping")->setNamedConstant("radius", -1.0f);
     unit.setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
     begin();
-    EXPECT_EQ(constant(params, "isSpherical"), 1.0f);
-    EXPECT_EQ(constant(params, "radius"), -1.0f);
+    // The environment picks the lit program's variant, which takes the
+    // parameters' values along: read after the begin step.
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "isSpherical"), 1.0f);
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "radius"), -1.0f);
 
     unit.setTextureEnvFileName(QStringLiteral("3DPanoramas/6.jpg"));
     begin();
-    EXPECT_EQ(constant(params, "isSpherical"), 0.0f);
-    EXPECT_FLOAT_EQ(constant(params, "radius"), object->getBoundingBox().getHalfSize().length());
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "isSpherical"), 0.0f);
+    EXPECT_FLOAT_EQ(constant(lastPassParameters("Bump Mapping"), "radius"),
+                    object->getBoundingBox().getHalfSize().length());
 }
 
 TEST_F(GX3MaterialUnit3DEngineTest, PictureToConvertGoesToTheNormalPreprocess)

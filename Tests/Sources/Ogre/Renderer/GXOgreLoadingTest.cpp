@@ -256,10 +256,27 @@ TEST_F(BuiltInProgramTest, BumpMappingLightsAndBlendsTheGradient)
     const Vec4 ambient{0.2, 0.25, 0.3, 1}, materialDiffuse{0.7, 0.6, 0.5, 1}, materialSpecular{0.4, 0.4, 0.3, 1};
     const double shininess = 4;
 
-    for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f}) {
+    // The program and its variant without the environment, which draws
+    // the same without one.
+    struct Case
+    {
+        const char* program;
+        float isGradient;
+    };
+    std::vector<Case> cases;
+    for (const char* program : {"gx/BumpMappingFS", "gx/BumpMappingPlainFS"})
+        for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f})
+            cases.push_back({program, isGradient});
+    for (const auto& [program, isGradient] : cases) {
+        SCOPED_TRACE(program);
         SCOPED_TRACE(isGradient);
         Ogre::Pass* pass = useMaterial("Bump Mapping", {{"reflect", texture(diffuse)},
                                                          {"gradient", texture(gradient, 4, 1)}});
+        if (pass->getFragmentProgramName() != program) {
+            pass->setFragmentProgram(program);
+            pass->getParent()->getParent()->compile();
+        }
+        ASSERT_EQ(pass->getFragmentProgramName(), program);
         pass->setAmbient(Ogre::ColourValue(float(ambient.r), float(ambient.g), float(ambient.b)));
         pass->setDiffuse(Ogre::ColourValue(float(materialDiffuse.r), float(materialDiffuse.g), float(materialDiffuse.b)));
         pass->setSpecular(
