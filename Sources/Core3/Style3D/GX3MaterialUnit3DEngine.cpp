@@ -36,9 +36,10 @@
 namespace {
 
 const char* const kLayerMaterial = "Bump Mapping";
-// The layer material's lit program, and its variant without the environment.
+// The layer material's lit program, and its variant without an environment
+// and a bump map.
 const char* const kLitProgram = "gx/BumpMappingFS";
-const char* const kLitProgramWithoutEnvironment = "gx/BumpMappingPlainFS";
+const char* const kPlainLitProgram = "gx/BumpMappingPlainFS";
 const char* const kDepthMapMaterial = "DepthMap";
 const char* const kDefferedShadingMaterial = "DefferedShading";
 const char* const kDefferedShadowScheme = "DefferedShadowScheme";
@@ -332,12 +333,12 @@ void GX3MaterialUnit3D::setProgramParameters(const Ogre::MaterialPtr& material, 
     if (!pass->hasFragmentProgram())
         return;
     try {
-        // Without an environment the variant that leaves it out draws the
-        // same picture for less. Both declare the same parameters, which the
-        // pass keeps.
-        const Ogre::String program = hasEnvironment() ? kLitProgram : kLitProgramWithoutEnvironment;
+        // Without an environment and a bump map the variant that leaves both
+        // out draws the same picture for less. Both declare the same
+        // parameters, whose values the pass keeps.
+        const Ogre::String program = hasEnvironment() || hasBumpMap() ? kLitProgram : kPlainLitProgram;
         const Ogre::String& current = pass->getFragmentProgramName();
-        if ((current == kLitProgram || current == kLitProgramWithoutEnvironment) && current != program
+        if ((current == kLitProgram || current == kPlainLitProgram) && current != program
             && Ogre::GpuProgramManager::getSingleton().getByName(program)) {
             pass->setFragmentProgram(program, false);
             material->compile();

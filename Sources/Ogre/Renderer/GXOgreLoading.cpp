@@ -164,6 +164,11 @@ void main()
     if (isGradient > 0.0 && isGradient < 2.0)
         base = gradientStep(isGradient, base, g);
 
+#if defined(NO_BUMP_MAP)
+    // The variant for a material without a bump map (bumpPower 1): the
+    // surface's own normal.
+    vec3 N = normalize(vertex_normal);
+#else
     vec3 n = 2.0 * (texture2D(normalTexture, gl_TexCoord[0].xy) / normalScale).rgb - 1.0;
     if (bumpPower == 1.0)
         n = vec3(0.0, 0.0, 1.0);
@@ -172,12 +177,13 @@ void main()
     float ta = -textureAngle;
     n.xy = mat2(cos(ta), -sin(ta), sin(ta), cos(ta)) * n.xy;
     vec3 N = normalize(mat3(tang, b, vertex_normal) * n);
+#endif
     vec3 E = normalize(-vertex2);
 
 #if defined(NO_ENVIRONMENT)
     // The variant for a material without an environment, whose weight is 0:
     // nothing of it is looked up (a software rasteriser works out both sides
-    // of a branch at every pixel).
+    // of a branch at every pixel, so a variant is what spares the work).
     vec4 env = vec4(0.0);
 #else
     mat2 M = mat2(cos(evironmentAngle), -sin(evironmentAngle), sin(evironmentAngle), cos(evironmentAngle));

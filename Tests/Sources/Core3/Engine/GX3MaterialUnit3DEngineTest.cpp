@@ -233,24 +233,29 @@ TEST_F(GX3MaterialUnit3DEngineTest, GradientParameterFollowsBlendModeAndOverlay)
     }
 }
 
-// Without an environment the lit pass runs the program's variant that
-// leaves it out; with one, the whole program.
-TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAnAbsentEnvironmentOut)
+// Without an environment and a bump map the lit pass runs the program's
+// variant that leaves both out; with either, the whole program.
+TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAbsentMapsOut)
 {
     ASSERT_TRUE(scene);
     const auto program = [this] {
         Ogre::Technique* technique = materialNamed("Bump Mapping")->getTechnique(0);
         return technique->getPass(technique->getNumPasses() - 1)->getFragmentProgramName();
     };
-    begin();
-    EXPECT_EQ(program(), "gx/BumpMappingPlainFS");
-    unit.setHasEnvironment(true);
     unit.setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
-    begin();
-    EXPECT_EQ(program(), "gx/BumpMappingFS");
-    unit.setHasEnvironment(false);
-    begin();
-    EXPECT_EQ(program(), "gx/BumpMappingPlainFS");
+    struct Case
+    {
+        bool environment, bumpMap;
+        const char* program;
+    };
+    for (const Case& c : {Case{false, false, "gx/BumpMappingPlainFS"}, Case{true, false, "gx/BumpMappingFS"},
+                          Case{false, true, "gx/BumpMappingFS"}, Case{false, false, "gx/BumpMappingPlainFS"}}) {
+        SCOPED_TRACE(c.program);
+        unit.setHasEnvironment(c.environment);
+        unit.setHasBumpMap(c.bumpMap);
+        begin();
+        EXPECT_EQ(program(), c.program);
+    }
 }
 
 TEST_F(GX3MaterialUnit3DEngineTest, EnvironmentKindFollowsItsFolder)

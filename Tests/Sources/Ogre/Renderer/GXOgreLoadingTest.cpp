@@ -256,8 +256,8 @@ TEST_F(BuiltInProgramTest, BumpMappingLightsAndBlendsTheGradient)
     const Vec4 ambient{0.2, 0.25, 0.3, 1}, materialDiffuse{0.7, 0.6, 0.5, 1}, materialSpecular{0.4, 0.4, 0.3, 1};
     const double shininess = 4;
 
-    // The program and its variant without the environment, which draws
-    // the same without one.
+    // The program and its variant without the environment and the bump
+    // map, which draws the same without them.
     struct Case
     {
         const char* program;
