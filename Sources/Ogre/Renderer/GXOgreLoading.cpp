@@ -156,11 +156,21 @@ void main()
     if (isFlipped > 0.0)
         uv2.y = -uv2.y;
     uv2 = uv2 * 0.5 + 0.5;
+#if defined(NOT_SHADED)
+    // The variant for an unshaded pass (isShaded 0): every light reaches.
+    vec4 shadows = vec4(1.0);
+#else
     vec4 shadows = isShaded > 0.0 ? texture2D(defferedShadingTexture, uv2) : vec4(1.0);
+#endif
 
     vec4 base = texture2D(diffuseTexture, gl_TexCoord[0].xy);
     float envPower = evironmentPower;
+#if defined(NO_GRADIENT)
+    // The variant without a gradient (isGradient 0), which reads none.
+    vec4 g = vec4(0.0);
+#else
     vec4 g = texture2D(gradientTexture, vec2(clamp(normalFlip, 0.0, 1.0), 0.5));
+#endif
     if (isGradient > 0.0 && isGradient < 2.0)
         base = gradientStep(isGradient, base, g);
 

@@ -233,8 +233,9 @@ TEST_F(GX3MaterialUnit3DEngineTest, GradientParameterFollowsBlendModeAndOverlay)
     }
 }
 
-// Without an environment and a bump map the lit pass runs the program's
-// variant that leaves both out; with either, the whole program.
+// Without an environment, a bump map and a gradient (and unshaded) the lit
+// pass runs the program's variant that leaves them out; with any, the whole
+// program.
 TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAbsentMapsOut)
 {
     ASSERT_TRUE(scene);
@@ -246,13 +247,16 @@ TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAbsentMapsOut)
     struct Case
     {
         bool environment, bumpMap;
+        qint32 gradientBlendMode;
         const char* program;
     };
-    for (const Case& c : {Case{false, false, "gx/BumpMappingPlainFS"}, Case{true, false, "gx/BumpMappingFS"},
-                          Case{false, true, "gx/BumpMappingFS"}, Case{false, false, "gx/BumpMappingPlainFS"}}) {
+    for (const Case& c : {Case{false, false, 0, "gx/BumpMappingPlainFS"}, Case{true, false, 0, "gx/BumpMappingFS"},
+                          Case{false, true, 0, "gx/BumpMappingFS"}, Case{false, false, 1, "gx/BumpMappingFS"},
+                          Case{false, false, 0, "gx/BumpMappingPlainFS"}}) {
         SCOPED_TRACE(c.program);
         unit.setHasEnvironment(c.environment);
         unit.setHasBumpMap(c.bumpMap);
+        unit.setGradientBlendMode(c.gradientBlendMode);
         begin();
         EXPECT_EQ(program(), c.program);
     }

@@ -256,17 +256,18 @@ TEST_F(BuiltInProgramTest, BumpMappingLightsAndBlendsTheGradient)
     const Vec4 ambient{0.2, 0.25, 0.3, 1}, materialDiffuse{0.7, 0.6, 0.5, 1}, materialSpecular{0.4, 0.4, 0.3, 1};
     const double shininess = 4;
 
-    // The program and its variant without the environment and the bump
-    // map, which draws the same without them.
+    // The program, and its variant without the environment, the bump map,
+    // the deferred shadow and the gradient, which draws the same without
+    // them.
     struct Case
     {
         const char* program;
         float isGradient;
     };
     std::vector<Case> cases;
-    for (const char* program : {"gx/BumpMappingFS", "gx/BumpMappingPlainFS"})
-        for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f})
-            cases.push_back({program, isGradient});
+    for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f})
+        cases.push_back({"gx/BumpMappingFS", isGradient});
+    cases.push_back({"gx/BumpMappingPlainFS", 0.0f});
     for (const auto& [program, isGradient] : cases) {
         SCOPED_TRACE(program);
         SCOPED_TRACE(isGradient);
