@@ -7,17 +7,10 @@
 // whatever OpenGL the server offers (llvmpipe under Xvfb), so the time is
 // wall-clock time, not this thread's; the CPU column counts every thread of
 // the process (llvmpipe's too), which a busy machine disturbs less.
-#include "Sources/Core3/Style3D/GX3LightingUnit3D.h"
-#include "Sources/Core3/Content/GX3TextDataSource.h"
-#include "Sources/Core3/Layer/GX3Layer.h"
-#include "Sources/Core3/Style3D/GX3MaterialUnit3D.h"
-#include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
-#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
-#include "Sources/Environment/GXEnvironment.h"
-#include "Sources/Ogre/Renderer/GX3Renderer3D.h"
-#include "Tests/Support/TestPaths.h"
+#include "bench/tools/LitTextLayer.h"
 
-#include <QFontDatabase>
+#include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
+
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -31,55 +24,20 @@ constexpr int kRenderWidth = 2000;
 constexpr int kRenderHeight = 700;
 const QRectF kFrame(0, 0, kRenderWidth, kRenderHeight);
 
-QFont benchFont()
-{
-    static const QString family = [] {
-        const QString path = TestPaths::testData(QStringLiteral("Fonts/DejaVuSans-Bold.ttf"));
-        const QStringList families = QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(path));
-        return families.isEmpty() ? QString() : families.front();
-    }();
-    QFont font(family);
-    font.setBold(true);
-    font.setPointSizeF(120.0);
-    return font;
-}
-
-// The layer, centred in a 2000 x 700 document and as wide as 90% of it, its
-// first spot on, its wall shadow on. Null when the engine cannot start.
+// The layer of bench/tools/LitTextLayer.h after its first frame. Null when
+// the engine cannot start.
 std::unique_ptr<GX3Layer> litTextLayer(benchmark::State& state)
 {
-    GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
-    if (!renderer || !renderer->isAvailable()) {
-        state.SkipWithError("the 3D renderer did not start (run under xvfb-run -a)");
+    const char* error = nullptr;
+    std::unique_ptr<GX3Layer> layer = littext::makeLayer(kFrame.size(), &error);
+    if (!layer) {
+        state.SkipWithError(error);
         return nullptr;
     }
-    QVariantMap attributes = GX3Layer::defaultStringAttributesWithFontSize(120.0);
-    attributes.insert(GXEnvironment::fontAttributeName, QVariant::fromValue(benchFont()));
-    auto source = std::make_shared<GX3TextDataSource>(AttributedString(QStringLiteral("Glyphex"), attributes));
-    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, kFrame.size(), source);
-    const QRectF placed = layer->bounds();
-    if (!(placed.width() > 0 && placed.height() > 0)) {
-        state.SkipWithError("the text gave no outlines");
-        return nullptr;
-    }
-    const double width = 0.9 * kRenderWidth;
-    const double height = width * placed.height() / placed.width();
-    layer->setBoundsWithoutBinding(QRectF((kRenderWidth - width) / 2, (kRenderHeight - height) / 2, width, height));
-
-    GX3StyleUnit3D* style = layer->styleUnit3D();
-    GX3LightingUnit3D* lighting = style->materialUnit()->lightingUnit();
-    QVariantMap lights = lighting->lightDictionary();
-    QVariantMap spots = lights.value(GX3LightingUnit3D::key_spotlights).toMap();
-    QVariantMap spot = spots.value(QStringLiteral("Spot1")).toMap();
-    spot.insert(GX3LightingUnit3D::key_state, true);
-    spots.insert(QStringLiteral("Spot1"), spot);
-    lights.insert(GX3LightingUnit3D::key_spotlights, spots);
-    lighting->setLightDictionary(lights);
-    style->shadowUnit()->setShowShadow(true);
     // The first frame builds the mesh, the lights, the wall and the
     // compositors, and compiles the programs: not part of a frame.
     std::vector<uchar> pixels(std::size_t(kRenderWidth) * kRenderHeight * 4);
-    if (!style->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
+    if (!layer->styleUnit3D()->renderToTextureInRect(kFrame, 1.0f, pixels.data(), nullptr)) {
         state.SkipWithError("the first render failed");
         return nullptr;
     }

@@ -16,6 +16,7 @@
 #include <OgreCompositorManager.h>
 #include <OgreEntity.h>
 #include <OgreException.h>
+#include <OgreGpuProgramManager.h>
 #include <OgreGpuProgramParams.h>
 #include <OgreImage.h>
 #include <OgreMaterialManager.h>
@@ -35,6 +36,10 @@
 namespace {
 
 const char* const kLayerMaterial = "Bump Mapping";
+// The layer material's lit program, and its variant without an environment,
+// a bump map, the deferred shadow and a gradient.
+const char* const kLitProgram = "gx/BumpMappingFS";
+const char* const kPlainLitProgram = "gx/BumpMappingPlainFS";
 const char* const kDepthMapMaterial = "DepthMap";
 const char* const kDefferedShadingMaterial = "DefferedShading";
 const char* const kDefferedShadowScheme = "DefferedShadowScheme";
@@ -328,6 +333,19 @@ void GX3MaterialUnit3D::setProgramParameters(const Ogre::MaterialPtr& material, 
     if (!pass->hasFragmentProgram())
         return;
     try {
+        // Without an environment, a bump map, the deferred shadow and a
+        // gradient, the variant that leaves them out draws the same picture
+        // for less. Both declare the same parameters, whose values the pass
+        // keeps.
+        const float gradient = float(gradientBlendMode()) * 0.25f + (gradientOverlay() ? 2.0f : 0.0f);
+        const bool plain = !hasEnvironment() && !hasBumpMap() && !shaded && gradient == 0.0f;
+        const Ogre::String program = plain ? kPlainLitProgram : kLitProgram;
+        const Ogre::String& current = pass->getFragmentProgramName();
+        if ((current == kLitProgram || current == kPlainLitProgram) && current != program
+            && Ogre::GpuProgramManager::getSingleton().getByName(program)) {
+            pass->setFragmentProgram(program, false);
+            material->compile();
+        }
         Ogre::GpuProgramParametersSharedPtr params = pass->getFragmentProgramParameters();
         params->setIgnoreMissingParams(true);
         params->setNamedConstant("isShaded", shaded ? 1.0f : 0.0f);
@@ -350,7 +368,6 @@ void GX3MaterialUnit3D::setProgramParameters(const Ogre::MaterialPtr& material, 
             params->setNamedConstant("gamma", 0.8f);
             params->setNamedConstant("gradient", 256.0f / (toonGradient() * 255.0f + 1.0f));
         }
-        const float gradient = float(gradientBlendMode()) * 0.25f + (gradientOverlay() ? 2.0f : 0.0f);
         params->setNamedConstant("isGradient", gradient);
         if (gradient > 0 && gradientTexture()) {
             if (Ogre::TextureUnitState* state = pass->getTextureUnitState("gradient"))

@@ -16,6 +16,8 @@
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 
 #include <OgreCamera.h>
+#include <OgreCompositionTechnique.h>
+#include <OgreCompositor.h>
 #include <OgreCompositorChain.h>
 #include <OgreCompositorInstance.h>
 #include <OgreCompositorManager.h>
@@ -128,6 +130,69 @@ CGXSceneManager* GX3StyleUnit3D::sceneManager()
     return m_sceneManager;
 }
 
+namespace {
+
+// The technique of the texture compositor and of the wall shadow's blur
+// without a 3D mask to apply.
+const char* const kWithoutMaskScheme = "NoMask";
+
+void useTechnique(Ogre::CompositorInstance* instance, bool masked)
+{
+    const Ogre::String scheme = masked ? Ogre::BLANKSTRING : Ogre::String(kWithoutMaskScheme);
+    // A change of technique makes the chain's textures again: only on a change.
+    if (!instance || (instance->getTechnique() && instance->getTechnique()->getSchemeName() == scheme))
+        return;
+    // Switched through a dead instance: its textures go with the old
+    // technique (a live switch keeps those the new one does not name), and
+    // enabling it makes those of the new one.
+    const bool enabled = instance->getEnabled();
+    try {
+        instance->setAlive(false);
+        instance->setScheme(scheme, false);
+        if (enabled)
+            instance->setEnabled(true);
+    } catch (const Ogre::Exception&) {
+        // The instance stays as the engine left it; the next begin step
+        // tries again.
+    }
+}
+
+// Without a 3D mask the texture compositor and the shadow's blur do nothing
+// to the scene itself: their mask-free techniques let the scene be drawn
+// straight into the viewport's own target, anti-aliased as that target is,
+// and lay the blurred shadow under it there, instead of copying the whole
+// picture through two more textures. The texture compositor keeps its copy
+// when any other effect's compositor is on: the engine anti-aliases only the
+// first enabled compositor's scene, which that copy is. After the units'
+// begin steps, which give the masks and switch the compositors.
+void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
+{
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (!viewport || !compositors.hasCompositorChain(viewport))
+        return;
+    const Ogre::CompositorChain* chain = compositors.getCompositorChain(viewport);
+    Ogre::CompositorInstance* texture = nullptr;
+    Ogre::CompositorInstance* shadow = nullptr;
+    bool othersOn = false;
+    for (Ogre::CompositorInstance* instance : chain->getCompositorInstances()) {
+        const Ogre::String& name = instance->getCompositor()->getName();
+        if (name == "TexturePreprocess")
+            texture = instance;
+        else if (name == "ShadowBlur")
+            shadow = instance;
+        else if (instance->getEnabled())
+            othersOn = true;
+    }
+    const bool shadowMasked = GXBlurCompositorListener::sharedBlurCompositorListener()->mask() != nullptr;
+    const bool textureMasked =
+        GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->mask() != nullptr;
+    useTechnique(shadow, shadowMasked);
+    const bool shadowCopies = shadow && shadow->getEnabled() && shadowMasked;
+    useTechnique(texture, textureMasked || shadowCopies || othersOn);
+}
+
+} // namespace
+
 void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
 {
     Ogre::SceneManager* scene = sceneManager();
@@ -146,6 +211,7 @@ void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
         m_materialUnit->setDrawingMode(mode);
         m_materialUnit->beginUpdateViewport(viewport, scene, nullptr);
         m_materialUnit->setDrawingMode(0);
+        chooseMaskFreeTechniques(viewport);
         return;
     }
     const bool gradient = m_gradientUnit3D->showGradient();
@@ -163,6 +229,7 @@ void GX3StyleUnit3D::beginUpdateViewport(Ogre::Viewport* viewport)
     m_shadowUnit->beginUpdateViewport(viewport, scene);
     m_focusUnit->beginUpdateViewport(viewport, scene);
     m_maskUnit->beginUpdateViewport(viewport, scene, objectScale);
+    chooseMaskFreeTechniques(viewport);
 }
 
 void GX3StyleUnit3D::updateViewport(Ogre::Viewport* viewport)
@@ -620,6 +687,29 @@ QImage glowPicture(const Ogre::TexturePtr& texture)
     return picture;
 }
 
+// One frame of the scene's shadow textures around one update of a target:
+// the scene passes of its compositors share them.
+class ShadowFrame
+{
+public:
+    explicit ShadowFrame(Ogre::SceneManager* scene)
+        : m_manager(dynamic_cast<CGXSceneManager*>(scene))
+    {
+        if (m_manager)
+            m_manager->beginShadowFrame();
+    }
+    ~ShadowFrame()
+    {
+        if (m_manager)
+            m_manager->endShadowFrame();
+    }
+    ShadowFrame(const ShadowFrame&) = delete;
+    ShadowFrame& operator=(const ShadowFrame&) = delete;
+
+private:
+    CGXSceneManager* m_manager;
+};
+
 // The shared compositor listeners hold for whichever render runs next: each
 // render sets them for itself.
 void setUpListeners(float scale, bool exporting, bool focusBlur)
@@ -784,7 +874,10 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
             preprocess->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             blur->setMaskOrigin(Ogre::Vector2(Ogre::Real(maskX), Ogre::Real(maskY)));
             updateViewport(viewport);
-            target->update(true);
+            {
+                const ShadowFrame frame(scene);
+                target->update(true);
+            }
             camera->setCustomProjectionMatrix(false);
             m_exportTexture->getBuffer()->blitToMemory(source, image.getSubVolume(destination));
             if (glow) {
@@ -887,7 +980,10 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->setMaskOrigin(maskOrigin);
         GXBlurCompositorListener::sharedBlurCompositorListener()->setMaskOrigin(maskOrigin);
         updateViewport(viewport);
-        viewport->getTarget()->update(true);
+        {
+            const ShadowFrame frame(scene);
+            viewport->getTarget()->update(true);
+        }
         camera->setCustomProjectionMatrix(false);
         // Only the part of the texture the viewport covers is the picture;
         // the canvas layer stretches it over its frame.

@@ -78,6 +78,7 @@ void CGXSceneManager::movableObjectMoved(Ogre::MovableObject* object)
 {
     if (!object || !isShadowTechniqueTextureBased())
         return;
+    mPreparedShadows = PreparedShadows();
     // A moved light needs nothing more: its shadow texture is rendered
     // anew every frame.
     if (object->getTypeFlags() == Ogre::SceneManager::ENTITY_TYPE_MASK && object->getCastShadows())
@@ -131,6 +132,24 @@ void CGXSceneManager::removeSuppressedTextureUnits(Ogre::Material& material)
     }
 }
 
+void CGXSceneManager::beginShadowFrame()
+{
+    ++mShadowFrame;
+    mShadowFrameOpen = true;
+}
+
+void CGXSceneManager::endShadowFrame()
+{
+    mShadowFrameOpen = false;
+}
+
+bool CGXSceneManager::shadowsPreparedFor(const PreparedShadows& wanted) const
+{
+    const PreparedShadows& done = mPreparedShadows;
+    return wanted.frame != 0 && done.frame == wanted.frame && done.camera == wanted.camera && done.view == wanted.view
+           && done.width == wanted.width && done.height == wanted.height && done.lights == wanted.lights;
+}
+
 void CGXSceneManager::prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,
                                             const Ogre::LightList* lightList)
 {
@@ -151,7 +170,22 @@ void CGXSceneManager::prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport
         }
         limited.push_back(light);
     }
+    // The same frame, camera, view and lights give the same textures (the
+    // wall's shadow camera follows the view's corners): those of the frame's
+    // first preparation serve.
+    PreparedShadows wanted;
+    wanted.frame = mShadowFrameOpen ? mShadowFrame : 0;
+    wanted.camera = camera;
+    if (viewport) {
+        wanted.view = Ogre::Vector4(viewport->getLeft(), viewport->getTop(), viewport->getWidth(), viewport->getHeight());
+        wanted.width = viewport->getActualWidth();
+        wanted.height = viewport->getActualHeight();
+    }
+    wanted.lights.assign(limited.begin(), limited.end());
+    if (shadowsPreparedFor(wanted))
+        return;
     Ogre::SceneManager::prepareShadowTextures(camera, viewport, &limited);
+    mPreparedShadows = std::move(wanted);
 }
 
 void CGXSceneManager::fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Camera* camera, size_t iteration)

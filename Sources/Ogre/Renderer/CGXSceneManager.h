@@ -3,7 +3,9 @@
 #include <OgreMaterial.h>
 #include <OgreSceneManager.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace Ogre {
 class MovablePlane;
@@ -70,6 +72,14 @@ public:
     const Ogre::MaterialPtr& spotCasterMaterial() const { return mSpotCasterMaterial; }
     const Ogre::MaterialPtr& directionalCasterMaterial() const { return mDirectionalCasterMaterial; }
 
+    // Shadow textures once per frame: between these calls (around one
+    // update of a render target) the first preparation renders them, and a
+    // later one for the same camera, view and lights (the scene passes of
+    // the viewport's compositors) uses them as they are. Outside a frame,
+    // and after anything moved, every preparation renders them, as the
+    // engine does.
+    void beginShadowFrame();
+    void endShadowFrame();
     void prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,
                                const Ogre::LightList* lightList = nullptr) override;
     void fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Camera* camera, size_t iteration) override;
@@ -85,6 +95,21 @@ public:
     Ogre::SceneNode* mainObjectNode();
 
 private:
+    // What the shadow textures were last rendered for.
+    struct PreparedShadows
+    {
+        std::uint64_t frame = 0;
+        const Ogre::Camera* camera = nullptr;
+        Ogre::Vector4 view = Ogre::Vector4::ZERO; // the viewport's relative left, top, width, height
+        int width = 0;
+        int height = 0;
+        std::vector<const Ogre::Light*> lights;
+    };
+    bool shadowsPreparedFor(const PreparedShadows& wanted) const;
+
+    std::uint64_t mShadowFrame = 0;
+    bool mShadowFrameOpen = false;
+    PreparedShadows mPreparedShadows;
     bool mCachedLightsStale = true;
     Ogre::CompositorChain* mSavedCompositorChain = nullptr;
     Ogre::MaterialPtr mSpotCasterMaterial;

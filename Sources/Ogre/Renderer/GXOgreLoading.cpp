@@ -37,13 +37,10 @@ void main()
 {
     vec4 c = texture2D(RTScene, vTexCoord);
     // Erodes the green channel by a 7 x 7 minimum, pulling the shadow's
-    // core inwards before it is softened.
-    for (int i = -3; i <= 3; ++i) {
-        for (int j = -3; j <= 3; ++j) {
-            vec2 offset = vec2(float(i) * invTexSize.x, float(j) * invTexSize.y);
-            c.g = min(c.g, texture2D(RTScene, vTexCoord + offset).g);
-        }
-    }
+    // core inwards before it is softened: the input is already the minimum
+    // along the rows ("ErodeRows"), this takes it along the columns.
+    for (int j = -3; j <= 3; ++j)
+        c.g = min(c.g, texture2D(RTScene, vTexCoord + vec2(0.0, float(j) * invTexSize.y)).g);
     c.a = c.g * (c.r + blurSize / 100.0 * (1.0 - c.r));
     c.b = pow(c.g * c.r, 10.0);
     c.a = pow(c.a, max(attenuation, 0.01));
@@ -159,14 +156,29 @@ void main()
     if (isFlipped > 0.0)
         uv2.y = -uv2.y;
     uv2 = uv2 * 0.5 + 0.5;
+#if defined(NOT_SHADED)
+    // The variant for an unshaded pass (isShaded 0): every light reaches.
+    vec4 shadows = vec4(1.0);
+#else
     vec4 shadows = isShaded > 0.0 ? texture2D(defferedShadingTexture, uv2) : vec4(1.0);
+#endif
 
     vec4 base = texture2D(diffuseTexture, gl_TexCoord[0].xy);
     float envPower = evironmentPower;
+#if defined(NO_GRADIENT)
+    // The variant without a gradient (isGradient 0), which reads none.
+    vec4 g = vec4(0.0);
+#else
     vec4 g = texture2D(gradientTexture, vec2(clamp(normalFlip, 0.0, 1.0), 0.5));
+#endif
     if (isGradient > 0.0 && isGradient < 2.0)
         base = gradientStep(isGradient, base, g);
 
+#if defined(NO_BUMP_MAP)
+    // The variant for a material without a bump map (bumpPower 1): the
+    // surface's own normal.
+    vec3 N = normalize(vertex_normal);
+#else
     vec3 n = 2.0 * (texture2D(normalTexture, gl_TexCoord[0].xy) / normalScale).rgb - 1.0;
     if (bumpPower == 1.0)
         n = vec3(0.0, 0.0, 1.0);
@@ -175,8 +187,15 @@ void main()
     float ta = -textureAngle;
     n.xy = mat2(cos(ta), -sin(ta), sin(ta), cos(ta)) * n.xy;
     vec3 N = normalize(mat3(tang, b, vertex_normal) * n);
+#endif
     vec3 E = normalize(-vertex2);
 
+#if defined(NO_ENVIRONMENT)
+    // The variant for a material without an environment, whose weight is 0:
+    // nothing of it is looked up (a software rasteriser works out both sides
+    // of a branch at every pixel, so a variant is what spares the work).
+    vec4 env = vec4(0.0);
+#else
     mat2 M = mat2(cos(evironmentAngle), -sin(evironmentAngle), sin(evironmentAngle), cos(evironmentAngle));
     vec2 envCoordinate;
     if (isSpherical > 0.0) {
@@ -192,6 +211,7 @@ void main()
         envCoordinate = vec2((atan(r.x, r.z) + 3.14159) / (2.0 * 3.14159), -acos(r.y) / 3.14159);
     }
     vec4 env = texture2D(environmentTexture, envCoordinate);
+#endif
 
     vec4 diffuse = vec4(0.0);
     vec4 specular = vec4(0.0);

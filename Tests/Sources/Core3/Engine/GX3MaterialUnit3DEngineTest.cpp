@@ -233,21 +233,52 @@ TEST_F(GX3MaterialUnit3DEngineTest, GradientParameterFollowsBlendModeAndOverlay)
     }
 }
 
+// Without an environment, a bump map and a gradient (and unshaded) the lit
+// pass runs the program's variant that leaves them out; with any, the whole
+// program.
+TEST_F(GX3MaterialUnit3DEngineTest, TheLitProgramLeavesAbsentMapsOut)
+{
+    ASSERT_TRUE(scene);
+    const auto program = [this] {
+        Ogre::Technique* technique = materialNamed("Bump Mapping")->getTechnique(0);
+        return technique->getPass(technique->getNumPasses() - 1)->getFragmentProgramName();
+    };
+    unit.setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
+    struct Case
+    {
+        bool environment, bumpMap;
+        qint32 gradientBlendMode;
+        const char* program;
+    };
+    for (const Case& c : {Case{false, false, 0, "gx/BumpMappingPlainFS"}, Case{true, false, 0, "gx/BumpMappingFS"},
+                          Case{false, true, 0, "gx/BumpMappingFS"}, Case{false, false, 1, "gx/BumpMappingFS"},
+                          Case{false, false, 0, "gx/BumpMappingPlainFS"}}) {
+        SCOPED_TRACE(c.program);
+        unit.setHasEnvironment(c.environment);
+        unit.setHasBumpMap(c.bumpMap);
+        unit.setGradientBlendMode(c.gradientBlendMode);
+        begin();
+        EXPECT_EQ(program(), c.program);
+    }
+}
+
 TEST_F(GX3MaterialUnit3DEngineTest, EnvironmentKindFollowsItsFolder)
 {
     ASSERT_TRUE(scene);
     unit.setHasEnvironment(true);
-    const Ogre::GpuProgramParametersSharedPtr params = lastPassParameters("Bump Mapping");
-    params->setNamedConstant("radius", -1.0f);
+    lastPassParameters("Bump Mapping")->setNamedConstant("radius", -1.0f);
     unit.setTextureEnvFileName(QStringLiteral("3DEnvironment/sky_gradient.png"));
     begin();
-    EXPECT_EQ(constant(params, "isSpherical"), 1.0f);
-    EXPECT_EQ(constant(params, "radius"), -1.0f);
+    // The environment picks the lit program's variant, which takes the
+    // parameters' values along: read after the begin step.
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "isSpherical"), 1.0f);
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "radius"), -1.0f);
 
     unit.setTextureEnvFileName(QStringLiteral("3DPanoramas/6.jpg"));
     begin();
-    EXPECT_EQ(constant(params, "isSpherical"), 0.0f);
-    EXPECT_FLOAT_EQ(constant(params, "radius"), object->getBoundingBox().getHalfSize().length());
+    EXPECT_EQ(constant(lastPassParameters("Bump Mapping"), "isSpherical"), 0.0f);
+    EXPECT_FLOAT_EQ(constant(lastPassParameters("Bump Mapping"), "radius"),
+                    object->getBoundingBox().getHalfSize().length());
 }
 
 TEST_F(GX3MaterialUnit3DEngineTest, PictureToConvertGoesToTheNormalPreprocess)

@@ -6,6 +6,8 @@
 #include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
+#include "Sources/Core3/Style2D/GX3MaskUnit.h"
+#include "Sources/Core3/Style3D/GX3ShadowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3StyleUnit3D.h"
 #include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
@@ -17,6 +19,8 @@
 #include <OgreCompositorInstance.h>
 #include <OgreMeshManager.h>
 #include <OgreTextureManager.h>
+
+#include <QImage>
 
 #include <gtest/gtest.h>
 
@@ -261,6 +265,64 @@ TEST_F(GX3StyleUnit3DRenderTest, FramesOfOneSizeKeepTheCompositorTextures)
     style->setExportTileSize(256);
     ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, 300, 200), 1.0f, pixels.data(), nullptr));
     EXPECT_GT(opaqueCount(pixels), 0);
+}
+
+// Without a 3D mask the wall shadow is laid straight under the scene in the
+// render's own target; with one, the scene goes through the effects'
+// textures and the mask pass. A white mask changes nothing, so both ways
+// give the same frame, to a step of rounding, in export and on screen, and
+// switching back and forth keeps it.
+TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
+{
+    const int w = 400, h = 160;
+
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(w, h));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    struct Frame
+    {
+        std::vector<uchar> exported;
+        QImage screen;
+    };
+    const auto render = [&] {
+        Frame frame{std::vector<uchar>(std::size_t(w) * h * 4, 0), QImage()};
+        EXPECT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, frame.exported.data(), nullptr));
+        frame.screen = style->renderForScreen(QRectF(0, 0, w, h), 1.0f);
+        EXPECT_EQ(frame.screen.size(), QSize(w, h));
+        EXPECT_EQ(frame.screen.format(), QImage::Format_RGBA8888_Premultiplied);
+        return frame;
+    };
+    // Channels further apart than `tolerance`.
+    const auto apart = [](const uchar* a, const uchar* b, std::size_t count, int tolerance) {
+        int far = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            far += std::abs(int(a[i]) - int(b[i])) > tolerance;
+        return far;
+    };
+    const std::size_t count = std::size_t(w) * h * 4;
+
+    const Frame withoutShadow = render();
+    style->shadowUnit()->setShowShadow(true);
+    const Frame unmasked = render();
+    ASSERT_GT(apart(unmasked.exported.data(), withoutShadow.exported.data(), count, 2), w * h / 100)
+        << "the shadow shows";
+    // The library's white picture.
+    style->maskUnit()->setDataRef(QStringLiteral("WhiteTexture.jpg"));
+    style->maskUnit()->setIsMask(true);
+    const Frame masked = render();
+    style->maskUnit()->setIsMask(false);
+    const Frame again = render();
+
+    for (const auto& [name, frame] : {std::pair("masked", &masked), std::pair("unmasked again", &again)}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(apart(frame->exported.data(), unmasked.exported.data(), count, 2), 0);
+        if (frame->screen.size() == QSize(w, h) && unmasked.screen.size() == QSize(w, h)) {
+            // Rows of the screen pictures may be padded: compared row by row.
+            int far = 0;
+            for (int y = 0; y < h; ++y)
+                far += apart(frame->screen.constScanLine(y), unmasked.screen.constScanLine(y), std::size_t(w) * 4, 2);
+            EXPECT_EQ(far, 0);
+        }
+    }
 }
 
 } // namespace

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 namespace {
 
 class CGXSceneManagerTest : public RendererTest::EngineTest
@@ -96,6 +99,56 @@ TEST_F(CGXSceneManagerTest, MovedCastersMarkTheShadowTexturesStale)
     manager()->movableObjectDetached(object);
     EXPECT_FALSE(manager()->areCachedLightsStale()) << "an object that casts nothing changes no shadow";
     manager()->movableObjectMoved(nullptr);
+}
+
+// Counts the renders of the shadow textures.
+struct ShadowTextureRenders : Ogre::SceneManager::Listener
+{
+    void shadowTexturesUpdated(size_t) override { ++count; }
+    int count = 0;
+};
+
+// Within one frame (from `beginShadowFrame` to `endShadowFrame`) the shadow
+// textures are rendered once for one camera, view and lights; a new frame,
+// a moved object or another view renders them again, and outside a frame
+// every render does.
+TEST_F(CGXSceneManagerTest, ShadowTexturesRenderOncePerFrameAndView)
+{
+    manager()->setShadowTechnique(Ogre::SHADOWTYPE_TEXTURE_ADDITIVE_INTEGRATED);
+    Ogre::Entity* object = manager()->createEntity("mainObject", Ogre::SceneManager::PT_CUBE);
+    manager()->getRootSceneNode()->createChildSceneNode()->attachObject(object);
+    Ogre::Light* spot = addLight("Spot", Ogre::Light::LT_SPOTLIGHT, Ogre::Vector3(0, 0, 300));
+    ShadowTextureRenders renders;
+    manager()->addListener(&renders);
+    struct Case
+    {
+        const char* name;
+        std::function<void()> between; // after the frame's first render
+        int expected;
+    };
+    const std::vector<Case> cases{
+        {"one frame", [] {}, 1},
+        {"a new frame", [&] { manager()->beginShadowFrame(); }, 2},
+        {"a moved light", [&] { manager()->movableObjectMoved(spot); }, 2},
+        {"another view", [&] { scene->viewport()->setDimensions(0, 0, 0.5f, 0.5f); }, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        scene->viewport()->setDimensions(0, 0, 1, 1);
+        manager()->beginShadowFrame();
+        renders.count = 0;
+        scene->render();
+        c.between();
+        scene->render();
+        EXPECT_EQ(renders.count, c.expected);
+    }
+    // Outside a frame every render renders them.
+    manager()->endShadowFrame();
+    renders.count = 0;
+    scene->render();
+    scene->render();
+    EXPECT_EQ(renders.count, 2);
+    manager()->removeListener(&renders);
 }
 
 TEST_F(CGXSceneManagerTest, ASpotLightsCameraStandsAtTheLight)

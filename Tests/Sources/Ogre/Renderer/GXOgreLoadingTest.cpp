@@ -173,16 +173,21 @@ TEST_F(BuiltInProgramTest, GlowMaskCutsAndSharpens)
     }
 }
 
-TEST_F(BuiltInProgramTest, SomeFilterErodesAndShapesTheShadow)
+// The shadow's erosion in two passes, rows ("ErodeRows") then columns
+// ("SomeFilter"), is the 7 x 7 minimum of the green channel.
+TEST_F(BuiltInProgramTest, ErodeRowsThenSomeFilterErodeAndShapeTheShadow)
 {
     const std::vector<Pixel> input = inputPicture(2);
+    useMaterial("gxshadow/ErodeRows", {{"source", texture(input)}});
+    const Picture rows = scene->render();
+    ASSERT_EQ(rows.pixels.size(), input.size());
     struct Uniforms
     {
         float blurSize, attenuation;
     };
     for (const Uniforms& u : {Uniforms{0, 1}, Uniforms{50, 2}, Uniforms{100, 0.005f}}) {
         SCOPED_TRACE(u.blurSize);
-        Ogre::Pass* pass = useMaterial("gxshadow/SomeFilter", {{"RTScene", texture(input)}});
+        Ogre::Pass* pass = useMaterial("gxshadow/SomeFilter", {{"RTScene", texture(rows.pixels)}});
         pass->getFragmentProgramParameters()->setNamedConstant("blurSize", u.blurSize);
         pass->getFragmentProgramParameters()->setNamedConstant("attenuation", u.attenuation);
         expectPicture(scene->render(), [&](int x, int y) {
@@ -251,10 +256,28 @@ TEST_F(BuiltInProgramTest, BumpMappingLightsAndBlendsTheGradient)
     const Vec4 ambient{0.2, 0.25, 0.3, 1}, materialDiffuse{0.7, 0.6, 0.5, 1}, materialSpecular{0.4, 0.4, 0.3, 1};
     const double shininess = 4;
 
-    for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f}) {
+    // The program, and its variant without the environment, the bump map,
+    // the deferred shadow and the gradient, which draws the same without
+    // them.
+    struct Case
+    {
+        const char* program;
+        float isGradient;
+    };
+    std::vector<Case> cases;
+    for (float isGradient : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f, 2.25f})
+        cases.push_back({"gx/BumpMappingFS", isGradient});
+    cases.push_back({"gx/BumpMappingPlainFS", 0.0f});
+    for (const auto& [program, isGradient] : cases) {
+        SCOPED_TRACE(program);
         SCOPED_TRACE(isGradient);
         Ogre::Pass* pass = useMaterial("Bump Mapping", {{"reflect", texture(diffuse)},
                                                          {"gradient", texture(gradient, 4, 1)}});
+        if (pass->getFragmentProgramName() != program) {
+            pass->setFragmentProgram(program);
+            pass->getParent()->getParent()->compile();
+        }
+        ASSERT_EQ(pass->getFragmentProgramName(), program);
         pass->setAmbient(Ogre::ColourValue(float(ambient.r), float(ambient.g), float(ambient.b)));
         pass->setDiffuse(Ogre::ColourValue(float(materialDiffuse.r), float(materialDiffuse.g), float(materialDiffuse.b)));
         pass->setSpecular(
