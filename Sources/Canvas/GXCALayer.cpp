@@ -102,11 +102,10 @@ struct RenderQueue
     QThreadPool pool;
     RenderQueue()
     {
-        // Each render spreads over the engine's own threads, but a layer's
-        // picture is a few tiles and its drop shadow runs on one thread: as
-        // many renders as cores keep them all busy on a large document, and
-        // a small layer does not wait behind a large one.
-        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+        // Each render spreads over the engine's own threads; a few at a time
+        // keep a small layer from waiting behind a large one, and the parts
+        // that run on one thread (the drop shadow) side by side.
+        pool.setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
     }
     ~RenderQueue()
     {
