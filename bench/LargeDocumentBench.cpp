@@ -34,13 +34,16 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -216,6 +219,74 @@ BENCHMARK(BM_LargeDocumentOpen)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);
+
+// The same opening as a user sees it, without a grab that waits for the
+// canvas: the longest time the event loop did not turn (longest_stall_ms)
+// from asking to open the file to the canvas composed, with the time that
+// took (composed_s).
+static void BM_LargeDocumentOpenStalls(benchmark::State& state)
+{
+    const int layers = int(state.range(0));
+    const QString path = largeDocumentPackage(layers);
+    if (path.isEmpty()) {
+        state.SkipWithError("the package was not written");
+        return;
+    }
+    qint64 worst = 0;
+    double composed = 0.0;
+    for (auto _ : state) {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        QCoreApplication::processEvents();
+        QElapsedTimer clock;
+        qint64 last = 0;
+        worst = 0;
+        QTimer tick;
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] {
+            const qint64 now = clock.elapsed();
+            worst = std::max(worst, now - last);
+            last = now;
+        });
+        clock.start();
+        tick.start();
+        GXApplicationUI& ui = session.ui();
+        ui.openFile(path);
+        QDeadlineTimer deadline(600000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        Document* opened = ui.controller().documentForURL(path);
+        GXWindowController* window = opened ? ui.windowForDocument(opened) : nullptr;
+        if (!window) {
+            state.SkipWithError("the document did not open");
+            break;
+        }
+        window->resize(1400, 900);
+        window->show();
+        GXView* canvas = window->editView();
+        // Composed once no composition has run for a while.
+        qint64 quietSince = -1;
+        while (!deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (canvas->isComposing()) {
+                quietSince = -1;
+                composed = double(clock.elapsed()) / 1000.0;
+            } else if (quietSince < 0) {
+                quietSince = clock.elapsed();
+            } else if (clock.elapsed() - quietSince > 500) {
+                break;
+            }
+        }
+        tick.stop();
+        state.SetIterationTime(composed);
+        session.ui().controller().closeDocument(window->document());
+        QCoreApplication::processEvents();
+    }
+    state.counters["layers"] = layers;
+    state.counters["longest_stall_ms"] = double(worst);
+    state.counters["composed_s"] = composed;
+}
+BENCHMARK(BM_LargeDocumentOpenStalls)->ArgName("layers")->Arg(4500)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 static void BM_LargeDocumentSave(benchmark::State& state)
 {

@@ -27,6 +27,7 @@ CALayer::~CALayer()
     // The sublayers are owned through the list.
     const QList<CALayer*> sublayers = m_sublayers;
     m_sublayers.clear();
+    m_drawingOrder.clear();
     for (CALayer* layer : sublayers) {
         layer->m_superlayer = nullptr;
         delete layer;
@@ -165,6 +166,8 @@ void CALayer::setZPosition(double zPosition)
     if (zPosition == m_zPosition)
         return;
     m_zPosition = zPosition;
+    if (m_superlayer)
+        m_superlayer->m_drawingOrderValid = false;
     dirtyExtent();
     emit zPositionChanged(m_zPosition);
 }
@@ -331,10 +334,15 @@ void CALayer::setDelegate(QObject* delegate)
 
 QList<CALayer*> CALayer::sublayersInDrawingOrder() const
 {
-    QList<CALayer*> ordered = m_sublayers;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const CALayer* a, const CALayer* b) { return a->m_zPosition < b->m_zPosition; });
-    return ordered;
+    // Sorted once per change of the list or of a sublayer's z position: a
+    // canvas composing thousands of layers asks for the order at every step.
+    if (!m_drawingOrderValid) {
+        m_drawingOrder = m_sublayers;
+        std::stable_sort(m_drawingOrder.begin(), m_drawingOrder.end(),
+                         [](const CALayer* a, const CALayer* b) { return a->m_zPosition < b->m_zPosition; });
+        m_drawingOrderValid = true;
+    }
+    return m_drawingOrder;
 }
 
 CALayer* CALayer::adopt(std::unique_ptr<CALayer> layer, qsizetype index)
@@ -343,6 +351,7 @@ CALayer* CALayer::adopt(std::unique_ptr<CALayer> layer, qsizetype index)
         return nullptr;
     CALayer* raw = layer.release();
     m_sublayers.insert(std::clamp<qsizetype>(index, 0, m_sublayers.size()), raw);
+    m_drawingOrderValid = false;
     raw->m_superlayer = this;
     raw->dirtyExtent();
     return raw;
@@ -364,6 +373,8 @@ std::unique_ptr<CALayer> CALayer::removeFromSuperlayer()
         return nullptr;
     dirtyExtent();
     m_superlayer->m_sublayers.removeOne(this);
+    m_superlayer->m_drawingOrderValid = false;
+    m_superlayer->m_drawingOrder.clear();
     m_superlayer = nullptr;
     return std::unique_ptr<CALayer>(this);
 }

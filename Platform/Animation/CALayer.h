@@ -293,6 +293,9 @@ private:
     QPointer<QObject> m_delegate;
     CALayer* m_superlayer = nullptr;
     QList<CALayer*> m_sublayers;
+    // The sublayers sorted by z position, while m_drawingOrderValid.
+    mutable QList<CALayer*> m_drawingOrder;
+    mutable bool m_drawingOrderValid = false;
     bool m_needsDisplay = false;
     int m_dirtyingSuspended = 0;
     quint64 m_displayCount = 0;

@@ -97,6 +97,10 @@ CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
 void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView*) const
 {
     const int height = m_image.height();
+    const float* table = CISrgb::decode8();
+    // A clear pixel is zero in the working space whatever its colour bytes
+    // (each channel is scaled by its alpha of 0).
+    const CIFloat4 clear{0.0f, 0.0f, 0.0f, 0.0f};
     for (int y = d.y; y < d.top(); ++y) {
         // QImage rows run top-down.
         const int line = height - 1 - (y - m_origin.y());
@@ -105,21 +109,22 @@ void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CI
         switch (m_storage) {
         case Storage::Srgb8: {
             const uchar* p = m_image.constScanLine(line) + std::ptrdiff_t(x0) * 4;
-            for (int i = 0; i < d.w; ++i)
-                o[i] = CISrgb::fromRgba8(p + std::ptrdiff_t(i) * 4);
+            for (int i = 0; i < d.w; ++i) {
+                const uchar* rgba = p + std::ptrdiff_t(i) * 4;
+                o[i] = rgba[3] == 0 ? clear : CISrgb::fromRgba8(rgba, table);
+            }
             break;
         }
         case Storage::PremultipliedArgb8: {
             const QRgb* p = reinterpret_cast<const QRgb*>(m_image.constScanLine(line)) + x0;
             for (int i = 0; i < d.w; ++i) {
-                // Transparent pixels, most of a drawn layer's picture.
-                if (p[i] == 0) {
-                    o[i] = CIFloat4{0, 0, 0, 0};
+                if (qAlpha(p[i]) == 0) {
+                    o[i] = clear;
                     continue;
                 }
                 std::uint8_t rgba[4] = {std::uint8_t(qRed(p[i])), std::uint8_t(qGreen(p[i])),
                                               std::uint8_t(qBlue(p[i])), std::uint8_t(qAlpha(p[i]))};
-                o[i] = CISrgb::fromRgba8(unpremultiplied(rgba));
+                o[i] = CISrgb::fromRgba8(unpremultiplied(rgba), table);
             }
             break;
         }

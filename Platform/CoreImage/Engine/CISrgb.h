@@ -19,10 +19,11 @@ public:
     // keep their colour. Clear pixels are transparent black.
     static std::uint32_t toArgb32(CIFloat4 p);
     // Unpremultiplied 8-bit RGBA bytes -> working pixel.
-    static CIFloat4 fromRgba8(const std::uint8_t* rgba)
+    static CIFloat4 fromRgba8(const std::uint8_t* rgba) { return fromRgba8(rgba, decode8()); }
+    // The same with the table decode8() gives, for loops over many pixels.
+    static CIFloat4 fromRgba8(const std::uint8_t* rgba, const float* table)
     {
-        const float* t = decode8();
         const float a = float(rgba[3]) * (1.0f / 255.0f);
-        return CIFloat4{t[rgba[0]] * a, t[rgba[1]] * a, t[rgba[2]] * a, a};
+        return CIFloat4{table[rgba[0]] * a, table[rgba[1]] * a, table[rgba[2]] * a, a};
     }
 };

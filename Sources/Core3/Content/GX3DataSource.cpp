@@ -125,8 +125,10 @@ std::shared_ptr<const GXBezierPathArray> GX3DataSource::bezierPathArrayForSize(c
     if (isImageSource())
         return nullptr;
     std::lock_guard lock(m_cacheMutex);
-    // Exact comparison: any other size is a new generation.
-    if (!m_cacheValid.load() || size.width() != m_cacheSize.width() || size.height() != m_cacheSize.height()) {
+    // Exact comparison: any other size is a new generation (of outlines
+    // that follow the size).
+    const bool otherSize = size.width() != m_cacheSize.width() || size.height() != m_cacheSize.height();
+    if (!m_cacheValid.load() || (otherSize && (outlinesFollowCacheSize() || !m_bezierPathArrayCache))) {
         m_cacheSize = size;
         updateCache();
         m_cacheValid.store(true);

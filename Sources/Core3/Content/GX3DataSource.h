@@ -116,6 +116,9 @@ public:
     // Refills the cache for the current content (at cacheSize() where the
     // subclass uses a size). The base keeps the stored path as the outline.
     virtual void updateCache();
+    // Whether updateCache() makes other outlines for another cacheSize();
+    // when not, bezierPathArrayForSize() serves any size from the cache.
+    virtual bool outlinesFollowCacheSize() const { return true; }
 
     // Shape parameters; only the shape source gives them meaning.
     virtual double param1() const;

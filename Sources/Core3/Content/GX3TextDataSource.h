@@ -48,6 +48,8 @@ public:
     float oneStringHeightAspectOldVersion() override;
 
     void updateCache() override;
+    // The text's outlines are made at its own size, whatever size asks.
+    bool outlinesFollowCacheSize() const override { return false; }
 
     // The base keys, "text" (keyed archive of the text) and, when not empty,
     // "Custom Font Names" (run start -> PostScript name of its font).

@@ -1,5 +1,6 @@
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 
+#include "Platform/CoreImage/CIDeferredImage.h"
 #include "Platform/CoreImage/CIImageAdditions.h"
 #include "Platform/CoreImage/CIImageConversions.h"
 #include "Platform/Graphics/BitmapImageRep.h"
@@ -534,6 +535,19 @@ CIImage silhouetteImage(const QSizeF& pixelSize, const std::function<void(QPaint
     return ImageAdditions::ciImage(image);
 }
 
+// The pixels silhouetteImage() takes its image from; null where it has
+// none.
+QImage silhouettePixels(const QSizeF& pixelSize, const std::function<void(QPainter&, const QRectF&)>& draw)
+{
+    Image image(pixelSize);
+    if (ImageFocus focus = ImageAdditions::correctedLockFocus(image)) {
+        draw(*focus.painter(), QRectF(QPointF(0.0, 0.0), pixelSize));
+        focus.unlock();
+    }
+    const std::shared_ptr<BitmapImageRep> bitmap = image.firstBitmapRep();
+    return bitmap ? bitmap->pixels() : QImage();
+}
+
 void logPostEffectFailure(const std::exception& error)
 {
     qCWarning(lcLayer).noquote() << QString::fromLocal8Bit(error.what());
@@ -560,6 +574,26 @@ CIImage GX3DataProvider2D::sampleImageForSize(const QSizeF& pixelSize)
 {
     std::lock_guard guard(m_lock);
     return silhouetteImage(pixelSize, [this](QPainter& painter, const QRectF& rect) { drawInRect(painter, rect); });
+}
+
+CIImage GX3DataProvider2D::sampleImageDrawnOnFirstUse(const QSizeF& pixelSize)
+{
+    std::lock_guard guard(m_lock);
+    GX3DataSource* source = m_dataSource.data();
+    // The size of the bitmap silhouetteImage() draws into; sizes it would
+    // not draw at, and pictures, are drawn now.
+    const QSize pixels(int(pixelSize.width()), int(pixelSize.height()));
+    if (!source || source->isImageSource() || pixels.isEmpty()
+        || qint64(pixels.width()) * pixels.height() > BitmapImageRep::maximumPixelCount())
+        return sampleImageForSize(pixelSize);
+    // The outlines now (the source and its envelope live on this thread),
+    // the pixels later, from a copy of them.
+    std::optional<BezierPath> outline = bezierPathForSize(pixelSize);
+    return ciImageDrawnOnFirstUse(pixels, [pixelSize, outline = std::move(outline)] {
+        return silhouettePixels(pixelSize, [&outline](QPainter& painter, const QRectF& rect) {
+            drawSilhouette(painter, rect, Image(), outline);
+        });
+    });
 }
 
 float GX3DataProvider2D::inputHeightForPixelHeight(double pixelHeight)
@@ -594,7 +628,8 @@ CIImage GX3DataProvider2D::ciImageForRect(const QRectF& rect, double scale, doub
 
     CIImage content = m_ciImageCache;
     if (sampleNow) {
-        content = sampleImageForSize(size);
+        // The screen's image is drawn where it is rendered, off this thread.
+        content = isExport ? sampleImageForSize(size) : sampleImageDrawnOnFirstUse(size);
         if (isExport) {
             // The outline cache now holds the export's size: the next screen
             // request samples again. The screen images stay as they were.

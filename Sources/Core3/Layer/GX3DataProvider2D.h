@@ -312,6 +312,10 @@ public:
     // an imaging-engine image at the origin. Empty for a size without
     // pixels. Holds lock().
     CIImage sampleImageForSize(const QSizeF& pixelSize);
+    // The same picture, its outlines taken now and drawn when a render
+    // first reads it (on the render's thread): what the screen's content
+    // image is made of. A picture source is drawn now. Holds lock().
+    CIImage sampleImageDrawnOnFirstUse(const QSizeF& pixelSize);
     // The content image for a rectangle of the layer (points) at a scale:
     // its pixel size is the rectangle's size times the scale, rounded up,
     // and it is placed at the rectangle's origin times the scale; with a

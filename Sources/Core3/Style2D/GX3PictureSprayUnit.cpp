@@ -839,9 +839,16 @@ bool GX3PictureSprayUnit::deserialize(const QVariantMap& dict, double buildVersi
             references.append(entry.toString());
         }
     }
+    // A name the unit holds was checked when it came (or is a default one):
+    // only new names are looked up, so a design of thousands of layers
+    // with the same pictures reads without a lookup per layer.
+    const auto held = [this](const QString& reference) {
+        return reference == m_distrMapDataRef || reference == m_colorizeTextureDataRef
+               || m_dataRefArray.contains(reference);
+    };
     for (const QString& reference : references + QStringList{dict.value(QStringLiteral("distrMapDataRef")).toString(),
                                                              dict.value(QStringLiteral("colorizeTextureDataRef")).toString()})
-        if (Status checked = checkReference(reference); !checked) {
+        if (Status checked = held(reference) ? success() : checkReference(reference); !checked) {
             qCWarning(lcStyle2D).noquote() << QStringLiteral("%1: picture refused: %2").arg(name(), checked.error());
             return false;
         }

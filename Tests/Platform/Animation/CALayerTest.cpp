@@ -491,3 +491,33 @@ TEST(CALayerTest, RemovingHandsTheLayerBackAndDirtiesItsPlace)
 }
 
 } // namespace
+
+TEST(CALayerTest, DrawingOrderFollowsZPositionsAdditionsAndRemovals)
+{
+    CALayer root;
+    const auto add = [&root](double z) {
+        CALayer* layer = root.addSublayer(std::make_unique<CALayer>());
+        layer->setZPosition(z);
+        return layer;
+    };
+    CALayer* a = add(2.0);
+    CALayer* b = add(1.0);
+    CALayer* c = add(2.0);
+    // Equal z positions keep their list order.
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{b, a, c}));
+    // Asked again without a change: the same order.
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{b, a, c}));
+
+    a->setZPosition(0.5);
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{a, b, c}));
+    CALayer* d = root.insertSublayer(std::make_unique<CALayer>(), 0);
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{d, a, b, c}));
+    // An order taken earlier stays as it was.
+    const QList<CALayer*> before = root.sublayersInDrawingOrder();
+    b->removeFromSuperlayer();
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{d, a, c}));
+    EXPECT_EQ(before, (QList<CALayer*>{d, a, b, c}));
+    // A layer's z position no longer counts once it has left.
+    c->removeFromSuperlayer();
+    EXPECT_EQ(root.sublayersInDrawingOrder(), (QList<CALayer*>{d, a}));
+}

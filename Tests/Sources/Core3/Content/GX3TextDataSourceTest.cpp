@@ -84,6 +84,33 @@ TEST_F(GX3TextDataSourceTest, OutlinesAreTheToolboxGlyphOutlinesFilledNonZero)
     }
 }
 
+TEST_F(GX3TextDataSourceTest, OutlinesAreLaidOutOnceWhateverSizesAskUntilTheTextChanges)
+{
+    // Counts the layouts.
+    struct CountingTextSource : GX3TextDataSource
+    {
+        using GX3TextDataSource::GX3TextDataSource;
+        void updateCache() override
+        {
+            ++layouts;
+            GX3TextDataSource::updateCache();
+        }
+        int layouts = 0;
+    };
+    CountingTextSource source(AttributedString(QStringLiteral("Sale"), dejaVuFont(48)));
+    const auto first = source.bezierPathArrayForSize(QSizeF(420, 150));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(source.bezierPathArray(), first);
+    EXPECT_EQ(source.bezierPathArrayForSize(QSizeF(837.5, 301)), first);
+    EXPECT_EQ(source.layouts, 1);
+
+    source.setText(AttributedString(QStringLiteral("Sunrise"), dejaVuFont(48)));
+    const auto second = source.bezierPathArrayForSize(QSizeF(837.5, 301));
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(source.layouts, 2);
+    EXPECT_GT(second->bounds().width(), first->bounds().width());
+}
+
 TEST_F(GX3TextDataSourceTest, OneLineHeightFactor)
 {
     GX3TextDataSource source;

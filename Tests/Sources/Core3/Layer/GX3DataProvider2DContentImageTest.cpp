@@ -18,6 +18,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -311,6 +312,47 @@ TEST(GX3DataProvider2DContentImageTest, ZoomRenderDrawsWhatTheMainThreadDraws)
                 covered += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
         EXPECT_GT(covered, 0);
         EXPECT_LT(covered, drawn.width() * drawn.height());
+    }
+}
+
+TEST(GX3DataProvider2DContentImageTest, ScreenImageDrawnOnAnotherThreadEqualsTheOneDrawnNow)
+{
+    // The screen's content image is drawn where it is first rendered; an
+    // export's is drawn at once on the calling thread. Plain outlines, an
+    // arch and a grid, at two scales.
+    const std::function<void(GX3TransformUnit2D&)> envelopes[] = {
+        [](GX3TransformUnit2D&) {},
+        [](GX3TransformUnit2D& unit) {
+            unit.setTransformType(6);
+            unit.setFactor1(0.5);
+        },
+        [](GX3TransformUnit2D& unit) {
+            unit.setTransformType(GXSplines::KindFrame);
+            unit.setSplines(GXSplines::splinesWithTransform(GXSplines::KindFrame, QSizeF(40, 20)));
+            unit.transormAllDots(QTransform().shear(0.5, 0.0));
+        },
+    };
+    for (const double scale : {1.0, 2.5}) {
+        for (const auto& envelope : envelopes) {
+            SCOPED_TRACE(scale);
+            Fixture screen;
+            envelope(*screen.unit);
+            const CIImage deferred = screen.request(scale, false, QRectF(3, 4, 40.2, 20));
+            QImage drawnElsewhere;
+            std::thread([&] { drawnElsewhere = CIContext().createImage(deferred, deferred.extent()); }).join();
+
+            Fixture now;
+            envelope(*now.unit);
+            const CIImage sampled = now.request(scale, true, QRectF(3, 4, 40.2, 20));
+            ASSERT_EQ(deferred.extent(), sampled.extent());
+            const QImage drawn = CIContext().createImage(sampled, sampled.extent());
+            EXPECT_EQ(drawnElsewhere, drawn);
+            int covered = 0;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    covered += qAlpha(drawn.pixel(x, y)) > 0 ? 1 : 0;
+            EXPECT_GT(covered, 0);
+        }
     }
 }
 
