@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -68,6 +69,25 @@ inline const std::uint8_t* unpremultiplied(std::uint8_t* rgba)
     return rgba;
 }
 
+// Premultiplied 8-bit channels as working values: entry [alpha * 256 + c]
+// is channel c of that alpha made straight as above, decoded and scaled by
+// the alpha again, exactly as the pixel-by-pixel conversion gives it.
+const float* premultipliedDecode8()
+{
+    static const std::vector<float> table = [] {
+        const float* decode = CISrgb::decode8();
+        std::vector<float> values(256 * 256, 0.0f);
+        for (int alpha = 1; alpha < 256; ++alpha) {
+            for (int c = 0; c < 256; ++c) {
+                std::uint8_t rgba[4] = {std::uint8_t(c), std::uint8_t(c), std::uint8_t(c), std::uint8_t(alpha)};
+                values[size_t(alpha) * 256 + size_t(c)] = CISrgb::fromRgba8(unpremultiplied(rgba), decode)[0];
+            }
+        }
+        return values;
+    }();
+    return table.data();
+}
+
 } // namespace
 
 CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
@@ -98,6 +118,7 @@ void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CI
 {
     const int height = m_image.height();
     const float* table = CISrgb::decode8();
+    const float* premultiplied = m_storage == Storage::PremultipliedArgb8 ? premultipliedDecode8() : nullptr;
     // A clear pixel is zero in the working space whatever its colour bytes
     // (each channel is scaled by its alpha of 0).
     const CIFloat4 clear{0.0f, 0.0f, 0.0f, 0.0f};
@@ -118,13 +139,14 @@ void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CI
         case Storage::PremultipliedArgb8: {
             const QRgb* p = reinterpret_cast<const QRgb*>(m_image.constScanLine(line)) + x0;
             for (int i = 0; i < d.w; ++i) {
-                if (qAlpha(p[i]) == 0) {
+                const unsigned alpha = qAlpha(p[i]);
+                if (alpha == 0) {
                     o[i] = clear;
                     continue;
                 }
-                std::uint8_t rgba[4] = {std::uint8_t(qRed(p[i])), std::uint8_t(qGreen(p[i])),
-                                              std::uint8_t(qBlue(p[i])), std::uint8_t(qAlpha(p[i]))};
-                o[i] = CISrgb::fromRgba8(unpremultiplied(rgba), table);
+                const float* values = premultiplied + alpha * 256;
+                o[i] = CIFloat4{values[qRed(p[i])], values[qGreen(p[i])], values[qBlue(p[i])],
+                                float(alpha) * (1.0f / 255.0f)};
             }
             break;
         }

@@ -3,6 +3,8 @@
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
 #include <cmath>
+#include <memory>
+#include <utility>
 
 // The colour filters work on the working space (linear light), on colours
 // without their alpha factor where the operation is not linear in them.
@@ -27,6 +29,68 @@ CIImage perPixel(const CIImage& image, P pixel)
             for (int i = 0; i < s.count; ++i)
                 s.out[i] = pixel(in[i]);
         }));
+}
+
+// A tone curve applied to each colour channel of the straight colour. Layer
+// pictures are mostly clear pixels and runs of one colour: a clear pixel
+// gives clear (the curves keep 0 at 0) and a pixel equal to the one before
+// gives what that one gave, the same values as working each one out.
+class CIToneCurveKernelNode : public CIColorKernelNode
+{
+public:
+    CIToneCurveKernelNode(const QRectF& extent, CINodeRef input, SpanFunction function, bool toSrgb)
+        : CIColorKernelNode(extent, {std::move(input)}, std::move(function)), m_toSrgb(toSrgb)
+    {
+    }
+    bool toSrgb() const { return m_toSrgb; }
+
+private:
+    bool m_toSrgb;
+};
+
+template <class Curve>
+CIImage toneCurvePerPixel(const CIImage& image, bool toSrgb, Curve curve)
+{
+    if (image.isEmpty())
+        return CIImage();
+    // One curve over the other's result gives the values back, within the
+    // rounding of single precision; only a clear pixel's colour is gone.
+    if (const auto* inverse = dynamic_cast<const CIToneCurveKernelNode*>(image.node().get());
+        inverse && inverse->toSrgb() != toSrgb) {
+        return CIImage::imageWithNode(std::make_shared<CIColorKernelNode>(
+            image.extent(), std::vector<CINodeRef>{inverse->inputs()[0]}, [](const CIColorKernelSpan& s) {
+                const F4* in = s.in[0];
+                for (int i = 0; i < s.count; ++i) {
+                    const F4 p = in[i];
+                    const float zero = 0.0f * p[3];
+                    s.out[i] = p[3] > 0.0f ? p : F4{zero, zero, zero, p[3]};
+                }
+            }));
+    }
+    return CIImage::imageWithNode(std::make_shared<CIToneCurveKernelNode>(
+        image.extent(), image.node(),
+        [curve](const CIColorKernelSpan& s) {
+            const F4* in = s.in[0];
+            F4 last{0.0f, 0.0f, 0.0f, 0.0f};
+            F4 lastResult{0.0f, 0.0f, 0.0f, 0.0f};
+            for (int i = 0; i < s.count; ++i) {
+                const F4 p = in[i];
+                if (p[3] == 0.0f) {
+                    const float zero = 0.0f * p[3];
+                    s.out[i] = F4{zero, zero, zero, p[3]};
+                    continue;
+                }
+                if (p[0] == last[0] && p[1] == last[1] && p[2] == last[2] && p[3] == last[3]) {
+                    s.out[i] = lastResult;
+                    continue;
+                }
+                const F4 c = ciUnpremultiply(p);
+                last = p;
+                lastResult = F4{curve(c[0]) * p[3], curve(c[1]) * p[3], curve(c[2]) * p[3], p[3]};
+                s.out[i] = lastResult;
+            }
+        },
+        toSrgb));
 }
 
 float finiteOr(double v, float fallback)
@@ -179,18 +243,12 @@ void registerColorFilters()
 
     add(QStringLiteral("CILinearToSRGBToneCurve"), QStringLiteral("Linear to sRGB Tone Curve"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return perPixel(f.image(kCIInputImageKey), [](F4 p) {
-                const F4 c = ciUnpremultiply(p);
-                return F4{ciLinearToSrgb(c[0]) * p[3], ciLinearToSrgb(c[1]) * p[3], ciLinearToSrgb(c[2]) * p[3], p[3]};
-            });
+            return toneCurvePerPixel(f.image(kCIInputImageKey), true, [](float v) { return ciLinearToSrgb(v); });
         });
 
     add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return perPixel(f.image(kCIInputImageKey), [](F4 p) {
-                const F4 c = ciUnpremultiply(p);
-                return F4{ciSrgbToLinear(c[0]) * p[3], ciSrgbToLinear(c[1]) * p[3], ciSrgbToLinear(c[2]) * p[3], p[3]};
-            });
+            return toneCurvePerPixel(f.image(kCIInputImageKey), false, [](float v) { return ciSrgbToLinear(v); });
         });
 
     add(QStringLiteral("CIConstantColorGenerator"), QStringLiteral("Constant Color"), {kCICategoryGenerator},

@@ -222,8 +222,10 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
         CIImage picture;
         QRect rect;
     };
-    // Two groups alive at most: the one drawn, the one prepared.
-    const int group = std::max(2, CIEngineArena::threadCount() / 2);
+    // Two groups alive at most: the one drawn, the one prepared. A group
+    // as large as the engine has threads: most layers are small, and each
+    // alone keeps few of them busy.
+    const int group = std::max(2, CIEngineArena::threadCount());
     std::vector<Pending> preparing;
     qint64 preparedPixels = 0;
     std::vector<Pending> drawing;

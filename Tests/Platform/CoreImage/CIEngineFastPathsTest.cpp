@@ -512,3 +512,58 @@ TEST(CIEngineFastPaths, BlurRecursionOverTransparentEndsGivesWhatTheFullRunGives
         }
     }
 }
+
+TEST(CIEngineFastPaths, ToneCurvesOverClearPixelsAndRunsGiveThePerPixelFormula)
+{
+    // Clear pixels (one with colour left in it), runs of one colour, a
+    // colour past 1 and single differing pixels, as one row.
+    const auto px = [](float r, float g, float b, float a) { return CIFloat4{r, g, b, a}; };
+    const std::vector<CIFloat4> values = {
+        px(0, 0, 0, 0),           px(0.3f, 0.1f, 0.2f, 0),    px(0.2f, 0.1f, 0.05f, 0.5f),
+        px(0.2f, 0.1f, 0.05f, 0.5f), px(0.2f, 0.1f, 0.05f, 0.5f), px(0.9f, 0.7f, 0.01f, 1),
+        px(1.4f, 0.002f, 0.5f, 1),  px(0.0001f, 0.02f, 0.3f, 0.31f), px(0, 0, 0, 0),
+        px(0.2f, 0.1f, 0.05f, 0.5f), px(0.5f, 0.5f, 0.5f, 0.5f),  px(0.5f, 0.5f, 0.5f, 0.5f),
+    };
+    const int w = int(values.size());
+    CIBitmap bitmap(w, 1, CIBitmap::Initialisation::Uninitialised);
+    ASSERT_FALSE(bitmap.isNull());
+    for (int x = 0; x < w; ++x)
+        bitmap.row(0)[x] = values[size_t(x)];
+    const CIImage input = CIImage::imageWithBitmap(bitmap, QPoint(0, 0));
+    const QRectF rect(0, 0, w, 1);
+    CIContext context;
+    const struct
+    {
+        const char* name;
+        float (*curve)(float);
+    } curves[] = {
+        {"CILinearToSRGBToneCurve", [](float v) { return ciLinearToSrgb(v); }},
+        {"CISRGBToneCurveToLinear", [](float v) { return ciSrgbToLinear(v); }},
+    };
+    const auto formula = [](float (*curve)(float), CIFloat4 p) {
+        const CIFloat4 c = ciUnpremultiply(p);
+        return CIFloat4{curve(c[0]) * p[3], curve(c[1]) * p[3], curve(c[2]) * p[3], p[3]};
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(curves[k].name);
+        const CIImage once = input.imageByApplyingFilter(QString::fromLatin1(curves[k].name), {});
+        const CIBitmap out = context.createBitmap(once, rect);
+        ASSERT_FALSE(out.isNull());
+        for (int x = 0; x < w; ++x) {
+            const CIFloat4 expected = formula(curves[k].curve, values[size_t(x)]);
+            for (int c = 0; c < 4; ++c)
+                EXPECT_EQ(out.pixel(x, 0)[c], expected[c]) << "pixel " << x << " channel " << c;
+        }
+        // The other curve over this one: the two steps, within single
+        // precision's rounding.
+        const CIImage back = once.imageByApplyingFilter(QString::fromLatin1(curves[1 - k].name), {});
+        const CIBitmap twice = context.createBitmap(back, rect);
+        ASSERT_FALSE(twice.isNull());
+        for (int x = 0; x < w; ++x) {
+            const CIFloat4 expected = formula(curves[1 - k].curve, formula(curves[k].curve, values[size_t(x)]));
+            for (int c = 0; c < 4; ++c)
+                EXPECT_TRUE(same(twice.pixel(x, 0)[c], expected[c], 2e-6f))
+                    << "pixel " << x << " channel " << c << ": " << twice.pixel(x, 0)[c] << " against " << expected[c];
+        }
+    }
+}
