@@ -2,6 +2,7 @@
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
+#include <array>
 #include <cmath>
 
 // The colour filters work on the working space (linear light), on colours
@@ -44,6 +45,50 @@ F4 linearRgb(const CIColor& c)
 Input image()
 {
     return CIBuiltInFilter::imageInput(kCIInputImageKey, QStringLiteral("Image"));
+}
+
+// A transfer function of sRGB sampled finely over [0, 1] and read back by
+// linear interpolation: the tone-curve filters run it on every pixel of a
+// composed picture, where a power per channel is most of their time. Between
+// the samples the curve departs from its chord by under 2e-6; values outside
+// [0, 1] (out of gamut) and the linear toe near 0 take the formula itself.
+class CITransferTable
+{
+public:
+    explicit CITransferTable(float (*curve)(float)) : m_curve(curve)
+    {
+        for (int i = 0; i <= kSteps; ++i)
+            m_values[size_t(i)] = curve(float(i) / kSteps);
+    }
+
+    float operator()(float v, float toe) const
+    {
+        const float m = std::fabs(v);
+        if (!(m > toe) || !(m < 1.0f))
+            return m_curve(v);
+        const float x = m * kSteps;
+        const int i = int(x);
+        const float a = m_values[size_t(i)];
+        const float r = a + (m_values[size_t(i) + 1] - a) * (x - float(i));
+        return v < 0.0f ? -r : r;
+    }
+
+private:
+    static constexpr int kSteps = 16384;
+    float (*m_curve)(float);
+    std::array<float, kSteps + 1> m_values{};
+};
+
+const CITransferTable& linearToSrgbTable()
+{
+    static const CITransferTable table(ciLinearToSrgb);
+    return table;
+}
+
+const CITransferTable& srgbToLinearTable()
+{
+    static const CITransferTable table(ciSrgbToLinear);
+    return table;
 }
 
 void add(const QString& name, const QString& display, QStringList categories, std::vector<Input> inputs,
@@ -179,17 +224,21 @@ void registerColorFilters()
 
     add(QStringLiteral("CILinearToSRGBToneCurve"), QStringLiteral("Linear to sRGB Tone Curve"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return perPixel(f.image(kCIInputImageKey), [](F4 p) {
+            const CITransferTable& encode = linearToSrgbTable();
+            return perPixel(f.image(kCIInputImageKey), [&encode](F4 p) {
                 const F4 c = ciUnpremultiply(p);
-                return F4{ciLinearToSrgb(c[0]) * p[3], ciLinearToSrgb(c[1]) * p[3], ciLinearToSrgb(c[2]) * p[3], p[3]};
+                constexpr float toe = 0.0031308f;
+                return F4{encode(c[0], toe) * p[3], encode(c[1], toe) * p[3], encode(c[2], toe) * p[3], p[3]};
             });
         });
 
     add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return perPixel(f.image(kCIInputImageKey), [](F4 p) {
+            const CITransferTable& decode = srgbToLinearTable();
+            return perPixel(f.image(kCIInputImageKey), [&decode](F4 p) {
                 const F4 c = ciUnpremultiply(p);
-                return F4{ciSrgbToLinear(c[0]) * p[3], ciSrgbToLinear(c[1]) * p[3], ciSrgbToLinear(c[2]) * p[3], p[3]};
+                constexpr float toe = 0.04045f;
+                return F4{decode(c[0], toe) * p[3], decode(c[1], toe) * p[3], decode(c[2], toe) * p[3], p[3]};
             });
         });
 
