@@ -50,44 +50,64 @@ Input image()
 // A transfer function of sRGB sampled finely over [0, 1] and read back by
 // linear interpolation: the tone-curve filters run it on every pixel of a
 // composed picture, where a power per channel is most of their time. Between
-// the samples the curve departs from its chord by under 2e-6; values outside
-// [0, 1] (out of gamut) and the linear toe near 0 take the formula itself.
+// the samples the curve departs from its chord by under 2e-6. The linear toe
+// near 0 is worked out as the curve does; values past 1 (out of gamut) take
+// the curve itself.
 class CITransferTable
 {
 public:
-    explicit CITransferTable(float (*curve)(float)) : m_curve(curve)
+    // `toe`: where the curve's linear part ends; there it is v * `scale`, or
+    // v / `scale` when `divides`.
+    CITransferTable(float (*curve)(float), float toe, float scale, bool divides)
+        : m_curve(curve), m_toe(toe), m_scale(scale), m_divides(divides)
     {
         for (int i = 0; i <= kSteps; ++i)
             m_values[size_t(i)] = curve(float(i) / kSteps);
     }
 
-    float operator()(float v, float toe) const
+    float operator()(float v) const
     {
         const float m = std::fabs(v);
-        if (!(m > toe) || !(m < 1.0f))
+        float r;
+        if (m <= m_toe) {
+            r = m_divides ? m / m_scale : m * m_scale;
+        } else if (m < 1.0f) {
+            const float x = m * kSteps;
+            const int i = int(x);
+            const float a = m_values[size_t(i)];
+            r = a + (m_values[size_t(i) + 1] - a) * (x - float(i));
+        } else {
             return m_curve(v);
-        const float x = m * kSteps;
-        const int i = int(x);
-        const float a = m_values[size_t(i)];
-        const float r = a + (m_values[size_t(i) + 1] - a) * (x - float(i));
+        }
         return v < 0.0f ? -r : r;
+    }
+
+    // A premultiplied pixel through the curve; a transparent one stays clear.
+    CIFloat4 premultiplied(CIFloat4 p) const
+    {
+        if (p[3] == 0.0f)
+            return CIFloat4{0.0f, 0.0f, 0.0f, p[3]};
+        const CIFloat4 c = ciUnpremultiply(p);
+        return CIFloat4{(*this)(c[0]) * p[3], (*this)(c[1]) * p[3], (*this)(c[2]) * p[3], p[3]};
     }
 
 private:
     static constexpr int kSteps = 16384;
     float (*m_curve)(float);
+    float m_toe, m_scale;
+    bool m_divides;
     std::array<float, kSteps + 1> m_values{};
 };
 
 const CITransferTable& linearToSrgbTable()
 {
-    static const CITransferTable table(ciLinearToSrgb);
+    static const CITransferTable table(ciLinearToSrgb, 0.0031308f, 12.92f, false);
     return table;
 }
 
 const CITransferTable& srgbToLinearTable()
 {
-    static const CITransferTable table(ciSrgbToLinear);
+    static const CITransferTable table(ciSrgbToLinear, 0.04045f, 12.92f, true);
     return table;
 }
 
@@ -225,21 +245,13 @@ void registerColorFilters()
     add(QStringLiteral("CILinearToSRGBToneCurve"), QStringLiteral("Linear to sRGB Tone Curve"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
             const CITransferTable& encode = linearToSrgbTable();
-            return perPixel(f.image(kCIInputImageKey), [&encode](F4 p) {
-                const F4 c = ciUnpremultiply(p);
-                constexpr float toe = 0.0031308f;
-                return F4{encode(c[0], toe) * p[3], encode(c[1], toe) * p[3], encode(c[2], toe) * p[3], p[3]};
-            });
+            return perPixel(f.image(kCIInputImageKey), [&encode](F4 p) { return encode.premultiplied(p); });
         });
 
     add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
             const CITransferTable& decode = srgbToLinearTable();
-            return perPixel(f.image(kCIInputImageKey), [&decode](F4 p) {
-                const F4 c = ciUnpremultiply(p);
-                constexpr float toe = 0.04045f;
-                return F4{decode(c[0], toe) * p[3], decode(c[1], toe) * p[3], decode(c[2], toe) * p[3], p[3]};
-            });
+            return perPixel(f.image(kCIInputImageKey), [&decode](F4 p) { return decode.premultiplied(p); });
         });
 
     add(QStringLiteral("CIConstantColorGenerator"), QStringLiteral("Constant Color"), {kCICategoryGenerator},
