@@ -51,8 +51,8 @@ Input image()
 // linear interpolation: the tone-curve filters run it on every pixel of a
 // composed picture, where a power per channel is most of their time. Between
 // the samples the curve departs from its chord by under 2e-6. The linear toe
-// near 0 is worked out as the curve does; values past 1 (out of gamut) take
-// the curve itself.
+// near 0 is worked out as the curve does; values near or past 1 take the
+// curve itself.
 class CITransferTable
 {
 public:
@@ -71,7 +71,7 @@ public:
         float r;
         if (m <= m_toe) {
             r = m_divides ? m / m_scale : m * m_scale;
-        } else if (m < 1.0f) {
+        } else if (m < kExactFrom) {
             const float x = m * kSteps;
             const int i = int(x);
             const float a = m_values[size_t(i)];
@@ -93,6 +93,9 @@ public:
 
 private:
     static constexpr int kSteps = 16384;
+    // From here up the curve itself: full intensities keep the very value
+    // the curve gives them, to the last bit.
+    static constexpr float kExactFrom = 0.99f;
     float (*m_curve)(float);
     float m_toe, m_scale;
     bool m_divides;
@@ -244,14 +247,14 @@ void registerColorFilters()
 
     add(QStringLiteral("CILinearToSRGBToneCurve"), QStringLiteral("Linear to sRGB Tone Curve"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            const CITransferTable& encode = linearToSrgbTable();
-            return perPixel(f.image(kCIInputImageKey), [&encode](F4 p) { return encode.premultiplied(p); });
+            const CITransferTable* encode = &linearToSrgbTable();
+            return perPixel(f.image(kCIInputImageKey), [encode](F4 p) { return encode->premultiplied(p); });
         });
 
     add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            const CITransferTable& decode = srgbToLinearTable();
-            return perPixel(f.image(kCIInputImageKey), [&decode](F4 p) { return decode.premultiplied(p); });
+            const CITransferTable* decode = &srgbToLinearTable();
+            return perPixel(f.image(kCIInputImageKey), [decode](F4 p) { return decode->premultiplied(p); });
         });
 
     add(QStringLiteral("CIConstantColorGenerator"), QStringLiteral("Constant Color"), {kCICategoryGenerator},
