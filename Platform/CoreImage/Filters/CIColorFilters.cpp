@@ -2,6 +2,7 @@
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <utility>
@@ -108,6 +109,64 @@ F4 linearRgb(const CIColor& c)
 Input image()
 {
     return CIBuiltInFilter::imageInput(kCIInputImageKey, QStringLiteral("Image"));
+}
+
+// A transfer function of sRGB sampled finely over [0, 1] and read back by
+// linear interpolation: the tone-curve filters run it on every pixel of a
+// composed picture, where a power per channel is most of their time. Between
+// the samples the curve departs from its chord by under 2e-6. The linear toe
+// near 0 is worked out as the curve does; values near or past 1 take the
+// curve itself.
+class CITransferTable
+{
+public:
+    // `toe`: where the curve's linear part ends; there it is v * `scale`, or
+    // v / `scale` when `divides`.
+    CITransferTable(float (*curve)(float), float toe, float scale, bool divides)
+        : m_curve(curve), m_toe(toe), m_scale(scale), m_divides(divides)
+    {
+        for (int i = 0; i <= kSteps; ++i)
+            m_values[size_t(i)] = curve(float(i) / kSteps);
+    }
+
+    float operator()(float v) const
+    {
+        const float m = std::fabs(v);
+        float r;
+        if (m <= m_toe) {
+            r = m_divides ? m / m_scale : m * m_scale;
+        } else if (m < kExactFrom) {
+            const float x = m * kSteps;
+            const int i = int(x);
+            const float a = m_values[size_t(i)];
+            r = a + (m_values[size_t(i) + 1] - a) * (x - float(i));
+        } else {
+            return m_curve(v);
+        }
+        return v < 0.0f ? -r : r;
+    }
+
+private:
+    static constexpr int kSteps = 16384;
+    // From here up the curve itself: full intensities keep the very value
+    // the curve gives them, to the last bit.
+    static constexpr float kExactFrom = 0.99f;
+    float (*m_curve)(float);
+    float m_toe, m_scale;
+    bool m_divides;
+    std::array<float, kSteps + 1> m_values{};
+};
+
+const CITransferTable& linearToSrgbTable()
+{
+    static const CITransferTable table(ciLinearToSrgb, 0.0031308f, 12.92f, false);
+    return table;
+}
+
+const CITransferTable& srgbToLinearTable()
+{
+    static const CITransferTable table(ciSrgbToLinear, 0.04045f, 12.92f, true);
+    return table;
 }
 
 void add(const QString& name, const QString& display, QStringList categories, std::vector<Input> inputs,
@@ -243,12 +302,14 @@ void registerColorFilters()
 
     add(QStringLiteral("CILinearToSRGBToneCurve"), QStringLiteral("Linear to sRGB Tone Curve"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return toneCurvePerPixel(f.image(kCIInputImageKey), true, [](float v) { return ciLinearToSrgb(v); });
+            const CITransferTable* encode = &linearToSrgbTable();
+            return toneCurvePerPixel(f.image(kCIInputImageKey), true, [encode](float v) { return (*encode)(v); });
         });
 
     add(QStringLiteral("CISRGBToneCurveToLinear"), QStringLiteral("sRGB Tone Curve to Linear"), adjustment, {image()},
         [](const CIBuiltInFilter& f) {
-            return toneCurvePerPixel(f.image(kCIInputImageKey), false, [](float v) { return ciSrgbToLinear(v); });
+            const CITransferTable* decode = &srgbToLinearTable();
+            return toneCurvePerPixel(f.image(kCIInputImageKey), false, [decode](float v) { return (*decode)(v); });
         });
 
     add(QStringLiteral("CIConstantColorGenerator"), QStringLiteral("Constant Color"), {kCICategoryGenerator},

@@ -329,6 +329,45 @@ TEST(CIBuiltInFilter, ToneCurveStepsWithoutOvershoot)
     }
 }
 
+TEST(CIBuiltInFilter, TransferCurvesHoldOverTheirWholeRange)
+{
+    // Every step of a fine ramp, the bend of each curve's linear toe, half
+    // transparency and out-of-gamut values on both sides.
+    constexpr int kSteps = 5000;
+    const CIImage ramp = citest::makeImage(kSteps + 1, 3, [](int x, int y) {
+        const double v = double(x) / kSteps;
+        if (y == 0)
+            return Pixel{v, v, v, 1};
+        if (y == 1)
+            return Pixel{v * 0.5, 0.0031308 * 0.5, 0.04045 * 0.5, 0.5};
+        return Pixel{-v, 1 + v, -0.5 * v, 1};
+    });
+    const QRect rect(0, 0, kSteps + 1, 3);
+    const citest::Rendered in = citest::render(ramp, rect);
+    const struct {
+        const char* name;
+        double (*curve)(double);
+    } curves[] = {{"CILinearToSRGBToneCurve", enc}, {"CISRGBToneCurveToLinear", lin}};
+    for (const auto& c : curves) {
+        SCOPED_TRACE(c.name);
+        const auto filter = CIFilter::filterWithName(QString::fromLatin1(c.name), {{"inputImage", QVariant::fromValue(ramp)}});
+        ASSERT_TRUE(filter);
+        const citest::Rendered o = citest::render(filter->outputImage(), rect);
+        double worst = 0;
+        for (int y = 0; y < rect.height(); ++y)
+            for (int x = 0; x < rect.width(); ++x) {
+                const Pixel p = in.at(x, y), got = o.at(x, y);
+                for (int k = 0; k < 3; ++k) {
+                    const double v = p[size_t(k)] / p[3];
+                    const double want = (v < 0 ? -c.curve(-v) : c.curve(v)) * p[3];
+                    worst = std::max(worst, std::fabs(want - got[size_t(k)]) / std::max(1.0, std::fabs(want)));
+                }
+                EXPECT_EQ(got[3], p[3]);
+            }
+        EXPECT_LT(worst, 1e-5);
+    }
+}
+
 TEST(CIBuiltInFilter, GeneratorsAndGeometry)
 {
     const CIImage input = citest::randomImage(6, 4, 4, QPoint(1, 2));

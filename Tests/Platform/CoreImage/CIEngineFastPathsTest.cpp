@@ -551,8 +551,10 @@ TEST(CIEngineFastPaths, ToneCurvesOverClearPixelsAndRunsGiveThePerPixelFormula)
         ASSERT_FALSE(out.isNull());
         for (int x = 0; x < w; ++x) {
             const CIFloat4 expected = formula(curves[k].curve, values[size_t(x)]);
+            // The curves read a fine table: within 1e-5 of the formula.
             for (int c = 0; c < 4; ++c)
-                EXPECT_EQ(out.pixel(x, 0)[c], expected[c]) << "pixel " << x << " channel " << c;
+                EXPECT_TRUE(same(out.pixel(x, 0)[c], expected[c], 1e-5f))
+                    << "pixel " << x << " channel " << c << ": " << out.pixel(x, 0)[c] << " against " << expected[c];
         }
         // The other curve over this one: the two steps, within single
         // precision's rounding.
