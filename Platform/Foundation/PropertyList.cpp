@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QSet>
 #include <QStringList>
+#include <QVarLengthArray>
 #include <QXmlStreamReader>
 
 #include <charconv>
@@ -629,13 +630,16 @@ private:
 
     // The text of the current element. Not readElementText(): that passes an
     // undeclared entity by as nothing, and a value must not quietly lose text.
+    // The buffer keeps its storage when nobody else holds it: keys and
+    // numbers are read into one buffer without an allocation each.
     bool readText(QString& text)
     {
-        text.clear();
+        if (!text.isEmpty())
+            text.resize(0);
         while (!m_reader.atEnd()) {
             switch (m_reader.readNext()) {
             case QXmlStreamReader::Characters:
-                if (text.isEmpty())
+                if (text.capacity() == 0)
                     text = m_reader.text().toString();
                 else
                     text += m_reader.text();
@@ -687,27 +691,31 @@ private:
         if (element == Element::Unknown)
             return fail(QStringLiteral("unknown element <%1>").arg(name.left(64)));
 
-        QString text;
-        if (!readText(text))
-            return false;
-        switch (element) {
-        case Element::String:
+        if (element == Element::String || element == Element::Data) {
+            QString text;
+            if (!readText(text))
+                return false;
+            if (element == Element::Data)
+                return parseData(text, out);
             out = text;
             return true;
+        }
+        if (!readText(m_scratch))
+            return false;
+        const QStringView text = QStringView(m_scratch).trimmed();
+        switch (element) {
         case Element::Integer:
-            return parseInteger(text.trimmed(), out);
+            return parseInteger(text, out);
         case Element::Real:
-            return parseReal(text.trimmed(), out);
+            return parseReal(text, out);
         case Element::True:
         case Element::False:
-            if (!text.trimmed().isEmpty())
+            if (!text.isEmpty())
                 return fail(QStringLiteral("text inside <%1/>").arg(element == Element::True ? "true" : "false"));
             out = element == Element::True;
             return true;
         case Element::Date:
-            return parseDate(text.trimmed(), out);
-        case Element::Data:
-            return parseData(text, out);
+            return parseDate(text.toString(), out);
         default:
             return false;
         }
@@ -746,8 +754,10 @@ private:
                 return fail(QStringLiteral("dictionary value without a key"));
             if (++m_elements > m_limits.maxElements)
                 return fail(tooManyMessage(m_limits.maxElements));
-            QString key;
-            if (!readText(key) || !nextTag())
+            if (!readText(m_scratch))
+                return false;
+            const QString key = internedKey(m_scratch);
+            if (!nextTag())
                 return false;
             if (m_reader.isEndElement())
                 return fail(QStringLiteral("key \"%1\" without a value").arg(key.left(64)));
@@ -771,9 +781,38 @@ private:
         return true;
     }
 
-    bool parseInteger(const QString& text, QVariant& out)
+    // The same few keys name the entries of every layer: one copy of each
+    // is shared by all the dictionaries (a bounded number of them).
+    QString internedKey(const QString& text)
     {
-        const QByteArray latin = text.toLatin1();
+        const auto found = m_keys.constFind(text);
+        if (found != m_keys.cend())
+            return *found;
+        QString key(text.constData(), text.size());
+        if (m_keys.size() < kMaxInternedKeys)
+            m_keys.insert(key);
+        return key;
+    }
+
+    // A number's text in Latin-1, on the stack; false for longer or
+    // non-Latin-1 text, which no number is.
+    static bool latinNumberText(QStringView text, QVarLengthArray<char, 64>& latin)
+    {
+        latin.resize(text.size());
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t u = text[i].unicode();
+            if (u == 0 || u > 0x7f)
+                return false;
+            latin[i] = char(u);
+        }
+        return true;
+    }
+
+    bool parseInteger(QStringView text, QVariant& out)
+    {
+        QVarLengthArray<char, 64> latin;
+        if (!latinNumberText(text, latin))
+            return fail(QStringLiteral("bad integer \"%1\"").arg(text.left(64)));
         const char* begin = latin.constData();
         const char* end = begin + latin.size();
         bool negative = false;
@@ -801,24 +840,28 @@ private:
         return true;
     }
 
-    bool parseReal(const QString& text, QVariant& out)
+    bool parseReal(QStringView text, QVariant& out)
     {
-        const QString lower = text.toLower();
-        if (lower == QLatin1String("nan")) {
+        const auto is = [&](const char* word) {
+            return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+        };
+        if (is("nan")) {
             out = std::numeric_limits<double>::quiet_NaN();
             return true;
         }
         for (const char* inf : {"inf", "+inf", "infinity", "+infinity"}) {
-            if (lower == QLatin1String(inf)) {
+            if (is(inf)) {
                 out = std::numeric_limits<double>::infinity();
                 return true;
             }
         }
-        if (lower == QLatin1String("-inf") || lower == QLatin1String("-infinity")) {
+        if (is("-inf") || is("-infinity")) {
             out = -std::numeric_limits<double>::infinity();
             return true;
         }
-        const QByteArray latin = text.toLatin1();
+        QVarLengthArray<char, 64> latin;
+        if (!latinNumberText(text, latin))
+            return fail(QStringLiteral("bad real \"%1\"").arg(text.left(64)));
         const char* begin = latin.constData();
         const char* end = begin + latin.size();
         if (begin != end && *begin == '+')
@@ -867,10 +910,15 @@ private:
         return true;
     }
 
+    static constexpr qsizetype kMaxInternedKeys = 4096;
+
     QXmlStreamReader m_reader;
     PropertyListLimits m_limits;
     qint64 m_elements = 0;
     QString m_error;
+    // Text of keys and numbers, read one at a time.
+    QString m_scratch;
+    QSet<QString> m_keys;
 };
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <QGuiApplication>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QPalette>
 #include <QRandomGenerator>
 
@@ -413,20 +415,38 @@ QColor colorWithArchive(const QVariant& archive, const char* context)
         return colorWithString(archive.toString());
     if (archive.typeId() != QMetaType::QByteArray)
         return fallback;
+    // A document's layers repeat the same few colours (shadows, glows,
+    // strokes): each archive is read once. Only colours read well are kept,
+    // so an unreadable one is reported wherever it appears.
+    static QMutex cacheLock;
+    static QHash<QByteArray, QColor> cache;
+    constexpr qsizetype maximumCached = 1024;
+    const QByteArray bytes = archive.toByteArray();
+    {
+        QMutexLocker locker(&cacheLock);
+        const auto found = cache.constFind(bytes);
+        if (found != cache.cend())
+            return *found;
+    }
     // A colour archive is a few hundred bytes; anything much larger is not one.
     KeyedUnarchiver::Limits limits;
     limits.maxDepth = 16;
     limits.maxObjects = 256;
     limits.maxBytes = 64 * 1024;
     const Result<QVariant> decoded =
-        KeyedUnarchiver::unarchive(archive.toByteArray(), {QStringLiteral("NSColor")}, limits);
+        KeyedUnarchiver::unarchive(bytes, {QStringLiteral("NSColor")}, limits);
     if (!decoded || decoded->typeId() != QMetaType::QColor) {
-        if (context && !archive.toByteArray().isEmpty())
+        if (context && !bytes.isEmpty())
             qCWarning(lcToolBox) << context << "holds no readable colour; white is used";
         return fallback;
     }
-    const QColor color = decoded->value<QColor>();
-    return color.isValid() ? color : fallback;
+    const QColor decodedColor = decoded->value<QColor>();
+    const QColor color = decodedColor.isValid() ? decodedColor : fallback;
+    QMutexLocker locker(&cacheLock);
+    if (cache.size() >= maximumCached)
+        cache.clear();
+    cache.insert(bytes, color);
+    return color;
 }
 
 QByteArray archiveWithColor(const QColor& color)

@@ -8,7 +8,10 @@
 #include "Sources/Foundation/ValueAdditions.h"
 
 #include <QDir>
+#include <QFontInfo>
 
+#include <deque>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -62,6 +65,43 @@ double outlineHeight(const AttributedString& text)
 {
     const std::optional<GXBezierPathArray> outlines = GXToolBox::bezierPathArrayWithAttributedString(text);
     return outlines ? outlines->bounds().height() : 0.0;
+}
+
+// The outline height of "Qj" in a set of attributes. Every layer of a
+// document measures it, and most layers share a font and size: the answers
+// are kept per attributes and per the face the font resolves to now (a font
+// registered later may answer for the same family), a few dozen at most.
+double sampleLineHeight(const QVariantMap& attributes)
+{
+    struct Entry
+    {
+        QVariantMap attributes;
+        QString face;
+        double height = 0.0;
+    };
+    static std::mutex mutex;
+    static std::deque<Entry> entries;
+    constexpr size_t maximumEntries = 64;
+
+    const QVariant font = attributes.value(AttributedString::fontAttributeName);
+    QString face;
+    if (font.typeId() == QMetaType::QFont) {
+        const QFontInfo info(font.value<QFont>());
+        face = info.family() + QLatin1Char('\n') + info.styleName();
+    }
+    {
+        std::lock_guard lock(mutex);
+        for (const Entry& entry : entries) {
+            if (entry.face == face && entry.attributes == attributes)
+                return entry.height;
+        }
+    }
+    const double height = outlineHeight(AttributedString(QStringLiteral("Qj"), attributes));
+    std::lock_guard lock(mutex);
+    if (entries.size() >= maximumEntries)
+        entries.pop_front();
+    entries.push_back({attributes, face, height});
+    return height;
 }
 
 } // namespace
@@ -148,7 +188,7 @@ float GX3TextDataSource::oneStringHeightAspect()
     // Refills the outlines first: that resets the cached factor.
     const std::shared_ptr<const GXBezierPathArray> outlines = bezierPathArray();
     const double contentHeight = outlines ? outlines->bounds().height() : 0.0;
-    const double lineHeight = outlineHeight(AttributedString(QStringLiteral("Qj"), m_text.attributesAt(0)));
+    const double lineHeight = sampleLineHeight(m_text.attributesAt(0));
     if (contentHeight > 0.0 && lineHeight > 0.0)
         m_heightAspectCache = float(lineHeight / contentHeight);
     return m_heightAspectCache;

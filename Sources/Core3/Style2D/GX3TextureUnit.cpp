@@ -114,8 +114,13 @@ Image GX3TextureUnit::packagedTexture() const
     const QString package = provider ? provider->packageFolder() : QString();
     if (package.isEmpty() || QDir::isAbsolutePath(m_dataRef))
         return Image();
+    // Most references name a library texture the package does not hold:
+    // one look settles those before the containment check resolves links.
+    const QString resources = QDir(package).filePath(QStringLiteral("Resources"));
+    if (!QFileInfo(QDir::cleanPath(resources + QLatin1Char('/') + m_dataRef)).isFile())
+        return Image();
     const Result<QString> inside =
-        ApplicationFolders::resolveInside(QDir(package).filePath(QStringLiteral("Resources")), m_dataRef);
+        ApplicationFolders::resolveInside(resources, m_dataRef);
     if (!inside || !QFileInfo(*inside).isFile())
         return Image();
     // Shared: every layer of the document that names the file shows the

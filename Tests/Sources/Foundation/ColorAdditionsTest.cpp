@@ -1,6 +1,7 @@
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include "Platform/Foundation/KeyedArchiver.h"
+#include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 
@@ -259,6 +260,27 @@ TEST(ColorAdditions, KeyedArchiveRoundTrip)
                                   QVariant(42),     QVariant(QColor(Qt::red))};
     for (const QVariant& value : notColors)
         EXPECT_TRUE(colorNear(colorWithArchive(value), 1, 1, 1)) << value.typeName();
+}
+
+// Archives read again (as every layer of a document does) give what the
+// archive itself decodes to; a damaged one stays white at every read.
+TEST(ColorAdditions, ArchivesReadAgainGiveTheirOwnColour)
+{
+    const QColor colors[] = {c(1, 0.5, 0.25), QColor::fromRgbF(0.1f, 0.2f, 0.3f, 0.4f), c(1, 0.5, 0.25), g(0.5),
+                             QColor::fromHsvF(0.5f, 1, 1)};
+    for (const QColor& color : colors) {
+        SCOPED_TRACE(color.name(QColor::HexArgb).toStdString());
+        const QByteArray data = archiveWithColor(color);
+        const Result<QVariant> decoded = KeyedUnarchiver::unarchive(data, {QStringLiteral("NSColor")});
+        ASSERT_TRUE(decoded);
+        const QColor direct = decoded->value<QColor>();
+        for (int read = 0; read < 3; ++read)
+            EXPECT_EQ(colorWithArchive(data), direct);
+        QByteArray damaged = data;
+        damaged.chop(damaged.size() / 2);
+        for (int read = 0; read < 2; ++read)
+            EXPECT_TRUE(colorNear(colorWithArchive(damaged), 1, 1, 1));
+    }
 }
 
 TEST(ColorAdditions, HueSaturationBrightnessAgreeWithTheEngine)

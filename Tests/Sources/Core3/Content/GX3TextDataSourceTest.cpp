@@ -142,6 +142,34 @@ TEST_F(GX3TextDataSourceTest, OneLineHeightFactor)
     EXPECT_EQ(source.oneStringHeightAspect(), 0.0f);
 }
 
+// The "Qj" measure is kept per font and size: texts sharing them get the
+// answer the layout gives, and another font or size is measured afresh.
+TEST_F(GX3TextDataSourceTest, LineHeightFactorKeptPerFontFollowsTheFont)
+{
+    const QFont bold = Core3ArchiveCoders::fontForPostScriptName(QStringLiteral("DejaVuSans-Bold"), 40);
+    const struct
+    {
+        QString word;
+        QFont font;
+    } cases[] = {{QStringLiteral("Sunrise"), dejaVuFont(40)}, {QStringLiteral("Ocean"), dejaVuFont(40)},
+                 {QStringLiteral("Ocean"), dejaVuFont(90)},   {QStringLiteral("Ocean"), bold},
+                 {QStringLiteral("Sunrise"), dejaVuFont(40)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.word + QLatin1Char(' ') + c.font.toString()).toStdString());
+        const AttributedString text(c.word, c.font);
+        const float expected =
+            float(outlineHeight(AttributedString(QStringLiteral("Qj"), c.font)) / outlineHeight(text));
+        GX3TextDataSource source(text);
+        EXPECT_FLOAT_EQ(source.oneStringHeightAspect(), expected);
+        // The same source after a change of font.
+        const QFont other = c.font.pointSizeF() > 50 ? dejaVuFont(40) : dejaVuFont(90);
+        const AttributedString changed(c.word, other);
+        source.setText(changed);
+        EXPECT_FLOAT_EQ(source.oneStringHeightAspect(),
+                        float(outlineHeight(AttributedString(QStringLiteral("Qj"), other)) / outlineHeight(changed)));
+    }
+}
+
 TEST_F(GX3TextDataSourceTest, AlignmentOfTheFirstParagraph)
 {
     struct Case

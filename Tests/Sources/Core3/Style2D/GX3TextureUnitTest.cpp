@@ -294,6 +294,44 @@ TEST_F(GX3TextureUnitTest, UnitsNamingOnePackagedFileShareItsPicture)
     EXPECT_EQ(GX3UnitPictures::sharedPictureReads() - readsBefore, 2u);
 }
 
+// A package's own picture is used; a name the package does not hold, or one
+// that leads out of it through a link, is the library's or the default.
+TEST_F(GX3TextureUnitTest, PackagedReferencesStayInsideThePackage)
+{
+    const QString package = GXWorkspace::texturesFolder() + QStringLiteral("/../LinkedPackage");
+    const QString outside = GXWorkspace::texturesFolder() + QStringLiteral("/../Outside");
+    QDir().mkpath(package + QStringLiteral("/Resources/Pasted"));
+    QDir().mkpath(outside);
+    QImage own(8, 8, QImage::Format_RGB32);
+    own.fill(Qt::blue);
+    ASSERT_TRUE(own.save(package + QStringLiteral("/Resources/Pasted/own.png"), "PNG"));
+    QImage foreign(12, 12, QImage::Format_RGB32);
+    foreign.fill(Qt::red);
+    ASSERT_TRUE(foreign.save(outside + QStringLiteral("/foreign.png"), "PNG"));
+    ASSERT_TRUE(QFile::link(QDir(outside).absolutePath(), package + QStringLiteral("/Resources/Escape")));
+    GX3UnitPictures::clearSharedPictures();
+
+    GX3TextureUnit standalone;
+    const QSizeF fallback = standalone.textureSize();
+    const struct
+    {
+        QString reference;
+        QSizeF size;
+    } cases[] = {{QStringLiteral("Pasted/own.png"), QSizeF(8, 8)},
+                 {QStringLiteral("Pasted/missing.png"), fallback},
+                 {QStringLiteral("Escape/foreign.png"), fallback}};
+    core3test::LogCapture log;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reference.toStdString());
+        auto provider = std::make_shared<GX3DataProvider2D>();
+        provider->setPackageFolder(package);
+        GX3TextureUnit unit;
+        unit.assignDataProvider(provider);
+        unit.setDataRef(c.reference);
+        EXPECT_EQ(unit.textureSize(), c.size);
+    }
+}
+
 // A drawing used as a tile repeats at its own size (times the tile scale),
 // like a picture of that many pixels: its rendering for the engine, made
 // larger for sharpness, is no bigger tile. Here a 10-point drawing whose left
