@@ -59,6 +59,9 @@ struct LargeDocumentWorkspace
         GXWorkspace::setLocations(testWorkspaceLocations(folder, defaults));
         QApplication::setQuitOnLastWindowClosed(false);
     }
+    // The process's resources folder lives in the temporary folder: let go
+    // of its lock before the folder goes.
+    ~LargeDocumentWorkspace() { GXWorkspace::setLocations({}); }
 };
 
 LargeDocumentWorkspace& largeDocumentWorkspace()

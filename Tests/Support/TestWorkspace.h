@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 #include <memory>
 
@@ -30,3 +31,22 @@ inline GXWorkspace::Locations testWorkspaceLocations(const QTemporaryDir& folder
     }
     return locations;
 }
+
+// A test whose workspace is a temporary folder of its own as the container,
+// with its settings in "defaults.conf" there.
+class OwnContainerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
+        GXWorkspace::Locations locations;
+        locations.container = container.path();
+        locations.defaults = defaults.get();
+        GXWorkspace::setLocations(locations);
+    }
+    void TearDown() override { GXWorkspace::setLocations({}); }
+
+    QTemporaryDir container;
+    std::unique_ptr<UserDefaults> defaults;
+};

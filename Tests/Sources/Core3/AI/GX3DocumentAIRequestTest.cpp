@@ -8,6 +8,7 @@
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -18,16 +19,12 @@
 
 namespace {
 
-class GX3DocumentAIRequestTest : public ::testing::Test
+class GX3DocumentAIRequestTest : public OwnContainerTest
 {
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
+        OwnContainerTest::SetUp();
         store = std::make_unique<GXAIStore>(GXAIServiceSettings(), *defaults,
                                             container.filePath(QStringLiteral("AI Styles")));
         document.setWritesPreviews(false);
@@ -35,7 +32,6 @@ protected:
         document.addLayer(core3test::rectangleLayer(QRectF(40, 40, 200, 120)));
         document.setAIStore(store.get());
     }
-    void TearDown() override { GXWorkspace::setLocations({}); }
 
     // The parameter set's form as the wizard hands it, with a snapshot.
     QVariantMap paramsOf(const GXAIPropertyStorage& set)
@@ -45,8 +41,6 @@ protected:
         return params;
     }
 
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
     std::unique_ptr<GXAIStore> store;
     GX3Document document;
 };

@@ -8,6 +8,7 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -17,22 +18,15 @@
 
 using namespace GX3DocumentExport;
 
-class GX3DocumentExportTest : public ::testing::Test
+class GX3DocumentExportTest : public OwnContainerTest
 {
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
+        OwnContainerTest::SetUp();
         document.addLayer(core3test::rectangleLayer(QRectF(100, 50, 200, 100)));
     }
-    void TearDown() override { GXWorkspace::setLocations({}); }
 
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
     GX3Document document;
 };
 

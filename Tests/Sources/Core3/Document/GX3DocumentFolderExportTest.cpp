@@ -10,6 +10,7 @@
 #include "Sources/Environment/GXPreferencesController.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QImage>
 #include <QTemporaryDir>
@@ -38,16 +39,12 @@ QByteArray contentsOf(const FileWrapper& folder, const QString& name)
 
 } // namespace
 
-class GX3DocumentFolderExportTest : public ::testing::Test
+class GX3DocumentFolderExportTest : public OwnContainerTest
 {
 protected:
     void SetUp() override
     {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
+        OwnContainerTest::SetUp();
         // k = 2; pixels, so the resolution setting does not count.
         GXWorkspace::setExportDocumentSize(QSizeF(1080, 600));
         GXWorkspace::setExportUnits(2);
@@ -55,7 +52,6 @@ protected:
         document.setWritesPreviews(false);
         document.setExportFolderTypeName(GX3DocumentExport::typePNG);
     }
-    void TearDown() override { GXWorkspace::setLocations({}); }
 
     GX3Layer* add(const QString& title, const QRectF& frame, bool glow = false, bool visible = true)
     {
@@ -68,8 +64,6 @@ protected:
         return added;
     }
 
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
     GX3Document document;
 };
 

@@ -15,6 +15,7 @@
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,21 +78,8 @@ int opaquePixelCount(const QImage& image)
     return count;
 }
 
-class GX3DocumentPreviewCompositionTest : public ::testing::Test
+class GX3DocumentPreviewCompositionTest : public OwnContainerTest
 {
-protected:
-    void SetUp() override
-    {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
-    }
-    void TearDown() override { GXWorkspace::setLocations({}); }
-
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
 };
 
 } // namespace

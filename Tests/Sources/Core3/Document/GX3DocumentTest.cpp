@@ -11,6 +11,7 @@
 #include "Sources/Core3/Layer/GX3LayerHandles.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/TestWorkspace.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -70,21 +71,8 @@ QVariantMap archiveOf(GX3Document& document)
 } // namespace
 
 // A container and defaults of the test's own.
-class GX3DocumentTest : public ::testing::Test
+class GX3DocumentTest : public OwnContainerTest
 {
-protected:
-    void SetUp() override
-    {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
-    }
-    void TearDown() override { GXWorkspace::setLocations({}); }
-
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
 };
 
 TEST_F(GX3DocumentTest, NewDocumentDefaults)

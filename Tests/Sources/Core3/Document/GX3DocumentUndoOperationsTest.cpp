@@ -374,19 +374,9 @@ std::vector<Operation> everyOperation()
 
 } // namespace
 
-class GX3DocumentUndoOperationsTest : public ::testing::Test
+class GX3DocumentUndoOperationsTest : public OwnContainerTest
 {
 protected:
-    void SetUp() override
-    {
-        defaults = std::make_unique<UserDefaults>(container.filePath(QStringLiteral("defaults.conf")));
-        GXWorkspace::Locations locations;
-        locations.container = container.path();
-        locations.defaults = defaults.get();
-        GXWorkspace::setLocations(locations);
-    }
-    void TearDown() override { GXWorkspace::setLocations({}); }
-
     // Runs the operation as one command: one step.
     static void command(UndoDesign& design, const std::function<void(UndoDesign&)>& apply)
     {
@@ -396,8 +386,6 @@ protected:
         undo.endUndoGrouping();
     }
 
-    QTemporaryDir container;
-    std::unique_ptr<UserDefaults> defaults;
 };
 
 TEST_F(GX3DocumentUndoOperationsTest, EveryOperationUndoesAndRedoes)
@@ -766,3 +754,4 @@ TEST_F(GX3DocumentUndoOperationsTest, PenPointsComeBackTheWayTheyWent)
 }
 
 #include "GX3DocumentUndoOperationsTest.moc"
+#include "Tests/Support/TestWorkspace.h"
