@@ -62,12 +62,15 @@ bool validateTextEditing(Editor* editor, const QByteArray& action, GXCommandStat
         state.enabled = canPaste;
     else if (action == "selectAll:")
         state.enabled = true;
-    else if (action == "undo:")
-        state.enabled = canUndo && !readOnly;
-    else if (action == "redo:")
-        state.enabled = canRedo && !readOnly;
-    else
+    else if (action == "undo:" || action == "redo:") {
+        // A field with no step of its own to take back leaves Undo and Redo
+        // to the window, whose steps its committed values made.
+        if (!(action == "undo:" ? canUndo : canRedo) || readOnly)
+            return false;
+        state.enabled = true;
+    } else {
         return false;
+    }
     return true;
 }
 

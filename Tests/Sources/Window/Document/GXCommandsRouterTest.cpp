@@ -276,6 +276,36 @@ TEST(GXCommandsRouter, UndoGoesToTheWindowsUndoManager)
     EXPECT_EQ(value, 1);
 }
 
+// A focused field with nothing of its own to undo leaves Undo and Redo to
+// the window: a value typed and committed is undone from the menu.
+TEST(GXCommandsRouter, AFieldWithoutItsOwnStepsLeavesUndoToTheWindow)
+{
+    Scene scene;
+    int value = 1;
+    scene.undoManager.beginUndoGrouping();
+    scene.undoManager.registerUndoWithTarget(&scene.window, [&value] { value = 1; });
+    value = 2;
+    scene.undoManager.endUndoGrouping();
+    scene.undoManager.setActionName(QStringLiteral("Distance"));
+    scene.field->setFocus();
+    ASSERT_FALSE(scene.field->isUndoAvailable());
+
+    QAction* undo = scene.item("undo:");
+    Scene::showMenuOf(undo);
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_EQ(undo->text(), QStringLiteral("Undo Distance"));
+    Scene::hideMenuOf(undo);
+    undo->trigger();
+    EXPECT_EQ(value, 1);
+    EXPECT_TRUE(scene.router.validateCommand("redo:", scene.field).enabled);
+
+    // Once the field has a step of its own, its own comes first.
+    scene.field->insert(QStringLiteral("12"));
+    scene.item("undo:")->trigger();
+    EXPECT_TRUE(scene.field->text().isEmpty());
+    EXPECT_EQ(value, 1);
+}
+
 // A shortcut asks again before it runs: a refused command is not run, even
 // though its item was enabled when the menu last closed.
 TEST(GXCommandsRouter, ARefusedShortcutDoesNotRun)
