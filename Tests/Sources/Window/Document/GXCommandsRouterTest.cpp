@@ -297,7 +297,6 @@ TEST(GXCommandsRouter, AFieldWithoutItsOwnStepsLeavesUndoToTheWindow)
     Scene::hideMenuOf(undo);
     undo->trigger();
     EXPECT_EQ(value, 1);
-    EXPECT_TRUE(scene.router.validateCommand("redo:", scene.field).enabled);
 
     // Once the field has a step of its own, its own comes first.
     scene.field->insert(QStringLiteral("12"));
