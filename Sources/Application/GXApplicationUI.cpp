@@ -604,6 +604,7 @@ void GXApplicationUI::openPanel()
     panel.setFileMode(QFileDialog::ExistingFile);
     // A package is a folder; its "doc.thread" stands for it.
     panel.setNameFilter(tr("Glyphex documents (doc.thread *.gyx4 *.gyx3 *.gyx)"));
+    panel.setDirectory(GXWorkspace::documentsFolder());
     if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
         return;
     openFile(panel.selectedFiles().first());
@@ -790,8 +791,8 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
     panel.setFileMode(QFileDialog::AnyFile);
     // The panel starts beside the document's package, never inside it (the
     // folder the last panel visited may be the package itself).
-    if (!document->fileURL().isEmpty())
-        panel.setDirectory(QFileInfo(document->fileURL()).absolutePath());
+    panel.setDirectory(document->fileURL().isEmpty() ? GXWorkspace::documentsFolder()
+                                                     : QFileInfo(document->fileURL()).absolutePath());
     panel.selectFile(document->displayName());
     GXExportAccessory* accessory = nullptr;
     if (exporting && design && design->exportDepthMapMode()) {

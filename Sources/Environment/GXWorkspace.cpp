@@ -18,6 +18,7 @@
 #include <QLockFile>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QReadWriteLock>
 
 #include <atomic>
@@ -282,6 +283,14 @@ void GXWorkspace::setLocations(const Locations& locations)
     run.lock.reset();
     run.runFolder.clear();
     run.resourcesRoot.clear();
+}
+
+QString GXWorkspace::documentsFolder()
+{
+    const bool chosen = !currentLocations().homeFolder.isEmpty();
+    const QString documents = chosen ? appendingPathComponent(homeFolder(), QStringLiteral("Documents"))
+                                     : QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : homeFolder();
 }
 
 UserDefaults& GXWorkspace::userDefaults()

@@ -60,6 +60,9 @@ public:
     };
     static void setLocations(const Locations& locations);
     static UserDefaults& userDefaults();
+    // Where a file panel starts when no document says where: the user's
+    // documents folder when there is one, else the home folder.
+    static QString documentsFolder();
 
     // ---- Content library in the bundle (read-only) -----------------------
 

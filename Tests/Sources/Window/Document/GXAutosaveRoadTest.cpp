@@ -159,3 +159,32 @@ TEST_F(GXAutosaveRoadTest, ExportPanelsOpenBesideThePackage)
     panel->reject();
     settle();
 }
+
+// File > Open... starts in the user's documents folder (the home folder when
+// there is none), not in the folder the program was started from.
+TEST_F(GXAutosaveRoadTest, TheOpenPanelStartsInTheDocumentsFolder)
+{
+    const QString path = writeDesign(QStringLiteral("ZephyrLogo.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, path);
+    ASSERT_NE(window, nullptr);
+    const QString home = folder.filePath(QStringLiteral("home"));
+    const QString documents = QDir(home).filePath(QStringLiteral("Documents"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    for (const bool withDocuments : {false, true}) {
+        SCOPED_TRACE(withDocuments ? "with a documents folder" : "without one");
+        if (withDocuments)
+            ASSERT_TRUE(QDir().mkpath(documents));
+        QString start;
+        bool answered = false;
+        answerNext<QFileDialog>(&answered, [&](QFileDialog* panel) {
+            start = panel->directory().absolutePath();
+            panel->reject();
+        });
+        window->performCommand("openDocument:", nullptr);
+        settle();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(start.toStdString(), QDir(withDocuments ? documents : home).absolutePath().toStdString());
+    }
+}
