@@ -6,10 +6,7 @@ of its ink. Each change is checked on the canvas's pixels.
 
 Called by first-logo with the scenario and first-logo's own helpers."""
 
-import time
-
 import roadlib
-from roadlib import wait_for
 
 # Where the controls sit in the inspector column (the window's layout
 # constants and the sections' fixed rows), from the column's left edge and
@@ -43,20 +40,7 @@ def document_of(h, canvas):
 
 def controls(s, h):
     checks = s.checks
-    s.step("start the session")
-    s.x.start()
-
-    h.launch_to_the_document(s)
-    s.x.key("ctrl+a", "Delete")
-    empty = s.canvas()
-
-    s.step("add a 3D text layer")
-    h.add_layer_from_toolbar(s, 2)
-    time.sleep(1)
-    # The engine's first picture takes a while on a busy machine.
-    if not wait_for(lambda: s.canvas(s.window_shot()).rgb != empty.rgb, 40, "a change", interval=0.25):
-        s.fail_step("the 3D layer did not show")
-    s.settled(quiet=1.5, timeout=40)
+    h.empty_document_with_3d_text(s, "add a 3D text layer")
     left, _ = h.inspector_origin(s)
 
     s.step("switch the wall shadow on")

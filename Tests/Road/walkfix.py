@@ -59,17 +59,7 @@ def thread_of(package):
 
 def run(s, h):
     checks = s.checks
-    s.step("start the session")
-    s.x.start()
-    h.launch_to_the_document(s)
-    s.x.key("ctrl+a", "Delete")
-    empty = s.canvas()
-
-    s.step("add a 3D text layer and move it with the arrow keys at once")
-    h.add_layer_from_toolbar(s, 2)
-    if not wait_for(lambda: s.canvas(s.window_shot()).rgb != empty.rgb, 40, "a change", interval=0.25):
-        s.fail_step("the 3D layer did not show")
-    added = s.canvas(s.settled(quiet=1.5, timeout=40))
+    empty, added = h.empty_document_with_3d_text(s, "add a 3D text layer and move it with the arrow keys at once")
     # No click anywhere: the keys go where the window's keyboard is.
     s.x.key(*(["Right"] * 12))
     wait_for(lambda: s.canvas(s.window_shot()).rgb != added.rgb, 20, "a change", interval=0.25)
