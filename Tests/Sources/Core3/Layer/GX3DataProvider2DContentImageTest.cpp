@@ -17,6 +17,7 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -275,11 +276,13 @@ TEST(GX3DataProvider2DContentImageTest, ZoomServesTheCachedImageScaledAndRenders
     EXPECT_FALSE(f.provider.isCacheInProcess());
 }
 
-TEST(GX3DataProvider2DContentImageTest, ZoomRenderDrawsWhatTheMainThreadDraws)
+namespace {
+
+// An arch, and a frame grid pulled out of shape: envelopes drawn from their
+// settings, not from the outline alone.
+std::vector<std::function<void(GX3TransformUnit2D&)>> bentEnvelopes()
 {
-    // Envelopes the background render rebuilds from their settings: an arch,
-    // and a frame grid pulled out of shape.
-    const std::function<void(GX3TransformUnit2D&)> envelopes[] = {
+    return {
         [](GX3TransformUnit2D& unit) {
             unit.setTransformType(6);
             unit.setFactor1(0.5);
@@ -290,7 +293,14 @@ TEST(GX3DataProvider2DContentImageTest, ZoomRenderDrawsWhatTheMainThreadDraws)
             unit.transormAllDots(QTransform().shear(0.5, 0.0));
         },
     };
-    for (const auto& envelope : envelopes) {
+}
+
+} // namespace
+
+TEST(GX3DataProvider2DContentImageTest, ZoomRenderDrawsWhatTheMainThreadDraws)
+{
+    // Envelopes the background render rebuilds from their settings.
+    for (const auto& envelope : bentEnvelopes()) {
         Fixture f;
         envelope(*f.unit);
         f.request(1.0);
@@ -320,18 +330,8 @@ TEST(GX3DataProvider2DContentImageTest, ScreenImageDrawnOnAnotherThreadEqualsThe
     // The screen's content image is drawn where it is first rendered; an
     // export's is drawn at once on the calling thread. Plain outlines, an
     // arch and a grid, at two scales.
-    const std::function<void(GX3TransformUnit2D&)> envelopes[] = {
-        [](GX3TransformUnit2D&) {},
-        [](GX3TransformUnit2D& unit) {
-            unit.setTransformType(6);
-            unit.setFactor1(0.5);
-        },
-        [](GX3TransformUnit2D& unit) {
-            unit.setTransformType(GXSplines::KindFrame);
-            unit.setSplines(GXSplines::splinesWithTransform(GXSplines::KindFrame, QSizeF(40, 20)));
-            unit.transormAllDots(QTransform().shear(0.5, 0.0));
-        },
-    };
+    std::vector<std::function<void(GX3TransformUnit2D&)>> envelopes = bentEnvelopes();
+    envelopes.insert(envelopes.begin(), [](GX3TransformUnit2D&) {});
     for (const double scale : {1.0, 2.5}) {
         for (const auto& envelope : envelopes) {
             SCOPED_TRACE(scale);
