@@ -75,15 +75,15 @@ struct GXCALayer::FinishedRender
     // Made with the picture on the render pool, so that the main thread
     // only shows them: the companions' filtered pictures (each with a
     // filter of its own, set as the companion's), and the drop shadow.
-    std::shared_ptr<CIFilter> glowFilter;
-    std::shared_ptr<CIFilter> innerShadowFilter;
-    QImage glowPicture;
-    QImage innerShadowPicture;
+    std::shared_ptr<CIFilter> glowFilter{};
+    std::shared_ptr<CIFilter> innerShadowFilter{};
+    QImage glowPicture{};
+    QImage innerShadowPicture{};
     bool shadow = false;
-    QColor shadowColor;
+    QColor shadowColor{};
     double shadowRadius = 0.0;
     double shadowScale = 1.0;
-    CALayer::PreparedShadow preparedShadow;
+    CALayer::PreparedShadow preparedShadow{};
     // The picture shows a change (the canvas may still show the layer as
     // it was): its arrival dirties the layer's area even when the layer had
     // no picture (the budget took it meanwhile).

@@ -27,7 +27,7 @@ struct ZipEntrySpec
     // archive made to pass a reader that stops there would carry.
     bool checksumOfDeclared = false;
     bool stored = false;              // with a declared size: the data stored, not deflated
-    QByteArray trailing;              // with a declared size: bytes after the deflated data
+    QByteArray trailing{};            // with a declared size: bytes after the deflated data
     int cutBytes = 0;                 // with a declared size: bytes cut from the deflated data's end
 };
 
