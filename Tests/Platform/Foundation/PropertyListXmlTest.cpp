@@ -127,6 +127,9 @@ TEST(PropertyListXmlScan, ReadsThePlainFormAsTheStreamReaderDoes)
         {"system document type", "<!DOCTYPE plist SYSTEM \"file:///nonexistent/plist.dtd\"><plist><integer>7</integer></plist>"},
         {"bare document type", "<!DOCTYPE plist ><plist><integer>7</integer></plist>"},
         {"spaces in end tags", "<dict ><key >k</key ><array\n></array\t></dict\n>"},
+        {"the edges of the legal characters",
+         "<string>\x7F\xC2\x80\xC2\x85\xC2\x9F\xED\x9F\xBF\xEE\x80\x80\xEF\xB7\x90\xEF\xBF\xBD"
+         "\xF0\x90\x80\x80\xF4\x8F\xBF\xBD&#x7F;&#x85;&#xFDD0;&#xFFFD;&#x10FFFF;</string>"},
         {"unicode keys", QStringLiteral(u"<dict><key>schlüssel 鍵</key><string>wert</string></dict>").toUtf8()},
     };
     for (const XmlCase& c : cases) {
