@@ -6,7 +6,9 @@
 // shown with the canvas painted and every layer's picture in (first_paint_s),
 // and the peak resident memory of the process over that time (peak_rss_mb,
 // with the resident memory before the opening in rss_before_mb). Beside it,
-// a user's save of a 500-layer document (previews included).
+// a user's save of a 500-layer document (previews included), and the
+// reading of a large document's archive alone by each of the two readers
+// of the XML form.
 //
 // Memory is read from the kernel's accounting of this process (VmHWM, reset
 // before each run), so run one size at a time for figures that are not
