@@ -6,12 +6,15 @@
 // shown with the canvas painted and every layer's picture in (first_paint_s),
 // and the peak resident memory of the process over that time (peak_rss_mb,
 // with the resident memory before the opening in rss_before_mb). Beside it,
-// a user's save of a 500-layer document (previews included).
+// a user's save of a 500-layer document (previews included), and the
+// reading of a large document's archive alone by each of the two readers
+// of the XML form.
 //
 // Memory is read from the kernel's accounting of this process (VmHWM, reset
 // before each run), so run one size at a time for figures that are not
 // raised by an earlier benchmark's allocations:
 //   glyphex_bench --benchmark_filter='BM_LargeDocumentOpen/layers:4500'
+#include "Platform/Foundation/PropertyListXml.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Application/GXApplicationUI.h"
@@ -34,6 +37,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -290,6 +294,43 @@ static void BM_LargeDocumentOpenStalls(benchmark::State& state)
     state.counters["composed_s"] = composed;
 }
 BENCHMARK(BM_LargeDocumentOpenStalls)->ArgName("layers")->Arg(4500)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// The archive's property list of a large document read on its own, as the
+// opening reads it on its worker thread: by PropertyList::readXml (the quick
+// scan) and, for comparison, by the stream reader the scan stands in front of.
+static void BM_LargeDocumentArchiveRead(benchmark::State& state)
+{
+    const int layers = int(state.range(0));
+    const bool scan = state.range(1) != 0;
+    const QString path = largeDocumentPackage(layers);
+    QFile file(QDir(path).filePath(GX3Document::archiveFileName));
+    if (path.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        state.SkipWithError("the package was not written");
+        return;
+    }
+    const QByteArray archive = file.readAll();
+    PropertyList::Limits limits;
+    limits.maxBytes = GX3Document::kMaxArchiveBytes;
+    for (auto _ : state) {
+        const Result<QVariant> read =
+            scan ? PropertyList::readXml(archive, limits) : PropertyListXml::readWithStreamReader(archive, limits);
+        if (!read) {
+            state.SkipWithError("the archive did not read");
+            break;
+        }
+        benchmark::DoNotOptimize(read->toMap().size());
+    }
+    state.counters["layers"] = layers;
+    state.counters["archive_mb"] = double(archive.size()) / (1024.0 * 1024.0);
+    state.SetLabel(scan ? "scan" : "stream reader");
+}
+BENCHMARK(BM_LargeDocumentArchiveRead)
+    ->ArgNames({"layers", "scan"})
+    ->Args({1000, 0})
+    ->Args({1000, 1})
+    ->Args({4500, 0})
+    ->Args({4500, 1})
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_LargeDocumentSave(benchmark::State& state)
 {

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/DeviceReading.h"
 #include "Platform/Foundation/FileWriting.h"
+#include "Platform/Foundation/PropertyListXml.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -510,6 +511,143 @@ private:
     QString m_error;
 };
 
+} // namespace
+
+// ---------------------------------------------------------------------------
+// The values of XML elements' text, the same for both XML readers.
+
+namespace {
+
+bool refuse(QString& problem, const QString& message)
+{
+    problem = message;
+    return false;
+}
+
+// A number's text in Latin-1, on the stack; false for longer or
+// non-Latin-1 text, which no number is.
+bool latinNumberText(QStringView text, QVarLengthArray<char, 64>& latin)
+{
+    latin.resize(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u == 0 || u > 0x7f)
+            return false;
+        latin[i] = char(u);
+    }
+    return true;
+}
+
+} // namespace
+
+namespace PropertyListXml {
+
+bool integerFromText(QStringView text, QVariant& out, QString& problem)
+{
+    QVarLengthArray<char, 64> latin;
+    if (!latinNumberText(text, latin))
+        return refuse(problem, QStringLiteral("bad integer \"%1\"").arg(text.left(64)));
+    const char* begin = latin.constData();
+    const char* end = begin + latin.size();
+    bool negative = false;
+    if (begin != end && (*begin == '-' || *begin == '+')) {
+        negative = *begin == '-';
+        ++begin;
+    }
+    int base = 10;
+    if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
+        base = 16;
+        begin += 2;
+    }
+    quint64 magnitude = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, magnitude, base);
+    if (begin == end || ec != std::errc() || ptr != end)
+        return refuse(problem, QStringLiteral("bad integer \"%1\"").arg(text.left(64)));
+    constexpr quint64 maxSigned = quint64(std::numeric_limits<qint64>::max());
+    if (!negative) {
+        out = magnitude > maxSigned ? QVariant(magnitude) : QVariant(qint64(magnitude));
+    } else if (magnitude <= maxSigned + 1) {
+        out = qint64(0 - magnitude);
+    } else {
+        return refuse(problem, QStringLiteral("integer out of range \"%1\"").arg(text.left(64)));
+    }
+    return true;
+}
+
+bool realFromText(QStringView text, QVariant& out, QString& problem)
+{
+    const auto is = [&](const char* word) {
+        return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    if (is("nan")) {
+        out = std::numeric_limits<double>::quiet_NaN();
+        return true;
+    }
+    for (const char* inf : {"inf", "+inf", "infinity", "+infinity"}) {
+        if (is(inf)) {
+            out = std::numeric_limits<double>::infinity();
+            return true;
+        }
+    }
+    if (is("-inf") || is("-infinity")) {
+        out = -std::numeric_limits<double>::infinity();
+        return true;
+    }
+    QVarLengthArray<char, 64> latin;
+    if (!latinNumberText(text, latin))
+        return refuse(problem, QStringLiteral("bad real \"%1\"").arg(text.left(64)));
+    const char* begin = latin.constData();
+    const char* end = begin + latin.size();
+    if (begin != end && *begin == '+')
+        ++begin;
+    double value = 0;
+    const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+    if (begin == end || ec != std::errc() || ptr != end)
+        return refuse(problem, QStringLiteral("bad real \"%1\"").arg(text.left(64)));
+    out = value;
+    return true;
+}
+
+bool dateFromText(const QString& text, QVariant& out, QString& problem)
+{
+    // "2001-01-01T00:00:00Z"; an offset or fraction from other writers
+    // is accepted, a date without its zone is not.
+    QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
+    if (!date.isValid() || date.timeSpec() == Qt::LocalTime)
+        return refuse(problem, QStringLiteral("bad date \"%1\"").arg(text.left(64)));
+    out = date.toUTC();
+    return true;
+}
+
+bool dataFromText(const QString& text, QVariant& out, QString& problem)
+{
+    // Written in place: a picture's data runs to tens of thousands of characters.
+    QByteArray base64(text.size(), Qt::Uninitialized);
+    char* next = base64.data();
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u > 0x7f) {
+            if (c.isSpace())
+                continue;
+            return refuse(problem, QStringLiteral("bad base64 data"));
+        }
+        if (u == ' ' || (u >= '\t' && u <= '\r'))
+            continue;
+        *next++ = char(u);
+    }
+    base64.truncate(next - base64.data());
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return refuse(problem, QStringLiteral("bad base64 data"));
+    out = decoded.decoded;
+    return true;
+}
+
+} // namespace PropertyListXml
+
+namespace {
+
 // ---------------------------------------------------------------------------
 // XML reader.
 
@@ -794,120 +932,28 @@ private:
         return key;
     }
 
-    // A number's text in Latin-1, on the stack; false for longer or
-    // non-Latin-1 text, which no number is.
-    static bool latinNumberText(QStringView text, QVarLengthArray<char, 64>& latin)
-    {
-        latin.resize(text.size());
-        for (qsizetype i = 0; i < text.size(); ++i) {
-            const char16_t u = text[i].unicode();
-            if (u == 0 || u > 0x7f)
-                return false;
-            latin[i] = char(u);
-        }
-        return true;
-    }
-
     bool parseInteger(QStringView text, QVariant& out)
     {
-        QVarLengthArray<char, 64> latin;
-        if (!latinNumberText(text, latin))
-            return fail(QStringLiteral("bad integer \"%1\"").arg(text.left(64)));
-        const char* begin = latin.constData();
-        const char* end = begin + latin.size();
-        bool negative = false;
-        if (begin != end && (*begin == '-' || *begin == '+')) {
-            negative = *begin == '-';
-            ++begin;
-        }
-        int base = 10;
-        if (end - begin > 2 && begin[0] == '0' && (begin[1] == 'x' || begin[1] == 'X')) {
-            base = 16;
-            begin += 2;
-        }
-        quint64 magnitude = 0;
-        const auto [ptr, ec] = std::from_chars(begin, end, magnitude, base);
-        if (begin == end || ec != std::errc() || ptr != end)
-            return fail(QStringLiteral("bad integer \"%1\"").arg(text.left(64)));
-        constexpr quint64 maxSigned = quint64(std::numeric_limits<qint64>::max());
-        if (!negative) {
-            out = magnitude > maxSigned ? QVariant(magnitude) : QVariant(qint64(magnitude));
-        } else if (magnitude <= maxSigned + 1) {
-            out = qint64(0 - magnitude);
-        } else {
-            return fail(QStringLiteral("integer out of range \"%1\"").arg(text.left(64)));
-        }
-        return true;
+        QString problem;
+        return PropertyListXml::integerFromText(text, out, problem) || fail(problem);
     }
 
     bool parseReal(QStringView text, QVariant& out)
     {
-        const auto is = [&](const char* word) {
-            return text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
-        };
-        if (is("nan")) {
-            out = std::numeric_limits<double>::quiet_NaN();
-            return true;
-        }
-        for (const char* inf : {"inf", "+inf", "infinity", "+infinity"}) {
-            if (is(inf)) {
-                out = std::numeric_limits<double>::infinity();
-                return true;
-            }
-        }
-        if (is("-inf") || is("-infinity")) {
-            out = -std::numeric_limits<double>::infinity();
-            return true;
-        }
-        QVarLengthArray<char, 64> latin;
-        if (!latinNumberText(text, latin))
-            return fail(QStringLiteral("bad real \"%1\"").arg(text.left(64)));
-        const char* begin = latin.constData();
-        const char* end = begin + latin.size();
-        if (begin != end && *begin == '+')
-            ++begin;
-        double value = 0;
-        const auto [ptr, ec] = std::from_chars(begin, end, value, std::chars_format::general);
-        if (begin == end || ec != std::errc() || ptr != end)
-            return fail(QStringLiteral("bad real \"%1\"").arg(text.left(64)));
-        out = value;
-        return true;
+        QString problem;
+        return PropertyListXml::realFromText(text, out, problem) || fail(problem);
     }
 
     bool parseDate(const QString& text, QVariant& out)
     {
-        // "2001-01-01T00:00:00Z"; an offset or fraction from other writers
-        // is accepted, a date without its zone is not.
-        QDateTime date = QDateTime::fromString(text, Qt::ISODateWithMs);
-        if (!date.isValid() || date.timeSpec() == Qt::LocalTime)
-            return fail(QStringLiteral("bad date \"%1\"").arg(text.left(64)));
-        out = date.toUTC();
-        return true;
+        QString problem;
+        return PropertyListXml::dateFromText(text, out, problem) || fail(problem);
     }
 
     bool parseData(const QString& text, QVariant& out)
     {
-        // Written in place: a picture's data runs to tens of thousands of characters.
-        QByteArray base64(text.size(), Qt::Uninitialized);
-        char* next = base64.data();
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u > 0x7f) {
-                if (c.isSpace())
-                    continue;
-                return fail(QStringLiteral("bad base64 data"));
-            }
-            if (u == ' ' || (u >= '\t' && u <= '\r'))
-                continue;
-            *next++ = char(u);
-        }
-        base64.truncate(next - base64.data());
-        const QByteArray::FromBase64Result decoded =
-            QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
-        if (!decoded)
-            return fail(QStringLiteral("bad base64 data"));
-        out = decoded.decoded;
-        return true;
+        QString problem;
+        return PropertyListXml::dataFromText(text, out, problem) || fail(problem);
     }
 
     static constexpr qsizetype kMaxInternedKeys = 4096;
@@ -1332,6 +1378,13 @@ Result<QVariant> PropertyList::readXml(const QByteArray& data, const Limits& lim
         return Result<QVariant>::failure(QStringLiteral("XML property list: larger than %1 bytes").arg(limits.maxBytes));
     if (data.trimmed().isEmpty())
         return Result<QVariant>::failure(QStringLiteral("XML property list: empty"));
+    if (std::optional<QVariant> scanned = PropertyListXml::scan(data, limits))
+        return std::move(*scanned);
+    return PropertyListXml::readWithStreamReader(data, limits);
+}
+
+Result<QVariant> PropertyListXml::readWithStreamReader(const QByteArray& data, const PropertyListLimits& limits)
+{
     return XmlReader(data, limits).read();
 }
 

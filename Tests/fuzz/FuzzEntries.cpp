@@ -5,6 +5,7 @@
 #include "Platform/Foundation/ArchiveCoderRegistry.h"
 #include "Platform/Foundation/KeyedUnarchiver.h"
 #include "Platform/Foundation/PropertyList.h"
+#include "Platform/Foundation/PropertyListXml.h"
 #include "Platform/Text/ApplicationFonts.h"
 #include "Sources/Core3/AI/GXAIServiceMessages.h"
 #include "Sources/Core3/AI/GXAIServiceMessages.h"
@@ -38,6 +39,7 @@
 #include "Sources/Foundation/XMLReader.h"
 #include "Sources/Ogre/Renderer/GX3Renderer3D.h"
 #include "Sources/SVG/HBSVGDocument.h"
+#include "Tests/Support/VariantIdentity.h"
 #include "Tests/fuzz/FuzzScratch.h"
 
 #include <QDir>
@@ -51,6 +53,7 @@
 #include <QTemporaryDir>
 
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace FuzzEntries {
@@ -130,11 +133,20 @@ QString scratchPackage(const QByteArray& contents, const QString& name, const QS
 
 namespace {
 
+// Both XML readers: what the quick scan reads, the stream reader must read
+// to an equal value (the scan leaves everything else to it).
 void propertyListXml(const uint8_t* data, size_t size)
 {
-    const Result<QVariant> value = PropertyList::readXml(bytes(data, size));
+    const QByteArray input = bytes(data, size);
+    const Result<QVariant> value = PropertyList::readXml(input);
     if (value)
         (void)PropertyList::writeBinary(*value);
+    const std::optional<QVariant> scanned = PropertyListXml::scan(input, {});
+    if (scanned) {
+        const Result<QVariant> streamed = PropertyListXml::readWithStreamReader(input, {});
+        if (!streamed || !variantsIdentical(*scanned, *streamed))
+            std::abort();
+    }
 }
 
 void propertyListBinary(const uint8_t* data, size_t size)

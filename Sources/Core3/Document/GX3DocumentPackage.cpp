@@ -447,21 +447,28 @@ Result<QByteArray> readInPieces(const FileWrapper& file, const std::atomic<bool>
         return Result<QByteArray>::failure(
             QStringLiteral("The document file is larger than %1 MB.").arg(GX3Document::kMaxArchiveBytes >> 20));
     constexpr qint64 kPiece = 1024 * 1024;
+    // Read straight into the buffer, not a new piece each time: a piece of a
+    // megabyte is a fresh mapping of memory, faulted in and copied again. One
+    // byte more than the file measured shows whether it grew meanwhile.
     QByteArray bytes;
-    bytes.reserve(size);
-    while (!source.atEnd()) {
+    bytes.resize(qsizetype(std::max<qint64>(size, 0) + 1));
+    qsizetype filled = 0;
+    while (true) {
         if (cancelled && *cancelled)
             return Result<QByteArray>::failure(QStringLiteral("The opening was cancelled."));
-        const QByteArray piece = source.read(kPiece);
-        if (piece.isEmpty())
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() + kPiece);
+        const qint64 read = source.read(bytes.data() + filled, std::min<qint64>(kPiece, bytes.size() - filled));
+        if (read <= 0)
             break;
-        bytes.append(piece);
-        if (bytes.size() > GX3Document::kMaxArchiveBytes)
+        filled += qsizetype(read);
+        if (filled > GX3Document::kMaxArchiveBytes)
             return Result<QByteArray>::failure(QStringLiteral("The document file is larger than %1 MB.")
                                                    .arg(GX3Document::kMaxArchiveBytes >> 20));
         if (progress && size > 0)
-            *progress = 0.5 * double(bytes.size()) / double(size);
+            *progress = 0.5 * double(filled) / double(size);
     }
+    bytes.truncate(filled);
     if (source.error() != QFileDevice::NoError)
         return Result<QByteArray>::failure(
             QStringLiteral("The file \"%1\" cannot be read: %2").arg(file.filename(), source.errorString()));
