@@ -476,7 +476,8 @@ TEST(CIBuiltInFilter, GaussianBlurIsWithinOneLevelOfTheExactGaussian)
         return Pixel{v, v * 0.5, 0.2, 1};
     });
     const citest::Rendered in = citest::render(input, QRect(0, 0, 40, 30));
-    for (double sigma : {0.6, 1.0, 2.5, 3.0, 5.0, 12.0}) {
+    // From 8 up the blur is worked out at half resolution.
+    for (double sigma : {0.6, 1.0, 2.5, 3.0, 5.0, 7.9, 8.0, 12.0}) {
         SCOPED_TRACE(sigma);
         const auto filter = CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"),
                                                      {{"inputImage", QVariant::fromValue(input)}, {"inputRadius", sigma}});
