@@ -332,17 +332,23 @@ TEST(CIBuiltInFilter, ToneCurveStepsWithoutOvershoot)
 TEST(CIBuiltInFilter, TransferCurvesHoldOverTheirWholeRange)
 {
     // Every step of a fine ramp, the bend of each curve's linear toe, half
-    // transparency and out-of-gamut values on both sides.
+    // transparency, out-of-gamut values on both sides, one colour under a
+    // ramp of alpha (a shadow), and colours drifting by a tenth of a millionth.
     constexpr int kSteps = 5000;
-    const CIImage ramp = citest::makeImage(kSteps + 1, 3, [](int x, int y) {
+    const CIImage ramp = citest::makeImage(kSteps + 1, 5, [](int x, int y) {
         const double v = double(x) / kSteps;
         if (y == 0)
             return Pixel{v, v, v, 1};
         if (y == 1)
             return Pixel{v * 0.5, 0.0031308 * 0.5, 0.04045 * 0.5, 0.5};
-        return Pixel{-v, 1 + v, -0.5 * v, 1};
+        if (y == 2)
+            return Pixel{-v, 1 + v, -0.5 * v, 1};
+        if (y == 3)
+            return Pixel{0.002 * v, 0.3 * v, 0.9 * v, v};
+        const double w = 0.001 + 1e-7 * x;
+        return Pixel{w, 0.5 + w, 1.0 - w, 1};
     });
-    const QRect rect(0, 0, kSteps + 1, 3);
+    const QRect rect(0, 0, kSteps + 1, 5);
     const citest::Rendered in = citest::render(ramp, rect);
     const struct {
         const char* name;
