@@ -426,26 +426,45 @@ TEST(CIBuiltInFilter, GeneratorsAndGeometry)
 
 TEST(CIBuiltInFilter, AffineTransformSamplesBilinearly)
 {
-    // Doubling the size: each output pixel centre falls between input centres.
-    const CIImage input = citest::randomImage(4, 3, 5, QPoint(0, 0), true);
-    const citest::Rendered in = citest::render(input, QRect(0, 0, 4, 3));
-    const CIImage out = input.imageByApplyingTransform(QTransform::fromScale(2, 2));
-    EXPECT_EQ(out.extent(), QRectF(0, 0, 8, 6));
-    const citest::Rendered o = citest::render(out, QRect(0, 0, 8, 6));
+    // Doubling the size: each output pixel centre falls between input
+    // centres. Moves by fractions of a pixel, near the origin and far from
+    // it (where a point's coordinate keeps fewer bits of its fraction).
+    const CIImage input = citest::randomImage(40, 3, 5, QPoint(0, 0), true);
+    const citest::Rendered in = citest::render(input, QRect(0, 0, 40, 3));
     auto at = [&](int x, int y) {
-        return x < 0 || y < 0 || x > 3 || y > 2 ? Pixel{0, 0, 0, 0} : in.at(x, y);
+        return x < 0 || y < 0 || x > 39 || y > 2 ? Pixel{0, 0, 0, 0} : in.at(x, y);
     };
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const double u = (x + 0.5) / 2 - 0.5, v = (y + 0.5) / 2 - 0.5;
-            const int i = int(std::floor(u)), j = int(std::floor(v));
-            const double fx = u - i, fy = v - j;
-            for (int k = 0; k < 4; ++k) {
-                const double ref = (at(i, j)[size_t(k)] * (1 - fx) + at(i + 1, j)[size_t(k)] * fx) * (1 - fy)
-                                   + (at(i, j + 1)[size_t(k)] * (1 - fx) + at(i + 1, j + 1)[size_t(k)] * fx) * fy;
-                EXPECT_NEAR(o.at(x, y)[size_t(k)], ref, 1e-6);
+    const struct
+    {
+        const char* name;
+        QTransform transform;
+        QRectF extent;
+        double tolerance;
+    } cases[] = {
+        {"doubled", QTransform::fromScale(2, 2), QRectF(0, 0, 80, 6), 1e-6},
+        {"moved by fractions", QTransform::fromTranslate(0.3, 0.7), QRectF(0.3, 0.7, 40, 3), 1e-5},
+        {"moved far", QTransform::fromTranslate(2500.37, -1200.6), QRectF(2500.37, -1200.6, 40, 3), 1e-4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIImage out = input.imageByApplyingTransform(c.transform);
+        EXPECT_EQ(out.extent(), c.extent);
+        const QRect rect = c.extent.toAlignedRect();
+        const citest::Rendered o = citest::render(out, rect);
+        const QTransform back = c.transform.inverted();
+        for (int y = rect.y(); y <= rect.bottom(); ++y)
+            for (int x = rect.x(); x <= rect.right(); ++x) {
+                const QPointF p = back.map(QPointF(x + 0.5, y + 0.5));
+                const double u = p.x() - 0.5, v = p.y() - 0.5;
+                const int i = int(std::floor(u)), j = int(std::floor(v));
+                const double fx = u - i, fy = v - j;
+                for (int k = 0; k < 4; ++k) {
+                    const double ref = (at(i, j)[size_t(k)] * (1 - fx) + at(i + 1, j)[size_t(k)] * fx) * (1 - fy)
+                                       + (at(i, j + 1)[size_t(k)] * (1 - fx) + at(i + 1, j + 1)[size_t(k)] * fx) * fy;
+                    EXPECT_NEAR(o.at(x, y)[size_t(k)], ref, c.tolerance);
+                }
             }
-        }
+    }
 }
 
 namespace {
