@@ -1,4 +1,5 @@
 #include "Platform/CoreImage/Engine/CIColorKernelNode.h"
+#include "Platform/CoreImage/Engine/CIQImageNode.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
@@ -71,6 +72,14 @@ CIImage toneCurvePerPixel(const CIImage& image, bool toSrgb, Curve curve)
                     s.out[i] = p[3] > 0.0f ? p : F4{zero, zero, zero, p[3]};
                 }
             }));
+    }
+    // An 8-bit picture holds sRGB-encoded values already: they are read as
+    // they are rather than decoded and encoded again.
+    if (toSrgb) {
+        if (const auto* picture = dynamic_cast<const CIQImageNode*>(image.node().get())) {
+            if (std::shared_ptr<const CIQImageNode> encoded = picture->encodedValues())
+                return CIImage::imageWithNode(std::move(encoded));
+        }
     }
     return CIImage::imageWithNode(std::make_shared<CIToneCurveKernelNode>(
         image.extent(), image.node(),

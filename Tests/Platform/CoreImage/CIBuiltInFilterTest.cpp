@@ -374,6 +374,33 @@ TEST(CIBuiltInFilter, TransferCurvesHoldOverTheirWholeRange)
     }
 }
 
+TEST(CIBuiltInFilter, EightBitPicturesReachSrgbValuesWithoutTheRoundTrip)
+{
+    // Every code under every alpha, premultiplied as QPainter draws and
+    // straight: the linear-to-sRGB curve over the picture gives what it
+    // gives over the same picture decoded into a bitmap of its own.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
+        SCOPED_TRACE(int(format));
+        QImage picture(256, 256, format);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int a = y;
+                const QColor straight(x, 255 - x, (x * 7) % 256, a);
+                picture.setPixel(x, y, format == QImage::Format_RGBA8888 ? straight.rgba()
+                                                                          : qPremultiply(straight.rgba()));
+            }
+        const CIImage image = CIImage::imageWithQImage(picture, QPoint());
+        const QRect rect(0, 0, 256, 256);
+        const CIImage decoded = CIImage::imageWithBitmap(citest::render(image, rect).bitmap, QPoint());
+        const auto curve = [](const CIImage& in) {
+            return CIFilter::filterWithName(QStringLiteral("CILinearToSRGBToneCurve"),
+                                            {{"inputImage", QVariant::fromValue(in)}})
+                ->outputImage();
+        };
+        EXPECT_LT(citest::maxDifference(citest::render(curve(image), rect), citest::render(curve(decoded), rect)), 1e-5);
+    }
+}
+
 TEST(CIBuiltInFilter, GeneratorsAndGeometry)
 {
     const CIImage input = citest::randomImage(6, 4, 4, QPoint(1, 2));
