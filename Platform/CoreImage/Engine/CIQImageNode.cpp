@@ -88,7 +88,37 @@ const float* premultipliedDecode8()
     return table.data();
 }
 
+// The same with the straight colour left encoded: code / 255 times the alpha.
+const float* premultipliedEncoded8()
+{
+    static const std::vector<float> table = [] {
+        std::vector<float> values(256 * 256, 0.0f);
+        for (int alpha = 1; alpha < 256; ++alpha) {
+            for (int c = 0; c < 256; ++c) {
+                std::uint8_t rgba[4] = {std::uint8_t(c), std::uint8_t(c), std::uint8_t(c), std::uint8_t(alpha)};
+                values[size_t(alpha) * 256 + size_t(c)] =
+                    float(unpremultiplied(rgba)[0]) * (1.0f / 255.0f) * (float(alpha) * (1.0f / 255.0f));
+            }
+        }
+        return values;
+    }();
+    return table.data();
+}
+
 } // namespace
+
+CIQImageNode::CIQImageNode(const CIQImageNode& other, bool encoded)
+    : CINode(other.extent(), {}), m_image(other.m_image), m_origin(other.m_origin), m_storage(other.m_storage),
+      m_encoded(encoded)
+{
+}
+
+std::shared_ptr<const CIQImageNode> CIQImageNode::encodedValues() const
+{
+    if (m_encoded || (m_storage != Storage::Srgb8 && m_storage != Storage::PremultipliedArgb8))
+        return nullptr;
+    return std::shared_ptr<const CIQImageNode>(new CIQImageNode(*this, true));
+}
 
 CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
     : CINode(QRectF(origin, image.size()), {}), m_origin(origin)
@@ -117,8 +147,17 @@ CIQImageNode::CIQImageNode(const QImage& image, const QPoint& origin)
 void CIQImageNode::render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView*) const
 {
     const int height = m_image.height();
-    const float* table = CISrgb::decode8();
-    const float* premultiplied = m_storage == Storage::PremultipliedArgb8 ? premultipliedDecode8() : nullptr;
+    // Encoded values: each code stands for itself.
+    static const float* const codes = [] {
+        static float values[256];
+        for (int c = 0; c < 256; ++c)
+            values[c] = float(c) * (1.0f / 255.0f);
+        return values;
+    }();
+    const float* table = m_encoded ? codes : CISrgb::decode8();
+    const float* premultiplied = m_storage != Storage::PremultipliedArgb8 ? nullptr
+                                 : m_encoded                              ? premultipliedEncoded8()
+                                                                          : premultipliedDecode8();
     // A clear pixel is zero in the working space whatever its colour bytes
     // (each channel is scaled by its alpha of 0).
     const CIFloat4 clear{0.0f, 0.0f, 0.0f, 0.0f};

@@ -37,6 +37,31 @@ void sampleRowBilinear(const CIPixelView& in, double x0, double step, float y, C
     }
     const CIFloat4* row0 = in.row(j0) - r.x;
     const CIFloat4* row1 = in.row(j0 + 1) - r.x;
+    if (step == 1.0) {
+        // A move by a fraction of a pixel (a layer placed in the output):
+        // every point lies the same fraction past its left pixel. Worked
+        // out once from the row's start, it differs from each point's own
+        // single-precision fraction by less than 1e-4, and so does the
+        // value read.
+        const double u0 = x0 - 0.5;
+        const double fu0 = std::floor(u0);
+        const float tx = float(u0 - fu0);
+        const int first = int(fu0);
+        const int begin = std::clamp(r.x - first, 0, count);
+        const int end = std::clamp(r.right() - 1 - first, begin, count);
+        for (int i = 0; i < begin; ++i)
+            out[i] = ciSampleBilinearBlack(in, float(x0 + step * i), y);
+        const CIFloat4* b0 = row0 + first;
+        const CIFloat4* b1 = row1 + first;
+        for (int i = begin; i < end; ++i) {
+            const CIFloat4 bottom = b0[i] + (b0[i + 1] - b0[i]) * tx;
+            const CIFloat4 top = b1[i] + (b1[i + 1] - b1[i]) * tx;
+            out[i] = bottom + (top - bottom) * ty;
+        }
+        for (int i = end; i < count; ++i)
+            out[i] = ciSampleBilinearBlack(in, float(x0 + step * i), y);
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         const float u = float(x0 + step * i) - 0.5f;
         const float fu = std::floor(u);

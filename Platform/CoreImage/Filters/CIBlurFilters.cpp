@@ -15,10 +15,113 @@ double usableRadius(double r)
     return std::isfinite(r) && r > 0.0 ? std::min(r, 4096.0) : 0.0;
 }
 
+// From this deviation up a blur is worked out at half resolution: a quarter
+// of the pixels to blur and to hold. The picture is halved through the
+// binomial [1 3 3 1] / 8 on each axis, which leaves nothing near the halved
+// grid's limit that could fold back into what so wide a blur keeps (under
+// 1e-4 of full scale for a worst-case pattern at this deviation), and read
+// back bilinearly. Halving adds a variance of 3/4 (pixel squared) and the
+// reading another 3/4; the half-resolution blur is that much narrower.
+constexpr double kReducedSigma = 8.0;
+constexpr double kReductionVariance = 1.5;
+
+// Two to one rounded down, for negative numbers too.
+inline int halvedFloor(int v)
+{
+    return v >> 1;
+}
+
+// The picture at half resolution: pixel i covers full-resolution pixels 2i
+// and 2i + 1 and weighs 2i - 1 ... 2i + 2 by 1, 3, 3, 1 (over 8) on each axis.
+class HalvingNode : public CINode
+{
+public:
+    explicit HalvingNode(CINodeRef input) : CINode(halvedExtent(input->support()), {input}) {}
+
+    static QRectF halvedExtent(const CIPixelRect& s)
+    {
+        if (s.isEmpty())
+            return QRectF();
+        const int x0 = halvedFloor(s.x) - 1, y0 = halvedFloor(s.y) - 1;
+        const int x1 = halvedFloor(s.right()) + 1, y1 = halvedFloor(s.top()) + 1;
+        return QRectF(x0, y0, x1 - x0, y1 - y0);
+    }
+
+    CIPixelRect regionOfInterest(int, const CIPixelRect& d) const override
+    {
+        return CIPixelRect::fromEdges(std::int64_t(d.x) * 2 - 1, std::int64_t(d.y) * 2 - 1,
+                                      std::int64_t(d.right()) * 2 + 1, std::int64_t(d.top()) * 2 + 1);
+    }
+
+    void render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const override
+    {
+        const CIPixelView& in = inputs[0];
+        const float w[4] = {0.125f, 0.375f, 0.375f, 0.125f};
+        for (int y = d.y; y < d.top(); ++y) {
+            const CIFloat4* rows[4];
+            for (int k = 0; k < 4; ++k)
+                rows[k] = in.at(2 * d.x - 1, 2 * y - 1 + k);
+            CIFloat4* o = out.at(d.x, y);
+            for (int i = 0; i < d.w; ++i) {
+                CIFloat4 sum{0, 0, 0, 0};
+                for (int k = 0; k < 4; ++k) {
+                    const CIFloat4* r = rows[k] + 2 * i;
+                    sum += (r[0] * w[0] + r[1] * w[1] + r[2] * w[2] + r[3] * w[3]) * w[k];
+                }
+                o[i] = sum;
+            }
+        }
+    }
+};
+
+// A half-resolution picture read back at full resolution: each pixel's
+// centre lies between its four nearest half-resolution pixels, which weigh
+// 3/4 and 1/4 on each axis.
+class DoublingNode : public CINode
+{
+public:
+    DoublingNode(const QRectF& extent, CINodeRef half) : CINode(extent, {std::move(half)}) {}
+
+    CIPixelRect regionOfInterest(int, const CIPixelRect& d) const override
+    {
+        return CIPixelRect::fromEdges(halvedFloor(d.x - 1), halvedFloor(d.y - 1), halvedFloor(d.right() - 2) + 2,
+                                      halvedFloor(d.top() - 2) + 2);
+    }
+
+    void render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const override
+    {
+        const CIPixelView& half = inputs[0];
+        const int firstColumn = halvedFloor(d.x - 1);
+        for (int y = d.y; y < d.top(); ++y) {
+            const CIFloat4* r0 = half.at(firstColumn, halvedFloor(y - 1));
+            const CIFloat4* r1 = r0 + half.stride;
+            const float ty = (y & 1) ? 0.25f : 0.75f;
+            CIFloat4* o = out.at(d.x, y);
+            for (int i = 0; i < d.w; ++i) {
+                const int x = d.x + i;
+                const int q = halvedFloor(x - 1) - firstColumn;
+                const float tx = (x & 1) ? 0.25f : 0.75f;
+                const CIFloat4 bottom = r0[q] + (r0[q + 1] - r0[q]) * tx;
+                const CIFloat4 top = r1[q] + (r1[q + 1] - r1[q]) * tx;
+                o[i] = bottom + (top - bottom) * ty;
+            }
+        }
+    }
+};
+
 CIImage gaussian(const CIImage& image, double sigma)
 {
     if (image.isEmpty() || sigma <= 0.0)
         return image;
+    // A clamped or endless picture keeps the full-resolution blur, which
+    // continues its edges exactly.
+    if (sigma >= kReducedSigma && !CIImage::isInfinite(image.extent())) {
+        const CINodeRef halved = std::make_shared<HalvingNode>(image.node());
+        const double rest = std::sqrt(sigma * sigma - kReductionVariance) / 2.0;
+        const CINodeRef blurred = std::make_shared<CIGaussianBlurNode>(halved, rest);
+        return CIImage::imageWithNode(std::make_shared<DoublingNode>(
+            CIGaussianBlurNode::blurredExtent(image.extent(), sigma), blurred));
+    }
     return CIImage::imageWithNode(std::make_shared<CIGaussianBlurNode>(image.node(), sigma));
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/CoreImage/Engine/CIColorKernelNode.h"
+#include "Platform/CoreImage/Engine/CIQImageNode.h"
 #include "Platform/CoreImage/Filters/CIBuiltInFilter.h"
 #include "Platform/CoreImage/Filters/CIToneCurve.h"
 
@@ -49,6 +50,10 @@ private:
     bool m_toSrgb;
 };
 
+// Straight colours this close count as one for the tone curves (a few units
+// in the last place of values near 1).
+constexpr float kSameStraightColour = 7.5e-7f;
+
 template <class Curve>
 CIImage toneCurvePerPixel(const CIImage& image, bool toSrgb, Curve curve)
 {
@@ -68,12 +73,27 @@ CIImage toneCurvePerPixel(const CIImage& image, bool toSrgb, Curve curve)
                 }
             }));
     }
+    // An 8-bit picture holds sRGB-encoded values already: they are read as
+    // they are rather than decoded and encoded again.
+    if (toSrgb) {
+        if (const auto* picture = dynamic_cast<const CIQImageNode*>(image.node().get())) {
+            if (std::shared_ptr<const CIQImageNode> encoded = picture->encodedValues())
+                return CIImage::imageWithNode(std::move(encoded));
+        }
+    }
     return CIImage::imageWithNode(std::make_shared<CIToneCurveKernelNode>(
         image.extent(), image.node(),
         [curve](const CIColorKernelSpan& s) {
             const F4* in = s.in[0];
             F4 last{0.0f, 0.0f, 0.0f, 0.0f};
             F4 lastResult{0.0f, 0.0f, 0.0f, 0.0f};
+            // A shadow or a glow is one colour under an alpha that changes
+            // from pixel to pixel: its straight colour stays within the
+            // rounding of the division that recovers it, and the curve of
+            // the colour before serves (the curves' steepest slope, 12.92,
+            // keeps the difference below 1e-5).
+            F4 lastStraight{-1.0f, -1.0f, -1.0f, 0.0f};
+            F4 lastCurved{0.0f, 0.0f, 0.0f, 0.0f};
             for (int i = 0; i < s.count; ++i) {
                 const F4 p = in[i];
                 if (p[3] == 0.0f) {
@@ -86,8 +106,14 @@ CIImage toneCurvePerPixel(const CIImage& image, bool toSrgb, Curve curve)
                     continue;
                 }
                 const F4 c = ciUnpremultiply(p);
+                const F4 apart = c - lastStraight;
+                if (!(std::fabs(apart[0]) <= kSameStraightColour && std::fabs(apart[1]) <= kSameStraightColour
+                      && std::fabs(apart[2]) <= kSameStraightColour)) {
+                    lastStraight = c;
+                    lastCurved = F4{curve(c[0]), curve(c[1]), curve(c[2]), 1.0f};
+                }
                 last = p;
-                lastResult = F4{curve(c[0]) * p[3], curve(c[1]) * p[3], curve(c[2]) * p[3], p[3]};
+                lastResult = F4{lastCurved[0] * p[3], lastCurved[1] * p[3], lastCurved[2] * p[3], p[3]};
                 s.out[i] = lastResult;
             }
         },

@@ -7,6 +7,7 @@
 #include "Platform/CoreImage/CIContext.h"
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/CoreImage/CIPixel.h"
+#include "Platform/CoreImage/Engine/CIBufferPool.h"
 #include "Platform/CoreImage/Engine/CIEngineArena.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -43,6 +44,9 @@ constexpr double kMaxComposedPixels = 48.0 * 1000 * 1000;
 // The layers' pictures drawn side by side hold at most this many pixels
 // together (16 bytes each), unless one layer alone is larger.
 constexpr qint64 kGroupPixels = qint64(16) * 1000 * 1000;
+// Layers' pictures rendered at the same time hold at most this many pixels
+// together; a larger one is rendered alone.
+constexpr qint64 kSideBySidePixels = qint64(1) * 1000 * 1000;
 
 bool isUsableRenderSize(const QSizeF& size)
 {
@@ -245,23 +249,49 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             if (workPictures.size() < drawing.size())
                 workPictures.resize(drawing.size());
             std::vector<CIBitmap> pixels(drawing.size());
-            CIEngineArena::parallelFor(int(drawing.size()), [&](int begin, int end) {
-                for (int i = begin; i < end; ++i) {
-                    const QRect& rect = drawing[size_t(i)].rect;
-                    CIBitmap& slot = workPictures[size_t(i)];
-                    if (slot.width() < rect.width() || slot.height() < rect.height()) {
-                        const int width = std::max(slot.width(), rect.width());
-                        const int height = std::max(slot.height(), rect.height());
-                        slot = CIBitmap();
-                        slot = CIBitmap(width, height, CIBitmap::Initialisation::Uninitialised);
-                    }
-                    if (slot.isNull())
-                        continue;
-                    CIBitmap view = CIBitmap::wrap(slot.row(0), rect.width(), rect.height(), slot.stride(), {});
-                    if (CIContext().render(drawing[size_t(i)].picture, view, QRectF(rect)))
-                        pixels[size_t(i)] = view;
+            const auto drawOne = [&](size_t i) {
+                const QRect& rect = drawing[i].rect;
+                CIBitmap& slot = workPictures[i];
+                if (slot.width() < rect.width() || slot.height() < rect.height()) {
+                    const int width = std::max(slot.width(), rect.width());
+                    const int height = std::max(slot.height(), rect.height());
+                    slot = CIBitmap();
+                    // From the engine's pool: pages a picture before this
+                    // one used, not fresh ones the system clears first.
+                    slot = CIBufferPool::bitmap(width, height);
                 }
-            });
+                if (slot.isNull())
+                    return;
+                CIBitmap view = CIBitmap::wrap(slot.row(0), rect.width(), rect.height(), slot.stride(), {});
+                if (CIContext().render(drawing[i].picture, view, QRectF(rect)))
+                    pixels[i] = view;
+            };
+            // Small pictures side by side, each on a thread; a large one
+            // alone, on all of them: its render is parallel by itself, and
+            // several large renders at once would each hold their own
+            // intermediate pictures (a blur's, tens of megabytes), more than
+            // the engine keeps for reuse, so that every render would ask
+            // the system for fresh memory.
+            for (size_t first = 0; first < drawing.size();) {
+                size_t last = first + 1;
+                qint64 pixelsSideBySide = qint64(drawing[first].rect.width()) * drawing[first].rect.height();
+                while (last < drawing.size()) {
+                    const qint64 more = qint64(drawing[last].rect.width()) * drawing[last].rect.height();
+                    if (pixelsSideBySide + more > kSideBySidePixels)
+                        break;
+                    pixelsSideBySide += more;
+                    ++last;
+                }
+                if (last - first == 1) {
+                    drawOne(first);
+                } else {
+                    CIEngineArena::parallelFor(int(last - first), [&](int begin, int end) {
+                        for (int i = begin; i < end; ++i)
+                            drawOne(first + size_t(i));
+                    });
+                }
+                first = last;
+            }
             for (size_t i = 0; i < drawing.size(); ++i) {
                 // A picture the engine could not make leaves the layer out.
                 if (!pixels[i].isNull())

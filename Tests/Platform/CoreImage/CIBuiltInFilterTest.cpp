@@ -332,17 +332,23 @@ TEST(CIBuiltInFilter, ToneCurveStepsWithoutOvershoot)
 TEST(CIBuiltInFilter, TransferCurvesHoldOverTheirWholeRange)
 {
     // Every step of a fine ramp, the bend of each curve's linear toe, half
-    // transparency and out-of-gamut values on both sides.
+    // transparency, out-of-gamut values on both sides, one colour under a
+    // ramp of alpha (a shadow), and colours drifting by a tenth of a millionth.
     constexpr int kSteps = 5000;
-    const CIImage ramp = citest::makeImage(kSteps + 1, 3, [](int x, int y) {
+    const CIImage ramp = citest::makeImage(kSteps + 1, 5, [](int x, int y) {
         const double v = double(x) / kSteps;
         if (y == 0)
             return Pixel{v, v, v, 1};
         if (y == 1)
             return Pixel{v * 0.5, 0.0031308 * 0.5, 0.04045 * 0.5, 0.5};
-        return Pixel{-v, 1 + v, -0.5 * v, 1};
+        if (y == 2)
+            return Pixel{-v, 1 + v, -0.5 * v, 1};
+        if (y == 3)
+            return Pixel{0.002 * v, 0.3 * v, 0.9 * v, v};
+        const double w = 0.001 + 1e-7 * x;
+        return Pixel{w, 0.5 + w, 1.0 - w, 1};
     });
-    const QRect rect(0, 0, kSteps + 1, 3);
+    const QRect rect(0, 0, kSteps + 1, 5);
     const citest::Rendered in = citest::render(ramp, rect);
     const struct {
         const char* name;
@@ -365,6 +371,33 @@ TEST(CIBuiltInFilter, TransferCurvesHoldOverTheirWholeRange)
                 EXPECT_EQ(got[3], p[3]);
             }
         EXPECT_LT(worst, 1e-5);
+    }
+}
+
+TEST(CIBuiltInFilter, EightBitPicturesReachSrgbValuesWithoutTheRoundTrip)
+{
+    // Every code under every alpha, premultiplied as QPainter draws and
+    // straight: the linear-to-sRGB curve over the picture gives what it
+    // gives over the same picture decoded into a bitmap of its own.
+    for (const QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBA8888}) {
+        SCOPED_TRACE(int(format));
+        QImage picture(256, 256, format);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) {
+                const int a = y;
+                const QColor straight(x, 255 - x, (x * 7) % 256, a);
+                picture.setPixel(x, y, format == QImage::Format_RGBA8888 ? straight.rgba()
+                                                                          : qPremultiply(straight.rgba()));
+            }
+        const CIImage image = CIImage::imageWithQImage(picture, QPoint());
+        const QRect rect(0, 0, 256, 256);
+        const CIImage decoded = CIImage::imageWithBitmap(citest::render(image, rect).bitmap, QPoint());
+        const auto curve = [](const CIImage& in) {
+            return CIFilter::filterWithName(QStringLiteral("CILinearToSRGBToneCurve"),
+                                            {{"inputImage", QVariant::fromValue(in)}})
+                ->outputImage();
+        };
+        EXPECT_LT(citest::maxDifference(citest::render(curve(image), rect), citest::render(curve(decoded), rect)), 1e-5);
     }
 }
 
@@ -420,26 +453,45 @@ TEST(CIBuiltInFilter, GeneratorsAndGeometry)
 
 TEST(CIBuiltInFilter, AffineTransformSamplesBilinearly)
 {
-    // Doubling the size: each output pixel centre falls between input centres.
-    const CIImage input = citest::randomImage(4, 3, 5, QPoint(0, 0), true);
-    const citest::Rendered in = citest::render(input, QRect(0, 0, 4, 3));
-    const CIImage out = input.imageByApplyingTransform(QTransform::fromScale(2, 2));
-    EXPECT_EQ(out.extent(), QRectF(0, 0, 8, 6));
-    const citest::Rendered o = citest::render(out, QRect(0, 0, 8, 6));
+    // Doubling the size: each output pixel centre falls between input
+    // centres. Moves by fractions of a pixel, near the origin and far from
+    // it (where a point's coordinate keeps fewer bits of its fraction).
+    const CIImage input = citest::randomImage(40, 3, 5, QPoint(0, 0), true);
+    const citest::Rendered in = citest::render(input, QRect(0, 0, 40, 3));
     auto at = [&](int x, int y) {
-        return x < 0 || y < 0 || x > 3 || y > 2 ? Pixel{0, 0, 0, 0} : in.at(x, y);
+        return x < 0 || y < 0 || x > 39 || y > 2 ? Pixel{0, 0, 0, 0} : in.at(x, y);
     };
-    for (int y = 0; y < 6; ++y)
-        for (int x = 0; x < 8; ++x) {
-            const double u = (x + 0.5) / 2 - 0.5, v = (y + 0.5) / 2 - 0.5;
-            const int i = int(std::floor(u)), j = int(std::floor(v));
-            const double fx = u - i, fy = v - j;
-            for (int k = 0; k < 4; ++k) {
-                const double ref = (at(i, j)[size_t(k)] * (1 - fx) + at(i + 1, j)[size_t(k)] * fx) * (1 - fy)
-                                   + (at(i, j + 1)[size_t(k)] * (1 - fx) + at(i + 1, j + 1)[size_t(k)] * fx) * fy;
-                EXPECT_NEAR(o.at(x, y)[size_t(k)], ref, 1e-6);
+    const struct
+    {
+        const char* name;
+        QTransform transform;
+        QRectF extent;
+        double tolerance;
+    } cases[] = {
+        {"doubled", QTransform::fromScale(2, 2), QRectF(0, 0, 80, 6), 1e-6},
+        {"moved by fractions", QTransform::fromTranslate(0.3, 0.7), QRectF(0.3, 0.7, 40, 3), 1e-5},
+        {"moved far", QTransform::fromTranslate(2500.37, -1200.6), QRectF(2500.37, -1200.6, 40, 3), 1e-4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CIImage out = input.imageByApplyingTransform(c.transform);
+        EXPECT_EQ(out.extent(), c.extent);
+        const QRect rect = c.extent.toAlignedRect();
+        const citest::Rendered o = citest::render(out, rect);
+        const QTransform back = c.transform.inverted();
+        for (int y = rect.y(); y <= rect.bottom(); ++y)
+            for (int x = rect.x(); x <= rect.right(); ++x) {
+                const QPointF p = back.map(QPointF(x + 0.5, y + 0.5));
+                const double u = p.x() - 0.5, v = p.y() - 0.5;
+                const int i = int(std::floor(u)), j = int(std::floor(v));
+                const double fx = u - i, fy = v - j;
+                for (int k = 0; k < 4; ++k) {
+                    const double ref = (at(i, j)[size_t(k)] * (1 - fx) + at(i + 1, j)[size_t(k)] * fx) * (1 - fy)
+                                       + (at(i, j + 1)[size_t(k)] * (1 - fx) + at(i + 1, j + 1)[size_t(k)] * fx) * fy;
+                    EXPECT_NEAR(o.at(x, y)[size_t(k)], ref, c.tolerance);
+                }
             }
-        }
+    }
 }
 
 namespace {
@@ -476,7 +528,8 @@ TEST(CIBuiltInFilter, GaussianBlurIsWithinOneLevelOfTheExactGaussian)
         return Pixel{v, v * 0.5, 0.2, 1};
     });
     const citest::Rendered in = citest::render(input, QRect(0, 0, 40, 30));
-    for (double sigma : {0.6, 1.0, 2.5, 3.0, 5.0, 12.0}) {
+    // From 8 up the blur is worked out at half resolution.
+    for (double sigma : {0.6, 1.0, 2.5, 3.0, 5.0, 7.9, 8.0, 12.0}) {
         SCOPED_TRACE(sigma);
         const auto filter = CIFilter::filterWithName(QStringLiteral("CIGaussianBlur"),
                                                      {{"inputImage", QVariant::fromValue(input)}, {"inputRadius", sigma}});

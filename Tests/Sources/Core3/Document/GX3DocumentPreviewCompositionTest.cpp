@@ -145,6 +145,25 @@ TEST_F(GX3DocumentPreviewCompositionTest, LayerByLayerPictureEqualsTheWholeAreaC
     }
 }
 
+TEST_F(GX3DocumentPreviewCompositionTest, LargeLayersRenderedOneAfterAnotherEqualTheWholeAreaComposition)
+{
+    // At this scale each word's picture holds over a million pixels and is
+    // rendered alone; the small ones between them side by side.
+    GX3Document document;
+    document.setSize(QSizeF(160, 90));
+    document.addLayer(styledWordLayer(QStringLiteral("Large"), QRectF(10, 8, 120, 66), QColor(30, 160, 90)));
+    for (int i = 0; i < 3; ++i)
+        document.addLayer(styledWordLayer(QStringLiteral("s"), QRectF(4 + i * 40, 60, 14, 8), QColor(200, 40, 40)));
+    document.addLayer(styledWordLayer(QStringLiteral("Over"), QRectF(30, 14, 124, 70), QColor(40, 40, 220)));
+    const double scale = 10.0;
+    const QRectF area(0, 0, 1600, 900);
+    const QImage composed = document.renderImageWithSize(document.size(), scale, area, nullptr, area);
+    const QImage whole = CIContext().createImage(document.createLayersImage(document.layerPointers(), area, scale), area);
+    ASSERT_EQ(composed.size(), QSize(1600, 900));
+    EXPECT_GT(opaquePixelCount(composed), 1600 * 900 / 4);
+    EXPECT_LE(largestChannelDifference(composed, whole), 1);
+}
+
 TEST_F(GX3DocumentPreviewCompositionTest, PreviewOfManyStackedLayersEqualsTheWholeAreaComposition)
 {
     GX3Document document;
