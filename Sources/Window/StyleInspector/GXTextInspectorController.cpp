@@ -137,6 +137,7 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
     // Text changes are undone through the layers' own operations.
     m_textView->setUndoRedoEnabled(false);
     m_textView->setDelegate(this);
+    m_textView->installEventFilter(this);
     m_textView->setMinimumHeight(90);
     layout->addWidget(m_textView, 1);
 
@@ -354,6 +355,15 @@ void GXTextInspectorController::textDidChange()
         return;
     resizeToContent();
     sendMessageAboutChanging();
+}
+
+bool GXTextInspectorController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The keyboard leaving the text ends the run of typing that one undo
+    // takes back.
+    if (watched == m_textView && event->type() == QEvent::FocusOut && m_windowController)
+        m_windowController->endTypingRun();
+    return QWidget::eventFilter(watched, event);
 }
 
 void GXTextInspectorController::textViewDidChangeSelection()
