@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -359,10 +360,21 @@ void GXTextInspectorController::textDidChange()
 
 bool GXTextInspectorController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched != m_textView)
+        return QWidget::eventFilter(watched, event);
     // The keyboard leaving the text ends the run of typing that one undo
     // takes back.
-    if (watched == m_textView && event->type() == QEvent::FocusOut && m_windowController)
+    if (event->type() == QEvent::FocusOut && m_windowController)
         m_windowController->endTypingRun();
+    // The view keeps no undo of its own: the Undo and Redo shortcuts go on
+    // to the window, whose steps the typing made.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

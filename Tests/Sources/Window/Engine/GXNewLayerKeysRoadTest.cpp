@@ -170,8 +170,9 @@ TEST_F(GXNewLayerKeysRoadTest, TypingAfterAddingATextLayerReplacesItsTextInOneNa
         EXPECT_EQ(QApplication::focusWidget(), window->textInspector()->textView());
         EXPECT_EQ(editItem(window, "undo:")->text(), named("Undo", "TYPING"));
 
-        // One Undo takes the whole word back; Redo brings it again.
-        editItem(window, "undo:")->trigger();
+        // One Undo, by its shortcut where the keyboard is, takes the whole
+        // word back; Redo brings it again.
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::Undo);
         settle();
         EXPECT_EQ(textOf(layer), placeholder);
         EXPECT_EQ(editItem(window, "undo:")->text(), named("Undo", "Add Layer"));
