@@ -54,6 +54,10 @@ void Document::updateChangeCount(ChangeType change)
     case ChangeType::Cleared:
         m_unsavedChanges = 0;
         m_hasUnautosavedChanges = false;
+        // An edit after the save is a step of its own, so that undoing it
+        // comes back to the saved state (and the count back to 0).
+        if (m_linkedUndoManager)
+            m_linkedUndoManager->endCoalescing();
         break;
     case ChangeType::Autosaved:
         m_hasUnautosavedChanges = false;

@@ -103,8 +103,20 @@ void UndoManager::closeInnermostGroup()
 {
     OpenGroup closing = std::move(m_openGroups.back());
     m_openGroups.pop_back();
-    const bool newStep = m_openGroups.empty() && !closing.step.actions.empty();
-    if (!m_openGroups.empty()) {
+    bool newStep = m_openGroups.empty() && !closing.step.actions.empty();
+    bool joined = false;
+    if (newStep && !closing.step.coalescingKey.isEmpty() && !m_undoSteps.empty()
+        && m_undoSteps.back().coalescingKey == closing.step.coalescingKey) {
+        // One more edit of a run: undo runs the newer actions first, as if
+        // they had been registered at the end of the step.
+        Step& run = m_undoSteps.back();
+        for (Action& action : closing.step.actions)
+            run.actions.push_back(std::move(action));
+        if (!closing.step.actionName.isEmpty())
+            run.actionName = closing.step.actionName;
+        newStep = false;
+        joined = true;
+    } else if (!m_openGroups.empty()) {
         // A nested group is part of the step around it; its actions keep their
         // order, so undoing the outer step still runs everything in reverse.
         auto& outer = m_openGroups.back().step.actions;
@@ -116,6 +128,8 @@ void UndoManager::closeInnermostGroup()
     emit didCloseUndoGroup();
     if (newStep)
         emit didCloseUndoStep();
+    if (joined)
+        emit didJoinUndoStep();
     emit stateChanged();
 }
 
@@ -253,6 +267,8 @@ void UndoManager::replay(Direction direction)
     replaying = false;
 
     commitStep(std::move(opposite), direction == Direction::Undo ? m_redoSteps : m_undoSteps);
+    // Whatever is on top now was not the last edit: a run goes on no more.
+    endCoalescing();
     if (direction == Direction::Undo)
         emit didUndoChange();
     else
@@ -302,6 +318,18 @@ void UndoManager::setActionName(const QString& actionName)
     else
         return;
     emit stateChanged();
+}
+
+void UndoManager::setCoalescingKey(const QString& key)
+{
+    if (!m_openGroups.empty())
+        m_openGroups.front().step.coalescingKey = key;
+}
+
+void UndoManager::endCoalescing()
+{
+    if (!m_undoSteps.empty())
+        m_undoSteps.back().coalescingKey.clear();
 }
 
 QString UndoManager::undoActionName() const

@@ -83,6 +83,19 @@ public:
     QString undoActionName() const;
     QString redoActionName() const;
 
+    // Runs of small edits that the user takes back as one, such as typing.
+    // The step being recorded (the outermost open group) may carry a
+    // coalescing key; when it closes with a key, and the last step on the
+    // undo history closed with the same key, it joins that step instead of
+    // becoming a step of its own: its actions run first on undo, and its
+    // name, when it has one, becomes the joined step's name. A joined step
+    // announces didJoinUndoStep, not didCloseUndoStep, so the document
+    // still counts one change. The run ends with endCoalescing(), with any
+    // step of another key, and with undo and redo: the next step with the
+    // key stands alone. Without an open group the call does nothing.
+    void setCoalescingKey(const QString& key);
+    void endCoalescing();
+
     // The most steps kept in each history; 0 keeps all. The oldest steps go
     // first.
     int levelsOfUndo() const;
@@ -111,6 +124,9 @@ signals:
     // history (not emitted for the steps undo and redo move between the
     // histories, nor for groups that closed empty).
     void didCloseUndoStep();
+    // A step closed and joined the last one on the undo history (a run of
+    // coalesced edits, see setCoalescingKey).
+    void didJoinUndoStep();
     void willUndoChange();
     void didUndoChange();
     void willRedoChange();
@@ -126,6 +142,8 @@ private:
     {
         std::vector<Action> actions;
         QString actionName;
+        // Empty: the step joins nothing and nothing joins it.
+        QString coalescingKey;
     };
     enum class GroupKind { Explicit, Automatic, Replay };
     struct OpenGroup

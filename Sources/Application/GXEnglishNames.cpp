@@ -33,6 +33,7 @@ const QHash<QLatin1StringView, QLatin1StringView>& englishNames()
         {L("REPLACE_LAYER_IMAGE"), L("Replace Picture")},
         {L("REPLACE_LAYER_SHAPE"), L("Replace Shape")},
         {L("USE_FONT_SIZE"), L("Use Font Size")},
+        {L("TYPING"), L("Typing")},
         // Steps named after what the inspectors write: a property of a
         // unit, else the unit.
         {L("styleUnit2D.isShadow"), L("Drop Shadow")},

@@ -4,6 +4,7 @@
 #include <QString>
 
 class GXLayersController;
+class QKeyEvent;
 
 // What the canvas asks of its window controller.
 class GXCanvasWindowController
@@ -29,6 +30,14 @@ public:
     // a window that edits documents has them.
     virtual void editIcons(QObject* sender) { Q_UNUSED(sender); }
     virtual void editText(QObject* sender) { Q_UNUSED(sender); }
+    // A key that types text, pressed on the canvas: the text editor of a
+    // window that edits documents takes it, and the keyboard with it, when
+    // the current layer is a text layer; true when it did.
+    virtual bool takeTypedKey(QKeyEvent* event)
+    {
+        Q_UNUSED(event);
+        return false;
+    }
     // The inspector section ("FILL", "EFFECTS"...) that opens when a layer
     // of the kind ("2D" or "3D") next becomes current; only a window with
     // an inspector has one.

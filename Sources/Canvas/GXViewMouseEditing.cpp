@@ -511,6 +511,17 @@ bool isModifierKey(int key)
     return key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt;
 }
 
+// A key that types visible text: no command modifier, and no space (the
+// space bar is the hand).
+bool isTypingKey(const QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers commands = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
+    if ((event->modifiers() & commands) || event->text().isEmpty())
+        return false;
+    const QString text = event->text();
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+}
+
 } // namespace
 
 void GXView::keyPressEvent(QKeyEvent* event)
@@ -546,6 +557,10 @@ void GXView::keyPressEvent(QKeyEvent* event)
         return;
     }
     if (nudgeForKey(event))
+        return;
+    // Typing with a text layer current goes into its text.
+    if (m_windowController && isTypingKey(event) && !m_drag && !m_penGesture && !m_splitMode && ptOperation() == 0
+        && m_windowController->takeTypedKey(event))
         return;
     QWidget::keyPressEvent(event);
 }

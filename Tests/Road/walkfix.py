@@ -1,13 +1,15 @@
 """Road part "walkfix": faults a new user met, walked where the user meets
 them. A 3D text layer added from the toolbar takes the arrow keys at once
 (no click on the canvas first); a text with a glow and a drop shadow exports
-to a PNG that shows them as the canvas does; and a saved design, edited and
+to a PNG that shows them as the canvas does; a saved design, edited and
 then saved automatically, comes back as it was saved with File > Revert to
-Saved.
+Saved; and letters typed right after adding a 3D text layer become its text,
+taken back by one Undo.
 
 Called by first-logo with the scenario and first-logo's own helpers."""
 
 import os
+import plistlib
 import time
 import zlib
 
@@ -55,6 +57,75 @@ def thread_of(package):
             return f.read()
     except OSError:
         return None
+
+
+def archived_strings(value):
+    """The strings of a saved value: those of keyed archives held as data
+    inside it included."""
+    if isinstance(value, str):
+        return [value]
+    if isinstance(value, dict):
+        return [text for item in value.values() for text in archived_strings(item)]
+    if isinstance(value, list):
+        return [text for item in value for text in archived_strings(item)]
+    if isinstance(value, (bytes, bytearray)) and value[:6] == b"bplist":
+        try:
+            return archived_strings(plistlib.loads(bytes(value)))
+        except (plistlib.InvalidFileException, ValueError, KeyError, IndexError, TypeError):
+            return []
+    return []
+
+
+def saved_texts(package):
+    """Each saved layer's strings, bottom layer first; None when the package
+    cannot be read."""
+    try:
+        with open(os.path.join(package, "doc.thread"), "rb") as f:
+            document = plistlib.load(f)
+        return [archived_strings(layer) for layer in document["layers"]]
+    except (OSError, plistlib.InvalidFileException, KeyError, TypeError, ValueError) as error:
+        print("road: the package cannot be read: %s" % error)
+        return None
+
+
+def type_into_new_3d_text(s, h, package):
+    """A 3D text layer added from the toolbar to the saved design; letters
+    typed at once, with no click, become its text; one Undo takes the word
+    back and Redo brings it again; saved in place, the layer holds the word."""
+    checks = s.checks
+    s.step("type the text of a new 3D text layer")
+    h.focus_window(s)
+    before = s.canvas()
+    h.add_layer_from_toolbar(s, 2)
+    if not wait_for(lambda: s.canvas(s.window_shot()).rgb != before.rgb, 40, "a change", interval=0.25):
+        s.fail_step("the 3D layer did not show")
+    added = s.canvas(s.settled(quiet=1.5, timeout=40))
+    s.x.type("Hi")
+    wait_for(lambda: roadlib.difference(s.canvas(s.window_shot()), added) > 0.002, 20, "a change", interval=0.25)
+    typed = s.canvas(s.settled(quiet=1.5, timeout=40))
+    change = roadlib.difference(typed, added)
+    checks.record("new_3d_layer_takes_typing_at_once", change > 0.002,
+                  "%.2f%% of the canvas changed after typing Hi" % (100 * change))
+
+    s.x.key("ctrl+z")
+    wait_for(lambda: roadlib.difference(s.canvas(s.window_shot()), added) < 0.002, 20, "the placeholder",
+             interval=0.25)
+    undone = s.canvas(s.settled(quiet=1.5, timeout=40))
+    left = roadlib.difference(undone, added)
+    checks.record("typing_undone_in_one_step", left < 0.002,
+                  "%.2f%% of the canvas differs from the new layer's after one Undo" % (100 * left))
+    s.x.key("ctrl+shift+z")
+    wait_for(lambda: roadlib.difference(s.canvas(s.window_shot()), typed) < 0.002, 20, "the typed word",
+             interval=0.25)
+
+    saved_thread = thread_of(package)
+    h.focus_window(s)
+    s.x.key("ctrl+s")
+    wait_for(lambda: thread_of(package) not in (None, saved_thread), 30, "saved", interval=0.25)
+    texts = saved_texts(package)
+    top = texts[-1] if texts else []
+    checks.record("typed_text_is_the_layer_text", "Hi" in top and len(texts) >= 2,
+                  "the top layer of %d saved holds %s" % (len(texts or []), sorted(set(top))[:8]))
 
 
 def run(s, h):
@@ -125,9 +196,13 @@ def run(s, h):
                          interval=0.5)
     checks.record("edit_saved_automatically", bool(autosaved),
                   "the package was %srewritten within %d s" % ("" if autosaved else "not ", AUTOSAVE_WAIT))
-    if not autosaved:
-        return
+    if autosaved:
+        revert_to_saved(s, h, package, saved, edited, saved_thread)
+    type_into_new_3d_text(s, h, package)
 
+
+def revert_to_saved(s, h, package, saved, edited, saved_thread):
+    checks = s.checks
     s.step("revert to saved")
     h.focus_window(s)
     # File > Revert to Saved: the fourth item from the menu's end.

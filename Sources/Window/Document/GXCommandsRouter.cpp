@@ -374,6 +374,10 @@ bool GXCommandsRouter::performCommand(const QByteArray& action, QObject* sender,
 {
     if (action.isEmpty())
         return false;
+    // A command ends a run of typing: what is typed after it is a step of
+    // its own.
+    if (UndoManager* undo = undoManagerFor(context ? context : QApplication::activeWindow()))
+        undo->endCoalescing();
     GXCommandState state;
     return dispatch(action, state, context, sender, true) && state.enabled;
 }

@@ -698,6 +698,7 @@ void GXWindowController::validateSelection()
 
 void GXWindowController::selectionDidChange()
 {
+    endTypingRun();
     updateControls();
     editView()->updateServiceLayer();
     editView()->setMode(0);
@@ -818,10 +819,39 @@ void GXWindowController::sourceDidChange(const Notification& notification)
     // The text inspector edits the layer it shows, the current one; other
     // selected text layers keep their own text.
     GX3Layer* layer = currentLayer();
-    if (!isWindowTextLayer(layer))
+    GX3Document* doc = document();
+    if (!isWindowTextLayer(layer) || !doc)
         return;
+    UndoManager* undo = doc->undoManager();
+    undo->beginUndoGrouping();
     setTextForLayer(text, layer);
     layer->setTag(0);
+    undo->setActionName(StringAdditions::localizedString(QStringLiteral("TYPING")));
+    undo->setCoalescingKey(QStringLiteral("TYPING"));
+    undo->endUndoGrouping();
+}
+
+bool GXWindowController::takeTypedKey(QKeyEvent* event)
+{
+    GX3Layer* layer = currentLayer();
+    GXTextInspectorController* inspector = textInspector();
+    if (!event || !isWindowTextLayer(layer) || layer->isLocked() || !inspector || inspector->textView()->isReadOnly())
+        return false;
+    // The text editor shows the current layer's text with all of it
+    // selected and has the keyboard.
+    editText(editView());
+    if (layer->tag() != GX3Layer::kTagDefaultTextLayer) {
+        const qsizetype length = inspector->attributedString().length();
+        inspector->setTextSelectionRange(length, 0);
+    }
+    QCoreApplication::sendEvent(inspector->textView(), event);
+    return true;
+}
+
+void GXWindowController::endTypingRun()
+{
+    if (GX3Document* doc = document())
+        doc->undoManager()->endCoalescing();
 }
 
 void GXWindowController::setTextForLayer(const AttributedString& text, GX3Layer* layer)

@@ -160,8 +160,13 @@ public:
     void setTextSourceController(QObject* controller);
     // A text inspector's change of the source element: the current text
     // layer takes the text (the quick inspector's text panel sends it too).
+    // Typed text is one undo step, "Typing", per run of typing: the
+    // keystrokes join until the run ends.
     void sourceDidChange(const Notification& notification);
     void setTextForLayer(const AttributedString& text, GX3Layer* layer);
+    // Ends the run of typing: the text field lets the keyboard go, the
+    // selection changes or another command runs.
+    void endTypingRun();
     // The text inspector of the TEXT section (null when another object
     // stands in).
     GXTextInspectorController* textInspector() const;
@@ -405,6 +410,11 @@ public:
     GX3MaterialUnitController* materialPane() const { return m_materialPane; }
     // Shows the inspector (when hidden) open at its "TEXT" section.
     void editText(QObject* sender) override;
+    // A key typed on the canvas with a text layer current: the text editor
+    // takes the keyboard (editText) and the key. An added layer's
+    // placeholder text (tag 103) is selected, so the key replaces it; other
+    // text goes on after its last character.
+    bool takeTypedKey(QKeyEvent* event) override;
 
     // ---- Export progress (GXExportProgress)
     // The progress of one movie export of this window's document: its sheet

@@ -311,9 +311,11 @@ void GXFreeInspectorSelection::watchDocument()
         return;
     // Every edit of the document, its undo and its redo: the undo manager
     // hears them all, after the change (the refresh the document asks for
-    // on undo comes before it).
+    // on undo comes before it); a keystroke of a run of typing joins the
+    // step before it.
     UndoManager* undo = document->undoManager();
-    for (auto signal : {&UndoManager::didCloseUndoStep, &UndoManager::didUndoChange, &UndoManager::didRedoChange})
+    for (auto signal : {&UndoManager::didCloseUndoStep, &UndoManager::didJoinUndoStep, &UndoManager::didUndoChange,
+                        &UndoManager::didRedoChange})
         m_documentConnections.append(connect(undo, signal, this, &GXFreeInspectorSelection::valuesMayHaveChanged));
 }
 

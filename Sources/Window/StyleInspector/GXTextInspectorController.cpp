@@ -25,6 +25,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
@@ -137,6 +138,7 @@ GXTextInspectorController::GXTextInspectorController(QWidget* parent)
     // Text changes are undone through the layers' own operations.
     m_textView->setUndoRedoEnabled(false);
     m_textView->setDelegate(this);
+    m_textView->installEventFilter(this);
     m_textView->setMinimumHeight(90);
     layout->addWidget(m_textView, 1);
 
@@ -354,6 +356,26 @@ void GXTextInspectorController::textDidChange()
         return;
     resizeToContent();
     sendMessageAboutChanging();
+}
+
+bool GXTextInspectorController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_textView)
+        return QWidget::eventFilter(watched, event);
+    // The keyboard leaving the text ends the run of typing that one undo
+    // takes back.
+    if (event->type() == QEvent::FocusOut && m_windowController)
+        m_windowController->endTypingRun();
+    // The view keeps no undo of its own: the Undo and Redo shortcuts go on
+    // to the window, whose steps the typing made.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void GXTextInspectorController::textViewDidChangeSelection()

@@ -121,6 +121,9 @@ public:
     // The font panel's change: to the window's changeFont.
     Q_INVOKABLE void changeFont(QObject* sender);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void textDidChange();
     void textViewDidChangeSelection();

@@ -113,6 +113,40 @@ TEST(Document, UndoStepsDriveTheEditedState)
     EXPECT_FALSE(document.isDocumentEdited());
 }
 
+TEST(Document, ARunOfJoinedStepsCountsOnceAndEndsAtASave)
+{
+    TextDocument document;
+    UndoManager undo;
+    document.setUndoManager(&undo);
+    QObject target;
+    // An edit whose undo registers its redo, and so on.
+    std::function<void()> inverse;
+    inverse = [&] { undo.registerUndoWithTarget(&target, inverse); };
+    const auto keystroke = [&] {
+        undo.beginUndoGrouping();
+        undo.registerUndoWithTarget(&target, inverse);
+        undo.setCoalescingKey(QStringLiteral("typing"));
+        undo.endUndoGrouping();
+    };
+    keystroke();
+    keystroke();
+    keystroke();
+    EXPECT_EQ(document.unsavedChangeCount(), 1);
+    undo.undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    undo.redo();
+    EXPECT_TRUE(document.isDocumentEdited());
+
+    // Saved in the middle of a run: the next keystroke is a change of its
+    // own, and undoing it is the saved state again.
+    document.updateChangeCount(Document::ChangeType::Cleared);
+    keystroke();
+    EXPECT_TRUE(document.isDocumentEdited());
+    undo.undo();
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_TRUE(undo.canUndo());
+}
+
 TEST(Document, SavesOpensAndSavesInPlace)
 {
     QTemporaryDir folder;

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -470,4 +472,107 @@ TEST(UndoManagerTest, MenusHearOfChanges)
     undo.undo();
     EXPECT_GT(changed, 0);
     EXPECT_EQ(undone, 1);
+}
+
+namespace {
+
+// One keystroke of a run: a step of its own, keyed.
+void keyedStep(UndoManager& undo, Box& box, int value, const QString& name, const QString& key)
+{
+    undo.beginUndoGrouping();
+    box.setValue(value);
+    undo.setActionName(name);
+    undo.setCoalescingKey(key);
+    undo.endUndoGrouping();
+}
+
+} // namespace
+
+TEST(UndoManagerTest, StepsOfOneRunJoinIntoOneStep)
+{
+    UndoManager undo;
+    Box box(undo);
+    int closed = 0;
+    int joined = 0;
+    QObject::connect(&undo, &UndoManager::didCloseUndoStep, [&] { ++closed; });
+    QObject::connect(&undo, &UndoManager::didJoinUndoStep, [&] { ++joined; });
+    step(undo, box, 1, "One");
+    closed = 0;
+    keyedStep(undo, box, 2, "Typing", "typing");
+    keyedStep(undo, box, 3, "Typing", "typing");
+    keyedStep(undo, box, 4, "Typing", "typing");
+    EXPECT_EQ(closed, 1);
+    EXPECT_EQ(joined, 2);
+    EXPECT_EQ(undo.undoActionName(), "Typing");
+
+    // One undo takes the whole run back, one redo brings it again.
+    undo.undo();
+    EXPECT_EQ(box.value(), 1);
+    EXPECT_EQ(undo.undoActionName(), "One");
+    EXPECT_EQ(undo.redoActionName(), "Typing");
+    undo.redo();
+    EXPECT_EQ(box.value(), 4);
+    undo.undo();
+    undo.undo();
+    EXPECT_EQ(box.value(), 0);
+    EXPECT_FALSE(undo.canUndo());
+}
+
+TEST(UndoManagerTest, ARunEndsWithEndCoalescingAnotherStepUndoOrRedo)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(UndoManager&, Box&)> between;
+        // The steps left on the undo history after the second keystroke.
+        int stepsAfter;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [](UndoManager&, Box&) {}, 1},
+        {"endCoalescing", [](UndoManager& undo, Box&) { undo.endCoalescing(); }, 2},
+        {"a step without a key", [](UndoManager& undo, Box& box) { step(undo, box, 7, "Move"); }, 3},
+        {"a step of another key",
+         [](UndoManager& undo, Box& box) { keyedStep(undo, box, 7, "Other", "other"); }, 3},
+        {"a step undone",
+         [](UndoManager& undo, Box& box) {
+             step(undo, box, 7, "Move");
+             undo.undo();
+         },
+         2},
+        {"a step undone and redone",
+         [](UndoManager& undo, Box& box) {
+             step(undo, box, 7, "Move");
+             undo.undo();
+             undo.redo();
+         },
+         3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UndoManager undo;
+        Box box(undo);
+        keyedStep(undo, box, 1, "Typing", "typing");
+        c.between(undo, box);
+        keyedStep(undo, box, 2, "Typing", "typing");
+        int steps = 0;
+        while (undo.canUndo()) {
+            undo.undo();
+            ++steps;
+        }
+        EXPECT_EQ(steps, c.stepsAfter);
+        EXPECT_EQ(box.value(), 0);
+    }
+}
+
+TEST(UndoManagerTest, AJoinedStepKeepsItsNameWhenTheNewerOneHasNone)
+{
+    UndoManager undo;
+    Box box(undo);
+    keyedStep(undo, box, 1, "Typing", "typing");
+    keyedStep(undo, box, 2, QString(), "typing");
+    EXPECT_EQ(undo.undoActionName(), "Typing");
+    // Outside any group the key goes nowhere.
+    undo.setCoalescingKey("typing");
+    step(undo, box, 3, "Move");
+    EXPECT_EQ(undo.undoActionName(), "Move");
 }

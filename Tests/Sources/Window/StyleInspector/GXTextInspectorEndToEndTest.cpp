@@ -17,6 +17,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/GXBezierPathArray.h"
+#include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXLayersPanelController.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/Document/GXWorkspaceWidgets.h"
@@ -239,7 +240,7 @@ TEST_F(GXTextInspectorEndToEndTest, TypedKerningSpreadsTheCanvasAndTheExport)
     }
 }
 
-TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep)
+TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesInOneStep)
 {
     auto document = std::make_unique<GX3Document>();
     document->setSize(QSizeF(500, 300));
@@ -289,15 +290,19 @@ TEST_F(GXTextInspectorEndToEndTest, TypedTextShowsOnTheCanvasAndUndoesStepByStep
     EXPECT_GE(same, ink * 9 / 10) << same << " of " << ink;
     EXPECT_NE(typedHi, typedH);
 
-    // Undo, one step each: "H", the placeholder, the empty document.
+    // Undo: the typing, one step for the word, named; then the added layer.
     GXUndoManager* undo = document->undoManager();
-    undo->undo();
-    EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text().string(), QStringLiteral("H"));
-    EXPECT_EQ(differingPixels(settledShot(canvas), typedH), 0);
-    EXPECT_EQ(inspector->attributedString().string(), QStringLiteral("H"));
+    EXPECT_EQ(undo->undoActionName(), StringAdditions::localizedString(QStringLiteral("TYPING")));
     undo->undo();
     EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text(), placeholder);
     EXPECT_EQ(differingPixels(settledShot(canvas), added), 0);
+    EXPECT_EQ(inspector->attributedString().string(), placeholder.string());
+    // Redo brings the whole word back, as the canvas showed it.
+    undo->redo();
+    EXPECT_EQ(qobject_cast<GX3TextDataSource*>(layer->dataSource())->text().string(), QStringLiteral("Hi"));
+    EXPECT_EQ(differingPixels(settledShot(canvas), typedHi), 0);
+    EXPECT_EQ(inspector->attributedString().string(), QStringLiteral("Hi"));
+    undo->undo();
     undo->undo();
     EXPECT_EQ(document->layerCount(), 0);
     EXPECT_EQ(differingPixels(settledShot(canvas), empty), 0);
