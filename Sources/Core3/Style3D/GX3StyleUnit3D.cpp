@@ -167,6 +167,8 @@ void useTechnique(Ogre::CompositorInstance* instance, bool masked)
 // begin steps, which give the masks and switch the compositors.
 void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
 {
+    GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    blur->setRegionTechnique(false);
     Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
     if (!viewport || !compositors.hasCompositorChain(viewport))
         return;
@@ -183,10 +185,14 @@ void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
         else if (instance->getEnabled())
             othersOn = true;
     }
-    const bool shadowMasked = GXBlurCompositorListener::sharedBlurCompositorListener()->mask() != nullptr;
+    const bool shadowMasked = blur->mask() != nullptr;
     const bool textureMasked =
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->mask() != nullptr;
     useTechnique(shadow, shadowMasked);
+    // The shadow's passes keep to its bounds only in the technique without
+    // a mask, whichever the switch left in place.
+    blur->setRegionTechnique(shadow && shadow->getTechnique()
+                             && shadow->getTechnique()->getSchemeName() == kWithoutMaskScheme);
     const bool shadowCopies = shadow && shadow->getEnabled() && shadowMasked;
     useTechnique(texture, textureMasked || shadowCopies || othersOn);
 }
@@ -760,6 +766,7 @@ Ogre::TexturePtr makeRenderTexture(const char* prefix, int width, int height, Og
         viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
         viewport->setShadowsEnabled(true);
         target->setAutoUpdated(false);
+        target->addListener(GXBlurCompositorListener::scissorReleaser());
         return texture;
     } catch (const Ogre::Exception& error) {
         qCWarning(lcEngine3D) << "3D render: no render texture:" << error.getFullDescription().c_str();
