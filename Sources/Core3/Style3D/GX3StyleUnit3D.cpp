@@ -176,22 +176,28 @@ void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
     Ogre::CompositorInstance* texture = nullptr;
     Ogre::CompositorInstance* shadow = nullptr;
     bool othersOn = false;
+    bool onAfterShadow = false;
     for (Ogre::CompositorInstance* instance : chain->getCompositorInstances()) {
         const Ogre::String& name = instance->getCompositor()->getName();
         if (name == "TexturePreprocess")
             texture = instance;
         else if (name == "ShadowBlur")
             shadow = instance;
-        else if (instance->getEnabled())
+        else if (instance->getEnabled()) {
             othersOn = true;
+            onAfterShadow = onAfterShadow || shadow != nullptr;
+        }
     }
     const bool shadowMasked = blur->mask() != nullptr;
     const bool textureMasked =
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->mask() != nullptr;
     useTechnique(shadow, shadowMasked);
     // The shadow's passes keep to its bounds only in the technique without
-    // a mask, whichever the switch left in place.
-    blur->setRegionTechnique(shadow && shadow->getTechnique()
+    // a mask, whichever the switch left in place, and only while its last
+    // pass draws into the viewport's own target: a later compositor would
+    // take it through a multisampled texture of the chain, whose resolve
+    // the scissor would cut.
+    blur->setRegionTechnique(shadow && !onAfterShadow && shadow->getTechnique()
                              && shadow->getTechnique()->getSchemeName() == kWithoutMaskScheme);
     const bool shadowCopies = shadow && shadow->getEnabled() && shadowMasked;
     useTechnique(texture, textureMasked || shadowCopies || othersOn);

@@ -76,6 +76,8 @@ public:
     // every pixel of its last blur over the scene and keeps whole passes).
     void setRegionTechnique(bool withoutMask) { mRegionTechnique = withoutMask; }
     bool hasShadowBounds() const { return mHasBounds; }
+    // Whether the next passes of the shadow keep to its bounds.
+    bool keepsToShadowBounds() const { return mHasBounds && mRegionTechnique; }
 
     // The pixels each pass draws for the bounds, or the whole viewport;
     // `reach` for the erosion and the horizontal blur, `under` for the last

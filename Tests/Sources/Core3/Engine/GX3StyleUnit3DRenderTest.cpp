@@ -4,6 +4,7 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
+#include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
@@ -334,7 +335,7 @@ TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
             << "the shadow shows";
         // The last frame's passes kept to bounds smaller than the picture.
         const GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
-        EXPECT_TRUE(blur->hasShadowBounds());
+        EXPECT_TRUE(blur->keepsToShadowBounds());
         const Ogre::Rect reach = blur->reachRect();
         EXPECT_LT(reach.width() * reach.height(), w * h);
         // The library's white picture.
@@ -356,6 +357,28 @@ TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
                 EXPECT_EQ(far, 0);
             }
         }
+    }
+}
+
+// The shadow's passes keep to its bounds only while its last pass draws
+// into the render's own target: with the depth of field on, a compositor
+// after it takes the frame through a texture of its own, and the shadow's
+// passes cover the whole picture again.
+TEST_F(GX3StyleUnit3DRenderTest, ShadowKeepsToItsBoundsOnlyAsTheLastEffect)
+{
+    const int w = 300, h = 120;
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(w, h));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    style->shadowUnit()->setShowShadow(true);
+    std::vector<uchar> pixels(std::size_t(w) * h * 4);
+    const GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    for (const bool focus : {false, true, false}) {
+        SCOPED_TRACE(focus ? "depth of field" : "shadow last");
+        style->focusUnit()->setFocusBlurEffect(focus);
+        ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, pixels.data(), nullptr));
+        EXPECT_TRUE(blur->hasShadowBounds());
+        EXPECT_EQ(blur->keepsToShadowBounds(), !focus);
+        EXPECT_GT(opaqueCount(pixels), 0);
     }
 }
 
