@@ -9,6 +9,7 @@
 #include "Sources/Ogre/Core/ZNOgreLock.h"
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"
 
+#include <OgreCamera.h>
 #include <OgreEntity.h>
 #include <OgreLight.h>
 #include <OgreMaterialManager.h>
@@ -18,7 +19,10 @@
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
 #include <OgreTechnique.h>
+#include <OgreViewport.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <exception>
 
@@ -34,6 +38,15 @@ Ogre::Vector3 sizeOf(const Ogre::AxisAlignedBox& box)
     if (box.isNull())
         return Ogre::Vector3::ZERO;
     return box.getMaximum() - box.getMinimum();
+}
+
+// The way the wall's light shines for the pad's position: from above the
+// object towards the floor (type 1), or from in front towards the wall.
+Ogre::Vector3 wallLightDirection(qint32 type, const QPointF& position)
+{
+    const float px = float(position.x());
+    const float py = float(position.y());
+    return type == 1 ? Ogre::Vector3(-px, -100, py) : Ogre::Vector3(-px, -py, -100);
 }
 
 } // namespace
@@ -132,13 +145,13 @@ void GX3ShadowUnit3D::placeWall()
     const float sz = size.z;
     if (m_type == 1) {
         m_shadowLight->setPosition(px, 100, -py);
-        m_shadowLight->setDirection(-px, -100, py);
+        m_shadowLight->setDirection(wallLightDirection(m_type, m_lightPosition));
         wallNode->setPosition(-0.5f * sy * px / 100, -0.5f * sy, 0.5f * sy * py / 100);
         wallNode->pitch(Ogre::Radian(-1.57f), Ogre::Node::TS_LOCAL);
         wallNode->setScale(2 * sx + sy * std::abs(px) / 100, sy + sz + sy * std::abs(py) / 100, sy);
     } else {
         m_shadowLight->setPosition(px, py, 100);
-        m_shadowLight->setDirection(-px, -py, -100);
+        m_shadowLight->setDirection(wallLightDirection(m_type, m_lightPosition));
         wallNode->setPosition(-0.5f * sz * px / 100, -0.5f * sz * py / 100, -0.5f * sz);
         wallNode->setScale(2 * sx + sz * std::abs(px) / 100, 2 * sy + sz * std::abs(py) / 100, sy);
     }
@@ -198,12 +211,113 @@ void GX3ShadowUnit3D::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneM
 
 #pragma GCC diagnostic pop
 
-void GX3ShadowUnit3D::updateViewport(Ogre::Viewport*, Ogre::SceneManager* scene)
+std::optional<Ogre::Rect> GX3ShadowUnit3D::shadowPixelBounds(const Ogre::Matrix4& viewProjection, int width,
+                                                              int height, const Ogre::AxisAlignedBox& object,
+                                                              const Ogre::Vector3& direction, const Ogre::Plane& wall,
+                                                              Ogre::Real margin)
 {
+    if (width <= 0 || height <= 0 || !object.isFinite() || object.isNull() || !std::isfinite(margin))
+        return std::nullopt;
+    const Ogre::Real across = wall.normal.dotProduct(direction);
+    if (!(std::abs(across) > 1e-6f) || !std::isfinite(across))
+        return std::nullopt;
+    // Two directions within the wall, for the margin.
+    Ogre::Vector3 u = wall.normal.perpendicular();
+    u.normalise();
+    Ogre::Vector3 v = wall.normal.crossProduct(u);
+    v.normalise();
+    const std::array<Ogre::Vector3, 4> spread{(u + v) * margin, (u - v) * margin, (v - u) * margin, -(u + v) * margin};
+    double minX = INFINITY, minY = INFINITY, maxX = -INFINITY, maxY = -INFINITY;
+    for (const Ogre::Vector3& corner : object.getAllCorners()) {
+        // Along the light from the corner to the wall (either way: a
+        // corner behind the wall lands on it too).
+        const Ogre::Real t = -(wall.normal.dotProduct(corner) + wall.d) / across;
+        const Ogre::Vector3 landed = corner + direction * t;
+        for (const Ogre::Vector3& offset : spread) {
+            const Ogre::Vector4 clip = viewProjection * Ogre::Vector4(landed + offset, 1.0f);
+            if (!(clip.w > 1e-6f))
+                return std::nullopt;
+            const double x = (double(clip.x) / clip.w + 1.0) * 0.5 * width;
+            const double y = (1.0 - double(clip.y) / clip.w) * 0.5 * height;
+            if (!std::isfinite(x) || !std::isfinite(y))
+                return std::nullopt;
+            minX = std::min(minX, x);
+            maxX = std::max(maxX, x);
+            minY = std::min(minY, y);
+            maxY = std::max(maxY, y);
+        }
+    }
+    const auto cut = [](double value, int size) { return long(std::clamp(value, 0.0, double(size))); };
+    const long left = cut(std::floor(minX) - 1.0, width);
+    const long right = cut(std::ceil(maxX) + 1.0, width);
+    const long top = cut(std::floor(minY) - 1.0, height);
+    const long bottom = cut(std::ceil(maxY) + 1.0, height);
+    if (left >= right || top >= bottom)
+        return Ogre::Rect(0, 0, 0, 0);
+    return Ogre::Rect(left, top, right, bottom);
+}
+
+std::optional<Ogre::Rect> GX3ShadowUnit3D::shadowBoundsIn(Ogre::Viewport* viewport, Ogre::SceneManager* scene) const
+{
+    // Only the wall behind the object: the floor under it is seen nearly
+    // edge on, and its shadow is left to the whole passes.
+    if (m_type != 0 || !viewport || !scene || !m_entWall || !m_shadowLight || !m_objectUnit
+        || !m_entWall->isVisible())
+        return std::nullopt;
+    Ogre::Camera* camera = viewport->getCamera();
+    Ogre::SceneNode* wallNode = m_entWall->getParentSceneNode();
+    if (!camera || !wallNode)
+        return std::nullopt;
+    // The wall's coverage is read from the first shadow texture: the
+    // wall light's while no other light casts a shadow.
+    for (const auto& [name, object] : scene->getMovableObjects("Light")) {
+        const auto* light = static_cast<const Ogre::Light*>(object);
+        if (light != m_shadowLight && light->isVisible() && light->getCastShadows())
+            return std::nullopt;
+    }
+    const Ogre::ShadowTextureConfigList& textures = scene->getShadowTextureConfigList();
+    if (textures.empty() || textures.front().width == 0 || textures.front().height == 0)
+        return std::nullopt;
+    // The shadow texture spans at most the wall (its camera fits the part
+    // of the wall in view): two of its texels, the most by which its
+    // coverage passes the object's outline, are at most this long.
+    wallNode->_update(true, false);
+    const Ogre::AxisAlignedBox wallBox = m_entWall->getWorldBoundingBox(true);
+    if (!wallBox.isFinite() || wallBox.isNull())
+        return std::nullopt;
+    const Ogre::Real texels = Ogre::Real(std::min(textures.front().width, textures.front().height));
+    const Ogre::Real margin = 2.0f * wallBox.getSize().length() / texels;
+    const Ogre::Plane wall(wallNode->_getDerivedOrientation() * Ogre::Vector3::UNIT_Z,
+                           wallNode->_getDerivedPosition());
+    // The object's box as it stands now: its node's own box is brought up
+    // to date only when the engine next updates the scene.
+    Ogre::Entity* object = m_objectUnit->object();
+    Ogre::SceneNode* objectNode = object ? object->getParentSceneNode() : nullptr;
+    if (!objectNode)
+        return std::nullopt;
+    objectNode->_update(true, false);
+    const Ogre::AxisAlignedBox objectBox = object->getWorldBoundingBox(true);
+    const Ogre::Matrix4 viewProjection = camera->getProjectionMatrix() * camera->getViewMatrix();
+    // The light's way as the wall was placed for this frame (the engine
+    // derives the light's own only when it next updates the scene).
+    return shadowPixelBounds(viewProjection, viewport->getActualWidth(), viewport->getActualHeight(),
+                             objectBox, wallLightDirection(m_type, m_lightPosition), wall, margin);
+}
+
+void GX3ShadowUnit3D::updateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene)
+{
+    GXBlurCompositorListener* listener = GXBlurCompositorListener::sharedBlurCompositorListener();
+    listener->clearShadowBounds();
     if (!m_showShadow || !m_shadowLight)
         return;
     if (auto* ours = dynamic_cast<CGXSceneManager*>(scene))
         ours->movableObjectMoved(m_shadowLight);
+    try {
+        if (const std::optional<Ogre::Rect> bounds = shadowBoundsIn(viewport, scene))
+            listener->setShadowBounds(*bounds, viewport->getActualWidth(), viewport->getActualHeight());
+    } catch (const Ogre::Exception&) {
+        // Without bounds the passes cover the whole picture.
+    }
 }
 
 void GX3ShadowUnit3D::endUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager*)

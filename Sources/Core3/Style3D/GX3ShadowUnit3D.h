@@ -3,12 +3,17 @@
 #include "Platform/Foundation/ModelProperty.h"
 #include "Sources/Core3/GX3Unit.h"
 
+#include <OgreAxisAlignedBox.h>
+#include <OgreCommon.h>
 #include <OgreMaterial.h>
+#include <OgreMatrix4.h>
+#include <OgrePlane.h>
 
 #include <QColor>
 #include <QPointF>
 
 #include <memory>
+#include <optional>
 
 class GX3ObjectUnit3D;
 
@@ -68,6 +73,18 @@ public:
     void updateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
     void endUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
 
+    // The pixels of a width x height picture, seen through
+    // `viewProjection`, where `wall` can show the shadow `object` casts
+    // along `direction`: the object's box carried along the light onto the
+    // wall and grown there by `margin` (model units), with a pixel to
+    // spare; first row on top, cut to the picture (empty when none of it
+    // shows). Nothing when it cannot be told: a light along the wall, or a
+    // point at or behind the eye.
+    static std::optional<Ogre::Rect> shadowPixelBounds(const Ogre::Matrix4& viewProjection, int width, int height,
+                                                       const Ogre::AxisAlignedBox& object,
+                                                       const Ogre::Vector3& direction, const Ogre::Plane& wall,
+                                                       Ogre::Real margin);
+
     Ogre::Entity* wall() const { return m_entWall; }
     Ogre::Light* shadowLight() const { return m_shadowLight; }
 
@@ -76,6 +93,9 @@ public:
 
 private:
     void placeWall();
+    // The bounds of the shadow in the viewport's picture for the blur's
+    // passes, when the wall's light alone casts shadows.
+    std::optional<Ogre::Rect> shadowBoundsIn(Ogre::Viewport* viewport, Ogre::SceneManager* scene) const;
 
     Ogre::Light* m_shadowLight = nullptr;
     Ogre::Entity* m_entWall = nullptr;

@@ -167,6 +167,8 @@ void useTechnique(Ogre::CompositorInstance* instance, bool masked)
 // begin steps, which give the masks and switch the compositors.
 void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
 {
+    GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    blur->setRegionTechnique(false);
     Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
     if (!viewport || !compositors.hasCompositorChain(viewport))
         return;
@@ -174,19 +176,29 @@ void chooseMaskFreeTechniques(Ogre::Viewport* viewport)
     Ogre::CompositorInstance* texture = nullptr;
     Ogre::CompositorInstance* shadow = nullptr;
     bool othersOn = false;
+    bool onAfterShadow = false;
     for (Ogre::CompositorInstance* instance : chain->getCompositorInstances()) {
         const Ogre::String& name = instance->getCompositor()->getName();
         if (name == "TexturePreprocess")
             texture = instance;
         else if (name == "ShadowBlur")
             shadow = instance;
-        else if (instance->getEnabled())
+        else if (instance->getEnabled()) {
             othersOn = true;
+            onAfterShadow = onAfterShadow || shadow != nullptr;
+        }
     }
-    const bool shadowMasked = GXBlurCompositorListener::sharedBlurCompositorListener()->mask() != nullptr;
+    const bool shadowMasked = blur->mask() != nullptr;
     const bool textureMasked =
         GXTexturePreprocessCompositorListener::sharedTexturePreprocessCompositorListener()->mask() != nullptr;
     useTechnique(shadow, shadowMasked);
+    // The shadow's passes keep to its bounds only in the technique without
+    // a mask, whichever the switch left in place, and only while its last
+    // pass draws into the viewport's own target: a later compositor would
+    // take it through a multisampled texture of the chain, whose resolve
+    // the scissor would cut.
+    blur->setRegionTechnique(shadow && !onAfterShadow && shadow->getTechnique()
+                             && shadow->getTechnique()->getSchemeName() == kWithoutMaskScheme);
     const bool shadowCopies = shadow && shadow->getEnabled() && shadowMasked;
     useTechnique(texture, textureMasked || shadowCopies || othersOn);
 }
@@ -760,6 +772,7 @@ Ogre::TexturePtr makeRenderTexture(const char* prefix, int width, int height, Og
         viewport->setClearEveryFrame(true, Ogre::FBT_COLOUR | Ogre::FBT_DEPTH);
         viewport->setShadowsEnabled(true);
         target->setAutoUpdated(false);
+        target->addListener(GXBlurCompositorListener::scissorReleaser());
         return texture;
     } catch (const Ogre::Exception& error) {
         qCWarning(lcEngine3D) << "3D render: no render texture:" << error.getFullDescription().c_str();

@@ -9,7 +9,11 @@
 #include <OgreTextureUnitState.h>
 #include <OgreCompositorChain.h>
 #include <OgreCompositorManager.h>
+#include <OgreRenderSystem.h>
+#include <OgreRoot.h>
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -95,8 +99,91 @@ GXBlurCompositorListener* GXBlurCompositorListener::sharedBlurCompositorListener
     return shared;
 }
 
+namespace {
+
+// Whether a pass of the wall shadow has the render system's scissor on.
+bool gShadowScissorOn = false;
+
+Ogre::Rect grown(const Ogre::Rect& rect, int by, int width, int height)
+{
+    return Ogre::Rect(std::max<long>(0, rect.left - by), std::max<long>(0, rect.top - by),
+                      std::min<long>(width, rect.right + by), std::min<long>(height, rect.bottom + by));
+}
+
+} // namespace
+
+void GXBlurCompositorListener::setShadowBounds(const Ogre::Rect& bounds, int viewportWidth, int viewportHeight)
+{
+    mBounds = bounds;
+    mViewportWidth = viewportWidth;
+    mViewportHeight = viewportHeight;
+    mHasBounds = viewportWidth > 0 && viewportHeight > 0;
+}
+
+int GXBlurCompositorListener::blurReach() const
+{
+    // Each blur tap blends the two texels around its place, up to the
+    // width away: one texel more than the width.
+    const float width = std::abs(mBlurEffectWidth * mBlurScale);
+    return std::isfinite(width) && width < 1.0e6f ? int(std::ceil(width)) + 1 : -1;
+}
+
+Ogre::Rect GXBlurCompositorListener::reachRect() const
+{
+    const int reach = blurReach();
+    if (reach < 0)
+        return Ogre::Rect(0, 0, mViewportWidth, mViewportHeight);
+    // The vertical blur reads the horizontal one a reach above and below
+    // the pixels it draws, which read this pass's picture a reach to
+    // either side; the erosion's minimum only darkens, so what it reads
+    // beyond is harmless.
+    return grown(mBounds, 2 * reach + 1, mViewportWidth, mViewportHeight);
+}
+
+Ogre::Rect GXBlurCompositorListener::underRect() const
+{
+    const int reach = blurReach();
+    if (reach < 0)
+        return Ogre::Rect(0, 0, mViewportWidth, mViewportHeight);
+    return grown(mBounds, reach + 1, mViewportWidth, mViewportHeight);
+}
+
+void GXBlurCompositorListener::releaseScissor()
+{
+    if (!gShadowScissorOn)
+        return;
+    gShadowScissorOn = false;
+    if (Ogre::RenderSystem* system = Ogre::Root::getSingletonPtr() ? Ogre::Root::getSingleton().getRenderSystem() : nullptr)
+        system->setScissorTest(false);
+}
+
+Ogre::RenderTargetListener* GXBlurCompositorListener::scissorReleaser()
+{
+    class Releaser : public Ogre::RenderTargetListener
+    {
+    public:
+        void postRenderTargetUpdate(const Ogre::RenderTargetEvent&) override { releaseScissor(); }
+    };
+    static Releaser* shared = new Releaser;
+    return shared;
+}
+
 void GXBlurCompositorListener::notifyMaterialRender(Ogre::uint32, Ogre::MaterialPtr& material)
 {
+    // The pass keeps to the shadow's bounds, or covers the viewport.
+    releaseScissor();
+    if (mHasBounds && mRegionTechnique && material) {
+        const Ogre::String& name = material->getName();
+        const bool under = contains(name, "BoxBlurVMixupUnder");
+        const bool reaching = !under
+                              && (contains(name, "ErodeRows") || contains(name, "SomeFilter")
+                                  || contains(name, "BoxBlurH"));
+        Ogre::RenderSystem* system = Ogre::Root::getSingletonPtr() ? Ogre::Root::getSingleton().getRenderSystem() : nullptr;
+        if ((under || reaching) && system && system->_getViewport()) {
+            system->setScissorTest(true, under ? underRect() : reachRect());
+            gShadowScissorOn = true;
+        }
+    }
     notify(material, true, [&](Ogre::GpuProgramParameters& params) {
         const Ogre::String& name = material->getName();
         if (contains(name, "ExpandBoxBlurH") || contains(name, "ExpandBoxBlurV") || contains(name, "BoxBlurVariableH")

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <OgreCommon.h>
 #include <OgreCompositorInstance.h>
 #include <OgreMaterial.h>
+#include <OgreRenderTargetListener.h>
 #include <OgreTexture.h>
 #include <OgreVector.h>
 
@@ -60,15 +62,58 @@ public:
     float attenuation() const { return mAttenuation; }
     Ogre::Vector4 shadowColor() const { return mShadowColor; }
 
+    // Where the wall can show the shadow: a rectangle of the viewport's
+    // pixels (first row on top) outside which the shadow's coverage is
+    // clear. With it, and with the passes of the technique without a mask
+    // (`setRegionTechnique`), the erosion and the horizontal blur draw only
+    // around it and the last blur only where its result can show; the rest
+    // of the picture is left as the scene drew it, which is what the whole
+    // passes would give there. Without it every pass covers the picture.
+    void setShadowBounds(const Ogre::Rect& bounds, int viewportWidth, int viewportHeight);
+    void clearShadowBounds() { mHasBounds = false; }
+    // Whether the compositor runs the technique without a mask, whose
+    // passes may keep to the shadow's bounds (the masked technique lays
+    // every pixel of its last blur over the scene and keeps whole passes).
+    void setRegionTechnique(bool withoutMask) { mRegionTechnique = withoutMask; }
+    bool hasShadowBounds() const { return mHasBounds; }
+    // Whether the next passes of the shadow keep to its bounds.
+    bool keepsToShadowBounds() const { return mHasBounds && mRegionTechnique; }
+
+    // The pixels each pass draws for the bounds, or the whole viewport;
+    // `reach` for the erosion and the horizontal blur, `under` for the last
+    // blur. The reach spares what the vertical blur reads of the horizontal
+    // one, and that of the texture it reads in turn, beyond the bounds;
+    // outside it those textures hold whatever an earlier frame left, which
+    // no pass that counts reads.
+    Ogre::Rect reachRect() const;
+    Ogre::Rect underRect() const;
+
     void notifyMaterialRender(Ogre::uint32 passId, Ogre::MaterialPtr& material) override;
 
+    // Ends the scissor a pass of the wall shadow set, if one is on: the
+    // scene manager calls it before every queue group and every scene
+    // render, so that no clear, scene or other pass is cut by it.
+    static void releaseScissor();
+    // A listener for the targets the 3D style renders into: it ends the
+    // scissor when the target's update is over, before the engine resolves
+    // a multisampled target into its texture (a blit the scissor would cut).
+    static Ogre::RenderTargetListener* scissorReleaser();
+
 private:
+    // The blur's reach to either side, in pixels, rounded up.
+    int blurReach() const;
+
     float mBlurEffectWidth = 0.0f;
     float mAttenuation = 0.0f;
     Ogre::Vector4 mShadowColor = Ogre::Vector4::ZERO;
     float mBlurScale = 1.0f;
     float mExportMode = 0.0f;
     GXCompositorMask mMask;
+    bool mHasBounds = false;
+    bool mRegionTechnique = false;
+    Ogre::Rect mBounds;
+    int mViewportWidth = 0;
+    int mViewportHeight = 0;
 };
 
 // Environment-map preparation ("EnvironmentPreprocess").

@@ -1,5 +1,6 @@
 #include "Sources/Ogre/Renderer/CGXSceneManager.h"
 
+#include "Sources/Ogre/Core/GXCompositorListeners.h"
 #include "Sources/Ogre/Renderer/CShadowCameraSetup.h"
 
 #include <OgreCamera.h>
@@ -148,6 +149,18 @@ bool CGXSceneManager::shadowsPreparedFor(const PreparedShadows& wanted) const
     const PreparedShadows& done = mPreparedShadows;
     return wanted.frame != 0 && done.frame == wanted.frame && done.camera == wanted.camera && done.view == wanted.view
            && done.width == wanted.width && done.height == wanted.height && done.lights == wanted.lights;
+}
+
+void CGXSceneManager::_renderScene(Ogre::Camera* camera, Ogre::Viewport* viewport, bool includeOverlays)
+{
+    GXBlurCompositorListener::releaseScissor();
+    Ogre::SceneManager::_renderScene(camera, viewport, includeOverlays);
+}
+
+bool CGXSceneManager::fireRenderQueueStarted(Ogre::uint8 id, const Ogre::String& invocation)
+{
+    GXBlurCompositorListener::releaseScissor();
+    return Ogre::SceneManager::fireRenderQueueStarted(id, invocation);
 }
 
 void CGXSceneManager::prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,

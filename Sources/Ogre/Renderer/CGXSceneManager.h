@@ -80,6 +80,10 @@ public:
     // engine does.
     void beginShadowFrame();
     void endShadowFrame();
+    // Both end the scissor a pass of the wall shadow may have left on
+    // (GXBlurCompositorListener) before anything else is drawn or cleared.
+    void _renderScene(Ogre::Camera* camera, Ogre::Viewport* viewport, bool includeOverlays) override;
+    bool fireRenderQueueStarted(Ogre::uint8 id, const Ogre::String& invocation) override;
     void prepareShadowTextures(Ogre::Camera* camera, Ogre::Viewport* viewport,
                                const Ogre::LightList* lightList = nullptr) override;
     void fireShadowTexturesPreCaster(Ogre::Light* light, Ogre::Camera* camera, size_t iteration) override;

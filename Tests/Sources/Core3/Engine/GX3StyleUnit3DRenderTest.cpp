@@ -4,6 +4,7 @@
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Layer/GX3LayerPlacement3D.h"
+#include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -302,27 +304,120 @@ TEST_F(GX3StyleUnit3DRenderTest, ShadowWithoutMaskMatchesTheMaskedPasses)
 
     const Frame withoutShadow = render();
     style->shadowUnit()->setShowShadow(true);
-    const Frame unmasked = render();
-    ASSERT_GT(apart(unmasked.exported.data(), withoutShadow.exported.data(), count, 2), w * h / 100)
-        << "the shadow shows";
-    // The library's white picture.
-    style->maskUnit()->setDataRef(QStringLiteral("WhiteTexture.jpg"));
-    style->maskUnit()->setIsMask(true);
-    const Frame masked = render();
-    style->maskUnit()->setIsMask(false);
-    const Frame again = render();
+    // The unmasked passes keep to the shadow's bounds on the wall, where the
+    // masked ones cover the whole picture: the light far to each side,
+    // above and below, a near camera, and tiles of an export that each see
+    // part of the shadow, all give the masked frame. The cases follow
+    // each other without a fresh start, so that what one frame's passes
+    // leave outside the next one's bounds is there to spoil it.
+    struct Case
+    {
+        const char* name;
+        QPointF light;
+        float cameraDistance;
+        int tileSize;
+    };
+    const Case cases[] = {
+        {"default light", QPointF(11, 55), 0.0f, 2048},
+        {"light far left and down", QPointF(-90, -70), 0.0f, 2048},
+        {"light far right", QPointF(95, 5), 0.0f, 2048},
+        {"near camera", QPointF(-40, 45), 2.0f, 2048},
+        {"export tiles", QPointF(60, -50), 0.0f, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        style->shadowUnit()->setLightPosition(c.light);
+        if (c.cameraDistance > 0.0f)
+            style->setCameraDistance(c.cameraDistance);
+        style->setExportTileSize(c.tileSize);
+        const Frame unmasked = render();
+        ASSERT_GT(apart(unmasked.exported.data(), withoutShadow.exported.data(), count, 2), w * h / 100)
+            << "the shadow shows";
+        // The last frame's passes kept to bounds smaller than the picture.
+        const GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+        EXPECT_TRUE(blur->keepsToShadowBounds());
+        const Ogre::Rect reach = blur->reachRect();
+        EXPECT_LT(reach.width() * reach.height(), w * h);
+        // The library's white picture.
+        style->maskUnit()->setDataRef(QStringLiteral("WhiteTexture.jpg"));
+        style->maskUnit()->setIsMask(true);
+        const Frame masked = render();
+        style->maskUnit()->setIsMask(false);
+        const Frame again = render();
 
-    for (const auto& [name, frame] : {std::pair("masked", &masked), std::pair("unmasked again", &again)}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(apart(frame->exported.data(), unmasked.exported.data(), count, 2), 0);
-        if (frame->screen.size() == QSize(w, h) && unmasked.screen.size() == QSize(w, h)) {
-            // Rows of the screen pictures may be padded: compared row by row.
-            int far = 0;
-            for (int y = 0; y < h; ++y)
-                far += apart(frame->screen.constScanLine(y), unmasked.screen.constScanLine(y), std::size_t(w) * 4, 2);
-            EXPECT_EQ(far, 0);
+        for (const auto& [name, frame] : {std::pair("masked", &masked), std::pair("unmasked again", &again)}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(apart(frame->exported.data(), unmasked.exported.data(), count, 2), 0);
+            if (frame->screen.size() == QSize(w, h) && unmasked.screen.size() == QSize(w, h)) {
+                // Rows of the screen pictures may be padded: compared row by row.
+                int far = 0;
+                for (int y = 0; y < h; ++y)
+                    far += apart(frame->screen.constScanLine(y), unmasked.screen.constScanLine(y), std::size_t(w) * 4,
+                                 2);
+                EXPECT_EQ(far, 0);
+            }
         }
     }
+}
+
+// The shadow's passes keep to its bounds only while its last pass draws
+// into the render's own target: with the depth of field on, a compositor
+// after it takes the frame through a texture of its own, and the shadow's
+// passes cover the whole picture again.
+TEST_F(GX3StyleUnit3DRenderTest, ShadowKeepsToItsBoundsOnlyAsTheLastEffect)
+{
+    const int w = 300, h = 120;
+    std::unique_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(true, QSizeF(w, h));
+    GX3StyleUnit3D* style = layer->styleUnit3D();
+    style->shadowUnit()->setShowShadow(true);
+    std::vector<uchar> pixels(std::size_t(w) * h * 4);
+    const GXBlurCompositorListener* blur = GXBlurCompositorListener::sharedBlurCompositorListener();
+    for (const bool focus : {false, true, false}) {
+        SCOPED_TRACE(focus ? "depth of field" : "shadow last");
+        style->focusUnit()->setFocusBlurEffect(focus);
+        ASSERT_TRUE(style->renderToTextureInRect(QRectF(0, 0, w, h), 1.0f, pixels.data(), nullptr));
+        EXPECT_TRUE(blur->hasShadowBounds());
+        EXPECT_EQ(blur->keepsToShadowBounds(), !focus);
+        EXPECT_GT(opaqueCount(pixels), 0);
+    }
+}
+
+// The shadow's bounds in the picture: the object's box carried along the
+// light onto the wall, grown by the margin and a pixel, cut to the picture;
+// none for a light along the wall or a point behind the eye.
+TEST(GX3ShadowPixelBoundsTest, BoxCarriedAlongTheLightOntoTheWall)
+{
+    const Ogre::AxisAlignedBox object(Ogre::Vector3(-0.5f, -0.5f, 0.0f), Ogre::Vector3(0.5f, 0.5f, 0.2f));
+    const Ogre::Plane wall(Ogre::Vector3::UNIT_Z, Ogre::Vector3(0, 0, -1));
+    const Ogre::Matrix4 identity = Ogre::Matrix4::IDENTITY;
+    struct Case
+    {
+        const char* name;
+        Ogre::Vector3 direction;
+        Ogre::Real margin;
+        std::optional<Ogre::Rect> expected;
+    };
+    const Case cases[] = {
+        // x -0.5 .. 0.5 of 200 pixels, y 0.5 .. -0.5 of 100, a pixel more;
+        // with the margin x -0.605 .. 0.605 (39.5 .. 160.5), y 19.75 .. 80.25.
+        {"straight", Ogre::Vector3(0, 0, -1), 0.0f, Ogre::Rect(49, 24, 151, 76)},
+        {"straight with a margin", Ogre::Vector3(0, 0, -1), 0.105f, Ogre::Rect(38, 18, 162, 82)},
+        // The far face lands 1 along, the near one 1.2: x 0.5 .. 1.7, cut.
+        {"slanted", Ogre::Vector3(1, 0, -1), 0.0f, Ogre::Rect(149, 24, 200, 76)},
+        {"off the picture", Ogre::Vector3(3, 0, -1), 0.0f, Ogre::Rect(0, 0, 0, 0)},
+        {"along the wall", Ogre::Vector3(1, 0, 0), 0.0f, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::optional<Ogre::Rect> bounds =
+            GX3ShadowUnit3D::shadowPixelBounds(identity, 200, 100, object, c.direction, wall, c.margin);
+        ASSERT_EQ(bounds.has_value(), c.expected.has_value());
+        if (bounds)
+            EXPECT_EQ(*bounds, *c.expected);
+    }
+    Ogre::Matrix4 behind = Ogre::Matrix4::IDENTITY;
+    behind[3][3] = -1;
+    EXPECT_FALSE(GX3ShadowUnit3D::shadowPixelBounds(behind, 200, 100, object, Ogre::Vector3(0, 0, -1), wall, 0.0f));
 }
 
 } // namespace
