@@ -54,6 +54,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -424,6 +425,9 @@ static void BM_LargeMixedDocument(benchmark::State& state)
         openPeak = statusMegabytes("VmHWM");
         malloc_trim(0);
         openAfter = statusMegabytes("VmRSS");
+        // Long runs: each part's figures as soon as they are known.
+        fprintf(stderr, "mixed %d+%d: open %.1f s, peak %.0f MB, after %.0f MB\n", count2D, count3D, openSeconds,
+                openPeak, openAfter);
         auto* document = window ? qobject_cast<GX3Document*>(window->document()) : nullptr;
         if (!document || document->layerCount() != count2D + count3D) {
             state.SkipWithError("the document did not open with its layers");
@@ -440,6 +444,8 @@ static void BM_LargeMixedDocument(benchmark::State& state)
         const double restacked = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         restackSeconds = restacked + composeQuietly(canvas);
         restackRenders = double(renders3D(canvas) - rendersBefore);
+        fprintf(stderr, "mixed %d+%d: restack %.1f s, %.0f 3D renders\n", count2D, count3D, restackSeconds,
+                restackRenders);
 
         resetPeakResidentMemory();
         const QString saved =
@@ -454,6 +460,8 @@ static void BM_LargeMixedDocument(benchmark::State& state)
         savePeak = statusMegabytes("VmHWM");
         malloc_trim(0);
         saveAfter = statusMegabytes("VmRSS");
+        fprintf(stderr, "mixed %d+%d: save %.1f s, peak %.0f MB, after %.0f MB\n", count2D, count3D, saveSeconds,
+                savePeak, saveAfter);
         state.SetIterationTime(openSeconds);
         session.ui().controller().closeDocument(document);
         QCoreApplication::processEvents();
@@ -470,6 +478,7 @@ static void BM_LargeMixedDocument(benchmark::State& state)
 }
 BENCHMARK(BM_LargeMixedDocument)
     ->ArgNames({"layers2d", "layers3d"})
+    ->Args({32, 32})
     ->Args({128, 128})
     ->Iterations(1)
     ->UseManualTime()
