@@ -463,6 +463,8 @@ static void BM_LargeMixedDocument(benchmark::State& state)
         fprintf(stderr, "mixed %d+%d: save %.1f s, peak %.0f MB, after %.0f MB\n", count2D, count3D, saveSeconds,
                 savePeak, saveAfter);
         state.SetIterationTime(openSeconds);
+        // Restacked and saved elsewhere: closed without the question.
+        document->updateChangeCount(Document::ChangeType::Cleared);
         session.ui().controller().closeDocument(document);
         QCoreApplication::processEvents();
     }
