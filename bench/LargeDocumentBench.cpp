@@ -10,6 +10,13 @@
 // reading of a large document's archive alone by each of the two readers
 // of the XML form.
 //
+// The mixed design (BM_LargeMixedDocument*): 128 styled text layers as above
+// and 128 3D text layers (the engine's default look) between them, opened,
+// saved and restacked through the application: the peak and the resident
+// memory after the opening and after the save, the save's time, and after
+// one layer is brought a step forward, the time until the canvas is composed
+// again and the 3D pictures rendered for it. Needs an X server (`xvfb-run -a`).
+//
 // Memory is read from the kernel's accounting of this process (VmHWM, reset
 // before each run), so run one size at a time for figures that are not
 // raised by an earlier benchmark's allocations:
@@ -23,7 +30,9 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Canvas/GXOpenGLLayer.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerArranging.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -49,6 +58,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -115,6 +125,33 @@ std::unique_ptr<GX3Document> largeDocument(int layerCount)
     return document;
 }
 
+// The mixed design: `count2D` styled layers and `count3D` 3D text layers
+// over the same cells, a 2D and a 3D layer in turn while both last.
+std::unique_ptr<GX3Document> largeMixedDocument(int count2D, int count3D)
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(640, 360));
+    for (int i = 0; i < std::max(count2D, count3D); ++i) {
+        if (i < count2D)
+            document->addLayer(largeDocumentLayer(i, document->size()));
+        if (i < count3D) {
+            const QString word = QString::fromLatin1(kLargeDocumentWords[(i + 5) % 10]);
+            std::shared_ptr<GX3Layer> layer = GX3Layer::defaultLayer3D(
+                true, document->size(),
+                std::make_shared<GX3TextDataSource>(GX3Layer::defaultAttributedString(word, 96.0)));
+            const int cell = (i + 25) % 50;
+            const QSizeF size(300, 110);
+            const QSizeF page = document->size();
+            const double x = 10 + (cell % 10) * (page.width() - size.width() - 40) / 9.0 + (i / 50 % 7) * 3.0;
+            const double y = 10 + (cell / 10) * (page.height() - size.height() - 40) / 4.0 + (i / 50 % 5) * 3.0;
+            layer->setBoundsWithoutBinding(QRectF(QPointF(x, y), size));
+            layer->setTitle(QStringLiteral("3D %1 %2").arg(word).arg(i));
+            document->addLayer(layer);
+        }
+    }
+    return document;
+}
+
 // The package of a design of `layerCount` layers, written once per run.
 QString largeDocumentPackage(int layerCount)
 {
@@ -122,6 +159,19 @@ QString largeDocumentPackage(int layerCount)
         largeDocumentWorkspace().folder.filePath(QStringLiteral("Large-%1.gyx4").arg(layerCount));
     if (!QFileInfo::exists(path)) {
         std::unique_ptr<GX3Document> document = largeDocument(layerCount);
+        document->setWritesPreviews(false);
+        if (!document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs))
+            return QString();
+    }
+    return path;
+}
+
+QString largeMixedDocumentPackage(int count2D, int count3D)
+{
+    const QString path = largeDocumentWorkspace().folder.filePath(
+        QStringLiteral("Mixed-%1-%2.gyx4").arg(count2D).arg(count3D));
+    if (!QFileInfo::exists(path)) {
+        std::unique_ptr<GX3Document> document = largeMixedDocument(count2D, count3D);
         document->setWritesPreviews(false);
         if (!document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs))
             return QString();
@@ -353,3 +403,126 @@ BENCHMARK(BM_LargeDocumentSave)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MeasureProcessCPUTime();
+
+// The 3D pictures the canvas asked for.
+quint64 renders3D(GXView* canvas)
+{
+    quint64 count = 0;
+    for (CALayer* layer : canvas->layer()->sublayers()) {
+        if (auto* display = qobject_cast<GXOpenGLLayer*>(layer))
+            count += display->renderCount();
+    }
+    return count;
+}
+
+// Turns the event loop until the canvas has composed and stayed so for
+// half a second; the seconds until it last composed.
+double composeQuietly(GXView* canvas)
+{
+    QElapsedTimer clock;
+    clock.start();
+    double composed = 0.0;
+    qint64 quietSince = -1;
+    QDeadlineTimer deadline(600000);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        GXCALayer::finishPendingRenders();
+        if (canvas->isComposing()) {
+            quietSince = -1;
+            composed = double(clock.elapsed()) / 1000.0;
+        } else if (quietSince < 0) {
+            quietSince = clock.elapsed();
+        } else if (clock.elapsed() - quietSince > 500) {
+            break;
+        }
+    }
+    return composed;
+}
+
+// The mixed design opened, saved with its previews, and one layer
+// restacked, through the application.
+static void BM_LargeMixedDocument(benchmark::State& state)
+{
+    const int count2D = int(state.range(0));
+    const int count3D = int(state.range(1));
+    double openSeconds = 0.0, openPeak = 0.0, openAfter = 0.0;
+    double saveSeconds = 0.0, savePeak = 0.0, saveAfter = 0.0;
+    double restackSeconds = 0.0, restackRenders = 0.0, before = 0.0;
+    for (auto _ : state) {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        QCoreApplication::processEvents();
+        // Written with the application's engine: the process has one.
+        const QString path = largeMixedDocumentPackage(count2D, count3D);
+        if (path.isEmpty()) {
+            state.SkipWithError("the package was not written");
+            break;
+        }
+        resetPeakResidentMemory();
+        before = statusMegabytes("VmRSS");
+        auto start = std::chrono::steady_clock::now();
+        GXWindowController* window = openAndPaint(session.ui(), path);
+        openSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        openPeak = statusMegabytes("VmHWM");
+        malloc_trim(0);
+        openAfter = statusMegabytes("VmRSS");
+        // Long runs: each part's figures as soon as they are known.
+        fprintf(stderr, "mixed %d+%d: open %.1f s, peak %.0f MB, after %.0f MB\n", count2D, count3D, openSeconds,
+                openPeak, openAfter);
+        auto* document = window ? qobject_cast<GX3Document*>(window->document()) : nullptr;
+        if (!document || document->layerCount() != count2D + count3D) {
+            state.SkipWithError("the document did not open with its layers");
+            break;
+        }
+        GXView* canvas = window->editView();
+
+        // One layer a step forward, as the window's command does it.
+        const quint64 rendersBefore = renders3D(canvas);
+        start = std::chrono::steady_clock::now();
+        GX3LayerArranging::bringToFront(*document, IndexSet{0}, true);
+        canvas->drawingLayersCheck();
+        canvas->update();
+        const double restacked = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        restackSeconds = restacked + composeQuietly(canvas);
+        restackRenders = double(renders3D(canvas) - rendersBefore);
+        fprintf(stderr, "mixed %d+%d: restack %.1f s, %.0f 3D renders\n", count2D, count3D, restackSeconds,
+                restackRenders);
+
+        resetPeakResidentMemory();
+        const QString saved =
+            largeDocumentWorkspace().folder.filePath(QStringLiteral("MixedSaved-%1-%2.gyx4").arg(count2D).arg(count3D));
+        document->setShouldSavePreview(true);
+        start = std::chrono::steady_clock::now();
+        if (!document->saveToURL(saved, GX3Document::documentType, Document::SaveOperation::SaveTo)) {
+            state.SkipWithError("the package was not saved");
+            break;
+        }
+        saveSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        savePeak = statusMegabytes("VmHWM");
+        malloc_trim(0);
+        saveAfter = statusMegabytes("VmRSS");
+        fprintf(stderr, "mixed %d+%d: save %.1f s, peak %.0f MB, after %.0f MB\n", count2D, count3D, saveSeconds,
+                savePeak, saveAfter);
+        state.SetIterationTime(openSeconds);
+        // Restacked and saved elsewhere: closed without the question.
+        document->updateChangeCount(Document::ChangeType::Cleared);
+        session.ui().controller().closeDocument(document);
+        QCoreApplication::processEvents();
+    }
+    state.counters["rss_before_mb"] = before;
+    state.counters["open_s"] = openSeconds;
+    state.counters["open_peak_rss_mb"] = openPeak;
+    state.counters["open_rss_mb"] = openAfter;
+    state.counters["restack_s"] = restackSeconds;
+    state.counters["restack_3d_renders"] = restackRenders;
+    state.counters["save_s"] = saveSeconds;
+    state.counters["save_peak_rss_mb"] = savePeak;
+    state.counters["save_rss_mb"] = saveAfter;
+}
+BENCHMARK(BM_LargeMixedDocument)
+    ->ArgNames({"layers2d", "layers3d"})
+    ->Args({32, 32})
+    ->Args({128, 128})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);

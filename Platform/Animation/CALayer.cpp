@@ -459,7 +459,7 @@ QPointF CALayer::convertPointToLayer(const QPointF& point, const CALayer* layer)
 
 QRectF CALayer::extent() const
 {
-    QRectF area = m_bounds;
+    QRectF area = drawnArea();
     if (m_shadowOpacity > 0.0) {
         // A blur reaches about three standard deviations; the radius is two.
         const double reach = std::ceil(m_shadowRadius * 1.5) + 1.0;

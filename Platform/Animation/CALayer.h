@@ -230,9 +230,13 @@ public:
     QTransform transformToRoot() const;
     QRectF convertRectToLayer(const QRectF& rect, const CALayer* layer) const;
     QPointF convertPointToLayer(const QPointF& point, const CALayer* layer) const;
-    // What the layer may paint, in its own coordinates: the bounds, the
+    // What the layer may paint, in its own coordinates: the drawn area, the
     // shadow and, unless masked to bounds, the sublayers' extents.
     QRectF extent() const;
+    // The part of the bounds its own contents may paint: all of them, unless
+    // a kind of layer knows its picture covers less (a null rectangle:
+    // nothing).
+    virtual QRectF drawnArea() const { return m_bounds; }
 
     // Root only: receives every dirtied rectangle in the root's coordinates.
     void setDirtyHandler(std::function<void(const QRectF&)> handler);

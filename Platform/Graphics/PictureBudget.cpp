@@ -180,17 +180,17 @@ quint64 PictureBudget::releasedCount() const
 void PictureBudgetEntry::set(qint64 bytes, PictureBudget::Release release, PictureBudget::CanRelease canRelease)
 {
     reset();
-    m_id = PictureBudget::shared().add(bytes, std::move(release), std::move(canRelease));
+    m_id = budget().add(bytes, std::move(release), std::move(canRelease));
 }
 
 void PictureBudgetEntry::touch() const
 {
     if (m_id != 0)
-        PictureBudget::shared().touch(m_id);
+        budget().touch(m_id);
 }
 
 void PictureBudgetEntry::reset()
 {
     if (m_id != 0)
-        PictureBudget::shared().remove(std::exchange(m_id, 0));
+        budget().remove(std::exchange(m_id, 0));
 }

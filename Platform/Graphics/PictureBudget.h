@@ -94,7 +94,9 @@ private:
 class PictureBudgetEntry
 {
 public:
+    // An entry of the shared budget, or of another one (which outlives it).
     PictureBudgetEntry() = default;
+    explicit PictureBudgetEntry(PictureBudget& budget) : m_budget(&budget) {}
     ~PictureBudgetEntry() { reset(); }
     PictureBudgetEntry(const PictureBudgetEntry&) = delete;
     PictureBudgetEntry& operator=(const PictureBudgetEntry&) = delete;
@@ -107,5 +109,8 @@ public:
     bool isSet() const { return m_id != 0; }
 
 private:
+    PictureBudget& budget() const { return m_budget ? *m_budget : PictureBudget::shared(); }
+
+    PictureBudget* m_budget = nullptr;
     PictureBudget::Id m_id = 0;
 };

@@ -8,11 +8,44 @@
 #include "Sources/Core3/Style3D/GXOpenGLLayerDelegate.h"
 #include "Sources/Environment/GXWorkspace.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 const QString kScreenBlendMode = QStringLiteral("CIScreenBlendMode");
+
+// Clear pixels kept round the drawn part: a picture stretched over its frame
+// is sampled across its edge, where the whole picture had clear pixels.
+constexpr int kCropMargin = 2;
+
+// The smallest rectangle of a 32-bit picture outside which every pixel is
+// clear (all four bytes zero); empty for a clear or null picture.
+QRect drawnPixels(const QImage& picture)
+{
+    if (picture.isNull() || picture.depth() != 32)
+        return picture.isNull() ? QRect() : picture.rect();
+    int top = -1, bottom = -1, left = picture.width(), right = -1;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto* row = reinterpret_cast<const quint32*>(picture.constScanLine(y));
+        int first = 0;
+        while (first < picture.width() && row[first] == 0)
+            ++first;
+        if (first == picture.width())
+            continue;
+        int last = picture.width() - 1;
+        while (last > first && row[last] == 0)
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    if (top < 0)
+        return {};
+    return QRect(QPoint(left, top), QPoint(right, bottom));
+}
 
 } // namespace
 
@@ -38,7 +71,7 @@ GXOpenGLLayer* GXOpenGLLayer::makeForLayer(GX3Layer* layer, CALayer* parent, dou
     display->setZPosition(position);
     display->setDelegate(layer->styleUnit3D());
     display->updateSize();
-    display->setNeedsDisplay();
+    display->redraw();
     return display;
 }
 
@@ -217,8 +250,65 @@ void GXOpenGLLayer::updateSize()
 
 void GXOpenGLLayer::viewportChanged()
 {
+    // The canvas moves in its window whenever the panels beside it change
+    // (a new selection, a restacked layer): while the visible part stays
+    // the same, so does the picture.
+    const QRectF shown = frame();
     updateSize();
+    if (frame() != shown || !m_drawnShare)
+        redraw();
+}
+
+void GXOpenGLLayer::redraw()
+{
+    m_pictureDropped = false;
     setNeedsDisplay();
+}
+
+QRectF GXOpenGLLayer::drawnArea() const
+{
+    const QRectF whole = bounds();
+    if (!m_drawnShare || (needsDisplay() && !m_pictureDropped))
+        return whole;
+    if (m_drawnShare->isEmpty())
+        return QRectF();
+    return QRectF(whole.x() + m_drawnShare->x() * whole.width(), whole.y() + m_drawnShare->y() * whole.height(),
+                  m_drawnShare->width() * whole.width(), m_drawnShare->height() * whole.height());
+}
+
+void GXOpenGLLayer::showCropped(const QImage& picture, const QRect& crop)
+{
+    if (picture.isNull() || crop.isEmpty()) {
+        m_drawnShare = QRectF();
+        setContents(QImage());
+        setContentsRect(QRectF(0, 0, 1, 1));
+        return;
+    }
+    const double w = picture.width();
+    const double h = picture.height();
+    // Rows run top down, the layer's y up.
+    const QRectF share(crop.x() / w, (h - crop.y() - crop.height()) / h, crop.width() / w, crop.height() / h);
+    m_drawnShare = share;
+    setContents(crop == picture.rect() ? picture : picture.copy(crop));
+    // The contents rectangle that lays the cut picture where it stood in the
+    // whole one: the bounds are a part of it.
+    setContentsRect(QRectF(-share.x() / share.width(), -share.y() / share.height(), 1.0 / share.width(),
+                           1.0 / share.height()));
+}
+
+void GXOpenGLLayer::dropPicture()
+{
+    m_budgetEntry.reset();
+    if (!m_hasPicture)
+        return;
+    m_hasPicture = false;
+    m_pictureDropped = true;
+    ++m_droppedPictures;
+    // What the canvas showed stays; nothing is marked.
+    changeWithoutDirtying([this] { setContents(QImage()); });
+    if (m_dependentLayer)
+        m_dependentLayer->changeWithoutDirtying([this] { m_dependentLayer->setContents(QImage()); });
+    setNeedsDisplayKeepingContents();
 }
 
 void GXOpenGLLayer::updateLayer(const QString& keyPath)
@@ -233,7 +323,7 @@ void GXOpenGLLayer::updateLayer(const QString& keyPath)
                 m_dependentLayer->setContentsScale(canvas->contentsScale());
         }
         updateSize();
-        setNeedsDisplay();
+        redraw();
     } else if (keyPath == QLatin1String("size") || keyPath == QLatin1String("bounds")) {
         // The model's bounds change with its origin too: a move is the
         // origin's observation's to handle.
@@ -244,7 +334,7 @@ void GXOpenGLLayer::updateLayer(const QString& keyPath)
             updateSize();
             m_layerFitsInView = false;
         }
-        setNeedsDisplay();
+        redraw();
     } else if (keyPath == QLatin1String("originPoint")) {
         const QPointF oldOrigin = m_origin;
         m_origin = layer->originPoint();
@@ -256,34 +346,34 @@ void GXOpenGLLayer::updateLayer(const QString& keyPath)
                     m_dependentLayer->setPosition(position());
             } else {
                 updateSize();
-                setNeedsDisplay();
+                redraw();
             }
             m_layerFitsInView = true;
         } else {
             if (m_layerFitsInView)
                 updateSize();
             m_layerFitsInView = false;
-            setNeedsDisplay();
+            redraw();
         }
     } else if (keyPath == QLatin1String("compositeOperation")) {
         applyCompositeOperation(layer);
-        setNeedsDisplay();
+        redraw();
     } else if (keyPath == QLatin1String("angle") || keyPath == QLatin1String("flipX")
                || keyPath == QLatin1String("flipY") || keyPath == QLatin1String("cacheValid")
                || keyPath == QLatin1String("glowEffectWidth") || keyPath == QLatin1String("glowEffectBrightness")) {
-        setNeedsDisplay();
+        redraw();
     } else if (keyPath == QLatin1String("visible")) {
         setHidden(!layer->isVisible());
         updateDependentVisibility();
         if (!isHidden()) {
             updateSize();
-            setNeedsDisplay();
+            redraw();
         }
     } else if (keyPath == QLatin1String("showGlowEffect")) {
-        setNeedsDisplay();
+        redraw();
         updateDependentVisibility();
     } else if (keyPath == QLatin1String("isGlow")) {
-        setNeedsDisplay();
+        redraw();
         updateDependentVisibility();
         updateOpacity(false);
     } else if (keyPath == QLatin1String("opacity")) {
@@ -307,13 +397,48 @@ void GXOpenGLLayer::display()
         ++m_renderCount;
         picture = source->renderForCALayer(frame(), contentsScale());
     }
-    setContents(picture);
-    setContentsRect(QRectF(0, 0, 1, 1));
+    const std::optional<QRectF> shownBefore = m_pictureDropped ? m_drawnShare : std::nullopt;
+    const QRectF areaBefore = drawnArea();
+    if (!m_style) {
+        // A glow: cut as its object's layer cut it.
+        const bool cut = !picture.isNull() && picture.size() == m_glowCropFrom;
+        changeWithoutDirtying([&] { showCropped(picture, cut ? m_glowCrop : drawnPixels(picture)); });
+        return;
+    }
+    // The object's pixels and its glow's, cut alike.
+    GX3GlowUnit3D* glow = m_style->glowUnit();
+    QImage halo;
+    if (m_dependentLayer && glow && glow->showGlowEffect() && !picture.isNull()) {
+        halo = glow->renderForCALayer(frame(), contentsScale());
+        if (halo.size() != picture.size())
+            halo = QImage();
+    }
+    QRect crop = drawnPixels(picture) | drawnPixels(halo);
+    if (!crop.isEmpty())
+        crop = crop.adjusted(-kCropMargin, -kCropMargin, kCropMargin, kCropMargin) & picture.rect();
+    // A new picture's whole bounds were marked when it was asked for; a
+    // picture made again for the budget covers the part it covered, unless
+    // something changed it meanwhile.
+    changeWithoutDirtying([&] { showCropped(picture, crop); });
+    m_pictureDropped = false;
+    m_hasPicture = !picture.isNull();
+    if (shownBefore && !areaBefore.contains(drawnArea()))
+        setNeedsDisplayInRect(drawnArea() | areaBefore);
     if (m_dependentLayer) {
         // The glow is drawn by whichever glow unit the style holds now (a
         // replaced unit, after an undo, has no picture of this render).
         updateDependentVisibility();
         updateOpacity(false);
-        m_dependentLayer->setNeedsDisplay();
+        m_dependentLayer->m_glowCrop = crop;
+        m_dependentLayer->m_glowCropFrom = picture.size();
+        m_dependentLayer->changeWithoutDirtying([this] {
+            m_dependentLayer->setNeedsDisplay();
+            m_dependentLayer->displayIfNeeded();
+        });
     }
+    const qint64 bytes = contents().sizeInBytes() + (m_dependentLayer ? m_dependentLayer->contents().sizeInBytes() : 0);
+    if (bytes > 0)
+        m_budgetEntry.set(bytes, [this] { dropPicture(); });
+    else
+        m_budgetEntry.reset();
 }

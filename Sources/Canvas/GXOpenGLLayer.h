@@ -2,9 +2,11 @@
 
 #include "Platform/Animation/CALayer.h"
 #include "Platform/Foundation/KeyValue.h"
+#include "Platform/Graphics/PictureBudget.h"
 
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 class GX3Layer;
@@ -22,6 +24,14 @@ class GXOpenGLLayerDelegate;
 // for the canvas (until then the layer shows nothing). Beside it, in the same
 // superlayer, stands the glow, drawn by the style's glow unit, blended as a
 // screen over the canvas at the layer's opacity times the glow's.
+//
+// The renderer's picture covers the whole visible canvas, mostly clear: the
+// layer keeps only the part with pixels in it (the glow's part too, cut the
+// same), and that part is all it paints. So a change elsewhere on the canvas
+// composes without it, and a change of its stacking order marks only the
+// part it draws. Its picture and its glow's count together against the
+// process's picture budget (PictureBudget): let go, they are rendered again
+// when a draw reaches the part they covered.
 class GXOpenGLLayer : public CALayer
 {
     Q_OBJECT
@@ -63,12 +73,28 @@ public:
     // Pictures asked of the renderer.
     quint64 renderCount() const { return m_renderCount; }
 
+    // The part of the bounds the kept picture covers; all of them while a
+    // new picture is due (the part it will cover is not known before).
+    QRectF drawnArea() const override;
+    void contentsDrawn() override { m_budgetEntry.touch(); }
+    bool hasPicture() const { return m_hasPicture; }
+    // The budget's call: the picture (and the glow's) goes, nothing is
+    // dirtied, and the next draw that reaches the part it covered renders
+    // it again.
+    void dropPicture();
+    quint64 droppedPictureCount() const { return m_droppedPictures; }
+
 private:
     void setupObservers();
     void observe(QObject* object, const char* keyPath);
     void updateDependentVisibility();
     void updateOpacity(bool layerToo);
     void applyCompositeOperation(GX3Layer* layer);
+    // A new picture is due: the whole bounds are marked.
+    void redraw();
+    // Shows the `crop` of `picture` (pixels; empty for a clear picture)
+    // where it lies in the bounds.
+    void showCropped(const QImage& picture, const QRect& crop);
 
     std::vector<KeyValue::Observation> m_observations;
     QPointer<GX3StyleUnit3D> m_style;
@@ -78,4 +104,16 @@ private:
     QPointF m_origin;
     QSizeF m_size;
     quint64 m_renderCount = 0;
+    // The part of the bounds the picture covers, as a share of them (y up);
+    // none: all of them.
+    std::optional<QRectF> m_drawnShare;
+    bool m_hasPicture = false;
+    // The budget took the picture: the part it covered stays what the layer
+    // paints until it comes again.
+    bool m_pictureDropped = false;
+    quint64 m_droppedPictures = 0;
+    PictureBudgetEntry m_budgetEntry;
+    // The glow's part as the object's layer cut it, and of which picture size.
+    QRect m_glowCrop;
+    QSize m_glowCropFrom;
 };

@@ -17,6 +17,7 @@
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QTimer>
 
 #include <algorithm>
@@ -137,10 +138,20 @@ void GXView::drawingLayersCheck()
                 model->makeCALayer(visibleDocumentRect(), m_layer.get(), double(i + 1));
         }
     }
-    // The others (companions included) go to 0, then the kept ones to their
-    // places, which puts their companions beside them again.
+    // The others go to 0, then the kept ones to their places, which puts
+    // their companions beside them again. A kept layer's companions stay
+    // where they are meanwhile: one that keeps its place is not marked.
+    QSet<const CALayer*> companions;
+    for (auto it = places.cbegin(); it != places.cend(); ++it) {
+        if (const auto* display = qobject_cast<const GXCALayer*>(it.key())) {
+            companions.insert(display->dependentLayer());
+            companions.insert(display->dependentLayer2());
+        } else if (const auto* display3D = qobject_cast<const GXOpenGLLayer*>(it.key())) {
+            companions.insert(display3D->dependentLayer());
+        }
+    }
     for (CALayer* sublayer : existing) {
-        if (!places.contains(sublayer))
+        if (!places.contains(sublayer) && !companions.contains(sublayer))
             sublayer->setZPosition(0);
     }
     for (auto it = places.begin(); it != places.end(); ++it)

@@ -39,7 +39,9 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -232,18 +234,65 @@ CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRect
     GXFilterCatalog::registerAll();
     const RenderHold hold(renderLock());
     if (layer.d->is3D) {
-        // The engine's picture covers the whole output rectangle.
+        // Composed over what lies below, where the engine's picture has
+        // pixels (all of the output rectangle unless told less).
         footprint.changed = composeImage.extent();
         footprint.sourceOver = false;
-        return exportImage3D(layer, rect, scale, composeImage, nullptr, notRendered);
+        return exportImage3D(layer, rect, scale, composeImage, nullptr, notRendered, &footprint);
     }
     return exportImage2D(layer, scale, composeImage, nullptr, &footprint);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
 
+namespace {
+
+// The smallest rectangle of w x h RGBA rows (no padding) outside which every
+// pixel is clear; empty for a clear picture.
+QRect drawnPixelsOf(const uchar* pixels, int w, int h)
+{
+    int top = -1, bottom = -1, left = w, right = -1;
+    for (int y = 0; y < h; ++y) {
+        const uchar* row = pixels + std::size_t(y) * std::size_t(w) * 4u;
+        const auto clear = [row](int x) {
+            quint32 value;
+            std::memcpy(&value, row + std::size_t(x) * 4u, sizeof value);
+            return value == 0;
+        };
+        int first = 0;
+        while (first < w && clear(first))
+            ++first;
+        if (first == w)
+            continue;
+        int last = w - 1;
+        while (last > first && clear(last))
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// The `part` of w-wide RGBA rows as a picture.
+QImage bitmapFromRawDataIn(const uchar* pixels, int w, const QRect& part)
+{
+    QImage bitmap(part.size(), QImage::Format_RGBA8888_Premultiplied);
+    if (bitmap.isNull())
+        return {};
+    for (int y = 0; y < part.height(); ++y)
+        std::memcpy(bitmap.scanLine(y),
+                    pixels + (std::size_t(part.y() + y) * std::size_t(w) + std::size_t(part.x())) * 4u,
+                    std::size_t(part.width()) * 4u);
+    return bitmap;
+}
+
+} // namespace
+
 CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage, QPainter* context,
-                                bool* notRendered)
+                                bool* notRendered, Footprint* footprint)
 {
     const bool compose = composeImage.node() != nullptr;
     // What a layer with nothing to show gives: the layers below, untouched.
@@ -282,19 +331,41 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
         return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
     }
 
-    const QImage bitmap = BitmapAdditions::bitmapFromRawData(pixels.data(), w, h);
+    // Composed, the picture counts only where the engine drew: the object
+    // usually covers a small part of the output rectangle, and a clear pixel
+    // laid on by any blend mode leaves what lies below. (Depth maps give the
+    // clear pixels a depth of their own.)
+    const bool laidWhereDrawn = compose && (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow);
+    QRect drawn(0, 0, w, h);
+    if (laidWhereDrawn) {
+        drawn = drawnPixelsOf(pixels.data(), w, h);
+        if (glowShown && mode == kDrawingModeWhole)
+            drawn |= drawnPixelsOf(glowPixels.data(), w, h);
+        if (drawn.isEmpty()) {
+            if (footprint)
+                footprint->changed = QRectF();
+            style->setCacheInvalidate();
+            return composeImage;
+        }
+    }
+    const QImage bitmap = bitmapFromRawDataIn(pixels.data(), w, drawn);
     std::vector<uchar>().swap(pixels);
     QImage glowBitmap;
     if (glowShown) {
-        glowBitmap = BitmapAdditions::bitmapFromRawData(glowPixels.data(), w, h);
+        glowBitmap = bitmapFromRawDataIn(glowPixels.data(), w, drawn);
         std::vector<uchar>().swap(glowPixels);
     }
 
     CIImage body = CIImage::imageWithQImage(bitmap);
     if (layer.m_opacity < 1.0)
         body = fade(body, layer.m_opacity);
-    const QTransform toOutput = QTransform::fromTranslate(rect.x(), rect.y());
+    // The rows run top down, the output's y up: the part's bottom row
+    // lies that far above the rectangle's.
+    const QPointF partOrigin(rect.x() + drawn.x(), rect.y() + (h - drawn.y() - drawn.height()));
+    const QTransform toOutput = QTransform::fromTranslate(partOrigin.x(), partOrigin.y());
     body = place(body, toOutput);
+    if (laidWhereDrawn && footprint)
+        footprint->changed = QRectF(partOrigin, QSizeF(drawn.size())).intersected(composeImage.extent());
 
     GX3StyleUnit2D* style2D = layer.d->styleUnit2D.get();
     const bool solidColorize = style2D && style2D->colorizeWithSolidColor();

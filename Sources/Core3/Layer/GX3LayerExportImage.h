@@ -90,7 +90,7 @@ struct GX3LayerExport
 
 private:
     static CIImage exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
-                                 QPainter* context, bool* notRendered);
+                                 QPainter* context, bool* notRendered, Footprint* footprint = nullptr);
     static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
                                  Footprint* footprint = nullptr);
 };

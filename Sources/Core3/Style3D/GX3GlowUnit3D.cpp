@@ -61,7 +61,9 @@ void GX3GlowUnit3D::setRenderTexture(const Ogre::TexturePtr& texture, const QIma
 
 QImage GX3GlowUnit3D::renderForCALayer(const QRectF&, double)
 {
-    if (!m_showGlowEffect || !m_renderTexture)
+    // The picture is set only with its texture, and stays when the texture
+    // goes with its render target.
+    if (!m_showGlowEffect)
         return {};
     return m_renderPicture;
 }

@@ -63,6 +63,8 @@ public:
     // the render's viewport); null for both clears them.
     void setRenderTexture(const Ogre::TexturePtr& texture, const QImage& picture = QImage());
     const Ogre::TexturePtr& renderTexture() const { return m_renderTexture; }
+    // The texture goes (its viewport goes), the picture read back stays.
+    void keepPictureWithoutTexture() { m_renderTexture.reset(); }
     const QImage& renderPicture() const { return m_renderPicture; }
 
     // The halo of the last on-screen render while the glow is on; a null

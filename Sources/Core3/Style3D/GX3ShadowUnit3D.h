@@ -69,6 +69,8 @@ public:
     static void addShadowTechnique(const Ogre::MaterialPtr& material);
 
     void setupScene(Ogre::SceneManager* scene, Ogre::Viewport* viewport);
+    // The viewport the blur's compositor is on (null: none).
+    Ogre::Viewport* viewport() const { return m_viewport; }
     void beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
     void updateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);
     void endUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene);

@@ -36,6 +36,8 @@
 #include <QGuiApplication>
 #include <QLoggingCategory>
 #include <QScreen>
+#include <QSignalBlocker>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -89,6 +91,8 @@ GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
 
 GX3StyleUnit3D::~GX3StyleUnit3D()
 {
+    m_screenBudget.reset();
+    m_exportBudget.reset();
     if (!m_sceneManager && !m_exportTexture && !m_screenTexture)
         return;
     ZNOgreLock::Locker engineLock;
@@ -699,6 +703,20 @@ QImage glowPicture(const Ogre::TexturePtr& texture)
     return picture;
 }
 
+// A render of the style is under way while it lives: the budget leaves
+// its targets alone meanwhile.
+class RenderingScope
+{
+public:
+    explicit RenderingScope(int& count) : m_count(count) { ++m_count; }
+    ~RenderingScope() { --m_count; }
+    RenderingScope(const RenderingScope&) = delete;
+    RenderingScope& operator=(const RenderingScope&) = delete;
+
+private:
+    int& m_count;
+};
+
 // One frame of the scene's shadow textures around one update of a target:
 // the scene passes of its compositors share them.
 class ShadowFrame
@@ -820,6 +838,126 @@ void GX3StyleUnit3D::removeRenderTexture(Ogre::TexturePtr& texture)
     texture.reset();
 }
 
+namespace {
+
+// The viewport of a render texture made by makeRenderTexture; null without.
+Ogre::Viewport* viewportOf(const Ogre::TexturePtr& texture)
+{
+    Ogre::RenderTarget* target = texture ? texture->getBuffer()->getRenderTarget() : nullptr;
+    return target && target->getNumViewports() > 0 ? target->getViewport(0) : nullptr;
+}
+
+// What a render texture holds, about: its own pixels, the multisampled
+// colour and depth it resolves from, and the textures of the effects its
+// viewport's compositors draw through (each sized by the viewport).
+qint64 renderTextureBytes(const Ogre::TexturePtr& texture)
+{
+    if (!texture)
+        return 0;
+    const qint64 pixels = qint64(texture->getWidth()) * qint64(texture->getHeight());
+    const qint64 samples = std::max<qint64>(1, texture->getFSAA());
+    qint64 bytes = pixels * 4 * (samples > 1 ? 1 + 2 * samples : 2);
+    Ogre::Viewport* viewport = viewportOf(texture);
+    Ogre::CompositorManager& compositors = Ogre::CompositorManager::getSingleton();
+    if (!viewport || !compositors.hasCompositorChain(viewport))
+        return bytes;
+    const qint64 vw = viewport->getActualWidth();
+    const qint64 vh = viewport->getActualHeight();
+    for (Ogre::CompositorInstance* instance : compositors.getCompositorChain(viewport)->getCompositorInstances()) {
+        const Ogre::CompositionTechnique* technique = instance->getTechnique();
+        if (!instance->getEnabled() || !technique)
+            continue;
+        for (const Ogre::CompositionTechnique::TextureDefinition* definition : technique->getTextureDefinitions()) {
+            const qint64 w = definition->width ? qint64(definition->width) : qint64(vw * definition->widthFactor);
+            const qint64 h = definition->height ? qint64(definition->height) : qint64(vh * definition->heightFactor);
+            for (const Ogre::PixelFormat format : definition->formatList)
+                bytes += w * h * qint64(std::max<size_t>(1, Ogre::PixelUtil::getNumElemBytes(format)));
+        }
+    }
+    return bytes;
+}
+
+bool isMainThread()
+{
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application && QThread::currentThread() == application->thread();
+}
+
+} // namespace
+
+void GX3StyleUnit3D::releaseRenderTarget(Ogre::TexturePtr& texture, PictureBudgetEntry& entry)
+{
+    entry.reset();
+    if (!texture)
+        return;
+    ZNOgreLock::Locker engineLock;
+    Ogre::Viewport* viewport = viewportOf(texture);
+    if (viewport && m_sceneManager) {
+        // The effects' units keep the viewport they draw through and move
+        // their compositors off it when the next render brings another: they
+        // move off now, before it goes, so that a later viewport made at the
+        // same address is new to them. What they announce on the way is no
+        // change of the picture.
+        const QSignalBlocker shadow(m_shadowUnit.get());
+        const QSignalBlocker glow(m_glowUnit.get());
+        const QSignalBlocker focus(m_focusUnit.get());
+        if (m_shadowUnit->viewport() == viewport)
+            m_shadowUnit->beginUpdateViewport(nullptr, m_sceneManager);
+        if (m_glowUnit->viewport() == viewport)
+            m_glowUnit->beginUpdateViewport(nullptr, m_sceneManager, 1.0);
+        if (m_focusUnit->viewport() == viewport)
+            m_focusUnit->beginUpdateViewport(nullptr, m_sceneManager);
+    }
+    // The halo read back stays with the glow unit; the compositor's
+    // texture it came from goes with the viewport.
+    if (m_glowUnit->renderTexture() && viewport)
+        m_glowUnit->keepPictureWithoutTexture();
+    removeRenderTexture(texture);
+}
+
+void GX3StyleUnit3D::declareRenderTarget(const Ogre::TexturePtr& texture, PictureBudgetEntry& entry, qint64& declared)
+{
+    if (!texture || !isMainThread())
+        return;
+    const qint64 bytes = renderTextureBytes(texture);
+    if (entry.isSet() && bytes == declared) {
+        entry.touch();
+        return;
+    }
+    declared = bytes;
+    Ogre::TexturePtr* slot = &texture == &m_screenTexture ? &m_screenTexture : &m_exportTexture;
+    entry.set(
+        bytes,
+        [this, slot, &entry] {
+            ++m_releasedTargets;
+            releaseRenderTarget(*slot, entry);
+        },
+        [this] { return m_rendering == 0; });
+}
+
+PictureBudget& GX3StyleUnit3D::renderTargetBudget()
+{
+    static PictureBudget* budget = [] {
+        // Never destroyed: styles of documents still open at exit hold
+        // entries in it.
+        auto* made = new PictureBudget;
+        made->setBudget(kRenderTargetBudget);
+        return made;
+    }();
+    return *budget;
+}
+
+qint64 GX3StyleUnit3D::renderTargetBytes() const
+{
+    return (m_screenTexture ? m_screenBytes : 0) + (m_exportTexture ? m_exportBytes : 0);
+}
+
+void GX3StyleUnit3D::releaseRenderTargets()
+{
+    releaseRenderTarget(m_screenTexture, m_screenBudget);
+    releaseRenderTarget(m_exportTexture, m_exportBudget);
+}
+
 bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
 {
     GX3Layer* owner = layer();
@@ -853,8 +991,9 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
 
     const int tw = plan.textureWidth;
     const int th = plan.textureHeight;
+    const RenderingScope rendering(m_rendering);
     if (!m_exportTexture || int(m_exportTexture->getWidth()) != tw || int(m_exportTexture->getHeight()) != th) {
-        removeRenderTexture(m_exportTexture);
+        releaseRenderTarget(m_exportTexture, m_exportBudget);
         m_exportTexture = makeRenderTexture("LayerTextureExport_", tw, th, camera);
     }
     Ogre::RenderTexture* target = m_exportTexture ? m_exportTexture->getBuffer()->getRenderTarget() : nullptr;
@@ -913,6 +1052,7 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     endUpdateViewport(viewport);
     if (renderSystem)
         renderSystem->setInvertVertexWinding(false);
+    declareRenderTarget(m_exportTexture, m_exportBudget, m_exportBytes);
     return complete;
 }
 
@@ -922,7 +1062,7 @@ Ogre::Viewport* GX3StyleUnit3D::screenViewport(Ogre::Camera* camera, int w, int 
     // canvas; it is made again only to grow, for a canvas larger than the
     // screen.
     if (m_screenTexture && (int(m_screenTexture->getWidth()) < w || int(m_screenTexture->getHeight()) < h))
-        removeRenderTexture(m_screenTexture);
+        releaseRenderTarget(m_screenTexture, m_screenBudget);
     if (!m_screenTexture) {
         const QSize screen = screenPixelSize();
         m_screenTexture = makeRenderTexture("LayerTexture_", std::min(kMaxScreenTextureSize, std::max(w, screen.width())),
@@ -974,6 +1114,7 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
     // exported pictures stay solid.
     const GX3Renderer3D* renderer = GX3Renderer3D::sharedRenderer3D();
     camera->setPolygonMode(renderer && renderer->wireframeMode() ? Ogre::PM_WIREFRAME : Ogre::PM_SOLID);
+    const RenderingScope rendering(m_rendering);
     Ogre::Viewport* viewport = screenViewport(camera, w, h);
     if (!viewport)
         return {};
@@ -1024,6 +1165,7 @@ QImage GX3StyleUnit3D::renderForScreen(const QRectF& rect, float scale)
     endUpdateViewport(viewport);
     if (renderSystem)
         renderSystem->setInvertVertexWinding(false);
+    declareRenderTarget(m_screenTexture, m_screenBudget, m_screenBytes);
     return picture;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Platform/Graphics/PictureBudget.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
 #include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
@@ -225,6 +226,23 @@ public:
     // make it smaller to see seams without huge images).
     void setExportTileSize(int size) { m_exportTileSize = size; }
 
+    // The engine's render targets a render on the main thread leaves (the
+    // screen's and the export's, each with its multisampled buffers and its
+    // effects' textures) are kept within a budget of their own, process-wide
+    // (renderTargetBudget(); one screen target alone would take most of the
+    // picture budget the canvas's pictures share): past it, the targets used
+    // least recently go, and the next render makes its target again. A
+    // document of many 3D layers so holds the targets of the few rendered
+    // last, not a set per layer.
+    static constexpr qint64 kRenderTargetBudget = qint64(256) << 20;
+    static PictureBudget& renderTargetBudget();
+    // The bytes the targets hold now (an estimate), and how many times the
+    // budget took one.
+    qint64 renderTargetBytes() const;
+    quint64 releasedRenderTargetCount() const { return m_releasedTargets; }
+    // Lets go of both targets now (the budget's call; also for the tests).
+    void releaseRenderTargets();
+
 signals:
     void cacheValidChanged(bool cacheValid);
     void isGlowChanged();
@@ -247,6 +265,12 @@ private:
     Ogre::Viewport* screenViewport(Ogre::Camera* camera, int w, int h);
     QImage renderThroughExport(const QRectF& rect, float scale);
     static void removeRenderTexture(Ogre::TexturePtr& texture);
+    // Lets go of one target: the units that draw through its viewport move
+    // off it first. Under the engine lock.
+    void releaseRenderTarget(Ogre::TexturePtr& texture, PictureBudgetEntry& entry);
+    // Declares (or marks as used) the target just rendered into, on the
+    // main thread only: the budget's owners let go on the main thread.
+    void declareRenderTarget(const Ogre::TexturePtr& texture, PictureBudgetEntry& entry, qint64& declared);
 
     QPointer<QObject> m_layer;
     std::shared_ptr<GX3DataProvider3D> m_dataProvider;
@@ -277,4 +301,12 @@ private:
     Ogre::TexturePtr m_exportTexture;
     Ogre::TexturePtr m_screenTexture;
     int m_exportTileSize = 2048;
+    // The targets' budget entries and the bytes each declared.
+    PictureBudgetEntry m_screenBudget{renderTargetBudget()};
+    PictureBudgetEntry m_exportBudget{renderTargetBudget()};
+    qint64 m_screenBytes = 0;
+    qint64 m_exportBytes = 0;
+    quint64 m_releasedTargets = 0;
+    // A render is under way: its targets stay.
+    int m_rendering = 0;
 };
