@@ -222,3 +222,68 @@ TEST_F(GXCanvasWalkRoadTest, AShrunkTitleLeavesNoTraceOfItsOldShadow)
     document->updateChangeCount(Document::ChangeType::Cleared);
     window->close();
 }
+// Ctrl+C on the title, Ctrl+V in the same document and in another: the copy
+// lands on the visible page, centred where the view is, drawn as the
+// original is drawn, selected, and the selection frame is the copy's frame.
+TEST_F(GXCanvasWalkRoadTest, APastedTitleLandsCentredOnTheVisiblePage)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeTitleOverStar());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GXView* canvas = window->editView();
+    GX3Layer* title = document->layerAtIndex(1);
+    canvas->setSelectedLayerIndexes(IndexSet{1});
+    canvas->setFocus();
+    settle();
+    QTest::keySequence(window, QKeySequence::Copy);
+    settle();
+
+    // The other document: an empty page of another size.
+    GX3Document other;
+    other.setWritesPreviews(false);
+    other.setSize(QSizeF(800, 500));
+    GXWindowController* second = open(ui, save(other, QStringLiteral("Other.gyx4")));
+    ASSERT_NE(second, nullptr);
+
+    for (GXWindowController* target : {window, second}) {
+        SCOPED_TRACE(target == window ? "same document" : "another document");
+        target->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(target));
+        auto* into = qobject_cast<GX3Document*>(target->document());
+        GXView* view = target->editView();
+        view->setFocus();
+        const qsizetype count = into->layerCount();
+        const QImage before = shot(target);
+        QTest::keySequence(target, QKeySequence::Paste);
+        settle();
+        ASSERT_EQ(into->layerCount(), count + 1);
+        GX3Layer* pasted = into->layerAtIndex(count);
+        EXPECT_EQ(view->selectedLayerIndexes(), IndexSet{count});
+        // The copy has the original's size, its drawing centred on the
+        // centre of the visible part of the page.
+        EXPECT_NEAR(pasted->size().width(), title->size().width(), 1e-6);
+        EXPECT_NEAR(pasted->size().height(), title->size().height(), 1e-6);
+        const QRectF drawn = GX3Document::extentBoundsForLayers({pasted});
+        const QPointF centre = view->viewingCenter();
+        EXPECT_NEAR(drawn.center().x(), centre.x(), 0.5);
+        EXPECT_NEAR(drawn.center().y(), centre.y(), 0.5);
+        const QRectF page(QPointF(0, 0), into->size());
+        EXPECT_TRUE(page.contains(pasted->bounds())) << pasted->bounds().x() << ", " << pasted->bounds().y();
+        // Drawn where its frame is: the canvas changed only within the
+        // copy's drawing.
+        const QImage after = shot(target);
+        QRect changed;
+        for (int y = 0; y < after.height(); ++y)
+            for (int x = 0; x < after.width(); ++x)
+                if (after.pixel(x, y) != before.pixel(x, y))
+                    changed |= QRect(x, after.height() - 1 - y, 1, 1);
+        EXPECT_TRUE(drawn.adjusted(-2, -2, 2, 2).contains(QRectF(changed)))
+            << changed.x() << ", " << changed.y() << ", " << changed.width() << " x " << changed.height();
+    }
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    second->document()->updateChangeCount(Document::ChangeType::Cleared);
+    second->close();
+    window->close();
+}
+
