@@ -287,3 +287,38 @@ TEST_F(GXCanvasWalkRoadTest, APastedTitleLandsCentredOnTheVisiblePage)
     window->close();
 }
 
+// With the recorder strip open and its buttons used, a layer chosen in the
+// layers list takes Shift with the arrow keys: five screen points a press.
+TEST_F(GXCanvasWalkRoadTest, WithTheRecorderStripOpenTheArrowKeysNudgeTheLayerChosenInTheList)
+{
+    defaults->setBool(true, QStringLiteral("HideAnimationAnnotationPanelObject"));
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeTitleOverStar());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    GXView* canvas = window->editView();
+    QTest::mouseClick(window->recordingButton(), Qt::LeftButton);
+    settle();
+    ASSERT_TRUE(window->isRecorderPanelVisible());
+    QTest::mouseClick(window->recorderStrip()->recorderRecordButton(), Qt::LeftButton);
+    settle();
+
+    GXLayersPanelController* layers = window->layersPanelController();
+    ASSERT_NE(layers, nullptr);
+    const int row = int(layers->rowForDocumentIndex(0));
+    QTest::mouseClick(layers->tableView()->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      layers->tableView()->visualRect(layers->model()->index(row, 0)).center());
+    settle();
+    ASSERT_EQ(canvas->selectedLayerIndexes(), IndexSet{0});
+    GX3Layer* star = document->layerAtIndex(0);
+    const QPointF before = star->originPoint();
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : static_cast<QWidget*>(window), Qt::Key_Right, Qt::ShiftModifier);
+    settle();
+    EXPECT_NEAR(star->originPoint().x(), before.x() + 5 * canvas->currentScale(), 1e-9)
+        << "the keys went to " << (focused ? focused->metaObject()->className() : "nothing");
+    EXPECT_DOUBLE_EQ(star->originPoint().y(), before.y());
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}
+
