@@ -545,6 +545,17 @@ void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTran
     const QRectF bounds = contentsTarget(layer.bounds(), layer.contentsRect()).translated(layer.shadowOffset());
     const double margin = shadowMargin / scale;
     const QRectF target = bounds.adjusted(-margin, -margin, margin, margin);
+    // A picture that reaches beyond the bounds (a larger one shown within
+    // the bounds until the layer's new one comes) is drawn within them
+    // only, and so is its shadow: it stays where the layer's extent, the
+    // area redrawn when the layer changes, says it is.
+    const bool clipped = layer.contentsRect() != QRectF(0, 0, 1, 1);
+    if (clipped) {
+        painter.save();
+        painter.setTransform(toDevice);
+        painter.setClipRect(layer.bounds().translated(layer.shadowOffset()).adjusted(-margin, -margin, margin, margin),
+                            Qt::IntersectClip);
+    }
     const QTransform flip(1, 0, 0, -1, 0, target.top() + target.bottom());
     const double opacity = painter.opacity();
     painter.setOpacity(opacity * layer.shadowOpacity());
@@ -556,4 +567,6 @@ void CARenderer::drawShadow(QPainter& painter, const CALayer& layer, const QTran
     painter.drawImage(target, shadow);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
     painter.setOpacity(opacity);
+    if (clipped)
+        painter.restore();
 }

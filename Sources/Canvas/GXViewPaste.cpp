@@ -553,7 +553,11 @@ Step Paster::layerData()
     double scale = 1.0;
     if (!files.isEmpty() && extent.width() > 0 && extent.height() > 0)
         scale = std::min(fit.width() / extent.width(), fit.height() / extent.height());
-    const QPointF anchor = m_location - QPointF(fit.width() / 2, fit.height() / 2);
+    // The layers' drawing, at the size they are placed at, is centred on the
+    // location. (The fit rectangle has the extent's proportions, so a scaled
+    // extent is the fit itself; at scale 1 half the fit would put a small
+    // copy far from the location, off the page when the copy is wide.)
+    const QPointF anchor = m_location - QPointF(extent.width() * scale / 2, extent.height() * scale / 2);
 
     IndexSet selection;
     for (const auto& layer : kept) {

@@ -51,6 +51,9 @@ GXIconButton* stripButton(QWidget* parent, const QString& image, const QString& 
     button->setImageName(image);
     button->setToolTip(toolTip);
     button->setFixedSize(kButtonSize, kButtonSize);
+    // A click leaves the keys where they were (the canvas, whose arrow keys
+    // nudge the selection); Tab still reaches the button.
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -100,6 +103,9 @@ GXRecorderStrip::GXRecorderStrip(GXWindowController& window)
     m_contentView->setBackgroundColor(kContentGrey);
     m_contentView->setCornerRadius(10);
     m_contentView->setMouseAction("recorderContentViewMouseAction", this);
+    // A click on the panel stops editing a key frame and leaves the keys
+    // with the canvas.
+    m_contentView->setFocusPolicy(Qt::TabFocus);
     m_scrollView = new GXSharpScrollView(m_contentView);
     m_scrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_scrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -147,12 +147,16 @@ TEST(GXViewPaste, LayerDataGetsNewIdentifiersCopyTitlesAndNoBackgroundTag)
         EXPECT_EQ(pasted->tag(), 0);
         EXPECT_NE(pasted->title(), QStringLiteral("Box"));
         EXPECT_TRUE(pasted->title().startsWith(QStringLiteral("Box")));
-        // Kept at its size; its extent's corner at the point less half the
-        // fit rectangle (same area as 3/4 of the document, the extent's ratio).
+        // Kept at its size, its drawing centred on the point: the frame
+        // keeps its place within the drawing.
         EXPECT_NEAR(pasted->size().width(), 80, 1e-6);
-        const double fitHeight = std::sqrt(300.0 * 225.0 / 2.0);
-        EXPECT_NEAR(pasted->bounds().x(), 200 - fitHeight, 1e-3);
-        EXPECT_NEAR(pasted->bounds().y(), 150 - fitHeight / 2, 1e-3);
+        EXPECT_NEAR(pasted->size().height(), 40, 1e-6);
+        const QRectF drawn = GX3Document::extentBoundsForLayers({pasted});
+        EXPECT_NEAR(drawn.center().x(), 200, 1e-3);
+        EXPECT_NEAR(drawn.center().y(), 150, 1e-3);
+        const QRectF sourceDrawn = GX3Document::extentBoundsForLayers({source});
+        EXPECT_NEAR(pasted->bounds().x() - drawn.x(), source->bounds().x() - sourceDrawn.x(), 1e-3);
+        EXPECT_NEAR(pasted->bounds().y() - drawn.y(), source->bounds().y() - sourceDrawn.y(), 1e-3);
         // One undo step, named.
         EXPECT_EQ(canvas.document.undoManager()->undoActionName(), QStringLiteral("PASTE"));
         canvas.document.undoManager()->undo();
