@@ -6,6 +6,7 @@
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXSavePanel.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Document/GX3Document.h"
@@ -785,10 +786,7 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
 {
     auto* design = qobject_cast<GX3Document*>(document);
     const bool exporting = operation == Document::SaveOperation::SaveTo;
-    QFileDialog panel(windowForDocument(document), exporting ? tr("Export") : tr("Save As"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
+    GXSavePanel panel(windowForDocument(document), exporting ? tr("Export") : tr("Save As"));
     // The panel starts beside the document's package, never inside it (the
     // folder the last panel visited may be the package itself).
     panel.setDirectory(document->fileURL().isEmpty() ? GXWorkspace::documentsFolder()
@@ -805,6 +803,8 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
         if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
         accessory->prepareExportSavePanel(&panel, design->isWizardExportable());
+        // The format follows a typed name that ends in one of its extensions.
+        panel.setNameFollower([accessory](const QString& path) { return accessory->followTypedName(path); });
     } else {
         if (design)
             design->setExportDocumentType(GX3Document::documentType);
