@@ -6,6 +6,7 @@
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXOpenPanel.h"
 #include "Sources/Controls/GXSavePanel.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/AI/GXAIStore.h"
@@ -600,15 +601,16 @@ void GXApplicationUI::documentRemoved(Document* document)
 
 void GXApplicationUI::openPanel()
 {
-    QFileDialog panel(nullptr, tr("Open"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    // A package is a folder; its "doc.thread" stands for it.
+    // A package is a folder that opens as one file; its "doc.thread" stands
+    // for it too.
+    GXOpenPanel panel(nullptr, tr("Open"),
+                      {GX3Document::documentExtension, QStringLiteral("gyx3"), QStringLiteral("gyx")});
+    panel.setObjectName(QStringLiteral("GXOpenPanel"));
     panel.setNameFilter(tr("Glyphex documents (doc.thread *.gyx4 *.gyx3 *.gyx)"));
     panel.setDirectory(GXWorkspace::documentsFolder());
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return;
-    openFile(panel.selectedFiles().first());
+    openFile(panel.chosenPath());
 }
 
 void GXApplicationUI::requestQuit()

@@ -1,0 +1,161 @@
+// What a new user meets around files and launch, through the application's
+// own objects: the Open panel takes a document package as one file.
+#include "Sources/Application/GXApplicationUI.h"
+
+#include "Sources/Application/GXDocumentSetupController.h"
+#include "Sources/Controls/GXOpenPanel.h"
+#include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
+#include "Tests/Sources/Core3/Core3TestSupport.h"
+#include "Tests/Support/WindowRoadSupport.h"
+
+#include <QAbstractItemView>
+#include <QAbstractProxyModel>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+namespace {
+
+class GXFilesAndLaunchRoadTest : public WindowRoadTest
+{
+protected:
+    QString writeDesign(const QString& name)
+    {
+        GX3Document design;
+        design.setWritesPreviews(false);
+        design.setSizeUnits(QSizeF(400, 200), GXDocumentSetupController::kUnitPixels);
+        design.addLayer(core3test::rectangleLayer(QRectF(40, 40, 200, 120)));
+        return save(design, name);
+    }
+
+    // Launches as the program does, and waits for the launch's documents.
+    static void launch(GXApplicationUI& ui)
+    {
+        ui.launch({}, {});
+        waitForOpenings(ui);
+        ASSERT_FALSE(ui.controller().documents().isEmpty());
+    }
+
+    static void waitForOpenings(GXApplicationUI& ui)
+    {
+        QDeadlineTimer deadline(60000);
+        while (ui.isOpeningFiles() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // The blank document gives way from the event loop.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+    }
+
+    static bool isBlank(Document* document)
+    {
+        auto* design = qobject_cast<GX3Document*>(document);
+        return design && design->fileURL().isEmpty() && design->sourceURL().isEmpty();
+    }
+
+    static int openWindows()
+    {
+        int count = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (qobject_cast<GXWindowController*>(widget) && widget->isVisible())
+                ++count;
+        return count;
+    }
+};
+
+} // namespace
+
+// A package typed into the Open panel, selected in its list or
+// double-clicked there opens as the document, never as a folder to enter.
+TEST_F(GXFilesAndLaunchRoadTest, TheOpenPanelOpensAPackageAsOneFile)
+{
+    enum class Way { Typed, Selected, DoubleClicked };
+    for (const Way way : {Way::Typed, Way::Selected, Way::DoubleClicked}) {
+        SCOPED_TRACE(int(way));
+        const QString other = writeDesign(QStringLiteral("Other%1.gyx4").arg(int(way)));
+        const QString path = writeDesign(QStringLiteral("SunnyCrust%1.gyx4").arg(int(way)));
+        ASSERT_FALSE(path.isEmpty());
+        GXApplicationUI ui;
+        GXWindowController* window = open(ui, other);
+        ASSERT_NE(window, nullptr);
+        bool answered = false;
+        std::string problem;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 500 && !answered; ++i) {
+                auto* panel = qobject_cast<GXOpenPanel*>(QApplication::activeModalWidget());
+                if (!panel) {
+                    QTest::qWait(10);
+                    continue;
+                }
+                answered = true;
+                panel->setDirectory(folder.path());
+                auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                auto* list = panel->findChild<QAbstractItemView*>(QStringLiteral("listView"));
+                auto* files = panel->findChild<QFileSystemModel*>();
+                if (!name || !list || !files) {
+                    problem = "the panel's parts are missing";
+                    panel->reject();
+                    return;
+                }
+                if (way == Way::Typed) {
+                    // The whole path, as pasted, then Enter.
+                    name->setFocus();
+                    name->setText(path);
+                    QTest::keyClick(name, Qt::Key_Return);
+                } else {
+                    // The list fills as the folder is read.
+                    QModelIndex item;
+                    for (int j = 0; j < 500 && !item.isValid(); ++j) {
+                        const QModelIndex source = files->index(path);
+                        auto* proxy = qobject_cast<QAbstractProxyModel*>(list->model());
+                        item = proxy ? proxy->mapFromSource(source) : source;
+                        if (!item.isValid() || item.model() != list->model())
+                            item = {}, QTest::qWait(10);
+                    }
+                    if (!item.isValid()) {
+                        problem = "the package is not in the list";
+                        panel->reject();
+                        return;
+                    }
+                    if (way == Way::Selected) {
+                        list->setCurrentIndex(item);
+                        auto* buttons = panel->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"));
+                        QPushButton* openButton = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+                        if (!openButton || !openButton->isEnabled()) {
+                            problem = "no Open button to press";
+                            panel->reject();
+                            return;
+                        }
+                        openButton->click();
+                    } else {
+                        emit list->activated(item);
+                    }
+                }
+                // A panel that went into the package is still up.
+                if (panel->isVisible()) {
+                    problem = "the panel stayed open in " + panel->directory().absolutePath().toStdString();
+                    panel->reject();
+                }
+                return;
+            }
+        });
+        window->performCommand("openDocument:", nullptr);
+        waitForOpenings(ui);
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(problem, std::string());
+        Document* opened = ui.controller().documentForURL(path);
+        ASSERT_NE(opened, nullptr);
+        EXPECT_NE(ui.windowForDocument(opened), nullptr);
+    }
+}
