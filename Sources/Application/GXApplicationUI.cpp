@@ -208,6 +208,15 @@ GXApplicationUI::~GXApplicationUI()
 
 void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
 {
+    // The documents a run that ended without closing them (killed, or a
+    // crash) left open come back, before the files named, which are opened
+    // at most once.
+    QStringList opening = m_controller->rememberedOpenDocuments();
+    m_controller->setRemembersOpenDocuments(true);
+    for (const QString& file : files) {
+        if (!opening.contains(QFileInfo(file).absoluteFilePath()))
+            opening.append(file);
+    }
     m_controller->applicationWillFinishLaunching();
     m_controller->setLaunchOpensDocuments(!files.isEmpty());
     m_controller->applicationDidFinishLaunching();
@@ -215,7 +224,7 @@ void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
     // The untitled document follows once the files named have opened or
     // failed.
     m_launching = true;
-    openFilesAndURLs(files, urls);
+    openFilesAndURLs(opening, urls);
     // The makers' announcement of a new version, at most once a launch.
     RVUpgradeAnnouncementDialog::showDialogIfNeedWithOtherAnnoyingDialogWasShown(
         &m_startupPromptFlag, this, m_announcementSetup, [this](RVUpgradeAnnouncementDialog* dialog) { m_announcement = dialog; });

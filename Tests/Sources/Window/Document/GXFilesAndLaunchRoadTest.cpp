@@ -1,5 +1,7 @@
 // What a new user meets around files and launch, through the application's
-// own objects: the Open panel takes a document package as one file.
+// own objects: the Open panel takes a document package as one file, and the
+// documents open when the program was killed come back at the next launch
+// with their autosaved changes.
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GXDocumentSetupController.h"
@@ -7,7 +9,6 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Window/Document/GXWindowController.h"
-#include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
@@ -157,5 +158,61 @@ TEST_F(GXFilesAndLaunchRoadTest, TheOpenPanelOpensAPackageAsOneFile)
         Document* opened = ui.controller().documentForURL(path);
         ASSERT_NE(opened, nullptr);
         EXPECT_NE(ui.windowForDocument(opened), nullptr);
+    }
+}
+
+// A saved document with autosaved changes and an untitled one, open when
+// the program was killed, come back at the next launch: the saved one from
+// its package with its changes and still edited. A document the person
+// closed stays closed, and the next launch makes no blank document beside
+// the ones that came back.
+TEST_F(GXFilesAndLaunchRoadTest, DocumentsOpenWhenTheProgramWasKilledComeBack)
+{
+    const QString path = writeDesign(QStringLiteral("SunnyCrust.gyx4"));
+    const QString closed = writeDesign(QStringLiteral("Closed.gyx4"));
+    ASSERT_FALSE(path.isEmpty());
+    ASSERT_FALSE(closed.isEmpty());
+    int layers = 0;
+    {
+        GXApplicationUI ui;
+        launch(ui);
+        GXWindowController* window = open(ui, path);
+        ASSERT_NE(window, nullptr);
+        auto* design = qobject_cast<GX3Document*>(window->document());
+        window->performCommand("add2DLayer", nullptr);
+        settle();
+        layers = int(design->layerCount());
+        ASSERT_TRUE(design->isDocumentEdited());
+        // An untitled document with a change of its own.
+        GXWindowController* untitled = nullptr;
+        window->performCommand("newDocument:", nullptr);
+        for (Document* document : ui.controller().documents())
+            if (isBlank(document))
+                untitled = ui.windowForDocument(document);
+        ASSERT_NE(untitled, nullptr);
+        untitled->performCommand("add2DLayer", nullptr);
+        settle();
+        // A document opened and closed again.
+        GXWindowController* other = open(ui, closed);
+        ASSERT_NE(other, nullptr);
+        ASSERT_TRUE(other->close());
+        settle();
+        ui.controller().autosaveAllDocuments();
+        // Killed: nothing is closed.
+    }
+    {
+        GXApplicationUI ui;
+        launch(ui);
+        const QList<Document*> documents = ui.controller().documents();
+        ASSERT_EQ(documents.size(), 2);
+        Document* reopened = ui.controller().documentForURL(path);
+        ASSERT_NE(reopened, nullptr);
+        EXPECT_EQ(int(qobject_cast<GX3Document*>(reopened)->layerCount()), layers);
+        EXPECT_TRUE(reopened->isDocumentEdited());
+        EXPECT_NE(ui.windowForDocument(reopened), nullptr);
+        EXPECT_EQ(ui.controller().documentForURL(closed), nullptr);
+        Document* untitled = documents.first() == reopened ? documents.last() : documents.first();
+        EXPECT_TRUE(untitled->fileURL().isEmpty());
+        EXPECT_TRUE(untitled->isDocumentEdited());
     }
 }
