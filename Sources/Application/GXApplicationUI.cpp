@@ -1,5 +1,6 @@
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXAppearancePalettes.h"
 #include "Sources/Application/GXDepthMapExportDialog.h"
@@ -342,8 +343,7 @@ void GXApplicationUI::processWaitingFiles()
     if (m_launching) {
         m_launching = false;
         if (m_controller->documents().isEmpty())
-            report(m_controller->newDocument().isOk() ? success()
-                                                      : Status::failure(tr("No new document could be made.")));
+            report(makeBlankDocument().isOk() ? success() : Status::failure(tr("No new document could be made.")));
     }
 }
 
@@ -470,7 +470,7 @@ void GXApplicationUI::documentAdded(Document* document)
     window->setAttribute(Qt::WA_DeleteOnClose);
     GXWindowController::Commands commands;
     commands.newDocument = [this] {
-        const Result<Document*> made = m_controller->newDocument();
+        const Result<Document*> made = makeBlankDocument();
         if (!made)
             presentError(made.error());
     };
@@ -514,9 +514,15 @@ void GXApplicationUI::documentAdded(Document* document)
                 .arg(d->displayName()));
         if (answer != QMessageBox::Yes)
             return;
-        const Result<Document*> reverted = m_controller->revertDocumentToSaved(d);
+        // The reverted document takes its own place; no other closes. The
+        // old window drops its commands, this one among them, on the way:
+        // nothing of the closure is used after the revert.
+        GXApplicationUI* ui = this;
+        ui->m_reverting = true;
+        const Result<Document*> reverted = ui->m_controller->revertDocumentToSaved(d);
+        ui->m_reverting = false;
         if (!reverted)
-            presentError(reverted.error());
+            ui->presentError(reverted.error());
     };
     commands.quit = [this] { requestQuit(); };
     // Closing the window closes the document, after the question about
@@ -594,6 +600,62 @@ void GXApplicationUI::documentAdded(Document* document)
     // one of the first window's size may reach past the screen's edge: the
     // window is kept on the screen (smaller when it must be).
     WindowAdditions::keepOnScreen(*window);
+    if (m_makingBlank) {
+        m_blankDocuments.append(document);
+    } else if (!m_reverting) {
+        // From the event loop: whoever added the document (the gallery sets
+        // its source after adding it) has finished with it by then.
+        QTimer::singleShot(0, this, [this, added = QPointer<Document>(document)] {
+            if (added)
+                replaceUntouchedBlankDocuments(added);
+        });
+    }
+}
+
+namespace {
+
+// Untitled, from no design, and nothing done in it yet (nothing to undo or
+// redo either).
+bool isUntouchedBlankDocument(Document* document)
+{
+    auto* design = qobject_cast<GX3Document*>(document);
+    if (!design || !design->fileURL().isEmpty() || !design->sourceURL().isEmpty() || design->isDocumentEdited())
+        return false;
+    const UndoManager* undo = design->documentUndoManager();
+    return !undo || (!undo->canUndo() && !undo->canRedo());
+}
+
+} // namespace
+
+Result<Document*> GXApplicationUI::makeBlankDocument()
+{
+    m_makingBlank = true;
+    const Result<Document*> made = m_controller->newDocument();
+    m_makingBlank = false;
+    return made;
+}
+
+void GXApplicationUI::replaceUntouchedBlankDocuments(Document* added)
+{
+    if (!m_controller->documents().contains(added))
+        return;
+    const QList<QPointer<Document>> blanks = std::exchange(m_blankDocuments, {});
+    for (const QPointer<Document>& blank : blanks) {
+        if (!blank || blank == added)
+            continue;
+        if (!isUntouchedBlankDocument(blank)) {
+            m_blankDocuments.append(blank);
+            continue;
+        }
+        if (GXWindowController* window = windowForDocument(blank))
+            window->close();
+        else
+            m_controller->closeDocument(blank);
+    }
+    // The gallery's New Blank makes a blank document too: the next document
+    // opened takes its place while it stays untouched.
+    if (isUntouchedBlankDocument(added) && !m_blankDocuments.contains(added))
+        m_blankDocuments.append(added);
 }
 
 void GXApplicationUI::documentRemoved(Document* document)

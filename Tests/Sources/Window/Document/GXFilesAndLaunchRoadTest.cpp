@@ -1,7 +1,8 @@
 // What a new user meets around files and launch, through the application's
-// own objects: the Open panel takes a document package as one file, and the
+// own objects: the Open panel takes a document package as one file, the
 // documents open when the program was killed come back at the next launch
-// with their autosaved changes.
+// with their autosaved changes, and the blank document of the launch gives
+// way to the first document the person opens or takes from the gallery.
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Application/GXDocumentSetupController.h"
@@ -9,6 +10,7 @@
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/Gallery/GXTemplatesBrowserController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/WindowRoadSupport.h"
 
@@ -214,5 +216,53 @@ TEST_F(GXFilesAndLaunchRoadTest, DocumentsOpenWhenTheProgramWasKilledComeBack)
         Document* untitled = documents.first() == reopened ? documents.last() : documents.first();
         EXPECT_TRUE(untitled->fileURL().isEmpty());
         EXPECT_TRUE(untitled->isDocumentEdited());
+    }
+}
+
+// The blank document of the launch, and one made by the gallery's New
+// Blank, close when the person opens a document while nothing was done in
+// them; one with a change stays.
+TEST_F(GXFilesAndLaunchRoadTest, AnUntouchedBlankDocumentGivesWayToTheNextDocument)
+{
+    struct Case
+    {
+        const char* name;
+        bool newBlank;
+        bool touched;
+    };
+    const Case cases[] = {
+        {"launch", false, false},
+        {"New Blank", true, false},
+        {"touched", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = writeDesign(QStringLiteral("Recent %1.gyx4").arg(QLatin1String(c.name)));
+        // The case before left its document open, as a killed run does.
+        GXWorkspace::userDefaults().removeObjectForKey(QStringLiteral("GXOpenDocumentURLs"));
+        GXApplicationUI ui;
+        launch(ui);
+        ASSERT_EQ(ui.controller().documents().size(), 1);
+        ASSERT_TRUE(isBlank(ui.controller().documents().first()));
+        if (c.newBlank) {
+            GXTemplatesBrowserController* gallery = ui.designGallery();
+            ASSERT_NE(gallery, nullptr);
+            gallery->newBlankButton()->click();
+            waitForOpenings(ui);
+            // New Blank takes the launch's blank document's place.
+            ASSERT_EQ(ui.controller().documents().size(), 1);
+            EXPECT_TRUE(isBlank(ui.controller().documents().first()));
+        }
+        Document* blank = ui.controller().documents().first();
+        if (c.touched) {
+            ui.windowForDocument(blank)->performCommand("add2DLayer", nullptr);
+            settle();
+        }
+        // File > Open Recent.
+        ui.openFile(path);
+        waitForOpenings(ui);
+        ASSERT_NE(ui.controller().documentForURL(path), nullptr);
+        EXPECT_EQ(ui.controller().documents().size(), c.touched ? 2 : 1);
+        EXPECT_EQ(openWindows(), c.touched ? 2 : 1);
     }
 }
