@@ -18,6 +18,7 @@ Q_LOGGING_CATEGORY(lcDocumentController, "glyphex.appkit")
 namespace {
 
 const QString kRecentDocuments = QStringLiteral("GXRecentDocumentURLs");
+const QString kOpenDocuments = QStringLiteral("GXOpenDocumentURLs");
 QPointer<DocumentController> s_shared;
 
 QString absolute(const QString& path)
@@ -106,6 +107,9 @@ Document* DocumentController::addDocument(std::unique_ptr<Document> document)
     Document* added = document.get();
     m_documents.push_back(std::move(document));
     m_current = added;
+    // A Save As gives the document another file: the list follows.
+    connect(added, &Document::changeCountUpdated, this, &DocumentController::noteOpenDocuments);
+    noteOpenDocuments();
     emit documentAdded(added);
     return added;
 }
@@ -120,6 +124,8 @@ void DocumentController::removeDocument(Document* document)
     m_documents.erase(it);
     if (m_current == document)
         m_current = m_documents.empty() ? nullptr : m_documents.back().get();
+    disconnect(document, &Document::changeCountUpdated, this, &DocumentController::noteOpenDocuments);
+    noteOpenDocuments();
     emit documentRemoved(document);
     // A closed document frees its layers' pictures, hundreds of megabytes
     // for a large one; once it is gone, that memory goes back to the system
@@ -464,6 +470,55 @@ bool DocumentController::closeAllDocuments()
             return false;
     }
     return true;
+}
+
+void DocumentController::setRemembersOpenDocuments(bool remembers)
+{
+    m_remembersOpenDocuments = remembers;
+    m_rememberedOpenWritten = false;
+    if (remembers)
+        noteOpenDocuments();
+}
+
+void DocumentController::noteOpenDocuments()
+{
+    if (!m_remembersOpenDocuments)
+        return;
+    QStringList open;
+    for (const auto& document : m_documents) {
+        if (!document->fileURL().isEmpty() && open.size() < kMaximumRememberedDocuments)
+            open.append(absolute(document->fileURL()));
+    }
+    // Written only when the list changes: edits come through here too.
+    if (m_rememberedOpenWritten && open == m_rememberedOpen)
+        return;
+    m_rememberedOpen = open;
+    m_rememberedOpenWritten = true;
+    if (open.isEmpty())
+        defaults().removeObjectForKey(kOpenDocuments);
+    else
+        defaults().setObject(open, kOpenDocuments);
+}
+
+QStringList DocumentController::rememberedOpenDocuments() const
+{
+    // The settings are outside input: only absolute paths of what exists,
+    // each once, and no more than the bound.
+    QStringList remembered;
+    const QVariant stored = defaults().objectForKey(kOpenDocuments);
+    if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QVariantList)
+        return remembered;
+    for (const QVariant& entry : stored.toList()) {
+        if (remembered.size() >= kMaximumRememberedDocuments)
+            break;
+        if (entry.typeId() != QMetaType::QString)
+            continue;
+        const QString path = entry.toString();
+        if (path.isEmpty() || !QDir::isAbsolutePath(path) || !QFileInfo::exists(path) || remembered.contains(path))
+            continue;
+        remembered.append(path);
+    }
+    return remembered;
 }
 
 QStringList DocumentController::recentDocumentURLs() const

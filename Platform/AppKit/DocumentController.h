@@ -172,6 +172,17 @@ public:
     // autosaved anew before its old copy is removed. Returns the documents.
     QList<Document*> reopenAutosavedDocuments();
 
+    // ---- Documents open when the program ended
+    // While on, the files of the open documents are kept in the settings as
+    // they open, close and take new files, so that a run that ends without
+    // closing them (killed, or a crash) leaves the list behind; closing
+    // every document, as quitting does, leaves it empty.
+    void setRemembersOpenDocuments(bool remembers);
+    // The files the last run left open that still exist, in the order they
+    // were opened; at most kMaximumRememberedDocuments.
+    QStringList rememberedOpenDocuments() const;
+    static constexpr int kMaximumRememberedDocuments = 50;
+
 signals:
     void documentAdded(Document* document);
     void documentRemoved(Document* document);
@@ -198,6 +209,8 @@ protected:
 private:
     friend class DocumentOpening;
 
+    void noteOpenDocuments();
+
     UserDefaults& defaults() const;
     void removeAutosavedCopy(Document* document);
     Status saveThroughPanel(Document* document, Document::SaveOperation operation);
@@ -210,4 +223,7 @@ private:
     QList<DocumentOpening*> m_openings;
     QTimer m_autosaveTimer;
     int m_autosaveDelay = 0;
+    bool m_remembersOpenDocuments = false;
+    QStringList m_rememberedOpen;
+    bool m_rememberedOpenWritten = false;
 };

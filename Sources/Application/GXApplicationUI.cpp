@@ -1,11 +1,14 @@
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Platform/Foundation/UndoManager.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXAppearancePalettes.h"
 #include "Sources/Application/GXDepthMapExportDialog.h"
 #include "Sources/Application/GXDocumentPrinting.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/GXOpenPanel.h"
+#include "Sources/Controls/GXSavePanel.h"
 #include "Sources/Controls/GXTextView.h"
 #include "Sources/Core3/AI/GXAIStore.h"
 #include "Sources/Core3/Document/GX3Document.h"
@@ -206,6 +209,15 @@ GXApplicationUI::~GXApplicationUI()
 
 void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
 {
+    // The documents a run that ended without closing them (killed, or a
+    // crash) left open come back, before the files named, which are opened
+    // at most once.
+    QStringList opening = m_controller->rememberedOpenDocuments();
+    m_controller->setRemembersOpenDocuments(true);
+    for (const QString& file : files) {
+        if (!opening.contains(QFileInfo(file).absoluteFilePath()))
+            opening.append(file);
+    }
     m_controller->applicationWillFinishLaunching();
     m_controller->setLaunchOpensDocuments(!files.isEmpty());
     m_controller->applicationDidFinishLaunching();
@@ -213,7 +225,7 @@ void GXApplicationUI::launch(const QStringList& files, const QList<QUrl>& urls)
     // The untitled document follows once the files named have opened or
     // failed.
     m_launching = true;
-    openFilesAndURLs(files, urls);
+    openFilesAndURLs(opening, urls);
     // The makers' announcement of a new version, at most once a launch.
     RVUpgradeAnnouncementDialog::showDialogIfNeedWithOtherAnnoyingDialogWasShown(
         &m_startupPromptFlag, this, m_announcementSetup, [this](RVUpgradeAnnouncementDialog* dialog) { m_announcement = dialog; });
@@ -331,8 +343,7 @@ void GXApplicationUI::processWaitingFiles()
     if (m_launching) {
         m_launching = false;
         if (m_controller->documents().isEmpty())
-            report(m_controller->newDocument().isOk() ? success()
-                                                      : Status::failure(tr("No new document could be made.")));
+            report(makeBlankDocument().isOk() ? success() : Status::failure(tr("No new document could be made.")));
     }
 }
 
@@ -459,7 +470,7 @@ void GXApplicationUI::documentAdded(Document* document)
     window->setAttribute(Qt::WA_DeleteOnClose);
     GXWindowController::Commands commands;
     commands.newDocument = [this] {
-        const Result<Document*> made = m_controller->newDocument();
+        const Result<Document*> made = makeBlankDocument();
         if (!made)
             presentError(made.error());
     };
@@ -503,9 +514,15 @@ void GXApplicationUI::documentAdded(Document* document)
                 .arg(d->displayName()));
         if (answer != QMessageBox::Yes)
             return;
-        const Result<Document*> reverted = m_controller->revertDocumentToSaved(d);
+        // The reverted document takes its own place; no other closes. The
+        // old window drops its commands, this one among them, on the way:
+        // nothing of the closure is used after the revert.
+        GXApplicationUI* ui = this;
+        ui->m_reverting = true;
+        const Result<Document*> reverted = ui->m_controller->revertDocumentToSaved(d);
+        ui->m_reverting = false;
         if (!reverted)
-            presentError(reverted.error());
+            ui->presentError(reverted.error());
     };
     commands.quit = [this] { requestQuit(); };
     // Closing the window closes the document, after the question about
@@ -583,6 +600,62 @@ void GXApplicationUI::documentAdded(Document* document)
     // one of the first window's size may reach past the screen's edge: the
     // window is kept on the screen (smaller when it must be).
     WindowAdditions::keepOnScreen(*window);
+    if (m_makingBlank) {
+        m_blankDocuments.append(document);
+    } else if (!m_reverting) {
+        // From the event loop: whoever added the document (the gallery sets
+        // its source after adding it) has finished with it by then.
+        QTimer::singleShot(0, this, [this, added = QPointer<Document>(document)] {
+            if (added)
+                replaceUntouchedBlankDocuments(added);
+        });
+    }
+}
+
+namespace {
+
+// Untitled, from no design, and nothing done in it yet (nothing to undo or
+// redo either).
+bool isUntouchedBlankDocument(Document* document)
+{
+    auto* design = qobject_cast<GX3Document*>(document);
+    if (!design || !design->fileURL().isEmpty() || !design->sourceURL().isEmpty() || design->isDocumentEdited())
+        return false;
+    const UndoManager* undo = design->documentUndoManager();
+    return !undo || (!undo->canUndo() && !undo->canRedo());
+}
+
+} // namespace
+
+Result<Document*> GXApplicationUI::makeBlankDocument()
+{
+    m_makingBlank = true;
+    const Result<Document*> made = m_controller->newDocument();
+    m_makingBlank = false;
+    return made;
+}
+
+void GXApplicationUI::replaceUntouchedBlankDocuments(Document* added)
+{
+    if (!m_controller->documents().contains(added))
+        return;
+    const QList<QPointer<Document>> blanks = std::exchange(m_blankDocuments, {});
+    for (const QPointer<Document>& blank : blanks) {
+        if (!blank || blank == added)
+            continue;
+        if (!isUntouchedBlankDocument(blank)) {
+            m_blankDocuments.append(blank);
+            continue;
+        }
+        if (GXWindowController* window = windowForDocument(blank))
+            window->close();
+        else
+            m_controller->closeDocument(blank);
+    }
+    // The gallery's New Blank makes a blank document too: the next document
+    // opened takes its place while it stays untouched.
+    if (isUntouchedBlankDocument(added) && !m_blankDocuments.contains(added))
+        m_blankDocuments.append(added);
 }
 
 void GXApplicationUI::documentRemoved(Document* document)
@@ -599,15 +672,16 @@ void GXApplicationUI::documentRemoved(Document* document)
 
 void GXApplicationUI::openPanel()
 {
-    QFileDialog panel(nullptr, tr("Open"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setFileMode(QFileDialog::ExistingFile);
-    // A package is a folder; its "doc.thread" stands for it.
+    // A package is a folder that opens as one file; its "doc.thread" stands
+    // for it too.
+    GXOpenPanel panel(nullptr, tr("Open"),
+                      {GX3Document::documentExtension, QStringLiteral("gyx3"), QStringLiteral("gyx")});
+    panel.setObjectName(QStringLiteral("GXOpenPanel"));
     panel.setNameFilter(tr("Glyphex documents (doc.thread *.gyx4 *.gyx3 *.gyx)"));
     panel.setDirectory(GXWorkspace::documentsFolder());
-    if (panel.exec() != QDialog::Accepted || panel.selectedFiles().isEmpty())
+    if (panel.exec() != QDialog::Accepted || panel.chosenPath().isEmpty())
         return;
-    openFile(panel.selectedFiles().first());
+    openFile(panel.chosenPath());
 }
 
 void GXApplicationUI::requestQuit()
@@ -785,10 +859,7 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
 {
     auto* design = qobject_cast<GX3Document*>(document);
     const bool exporting = operation == Document::SaveOperation::SaveTo;
-    QFileDialog panel(windowForDocument(document), exporting ? tr("Export") : tr("Save As"));
-    panel.setOption(QFileDialog::DontUseNativeDialog);
-    panel.setAcceptMode(QFileDialog::AcceptSave);
-    panel.setFileMode(QFileDialog::AnyFile);
+    GXSavePanel panel(windowForDocument(document), exporting ? tr("Export") : tr("Save As"));
     // The panel starts beside the document's package, never inside it (the
     // folder the last panel visited may be the package itself).
     panel.setDirectory(document->fileURL().isEmpty() ? GXWorkspace::documentsFolder()
@@ -805,6 +876,8 @@ QString GXApplicationUI::savePathForDocument(Document* document, Document::SaveO
         if (auto* grid = qobject_cast<QGridLayout*>(panel.layout()))
             grid->addWidget(accessory, grid->rowCount(), 0, 1, grid->columnCount());
         accessory->prepareExportSavePanel(&panel, design->isWizardExportable());
+        // The format follows a typed name that ends in one of its extensions.
+        panel.setNameFollower([accessory](const QString& path) { return accessory->followTypedName(path); });
     } else {
         if (design)
             design->setExportDocumentType(GX3Document::documentType);

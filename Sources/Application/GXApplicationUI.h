@@ -153,6 +153,10 @@ private:
     void fontChangeRequested(FontManager* sender);
     void documentRemoved(Document* document);
     void openPanel();
+    // A blank document made at launch or by New.
+    Result<Document*> makeBlankDocument();
+    // Closes the untouched blank documents once another document came.
+    void replaceUntouchedBlankDocuments(Document* added);
     void report(const Status& status);
     // Opens what waits, when nothing keeps it from it.
     void processWaitingFiles();
@@ -194,6 +198,12 @@ private:
     qint64 m_lastSavePump = -1;
     int m_saveProgressDelay = kSaveProgressDelayMilliseconds;
     bool m_launching = false;
+    // The blank untitled documents made at launch, by New or by the
+    // gallery's New Blank: while untouched, each closes when the person
+    // opens a file or takes something from the gallery.
+    QList<QPointer<Document>> m_blankDocuments;
+    bool m_makingBlank = false;
+    bool m_reverting = false;
     QList<FailedOpening> m_failedOpenings;
     qsizetype m_uncountedFailures = 0;
     QList<Alert> m_alertQueue;

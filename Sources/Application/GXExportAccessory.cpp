@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -75,6 +76,20 @@ QString exportAccessoryTypeOf(const QString& representedObject)
             return format.type;
     }
     return representedObject;
+}
+
+// The extensions a typed name may end in for a type: its own, and the
+// longer or shorter spelling people also use.
+QStringList exportAccessoryExtensionsOf(const QString& type)
+{
+    const QString extension = GX3DocumentExport::fileNameExtensionForType(type);
+    if (extension == QLatin1String("jpg"))
+        return {extension, QStringLiteral("jpeg")};
+    if (extension == QLatin1String("tiff"))
+        return {extension, QStringLiteral("tif")};
+    if (extension.isEmpty())
+        return {};
+    return {extension};
 }
 
 // The option page of a format: GIF, JPEG and TIFF have their own, every
@@ -398,6 +413,29 @@ bool GXExportAccessory::selectExportType(const QString& type)
         }
     }
     return false;
+}
+
+QString GXExportAccessory::followTypedName(const QString& path)
+{
+    if (m_folderMode->isChecked())
+        return path;
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const auto endsIn = [&suffix](const QString& type) {
+        return !suffix.isEmpty() && exportAccessoryExtensionsOf(type).contains(suffix, Qt::CaseInsensitive);
+    };
+    if (endsIn(exportType()))
+        return path;
+    for (int index = 0; index < m_savePopup->count(); ++index) {
+        if (endsIn(exportAccessoryTypeOf(m_savePopup->itemData(index).toString()))) {
+            m_savePopup->setCurrentIndex(index);
+            return path;
+        }
+    }
+    const QString extension = GX3DocumentExport::fileNameExtensionForType(exportType());
+    if (extension.isEmpty() || info.fileName().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + extension;
 }
 
 void GXExportAccessory::changeSaveType()

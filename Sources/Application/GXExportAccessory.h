@@ -100,6 +100,11 @@ public:
     QString writtenType() const;
     // Selects the format of a type; false when the pop-up has no such item.
     bool selectExportType(const QString& type);
+    // A typed file name: when it ends in the extension of a format the
+    // pop-up offers, that format is selected and the path is kept; any other
+    // name gets the selected format's extension. A folder export keeps the
+    // name as typed.
+    QString followTypedName(const QString& path);
     // The units the size fields show.
     qint64 units() const { return m_units; }
     const GXExportSizeFormat& sizeFormat() const { return m_format; }

@@ -369,11 +369,35 @@ void GXExportVideoAccViewController::formatPopUpButtonChanged()
         const QString name = files.isEmpty() ? QString() : QFileInfo(files.first()).completeBaseName();
         m_savePanel->setNameFilter(QStringLiteral("%1 (*.%2)").arg(m_formatPopUpButton->currentText(), extension));
         m_savePanel->setDefaultSuffix(extension);
-        if (!name.isEmpty())
+        if (!name.isEmpty() && !m_followingName)
             m_savePanel->selectFile(name + QLatin1Char('.') + extension);
     }
     updateControls();
     saveRecentState();
+}
+
+QString GXExportVideoAccViewController::followTypedName(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString suffix = info.suffix();
+    const auto extensionAt = [this](int index) {
+        return m_formatPopUpButton->itemData(index, Qt::UserRole + 1).toString();
+    };
+    if (!suffix.isEmpty() && extensionAt(m_formatPopUpButton->currentIndex()).compare(suffix, Qt::CaseInsensitive) == 0)
+        return path;
+    for (int index = 0; !suffix.isEmpty() && index < m_formatPopUpButton->count(); ++index) {
+        if (extensionAt(index).compare(suffix, Qt::CaseInsensitive) == 0) {
+            m_followingName = true;
+            m_formatPopUpButton->setCurrentIndex(index);
+            formatPopUpButtonChanged();
+            m_followingName = false;
+            return path;
+        }
+    }
+    const QString extension = extensionAt(m_formatPopUpButton->currentIndex());
+    if (extension.isEmpty() || info.fileName().isEmpty())
+        return path;
+    return path + QLatin1Char('.') + extension;
 }
 
 void GXExportVideoAccViewController::resolutionPopUpButtonChanged()

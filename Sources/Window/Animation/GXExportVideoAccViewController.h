@@ -78,6 +78,11 @@ public:
     void updateControlsWithTag(qint64 formatTag, bool customSize);
     // The user confirmed: the choices are remembered.
     void exportOK();
+    // A typed file name: when it ends in the extension of an offered format,
+    // that format is selected (the one already selected when it shares the
+    // extension) and the path is kept; any other name gets the selected
+    // format's extension.
+    QString followTypedName(const QString& path);
     void saveRecentState();
 
     qint64 exportFormatTag() const;
@@ -140,6 +145,8 @@ private:
     std::shared_ptr<std::atomic<bool>> m_abortingExportVideo;
     std::shared_ptr<std::atomic<int>> m_runningPreviews;
     bool m_fillingControls = false;
+    // The format follows the name being typed: the name is left as typed.
+    bool m_followingName = false;
 
     GXPopUpButton* m_formatPopUpButton = nullptr;
     GXPopUpButton* m_resolutionPopUpButton = nullptr;

@@ -6,6 +6,7 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXIconButton.h"
+#include "Sources/Controls/GXSavePanel.h"
 #include "Sources/Controls/GXSharpScrollView.h"
 #include "Sources/Controls/GXSmartButton.h"
 #include "Sources/Core3/Animation/GXRecorder.h"
@@ -423,11 +424,8 @@ void GXWindowController::createMovie(QObject*)
         return;
     }
 
-    auto* panel = new QFileDialog(this, tr("Export Animation"));
+    auto* panel = new GXSavePanel(this, tr("Export Animation"));
     panel->setObjectName(QStringLiteral("GXMovieExportPanel"));
-    panel->setOption(QFileDialog::DontUseNativeDialog);
-    panel->setAcceptMode(QFileDialog::AcceptSave);
-    panel->setFileMode(QFileDialog::AnyFile);
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
     // Beside the document's package, never inside it.
@@ -435,6 +433,10 @@ void GXWindowController::createMovie(QObject*)
         panel->setDirectory(QFileInfo(current->fileURL()).absolutePath());
     m_movieExportPanel = panel;
     accessory->setSavePanel(panel);
+    // The format follows a typed name that ends in one of its extensions.
+    panel->setNameFollower([accessory = QPointer(accessory)](const QString& path) {
+        return accessory ? accessory->followTypedName(path) : path;
+    });
     const QVariantMap recent =
         GXWorkspace::userDefaults().dictionaryForKey(GXExportVideoAccViewController::kRecentExportVideoOptions);
     if (recent.contains(QStringLiteral("formatTag"))) {

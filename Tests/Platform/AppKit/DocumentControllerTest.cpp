@@ -349,6 +349,66 @@ TEST_F(DocumentControllerTest, UntitledAutosavesReopenAtTheNextLaunch)
     EXPECT_TRUE(QDir(autosaves).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
 }
 
+// The files of the open documents stay in the settings while the run goes
+// on: a run that ends without closing them leaves them for the next launch,
+// closing every document (as quitting does) leaves none, and a Save As moves
+// the entry to the new file. What the settings hold is checked before use.
+TEST_F(DocumentControllerTest, TheFilesOpenWhenARunEndsAreRemembered)
+{
+    const QString first = folder.filePath(QStringLiteral("First.note"));
+    const QString second = folder.filePath(QStringLiteral("Second.note"));
+    const QString moved = folder.filePath(QStringLiteral("Moved.note"));
+    {
+        NoteController writer(autosaves);
+        writer.setUserDefaults(&defaults);
+        writer.setDelegate(&delegate);
+        for (const QString& path : {first, second}) {
+            Document* document = *writer.newDocument();
+            delegate.savePaths.push_back(path);
+            ASSERT_TRUE(writer.saveDocument(document));
+        }
+    }
+    {
+        NoteController before(autosaves);
+        before.setUserDefaults(&defaults);
+        before.setDelegate(&delegate);
+        EXPECT_TRUE(before.rememberedOpenDocuments().isEmpty()) << "nothing is kept until asked";
+        before.setRemembersOpenDocuments(true);
+        ASSERT_TRUE(before.openDocumentWithContentsOfURL(first));
+        Result<Document*> opened = before.openDocumentWithContentsOfURL(second);
+        ASSERT_TRUE(opened);
+        delegate.savePaths.push_back(moved);
+        ASSERT_TRUE(before.saveDocumentAs(*opened));
+        // The run ends without closing them (killed).
+    }
+    const QStringList expected = {QFileInfo(first).canonicalFilePath(), QFileInfo(moved).canonicalFilePath()};
+    EXPECT_EQ(controller.rememberedOpenDocuments(), expected);
+
+    controller.setRemembersOpenDocuments(true);
+    for (const QString& path : expected)
+        ASSERT_TRUE(controller.openDocumentWithContentsOfURL(path));
+    EXPECT_TRUE(controller.closeAllDocuments());
+    EXPECT_TRUE(controller.rememberedOpenDocuments().isEmpty());
+
+    // Settings written by hand: only absolute paths of what exists, once each.
+    struct Case
+    {
+        QVariant stored;
+        QStringList remembered;
+    };
+    const QList<Case> cases = {
+        {QStringList{QStringLiteral("relative.note"), folder.filePath(QStringLiteral("gone.note")), expected.first(),
+                     expected.first()},
+         {expected.first()}},
+        {QVariant(42), {}},
+        {QVariantList{QVariant(7), expected.last()}, {expected.last()}},
+    };
+    for (const Case& c : cases) {
+        defaults.setObject(c.stored, QStringLiteral("GXOpenDocumentURLs"));
+        EXPECT_EQ(controller.rememberedOpenDocuments(), c.remembered);
+    }
+}
+
 // Opening while the event loop runs: the same document as the direct open,
 // once per file; errors said; a cancel opens nothing.
 TEST_F(DocumentControllerTest, OpeningWhileTheLoopRuns)

@@ -264,3 +264,51 @@ TEST_F(GXMovieExportRoadTest, AnAnimationWithoutLengthIsRefusedWithAMessage)
     EXPECT_TRUE(alert->isVisible());
     alert->accept();
 }
+
+// The name typed into the Export Animation panel decides the format when it
+// ends in the extension of one the panel offers; any other name gets the
+// chosen format's extension.
+TEST_F(GXMovieExportRoadTest, ATypedNameChoosesTheFormatItsExtensionNames)
+{
+    struct Case
+    {
+        qint64 chosen;
+        QString typed;
+        QString written;
+        qint64 writtenFormat;
+        bool gif;
+    };
+    const QList<Case> cases = {
+        {GXExportVideoAccViewController::kFormatMP4, QStringLiteral("SunnyCrust.gif"), QStringLiteral("SunnyCrust.gif"),
+         GXExportVideoAccViewController::kFormatGIF, true},
+        {GXExportVideoAccViewController::kFormatGIF, QStringLiteral("Clip.mp4"), QStringLiteral("Clip.mp4"),
+         GXExportVideoAccViewController::kFormatMP4, false},
+        {GXExportVideoAccViewController::kFormatGIF, QStringLiteral("Take.v2"), QStringLiteral("Take.v2.gif"),
+         GXExportVideoAccViewController::kFormatGIF, true},
+    };
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeAnimatedDesign(0.4));
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        GXExportVideoAccViewController* used = nullptr;
+        ASSERT_TRUE(exportThroughPanel(window, folder.filePath(c.typed), [&](GXExportVideoAccViewController* accessory) {
+            selectFormat(accessory, c.chosen);
+            used = accessory;
+        }, false));
+        ASSERT_NE(used, nullptr);
+        EXPECT_EQ(used->formatPopUpButton()->currentData().toLongLong(), c.writtenFormat)
+            << "the format control follows the typed name";
+        EXPECT_TRUE(window->lastMovieExportProgress()->isCompleted());
+        QFile file(folder.filePath(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written.toStdString();
+        const QByteArray head = file.read(12);
+        if (c.gif) {
+            EXPECT_TRUE(head.startsWith("GIF8"));
+        } else {
+            EXPECT_EQ(head.mid(4, 4), QByteArray("ftyp"));
+            EXPECT_EQ(movieRoadRead(file.fileName()).codec, QStringLiteral("h264"));
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("Take.v2")))) << "no file without the extension";
+}

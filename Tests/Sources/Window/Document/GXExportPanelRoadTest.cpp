@@ -500,3 +500,72 @@ TEST_F(GXExportPanelRoadTest, CancellingTheDepthMapDialogKeepsTheMovedRanges)
     // A plain colour layer has no depth map: its range is its lower end.
     EXPECT_FLOAT_EQ(layer->depthMapMax(), GX3LayerExport::hasDepthMap(*layer) ? 0.5f : 0.25f);
 }
+
+// The name typed into the Export panel decides the format when it ends in
+// the extension of one the panel offers; any other name gets the chosen
+// format's extension, so the file's contents always match its name.
+TEST_F(GXExportPanelRoadTest, ATypedNameChoosesTheFormatItsExtensionNames)
+{
+    struct Case
+    {
+        QString chosenType;
+        QString typed;
+        QString written;
+        QString writtenType;
+        QByteArray magic;
+    };
+    const QList<Case> cases = {
+        {GX3DocumentExport::typePDF, QStringLiteral("SunnyCrust.png"), QStringLiteral("SunnyCrust.png"),
+         GX3DocumentExport::typePNG, QByteArray("\x89PNG")},
+        {GX3DocumentExport::typePNG, QStringLiteral("Crust.JPEG"), QStringLiteral("Crust.JPEG"),
+         GX3DocumentExport::typeJPEG, QByteArray("\xFF\xD8\xFF")},
+        {GX3DocumentExport::typePNG, QStringLiteral("Sheet.pdf"), QStringLiteral("Sheet.pdf"),
+         GX3DocumentExport::typePDF, QByteArray("%PDF")},
+        {GX3DocumentExport::typePNG, QStringLiteral("Poster.v2"), QStringLiteral("Poster.v2.png"),
+         GX3DocumentExport::typePNG, QByteArray("\x89PNG")},
+        {GX3DocumentExport::typeGIF, QStringLiteral("Flyer"), QStringLiteral("Flyer.gif"),
+         GX3DocumentExport::typeGIF, QByteArray("GIF8")},
+    };
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeExportDesign());
+    ASSERT_NE(window, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        QString shown;
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 300 && !answered; ++i) {
+                if (auto* panel = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                    auto* accessory = panel->findChild<GXExportAccessory*>();
+                    auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (!accessory || !name) {
+                        panel->reject();
+                        return;
+                    }
+                    accessory->savePopup()->setCurrentIndex(accessory->savePopup()->findData(c.chosenType));
+                    panel->setDirectory(folder.path());
+                    // Typed as a person would, then Enter.
+                    name->setFocus();
+                    name->selectAll();
+                    QTest::keyClicks(name, c.typed);
+                    shown = accessory->exportType();
+                    QTest::keyClick(name, Qt::Key_Return);
+                    answered = true;
+                    return;
+                }
+                QTest::qWait(10);
+            }
+        });
+        window->performCommand("saveDocumentTo:", nullptr);
+        settle();
+        ASSERT_TRUE(answered);
+        EXPECT_EQ(shown, c.writtenType) << "the format control follows the typed name";
+        QFile file(folder.filePath(c.written));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.written.toStdString();
+        EXPECT_TRUE(file.read(16).startsWith(c.magic));
+        EXPECT_EQ(QDir(folder.path()).entryList({QFileInfo(c.typed).completeBaseName() + QStringLiteral("*")},
+                                                QDir::Files).size(),
+                  1)
+            << "one file, of the name written";
+    }
+}
