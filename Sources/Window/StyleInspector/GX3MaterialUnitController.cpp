@@ -597,6 +597,11 @@ void GX3MaterialUnitController::buildGeometryView()
     m_transformImageView->setFixedSize(90, 60);
     m_transformImageView->setMenu(new QMenu(m_transformImageView));
     bindControl(m_transformImageView, "imageIndex", kMaterialPaneSelection + "dataProvider3D.transformUnit.transformType");
+    // A click opens the transform pop-over beside the well, as the toolbar's button does.
+    if (GXWindowController* window = m_windowController) {
+        connect(m_transformImageView, &GXSharpImageView::action, window,
+                [window, this] { window->toggleTransformPanelAction(m_transformImageView); });
+    }
     m_transform3DLabelTextField = materialPaneCaption(m_geometryView, "Transform");
     form->addRow(m_transform3DLabelTextField, m_transformImageView);
 }

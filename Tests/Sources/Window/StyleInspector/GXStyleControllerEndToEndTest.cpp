@@ -35,6 +35,8 @@
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
+#include "Sources/Window/StyleInspector/GXTransformController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
@@ -689,6 +691,43 @@ TEST_F(GXStyleControllerEndToEndTest, ColourWellClickedAfterAStopBringsThePanelT
     EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
     QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
     panel->hide();
+}
+
+// The envelope well under Geometry shows the clicked layer's envelope, its
+// frame of the transforms sheet, and a click on it opens the transform
+// pop-over beside it (a second click closes it); the 3D layer's well opens
+// the same pop-over. Showing and opening change nothing in the document.
+TEST_F(GXStyleControllerEndToEndTest, TheEnvelopeWellShowsTheEnvelopeAndOpensThePopover)
+{
+    document->layerAtIndex(0)->transformUnit2D()->setTransformType(8);
+    document->layerAtIndex(1)->transformUnit2D()->setTransformType(5);
+    GXSharpImageView* well = style->transformImageView();
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(well->imageIndex(), 8);
+    const QImage first = well->shownPicture(1.0);
+    EXPECT_FALSE(first.isNull());
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(well->imageIndex(), 5);
+    const QImage second = well->shownPicture(1.0);
+    EXPECT_FALSE(second.isNull());
+    EXPECT_NE(second, first);
+
+    GXTransformController* transform = window->transformController();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_FALSE(transform->isShown());
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_TRUE(transform->isShown());
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_FALSE(transform->isShown());
+
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{2});
+    GX3MaterialUnitController* material = GX3MaterialUnitController::of(window.get());
+    ASSERT_NE(material, nullptr);
+    QTest::mouseClick(material->transformImageView(), Qt::LeftButton);
+    EXPECT_TRUE(transform->isShown());
+    QTest::mouseClick(material->transformImageView(), Qt::LeftButton);
+    EXPECT_FALSE(transform->isShown());
+    EXPECT_FALSE(document->undoManager()->canUndo());
 }
 
 } // namespace
