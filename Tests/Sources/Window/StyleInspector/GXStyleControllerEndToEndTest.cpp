@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXColorPanel.h"
@@ -34,6 +35,7 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/Content/GXContentSourceController.h"
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
 #include "Sources/Window/StyleInspector/GXTransformController.h"
@@ -43,6 +45,7 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -728,6 +731,45 @@ TEST_F(GXStyleControllerEndToEndTest, TheEnvelopeWellShowsTheEnvelopeAndOpensThe
     QTest::mouseClick(material->transformImageView(), Qt::LeftButton);
     EXPECT_FALSE(transform->isShown());
     EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+// Every pop-up of the inspector shows each of its items whole ("Linear
+// Gradient", not "Linear Gradien"): in every section, for a 2D and a 3D
+// layer, the widest item's picture and title fit the room the control gives
+// its title.
+TEST_F(GXStyleControllerEndToEndTest, EveryPopUpShowsItsItemsWhole)
+{
+    int checked = 0;
+    const auto checkShownPopUps = [&](const std::string& where) {
+        QCoreApplication::processEvents();
+        for (QComboBox* popUp : window->findChildren<QComboBox*>()) {
+            if (!popUp->isVisible())
+                continue;
+            ++checked;
+            const int room = ControlAdditions::popUpTitleRoom(*popUp);
+            for (int item = 0; item < popUp->count(); ++item) {
+                EXPECT_LE(ControlAdditions::popUpItemWidth(*popUp, item), room)
+                    << popUp->objectName().toStdString() << ": " << popUp->itemText(item).toStdString() << " ("
+                    << where << ")";
+            }
+        }
+    };
+    for (int layer : {0, 2}) {
+        window->selectedLayersController()->setSelectionIndexes(IndexSet{layer});
+        const QStringList sections = window->shownSectionIdentifiers();
+        for (int section = 0; section < sections.size(); ++section) {
+            window->setVisibleSectionIndex(section);
+            checkShownPopUps("layer " + std::to_string(layer) + ", section " + sections.at(section).toStdString());
+        }
+    }
+    // The pages of the content panel on the left.
+    GXContentSourceController* content = window->contentSourceController();
+    ASSERT_NE(content, nullptr);
+    for (int page = 0; page < 5; ++page) {
+        content->selectTabViewItemAtIndex(page);
+        checkShownPopUps("content page " + std::to_string(page));
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
