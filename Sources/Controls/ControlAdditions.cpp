@@ -1,5 +1,7 @@
 #include "Sources/Controls/ControlAdditions.h"
 
+#include "Sources/Controls/GXPopUpButton.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 #include <QAbstractItemView>
@@ -11,6 +13,11 @@
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QSignalBlocker>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+
+#include <algorithm>
+#include <cmath>
 
 namespace ControlAdditions {
 
@@ -160,6 +167,49 @@ int itemWithRepresentedString(const QComboBox& popUp, const QString& string)
             return i;
     }
     return -1;
+}
+
+int popUpItemWidth(const QComboBox& popUp, int index)
+{
+    if (index < 0 || index >= popUp.count())
+        return 0;
+    const bool hasPicture = !popUp.itemIcon(index).isNull()
+                            || !popUp.itemData(index, GXPopUpButton::ImageNameRole).toString().isEmpty();
+    const int picture = hasPicture ? popUp.iconSize().width() + 4 : 0;
+    return picture + int(std::ceil(QFontMetricsF(popUp.font()).horizontalAdvance(popUp.itemText(index))));
+}
+
+int nativePopUpTitleRoom(const QComboBox& popUp, int width)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&popUp);
+    option.rect = QRect(0, 0, width, std::max(popUp.height(), GXPopUpButton::popUpHeight));
+    option.editable = popUp.isEditable();
+    option.frame = popUp.hasFrame();
+    option.iconSize = popUp.iconSize();
+    const QRect field =
+        popUp.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &popUp);
+    // The style draws the title one point in from each side of the field.
+    return field.width() - 2;
+}
+
+int popUpTitleRoom(const QComboBox& popUp)
+{
+    if (const auto* button = qobject_cast<const GXPopUpButton*>(&popUp))
+        return button->titleRoom(popUp.width());
+    return nativePopUpTitleRoom(popUp, popUp.width());
+}
+
+int popUpWidthFittingItems(const QComboBox& popUp)
+{
+    int widest = 0;
+    for (int index = 0; index < popUp.count(); ++index)
+        widest = std::max(widest, popUpItemWidth(popUp, index));
+    // The frame, the arrow and the margins take the same whatever the width.
+    constexpr int probe = 400;
+    const auto* button = qobject_cast<const GXPopUpButton*>(&popUp);
+    const int room = button ? button->titleRoom(probe) : nativePopUpTitleRoom(popUp, probe);
+    return widest + probe - room;
 }
 
 // ---- Matrices of cells ------------------------------------------------------------------

@@ -55,6 +55,17 @@ void selectItemWithRepresentedObject(QComboBox& popUp, const QVariant& object);
 // The index of the first item whose represented object is a string equal to
 // the string, or -1.
 int itemWithRepresentedString(const QComboBox& popUp, const QString& string);
+// The width an item needs in a pop-up drawn by the desktop's style: its
+// picture (with the gap after it) and its title.
+int popUpItemWidth(const QComboBox& popUp, int index);
+// The room a pop-up of the given width, drawn by the desktop's style, gives
+// the chosen item's picture and title.
+int nativePopUpTitleRoom(const QComboBox& popUp, int width);
+// The room the pop-up as it stands gives its chosen item (its own drawing's
+// for the application's pop-up button).
+int popUpTitleRoom(const QComboBox& popUp);
+// The narrowest width at which every item of the pop-up shows whole.
+int popUpWidthFittingItems(const QComboBox& popUp);
 
 // ---- Matrices of cells ---------------------------------------------------------------
 //

@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QStylePainter>
 
+#include <algorithm>
+#include <cmath>
+
 GXPopUpButton::CellClass GXPopUpButton::cellClass()
 {
     return GXWorkspace::isNativeControls() ? CellClass::Native : CellClass::Skinned;
@@ -81,14 +84,24 @@ void GXPopUpButton::fixFrame()
     setGeometry(frame);
 }
 
+int GXPopUpButton::titleRoom(int width) const
+{
+    if (m_native)
+        return ControlAdditions::nativePopUpTitleRoom(*this, width);
+    // The skin's left cap and text inset, then the arrow's cap.
+    const QImage right = ControlSkin::picture(QStringLiteral("GXLightPopupButtonRight"), devicePixelRatioF());
+    return width - kSkinTitleInset - int(std::ceil(ControlSkin::pointSize(right).width()));
+}
+
 QSize GXPopUpButton::sizeHint() const
 {
-    return QSize(QComboBox::sizeHint().width(), popUpHeight);
+    return QSize(std::max(QComboBox::sizeHint().width(), ControlAdditions::popUpWidthFittingItems(*this)), popUpHeight);
 }
 
 QSize GXPopUpButton::minimumSizeHint() const
 {
-    return QSize(QComboBox::minimumSizeHint().width(), popUpHeight);
+    return QSize(std::max(QComboBox::minimumSizeHint().width(), ControlAdditions::popUpWidthFittingItems(*this)),
+                 popUpHeight);
 }
 
 void GXPopUpButton::mousePressEvent(QMouseEvent* event)
@@ -127,7 +140,7 @@ void GXPopUpButton::paintEvent(QPaintEvent* event)
     }
     ControlSkin::drawThreePart(painter, QRectF(rect()), left, middle, right);
 
-    QRectF content = QRectF(rect()).adjusted(8, 0, -ControlSkin::pointSize(right).width(), 0);
+    QRectF content = QRectF(rect()).adjusted(kSkinTitleInset, 0, -ControlSkin::pointSize(right).width(), 0);
     const int index = currentIndex();
     if (index >= 0) {
         const QString imageName = itemData(index, ImageNameRole).toString();

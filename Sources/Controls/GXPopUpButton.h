@@ -19,6 +19,8 @@ class GXPopUpButton : public QComboBox
 public:
     enum class CellClass { Native, Skinned };
     static constexpr int popUpHeight = 25;
+    // The skin draws the title this far right of the left edge.
+    static constexpr int kSkinTitleInset = 8;
     // An item's picture name: the skin shows its "_inv" variant where one exists.
     static constexpr int ImageNameRole = Qt::UserRole + 2;
 
@@ -47,6 +49,11 @@ public:
     // Sets the frame again (25 points high).
     void fixFrame();
 
+    // The room a button of the given width gives the chosen item's picture
+    // and title, by the drawing in use.
+    int titleRoom(int width) const;
+
+    // Wide enough for every item to show whole.
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

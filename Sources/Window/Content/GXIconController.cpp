@@ -3,6 +3,7 @@
 #include "Platform/Foundation/ApplicationFolders.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXFolderChooser.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -93,6 +94,13 @@ void GXIconController::loadView()
     topRow->setContentsMargins(6, 6, 6, 6);
     m_popUp = new QComboBox(top);
     m_popUp->setObjectName(QStringLiteral("categPopUpButton"));
+    // Never narrower than its longest category, as categories come, go and
+    // change their titles: the zoom controls beside it give way instead.
+    m_popUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    const auto fitCategories = [this] { m_popUp->setMinimumWidth(ControlAdditions::popUpWidthFittingItems(*m_popUp)); };
+    connect(m_popUp->model(), &QAbstractItemModel::rowsInserted, m_popUp, fitCategories);
+    connect(m_popUp->model(), &QAbstractItemModel::rowsRemoved, m_popUp, fitCategories);
+    connect(m_popUp->model(), &QAbstractItemModel::dataChanged, m_popUp, fitCategories);
     topRow->addWidget(m_popUp, 1);
     m_zoomOut = new QToolButton(top);
     m_zoomOut->setText(QStringLiteral("−"));
@@ -101,6 +109,9 @@ void GXIconController::loadView()
     m_slider->setRange(kIconPickerMinimumSide, kIconPickerMaximumSide);
     m_slider->setValue(64);
     m_slider->setMaximumWidth(90);
+    // In a narrow panel the slider gives way, so that the category pop-up
+    // keeps room for its longest category.
+    m_slider->setMinimumWidth(40);
     m_zoomIn = new QToolButton(top);
     m_zoomIn->setText(QStringLiteral("+"));
     m_zoomIn->setToolTip(tr("Larger"));

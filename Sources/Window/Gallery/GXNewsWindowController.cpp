@@ -142,7 +142,6 @@ GXNewsWindowController::GXNewsWindowController(QWidget* parent)
 {
     setObjectName(QStringLiteral("GXNewsWindow"));
     setWindowTitle(tr("What's new"));
-    setWindowModality(Qt::ApplicationModal);
     m_announcement = new GXUpgradeAnnouncement(this);
     m_requestForm = new GXRequestSetForm(this);
 
@@ -342,7 +341,7 @@ bool GXNewsWindowController::showRequestSetSheetModalForWindow(QWidget* window, 
     m_callback = nullptr;
     m_announcing = false;
     toogleContentViewWithTag(FormOnPlainBackground);
-    beginModal();
+    beginModal(Presentation::Requested);
     return true;
 }
 
@@ -352,10 +351,15 @@ void GXNewsWindowController::showRequestSetSheet()
     showRequestSetSheetModalForWindow(window, true);
 }
 
-void GXNewsWindowController::beginModal()
+void GXNewsWindowController::beginModal(Presentation presentation)
 {
-    // Modal over the window that asked: placed over its centre and kept
-    // above it.
+    // Over the window that asked: placed over its centre and kept above it.
+    // The form the user asked for is modal and takes the keyboard; an
+    // announcement comes by itself, maybe while the user types in a
+    // document, so it neither blocks the windows nor takes the focus.
+    const bool requested = presentation == Presentation::Requested;
+    setWindowModality(requested ? Qt::ApplicationModal : Qt::NonModal);
+    setAttribute(Qt::WA_ShowWithoutActivating, !requested);
     if (m_modalWindow) {
         const QRect host = m_modalWindow->frameGeometry();
         move(host.center() - rect().center());
@@ -367,7 +371,8 @@ void GXNewsWindowController::beginModal()
     }
     show();
     raise();
-    activateWindow();
+    if (requested)
+        activateWindow();
 }
 
 void GXNewsWindowController::endModal(int response)
@@ -394,7 +399,7 @@ void GXNewsWindowController::pageLoaded(const QByteArray& html)
         stored = 0;
     }
     defaults.setInteger(stored, GXNewsDialogShowCount);
-    beginModal();
+    beginModal(Presentation::Unasked);
 }
 
 void GXNewsWindowController::pageFailed()

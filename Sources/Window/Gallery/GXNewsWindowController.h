@@ -25,9 +25,11 @@ class QTextBrowser;
 // The news window: the makers' design-set announcement page ("What's new")
 // for a catalogue data version, and the request-a-design-set form, which now
 // and then takes the page's place as the newsletter sign-up. One per process
-// (sharedNewsWindowController()), always modal over the window that asked:
-// the gallery's version check announces new sets with it, documents ask for
-// the form after saves, and Help > Request a Design Set… opens the form.
+// (sharedNewsWindowController()), over the window that asked: the gallery's
+// version check announces new sets with it, documents ask for the form after
+// saves, and Help > Request a Design Set… opens the form. The form is modal;
+// the announcement, which comes by itself, leaves the windows usable and the
+// keyboard focus where it was.
 //
 // The page is fetched over https (GXUpgradeAnnouncement::loadPage: bounded,
 // timed out) and shown as HTML in a page viewer that runs and fetches
@@ -137,7 +139,10 @@ protected:
 
 private:
     void prepareWindow(QWidget* window, bool showDisturbCheckbox);
-    void beginModal();
+    // The request form the user asked for, or an announcement that came
+    // by itself.
+    enum class Presentation { Requested, Unasked };
+    void beginModal(Presentation presentation);
     void endModal(int response);
     void pageLoaded(const QByteArray& html);
     void pageFailed();

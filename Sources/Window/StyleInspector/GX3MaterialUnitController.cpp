@@ -318,7 +318,10 @@ void GX3MaterialUnitController::buildMaterialView()
     m_blendModePopUpButton->setObjectName(QStringLiteral("blendModePopUpButton"));
     m_blendModeTitleTextField = materialPaneCaption(m_materialView, "Blend Mode");
     m_blendModeTitleTextField->setFixedWidth(kMaterialPaneTitleWidth);
-    form->addRow(m_blendModeTitleTextField, m_blendModePopUpButton);
+    // The pop-up takes the pane's whole width under its title: beside the
+    // title the longest modes ("Linear Dodge") would not show whole.
+    form->addRow(m_blendModeTitleTextField);
+    form->addRow(m_blendModePopUpButton);
     // The layer's own blend mode, stored as the filter's index.
     connect(m_blendModePopUpButton, &QComboBox::activated, this, [this](int index) {
         const QVariant tag = m_blendModePopUpButton->itemData(index, Qt::UserRole + 1);
@@ -597,6 +600,11 @@ void GX3MaterialUnitController::buildGeometryView()
     m_transformImageView->setFixedSize(90, 60);
     m_transformImageView->setMenu(new QMenu(m_transformImageView));
     bindControl(m_transformImageView, "imageIndex", kMaterialPaneSelection + "dataProvider3D.transformUnit.transformType");
+    // A click opens the transform pop-over beside the well, as the toolbar's button does.
+    if (GXWindowController* window = m_windowController) {
+        connect(m_transformImageView, &GXSharpImageView::action, window,
+                [window, this] { window->toggleTransformPanelAction(m_transformImageView); });
+    }
     m_transform3DLabelTextField = materialPaneCaption(m_geometryView, "Transform");
     form->addRow(m_transform3DLabelTextField, m_transformImageView);
 }

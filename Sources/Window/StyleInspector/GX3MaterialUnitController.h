@@ -124,6 +124,8 @@ public:
     GXPopUpButton* gradientBlendModePopUpButton() const { return m_gradientBlendModePopUpButton; }
     GXPopUpButton* chamferShapePopUpButton() const { return m_chamferShapePopUpButton; }
     GXSharpImageView* textureImageView() const { return m_textureImageView; }
+    // The envelope well of the GEOMETRY pane.
+    GXSharpImageView* transformImageView() const { return m_transformImageView; }
     GXSlider* materialParameterSlider() const { return m_materialParameterSlider; }
     GXGradientWell* gradientWellControl() const { return m_gradientWell; }
     // The ambient, diffuse and specular wells.

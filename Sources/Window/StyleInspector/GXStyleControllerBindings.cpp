@@ -18,12 +18,14 @@
 #include "Sources/Controls/GXSwitchButton.h"
 #include "Sources/Controls/GXTextField.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXWindowController.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QVBoxLayout>
 
 namespace {
@@ -166,8 +168,20 @@ void GXStyleController::buildMiscPane()
     if (m_blendModeTitleTextField)
         layout->addWidget(m_blendModeTitleTextField);
     layout->addWidget(m_blendModePopUpButton);
+    // The envelope well: one frame of the transforms sheet, the one of the
+    // layer's transform type; a click opens the transform pop-over beside it.
     m_transformImageView = new GXSharpImageView(m_miscView);
     m_transformImageView->setObjectName(QStringLiteral("transformImageView"));
+    m_transformImageView->setFixedSize(GXSharpImageView::kItemSize.toSize());
+    m_transformImageView->setMenu(new QMenu(m_transformImageView));
+    const QString appearance = GXEnvironment::isDarkAppearance() ? QString() : QStringLiteral("_light");
+    const Image sheet = GXWorkspace::templateImageNamed(QStringLiteral("transforms_2D") + appearance);
+    if (!sheet.isNull())
+        m_transformImageView->setImageMap(sheet.toQImage());
+    connect(m_transformImageView, &GXSharpImageView::action, this, [this] {
+        if (auto* window = qobject_cast<GXWindowController*>(windowControllerObject()))
+            window->toggleTransformPanelAction(m_transformImageView);
+    });
     layout->addWidget(m_transformImageView);
 }
 

@@ -373,6 +373,9 @@ void GXStyleController::buildGradientPage(QWidget* gradientPage)
     // The title decides the width, within what the row can give.
     const int titleWidth = m_gradientPresetButton->fontMetrics().horizontalAdvance(m_gradientPresetButton->text());
     m_gradientPresetButton->adjustWidth(0, std::max(88, std::min(146, titleWidth + 24 + 16)));
+    // In a narrow inspector the button gives way down to its title, so that
+    // the kind pop-up beside it keeps room for its longest kind.
+    m_gradientPresetButton->setMinimumWidth(titleWidth + 24);
     connect(m_gradientPresetButton, &QAbstractButton::clicked, this,
             [this] { showGradientBrowserPanel(m_gradientPresetButton); });
     kindRow->addWidget(m_gradientPresetButton);

@@ -423,3 +423,56 @@ TEST_F(GXNewsWindowTest, TheGallerysPromptOpensTheClickedSet)
     EXPECT_EQ(server.requestCount(kNewsPagePath), asked);
     gallery->close();
 }
+
+// The announcement comes by itself, maybe while the user types in a
+// document: it shows over the document but leaves it usable and keeps the
+// keyboard there. The form the user asks for is modal and takes the keyboard.
+TEST_F(GXNewsWindowTest, TheAnnouncementLeavesTheKeyboardWithTheDocument)
+{
+    struct NewsTestCatalog : GXGalleryVersionCatalog
+    {
+        void checkDesignCollectionVersionNumber(std::function<void(const std::optional<QString>&)> completion) override
+        {
+            completion(QStringLiteral("12"));
+        }
+        void updateDesignCollection(std::function<void()> completion) override { completion(); }
+        bool firstLaunch() const override { return false; }
+        bool hasSet(const QString&) const override { return false; }
+    } catalog;
+    GXApplicationUI ui;
+    GXWindowController* window = openNewsDocument(ui);
+    ASSERT_NE(window, nullptr);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == window; }));
+    GXTemplatesBrowserController* gallery = ui.designGallery();
+    ASSERT_NE(gallery, nullptr);
+    ASSERT_FALSE(gallery->isWindowVisible());
+    GXNewsWindowController news;
+    trust(news);
+    GXGalleryNewsPrompts prompts(*gallery, gallery, catalog, [] {}, [window] { return window; });
+    prompts.setNewsWindow(&news);
+    GXWorkspace::userDefaults().setDouble(12, QStringLiteral("CurrentGalleryVersion"));
+    GXWorkspace::userDefaults().setBool(true, QStringLiteral("AIServerChanged"));
+    prompts.checkVersionsUpdate();
+    ASSERT_TRUE(waitFor([&] { return news.isVisible(); }, 15000));
+    EXPECT_EQ(news.modalWindow(), window);
+    tlstest::spinEvents(100);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(news.testAttribute(Qt::WA_ShowWithoutActivating));
+    // The offscreen platform activates every window it shows; a desktop's
+    // leaves the keyboard where it was.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        EXPECT_EQ(QApplication::activeWindow(), window);
+        EXPECT_FALSE(news.isActiveWindow());
+    }
+    news.closeButton();
+    EXPECT_FALSE(news.isVisible());
+
+    news.showRequestSetSheetModalForWindow(window, false);
+    EXPECT_TRUE(news.isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), &news);
+    EXPECT_FALSE(news.testAttribute(Qt::WA_ShowWithoutActivating));
+    news.closeButton();
+    window->close();
+}

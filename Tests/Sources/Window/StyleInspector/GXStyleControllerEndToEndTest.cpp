@@ -6,6 +6,7 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXCircularSlider.h"
 #include "Sources/Controls/GXColorPanel.h"
@@ -34,13 +35,17 @@
 #include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Filters/GXFilterCatalog.h"
 #include "Sources/Foundation/StringAdditions.h"
+#include "Sources/Window/Content/GXContentSourceController.h"
 #include "Sources/Window/Document/GXWindowController.h"
+#include "Sources/Window/StyleInspector/GX3MaterialUnitController.h"
+#include "Sources/Window/StyleInspector/GXTransformController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
 #include <QAbstractButton>
 #include <QButtonGroup>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
@@ -689,6 +694,82 @@ TEST_F(GXStyleControllerEndToEndTest, ColourWellClickedAfterAStopBringsThePanelT
     EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
     QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
     panel->hide();
+}
+
+// The envelope well under Geometry shows the clicked layer's envelope, its
+// frame of the transforms sheet, and a click on it opens the transform
+// pop-over beside it (a second click closes it); the 3D layer's well opens
+// the same pop-over. Showing and opening change nothing in the document.
+TEST_F(GXStyleControllerEndToEndTest, TheEnvelopeWellShowsTheEnvelopeAndOpensThePopover)
+{
+    document->layerAtIndex(0)->transformUnit2D()->setTransformType(8);
+    document->layerAtIndex(1)->transformUnit2D()->setTransformType(5);
+    GXSharpImageView* well = style->transformImageView();
+    ASSERT_TRUE(clickLayer(0));
+    EXPECT_EQ(well->imageIndex(), 8);
+    const QImage first = well->shownPicture(1.0);
+    EXPECT_FALSE(first.isNull());
+    ASSERT_TRUE(clickLayer(1));
+    EXPECT_EQ(well->imageIndex(), 5);
+    const QImage second = well->shownPicture(1.0);
+    EXPECT_FALSE(second.isNull());
+    EXPECT_NE(second, first);
+
+    GXTransformController* transform = window->transformController();
+    ASSERT_NE(transform, nullptr);
+    EXPECT_FALSE(transform->isShown());
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_TRUE(transform->isShown());
+    QTest::mouseClick(well, Qt::LeftButton);
+    EXPECT_FALSE(transform->isShown());
+
+    window->selectedLayersController()->setSelectionIndexes(IndexSet{2});
+    GX3MaterialUnitController* material = GX3MaterialUnitController::of(window.get());
+    ASSERT_NE(material, nullptr);
+    QTest::mouseClick(material->transformImageView(), Qt::LeftButton);
+    EXPECT_TRUE(transform->isShown());
+    QTest::mouseClick(material->transformImageView(), Qt::LeftButton);
+    EXPECT_FALSE(transform->isShown());
+    EXPECT_FALSE(document->undoManager()->canUndo());
+}
+
+// Every pop-up of the inspector shows each of its items whole ("Linear
+// Gradient", not "Linear Gradien"): in every section, for a 2D and a 3D
+// layer, the widest item's picture and title fit the room the control gives
+// its title.
+TEST_F(GXStyleControllerEndToEndTest, EveryPopUpShowsItsItemsWhole)
+{
+    int checked = 0;
+    const auto checkShownPopUps = [&](const std::string& where) {
+        QCoreApplication::processEvents();
+        for (QComboBox* popUp : window->findChildren<QComboBox*>()) {
+            if (!popUp->isVisible())
+                continue;
+            ++checked;
+            const int room = ControlAdditions::popUpTitleRoom(*popUp);
+            for (int item = 0; item < popUp->count(); ++item) {
+                EXPECT_LE(ControlAdditions::popUpItemWidth(*popUp, item), room)
+                    << popUp->objectName().toStdString() << ": " << popUp->itemText(item).toStdString() << " ("
+                    << where << ")";
+            }
+        }
+    };
+    for (int layer : {0, 2}) {
+        window->selectedLayersController()->setSelectionIndexes(IndexSet{layer});
+        const QStringList sections = window->shownSectionIdentifiers();
+        for (int section = 0; section < sections.size(); ++section) {
+            window->setVisibleSectionIndex(section);
+            checkShownPopUps("layer " + std::to_string(layer) + ", section " + sections.at(section).toStdString());
+        }
+    }
+    // The pages of the content panel on the left.
+    GXContentSourceController* content = window->contentSourceController();
+    ASSERT_NE(content, nullptr);
+    for (int page = 0; page < 5; ++page) {
+        content->selectTabViewItemAtIndex(page);
+        checkShownPopUps("content page " + std::to_string(page));
+    }
+    EXPECT_GT(checked, 0);
 }
 
 } // namespace
