@@ -542,6 +542,16 @@ bool latinNumberText(QStringView text, QVarLengthArray<char, 64>& latin)
 
 namespace PropertyListXml {
 
+QVariant dictionaryValue(QVariantMap map)
+{
+    if (map.size() == 1) {
+        const QVariant uid = map.value(QStringLiteral("CF$UID"));
+        if (uid.metaType().id() == QMetaType::LongLong && uid.toLongLong() >= 0)
+            return QVariant::fromValue(PlistUid{quint64(uid.toLongLong())});
+    }
+    return map;
+}
+
 bool integerFromText(QStringView text, QVariant& out, QString& problem)
 {
     QVarLengthArray<char, 64> latin;
@@ -906,16 +916,7 @@ private:
                 return fail(QStringLiteral("duplicate key \"%1\"").arg(key.left(64)));
             map.insert(key, std::move(value));
         }
-        // A keyed archive written as XML keeps its references as
-        // {"CF$UID": n}; read them back as references.
-        if (map.size() == 1) {
-            const QVariant uid = map.value(QStringLiteral("CF$UID"));
-            if (uid.metaType().id() == QMetaType::LongLong && uid.toLongLong() >= 0) {
-                out = QVariant::fromValue(PlistUid{quint64(uid.toLongLong())});
-                return true;
-            }
-        }
-        out = map;
+        out = PropertyListXml::dictionaryValue(std::move(map));
         return true;
     }
 

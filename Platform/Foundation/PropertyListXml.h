@@ -29,4 +29,8 @@ bool realFromText(QStringView text, QVariant& out, QString& problem);
 bool dateFromText(const QString& text, QVariant& out, QString& problem);
 bool dataFromText(const QString& text, QVariant& out, QString& problem);
 
+// A dictionary's value: a keyed archive written as XML keeps its references
+// as {"CF$UID": n}, read back as references; any other dictionary as it is.
+QVariant dictionaryValue(QVariantMap map);
+
 } // namespace PropertyListXml

@@ -678,15 +678,7 @@ private:
                 map.insert(key, item);
             }
         }
-        // A keyed archive's reference, as the stream reader's caller reads it.
-        if (map.size() == 1) {
-            const QVariant uid = map.value(QStringLiteral("CF$UID"));
-            if (uid.metaType().id() == QMetaType::LongLong && uid.toLongLong() >= 0) {
-                out = QVariant::fromValue(PlistUid{quint64(uid.toLongLong())});
-                return true;
-            }
-        }
-        out = map;
+        out = PropertyListXml::dictionaryValue(std::move(map));
         return true;
     }
 

@@ -143,7 +143,7 @@ private:
         std::vector<Action> actions;
         QString actionName;
         // Empty: the step joins nothing and nothing joins it.
-        QString coalescingKey;
+        QString coalescingKey{};
     };
     enum class GroupKind { Explicit, Automatic, Replay };
     struct OpenGroup

@@ -7,6 +7,9 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <algorithm>
+#include <cstring>
+
 namespace {
 
 // Formats read as bitmaps. SVG and PDF have representations of their own.
@@ -213,4 +216,31 @@ bool BitmapImageRep::isPremultiplied() const
     default:
         return false;
     }
+}
+
+QRect BitmapImageRep::drawnRect(const uchar* pixels, int width, int height, qsizetype bytesPerLine)
+{
+    int top = -1, bottom = -1, left = width, right = -1;
+    for (int y = 0; y < height; ++y) {
+        const uchar* row = pixels + qsizetype(y) * bytesPerLine;
+        const auto clear = [row](int x) {
+            quint32 value;
+            std::memcpy(&value, row + qsizetype(x) * 4, sizeof value);
+            return value == 0;
+        };
+        int first = 0;
+        while (first < width && clear(first))
+            ++first;
+        if (first == width)
+            continue;
+        int last = width - 1;
+        while (last > first && clear(last))
+            --last;
+        if (top < 0)
+            top = y;
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, last);
+    }
+    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
 }

@@ -34,6 +34,9 @@ public:
     // The largest picture read from outside: 8192 × 8192 pixels, what the
     // image readers themselves allocate at most (256 MB of 8-bit RGBA).
     static qint64 maximumPixelCount() { return qint64(8192) * 8192; }
+    // The smallest rectangle of `height` rows of 32-bit pixels outside which
+    // every pixel is clear (all four bytes zero); empty when all are clear.
+    static QRect drawnRect(const uchar* pixels, int width, int height, qsizetype bytesPerLine);
     // Whether the bytes start like a bitmap file this process decodes.
     static bool canInitWithData(const QByteArray& data);
     // The lower-case extensions of the bitmap formats this process decodes.

@@ -8,6 +8,8 @@
 #include "Sources/Core3/Style3D/GXOpenGLLayerDelegate.h"
 #include "Sources/Environment/GXWorkspace.h"
 
+#include "Platform/Graphics/BitmapImageRep.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -25,26 +27,7 @@ QRect drawnPixels(const QImage& picture)
 {
     if (picture.isNull() || picture.depth() != 32)
         return picture.isNull() ? QRect() : picture.rect();
-    int top = -1, bottom = -1, left = picture.width(), right = -1;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto* row = reinterpret_cast<const quint32*>(picture.constScanLine(y));
-        int first = 0;
-        while (first < picture.width() && row[first] == 0)
-            ++first;
-        if (first == picture.width())
-            continue;
-        int last = picture.width() - 1;
-        while (last > first && row[last] == 0)
-            --last;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    if (top < 0)
-        return {};
-    return QRect(QPoint(left, top), QPoint(right, bottom));
+    return BitmapImageRep::drawnRect(picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "Platform/CoreImage/CIImage.h"
 #include "Platform/CoreImage/CIVector.h"
 #include "Platform/Foundation/ZNLock.h"
+#include "Platform/Graphics/BitmapImageRep.h"
 #include "Platform/Graphics/Image.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
@@ -247,35 +248,6 @@ CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRect
 
 namespace {
 
-// The smallest rectangle of w x h RGBA rows (no padding) outside which every
-// pixel is clear; empty for a clear picture.
-QRect drawnPixelsOf(const uchar* pixels, int w, int h)
-{
-    int top = -1, bottom = -1, left = w, right = -1;
-    for (int y = 0; y < h; ++y) {
-        const uchar* row = pixels + std::size_t(y) * std::size_t(w) * 4u;
-        const auto clear = [row](int x) {
-            quint32 value;
-            std::memcpy(&value, row + std::size_t(x) * 4u, sizeof value);
-            return value == 0;
-        };
-        int first = 0;
-        while (first < w && clear(first))
-            ++first;
-        if (first == w)
-            continue;
-        int last = w - 1;
-        while (last > first && clear(last))
-            --last;
-        if (top < 0)
-            top = y;
-        bottom = y;
-        left = std::min(left, first);
-        right = std::max(right, last);
-    }
-    return top < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
-}
-
 // The `part` of w-wide RGBA rows as a picture.
 QImage bitmapFromRawDataIn(const uchar* pixels, int w, const QRect& part)
 {
@@ -338,9 +310,9 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
     const bool laidWhereDrawn = compose && (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow);
     QRect drawn(0, 0, w, h);
     if (laidWhereDrawn) {
-        drawn = drawnPixelsOf(pixels.data(), w, h);
+        drawn = BitmapImageRep::drawnRect(pixels.data(), w, h, qsizetype(w) * 4);
         if (glowShown && mode == kDrawingModeWhole)
-            drawn |= drawnPixelsOf(glowPixels.data(), w, h);
+            drawn |= BitmapImageRep::drawnRect(glowPixels.data(), w, h, qsizetype(w) * 4);
         if (drawn.isEmpty()) {
             if (footprint)
                 footprint->changed = QRectF();

@@ -412,8 +412,9 @@ TEST(GX3ShadowPixelBoundsTest, BoxCarriedAlongTheLightOntoTheWall)
         const std::optional<Ogre::Rect> bounds =
             GX3ShadowUnit3D::shadowPixelBounds(identity, 200, 100, object, c.direction, wall, c.margin);
         ASSERT_EQ(bounds.has_value(), c.expected.has_value());
-        if (bounds)
+        if (bounds) {
             EXPECT_EQ(*bounds, *c.expected);
+        }
     }
     Ogre::Matrix4 behind = Ogre::Matrix4::IDENTITY;
     behind[3][3] = -1;

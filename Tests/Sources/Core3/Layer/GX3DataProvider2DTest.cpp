@@ -119,8 +119,9 @@ TEST(GX3DataProvider2DTest, ControlPointBoxFollowsTheOutlineThroughSizesAndEdits
         const std::optional<QRectF> box = f.provider.outlineControlPointBoundsForSize(step.size);
         ASSERT_TRUE(box) << step.size.width();
         EXPECT_EQ(*box, *boxOfOutline(step.size)) << step.size.width();
-        if (!step.editFirst)
+        if (!step.editFirst) {
             EXPECT_NE(box, last) << "a new size, a new box";
+        }
         last = box;
     }
     GX3DataProvider2D none;

@@ -388,7 +388,8 @@ TEST_F(GXAIWizardInHouseTest, CustomMaskChoices)
         EXPECT_EQ(set->aiCustomDepthImageData().startsWith("\xff\xd8"), c.kept);
         EXPECT_EQ(set->aiCustomDepthImageData().isEmpty(), !c.kept);
         EXPECT_EQ(wizard.customMaskImage().isNull(), !c.kept);
-        if (c.kept)
+        if (c.kept) {
             EXPECT_EQ(wizard.customMaskImage().size(), QSize(90, 45));
+        }
     }
 }

@@ -57,8 +57,9 @@ TEST(GXAIWizardProgressTest, ThePercentageSweepsEveryHundredTicksAndTheClockRese
     for (int i = 1; i <= 250; ++i) {
         clock.tick();
         highest = std::max(highest, clock.percentage());
-        if (i % 100 == 0)
+        if (i % 100 == 0) {
             EXPECT_EQ(clock.percentage(), 0.0) << i;
+        }
     }
     EXPECT_LT(highest, 1.0);
     EXPECT_DOUBLE_EQ(progressClockAfter(1).percentage(), 0.01);

@@ -174,8 +174,9 @@ TEST_F(GXAutosaveRoadTest, TheOpenPanelStartsInTheDocumentsFolder)
     ASSERT_TRUE(QDir().mkpath(home));
     for (const bool withDocuments : {false, true}) {
         SCOPED_TRACE(withDocuments ? "with a documents folder" : "without one");
-        if (withDocuments)
+        if (withDocuments) {
             ASSERT_TRUE(QDir().mkpath(documents));
+        }
         QString start;
         bool answered = false;
         answerNext<QFileDialog>(&answered, [&](QFileDialog* panel) {
