@@ -6,6 +6,7 @@
 #include "Sources/Environment/GXEnvironment.h"
 #include "Sources/Environment/GXWorkspace.h"
 
+#include <QHash>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStylePainter>
@@ -93,15 +94,31 @@ int GXPopUpButton::titleRoom(int width) const
     return width - kSkinTitleInset - int(std::ceil(ControlSkin::pointSize(right).width()));
 }
 
+int GXPopUpButton::widthFittingItems() const
+{
+    // What the measure depends on: the items' titles and pictures, the font,
+    // the picture size and the look.
+    size_t key = qHashMulti(0, count(), font().key(), iconSize().width(), m_native, devicePixelRatioF());
+    for (int index = 0; index < count(); ++index) {
+        const bool picture =
+            !itemIcon(index).isNull() || !itemData(index, ImageNameRole).toString().isEmpty();
+        key = qHashMulti(key, itemText(index), picture);
+    }
+    if (m_fittingWidth < 0 || key != m_fittingKey) {
+        m_fittingWidth = ControlAdditions::popUpWidthFittingItems(*this);
+        m_fittingKey = key;
+    }
+    return m_fittingWidth;
+}
+
 QSize GXPopUpButton::sizeHint() const
 {
-    return QSize(std::max(QComboBox::sizeHint().width(), ControlAdditions::popUpWidthFittingItems(*this)), popUpHeight);
+    return QSize(std::max(QComboBox::sizeHint().width(), widthFittingItems()), popUpHeight);
 }
 
 QSize GXPopUpButton::minimumSizeHint() const
 {
-    return QSize(std::max(QComboBox::minimumSizeHint().width(), ControlAdditions::popUpWidthFittingItems(*this)),
-                 popUpHeight);
+    return QSize(std::max(QComboBox::minimumSizeHint().width(), widthFittingItems()), popUpHeight);
 }
 
 void GXPopUpButton::mousePressEvent(QMouseEvent* event)

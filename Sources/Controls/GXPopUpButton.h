@@ -69,7 +69,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    int widthFittingItems() const;
+
     bool m_native = true;
+    // The width fitting every item, kept with what it was measured for:
+    // layouts ask for it many times while the items rarely change.
+    mutable int m_fittingWidth = -1;
+    mutable size_t m_fittingKey = 0;
     bool m_fixedSize = false;
     bool m_pressed = false;
     QVariant m_representedObject;
