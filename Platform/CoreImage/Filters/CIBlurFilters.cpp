@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 
 namespace CIBuiltInFilters {
 
@@ -26,10 +27,49 @@ constexpr double kReducedSigma = 8.0;
 constexpr double kReductionVariance = 1.5;
 
 // Two to one rounded down, for negative numbers too.
-inline int halvedFloor(int v)
+inline int halfFloor(int v)
 {
     return v >> 1;
 }
+
+// The half-resolution pixels that full-resolution area `d` reads back:
+// pixel x reads half-resolution pixels (x - 1) / 2 and the next one.
+CIPixelRect halfResolutionReadArea(const CIPixelRect& d)
+{
+    return CIPixelRect::fromEdges(halfFloor(d.x - 1), halfFloor(d.y - 1), halfFloor(d.right() - 2) + 2,
+                                  halfFloor(d.top() - 2) + 2);
+}
+
+// One full-resolution row read back from a half-resolution picture: each
+// pixel's centre lies between its four nearest half-resolution pixels,
+// which weigh 3/4 and 1/4 on each axis.
+class HalfResolutionRow
+{
+public:
+    // Row y of the area starting at column `firstX`.
+    HalfResolutionRow(const CIPixelView& half, int firstX, int y)
+        : m_firstColumn(halfFloor(firstX - 1)),
+          m_below(half.at(m_firstColumn, halfFloor(y - 1))),
+          m_above(m_below + half.stride),
+          m_ty((y & 1) ? 0.25f : 0.75f)
+    {
+    }
+
+    CIFloat4 at(int x) const
+    {
+        const int q = halfFloor(x - 1) - m_firstColumn;
+        const float tx = (x & 1) ? 0.25f : 0.75f;
+        const CIFloat4 bottom = m_below[q] + (m_below[q + 1] - m_below[q]) * tx;
+        const CIFloat4 top = m_above[q] + (m_above[q + 1] - m_above[q]) * tx;
+        return bottom + (top - bottom) * m_ty;
+    }
+
+private:
+    int m_firstColumn;
+    const CIFloat4* m_below;
+    const CIFloat4* m_above;
+    float m_ty;
+};
 
 // The picture at half resolution: pixel i covers full-resolution pixels 2i
 // and 2i + 1 and weighs 2i - 1 ... 2i + 2 by 1, 3, 3, 1 (over 8) on each axis.
@@ -42,8 +82,8 @@ public:
     {
         if (s.isEmpty())
             return QRectF();
-        const int x0 = halvedFloor(s.x) - 1, y0 = halvedFloor(s.y) - 1;
-        const int x1 = halvedFloor(s.right()) + 1, y1 = halvedFloor(s.top()) + 1;
+        const int x0 = halfFloor(s.x) - 1, y0 = halfFloor(s.y) - 1;
+        const int x1 = halfFloor(s.right()) + 1, y1 = halfFloor(s.top()) + 1;
         return QRectF(x0, y0, x1 - x0, y1 - y0);
     }
 
@@ -74,37 +114,21 @@ public:
     }
 };
 
-// A half-resolution picture read back at full resolution: each pixel's
-// centre lies between its four nearest half-resolution pixels, which weigh
-// 3/4 and 1/4 on each axis.
+// A half-resolution picture read back at full resolution.
 class DoublingNode : public CINode
 {
 public:
     DoublingNode(const QRectF& extent, CINodeRef half) : CINode(extent, {std::move(half)}) {}
 
-    CIPixelRect regionOfInterest(int, const CIPixelRect& d) const override
-    {
-        return CIPixelRect::fromEdges(halvedFloor(d.x - 1), halvedFloor(d.y - 1), halvedFloor(d.right() - 2) + 2,
-                                      halvedFloor(d.top() - 2) + 2);
-    }
+    CIPixelRect regionOfInterest(int, const CIPixelRect& d) const override { return halfResolutionReadArea(d); }
 
     void render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const override
     {
-        const CIPixelView& half = inputs[0];
-        const int firstColumn = halvedFloor(d.x - 1);
         for (int y = d.y; y < d.top(); ++y) {
-            const CIFloat4* r0 = half.at(firstColumn, halvedFloor(y - 1));
-            const CIFloat4* r1 = r0 + half.stride;
-            const float ty = (y & 1) ? 0.25f : 0.75f;
+            const HalfResolutionRow row(inputs[0], d.x, y);
             CIFloat4* o = out.at(d.x, y);
-            for (int i = 0; i < d.w; ++i) {
-                const int x = d.x + i;
-                const int q = halvedFloor(x - 1) - firstColumn;
-                const float tx = (x & 1) ? 0.25f : 0.75f;
-                const CIFloat4 bottom = r0[q] + (r0[q + 1] - r0[q]) * tx;
-                const CIFloat4 top = r1[q] + (r1[q + 1] - r1[q]) * tx;
-                o[i] = bottom + (top - bottom) * ty;
-            }
+            for (int i = 0; i < d.w; ++i)
+                o[i] = row.at(d.x + i);
         }
     }
 };
@@ -138,12 +162,6 @@ constexpr double kHalfResolutionSigma = 8.0;
 // the resolution would fold back into the picture (below 2e-4 from here).
 constexpr double kHalfResolutionBase = 2.0;
 
-// Two to one rounded down, for negative numbers too.
-inline int halfFloor(int v)
-{
-    return v >> 1;
-}
-
 // The mask's grey level picks the levels, as in the filter's description;
 // a level held at half resolution is read at the pixel's centre between its
 // four nearest pixels (which weigh 1/4 and 3/4 on each axis).
@@ -161,41 +179,26 @@ public:
     {
         if (input == 0 || !m_halved[size_t(input - 1)])
             return d;
-        // Pixel x reads half-resolution pixels (x - 1) / 2 and the next one.
-        return CIPixelRect::fromEdges(halfFloor(d.x - 1), halfFloor(d.y - 1), halfFloor(d.right() - 2) + 2,
-                                      halfFloor(d.top() - 2) + 2);
+        return halfResolutionReadArea(d);
     }
 
     void render(const CIPixelRect& d, const CIPixelView& out, const CIPixelView* inputs) const override
     {
         const CIPixelView& mask = inputs[0];
         const CIPixelView* levels = inputs + 1;
-        // Where each level's row starts: at the row's first pixel, or at
-        // the half-resolution pixel below and left of its centre.
-        const int firstHalfColumn = halfFloor(d.x - 1);
-        std::array<const CIFloat4*, kLevels + 1> below{}, above{};
+        // Each level's row: at the row's first pixel, or read back from half
+        // resolution.
+        std::array<const CIFloat4*, kLevels + 1> full{};
+        std::array<std::optional<HalfResolutionRow>, kLevels + 1> half;
         for (int y = d.y; y < d.top(); ++y) {
-            const int halfRow = halfFloor(y - 1);
-            const float ty = (y & 1) ? 0.25f : 0.75f;
             for (int k = 0; k <= kLevels; ++k) {
-                if (m_halved[size_t(k)]) {
-                    below[size_t(k)] = levels[k].at(firstHalfColumn, halfRow);
-                    above[size_t(k)] = below[size_t(k)] + levels[k].stride;
-                } else {
-                    below[size_t(k)] = levels[k].at(d.x, y);
-                }
+                if (m_halved[size_t(k)])
+                    half[size_t(k)].emplace(levels[k], d.x, y);
+                else
+                    full[size_t(k)] = levels[k].at(d.x, y);
             }
             auto level = [&](int k, int i) {
-                const CIFloat4* r0 = below[size_t(k)];
-                if (!m_halved[size_t(k)])
-                    return r0[i];
-                const int x = d.x + i;
-                const int q = halfFloor(x - 1) - firstHalfColumn;
-                const float tx = (x & 1) ? 0.25f : 0.75f;
-                const CIFloat4* r1 = above[size_t(k)];
-                const CIFloat4 bottom = r0[q] + (r0[q + 1] - r0[q]) * tx;
-                const CIFloat4 top = r1[q] + (r1[q + 1] - r1[q]) * tx;
-                return bottom + (top - bottom) * ty;
+                return m_halved[size_t(k)] ? half[size_t(k)]->at(d.x + i) : full[size_t(k)][i];
             };
             const CIFloat4* m = mask.at(d.x, y);
             CIFloat4* o = out.at(d.x, y);
