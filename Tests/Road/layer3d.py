@@ -38,6 +38,23 @@ def document_of(h, canvas):
     return canvas.crop(left + 3, top + 3, right - left - 6, bottom - top - 6)
 
 
+def document_when(s, h, holds, timeout=8):
+    """The clean canvas and its page once `holds(page)` is true, else the last
+    ones seen after `timeout` seconds. The first picture that differs can still
+    be a step behind (the deselected handles or the render land late on a busy
+    machine), so the page is read again until it shows the expected change."""
+    seen = [None, None]
+
+    def look():
+        canvas = h.clean_canvas(s)
+        page = document_of(h, canvas)
+        seen[:] = [canvas, page]
+        return page is not None and holds(page)
+
+    roadlib.wait_for(look, timeout, "the canvas to settle", interval=0.3)
+    return seen
+
+
 def controls(s, h):
     checks = s.checks
     h.empty_document_with_3d_text(s, "add a 3D text layer")
@@ -74,21 +91,27 @@ def controls(s, h):
     whole = document_of(h, moved)
     top = h.open_section(s, 2)
     h.type_into_field(s, left + OPACITY_FIELD[0], top + OPACITY_FIELD[1], "40")
-    faded_canvas = h.clean_canvas(s, changed_from=moved)
-    faded = document_of(h, faded_canvas)
-    if whole is None or faded is None:
+    if whole is None:
+        checks.record("3d_opacity_field_fades_layer", False, "the page was not found on the canvas")
+        return
+    before = ink_against_page(whole)
+
+    def share_of(page):
+        return ink_against_page(page) / before if before else 1.0
+
+    _, faded = document_when(s, h, lambda page: 0.2 < share_of(page) < 0.6)
+    if faded is None:
         checks.record("3d_opacity_field_fades_layer", False, "the page was not found on the canvas")
     else:
-        before, after = ink_against_page(whole), ink_against_page(faded)
-        share = after / before if before else 1.0
+        share = share_of(faded)
         checks.record("3d_opacity_field_fades_layer", 0.2 < share < 0.6,
                       "the layer's ink against the page fell to %.0f%% after typing 40" % (100 * share))
 
     s.step("undo the opacity")
     h.focus_window(s)
     s.x.key("ctrl+z")
-    back = document_of(h, h.clean_canvas(s, changed_from=faded_canvas))
-    if whole is not None and back is not None:
-        share = ink_against_page(back) / max(1, ink_against_page(whole))
+    _, back = document_when(s, h, lambda page: 0.9 < share_of(page) < 1.1)
+    if back is not None:
+        share = share_of(back)
         checks.record("3d_opacity_undo_restores", 0.9 < share < 1.1,
                       "after undo the ink is %.0f%% of what it was" % (100 * share))
