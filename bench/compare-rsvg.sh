@@ -29,7 +29,7 @@
 # units' own parameter: the blurred coverage divided by 1 - width / 100).
 # Our tool converts them into its units' parameters.
 #
-# Each run of a picture happens RUNS times (default 3), the three in turn,
+# Each picture is made RUNS times (default 3), the three in turn,
 # and the best wall time of each counts. The PNGs are kept in OUT_DIR
 # (default: compare-rsvg/ in the build folder) to be compared by eye; with
 # ImageMagick's compare at hand the script prints how far ours is from each
@@ -182,30 +182,28 @@ cat > light.svg <<EOF
 </svg>
 EOF
 
-keep_best() { # the smaller of the time read and the one given (if any)
-    local t; read -r t
-    if [ -z "$1" ] || awk -v t="$t" -v b="$1" 'BEGIN { exit !(t < b) }'; then echo "$t"; else echo "$1"; fi
+timed() { # wall time of one run of a command, in seconds
+    local start end
+    start=$(date +%s.%N)
+    "$@" >/dev/null 2>run.log || { cat run.log >&2; echo "failed: $*" >&2; return 1; }
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }'
 }
 
-best() { # best wall time of RUNS runs of a command, in seconds
-    local best="" t
-    for _ in $(seq "$runs"); do
-        local start end
-        start=$(date +%s.%N)
-        "$@" >/dev/null 2>run.log || { cat run.log >&2; echo "failed: $*" >&2; return 1; }
-        end=$(date +%s.%N)
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
-        if [ -z "$best" ] || awk -v t="$t" -v b="$best" 'BEGIN { exit !(t < b) }'; then best=$t; fi
-    done
-    echo "$best"
+smaller() { # the smaller of two times; the second alone when the first is empty
+    if [ -z "$1" ] || awk -v t="$2" -v b="$1" 'BEGIN { exit !(t < b) }'; then echo "$2"; else echo "$1"; fi
 }
 
+# The three in turn, so that a busy moment of the machine falls on all.
 ours=""; heavy=""; light=""
 for _ in $(seq "$runs"); do
-    ours=$(RUNS=1 best "$tool" render ours.png "$width" "$height" "$margin" "$stroke" "$shadow_blur" \
-        "$shadow_distance" "$glow_blur" "$glow_width" "$inner_blur" "$inner_width" | keep_best "$ours") || exit 1
-    heavy=$(RUNS=1 best rsvg-convert text.svg -o rsvg.png | keep_best "$heavy") || exit 1
-    light=$(RUNS=1 best rsvg-convert light.svg -o rsvg-light.png | keep_best "$light") || exit 1
+    t=$(timed "$tool" render ours.png "$width" "$height" "$margin" "$stroke" "$shadow_blur" "$shadow_distance" \
+        "$glow_blur" "$glow_width" "$inner_blur" "$inner_width") || exit 1
+    ours=$(smaller "$ours" "$t")
+    t=$(timed rsvg-convert text.svg -o rsvg.png) || exit 1
+    heavy=$(smaller "$heavy" "$t")
+    t=$(timed rsvg-convert light.svg -o rsvg-light.png) || exit 1
+    light=$(smaller "$light" "$t")
 done
 
 echo "Styled text \"Glyphex\", ${width}x${height} PNG, best of $runs:"
