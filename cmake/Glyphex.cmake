@@ -150,8 +150,25 @@ function(glyphex_library name)
   if(NOT name STREQUAL "GXPlatformCoreImage")
     target_compile_options(${name} PRIVATE ${GLYPHEX_FLOAT_SAFETY})
   endif()
+  # Every function and variable of the layers below the user interface in a
+  # section of its own: a program that uses only part of the core (a
+  # command-line tool) links with --gc-sections and --as-needed
+  # (glyphex_lean_link) and keeps only what it reaches, and with it loads
+  # only the shared libraries that part needs. The unity batches would
+  # otherwise bring whole batches, and every library they name, along.
+  if(NOT name STREQUAL "GXUI")
+    target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
   target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/GlyphexPch.h)
   glyphex_unity_register(${name})
+endfunction()
+
+# A program linked with only the sections it reaches (see glyphex_library)
+# and only the shared libraries those name. A process's start loads and
+# relocates every library it links, needed or not: for a short-lived tool
+# that is a large part of its time.
+function(glyphex_lean_link target)
+  target_link_options(${target} PRIVATE -Wl,--gc-sections -Wl,--as-needed)
 endfunction()
 
 # A test executable over the test sources of some folders under Tests/.

@@ -5,17 +5,19 @@
 #include <QImageWriter>
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
-#include <exception>
+#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 namespace PNGWriter {
@@ -156,6 +158,10 @@ CompressedPiece compressedPiece(const QImage& pixels, qsizetype rowBytes, int fi
     z_stream stream{};
     if (::deflateInit2(&stream, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
         return piece;
+    // Room for the worst case from the start: grown as it fills, the
+    // output would be copied into fresh memory at every step, and fresh
+    // memory costs a page fault for every page first written.
+    piece.bytes.reserve(::deflateBound(&stream, uLong(qint64(end - first) * rowBytes)) + 64);
     const int batchRows = int(std::max<qsizetype>(1, 65536 / rowBytes));
     std::vector<uchar> rows(size_t(batchRows) * size_t(rowBytes));
     std::vector<uchar> out(65536);
@@ -205,6 +211,55 @@ CompressedPiece compressedPiece(const QImage& pixels, qsizetype rowBytes, int fi
     return piece;
 }
 
+// The pieces of one picture, taken in turn by the encoding thread and by
+// helpers until none is left. The encoding thread waits only for pieces
+// under way, never for a helper to start: with the pool busy (or the
+// encoding running on one of its threads) it compresses every piece
+// itself, and a helper that starts late finds nothing left and ends. The
+// work is shared with the helpers, so it outlives a late one.
+struct PieceWork
+{
+    PieceWork(const QImage& pixels, qsizetype rowBytes, int height, int level, int count)
+        : pixels(pixels), rowBytes(rowBytes), height(height), level(level), count(count),
+          pieces(static_cast<size_t>(count))
+    {
+    }
+
+    void takePieces() noexcept
+    {
+        for (int index = next.fetch_add(1); index < count; index = next.fetch_add(1)) {
+            const int first = int(qint64(height) * index / count);
+            const int end = int(qint64(height) * (index + 1) / count);
+            try {
+                pieces[size_t(index)] = compressedPiece(pixels, rowBytes, first, end, level, index == count - 1);
+            } catch (const std::exception&) {
+                // Out of memory: the piece is marked failed, and so the file.
+                pieces[size_t(index)] = CompressedPiece{};
+            }
+            const std::lock_guard<std::mutex> lock(mutex);
+            if (++done == count)
+                finished.notify_all();
+        }
+    }
+
+    void waitUntilDone()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        finished.wait(lock, [this] { return done == count; });
+    }
+
+    const QImage pixels;
+    const qsizetype rowBytes;
+    const int height;
+    const int level;
+    const int count;
+    std::vector<CompressedPiece> pieces;
+    std::atomic<int> next{0};
+    std::mutex mutex;
+    std::condition_variable finished;
+    int done = 0;
+};
+
 // The toolkit's writer at the same zlib level: its 0-100 compression maps
 // c to level c * 9 / 91.
 Result<QByteArray> encodeWithToolkit(const QImage& image, int level)
@@ -246,28 +301,20 @@ Result<QByteArray> encode(const QImage& image, int level)
     // before it, which keeps the file as small as in one piece).
     const int pieceCount = int(std::clamp<qint64>(
         std::min<qint64>(rowBytes * height / kPieceBytes, std::min(height, QThread::idealThreadCount())), 1, 16));
-    std::vector<CompressedPiece> pieces(static_cast<size_t>(pieceCount));
-    auto compressPiece = [&](int index) noexcept {
-        const int first = int(qint64(height) * index / pieceCount);
-        const int end = int(qint64(height) * (index + 1) / pieceCount);
-        try {
-            pieces[size_t(index)] = compressedPiece(pixels, rowBytes, first, end, level, index == pieceCount - 1);
-        } catch (const std::exception&) {
-            // Out of memory: the piece is marked failed, and so the file.
-            pieces[size_t(index)] = CompressedPiece{};
-        }
-    };
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < pieceCount; ++i) {
-        try {
-            helpers.emplace_back(compressPiece, i);
-        } catch (const std::system_error&) {
-            compressPiece(i);
-        }
+    const std::shared_ptr<PieceWork> work =
+        std::make_shared<PieceWork>(pixels, rowBytes, height, level, pieceCount);
+    // Helpers from the application's shared pool, whose threads are often
+    // running already (the toolkit's painter blends large pictures on
+    // them): threads of our own would each cost their start, their stack and
+    // their memory, as much as a piece's work for a picture of a few
+    // megapixels.
+    if (QThreadPool* pool = QThreadPool::globalInstance()) {
+        for (int i = 1; i < pieceCount; ++i)
+            pool->start([work] { work->takePieces(); });
     }
-    compressPiece(0);
-    for (std::thread& helper : helpers)
-        helper.join();
+    work->takePieces();
+    work->waitUntilDone();
+    const std::vector<CompressedPiece>& pieces = work->pieces;
 
     size_t compressedBytes = 0;
     uLong adler = ::adler32(0L, nullptr, 0);

@@ -71,16 +71,21 @@ inline QFont font()
     return Core3ArchiveCoders::fontForPostScriptName(kFontName, kFontSize);
 }
 
-// The ink bounds of the text at kFontSize pixels (an SVG's font size), y
-// down from the baseline's start: what the layer stretches over its
-// rectangle.
-inline QRectF inkBounds()
+// The outline of the text at kFontSize pixels (an SVG's font size), y down
+// from the baseline's start.
+inline QPainterPath outline()
 {
     QFont measured = font();
     measured.setPixelSize(int(kFontSize));
     QPainterPath path;
     path.addText(0, 0, measured, kText);
-    return path.boundingRect();
+    return path;
+}
+
+// The outline's ink bounds: what the layer stretches over its rectangle.
+inline QRectF inkBounds()
+{
+    return outline().boundingRect();
 }
 
 // The stroke unit's width whose band reaches `reach` pixels.

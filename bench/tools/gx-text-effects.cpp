@@ -10,6 +10,11 @@
 //       the text's ink bounds at its font size, y down from the baseline
 //       ("x y width height" and the font size), which the SVG side
 //       stretches over the same rectangle
+//   gx_text_effects outline
+//       the text's outline at its font size in the same coordinates, as SVG
+//       path data of absolute M, L, C and Z commands: the lighter SVG draws
+//       it as a path stretched into the picture's pixels, so that its
+//       stroke is as wide across as down
 #include "TextEffectsLayer.h"
 
 #include "Tests/Support/TestPaths.h"
@@ -19,6 +24,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainterPath>
 #include <QStandardPaths>
 
 #include <cmath>
@@ -39,6 +45,41 @@ bool parseNumber(const char* text, double* value)
     char* end = nullptr;
     *value = std::strtod(text, &end);
     return end && end != text && *end == '\0' && std::isfinite(*value) && *value >= 0.0;
+}
+
+int outline()
+{
+    const QPainterPath path = texteffects::outline();
+    if (path.isEmpty())
+        return fail("the font gave no outlines");
+    bool open = false;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element element = path.elementAt(i);
+        switch (element.type) {
+        case QPainterPath::MoveToElement:
+            std::printf("%sM %.4f %.4f", open ? " Z " : "", element.x, element.y);
+            open = true;
+            break;
+        case QPainterPath::LineToElement:
+            std::printf(" L %.4f %.4f", element.x, element.y);
+            break;
+        case QPainterPath::CurveToElement: {
+            // A cubic's two further points follow as data elements.
+            if (i + 2 >= path.elementCount())
+                return fail("the outline ended inside a curve");
+            const QPainterPath::Element second = path.elementAt(i + 1);
+            const QPainterPath::Element end = path.elementAt(i + 2);
+            std::printf(" C %.4f %.4f %.4f %.4f %.4f %.4f", element.x, element.y, second.x, second.y, end.x,
+                        end.y);
+            i += 2;
+            break;
+        }
+        case QPainterPath::CurveToDataElement:
+            return fail("the outline has a curve's data without its curve");
+        }
+    }
+    std::printf("%s\n", open ? " Z" : "");
+    return 0;
 }
 
 int render(char** argv)
@@ -113,6 +154,8 @@ int main(int argc, char** argv)
                     texteffects::kFontSize);
         return 0;
     }
+    if (argc == 2 && std::strcmp(argv[1], "outline") == 0)
+        return outline();
     if (argc == 13 && std::strcmp(argv[1], "render") == 0) {
         const int status = render(argv);
         // The picture is written and closed: freeing the layer, the
@@ -123,5 +166,5 @@ int main(int argc, char** argv)
         std::_Exit(status);
     }
     return fail("usage: gx_text_effects render OUT.png WIDTH HEIGHT MARGIN STROKE SHADOW_BLUR SHADOW_DISTANCE "
-                "GLOW_BLUR GLOW_WIDTH INNER_BLUR INNER_WIDTH | gx_text_effects bounds");
+                "GLOW_BLUR GLOW_WIDTH INNER_BLUR INNER_WIDTH | gx_text_effects bounds | gx_text_effects outline");
 }

@@ -7,6 +7,8 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 namespace {
@@ -137,4 +139,46 @@ TEST(PNGWriter, APictureCompressedInPiecesReadsBackAsOne)
         ASSERT_FALSE(read.isNull());
         EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), expected);
     }
+}
+
+TEST(PNGWriter, APictureIsWrittenWhileTheSharedPoolIsBusy)
+{
+    // Every thread of the shared pool held until the picture is written:
+    // the writer compresses all its pieces itself rather than wait for a
+    // helper that cannot start, and the helpers that start afterwards find
+    // nothing left to do.
+    QImage image(1500, 900, QImage::Format_RGBA8888);
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            line[4 * x] = uchar(x * 7 + y);
+            line[4 * x + 1] = uchar(y * 3);
+            line[4 * x + 2] = uchar(x ^ y);
+            line[4 * x + 3] = uchar((x + y) % 4 == 0 ? 0 : 128 + (x & 127));
+        }
+    }
+    const QImage expected = pngWriterToolkitRoundTrip(image).convertToFormat(QImage::Format_ARGB32);
+
+    QThreadPool* pool = QThreadPool::globalInstance();
+    QSemaphore started;
+    QSemaphore release;
+    const int holders = pool->maxThreadCount();
+    for (int i = 0; i < holders; ++i) {
+        pool->start([&] {
+            started.release();
+            release.acquire();
+        });
+    }
+    ASSERT_TRUE(started.tryAcquire(holders, 30000));
+    const Result<QByteArray> png = PNGWriter::encode(image, PNGWriter::fastestLevel);
+    release.release(holders);
+    pool->waitForDone();
+
+    ASSERT_TRUE(png) << png.error().toStdString();
+    const QImage read = QImage::fromData(*png, "PNG");
+    ASSERT_FALSE(read.isNull());
+    EXPECT_EQ(read.convertToFormat(QImage::Format_ARGB32), expected);
+    // The same file as with the pool free: the pieces do not depend on who
+    // compressed them.
+    EXPECT_EQ(*png, *PNGWriter::encode(image, PNGWriter::fastestLevel));
 }
