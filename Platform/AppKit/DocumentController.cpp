@@ -3,6 +3,7 @@
 #include "Platform/Foundation/MemoryRelease.h"
 #include "Platform/Foundation/UserDefaults.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -191,6 +192,8 @@ struct DocumentOpening::Shared
     std::atomic<double> progress{0.0};
     std::atomic<bool> done{false};
     Status result = success();
+    // The opening while it lives; read and written on the main thread only.
+    DocumentOpening* opening = nullptr;
 };
 
 DocumentOpening::DocumentOpening(DocumentController* controller, const QString& path)
@@ -203,8 +206,10 @@ DocumentOpening::DocumentOpening(DocumentController* controller, const QString& 
 
 DocumentOpening::~DocumentOpening()
 {
-    if (m_shared)
+    if (m_shared) {
         m_shared->cancelled = true;
+        m_shared->opening = nullptr;
+    }
 }
 
 void DocumentOpening::start(std::unique_ptr<Document> document, std::unique_ptr<DocumentReading> reading,
@@ -214,12 +219,23 @@ void DocumentOpening::start(std::unique_ptr<Document> document, std::unique_ptr<
     m_type = type;
     m_shared = std::make_shared<Shared>();
     m_shared->reading = std::move(reading);
+    m_shared->opening = this;
     // The worker holds the shared part, so a cancelled opening may go while
-    // its files are still being read.
+    // its files are still being read. Once they are read it wakes the
+    // opening, which would otherwise find out at its next look.
     QThreadPool::globalInstance()->start([shared = m_shared] {
         if (!shared->cancelled)
             shared->result = shared->reading->readFiles(shared->cancelled, shared->progress);
         shared->done.store(true, std::memory_order_release);
+        if (QCoreApplication* application = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(
+                application,
+                [weak = std::weak_ptr<Shared>(shared)] {
+                    if (const std::shared_ptr<Shared> own = weak.lock(); own && own->opening)
+                        own->opening->poll();
+                },
+                Qt::QueuedConnection);
+        }
     });
     m_timer.start(kPollMilliseconds);
 }
@@ -284,6 +300,8 @@ void DocumentOpening::finish(Document* document, const QString& error)
         return;
     m_finished = true;
     m_timer.stop();
+    if (m_shared)
+        m_shared->opening = nullptr;
     // A document not taken over is dropped with what it read.
     m_document.reset();
     // The reading goes with the shared part: a worker still reading holds it,

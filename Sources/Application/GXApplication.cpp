@@ -1,6 +1,7 @@
 #include "Sources/Application/GXApplication.h"
 
 #include "Platform/Foundation/ApplicationFolders.h"
+#include "Platform/Foundation/MemoryRelease.h"
 #include "Platform/Text/FontManager.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplicationUI.h"
@@ -24,8 +25,6 @@
 #include <QUrl>
 
 #include <memory>
-
-#include <malloc.h>
 
 Q_LOGGING_CATEGORY(lcApplication, "glyphex.application")
 
@@ -176,18 +175,15 @@ struct Session::Parts
     // Made on the first request, not at launch; it outlives the windows.
     std::unique_ptr<GX3Renderer3DInterface> renderer;
     std::unique_ptr<GXApplicationUI> ui;
+    // The pictures the canvas lets go (PictureBudget) and a render's
+    // working pictures stay in the C library's heaps for the next ones,
+    // and go back to the system once they add up.
+    MemoryRelease::FreedMemoryWatch freedMemory;
 };
 
 Session::Session()
     : m_parts(std::make_unique<Parts>())
 {
-    // Pictures of a quarter megabyte and more get memory of their own from
-    // the system and give it back when they go. The allocator would
-    // otherwise raise that threshold to the size of the first one freed and
-    // keep later ones in its heaps, where the pictures the canvas lets go
-    // (PictureBudget) leave holes the process keeps.
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-
     // Registrations that live in the static core library: referencing them
     // here keeps the linker from dropping them.
     registerCore3ArchiveCoders();

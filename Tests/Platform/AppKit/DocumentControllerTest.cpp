@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -479,4 +480,35 @@ TEST_F(DocumentControllerTest, OpeningWhileTheLoopRuns)
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     EXPECT_TRUE(controller.documents().isEmpty());
+}
+
+// The files read, the opening goes on at the next turn of the event loop:
+// the worker wakes it rather than leaving it to its next look. Only posted
+// events are delivered here, never the opening's timer.
+TEST_F(DocumentControllerTest, AnOpeningGoesOnOnceItsFilesAreRead)
+{
+    NoteDocument written(autosaves);
+    written.text = "woken";
+    const QString path = folder.filePath(QStringLiteral("W.note"));
+    ASSERT_TRUE(written.saveToURL(path, kType, Document::SaveOperation::SaveAs));
+
+    DocumentOpening* opening = controller.beginOpeningDocumentWithContentsOfURL(path);
+    bool finished = false;
+    Document* opened = nullptr;
+    QObject::connect(opening, &DocumentOpening::finished, [&](Document* document, const QString&) {
+        finished = true;
+        opened = document;
+    });
+    ASSERT_TRUE(QThreadPool::globalInstance()->waitForDone(20000));
+    EXPECT_EQ(opening->progress(), 0.0) << "nothing was taken up before the loop turned";
+    QCoreApplication::sendPostedEvents();
+    // The reading's share is done; the document is built part by part
+    // from here, as before.
+    EXPECT_EQ(opening->progress(), 0.5);
+    QDeadlineTimer deadline(20000);
+    while (!finished && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(finished);
+    ASSERT_NE(opened, nullptr);
+    EXPECT_EQ(note(opened)->text, "woken");
 }
