@@ -452,8 +452,11 @@ void GXView::endDrag()
         if (dragged && m_document)
             commitSpline(*drag);
     } else if (drag->t) {
-        if (dragged && m_document)
+        if (dragged && m_document) {
             m_document->undoValidateView();
+            if (undo)
+                undo->setActionName(localizedEditingText("CHANGE_ORIGIN"));
+        }
         if (m_dragInfo.value(QStringLiteral("wasChangedSelection")).toBool())
             setMode(0);
     } else if (drag->rotate3D) {

@@ -12,6 +12,7 @@
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Core3Logging.h"
 #include "Sources/Core3/Envelope/GX3TransformUnit2D.h"
+#include "Sources/Core3/Envelope/GXTransformConverter.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3DataProvider3D.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -676,18 +677,41 @@ void GX3Layer::setHeightMeter(double height, double width)
     d->dHeightMeter = d->dataSource->isTextSource() ? height : std::hypot(height, width);
 }
 
+QSizeF GX3Layer::unbentSize() const
+{
+    const QSizeF size = d->size;
+    const GX3TransformUnit2D* unit = d->is3D ? nullptr : transformUnit2D();
+    if (!unit)
+        return size;
+    // The frame grows with the envelope's factor along the side the kind
+    // bends (the anchored factor edit); the same growth taken out again.
+    const qint32 type = unit->transformType();
+    const double factor = float(unit->factor1());
+    const int anchor = GXTransformConverter::alignmentForTransformType(type, factor);
+    if (anchor == 0)
+        return size;
+    double shrink = std::fabs(GXTransformConverter::convertFactor(factor, type));
+    if (!std::isfinite(shrink))
+        shrink = 0.0;
+    const double growth = 1.0 / (1.0 - std::min(shrink, 0.999));
+    return anchor == 16 ? QSizeF(size.width() / growth, size.height()) : QSizeF(size.width(), size.height() / growth);
+}
+
 double GX3Layer::effectsScaleFactor() const
 {
     if (d->dHeightMeter <= 0)
         return 1.0;
+    // An envelope bends the outline; it does not resize the style, so the
+    // effects follow the frame without the envelope's growth.
+    const QSizeF size = unbentSize();
     if (d->dataSource && d->dataSource->isTextSource()) {
         // Text effects follow the height of one line, not of the block.
         const float aspect = d->dataSource->oneStringHeightAspect();
         if (aspect <= 0)
             return 1.0;
-        return double(aspect) * d->size.height() / d->dHeightMeter;
+        return double(aspect) * size.height() / d->dHeightMeter;
     }
-    return std::hypot(d->size.width(), d->size.height()) / d->dHeightMeter;
+    return std::hypot(size.width(), size.height()) / d->dHeightMeter;
 }
 
 // ---- Display ----------------------------------------------------------------------

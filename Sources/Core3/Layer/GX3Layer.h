@@ -283,7 +283,11 @@ public:
     // Stores the reference size as read from an archive.
     void setStoredHeightMeter(double heightMeter);
     // Current size relative to the reference size; 1 while it is unset.
+    // The growth of the frame under a 2D envelope does not count.
     double effectsScaleFactor() const;
+    // The stored size without the growth of the 2D envelope along the side
+    // it bends (the size itself for a layer without one).
+    QSizeF unbentSize() const;
 
     // ---- Display ----------------------------------------------------------------
 

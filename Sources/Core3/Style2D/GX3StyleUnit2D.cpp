@@ -99,11 +99,17 @@ std::unique_ptr<GX3StyleUnit2D> GX3StyleUnit2D::withDictionary(const QVariantMap
 void GX3StyleUnit2D::assignLayer(GX3Layer* layer)
 {
     m_sizeObservation.stop();
+    m_envelopeKindObservation.stop();
+    m_envelopeFactorObservation.stop();
     m_layer = layer;
-    if (layer)
-        m_sizeObservation = KeyValue::observe(layer, QStringLiteral("size"), [this](const QVariant&) {
-            updateScaleFactor();
-        });
+    if (!layer)
+        return;
+    const auto update = [this](const QVariant&) { updateScaleFactor(); };
+    m_sizeObservation = KeyValue::observe(layer, QStringLiteral("size"), update);
+    m_envelopeKindObservation =
+        KeyValue::observe(layer, QStringLiteral("dataProvider2D.transformUnit.transformType"), update);
+    m_envelopeFactorObservation =
+        KeyValue::observe(layer, QStringLiteral("dataProvider2D.transformUnit.factor1"), update);
 }
 
 GX3Layer* GX3StyleUnit2D::layer() const

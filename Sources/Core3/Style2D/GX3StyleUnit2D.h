@@ -366,6 +366,10 @@ signals:
 private:
     QPointer<QObject> m_layer;
     KeyValue::Observation m_sizeObservation;
+    // The envelope's kind and factor take the frame's growth under the
+    // envelope out of the scale factor.
+    KeyValue::Observation m_envelopeKindObservation;
+    KeyValue::Observation m_envelopeFactorObservation;
     std::shared_ptr<GX3DataProvider2D> m_dataProvider;
     double m_scaleFactor = 1.0;
     bool m_cacheValid = false;

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Media/MovieWriter.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
 #include "Sources/Controls/GXPopUpButton.h"
@@ -310,6 +311,13 @@ void GXExportVideoAccViewController::fillExportVideoResolutions()
     if (recent.contains(QStringLiteral("resolutionTag")))
         index = std::max(0, m_resolutionPopUpButton->findData(recent.value(QStringLiteral("resolutionTag")).toLongLong()));
     m_resolutionPopUpButton->setCurrentIndex(index);
+    // Wide enough for its longest resolution ("Document (1920 x 1080)"),
+    // the accessory widening with it.
+    const int popUpWidth = std::max(190, ControlAdditions::popUpWidthFittingItems(*m_resolutionPopUpButton));
+    m_resolutionPopUpButton->resize(popUpWidth, m_resolutionPopUpButton->height());
+    const int topWidth = std::max(m_topContainerView->width(), kVideoAccLabelWidth + popUpWidth + 4);
+    m_topContainerView->resize(topWidth, m_topContainerView->height());
+    setMinimumWidth(std::max(minimumWidth(), kVideoAccControlsX + topWidth));
     m_fillingControls = false;
 }
 

@@ -91,7 +91,8 @@ void GXIconController::loadView()
 
     auto* top = new QWidget(m_view);
     auto* topRow = new QHBoxLayout(top);
-    topRow->setContentsMargins(6, 6, 6, 6);
+    topRow->setContentsMargins(4, 6, 4, 6);
+    topRow->setSpacing(2);
     m_popUp = new QComboBox(top);
     m_popUp->setObjectName(QStringLiteral("categPopUpButton"));
     // Never narrower than its longest category, as categories come, go and
@@ -103,18 +104,22 @@ void GXIconController::loadView()
     connect(m_popUp->model(), &QAbstractItemModel::dataChanged, m_popUp, fitCategories);
     topRow->addWidget(m_popUp, 1);
     m_zoomOut = new QToolButton(top);
+    m_zoomOut->setObjectName(QStringLiteral("zoomOutButton"));
     m_zoomOut->setText(QStringLiteral("−"));
     m_zoomOut->setToolTip(tr("Smaller"));
     m_slider = new QSlider(Qt::Horizontal, top);
     m_slider->setRange(kIconPickerMinimumSide, kIconPickerMaximumSide);
     m_slider->setValue(64);
     m_slider->setMaximumWidth(90);
-    // In a narrow panel the slider gives way, so that the category pop-up
-    // keeps room for its longest category.
-    m_slider->setMinimumWidth(40);
+    // In a narrow panel the slider gives way, down to nothing, so that the
+    // category pop-up keeps room for its longest category and the zoom
+    // buttons never lie over it.
+    m_slider->setMinimumWidth(0);
     m_zoomIn = new QToolButton(top);
     m_zoomIn->setText(QStringLiteral("+"));
     m_zoomIn->setToolTip(tr("Larger"));
+    for (QToolButton* button : {m_zoomOut, m_zoomIn})
+        button->setFixedWidth(22);
     topRow->addWidget(m_zoomOut);
     topRow->addWidget(m_slider);
     topRow->addWidget(m_zoomIn);

@@ -24,6 +24,7 @@
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3MaskUnit.h"
@@ -729,6 +730,8 @@ void GXStyleController::reloadEffectTable()
                 if (KeyValue::valueForKeyPath(selected, visiblePath))
                     doc->setValueWithKeyPathForLayer(on, visiblePath, selected);
             endChange(nullptr);
+            // Named after the effect.
+            doc->undoManager()->setActionName(GXLayersController::undoActionNameForKeyPath(visiblePath));
         });
         // The row carries an item so that the table can drag it.
         m_effectTableView->setItem(row, 0, new QTableWidgetItem());
@@ -774,7 +777,7 @@ void GXStyleController::strokeControls(QAbstractButton* sender)
                                              kStrokeListPath, layer);
         doc->setValueWithKeyPathForLayer(on, kIsStrokePath, layer);
     }
-    endChange(nullptr);
+    endChange("Stroke");
     for (GXColorWell* well : {m_shadowColorWell, m_glowColorWell, m_glowTintColorWell})
         well->deactivate();
 }
@@ -1016,8 +1019,15 @@ void GXStyleController::shadowControls(QObject* sender)
         name = drop ? "CHANGE_SHADOW_OFFSET" : "CHANGE_INNER_SHADOW_OFFSET";
     }
     doc->validateViewAndControlsWithUndo();
-    if (!name)
+    if (!name) {
+        // The offset and direction fields refresh nothing else.
+        if (sender == m_offSetShadowTextField || sender == m_azimuthShadowTextField)
+            doc->undoManager()->setActionName(StringAdditions::localizedString(QStringLiteral("CHANGE_SHADOW_OFFSET")));
+        else if (sender == m_offSetInnerShadowTextField || sender == m_azimuthInnerShadowTextField)
+            doc->undoManager()->setActionName(
+                StringAdditions::localizedString(QStringLiteral("CHANGE_INNER_SHADOW_OFFSET")));
         return;
+    }
     doc->undoManager()->setActionName(StringAdditions::localizedString(QLatin1String(name)));
     // The fields show the values written; the rest of the inspector stays as
     // it is: a whole refresh would show the page of the style's shadow state

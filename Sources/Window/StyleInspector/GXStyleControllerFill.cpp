@@ -592,6 +592,7 @@ void GXStyleController::fillControls(QObject* sender)
         const bool gradient = m_plainOrGradientFillMatrix->checkedId() != 0;
         setValueForSelection(gradient ? GX3StyleUnit2D::FillGradient : GX3StyleUnit2D::FillColor, kFillTypePath);
         setValueForSelection(gradient ? kindTag : 0, kGradientTypePath);
+        name = "CHANGE_FILL_TYPE";
     } else if (sender == m_fillColorWell) {
         setValueForSelection(GX3StyleUnit2D::FillColor, kFillTypePath);
         setValueForSelection(false, kIsGradientPath);
@@ -600,6 +601,7 @@ void GXStyleController::fillControls(QObject* sender)
     } else if (sender == m_gradientControl) {
         setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
         setValueForSelection(kindTag, kGradientTypePath);
+        name = "Gradient";
     } else if (sender == m_gradientPopUp || sender == m_gradientCompositeMode) {
         setValueForSelection(true, kIsGradientPath);
         setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
@@ -612,6 +614,7 @@ void GXStyleController::fillControls(QObject* sender)
                 units << layer->styleUnit2D()->gradientUnit();
             doc->setOneValueWithKeyForTargets(selectedTag(*m_gradientCompositeMode), QStringLiteral("compositeMode"),
                                               units);
+            name = "Gradient";
         }
     } else if (sender == m_gradientAngleSlider || sender == m_gradientCenterSlider) {
         // The pads move a gradient: after a plain colour the current kind is
@@ -624,6 +627,7 @@ void GXStyleController::fillControls(QObject* sender)
         setValueForSelection(GX3StyleUnit2D::FillGradient, kFillTypePath);
         setValueForSelection(true, kIsGradientPath);
         setValueForSelection(kind, kGradientTypePath);
+        name = "Gradient";
     }
     endChange(name);
 }

@@ -520,6 +520,10 @@ void GXTransformController::showOrHideControls(qint64 type)
     setShown(m_sliderFactor2, visibility.factor2);
     for (QLabel* label : {m_label1, m_label2, m_label3})
         setShown(label, visibility.labels);
+    // The second factor's caption goes with its slider: a caption with no
+    // control beside it would name a setting the kind does not have.
+    if (visibility.factor2 == false)
+        m_label2->setVisible(false);
     for (QWidget* control : {static_cast<QWidget*>(m_stepperTransform), static_cast<QWidget*>(m_textFieldTransform),
                              static_cast<QWidget*>(m_labelSegments)})
         setShown(control, visibility.segments);

@@ -10,6 +10,7 @@
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Controls/GXBackgroundView.h"
 #include "Sources/Controls/GXCheckBox.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Controls/GXPopUpButton.h"
 #include "Sources/Controls/GXSlider.h"
 #include "Sources/Controls/GXTextField.h"
@@ -142,6 +143,28 @@ TEST_F(GXExportVideoAccViewControllerTest, PresetsFitTheDesignIntoA16By9Frame)
     EXPECT_EQ(QSize(settings.width, settings.height), QSize(853, 426));
     EXPECT_EQ(MovieWriter::outputSize(MovieWriter::Codec::H264, QSize(settings.width, settings.height)),
               QSize(852, 426));
+}
+
+TEST_F(GXExportVideoAccViewControllerTest, EveryResolutionShowsWholeInItsPopUp)
+{
+    for (const QSizeF design : {QSizeF(800, 600), QSizeF(12000, 9000)}) {
+        std::unique_ptr<GX3Document> document = videoAccDocument(design);
+        GXExportVideoAccViewController accessory(document.get());
+        accessory.show();
+        GXPopUpButton* popUp = accessory.resolutionPopUpButton();
+        const QWidget* container = popUp->parentWidget();
+        for (int i = 0; i < popUp->count(); ++i) {
+            const QString title = popUp->itemText(i);
+            if (title.isEmpty())
+                continue;
+            popUp->setCurrentIndex(i);
+            EXPECT_GE(ControlAdditions::popUpTitleRoom(*popUp), popUp->fontMetrics().horizontalAdvance(title))
+                << title.toStdString();
+        }
+        // The pop-up lies inside the accessory.
+        EXPECT_LE(popUp->geometry().right(), container->width());
+        EXPECT_LE(container->geometry().right(), accessory.width());
+    }
 }
 
 TEST_F(GXExportVideoAccViewControllerTest, TheAccessoryHeightFollowsFormatAndCustomSize)

@@ -2,6 +2,7 @@
 
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
+#include "Sources/Controls/ControlAdditions.h"
 #include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Core3/Content/GX3DataSource.h"
@@ -30,6 +31,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,29 @@ TEST_F(GXIconControllerTest, FirstUseShowsTheSmartShapes)
     EXPECT_EQ(picker.categPopUpButton()->itemText(1), QStringLiteral("Custom Shapes..."));
     EXPECT_EQ(picker.tagAt(picker.categPopUpButton()->count() - 1), GXIconController::kTagOpen);
     EXPECT_FALSE(picker.footerContainerView()->isVisibleTo(picker.view()));
+}
+
+TEST_F(GXIconControllerTest, TheHeaderRowShowsThePopUpWholeBesideTheZoomButtons)
+{
+    GXIconController picker(defaults.get());
+    picker.loadView();
+    picker.start();
+    QWidget* view = picker.view();
+    QComboBox* popUp = picker.categPopUpButton();
+    auto* zoomOut = view->findChild<QToolButton*>(QStringLiteral("zoomOutButton"));
+    ASSERT_NE(zoomOut, nullptr);
+    // As narrow as the window's side panel gets, and wider.
+    for (int width : {200, 222, 300}) {
+        view->resize(width, 400);
+        view->show();
+        QCoreApplication::processEvents();
+        const QRect popUpFrame(popUp->mapTo(view, QPoint(0, 0)), popUp->size());
+        const QRect zoomFrame(zoomOut->mapTo(view, QPoint(0, 0)), zoomOut->size());
+        EXPECT_FALSE(popUpFrame.intersects(zoomFrame)) << width;
+        EXPECT_GE(popUp->width(), ControlAdditions::popUpWidthFittingItems(*popUp)) << width;
+        EXPECT_LE(zoomFrame.right(), width) << width;
+    }
+    view->hide();
 }
 
 TEST_F(GXIconControllerTest, AnEmptyCustomShapesCategoryAddsTheSelectedLayersOutline)

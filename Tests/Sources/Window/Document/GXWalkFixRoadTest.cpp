@@ -3,6 +3,7 @@
 // layer's glow and drop shadow as the canvas does.
 #include "Sources/Application/GXApplicationUI.h"
 
+#include "Sources/Application/GXEnglishNames.h"
 #include "Sources/Application/GXExportAccessory.h"
 #include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Style2D/GX3GlowUnit.h"
@@ -14,6 +15,9 @@
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXColorPanel.h"
 #include "Sources/Controls/GXColorWell.h"
+#include "Sources/Controls/GXSwitchButton.h"
+#include "Sources/Controls/GXTextField.h"
+#include "Sources/Core3/Layer/GXLayersController.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
@@ -26,6 +30,7 @@
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QAbstractButton>
+#include <QButtonGroup>
 #include <QAction>
 #include <QComboBox>
 #include <QFileDialog>
@@ -34,6 +39,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -184,4 +191,99 @@ TEST_F(GXWalkFixRoadTest, AnExportedPNGShowsGlowAndShadowAsTheCanvasDoes)
     // blending in another light than the canvas's differs by 30 and more.
     const QRect inside = QRect(QPoint(0, 0), canvas.size()).adjusted(3, 3, -3, -3);
     EXPECT_LE(worstDifference(canvas.copy(inside), exported.copy(inside)), 20);
+}
+
+// With the application's English names, every step a person takes in the
+// window reads as words in the Edit menu: no step shows a key, a property
+// or a bare "Undo".
+TEST_F(GXWalkFixRoadTest, UndoItemNamesEveryStepInWords)
+{
+    GXEnglishNames names;
+    ASSERT_TRUE(QCoreApplication::installTranslator(&names));
+    struct RemoveNames
+    {
+        GXEnglishNames* names;
+        ~RemoveNames() { QCoreApplication::removeTranslator(names); }
+    } removeNames{&names};
+
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeWalkDesign());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    GXView* canvas = window->editView();
+    canvas->setSelectedLayerIndexes(IndexSet{0});
+    settle();
+    GX3Layer* layer = canvas->currentLayer();
+    ASSERT_NE(layer, nullptr);
+    GXStyleController* inspector = window->styleController();
+
+    const struct
+    {
+        const char* what;
+        std::function<void()> edit;
+        const char* title;
+    } cases[] = {
+        {"gradient fill chosen", [&] { inspector->plainOrGradientFillMatrix()->button(1)->click(); },
+         "Undo Fill Type"},
+        {"plain fill chosen", [&] { inspector->plainOrGradientFillMatrix()->button(0)->click(); }, "Undo Fill Type"},
+        {"fill switched off",
+         [&] {
+             // As the Fill header's switch writes through its binding.
+             window->selectedLayersController()->setValueForKeyPath(false,
+                                                                     QStringLiteral("selection.styleUnit2D.isFill"));
+         },
+         "Undo Fill"},
+        {"stroke switched on", [&] { inspector->strokeSwitch()->click(); }, "Undo Stroke"},
+        {"shadow distance typed",
+         [&] {
+             inspector->offSetShadowTextField()->setValue(9.0);
+             inspector->shadowControls(inspector->offSetShadowTextField());
+         },
+         "Undo Shadow Offset"},
+        {"layer moved with the mouse",
+         [&] {
+             const QPointF from = layer->bounds().center();
+             const auto at = [canvas](const QPointF& point) {
+                 return canvas->documentToWidget().map(point).toPoint();
+             };
+             QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at(from));
+             for (int step = 1; step <= 4; ++step)
+                 QTest::mouseMove(canvas, at(from + QPointF(8 * step, 0)));
+             QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at(from + QPointF(32, 0)));
+         },
+         "Undo Move"},
+    };
+    for (const auto& c : cases) {
+        const QPointF origin = layer->originPoint();
+        c.edit();
+        settle();
+        EXPECT_EQ(undoTitle(window), QString::fromLatin1(c.title)) << c.what;
+        if (QString::fromLatin1(c.title) == QStringLiteral("Undo Move")) {
+            EXPECT_GT(layer->originPoint().x(), origin.x() + 20) << c.what;
+        }
+    }
+
+    // The keys and key paths of the steps the tables name, as words.
+    const struct
+    {
+        const char* keyPath;
+        const char* name;
+    } paths[] = {
+        {"dataProvider3D.chamferShape", "Bevel"},
+        {"dataProvider3D.chamfer", "Bevel Size"},
+        {"dataProvider3D.thickness", "Thickness"},
+        {"depth3DCentered", "Depth"},
+        {"dataProvider2D.postEffect.{GXBlurFilter}A1B2.Visible", "Blur"},
+        {"centerPoint", "Move"},
+    };
+    for (const auto& p : paths)
+        EXPECT_EQ(GXLayersController::undoActionNameForKeyPath(QString::fromLatin1(p.keyPath)),
+                  QString::fromLatin1(p.name))
+            << p.keyPath;
+    for (const char* key : {"CHANGE_FILL_TYPE", "CHANGE_SHADER", "CHANGE_SHADOW_BLUR", "CHANGE_SHADOW_COLOR",
+                            "CHANGE_GLOW_WIDTH", "CHANGE_GLOW_TINT", "CHANGE_INNER_SHADOW_OFFSET"}) {
+        const QString name = StringAdditions::localizedString(QString::fromLatin1(key));
+        EXPECT_FALSE(name.contains(QLatin1Char('_'))) << key;
+    }
 }

@@ -1,8 +1,9 @@
-// Effect lengths typed into the style inspector grow with the layer: an
-// envelope chosen in the Transform pop-over, or a pen point moved, changes
-// the layer's frame and with it the effects' scale factor. The inspector
-// shows the new lengths at once, the canvas draws with them, and they are
-// the typed ones times the change of the factor.
+// Effect lengths typed into the style inspector grow with the layer: a pen
+// point moved changes the layer's frame and with it the effects' scale
+// factor. The inspector shows the new lengths at once, the canvas draws
+// with them, and they are the typed ones times the change of the factor.
+// An envelope chosen in the Transform pop-over grows the frame too, but it
+// bends the outline only: the typed lengths stay.
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Sources/Canvas/GXCALayer.h"
@@ -94,15 +95,17 @@ TEST_F(GXScaledEffectValuesRoadTest, ShownLengthsFollowTheFactorAndTheCanvasDraw
     {
         const char* name;
         bool penPath;
+        // Whether the effects follow the frame's change.
+        bool scales;
         // Changes the layer's frame the way a person does.
         std::function<void(GXWindowController*, GX3Layer*)> change;
     };
     const Case cases[] = {
-        {"an arch from the Transform pop-over", false,
+        {"an arch from the Transform pop-over", false, false,
          [](GXWindowController* window, GX3Layer*) {
              ASSERT_TRUE(chooseEnvelope(window->transformController(), kArch));
          }},
-        {"a pen point moved", true,
+        {"a pen point moved", true, true,
          [](GXWindowController* window, GX3Layer* layer) {
              auto* document = qobject_cast<GX3Document*>(window->document());
              const GX3LayerPen::PenDotList dots = GX3LayerPen::splineDots(*layer);
@@ -148,13 +151,20 @@ TEST_F(GXScaledEffectValuesRoadTest, ShownLengthsFollowTheFactorAndTheCanvasDraw
         ASSERT_NEAR(unit->shadowUnit()->blur(), 3.7, 1e-9);
         ASSERT_NEAR(unit->strokeUnit()->widthStrokeForIndex(0), 1.5, 1e-6);
         const double before = layer->effectsScaleFactor();
+        const QSizeF frameBefore = layer->size();
 
         c.change(window, layer);
         settle();
 
-        // The frame changed, and the lengths with it, by the same ratio.
+        // The frame changed; the lengths with it by the same ratio, or not
+        // at all under an envelope.
+        EXPECT_NE(layer->size(), frameBefore);
         const double ratio = layer->effectsScaleFactor() / before;
-        EXPECT_GT(std::abs(ratio - 1.0), 0.05);
+        if (c.scales) {
+            EXPECT_GT(std::abs(ratio - 1.0), 0.05);
+        } else {
+            EXPECT_DOUBLE_EQ(ratio, 1.0);
+        }
         EXPECT_NEAR(unit->shadowUnit()->offset(), 12.0 * ratio, 1e-9);
         EXPECT_NEAR(unit->shadowUnit()->blur(), 3.7 * ratio, 1e-9);
         EXPECT_NEAR(unit->glowUnit()->blur(), 5.0 * ratio, 1e-9);

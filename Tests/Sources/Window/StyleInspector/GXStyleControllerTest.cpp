@@ -322,7 +322,7 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsAndSteerThePad)
     }
 
     // An offset typed into the drop shadow's field moves the pad and is the
-    // units' offset, without an action name; the direction stays.
+    // units' offset, named as the pad's step; the direction stays.
     StyleInspector inspector;
     inspector.controller.azimuthShadowTextField()->setValue(180);
     inspector.controller.offSetShadowTextField()->setValue(3);
@@ -333,7 +333,7 @@ TEST(GXStyleControllerTest, ShadowAndGlowFieldsWriteTheirUnitsAndSteerThePad)
         EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->offset(), 3.0, 1e-9);
         EXPECT_NEAR(inspector.layer(i)->styleUnit2D()->shadowUnit()->azimuth(), 0.0, 1e-9);
     }
-    EXPECT_EQ(inspector.undoName(), QString());
+    EXPECT_EQ(inspector.undoName(), localizedStyle("CHANGE_SHADOW_OFFSET"));
     // The direction field writes the direction, in turns.
     inspector.controller.shadowControls(inspector.controller.azimuthShadowTextField());
     EXPECT_NEAR(inspector.layer(0)->styleUnit2D()->shadowUnit()->azimuth(), 0.5, 1e-9);

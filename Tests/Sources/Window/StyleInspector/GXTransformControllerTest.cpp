@@ -244,8 +244,10 @@ TEST_F(GXTransformControllerTest, VisibilityFollowsTheType)
             EXPECT_EQ(shown(controller.sliderFactor1()), c.factor1) << c.type;
             EXPECT_EQ(shown(controller.sliderFactor2()), c.factor2) << c.type;
             const int labels = c.labels < 0 ? int(labelsBefore) : c.labels;
-            for (const QLabel* label : {controller.label1(), controller.label2(), controller.label3()})
+            for (const QLabel* label : {controller.label1(), controller.label3()})
                 EXPECT_EQ(shown(label), labels) << c.type;
+            // The second factor's caption shows only beside its slider.
+            EXPECT_EQ(shown(controller.label2()), c.factor2 ? labels : 0) << c.type;
             for (const QWidget* segment : {static_cast<QWidget*>(controller.stepperTransform()),
                                            static_cast<QWidget*>(controller.textFieldTransform()),
                                            static_cast<QWidget*>(controller.labelSegments())})
