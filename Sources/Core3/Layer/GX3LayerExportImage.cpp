@@ -404,6 +404,53 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
 
 // ---- 2D -------------------------------------------------------------------------------
 
+QRectF GX3LayerExport::drawingBounds2D(const GX3Layer& layer)
+{
+    const GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
+    if (!style)
+        return QRectF();
+    return style->drawingBounds(QRectF(QPointF(0, 0), layer.d->size),
+                                GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
+                                    | GX3StyleUnit2D::kBoundsContentGap | GX3StyleUnit2D::kBoundsGlow);
+}
+
+QTransform GX3LayerExport::placement2D(const GX3Layer& layer, const QRectF& bounds, double scale)
+{
+    const QPointF origin = layer.d->originPoint;
+    const QSizeF size = layer.d->size;
+    const double fx = layer.m_flipX ? -1.0 : 1.0;
+    const double fy = layer.m_flipY ? -1.0 : 1.0;
+    const QPointF boundsOrigin(bounds.x() * scale, bounds.y() * scale);
+    const QPointF center(size.width() * scale / 2.0, size.height() * scale / 2.0);
+    QTransform placement;
+    placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
+    placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
+    placement.scale(fx, fy);
+    if (layer.m_angle != 0.0)
+        placement.rotate(360.0 - fx * fy * layer.m_angle);
+    placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
+    return placement;
+}
+
+std::optional<QRectF> GX3LayerExport::composedReach(const GX3Layer& layer, double scale)
+{
+    if (!layer.m_visible)
+        return QRectF();
+    if (layer.d->is3D)
+        return std::nullopt;
+    if (!layer.d->styleUnit2D || !(scale > 0.0) || !std::isfinite(scale))
+        return QRectF();
+    // Every picture of the layer (its sample, glow, shadow, inner shadow)
+    // covers at most the sample's pixels, placed; a pixel more on every side
+    // for the placement's rounding.
+    const QRectF bounds = drawingBounds2D(layer);
+    const double width = std::ceil(bounds.width() * scale);
+    const double height = std::ceil(bounds.height() * scale);
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
+        return QRectF();
+    return placement2D(layer, bounds, scale).mapRect(QRectF(0, 0, width, height)).adjusted(-1, -1, 1, 1);
+}
+
 CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
                                      Footprint* footprint)
 {
@@ -422,17 +469,13 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return nothing;
 
-    const QPointF origin = layer.d->originPoint;
     const QSizeF size = layer.d->size;
-    const double fx = layer.m_flipX ? -1.0 : 1.0;
-    const double fy = layer.m_flipY ? -1.0 : 1.0;
     const bool glowOn = style->isGlow();
     const bool shadowOn = style->isShadow();
     const bool innerShadowOn = style->innerShadowUnit()->isInnerShadow();
-    const QRectF bounds = style->drawingBounds(
-        QRectF(QPointF(0, 0), size),
-        GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow | GX3StyleUnit2D::kBoundsContentGap
-            | (glowOn ? GX3StyleUnit2D::kBoundsGlow : 0u));
+    // The glow's reach counts only while it shows (the style's bounds
+    // leave it out otherwise).
+    const QRectF bounds = drawingBounds2D(layer);
 
     const bool hsbAdjust = layer.isColorized() && !style->colorizeWithSolidColor();
     const bool solidColorize = !hsbAdjust && style->colorizeWithSolidColor() && style->colorizeColor().isValid();
@@ -533,14 +576,7 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
 
     // ---- Placement: the layer's own pixels into output space ----
     const QPointF boundsOrigin(bounds.x() * scale, bounds.y() * scale);
-    const QPointF center(size.width() * scale / 2.0, size.height() * scale / 2.0);
-    QTransform placement;
-    placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
-    placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
-    placement.scale(fx, fy);
-    if (layer.m_angle != 0.0)
-        placement.rotate(360.0 - fx * fy * layer.m_angle);
-    placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
+    const QTransform placement = placement2D(layer, bounds, scale);
 
     const QString defaultComposite =
         layer.m_tag == GX3Layer::kTagScreenLayer ? QStringLiteral("CIScreenBlendMode") : GXScreenColorFilter::className;
@@ -671,9 +707,7 @@ Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return Image();
     const QSizeF size = layer.d->size;
-    const QRectF bounds = style->drawingBounds(QRectF(QPointF(0, 0), size),
-                                               GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
-                                                   | GX3StyleUnit2D::kBoundsGlow | GX3StyleUnit2D::kBoundsContentGap);
+    const QRectF bounds = drawingBounds2D(layer);
     const double width = std::ceil(bounds.width() * scale);
     const double height = std::ceil(bounds.height() * scale);
     if (!(width > 0.0) || !(height > 0.0))

@@ -2,10 +2,13 @@
 
 #include <QRectF>
 
+#include <optional>
+
 class GX3Layer;
 class CIImage;
 class Image;
 class QPainter;
+class QTransform;
 class ZNLock;
 
 // The pictures of a finished layer outside the live canvas.
@@ -79,6 +82,11 @@ struct GX3LayerExport
     // origin times the scale. In depth-map mode the style's depth picture.
     // Null for a 3D layer, empty bounds, or a bitmap too large to allocate.
     static Image sampleImageWithScale(GX3Layer& layer, double scale);
+    // The output rectangle (at `scale` pixels per point) outside which a 2D
+    // layer's composed pictures leave every pixel alone, reckoned without
+    // drawing anything: empty for a layer that draws nothing, none for a
+    // 3D layer (only its render tells).
+    static std::optional<QRectF> composedReach(const GX3Layer& layer, double scale);
     // Whether the layer can be drawn as vectors into PDF or EPS output.
     static bool canBeVector(const GX3Layer& layer);
     // Whether the layer contributes to a depth map: every 3D layer, a 2D
@@ -89,6 +97,12 @@ struct GX3LayerExport
     static class ZNLock& renderLock();
 
 private:
+    // The 2D style's drawing bounds with every effect it shows, in points
+    // around the layer's own rectangle at the origin.
+    static QRectF drawingBounds2D(const GX3Layer& layer);
+    // The layer's own pixels (from the drawing bounds' origin) into output
+    // space.
+    static QTransform placement2D(const GX3Layer& layer, const QRectF& bounds, double scale);
     static CIImage exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
                                  QPainter* context, bool* notRendered, Footprint* footprint = nullptr);
     static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
