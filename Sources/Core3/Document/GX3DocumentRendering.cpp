@@ -18,6 +18,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 
 #include <atomic>
 #include <chrono>
@@ -208,6 +209,8 @@ struct PendingPicture
 {
     CIImage picture;
     QRect rect;
+    // Where the picture is right, when not everywhere.
+    QRegion prepared;
 };
 
 // The pictures of a group drawn into working pictures from the engine's
@@ -347,7 +350,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             if (footprint.sourceOver) {
                 laidAlone = true;
                 if (!rect.isEmpty()) {
-                    preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect});
+                    preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect, {}});
                     preparedPixels += qint64(rect.width()) * rect.height();
                 } else {
                     ++done;
@@ -557,8 +560,15 @@ CIBitmap composeLayers(const QList<GX3Layer*>& layers, const QRect& area, double
             std::vector<size_t> layerOfPart;
             for (size_t i = 0; i < drawing.size(); ++i) {
                 for (const QRect& part : covered.uncoveredParts(drawing[i].rect)) {
-                    parts.push_back(PendingPicture{drawing[i].picture, part});
-                    layerOfPart.push_back(i);
+                    if (drawing[i].prepared.isEmpty()) {
+                        parts.push_back(PendingPicture{drawing[i].picture, part, {}});
+                        layerOfPart.push_back(i);
+                        continue;
+                    }
+                    for (const QRect& right : drawing[i].prepared.intersected(part)) {
+                        parts.push_back(PendingPicture{drawing[i].picture, right, {}});
+                        layerOfPart.push_back(i);
+                    }
                 }
             }
             std::vector<CIBitmap> pixels = renderPendingPictures(parts, workPictures);
@@ -594,17 +604,26 @@ CIBitmap composeLayers(const QList<GX3Layer*>& layers, const QRect& area, double
         // layers below it are composed from the bottom up.
         if (!reach)
             break;
-        if (known.uncoveredParts(layerChangedPixels(*reach, area)).empty()) {
+        const std::vector<QRect> uncovered = known.uncoveredParts(layerChangedPixels(*reach, area));
+        if (uncovered.empty()) {
             // Hidden, or nothing to draw.
             below = index;
             ++done;
             report(share());
             continue;
         }
+        // Prepared only as far as the uncovered part of its reach needs,
+        // when that is a part.
+        QRegion wanted;
+        for (const QRect& part : uncovered)
+            wanted += part;
+        if (wanted == QRegion(layerChangedPixels(*reach, area)))
+            wanted = QRegion();
         bool failed = false;
         GX3LayerExport::Footprint footprint;
-        const CIImage picture = GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, transparent, footprint,
-                                                                            notRendered ? &failed : nullptr);
+        const CIImage picture =
+            GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, transparent, footprint,
+                                                        notRendered ? &failed : nullptr, wanted.isEmpty() ? nullptr : &wanted);
         layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
         if (!footprint.sourceOver)
             break;
@@ -614,7 +633,7 @@ CIBitmap composeLayers(const QList<GX3Layer*>& layers, const QRect& area, double
             notRendered->append(layer->title());
         const QRect rect = layerChangedPixels(footprint.changed, area);
         if (!rect.isEmpty()) {
-            preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect});
+            preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect, wanted});
             preparedPixels += qint64(rect.width()) * rect.height();
         } else {
             ++done;

@@ -38,6 +38,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -227,7 +228,7 @@ CIImage GX3LayerExport::exportImageWithRect(GX3Layer& layer, const QRectF& rect,
 
 CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
                                                     const CIImage& composeImage, Footprint& footprint,
-                                                    bool* notRendered)
+                                                    bool* notRendered, const QRegion* wanted)
 {
     footprint = Footprint{};
     if (!layer.m_visible || composeImage.node() == nullptr)
@@ -241,7 +242,7 @@ CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRect
         footprint.sourceOver = false;
         return exportImage3D(layer, rect, scale, composeImage, nullptr, notRendered, &footprint);
     }
-    return exportImage2D(layer, scale, composeImage, nullptr, &footprint);
+    return exportImage2D(layer, scale, composeImage, nullptr, &footprint, wanted);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
@@ -451,8 +452,32 @@ std::optional<QRectF> GX3LayerExport::composedReach(const GX3Layer& layer, doubl
     return placement2D(layer, bounds, scale).mapRect(QRectF(0, 0, width, height)).adjusted(-1, -1, 1, 1);
 }
 
+namespace {
+
+// How far (output pixels) the effects of a style carry a pixel of the
+// layer's own picture: the blurs' reach (three deviations, and what working
+// at half resolution adds) and the shadows' offsets, with room to spare.
+double effectsReach(const GX3StyleUnit2D& style, double scale)
+{
+    double deviation = 0.0;
+    double offset = 0.0;
+    if (style.isGlow())
+        deviation = std::max(deviation, std::fabs(style.glowUnit()->blur()));
+    if (style.isShadow()) {
+        deviation = std::max(deviation, std::fabs(style.shadowUnit()->blur()) / 2.0);
+        offset = std::max(offset, std::fabs(style.shadowUnit()->offset()));
+    }
+    if (const GX3InnerShadowUnit* inner = style.innerShadowUnit(); inner->isInnerShadow()) {
+        deviation = std::max(deviation, std::fabs(inner->blur()));
+        offset = std::max(offset, std::fabs(inner->offset()) + std::fabs(inner->width()));
+    }
+    return (4.0 * deviation + offset) * scale + 8.0;
+}
+
+} // namespace
+
 CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
-                                     Footprint* footprint)
+                                     Footprint* footprint, const QRegion* wanted)
 {
     QMutexLocker monitor(&layer.d->exportMonitor);
 
@@ -489,7 +514,23 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
     Image sample;
     CIImage sampleImage;
     if (needsSample) {
-        sample = sampleImageWithScale(layer, scale);
+        // Only the wanted output pixels asked for: the layer's own pixels
+        // they reach, through the effects and the placement, are drawn.
+        QRegion within;
+        bool part = false;
+        if (wanted && compose && !wanted->isEmpty()) {
+            const double reach = effectsReach(*style, scale);
+            bool invertible = false;
+            const QTransform back = placement2D(layer, bounds, scale).inverted(&invertible);
+            if (invertible && std::isfinite(reach) && reach < 1e6) {
+                for (const QRect& rect : *wanted) {
+                    const QRectF grown = QRectF(rect).adjusted(-reach, -reach, reach, reach);
+                    within += back.mapRect(grown).toAlignedRect().adjusted(-2, -2, 2, 2);
+                }
+                part = within.rectCount() <= 16;
+            }
+        }
+        sample = part ? sampleImageWithScale(layer, scale, within) : sampleImageWithScale(layer, scale);
         if (!sample.isNull())
             sampleImage = ImageAdditions::ciImage(sample);
         if (!hasImage(sampleImage)) {
@@ -700,6 +741,11 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
 
 Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
 {
+    return sampleImageWithScale(layer, scale, QRegion());
+}
+
+Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale, const QRegion& within)
+{
     if (layer.d->is3D)
         return Image();
     QMutexLocker monitor(&layer.d->exportMonitor);
@@ -724,6 +770,14 @@ Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
     if (!focus)
         return Image();
     const QRectF layerRect(-bounds.x(), -bounds.y(), size.width(), size.height());
+    if (!within.isEmpty()) {
+        const QRegion inside = within.intersected(QRect(0, 0, int(width), int(height)));
+        if (inside.isEmpty()) {
+            focus.unlock();
+            return image;
+        }
+        focus.painter()->setClipRegion(inside);
+    }
     if (layer.m_drawingMode == kDrawingModeDepthMap)
         style->drawDepthMapInRect(*focus.painter(), layerRect, float(scale), QRectF());
     else

@@ -8,6 +8,7 @@ class GX3Layer;
 class CIImage;
 class Image;
 class QPainter;
+class QRegion;
 class QTransform;
 class ZNLock;
 
@@ -67,9 +68,11 @@ struct GX3LayerExport
     // also where the result can differ from `composeImage` and how the layer
     // is laid on, so that a caller may compose large documents layer by
     // layer over each layer's own area.
+    // With `wanted` (output pixels), the result is right there only: the
+    // layer's own picture is drawn only as far as those pixels need it.
     static CIImage exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
                                                const class CIImage& composeImage, Footprint& footprint,
-                                               bool* notRendered = nullptr);
+                                               bool* notRendered = nullptr, const QRegion* wanted = nullptr);
     // A layer's pictures are blended on sRGB-encoded values, as the canvas
     // blends them; a caller that lays pictures on by itself (see Footprint)
     // keeps its working picture in those values: blendingValues() takes an
@@ -81,7 +84,10 @@ struct GX3LayerExport
     // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
     // origin times the scale. In depth-map mode the style's depth picture.
     // Null for a 3D layer, empty bounds, or a bitmap too large to allocate.
+    // With a region (bitmap pixels, y up from the bitmap's bottom-left),
+    // only the pixels inside it are drawn, the others left transparent.
     static Image sampleImageWithScale(GX3Layer& layer, double scale);
+    static Image sampleImageWithScale(GX3Layer& layer, double scale, const QRegion& within);
     // The output rectangle (at `scale` pixels per point) outside which a 2D
     // layer's composed pictures leave every pixel alone, reckoned without
     // drawing anything: empty for a layer that draws nothing, none for a
@@ -106,5 +112,5 @@ private:
     static CIImage exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
                                  QPainter* context, bool* notRendered, Footprint* footprint = nullptr);
     static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
-                                 Footprint* footprint = nullptr);
+                                 Footprint* footprint = nullptr, const QRegion* wanted = nullptr);
 };

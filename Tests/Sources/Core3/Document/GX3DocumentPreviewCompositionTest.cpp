@@ -20,6 +20,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QRegion>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -301,4 +302,67 @@ TEST_F(GX3DocumentPreviewCompositionTest, ALayersReachHoldsWhatItsPicturesChange
     hidden->setVisible(false);
     ASSERT_TRUE(GX3LayerExport::composedReach(*hidden, 2.0).has_value());
     EXPECT_TRUE(GX3LayerExport::composedReach(*hidden, 2.0)->isEmpty());
+}
+
+TEST_F(GX3DocumentPreviewCompositionTest, ALayerPreparedForPartOfItsPixelsGivesThemAsTheWholeDoes)
+{
+    // Wanted pixels: a strip along one side and a corner, as the layers
+    // above leave them. Inside them the picture is the one the whole layer
+    // gives; only the layer's own picture is drawn in part (for a turned
+    // layer, in the parts of its own axes that hold the wanted ones: here
+    // nearly all of it).
+    const struct
+    {
+        const char* name;
+        std::function<void(GX3Layer&)> style;
+        bool leftOutFar;
+    } rows[] = {
+        {"glow, shadow and stroke", [](GX3Layer&) {}, true},
+        {"wide glow, far shadow, inner shadow",
+         [](GX3Layer& l) {
+             l.styleUnit2D()->glowUnit()->setBlur(8);
+             l.styleUnit2D()->shadowUnit()->setOffset(10);
+             l.styleUnit2D()->shadowUnit()->setBlur(9);
+             l.styleUnit2D()->innerShadowUnit()->setBlur(3);
+             l.styleUnit2D()->innerShadowUnit()->setIsInnerShadow(true);
+         },
+         true},
+        {"turned and flipped, faded",
+         [](GX3Layer& l) {
+             l.setAngle(33.0);
+             l.setFlipX(true);
+             l.setOpacity(0.6);
+         },
+         false},
+    };
+    const double scale = 4.4;
+    const QRectF area(0, 0, 800, 500);
+    QRegion wanted(QRect(0, 0, 800, 20));
+    wanted += QRect(0, 20, 20, 300);
+    wanted += QRect(700, 420, 100, 80);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto layer = styledWordLayer(QStringLiteral("Parts"), QRectF(8.3, 6.6, 160, 100), QColor(30, 160, 90));
+        row.style(*layer);
+        const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(area);
+        GX3LayerExport::Footprint whole;
+        const CIImage all = GX3LayerExport::exportComposedWithFootprint(*layer, area, scale, transparent, whole);
+        GX3LayerExport::Footprint partial;
+        const CIImage part =
+            GX3LayerExport::exportComposedWithFootprint(*layer, area, scale, transparent, partial, nullptr, &wanted);
+        EXPECT_EQ(partial.changed, whole.changed);
+        EXPECT_EQ(partial.sourceOver, whole.sourceOver);
+        int drawnPixels = 0;
+        for (const QRect& rect : wanted) {
+            const QImage expected = CIContext().createImage(all, QRectF(rect));
+            const QImage got = CIContext().createImage(part, QRectF(rect));
+            EXPECT_LE(largestChannelDifference(got, expected), 0);
+            drawnPixels += opaquePixelCount(expected);
+        }
+        EXPECT_GT(drawnPixels, 1000);
+        // Far from them, the layer's own picture was left out.
+        if (row.leftOutFar)
+            EXPECT_LT(opaquePixelCount(CIContext().createImage(part, area)),
+                  opaquePixelCount(CIContext().createImage(all, area)));
+    }
 }
