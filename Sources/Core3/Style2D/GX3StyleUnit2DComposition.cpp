@@ -16,6 +16,7 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -177,14 +178,16 @@ void GX3StyleUnit2D::drawImageAtExtent(QPainter& painter, const CIImage& image)
     const QRect pixels = extent.toAlignedRect();
     // Under a clip of a few rectangles in the picture's own axes, only the
     // pixels inside it are worked out: those outside would not be drawn.
-    QList<QRect> parts{pixels};
+    // Each rectangle with two pixels to spare, for the edge of a clip path
+    // that its region leaves out; disjoint, so that no pixel is laid twice.
+    QRegion parts(pixels);
     if (painter.hasClipping() && painter.transform().type() <= QTransform::TxScale) {
         const QRegion clip = painter.clipRegion();
-        if (clip.rectCount() <= kMostClipParts) {
-            parts.clear();
+        if (!clip.isEmpty() && clip.rectCount() <= kMostClipParts) {
+            QRegion grown;
             for (const QRect& rect : clip)
-                if (const QRect part = rect.intersected(pixels); !part.isEmpty())
-                    parts.append(part);
+                grown += rect.adjusted(-2, -2, 2, 2);
+            parts = grown.intersected(pixels);
         }
     }
     for (const QRect& part : parts) {
