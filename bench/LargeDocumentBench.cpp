@@ -394,6 +394,10 @@ static void BM_LargeDocumentSave(benchmark::State& state)
             state.SkipWithError("the package was not written");
     }
     state.counters["layers"] = layers;
+    // The layers the preview's render prepared and drew (the others lay
+    // hidden under those above them).
+    state.counters["prepared"] = double(document->lastRenderCounts().prepared);
+    state.counters["drawn"] = double(document->lastRenderCounts().drawn);
 }
 // Wall time, and the CPU time of the whole process (the previews are drawn
 // on the imaging engine's threads).

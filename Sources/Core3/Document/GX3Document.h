@@ -416,6 +416,16 @@ public:
     QImage renderImageWithSize(const QSizeF& size, double scale, const QRectF& rect,
                                const QList<GX3Layer*>* layers, const QRectF& drawingRect,
                                QStringList* notRendered = nullptr) const;
+    // How the last render laid its layers on one by one: the layers
+    // prepared from the top down and those of them drawn. The others were
+    // hidden by the layers above them, or composed from the bottom up under
+    // them (from the highest one laid on otherwise than by source-over).
+    struct RenderCounts
+    {
+        qsizetype prepared = 0;
+        qsizetype drawn = 0;
+    };
+    RenderCounts lastRenderCounts() const;
     QString exportDocumentType() const { return m_exportDocumentType; }
     void setExportDocumentType(const QString& type) { m_exportDocumentType = type; }
 
@@ -730,6 +740,7 @@ private:
     QStringList m_fontFiles;
     bool m_writesPreviews = true;
     mutable QRecursiveMutex m_renderMutex;
+    mutable RenderCounts m_lastRenderCounts;
     // The part of a save's reported work a render stands for.
     double m_longWorkStart = 0.0;
     double m_longWorkSpan = 0.0;

@@ -18,13 +18,16 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -200,6 +203,84 @@ private:
     bool m_finished = true;
 };
 
+// A layer's picture (blending values) waiting to be drawn over the output
+// pixels `rect`.
+struct PendingPicture
+{
+    CIImage picture;
+    QRect rect;
+    // Where the picture is right, when not everywhere.
+    QRegion prepared;
+};
+
+// The pictures of a group drawn into working pictures from the engine's
+// pool, kept in `workPictures` for the next group; a picture the engine could
+// not make (or one with nothing to draw) is null.
+std::vector<CIBitmap> renderPendingPictures(const std::vector<PendingPicture>& drawing,
+                                            std::vector<CIBitmap>& workPictures)
+{
+    if (workPictures.size() < drawing.size())
+        workPictures.resize(drawing.size());
+    std::vector<CIBitmap> pixels(drawing.size());
+    const auto drawOne = [&](size_t i) {
+        const QRect& rect = drawing[i].rect;
+        if (rect.isEmpty())
+            return;
+        CIBitmap& slot = workPictures[i];
+        if (slot.width() < rect.width() || slot.height() < rect.height()) {
+            const int width = std::max(slot.width(), rect.width());
+            const int height = std::max(slot.height(), rect.height());
+            slot = CIBitmap();
+            // From the engine's pool: pages a picture before this
+            // one used, not fresh ones the system clears first.
+            slot = CIBufferPool::bitmap(width, height);
+        }
+        if (slot.isNull())
+            return;
+        CIBitmap view = CIBitmap::wrap(slot.row(0), rect.width(), rect.height(), slot.stride(), {});
+        if (CIContext().render(drawing[i].picture, view, QRectF(rect)))
+            pixels[i] = view;
+    };
+    // Small pictures side by side, each on a thread; a large one
+    // alone, on all of them: its render is parallel by itself, and
+    // several large renders at once would each hold their own
+    // intermediate pictures (a blur's, tens of megabytes), more than
+    // the engine keeps for reuse, so that every render would ask
+    // the system for fresh memory.
+    for (size_t first = 0; first < drawing.size();) {
+        size_t last = first + 1;
+        qint64 pixelsSideBySide = qint64(drawing[first].rect.width()) * drawing[first].rect.height();
+        while (last < drawing.size()) {
+            const qint64 more = qint64(drawing[last].rect.width()) * drawing[last].rect.height();
+            if (pixelsSideBySide + more > kSideBySidePixels)
+                break;
+            pixelsSideBySide += more;
+            ++last;
+        }
+        if (last - first == 1) {
+            drawOne(first);
+        } else {
+            CIEngineArena::parallelFor(int(last - first), [&](int begin, int end) {
+                for (int i = begin; i < end; ++i)
+                    drawOne(first + size_t(i));
+            });
+        }
+        first = last;
+    }
+    return pixels;
+}
+
+// The working pictures kept for the next group: only while they stay within
+// its share.
+void trimWorkPictures(std::vector<CIBitmap>& workPictures)
+{
+    const qint64 kept = kGroupPixels / qint64(std::max<size_t>(1, workPictures.size()));
+    for (CIBitmap& picture : workPictures) {
+        if (qint64(picture.width()) * picture.height() > kept)
+            picture = CIBitmap();
+    }
+}
+
 // The layers composed over `background` into one picture of `area` (whole
 // output pixels). Layers laid on by plain source-over are drawn alone over
 // their own area, a few side by side on the engine's threads while the next
@@ -221,18 +302,13 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
                        composed, areaF);
     const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(areaF);
 
-    struct Pending
-    {
-        CIImage picture;
-        QRect rect;
-    };
     // Two groups alive at most: the one drawn, the one prepared. A group
     // as large as the engine has threads: most layers are small, and each
     // alone keeps few of them busy.
     const int group = std::max(2, CIEngineArena::threadCount());
-    std::vector<Pending> preparing;
+    std::vector<PendingPicture> preparing;
     qint64 preparedPixels = 0;
-    std::vector<Pending> drawing;
+    std::vector<PendingPicture> drawing;
     // The pictures of a group are drawn into the same working pictures each
     // time, made anew only when a larger one is needed.
     std::vector<CIBitmap> workPictures;
@@ -246,52 +322,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
         if (drawing.empty())
             return;
         worker.start([&composed, &drawing, &done, &workPictures, origin] {
-            if (workPictures.size() < drawing.size())
-                workPictures.resize(drawing.size());
-            std::vector<CIBitmap> pixels(drawing.size());
-            const auto drawOne = [&](size_t i) {
-                const QRect& rect = drawing[i].rect;
-                CIBitmap& slot = workPictures[i];
-                if (slot.width() < rect.width() || slot.height() < rect.height()) {
-                    const int width = std::max(slot.width(), rect.width());
-                    const int height = std::max(slot.height(), rect.height());
-                    slot = CIBitmap();
-                    // From the engine's pool: pages a picture before this
-                    // one used, not fresh ones the system clears first.
-                    slot = CIBufferPool::bitmap(width, height);
-                }
-                if (slot.isNull())
-                    return;
-                CIBitmap view = CIBitmap::wrap(slot.row(0), rect.width(), rect.height(), slot.stride(), {});
-                if (CIContext().render(drawing[i].picture, view, QRectF(rect)))
-                    pixels[i] = view;
-            };
-            // Small pictures side by side, each on a thread; a large one
-            // alone, on all of them: its render is parallel by itself, and
-            // several large renders at once would each hold their own
-            // intermediate pictures (a blur's, tens of megabytes), more than
-            // the engine keeps for reuse, so that every render would ask
-            // the system for fresh memory.
-            for (size_t first = 0; first < drawing.size();) {
-                size_t last = first + 1;
-                qint64 pixelsSideBySide = qint64(drawing[first].rect.width()) * drawing[first].rect.height();
-                while (last < drawing.size()) {
-                    const qint64 more = qint64(drawing[last].rect.width()) * drawing[last].rect.height();
-                    if (pixelsSideBySide + more > kSideBySidePixels)
-                        break;
-                    pixelsSideBySide += more;
-                    ++last;
-                }
-                if (last - first == 1) {
-                    drawOne(first);
-                } else {
-                    CIEngineArena::parallelFor(int(last - first), [&](int begin, int end) {
-                        for (int i = begin; i < end; ++i)
-                            drawOne(first + size_t(i));
-                    });
-                }
-                first = last;
-            }
+            std::vector<CIBitmap> pixels = renderPendingPictures(drawing, workPictures);
             for (size_t i = 0; i < drawing.size(); ++i) {
                 // A picture the engine could not make leaves the layer out.
                 if (!pixels[i].isNull())
@@ -299,12 +330,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
                 drawing[i].picture = CIImage();
                 ++done;
             }
-            // Kept for the next group only while they stay within its share.
-            const qint64 kept = kGroupPixels / qint64(std::max<size_t>(1, workPictures.size()));
-            for (CIBitmap& picture : workPictures) {
-                if (qint64(picture.width()) * picture.height() > kept)
-                    picture = CIBitmap();
-            }
+            trimWorkPictures(workPictures);
         });
     };
     const auto finishDrawing = [&] {
@@ -324,7 +350,7 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
             if (footprint.sourceOver) {
                 laidAlone = true;
                 if (!rect.isEmpty()) {
-                    preparing.push_back(Pending{GX3LayerExport::blendingValues(picture), rect});
+                    preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect, {}});
                     preparedPixels += qint64(rect.width()) * rect.height();
                 } else {
                     ++done;
@@ -365,6 +391,301 @@ CIBitmap composeLayersOneByOne(const QList<GX3Layer*>& layers, const QRect& area
     finishDrawing();
     draw();
     finishDrawing();
+    return composed;
+}
+
+// Which tiles of the area the layers laid so far from the top cover
+// wholly: nothing below shows through a covered tile, so the layers below
+// need not be drawn there.
+class CoveredTiles
+{
+public:
+    static constexpr int kTile = 16;
+
+    explicit CoveredTiles(const QRect& area)
+        : m_area(area), m_columns((area.width() + kTile - 1) / kTile), m_rows((area.height() + kTile - 1) / kTile),
+          m_covered(std::size_t(std::max(0, m_columns)) * std::size_t(std::max(0, m_rows)), 0)
+    {
+    }
+
+    // The part of `rect` (inside the area) not covered, in rectangles: each
+    // row of tiles from its first uncovered tile to its last, rows alike
+    // taken together. None when all of it is covered.
+    std::vector<QRect> uncoveredParts(const QRect& rect) const
+    {
+        std::vector<QRect> parts;
+        const QRect inside = rect.intersected(m_area);
+        if (inside.isEmpty())
+            return parts;
+        const QRect tiles = tilesMeeting(inside);
+        for (int ty = tiles.top(); ty <= tiles.bottom(); ++ty) {
+            int first = -1;
+            int last = -1;
+            for (int tx = tiles.left(); tx <= tiles.right(); ++tx) {
+                if (!m_covered[index(tx, ty)]) {
+                    if (first < 0)
+                        first = tx;
+                    last = tx;
+                }
+            }
+            if (first < 0)
+                continue;
+            const QRect part = (tileRect(first, ty) | tileRect(last, ty)).intersected(inside);
+            if (!parts.empty() && parts.back().left() == part.left() && parts.back().right() == part.right()
+                && parts.back().bottom() + 1 == part.top())
+                parts.back().setBottom(part.bottom());
+            else
+                parts.push_back(part);
+        }
+        return parts;
+    }
+
+    // The tiles meeting `rect` looked at again in `above` (bottom-left pixel
+    // at the area's), after more was laid there.
+    void update(const CIBitmap& above, const QRect& rect)
+    {
+        const QRect inside = rect.intersected(m_area);
+        if (inside.isEmpty())
+            return;
+        const QRect tiles = tilesMeeting(inside);
+        CIEngineArena::parallelFor(tiles.height(), [&](int begin, int end) {
+            for (int ty = tiles.top() + begin; ty < tiles.top() + end; ++ty) {
+                for (int tx = tiles.left(); tx <= tiles.right(); ++tx) {
+                    std::uint8_t& covered = m_covered[index(tx, ty)];
+                    if (!covered)
+                        covered = isOpaque(above, tileRect(tx, ty)) ? 1 : 0;
+                }
+            }
+        });
+    }
+
+private:
+    // Opaque enough that all that lies below adds less than a 4096th of a
+    // level's range: a tenth of the last 8-bit step.
+    static bool isOpaqueAlpha(float alpha) { return alpha >= 1.0f - 1.0f / 4096.0f && alpha <= 1.0f + 1.0f / 4096.0f; }
+
+    bool isOpaque(const CIBitmap& above, const QRect& tile) const
+    {
+        for (int y = tile.top(); y <= tile.bottom(); ++y) {
+            const CIFloat4* row = above.row(y - m_area.y()) + (tile.x() - m_area.x());
+            for (int i = 0; i < tile.width(); ++i) {
+                if (!isOpaqueAlpha(row[i][3]))
+                    return false;
+            }
+        }
+        return true;
+    }
+    QRect tilesMeeting(const QRect& inside) const
+    {
+        const int left = (inside.left() - m_area.x()) / kTile;
+        const int right = (inside.right() - m_area.x()) / kTile;
+        const int bottom = (inside.top() - m_area.y()) / kTile;
+        const int top = (inside.bottom() - m_area.y()) / kTile;
+        return QRect(QPoint(left, bottom), QPoint(right, top));
+    }
+    QRect tileRect(int tx, int ty) const
+    {
+        return QRect(m_area.x() + tx * kTile, m_area.y() + ty * kTile, kTile, kTile).intersected(m_area);
+    }
+    std::size_t index(int tx, int ty) const { return std::size_t(ty) * std::size_t(m_columns) + std::size_t(tx); }
+
+    QRect m_area;
+    int m_columns = 0;
+    int m_rows = 0;
+    std::vector<std::uint8_t> m_covered;
+};
+
+// `picture` (covering `rect`, premultiplied) laid under `above`: what
+// `above` lets through of it, by the transparency of `above`. Laying the
+// layers from the top down this way gives what source-over from the bottom
+// up gives.
+void layPictureUnder(CIBitmap& above, const QPoint& origin, CIBitmap& picture, const QRect& rect)
+{
+    CIEngineArena::parallelFor(rect.height(), [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const CIFloat4* source = picture.row(row);
+            CIFloat4* over = composedPixelAt(above, origin, rect.x(), rect.y() + row);
+            for (int i = 0; i < rect.width(); ++i)
+                over[i] = over[i] + source[i] * (1.0f - over[i][3]);
+        }
+    });
+}
+
+// The layers composed over `background` into one picture of `area`: the
+// plain source-over layers at the top of the stack laid from the top down,
+// each drawn only where those above leave something of it to see (a layer
+// they hide wholly is not even prepared), and the rest, from the highest
+// layer laid on otherwise down, composed one by one from the bottom up
+// (composeLayersOneByOne) under them. The same picture as composing every
+// layer over the whole area, within a tenth of a level. Null when no
+// picture of that size can be made.
+CIBitmap composeLayers(const QList<GX3Layer*>& layers, const QRect& area, double scale, const CIColor& background,
+                       QStringList* notRendered, const ComposeProgress& report, GX3Document::RenderCounts* counts)
+{
+    if (counts)
+        *counts = {};
+    CIBitmap above(area.width(), area.height(), CIBitmap::Initialisation::Zeroed);
+    if (above.isNull())
+        return above;
+    const QPoint origin = area.topLeft();
+    const QRectF areaF(area);
+    const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(areaF);
+
+    // The tiles' state as the drawing leaves it (the worker's), and as the
+    // preparing here knows it, taken over whenever a group is finished.
+    CoveredTiles covered(area);
+    CoveredTiles known(area);
+    // The first groups small: what the top layers cover is known sooner,
+    // and fewer of the layers below are prepared before it is.
+    const int group = std::max(2, CIEngineArena::threadCount());
+    int groupSize = 1;
+    std::vector<PendingPicture> preparing;
+    qint64 preparedPixels = 0;
+    std::vector<PendingPicture> drawing;
+    std::vector<CIBitmap> workPictures;
+    LayerComposeWorker worker;
+    std::atomic<qsizetype> done{0};
+    std::atomic<qsizetype> drawn{0};
+    const auto share = [&] { return double(done) / double(std::max<qsizetype>(1, layers.size())); };
+    const auto draw = [&] {
+        drawing.swap(preparing);
+        preparing.clear();
+        preparedPixels = 0;
+        if (drawing.empty())
+            return;
+        worker.start([&above, &covered, &drawing, &done, &drawn, &workPictures, origin] {
+            // Each picture drawn only where the layers laid before the group
+            // leave something to see, in a few parts.
+            std::vector<PendingPicture> parts;
+            std::vector<size_t> layerOfPart;
+            for (size_t i = 0; i < drawing.size(); ++i) {
+                for (const QRect& part : covered.uncoveredParts(drawing[i].rect)) {
+                    if (drawing[i].prepared.isEmpty()) {
+                        parts.push_back(PendingPicture{drawing[i].picture, part, {}});
+                        layerOfPart.push_back(i);
+                        continue;
+                    }
+                    for (const QRect& right : drawing[i].prepared.intersected(part)) {
+                        parts.push_back(PendingPicture{drawing[i].picture, right, {}});
+                        layerOfPart.push_back(i);
+                    }
+                }
+            }
+            std::vector<CIBitmap> pixels = renderPendingPictures(parts, workPictures);
+            std::vector<bool> laid(drawing.size(), false);
+            for (size_t i = 0; i < parts.size(); ++i) {
+                if (pixels[i].isNull())
+                    continue;
+                layPictureUnder(above, origin, pixels[i], parts[i].rect);
+                covered.update(above, parts[i].rect);
+                laid[layerOfPart[i]] = true;
+            }
+            for (size_t i = 0; i < drawing.size(); ++i) {
+                drawn += laid[i] ? 1 : 0;
+                drawing[i].picture = CIImage();
+                ++done;
+            }
+            trimWorkPictures(workPictures);
+        });
+    };
+    const auto finishDrawing = [&] {
+        worker.wait(report, share());
+        drawing.clear();
+        known = covered;
+    };
+
+    // Layers [0, below) are still to be composed under `above`.
+    qsizetype below = layers.size();
+    qsizetype prepared = 0;
+    for (qsizetype index = layers.size() - 1; index >= 0; --index) {
+        GX3Layer* layer = layers.at(index);
+        const std::optional<QRectF> reach = GX3LayerExport::composedReach(*layer, scale);
+        // A 3D layer shows what it changes only once rendered: it and the
+        // layers below it are composed from the bottom up.
+        if (!reach)
+            break;
+        const std::vector<QRect> uncovered = known.uncoveredParts(layerChangedPixels(*reach, area));
+        if (uncovered.empty()) {
+            // Hidden, or nothing to draw.
+            below = index;
+            ++done;
+            report(share());
+            continue;
+        }
+        // Prepared only as far as the uncovered part of its reach needs,
+        // when that is a part.
+        QRegion wanted;
+        for (const QRect& part : uncovered)
+            wanted += part;
+        if (wanted == QRegion(layerChangedPixels(*reach, area)))
+            wanted = QRegion();
+        bool failed = false;
+        GX3LayerExport::Footprint footprint;
+        const CIImage picture =
+            GX3LayerExport::exportComposedWithFootprint(*layer, areaF, scale, transparent, footprint,
+                                                        notRendered ? &failed : nullptr, wanted.isEmpty() ? nullptr : &wanted);
+        layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+        if (!footprint.sourceOver)
+            break;
+        below = index;
+        ++prepared;
+        if (failed)
+            notRendered->append(layer->title());
+        const QRect rect = layerChangedPixels(footprint.changed, area);
+        if (!rect.isEmpty()) {
+            preparing.push_back(PendingPicture{GX3LayerExport::blendingValues(picture), rect, wanted});
+            preparedPixels += qint64(rect.width()) * rect.height();
+        } else {
+            ++done;
+        }
+        if (int(preparing.size()) >= groupSize || preparedPixels >= kGroupPixels) {
+            finishDrawing();
+            draw();
+            groupSize = std::min(group, 2 * groupSize);
+        }
+        report(share());
+    }
+    finishDrawing();
+    draw();
+    finishDrawing();
+    workPictures.clear();
+    if (counts) {
+        counts->prepared = prepared;
+        counts->drawn = drawn;
+    }
+
+    if (below == 0) {
+        // The background under all of it.
+        CIBitmap page(1, 1, CIBitmap::Initialisation::Zeroed);
+        if (page.isNull()
+            || !CIContext().render(GX3LayerExport::blendingValues(CIImage::imageWithColor(background).imageByCroppingToRect(QRectF(0, 0, 1, 1))),
+                                   page, QRectF(0, 0, 1, 1)))
+            return CIBitmap();
+        const CIFloat4 under = page.pixel(0, 0);
+        CIEngineArena::parallelFor(area.height(), [&](int begin, int end) {
+            for (int row = begin; row < end; ++row) {
+                CIFloat4* over = above.row(row);
+                for (int i = 0; i < area.width(); ++i)
+                    over[i] = over[i] + under * (1.0f - over[i][3]);
+            }
+        });
+        return above;
+    }
+    // The rest from the bottom up, and what lies above over it.
+    const double top = double(done) / double(std::max<qsizetype>(1, layers.size()));
+    const double rest = double(below) / double(std::max<qsizetype>(1, layers.size()));
+    CIBitmap composed = composeLayersOneByOne(layers.mid(0, below), area, scale, background, notRendered,
+                                              [&](double part) { report(top + rest * part); });
+    if (composed.isNull())
+        return composed;
+    CIEngineArena::parallelFor(area.height(), [&](int begin, int end) {
+        for (int row = begin; row < end; ++row) {
+            const CIFloat4* over = above.row(row);
+            CIFloat4* target = composed.row(row);
+            for (int i = 0; i < area.width(); ++i)
+                target[i] = over[i] + target[i] * (1.0f - over[i][3]);
+        }
+    });
     return composed;
 }
 
@@ -433,8 +754,8 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
         const ComposeProgress report = [this](double share) {
             reportLongWork(m_longWorkStart + m_longWorkSpan * share);
         };
-        const CIBitmap composed = composeLayersOneByOne(all, pixels, scale, composeBackgroundColor(m_exportDocumentType),
-                                                       notRendered, report);
+        const CIBitmap composed = composeLayers(all, pixels, scale, composeBackgroundColor(m_exportDocumentType),
+                                                notRendered, report, &m_lastRenderCounts);
         if (composed.isNull())
             return {};
         const CIImage picture = GX3LayerExport::linearValues(CIImage::imageWithBitmap(composed, pixels.topLeft()));
@@ -464,6 +785,12 @@ QImage GX3Document::renderImageWithSize(const QSizeF& size, double scale, const 
     }
     worker.join();
     return rendered;
+}
+
+GX3Document::RenderCounts GX3Document::lastRenderCounts() const
+{
+    QMutexLocker locker(&m_renderMutex);
+    return m_lastRenderCounts;
 }
 
 QSize GX3Document::previewPixelSize(const QSizeF& documentSize, double fit)

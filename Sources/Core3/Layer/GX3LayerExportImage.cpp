@@ -38,6 +38,7 @@
 #include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 #include <QTransform>
 
 #include <algorithm>
@@ -227,7 +228,7 @@ CIImage GX3LayerExport::exportImageWithRect(GX3Layer& layer, const QRectF& rect,
 
 CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
                                                     const CIImage& composeImage, Footprint& footprint,
-                                                    bool* notRendered)
+                                                    bool* notRendered, const QRegion* wanted)
 {
     footprint = Footprint{};
     if (!layer.m_visible || composeImage.node() == nullptr)
@@ -241,7 +242,7 @@ CIImage GX3LayerExport::exportComposedWithFootprint(GX3Layer& layer, const QRect
         footprint.sourceOver = false;
         return exportImage3D(layer, rect, scale, composeImage, nullptr, notRendered, &footprint);
     }
-    return exportImage2D(layer, scale, composeImage, nullptr, &footprint);
+    return exportImage2D(layer, scale, composeImage, nullptr, &footprint, wanted);
 }
 
 // ---- 3D -------------------------------------------------------------------------------
@@ -404,8 +405,79 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
 
 // ---- 2D -------------------------------------------------------------------------------
 
+QRectF GX3LayerExport::drawingBounds2D(const GX3Layer& layer)
+{
+    const GX3StyleUnit2D* style = layer.d->styleUnit2D.get();
+    if (!style)
+        return QRectF();
+    return style->drawingBounds(QRectF(QPointF(0, 0), layer.d->size),
+                                GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
+                                    | GX3StyleUnit2D::kBoundsContentGap | GX3StyleUnit2D::kBoundsGlow);
+}
+
+QTransform GX3LayerExport::placement2D(const GX3Layer& layer, const QRectF& bounds, double scale)
+{
+    const QPointF origin = layer.d->originPoint;
+    const QSizeF size = layer.d->size;
+    const double fx = layer.m_flipX ? -1.0 : 1.0;
+    const double fy = layer.m_flipY ? -1.0 : 1.0;
+    const QPointF boundsOrigin(bounds.x() * scale, bounds.y() * scale);
+    const QPointF center(size.width() * scale / 2.0, size.height() * scale / 2.0);
+    QTransform placement;
+    placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
+    placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
+    placement.scale(fx, fy);
+    if (layer.m_angle != 0.0)
+        placement.rotate(360.0 - fx * fy * layer.m_angle);
+    placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
+    return placement;
+}
+
+std::optional<QRectF> GX3LayerExport::composedReach(const GX3Layer& layer, double scale)
+{
+    if (!layer.m_visible)
+        return QRectF();
+    if (layer.d->is3D)
+        return std::nullopt;
+    if (!layer.d->styleUnit2D || !(scale > 0.0) || !std::isfinite(scale))
+        return QRectF();
+    // Every picture of the layer (its sample, glow, shadow, inner shadow)
+    // covers at most the sample's pixels, placed; a pixel more on every side
+    // for the placement's rounding.
+    const QRectF bounds = drawingBounds2D(layer);
+    const double width = std::ceil(bounds.width() * scale);
+    const double height = std::ceil(bounds.height() * scale);
+    if (!(width > 0.0) || !(height > 0.0) || !std::isfinite(width) || !std::isfinite(height))
+        return QRectF();
+    return placement2D(layer, bounds, scale).mapRect(QRectF(0, 0, width, height)).adjusted(-1, -1, 1, 1);
+}
+
+namespace {
+
+// How far (output pixels) the effects of a style carry a pixel of the
+// layer's own picture: the blurs' reach (three deviations, and what working
+// at half resolution adds) and the shadows' offsets, with room to spare.
+double effectsReach(const GX3StyleUnit2D& style, double scale)
+{
+    double deviation = 0.0;
+    double offset = 0.0;
+    if (style.isGlow())
+        deviation = std::max(deviation, std::fabs(style.glowUnit()->blur()));
+    if (style.isShadow()) {
+        deviation = std::max(deviation, std::fabs(style.shadowUnit()->blur()) / 2.0);
+        offset = std::max(offset, std::fabs(style.shadowUnit()->offset()));
+    }
+    if (const GX3InnerShadowUnit* inner = style.innerShadowUnit(); inner->isInnerShadow()) {
+        deviation = std::max(deviation, std::fabs(inner->blur()));
+        offset = std::max(offset, std::fabs(inner->offset()) + std::fabs(inner->width()));
+    }
+    return (4.0 * deviation + offset) * scale + 8.0;
+}
+
+} // namespace
+
 CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
-                                     Footprint* footprint)
+                                     Footprint* footprint, const QRegion* wanted)
 {
     QMutexLocker monitor(&layer.d->exportMonitor);
 
@@ -422,17 +494,13 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return nothing;
 
-    const QPointF origin = layer.d->originPoint;
     const QSizeF size = layer.d->size;
-    const double fx = layer.m_flipX ? -1.0 : 1.0;
-    const double fy = layer.m_flipY ? -1.0 : 1.0;
     const bool glowOn = style->isGlow();
     const bool shadowOn = style->isShadow();
     const bool innerShadowOn = style->innerShadowUnit()->isInnerShadow();
-    const QRectF bounds = style->drawingBounds(
-        QRectF(QPointF(0, 0), size),
-        GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow | GX3StyleUnit2D::kBoundsContentGap
-            | (glowOn ? GX3StyleUnit2D::kBoundsGlow : 0u));
+    // The glow's reach counts only while it shows (the style's bounds
+    // leave it out otherwise).
+    const QRectF bounds = drawingBounds2D(layer);
 
     const bool hsbAdjust = layer.isColorized() && !style->colorizeWithSolidColor();
     const bool solidColorize = !hsbAdjust && style->colorizeWithSolidColor() && style->colorizeColor().isValid();
@@ -446,7 +514,23 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
     Image sample;
     CIImage sampleImage;
     if (needsSample) {
-        sample = sampleImageWithScale(layer, scale);
+        // Only the wanted output pixels asked for: the layer's own pixels
+        // they reach, through the effects and the placement, are drawn.
+        QRegion within;
+        bool part = false;
+        if (wanted && compose && !wanted->isEmpty()) {
+            const double reach = effectsReach(*style, scale);
+            bool invertible = false;
+            const QTransform back = placement2D(layer, bounds, scale).inverted(&invertible);
+            if (invertible && std::isfinite(reach) && reach < 1e6) {
+                for (const QRect& rect : *wanted) {
+                    const QRectF grown = QRectF(rect).adjusted(-reach, -reach, reach, reach);
+                    within += back.mapRect(grown).toAlignedRect().adjusted(-2, -2, 2, 2);
+                }
+                part = within.rectCount() <= 16;
+            }
+        }
+        sample = part ? sampleImageWithScale(layer, scale, within) : sampleImageWithScale(layer, scale);
         if (!sample.isNull())
             sampleImage = ImageAdditions::ciImage(sample);
         if (!hasImage(sampleImage)) {
@@ -533,14 +617,7 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
 
     // ---- Placement: the layer's own pixels into output space ----
     const QPointF boundsOrigin(bounds.x() * scale, bounds.y() * scale);
-    const QPointF center(size.width() * scale / 2.0, size.height() * scale / 2.0);
-    QTransform placement;
-    placement.translate(origin.x() * scale + boundsOrigin.x(), origin.y() * scale + boundsOrigin.y());
-    placement.translate(center.x() - boundsOrigin.x(), center.y() - boundsOrigin.y());
-    placement.scale(fx, fy);
-    if (layer.m_angle != 0.0)
-        placement.rotate(360.0 - fx * fy * layer.m_angle);
-    placement.translate(boundsOrigin.x() - center.x(), boundsOrigin.y() - center.y());
+    const QTransform placement = placement2D(layer, bounds, scale);
 
     const QString defaultComposite =
         layer.m_tag == GX3Layer::kTagScreenLayer ? QStringLiteral("CIScreenBlendMode") : GXScreenColorFilter::className;
@@ -664,6 +741,11 @@ CIImage GX3LayerExport::exportImage2D(GX3Layer& layer, double scale, const CIIma
 
 Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
 {
+    return sampleImageWithScale(layer, scale, QRegion());
+}
+
+Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale, const QRegion& within)
+{
     if (layer.d->is3D)
         return Image();
     QMutexLocker monitor(&layer.d->exportMonitor);
@@ -671,9 +753,7 @@ Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
     if (!style || !(scale > 0.0) || !std::isfinite(scale))
         return Image();
     const QSizeF size = layer.d->size;
-    const QRectF bounds = style->drawingBounds(QRectF(QPointF(0, 0), size),
-                                               GX3StyleUnit2D::kBoundsStrokes | GX3StyleUnit2D::kBoundsShadow
-                                                   | GX3StyleUnit2D::kBoundsGlow | GX3StyleUnit2D::kBoundsContentGap);
+    const QRectF bounds = drawingBounds2D(layer);
     const double width = std::ceil(bounds.width() * scale);
     const double height = std::ceil(bounds.height() * scale);
     if (!(width > 0.0) || !(height > 0.0))
@@ -690,6 +770,14 @@ Image GX3LayerExport::sampleImageWithScale(GX3Layer& layer, double scale)
     if (!focus)
         return Image();
     const QRectF layerRect(-bounds.x(), -bounds.y(), size.width(), size.height());
+    if (!within.isEmpty()) {
+        const QRegion inside = within.intersected(QRect(0, 0, int(width), int(height)));
+        if (inside.isEmpty()) {
+            focus.unlock();
+            return image;
+        }
+        focus.painter()->setClipRegion(inside);
+    }
     if (layer.m_drawingMode == kDrawingModeDepthMap)
         style->drawDepthMapInRect(*focus.painter(), layerRect, float(scale), QRectF());
     else

@@ -2,10 +2,14 @@
 
 #include <QRectF>
 
+#include <optional>
+
 class GX3Layer;
 class CIImage;
 class Image;
 class QPainter;
+class QRegion;
+class QTransform;
 class ZNLock;
 
 // The pictures of a finished layer outside the live canvas.
@@ -64,9 +68,11 @@ struct GX3LayerExport
     // also where the result can differ from `composeImage` and how the layer
     // is laid on, so that a caller may compose large documents layer by
     // layer over each layer's own area.
+    // With `wanted` (output pixels), the result is right there only: the
+    // layer's own picture is drawn only as far as those pixels need it.
     static CIImage exportComposedWithFootprint(GX3Layer& layer, const QRectF& rect, double scale,
                                                const class CIImage& composeImage, Footprint& footprint,
-                                               bool* notRendered = nullptr);
+                                               bool* notRendered = nullptr, const QRegion* wanted = nullptr);
     // A layer's pictures are blended on sRGB-encoded values, as the canvas
     // blends them; a caller that lays pictures on by itself (see Footprint)
     // keeps its working picture in those values: blendingValues() takes an
@@ -78,7 +84,15 @@ struct GX3LayerExport
     // style's drawing bounds with glow; its pixel (0, 0) is the bounds'
     // origin times the scale. In depth-map mode the style's depth picture.
     // Null for a 3D layer, empty bounds, or a bitmap too large to allocate.
+    // With a region (bitmap pixels, y up from the bitmap's bottom-left),
+    // only the pixels inside it are drawn, the others left transparent.
     static Image sampleImageWithScale(GX3Layer& layer, double scale);
+    static Image sampleImageWithScale(GX3Layer& layer, double scale, const QRegion& within);
+    // The output rectangle (at `scale` pixels per point) outside which a 2D
+    // layer's composed pictures leave every pixel alone, reckoned without
+    // drawing anything: empty for a layer that draws nothing, none for a
+    // 3D layer (only its render tells).
+    static std::optional<QRectF> composedReach(const GX3Layer& layer, double scale);
     // Whether the layer can be drawn as vectors into PDF or EPS output.
     static bool canBeVector(const GX3Layer& layer);
     // Whether the layer contributes to a depth map: every 3D layer, a 2D
@@ -89,8 +103,14 @@ struct GX3LayerExport
     static class ZNLock& renderLock();
 
 private:
+    // The 2D style's drawing bounds with every effect it shows, in points
+    // around the layer's own rectangle at the origin.
+    static QRectF drawingBounds2D(const GX3Layer& layer);
+    // The layer's own pixels (from the drawing bounds' origin) into output
+    // space.
+    static QTransform placement2D(const GX3Layer& layer, const QRectF& bounds, double scale);
     static CIImage exportImage3D(GX3Layer& layer, const QRectF& rect, double scale, const CIImage& composeImage,
                                  QPainter* context, bool* notRendered, Footprint* footprint = nullptr);
     static CIImage exportImage2D(GX3Layer& layer, double scale, const CIImage& composeImage, QPainter* context,
-                                 Footprint* footprint = nullptr);
+                                 Footprint* footprint = nullptr, const QRegion* wanted = nullptr);
 };

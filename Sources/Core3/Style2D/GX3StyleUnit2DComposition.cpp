@@ -16,6 +16,7 @@
 
 #include <QMutexLocker>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,9 @@ const CIColorKernel& maskKernel()
         });
     return kernel;
 }
+
+// A clip of more rectangles than this is drawn under as a whole picture.
+constexpr int kMostClipParts = 32;
 
 // The whole canvas-layer area around content at `rect`: the content's
 // margin lies on every side.
@@ -172,13 +176,29 @@ void GX3StyleUnit2D::drawImageAtExtent(QPainter& painter, const CIImage& image)
     if (extent.isEmpty() || CIImage::isInfinite(extent))
         return;
     const QRect pixels = extent.toAlignedRect();
-    const QImage rendered = CIContext().createImage(image, QRectF(pixels));
-    if (rendered.isNull())
-        return;
-    // Drawn in the painter's own coordinates, not upright on the device:
-    // a mirrored context mirrors the picture, as it mirrors vectors.
-    Image::imageWithQImage(rendered).drawInRect(painter, QRectF(pixels), QRectF(),
-                                                QPainter::CompositionMode_SourceOver, 1.0, false);
+    // Under a clip of a few rectangles in the picture's own axes, only the
+    // pixels inside it are worked out: those outside would not be drawn.
+    // Each rectangle with two pixels to spare, for the edge of a clip path
+    // that its region leaves out; disjoint, so that no pixel is laid twice.
+    QRegion parts(pixels);
+    if (painter.hasClipping() && painter.transform().type() <= QTransform::TxScale) {
+        const QRegion clip = painter.clipRegion();
+        if (!clip.isEmpty() && clip.rectCount() <= kMostClipParts) {
+            QRegion grown;
+            for (const QRect& rect : clip)
+                grown += rect.adjusted(-2, -2, 2, 2);
+            parts = grown.intersected(pixels);
+        }
+    }
+    for (const QRect& part : parts) {
+        const QImage rendered = CIContext().createImage(image, QRectF(part));
+        if (rendered.isNull())
+            continue;
+        // Drawn in the painter's own coordinates, not upright on the device:
+        // a mirrored context mirrors the picture, as it mirrors vectors.
+        Image::imageWithQImage(rendered).drawInRect(painter, QRectF(part), QRectF(),
+                                                    QPainter::CompositionMode_SourceOver, 1.0, false);
+    }
 }
 
 // ---- Extent and abilities ---------------------------------------------------------------

@@ -9,7 +9,10 @@
 #include "Platform/Foundation/UserDefaults.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3GradientUnit.h"
+#include "Sources/Core3/Style2D/GX3InnerShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -17,6 +20,7 @@
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/TestWorkspace.h"
 
+#include <QRegion>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -179,4 +183,186 @@ TEST_F(GX3DocumentPreviewCompositionTest, PreviewOfManyStackedLayersEqualsTheWho
     ASSERT_EQ(preview.size(), QSize(256, 144));
     EXPECT_GT(opaquePixelCount(preview), 256 * 144 / 10);
     EXPECT_LE(largestChannelDifference(preview, whole), 1);
+}
+
+TEST_F(GX3DocumentPreviewCompositionTest, LayersHiddenUnderOpaqueOnesAboveAreNotDrawn)
+{
+    // Styled words under a cover over the whole page: an opaque cover hides
+    // them (only the layers above it are drawn, and only those prepared
+    // while the cover was drawn besides); a half-transparent one, or one laid
+    // on by another blend mode, does not, and the words are composed from the
+    // bottom up under the layers above it. The picture is the whole-area
+    // composition's every time.
+    const struct
+    {
+        const char* name;
+        double coverOpacity;
+        QString coverBlendMode;
+        qsizetype mostPrepared;
+        qsizetype drawn;
+    } rows[] = {
+        {"opaque cover", 1.0, QString(), 7, 3},
+        {"half-transparent cover", 0.5, QString(), 15, 15},
+        {"multiplied cover", 1.0, QStringLiteral("CIMultiplyBlendMode"), 2, 2},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        GX3Document document;
+        document.setSize(QSizeF(160, 90));
+        for (int i = 0; i < 12; ++i)
+            document.addLayer(styledWordLayer(QStringLiteral("Under"), QRectF(4 + (i % 4) * 20.5, 6 + (i / 4) * 20.25, 90, 40),
+                                              QColor::fromHsv(i * 50, 200, 230)));
+        auto cover = core3test::rectangleLayer(QRectF(-10, -10, 180, 110));
+        cover->setOpacity(row.coverOpacity);
+        if (!row.coverBlendMode.isEmpty())
+            cover->setCompositeOperation(blendMode(row.coverBlendMode));
+        document.addLayer(std::shared_ptr<GX3Layer>(std::move(cover)));
+        // Above the cover: a word and a second one partly off the page.
+        document.addLayer(styledWordLayer(QStringLiteral("Top"), QRectF(30, 20, 90, 40), QColor(240, 120, 200)));
+        document.addLayer(styledWordLayer(QStringLiteral("Edge"), QRectF(120, 50, 90, 40), QColor(40, 40, 220)));
+
+        const double scale = 2.5;
+        const QRectF area(0, 0, 400, 225);
+        const QImage composed = document.renderImageWithSize(document.size(), scale, area, nullptr, area);
+        EXPECT_LE(document.lastRenderCounts().prepared, row.mostPrepared);
+        EXPECT_GE(document.lastRenderCounts().prepared, row.drawn);
+        EXPECT_EQ(document.lastRenderCounts().drawn, row.drawn);
+        const QImage whole =
+            CIContext().createImage(document.createLayersImage(document.layerPointers(), area, scale), area);
+        ASSERT_EQ(composed.size(), QSize(400, 225));
+        EXPECT_EQ(opaquePixelCount(composed), 400 * 225);
+        EXPECT_LE(largestChannelDifference(composed, whole), 1);
+    }
+}
+
+TEST_F(GX3DocumentPreviewCompositionTest, ALayersReachHoldsWhatItsPicturesChange)
+{
+    // What a layer's composition changes lies within the reach reckoned
+    // before anything is drawn, whatever its effects, turn and flips.
+    const struct
+    {
+        const char* name;
+        std::function<void(GX3Layer&)> style;
+    } rows[] = {
+        {"glow, shadow and stroke", [](GX3Layer&) {}},
+        {"wide glow, far shadow",
+         [](GX3Layer& l) {
+             l.styleUnit2D()->glowUnit()->setBlur(12);
+             l.styleUnit2D()->shadowUnit()->setOffset(14);
+             l.styleUnit2D()->shadowUnit()->setBlur(9);
+         }},
+        {"inner shadow, no glow",
+         [](GX3Layer& l) {
+             l.styleUnit2D()->setIsGlow(false);
+             l.styleUnit2D()->innerShadowUnit()->setBlur(3);
+             l.styleUnit2D()->innerShadowUnit()->setIsInnerShadow(true);
+         }},
+        {"turned and flipped",
+         [](GX3Layer& l) {
+             l.setAngle(33.0);
+             l.setFlipX(true);
+         }},
+        {"turned, flipped upside down, faded",
+         [](GX3Layer& l) {
+             l.setAngle(-120.0);
+             l.setFlipY(true);
+             l.setOpacity(0.4);
+         }},
+    };
+    for (const auto& row : rows) {
+        for (const double scale : {1.0, 2.5, 4.4}) {
+            SCOPED_TRACE(std::string(row.name) + " at " + std::to_string(scale));
+            auto layer = styledWordLayer(QStringLiteral("Reach"), QRectF(20.3, 10.6, 90, 40), QColor(30, 160, 90));
+            row.style(*layer);
+            const QRectF area(-200, -200, 1400, 1000);
+            const std::optional<QRectF> reach = GX3LayerExport::composedReach(*layer, scale);
+            ASSERT_TRUE(reach.has_value());
+            GX3LayerExport::Footprint footprint;
+            const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(area);
+            const CIImage picture =
+                GX3LayerExport::exportComposedWithFootprint(*layer, area, scale, transparent, footprint);
+            ASSERT_FALSE(footprint.changed.isEmpty());
+            EXPECT_TRUE(reach->contains(footprint.changed)) << "reach " << reach->x() << ", " << reach->y() << " "
+                                                             << reach->width() << " x " << reach->height();
+            // The pixels themselves: none drawn outside the reach.
+            const QRect outside = footprint.changed.toAlignedRect().adjusted(-8, -8, 8, 8);
+            const QImage pixels = CIContext().createImage(picture, QRectF(outside));
+            int strays = 0;
+            for (int y = 0; y < pixels.height(); ++y) {
+                for (int x = 0; x < pixels.width(); ++x) {
+                    const QPointF centre(outside.x() + x + 0.5, outside.bottom() - y + 0.5);
+                    if (!reach->contains(centre) && qAlpha(pixels.pixel(x, y)) > 0)
+                        ++strays;
+                }
+            }
+            EXPECT_EQ(strays, 0);
+        }
+    }
+    auto hidden = styledWordLayer(QStringLiteral("Hidden"), QRectF(0, 0, 90, 40), QColor(30, 160, 90));
+    hidden->setVisible(false);
+    ASSERT_TRUE(GX3LayerExport::composedReach(*hidden, 2.0).has_value());
+    EXPECT_TRUE(GX3LayerExport::composedReach(*hidden, 2.0)->isEmpty());
+}
+
+TEST_F(GX3DocumentPreviewCompositionTest, ALayerPreparedForPartOfItsPixelsGivesThemAsTheWholeDoes)
+{
+    // Wanted pixels: a strip along one side and a corner, as the layers
+    // above leave them. Inside them the picture is the one the whole layer
+    // gives; only the layer's own picture is drawn in part (for a turned
+    // layer, in the parts of its own axes that hold the wanted ones: here
+    // nearly all of it).
+    const struct
+    {
+        const char* name;
+        std::function<void(GX3Layer&)> style;
+        bool leftOutFar;
+    } rows[] = {
+        {"glow, shadow and stroke", [](GX3Layer&) {}, true},
+        {"wide glow, far shadow, inner shadow",
+         [](GX3Layer& l) {
+             l.styleUnit2D()->glowUnit()->setBlur(8);
+             l.styleUnit2D()->shadowUnit()->setOffset(10);
+             l.styleUnit2D()->shadowUnit()->setBlur(9);
+             l.styleUnit2D()->innerShadowUnit()->setBlur(3);
+             l.styleUnit2D()->innerShadowUnit()->setIsInnerShadow(true);
+         },
+         true},
+        {"turned and flipped, faded",
+         [](GX3Layer& l) {
+             l.setAngle(33.0);
+             l.setFlipX(true);
+             l.setOpacity(0.6);
+         },
+         false},
+    };
+    const double scale = 4.4;
+    const QRectF area(0, 0, 800, 500);
+    QRegion wanted(QRect(0, 0, 800, 20));
+    wanted += QRect(0, 20, 20, 300);
+    wanted += QRect(700, 420, 100, 80);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto layer = styledWordLayer(QStringLiteral("Parts"), QRectF(8.3, 6.6, 160, 100), QColor(30, 160, 90));
+        row.style(*layer);
+        const CIImage transparent = CIImage::imageWithColor(CIColor(0, 0, 0, 0)).imageByCroppingToRect(area);
+        GX3LayerExport::Footprint whole;
+        const CIImage all = GX3LayerExport::exportComposedWithFootprint(*layer, area, scale, transparent, whole);
+        GX3LayerExport::Footprint partial;
+        const CIImage part =
+            GX3LayerExport::exportComposedWithFootprint(*layer, area, scale, transparent, partial, nullptr, &wanted);
+        EXPECT_EQ(partial.changed, whole.changed);
+        EXPECT_EQ(partial.sourceOver, whole.sourceOver);
+        int drawnPixels = 0;
+        for (const QRect& rect : wanted) {
+            const QImage expected = CIContext().createImage(all, QRectF(rect));
+            const QImage got = CIContext().createImage(part, QRectF(rect));
+            EXPECT_LE(largestChannelDifference(got, expected), 0);
+            drawnPixels += opaquePixelCount(expected);
+        }
+        EXPECT_GT(drawnPixels, 1000);
+        // Far from them, the layer's own picture was left out.
+        if (row.leftOutFar)
+            EXPECT_LT(opaquePixelCount(CIContext().createImage(part, area)),
+                  opaquePixelCount(CIContext().createImage(all, area)));
+    }
 }
