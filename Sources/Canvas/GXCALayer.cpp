@@ -650,11 +650,13 @@ void GXCALayer::observedObjectChanged()
         if (watch.object == object && watch.signal == signal)
             keys.append(watch.keyPath);
     }
-    // A key's update may end the observation (the layer leaves the canvas):
-    // the keys after it are not heard then.
+    // A key's update may end the observation (the layer leaves the canvas,
+    // or goes, or the object goes): the keys after it are not heard then.
+    const QPointer<GXCALayer> alive(this);
+    const QPointer<QObject> observed(object);
     const quint64 generation = m_observerGeneration;
     for (const QString& key : keys) {
-        if (m_observerGeneration != generation)
+        if (!alive || !observed || m_observerGeneration != generation)
             return;
         updateLayer(model(), key, object);
     }
