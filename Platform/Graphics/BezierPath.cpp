@@ -319,6 +319,13 @@ void BezierPath::appendPath(const BezierPath& path, const QTransform& transform)
     // closes hold for the joined path too.
     const bool identity = transform.isIdentity();
     auto map = [&](const QPointF& point) { return identity ? point : transform.map(point); };
+    // Room for the whole path at once (a close adds its move after it):
+    // outlines are joined from many small paths, and growing element by
+    // element reallocated each of them several times. Growth stays
+    // geometric, so joining many paths one after another stays linear.
+    const size_t needed = m_elements.size() + path.m_elements.size() + 1;
+    if (needed > m_elements.capacity())
+        m_elements.reserve(std::max(needed, 2 * m_elements.capacity()));
     for (const Element& element : path.m_elements) {
         switch (element.type) {
         case BezierPathElement::MoveTo:

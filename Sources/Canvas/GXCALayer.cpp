@@ -18,6 +18,8 @@
 #include "Sources/Foundation/ColorAdditions.h"
 
 #include <QCoreApplication>
+#include <QMetaMethod>
+#include <QMetaProperty>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPolygonF>
@@ -613,10 +615,51 @@ void GXCALayer::observe(QObject* object, const char* keyPath)
     if (!object)
         return;
     const QString path = QString::fromLatin1(keyPath);
-    QPointer<QObject> observed(object);
-    m_observations.push_back(KeyValue::observe(object, path, [this, path, observed](const QVariant&) {
-        updateLayer(model(), path, observed.data());
-    }));
+    const QMetaObject* meta = object->metaObject();
+    const int index = meta->indexOfProperty(keyPath);
+    const QMetaProperty property = index >= 0 ? meta->property(index) : QMetaProperty();
+    if (!property.hasNotifySignal()) {
+        // Not a property with a change signal: the key-value machinery
+        // finds (or reports) what answers for it.
+        QPointer<QObject> observed(object);
+        m_observations.push_back(KeyValue::observe(object, path, [this, path, observed](const QVariant&) {
+            updateLayer(model(), path, observed.data());
+        }));
+        return;
+    }
+    const int signal = property.notifySignalIndex();
+    const bool heard = std::any_of(m_signalWatches.cbegin(), m_signalWatches.cend(), [&](const SignalWatch& watch) {
+        return watch.object == object && watch.signal == signal;
+    });
+    if (!heard) {
+        static const QMetaMethod slot =
+            staticMetaObject.method(staticMetaObject.indexOfSlot("observedObjectChanged()"));
+        m_signalConnections.push_back(connect(object, property.notifySignal(), this, slot));
+    }
+    m_signalWatches.push_back({object, signal, path});
+}
+
+void GXCALayer::observedObjectChanged()
+{
+    QObject* object = sender();
+    const int signal = senderSignalIndex();
+    if (!object)
+        return;
+    QStringList keys;
+    for (const SignalWatch& watch : m_signalWatches) {
+        if (watch.object == object && watch.signal == signal)
+            keys.append(watch.keyPath);
+    }
+    // A key's update may end the observation (the layer leaves the canvas,
+    // or goes, or the object goes): the keys after it are not heard then.
+    const QPointer<GXCALayer> alive(this);
+    const QPointer<QObject> observed(object);
+    const quint64 generation = m_observerGeneration;
+    for (const QString& key : keys) {
+        if (!alive || !observed || m_observerGeneration != generation)
+            return;
+        updateLayer(model(), key, object);
+    }
 }
 
 void GXCALayer::setupObservers(GX3StyleUnit2D* style)
@@ -665,6 +708,11 @@ void GXCALayer::setupObservers(GX3StyleUnit2D* style)
 
 void GXCALayer::removeObservers()
 {
+    ++m_observerGeneration;
+    for (const QMetaObject::Connection& connection : m_signalConnections)
+        disconnect(connection);
+    m_signalConnections.clear();
+    m_signalWatches.clear();
     m_observations.clear();
 }
 

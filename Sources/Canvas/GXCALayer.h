@@ -155,6 +155,11 @@ public:
     quint64 droppedPictureCount() const { return m_droppedPictures; }
 
 
+private slots:
+    // A change signal of an observed object: every key it announces, in the
+    // order they were observed.
+    void observedObjectChanged();
+
 private:
     // A companion display layer at `zOffset` from this one, filtering its
     // picture with the filter of that class.
@@ -202,6 +207,21 @@ private:
     void updateDependentsVisibility(bool glowFollowsLayer);
     void applyDependentCompositeOperation(QObject* unit);
 
+    // The keys heard straight from their change signals: one connection
+    // per object and signal, whatever number of keys it announces (a
+    // document's opening sets up some thirty for each of its layers).
+    struct SignalWatch
+    {
+        QPointer<QObject> object;
+        int signal = -1;
+        QString keyPath;
+    };
+    std::vector<SignalWatch> m_signalWatches;
+    std::vector<QMetaObject::Connection> m_signalConnections;
+    // Counts the removals, so that a change heard while the observation
+    // ends reaches no further key.
+    quint64 m_observerGeneration = 0;
+    // The keys the key-value machinery resolves otherwise.
     std::vector<KeyValue::Observation> m_observations;
     QPointer<GX3StyleUnit2D> m_style;
     QPointer<CALayer> m_dependentLayer;

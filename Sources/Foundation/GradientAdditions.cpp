@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <mutex>
 
 namespace GradientAdditions {
 
@@ -25,11 +27,34 @@ Gradient gradientWithArchivedData(const QByteArray& data)
 {
     if (data.isEmpty())
         return defaultGradient();
+    // The layers of a document mostly carry the same few gradients (the
+    // default style's above all), each archived alike: the latest readings
+    // are kept by their bytes, a handful, and a gradient read again is a
+    // copy that shares the one read first.
+    struct Reading
+    {
+        QByteArray data;
+        Gradient gradient;
+    };
+    static std::mutex mutex;
+    static std::deque<Reading> readings;
+    constexpr size_t kKeptReadings = 16;
+    {
+        std::lock_guard lock(mutex);
+        for (const Reading& reading : readings) {
+            if (reading.data == data)
+                return reading.gradient;
+        }
+    }
     Result<Gradient> gradient = Gradient::fromArchivedData(data);
     if (!gradient) {
         qCWarning(lcFoundation).noquote() << "Unreadable gradient, the default is used:" << gradient.error();
         return defaultGradient();
     }
+    std::lock_guard lock(mutex);
+    if (readings.size() >= kKeptReadings)
+        readings.pop_front();
+    readings.push_back({data, *gradient});
     return *gradient;
 }
 

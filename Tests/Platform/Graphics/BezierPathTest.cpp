@@ -172,6 +172,65 @@ TEST(BezierPath, AppendingAPathKeepsOneTrailingMove)
     EXPECT_EQ(shifted, BezierPath::bezierPathWithRect({0, 5, 10, 10}));
 }
 
+// Joining many paths, as outlines are joined from their glyphs, gives what
+// replaying each element through the building operations gives, moved or not.
+TEST(BezierPath, JoiningManyPathsMatchesReplayingTheirElements)
+{
+    BezierPath glyph;
+    glyph.moveTo({0, 0});
+    glyph.curveTo({10, 0}, {3, 5}, {7, 5});
+    glyph.lineTo({10, -10});
+    glyph.closePath();
+    glyph.moveTo({2, -2});
+    glyph.lineTo({4, -4});
+    glyph.curveTo({2, -6}, {5, -5}, {3, -6});
+    glyph.closePath();
+    BezierPath open;
+    open.moveTo({1, 1});
+    open.lineTo({5, 5});
+    const std::vector<std::pair<const char*, QTransform>> transforms = {
+        {"identity", QTransform()},
+        {"moved", QTransform::fromTranslate(12.5, -3)},
+        {"flipped and scaled", QTransform(0.25, 0, 0, -0.25, 100, 40)},
+    };
+    for (const auto& [name, transform] : transforms) {
+        for (const int count : {1, 2, 7, 300}) {
+            BezierPath joined;
+            BezierPath replayed;
+            for (int i = 0; i < count; ++i) {
+                const BezierPath& piece = i % 3 == 2 ? open : glyph;
+                const QTransform step = transform * QTransform::fromTranslate(11.0 * i, 0);
+                joined.moveTo(step.map(QPointF(0, 0)));
+                joined.appendPath(piece, step);
+                replayed.moveTo(step.map(QPointF(0, 0)));
+                for (const BezierPath::Element& element : piece.elements()) {
+                    switch (element.type) {
+                    case E::MoveTo:
+                        replayed.moveTo(step.map(element.points[0]));
+                        break;
+                    case E::LineTo:
+                        replayed.lineTo(step.map(element.points[0]));
+                        break;
+                    case E::CurveTo:
+                        replayed.curveTo(step.map(element.points[2]), step.map(element.points[0]),
+                                         step.map(element.points[1]));
+                        break;
+                    case E::ClosePath:
+                        replayed.closePath();
+                        break;
+                    }
+                }
+            }
+            EXPECT_EQ(joined, replayed) << name << ", " << count << " pieces";
+            BezierPath twice = joined;
+            twice.appendPath(joined);
+            // A trailing move gives way to the start of the copy.
+            const qsizetype merged = joined.elements().back().type == E::MoveTo ? 1 : 0;
+            EXPECT_EQ(twice.elementCount(), 2 * joined.elementCount() - merged) << name << ", " << count << " pieces";
+        }
+    }
+}
+
 TEST(BezierPath, TightBoundsAndControlPointBoundsOfCurves)
 {
     struct Case {

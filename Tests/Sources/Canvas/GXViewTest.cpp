@@ -10,6 +10,7 @@
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Document/GX3Document.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Style2D/GX3GlowUnit.h"
 #include "Sources/Core3/Style2D/GX3ShadowUnit.h"
 #include "Sources/Core3/Style2D/GX3StrokeUnit.h"
 #include "Sources/Core3/Style2D/GX3StyleUnit2D.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -386,6 +388,72 @@ TEST(GXCALayerBindingTest, ModelChangesReachTheDisplayLayer)
     shadow->setIsShadow(false);
     display->updateShadow();
     EXPECT_DOUBLE_EQ(display->shadowOpacity(), 0.0);
+}
+
+// Each key the display layer observes, on the layer and on its units, still
+// reaches it: a change of one, made again and again, is heard each time.
+TEST(GXCALayerBindingTest, EveryObservedKindOfChangeReachesTheDisplayLayer)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(GX3Layer&, int)> change;
+        std::function<bool(const GXCALayer&, int)> seen;
+    };
+    const std::vector<Case> cases = {
+        {"visible", [](GX3Layer& l, int i) { l.setVisible(i % 2 == 1); },
+         [](const GXCALayer& d, int i) { return d.isHidden() == (i % 2 == 0); }},
+        {"opacity", [](GX3Layer& l, int i) { l.setOpacity(0.25 * (i + 1)); },
+         [](const GXCALayer& d, int i) { return d.opacity() == 0.25 * (i + 1); }},
+        {"hue angle", [](GX3Layer& l, int i) { l.setHueAngle(0.1 * (i + 1)); },
+         [](const GXCALayer& d, int i) { return std::abs(d.colorize().hueAngle - 0.628 * (i + 1)) < 1e-6; }},
+        {"colorize", [](GX3Layer& l, int i) { l.setColorize(i % 2 == 0); },
+         [](const GXCALayer& d, int i) { return d.colorize().monochrome == (i % 2 == 0); }},
+        {"glow on", [](GX3Layer& l, int i) { l.styleUnit2D()->glowUnit()->setIsGlow(i % 2 == 0); },
+         [](const GXCALayer& d, int i) { return d.dependentLayer()->isHidden() == (i % 2 == 1); }},
+        {"origin", [](GX3Layer& l, int i) { l.setOriginPoint(QPointF(20 + 10 * i, 50)); },
+         [](const GXCALayer& d, int i) {
+             static double last = 0;
+             const double x = d.position().x();
+             const bool moved = i == 0 || std::abs(x - last - 10.0) < 1e-6;
+             last = x;
+             return moved;
+         }},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(1);
+        GX3Layer* layer = canvas.layer(0);
+        GXCALayer* display = canvas.display(0);
+        ASSERT_NE(display, nullptr) << c.name;
+        for (int i = 0; i < 4; ++i) {
+            c.change(*layer, i);
+            EXPECT_TRUE(c.seen(*display, i)) << c.name << " change " << i;
+        }
+    }
+}
+
+// A display layer taken off the canvas no longer follows its layer, and
+// the layer's changes reach nothing that is gone.
+TEST(GXCALayerBindingTest, ADisplayLayerOffTheCanvasHearsNoMoreChanges)
+{
+    Canvas canvas(1);
+    GX3Layer* layer = canvas.layer(0);
+    GXCALayer* display = canvas.display(0);
+    ASSERT_NE(display, nullptr);
+    layer->setOpacity(0.5);
+    EXPECT_DOUBLE_EQ(display->opacity(), 0.5);
+    std::unique_ptr<CALayer> removed = display->removeFromSuperlayer();
+    ASSERT_EQ(removed.get(), display);
+    layer->setOpacity(0.25);
+    layer->setVisible(false);
+    layer->styleUnit2D()->glowUnit()->setIsGlow(true);
+    EXPECT_DOUBLE_EQ(display->opacity(), 0.5);
+    EXPECT_FALSE(display->isHidden());
+    removed.reset();
+    // The layer changes on without its display layer.
+    layer->setOpacity(0.75);
+    layer->setVisible(true);
+    EXPECT_DOUBLE_EQ(layer->opacity(), 0.75);
 }
 
 TEST(GXViewTest, TheVeilCoversOnlyWhatLiesOutsideTheDocument)

@@ -59,6 +59,31 @@ TEST(GradientAdditions, GradientFromArchivedData)
                     .isSharedWith(GradientAdditions::defaultGradient()));
 }
 
+// The same data read again gives the same gradient, shared; other data its
+// own gradient, however many different ones came between.
+TEST(GradientAdditions, ArchivedDataReadAgainGivesTheSameGradient)
+{
+    std::vector<Gradient> written;
+    for (int i = 0; i < 40; ++i)
+        written.emplace_back(QColor::fromHsv(i * 9, 255, 255), QColor::fromRgb(i, 255 - i, 2 * i));
+    std::vector<QByteArray> archives;
+    for (const Gradient& gradient : written)
+        archives.push_back(gradient.archivedData());
+    for (int pass = 0; pass < 2; ++pass) {
+        for (size_t i = 0; i < archives.size(); ++i) {
+            const Gradient first = GradientAdditions::gradientWithArchivedData(archives[i]);
+            // A copy of the bytes, not of the array: equal data is enough.
+            const QByteArray copy(archives[i].constData(), archives[i].size());
+            const Gradient again = GradientAdditions::gradientWithArchivedData(copy);
+            EXPECT_TRUE(again.isSharedWith(first)) << "gradient " << i << ", pass " << pass;
+            expectStops(again, {{written[i].colorAt(0), 0.0}, {written[i].colorAt(1), 1.0}});
+        }
+    }
+    // Damaged data is never taken for a gradient read before.
+    EXPECT_TRUE(GradientAdditions::gradientWithArchivedData(archives[0].left(archives[0].size() / 2))
+                    .isSharedWith(GradientAdditions::defaultGradient()));
+}
+
 TEST(GradientAdditions, InverseGradientMirrorsLocations)
 {
     const QColor red = QColor::fromRgbF(1, 0, 0, 1);
