@@ -320,6 +320,12 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
         return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
     }
 
+    // A target the size of this layer's part of this picture is of use to
+    // no other: it goes now rather than wait in the targets' budget (a
+    // save renders every 3D layer once, each at a size of its own).
+    if (part != QRect(0, 0, w, h))
+        style->releaseExportTarget();
+
     // The drawn pixels, in the part's buffers.
     QRect drawn(0, 0, pw, ph);
     if (laidWhereDrawn) {

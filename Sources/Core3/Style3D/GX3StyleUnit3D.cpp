@@ -959,6 +959,11 @@ void GX3StyleUnit3D::releaseRenderTargets()
     releaseRenderTarget(m_exportTexture, m_exportBudget);
 }
 
+void GX3StyleUnit3D::releaseExportTarget()
+{
+    releaseRenderTarget(m_exportTexture, m_exportBudget);
+}
+
 bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
 {
     return renderPartToTextureInRect(rect, scale, QRect(0, 0, roundedPixels(rect.width()), roundedPixels(rect.height())),

@@ -256,6 +256,9 @@ public:
     quint64 releasedRenderTargetCount() const { return m_releasedTargets; }
     // Lets go of both targets now (the budget's call; also for the tests).
     void releaseRenderTargets();
+    // Lets go of the export's target now: one sized for the part of one
+    // picture a layer reaches serves no other picture.
+    void releaseExportTarget();
 
 signals:
     void cacheValidChanged(bool cacheValid);

@@ -4,7 +4,10 @@
 // pixel the whole render draws, and its pixels are the whole render's.
 #include "Sources/Core3/Content/Core3ArchiveCoders.h"
 #include "Sources/Core3/Content/GX3TextDataSource.h"
+#include "Platform/CoreImage/CIColor.h"
+#include "Platform/CoreImage/CIImage.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
+#include "Sources/Core3/Layer/GX3LayerExportImage.h"
 #include "Sources/Core3/Style3D/GX3CameraUnit3D.h"
 #include "Sources/Core3/Style3D/GX3FocusUnit3D.h"
 #include "Sources/Core3/Style3D/GX3GlowUnit3D.h"
@@ -180,6 +183,21 @@ TEST_F(GX3StyleUnit3DPartRenderTest, TiledWallShadowIsTheWholeRendersShadow)
     }
     EXPECT_GT(shown, 1000);
     EXPECT_EQ(far, 0);
+}
+
+// A layer composed into a picture renders its part there and keeps no
+// target of that size: no other picture could use it.
+TEST_F(GX3StyleUnit3DPartRenderTest, ComposedLayerKeepsNoTargetOfItsPart)
+{
+    std::unique_ptr<GX3Layer> layer = partWordLayer(QSizeF(400, 300), QRectF(40, 30, 120, 60));
+    const QRectF area(0, 0, 600, 450);
+    const CIImage below = CIImage::imageWithColor(CIColor(0.2, 0.5, 0.7, 1.0)).imageByCroppingToRect(area);
+    GX3LayerExport::Footprint footprint;
+    bool notRendered = false;
+    GX3LayerExport::exportComposedWithFootprint(*layer, area, 1.5, below, footprint, &notRendered);
+    EXPECT_FALSE(notRendered);
+    EXPECT_FALSE(footprint.changed.isEmpty());
+    EXPECT_EQ(layer->styleUnit3D()->renderTargetBytes(), 0);
 }
 
 // A layer wholly off the picture reaches none of it; a part outside the
