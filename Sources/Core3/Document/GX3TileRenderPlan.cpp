@@ -46,13 +46,25 @@ std::pair<double, double> GX3TileRenderPlan::Tile::maskOrigin(const Ogre::Matrix
 
 GX3TileRenderPlan GX3TileRenderPlan::plan(int width, int height, int tileSize)
 {
+    return planPart(width, height, QRect(0, 0, width, height), tileSize);
+}
+
+GX3TileRenderPlan GX3TileRenderPlan::planPart(int width, int height, const QRect& wanted, int tileSize)
+{
     GX3TileRenderPlan result;
     if (width <= 0 || height <= 0 || tileSize <= kOverlap)
         return result;
-    result.textureWidth = std::min(width, tileSize);
-    result.textureHeight = std::min(height, tileSize);
-    const std::vector<Span> columns = spans(width, result.textureWidth);
-    const std::vector<Span> rows = spans(height, result.textureHeight);
+    const QRect part = wanted.intersected(QRect(0, 0, width, height));
+    if (part.isEmpty())
+        return result;
+    result.textureWidth = std::min(part.width(), tileSize);
+    result.textureHeight = std::min(part.height(), tileSize);
+    std::vector<Span> columns = spans(part.width(), result.textureWidth);
+    std::vector<Span> rows = spans(part.height(), result.textureHeight);
+    for (Span& column : columns)
+        column.start += part.x();
+    for (Span& row : rows)
+        row.start += part.y();
     result.tiles.reserve(columns.size() * rows.size());
     const double w = width, h = height;
     for (const Span& row : rows) {

@@ -59,4 +59,9 @@ struct GX3TileRenderPlan
     // tile size that cannot pass the overlap (kOverlap or less: the next
     // tile would start where the last one did).
     static GX3TileRenderPlan plan(int width, int height, int tileSize = kDefaultTileSize);
+    // The tiles of only the `part` of the image (first row on top; cut to
+    // the image): they render what the whole image's tiles give there, and
+    // their places stay the image's (taken() less the part's corner is the
+    // place in a buffer of the part). Empty for an empty part.
+    static GX3TileRenderPlan planPart(int width, int height, const QRect& part, int tileSize = kDefaultTileSize);
 };

@@ -285,13 +285,30 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
     const int h = int(*height);
     const qint32 mode = layer.m_drawingMode;
 
+    // Composed, the picture counts only where the engine drew: the object
+    // usually covers a small part of the output rectangle, and a clear pixel
+    // laid on by any blend mode leaves what lies below. (Depth maps give the
+    // clear pixels a depth of their own.) So only the part the layer can
+    // reach is rendered, and of that only the pixels drawn are laid on.
+    const bool laidWhereDrawn = compose && (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow);
+    const bool glowShown = style->glowUnit()->showGlowEffect();
+    const QRect part = laidWhereDrawn ? style->exportReachInRect(rect, float(scale)) : QRect(0, 0, w, h);
+    if (part.isEmpty()) {
+        if (footprint)
+            footprint->changed = QRectF();
+        style->setCacheInvalidate();
+        return composeImage;
+    }
+    const int pw = part.width();
+    const int ph = part.height();
+
     // Cleared buffers: a render that fails, or a renderer that draws
     // nothing, leaves transparent pixels, never what memory held before.
-    std::vector<uchar> pixels(std::size_t(w) * std::size_t(h) * 4u, 0);
-    const bool glowShown = style->glowUnit()->showGlowEffect();
+    std::vector<uchar> pixels(std::size_t(pw) * std::size_t(ph) * 4u, 0);
     // One row and column to spare: the glow read-back covers (w + 1) x (h + 1).
-    std::vector<uchar> glowPixels(glowShown ? std::size_t(w + 1) * std::size_t(h + 1) * 4u : 0u, 0);
-    if (!style->renderToTextureInRect(rect, float(scale), pixels.data(), glowShown ? glowPixels.data() : nullptr)) {
+    std::vector<uchar> glowPixels(glowShown ? std::size_t(pw + 1) * std::size_t(ph + 1) * 4u : 0u, 0);
+    if (!style->renderPartToTextureInRect(rect, float(scale), part, pixels.data(),
+                                          glowShown ? glowPixels.data() : nullptr)) {
         // Part of a picture, or none, is not the layer: the export goes on
         // without it rather than show a partial or stale object.
         qCWarning(lcLayer) << "Layer export: the 3D layer could not be rendered and is left out:" << layer.title();
@@ -304,16 +321,18 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
         return mode == kDrawingModeGlowOnly ? CIImage() : nothing;
     }
 
-    // Composed, the picture counts only where the engine drew: the object
-    // usually covers a small part of the output rectangle, and a clear pixel
-    // laid on by any blend mode leaves what lies below. (Depth maps give the
-    // clear pixels a depth of their own.)
-    const bool laidWhereDrawn = compose && (mode == kDrawingModeWhole || mode == kDrawingModeWithoutGlow);
-    QRect drawn(0, 0, w, h);
+    // A target the size of this layer's part of this picture is of use to
+    // no other: it goes now rather than wait in the targets' budget (a
+    // save renders every 3D layer once, each at a size of its own).
+    if (part != QRect(0, 0, w, h))
+        style->releaseExportTarget();
+
+    // The drawn pixels, in the part's buffers.
+    QRect drawn(0, 0, pw, ph);
     if (laidWhereDrawn) {
-        drawn = BitmapImageRep::drawnRect(pixels.data(), w, h, qsizetype(w) * 4);
+        drawn = BitmapImageRep::drawnRect(pixels.data(), pw, ph, qsizetype(pw) * 4);
         if (glowShown && mode == kDrawingModeWhole)
-            drawn |= BitmapImageRep::drawnRect(glowPixels.data(), w, h, qsizetype(w) * 4);
+            drawn |= BitmapImageRep::drawnRect(glowPixels.data(), pw, ph, qsizetype(pw) * 4);
         if (drawn.isEmpty()) {
             if (footprint)
                 footprint->changed = QRectF();
@@ -321,13 +340,14 @@ CIImage GX3LayerExport::exportImage3D(GX3Layer& layer, const QRectF& rect, doubl
             return composeImage;
         }
     }
-    const QImage bitmap = bitmapFromRawDataIn(pixels.data(), w, drawn);
+    const QImage bitmap = bitmapFromRawDataIn(pixels.data(), pw, drawn);
     std::vector<uchar>().swap(pixels);
     QImage glowBitmap;
     if (glowShown) {
-        glowBitmap = bitmapFromRawDataIn(glowPixels.data(), w, drawn);
+        glowBitmap = bitmapFromRawDataIn(glowPixels.data(), pw, drawn);
         std::vector<uchar>().swap(glowPixels);
     }
+    drawn.translate(part.topLeft());
 
     CIImage body = CIImage::imageWithQImage(bitmap);
     if (layer.m_opacity < 1.0)

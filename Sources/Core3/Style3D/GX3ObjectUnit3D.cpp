@@ -12,6 +12,7 @@
 #include <OgreSceneNode.h>
 #include <OgreSubEntity.h>
 
+#include <cmath>
 #include <exception>
 
 GX3ObjectUnit3D::GX3ObjectUnit3D(QObject* parent)
@@ -158,6 +159,28 @@ Ogre::AxisAlignedBox GX3ObjectUnit3D::cameraBounds(const Ogre::Matrix4& matrix) 
     for (const Procedural::TriangleBuffer::Vertex& v : buffer->getVertices()) {
         const Ogre::Vector4 p = t * Ogre::Vector4(v.position.x, v.position.y, v.position.z, 1.0f);
         box.merge(Ogre::Vector3(p.x, p.y, p.z) / p.w);
+    }
+    return box;
+}
+
+std::optional<Ogre::AxisAlignedBox> GX3ObjectUnit3D::deviceBounds(const Ogre::Matrix4& clip) const
+{
+    Ogre::AxisAlignedBox box;
+    const std::shared_ptr<Procedural::TriangleBuffer> buffer =
+        m_object && m_dataProvider ? m_dataProvider->triangleBuffer() : nullptr;
+    if (!buffer)
+        return box;
+    Ogre::Matrix4 world;
+    world.makeTransform(m_position, m_scale, m_orientation);
+    const Ogre::Matrix4 t = clip * world;
+    for (const Procedural::TriangleBuffer::Vertex& v : buffer->getVertices()) {
+        const Ogre::Vector4 p = t * Ogre::Vector4(v.position.x, v.position.y, v.position.z, 1.0f);
+        if (!(p.w > 1e-6f))
+            return std::nullopt;
+        const Ogre::Vector3 device(p.x / p.w, p.y / p.w, 0.0f);
+        if (!std::isfinite(device.x) || !std::isfinite(device.y))
+            return std::nullopt;
+        box.merge(device);
     }
     return box;
 }

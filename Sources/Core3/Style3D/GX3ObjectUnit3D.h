@@ -9,6 +9,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 class GX3DataProvider3D;
 
@@ -65,6 +66,11 @@ public:
     // The mesh's vertices carried by the object's transform and then by
     // `matrix` (divided by w); null without an entity or vertices.
     Ogre::AxisAlignedBox cameraBounds(const Ogre::Matrix4& matrix) const;
+    // The smallest box of normalised device x and y (z unused) that holds
+    // every vertex of the mesh seen through `clip` (world to clip space);
+    // nothing when a vertex lies at or behind the eye, where it has no
+    // place; a null box without a mesh.
+    std::optional<Ogre::AxisAlignedBox> deviceBounds(const Ogre::Matrix4& clip) const;
 
 signals:
     void cacheValidChanged(bool cacheValid);

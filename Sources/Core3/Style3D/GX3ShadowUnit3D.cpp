@@ -129,6 +129,40 @@ void GX3ShadowUnit3D::setupScene(Ogre::SceneManager* scene, Ogre::Viewport* view
     m_viewport = viewport;
 }
 
+namespace {
+
+// Where the wall and its light stand for an object of `size`: behind it
+// (type 0) or under it (type 1), grown by the light's offset so that the
+// whole shadow lands on it.
+struct WallPlacement
+{
+    Ogre::Vector3 position;
+    Ogre::Vector3 scale;
+    bool underneath = false;
+    Ogre::Vector3 lightPosition;
+};
+
+WallPlacement wallPlacement(qint32 type, const QPointF& light, const Ogre::Vector3& size)
+{
+    const float px = float(light.x());
+    const float py = float(light.y());
+    const float sx = size.x;
+    const float sy = size.y;
+    const float sz = size.z;
+    if (type == 1)
+        return WallPlacement{Ogre::Vector3(-0.5f * sy * px / 100, -0.5f * sy, 0.5f * sy * py / 100),
+                             Ogre::Vector3(2 * sx + sy * std::abs(px) / 100, sy + sz + sy * std::abs(py) / 100, sy),
+                             true, Ogre::Vector3(px, 100, -py)};
+    return WallPlacement{Ogre::Vector3(-0.5f * sz * px / 100, -0.5f * sz * py / 100, -0.5f * sz),
+                         Ogre::Vector3(2 * sx + sz * std::abs(px) / 100, 2 * sy + sz * std::abs(py) / 100, sy), false,
+                         Ogre::Vector3(px, py, 100)};
+}
+
+// The wall's turn: the floor is the wall tipped back by a quarter turn.
+const Ogre::Radian kFloorPitch(-1.57f);
+
+} // namespace
+
 void GX3ShadowUnit3D::placeWall()
 {
     Ogre::SceneNode* wallNode = m_entWall->getParentSceneNode();
@@ -136,25 +170,28 @@ void GX3ShadowUnit3D::placeWall()
     wallNode->resetOrientation();
     if (lightNode)
         lightNode->resetOrientation();
-    m_shadowLight->setPosition(0, 0, 100);
-    const Ogre::Vector3 size = sizeOf(m_objectUnit->getWorldAABB());
-    const float px = float(m_lightPosition.x());
-    const float py = float(m_lightPosition.y());
-    const float sx = size.x;
-    const float sy = size.y;
-    const float sz = size.z;
-    if (m_type == 1) {
-        m_shadowLight->setPosition(px, 100, -py);
-        m_shadowLight->setDirection(wallLightDirection(m_type, m_lightPosition));
-        wallNode->setPosition(-0.5f * sy * px / 100, -0.5f * sy, 0.5f * sy * py / 100);
-        wallNode->pitch(Ogre::Radian(-1.57f), Ogre::Node::TS_LOCAL);
-        wallNode->setScale(2 * sx + sy * std::abs(px) / 100, sy + sz + sy * std::abs(py) / 100, sy);
-    } else {
-        m_shadowLight->setPosition(px, py, 100);
-        m_shadowLight->setDirection(wallLightDirection(m_type, m_lightPosition));
-        wallNode->setPosition(-0.5f * sz * px / 100, -0.5f * sz * py / 100, -0.5f * sz);
-        wallNode->setScale(2 * sx + sz * std::abs(px) / 100, 2 * sy + sz * std::abs(py) / 100, sy);
-    }
+    const WallPlacement placement = wallPlacement(m_type, m_lightPosition, sizeOf(m_objectUnit->getWorldAABB()));
+    m_shadowLight->setPosition(placement.lightPosition);
+    m_shadowLight->setDirection(wallLightDirection(m_type, m_lightPosition));
+    wallNode->setPosition(placement.position);
+    if (placement.underneath)
+        wallNode->pitch(kFloorPitch, Ogre::Node::TS_LOCAL);
+    wallNode->setScale(placement.scale);
+}
+
+Ogre::AxisAlignedBox GX3ShadowUnit3D::wallBoxFor(const Ogre::AxisAlignedBox& object) const
+{
+    Ogre::AxisAlignedBox box;
+    if (!m_showShadow || object.isNull() || !object.isFinite())
+        return box;
+    const WallPlacement placement = wallPlacement(m_type, m_lightPosition, sizeOf(object));
+    const Ogre::Quaternion turn =
+        placement.underneath ? Ogre::Quaternion(kFloorPitch, Ogre::Vector3::UNIT_X) : Ogre::Quaternion::IDENTITY;
+    // The wall's mesh is the unit square about the origin, facing +z.
+    for (const float x : {-0.5f, 0.5f})
+        for (const float y : {-0.5f, 0.5f})
+            box.merge(placement.position + turn * (placement.scale * Ogre::Vector3(x, y, 0)));
+    return box;
 }
 
 void GX3ShadowUnit3D::beginUpdateViewport(Ogre::Viewport* viewport, Ogre::SceneManager* scene)

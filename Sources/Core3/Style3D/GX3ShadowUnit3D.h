@@ -87,6 +87,11 @@ public:
                                                        const Ogre::Vector3& direction, const Ogre::Plane& wall,
                                                        Ogre::Real margin);
 
+    // The box the wall takes behind or under an object of the world box
+    // `object` while the shadow shows (the shadow falls on nothing else);
+    // a null box when it does not show.
+    Ogre::AxisAlignedBox wallBoxFor(const Ogre::AxisAlignedBox& object) const;
+
     Ogre::Entity* wall() const { return m_entWall; }
     Ogre::Light* shadowLight() const { return m_shadowLight; }
 

@@ -41,6 +41,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <utility>
 
 GX3StyleUnit3D::GX3StyleUnit3D(QObject* parent)
@@ -958,7 +959,124 @@ void GX3StyleUnit3D::releaseRenderTargets()
     releaseRenderTarget(m_exportTexture, m_exportBudget);
 }
 
+void GX3StyleUnit3D::releaseExportTarget()
+{
+    releaseRenderTarget(m_exportTexture, m_exportBudget);
+}
+
 bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels)
+{
+    return renderPartToTextureInRect(rect, scale, QRect(0, 0, roundedPixels(rect.width()), roundedPixels(rect.height())),
+                                     pixels, glowPixels);
+}
+
+namespace {
+
+// How far, in output pixels, a blur of nine taps spread over `width` on
+// either side, once along the rows and once along the columns, carries a
+// pixel: each tap blends the two texels around its place.
+int blurSpread(double width)
+{
+    const double reach = std::ceil(std::abs(width)) + 1.0;
+    return std::isfinite(reach) && reach < 1.0e6 ? int(reach) : -1;
+}
+
+// The pixels of a w x h picture (first row on top) that a box of device x
+// and y covers, a pixel to spare on every side.
+QRect pixelsOfDeviceBox(const Ogre::AxisAlignedBox& box, int w, int h)
+{
+    const double left = (double(box.getMinimum().x) + 1.0) * 0.5 * w;
+    const double right = (double(box.getMaximum().x) + 1.0) * 0.5 * w;
+    const double top = (1.0 - double(box.getMaximum().y)) * 0.5 * h;
+    const double bottom = (1.0 - double(box.getMinimum().y)) * 0.5 * h;
+    const auto cut = [](double value, int size) { return int(std::clamp(value, -1.0, double(size) + 1.0)); };
+    const int x0 = cut(std::floor(left) - 1.0, w), x1 = cut(std::ceil(right) + 1.0, w);
+    const int y0 = cut(std::floor(top) - 1.0, h), y1 = cut(std::ceil(bottom) + 1.0, h);
+    return x0 < x1 && y0 < y1 ? QRect(x0, y0, x1 - x0, y1 - y0) : QRect();
+}
+
+} // namespace
+
+QRect GX3StyleUnit3D::exportReachInRect(const QRectF& rect, float scale)
+{
+    const int X = roundedPixels(rect.x());
+    const int Y = roundedPixels(rect.y());
+    const int w = roundedPixels(rect.width());
+    const int h = roundedPixels(rect.height());
+    const QRect whole(0, 0, std::max(w, 0), std::max(h, 0));
+    GX3Layer* owner = layer();
+    Ogre::SceneManager* scene = owner && w > 0 && h > 0 ? sceneManager() : nullptr;
+    // A mask is laid over the whole viewport, and a layer drawn as depth
+    // gives every pixel a depth: both take the whole picture.
+    if (!scene || m_maskUnit->isMask() || owner->drawingMode() == GX3LayerExport::kDrawingModeDepthMap
+        || !(scale > 0.0f) || !std::isfinite(scale))
+        return whole;
+    const Ogre::Matrix4 P = layerProjection(*owner, X, Y, w, h, scale);
+
+    ZNOgreLock::Locker engineLock;
+    // The camera and object as the render will have them.
+    m_cameraUnit->setAspectRatio(double(w) / double(h));
+    m_cameraUnit->beginUpdateViewport(nullptr, scene);
+    m_objectUnit->beginUpdateViewport(nullptr, scene);
+    Ogre::Camera* camera = m_cameraUnit->camera();
+    Ogre::Entity* object = m_objectUnit->object();
+    if (!camera || !object)
+        return whole;
+    const Ogre::Matrix4 clip = P * m_cameraUnit->projectionMatrix() * camera->getViewMatrix(true);
+    const std::optional<Ogre::AxisAlignedBox> device = m_objectUnit->deviceBounds(clip);
+    if (!device)
+        return whole;
+    QRect reach = device->isNull() ? QRect() : pixelsOfDeviceBox(*device, w, h);
+
+    // The wall shadow falls on its wall alone, and its blur spreads it.
+    if (m_shadowUnit->showShadow()) {
+        object->getParentSceneNode()->_update(true, false);
+        const Ogre::AxisAlignedBox wall = m_shadowUnit->wallBoxFor(object->getWorldBoundingBox(true));
+        if (wall.isNull() || !wall.isFinite())
+            return whole;
+        Ogre::AxisAlignedBox wallDevice;
+        for (const Ogre::Vector3& corner : wall.getAllCorners()) {
+            const Ogre::Vector4 p = clip * Ogre::Vector4(corner.x, corner.y, corner.z, 1.0f);
+            if (!(p.w > 1e-6f) || !std::isfinite(p.x / p.w) || !std::isfinite(p.y / p.w))
+                return whole;
+            wallDevice.merge(Ogre::Vector3(p.x / p.w, p.y / p.w, 0.0f));
+        }
+        const int spread = blurSpread(double(m_shadowUnit->blur()) * scale);
+        if (spread < 0)
+            return whole;
+        const QRect shadow = pixelsOfDeviceBox(wallDevice, w, h);
+        reach |= shadow.adjusted(-2 * spread, -2 * spread, 2 * spread, 2 * spread);
+    }
+    if (reach.isEmpty())
+        return {};
+    // The glow spreads the object's outline by its radius, in pixels
+    // (counted at least at the export's scale).
+    int grow = 0;
+    if (m_glowUnit->showGlowEffect()) {
+        const double radius = double(m_glowUnit->glowEffectWidth()) * 20.0 * owner->size3DScale() + 1.0;
+        const int spread = blurSpread(radius * std::max(1.0, double(scale)));
+        if (spread < 0)
+            return whole;
+        grow = std::max(grow, 2 * spread);
+    }
+    // The focus blur spreads by at most its width, its strength set by
+    // the height in the viewport: the part keeps every row, so that each
+    // row is as far from the focus as in the whole picture.
+    if (m_focusUnit->focusBlurEffect()) {
+        const int spread = blurSpread(double(m_focusUnit->blurEffectWidth()) * scale);
+        if (spread < 0)
+            return whole;
+        grow = std::max(grow, 2 * spread);
+        reach.setTop(0);
+        reach.setBottom(h - 1);
+    }
+    // Multisampling and the blurs' last texels.
+    grow += 4;
+    return reach.adjusted(-grow, -grow, grow, grow).intersected(whole);
+}
+
+bool GX3StyleUnit3D::renderPartToTextureInRect(const QRectF& rect, float scale, const QRect& part, uchar* pixels,
+                                               uchar* glowPixels)
 {
     GX3Layer* owner = layer();
     if (!owner || owner->sizeWidth() == 0.0 || owner->sizeHeight() == 0.0 || !pixels)
@@ -967,7 +1085,10 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
     const int Y = roundedPixels(rect.y());
     const int w = roundedPixels(rect.width());
     const int h = roundedPixels(rect.height());
-    const GX3TileRenderPlan plan = GX3TileRenderPlan::plan(w, h, m_exportTileSize);
+    // The part must lie in the picture: its buffers are its own size.
+    if (w <= 0 || h <= 0 || part.isEmpty() || !QRect(0, 0, w, h).contains(part))
+        return false;
+    const GX3TileRenderPlan plan = GX3TileRenderPlan::planPart(w, h, part, m_exportTileSize);
     if (plan.tiles.empty())
         return false;
     Ogre::SceneManager* scene = sceneManager();
@@ -1010,11 +1131,18 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
         renderSystem->setInvertVertexWinding(true);
     const Ogre::Matrix4 Q = P * m_cameraUnit->projectionMatrix();
 
+    // Each tile sees the shadow the whole picture casts.
+    auto* ours = dynamic_cast<CGXSceneManager*>(scene);
+    if (ours)
+        ours->setShadowFitProjection(Q);
+
     bool complete = true;
     const bool glow = glowPixels && m_glowUnit->showGlowEffect();
-    const Ogre::PixelBox image(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, pixels);
+    const int pw = part.width();
+    const Ogre::PixelBox image(Ogre::uint32(pw), Ogre::uint32(part.height()), 1, Ogre::PF_A8B8G8R8, pixels);
     for (const GX3TileRenderPlan::Tile& tile : plan.tiles) {
-        const QRect taken = tile.taken();
+        // The tile's pixels in the part's buffers.
+        const QRect taken = tile.taken().translated(-part.topLeft());
         const Ogre::Box source(Ogre::uint32(tile.offsetX), Ogre::uint32(tile.offsetY), Ogre::uint32(tile.width),
                                Ogre::uint32(tile.height));
         const Ogre::Box destination(Ogre::uint32(taken.left()), Ogre::uint32(taken.top()),
@@ -1034,7 +1162,8 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
             m_exportTexture->getBuffer()->blitToMemory(source, image.getSubVolume(destination));
             if (glow) {
                 if (const Ogre::TexturePtr glowImage = glowTexture(viewport)) {
-                    const Ogre::PixelBox glowBox(Ogre::uint32(w), Ogre::uint32(h), 1, Ogre::PF_A8B8G8R8, glowPixels);
+                    const Ogre::PixelBox glowBox(Ogre::uint32(pw), Ogre::uint32(part.height()), 1, Ogre::PF_A8B8G8R8,
+                                                 glowPixels);
                     glowImage->getBuffer()->blitToMemory(source, glowBox.getSubVolume(destination));
                 }
             }
@@ -1042,13 +1171,15 @@ bool GX3StyleUnit3D::renderToTextureInRect(const QRectF& rect, float scale, ucha
             // A tile that fails leaves no stale pixels, and the render says so.
             camera->setCustomProjectionMatrix(false);
             qCWarning(lcEngine3D) << "3D export: a tile failed:" << error.getFullDescription().c_str();
-            clearRegion(pixels, w, taken);
+            clearRegion(pixels, pw, taken);
             if (glow)
-                clearRegion(glowPixels, w, taken);
+                clearRegion(glowPixels, pw, taken);
             complete = false;
         }
     }
 
+    if (ours)
+        ours->setShadowFitProjection(std::nullopt);
     endUpdateViewport(viewport);
     if (renderSystem)
         renderSystem->setInvertVertexWinding(false);

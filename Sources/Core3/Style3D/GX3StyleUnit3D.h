@@ -206,6 +206,20 @@ public:
     // layer, renderer, target, viewport or camera (buffers untouched), and
     // false when a tile fails (its part of the buffers is cleared).
     bool renderToTextureInRect(const QRectF& rect, float scale, uchar* pixels, uchar* glowPixels);
+    // Renders only `part` of that picture (its pixels, first row on top,
+    // inside the picture) into buffers of the part's size: the pixels the
+    // whole render gives there. False, buffers untouched, for a part outside
+    // the picture.
+    bool renderPartToTextureInRect(const QRectF& rect, float scale, const QRect& part, uchar* pixels,
+                                   uchar* glowPixels);
+    // The part of that picture (first row on top) outside which the render
+    // leaves every pixel and its glow clear: the object's outline as seen,
+    // the wall its shadow falls on, grown by how far the glow, the shadow's
+    // and the focus's blurs carry them (with focus blur, every row). All of
+    // the picture when that cannot be told (a point at or behind the eye)
+    // or the whole picture is drawn on (a mask, a depth map); empty when
+    // none of it shows.
+    QRect exportReachInRect(const QRectF& rect, float scale);
     // The picture of the layer for the canvas: `rect` in the canvas's pixels
     // (its origin placing the layer as in an export), premultiplied RGBA, first
     // row on top; a null image when nothing could be rendered. Rendered into
@@ -242,6 +256,9 @@ public:
     quint64 releasedRenderTargetCount() const { return m_releasedTargets; }
     // Lets go of both targets now (the budget's call; also for the tests).
     void releaseRenderTargets();
+    // Lets go of the export's target now: one sized for the part of one
+    // picture a layer reaches serves no other picture.
+    void releaseExportTarget();
 
 signals:
     void cacheValidChanged(bool cacheValid);

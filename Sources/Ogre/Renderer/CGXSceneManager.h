@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace Ogre {
@@ -98,6 +99,13 @@ public:
     // The scene node that holds the entity "mainObject", or null.
     Ogre::SceneNode* mainObjectNode();
 
+    // The projection of the whole picture while a part of it renders (an
+    // export's tile or the part a layer reaches): the wall shadow's camera
+    // fits the part of the wall the whole picture sees, so that every part
+    // gets the shadow the whole render gets. Unset, the viewing camera's own.
+    void setShadowFitProjection(const std::optional<Ogre::Matrix4>& projection) { mShadowFitProjection = projection; }
+    const std::optional<Ogre::Matrix4>& shadowFitProjection() const { return mShadowFitProjection; }
+
 private:
     // What the shadow textures were last rendered for.
     struct PreparedShadows
@@ -119,6 +127,7 @@ private:
     Ogre::MaterialPtr mSpotCasterMaterial;
     Ogre::MaterialPtr mDirectionalCasterMaterial;
     std::unique_ptr<Ogre::MovablePlane> mShadowPlane;
+    std::optional<Ogre::Matrix4> mShadowFitProjection;
 };
 
 class CGXSceneManagerFactory : public Ogre::SceneManagerFactory

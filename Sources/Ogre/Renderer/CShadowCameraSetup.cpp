@@ -52,6 +52,20 @@ double viewDepth(const Ogre::Matrix4& view, const Ogre::Vector3& point)
     return result.w != 0 ? double(result.z) / double(result.w) : double(result.z);
 }
 
+// The ray from the near plane through the point (x, y) of the view
+// (fractions from the top left) of the projection and view `unproject`
+// undoes, as the engine's cameras make their viewport rays.
+Ogre::Ray rayThrough(const Ogre::Matrix4& unproject, Ogre::Real x, Ogre::Real y)
+{
+    const Ogre::Real nx = 2.0f * x - 1.0f;
+    const Ogre::Real ny = 1.0f - 2.0f * y;
+    const Ogre::Vector3 nearPoint = unproject * Ogre::Vector3(nx, ny, -1.0f);
+    const Ogre::Vector3 midPoint = unproject * Ogre::Vector3(nx, ny, 0.0f);
+    Ogre::Vector3 direction = midPoint - nearPoint;
+    direction.normalise();
+    return Ogre::Ray(nearPoint, direction);
+}
+
 } // namespace
 
 Ogre::Quaternion CShadowCameraSetup::orientationFromAxis(const Ogre::Vector3& z)
@@ -155,14 +169,19 @@ void CShadowCameraSetup::setupDirectional(Ogre::SceneManager* sceneManager, cons
     // The part of the wall the viewer sees: the wall rectangle cut by the
     // quadrilateral where the main viewport's corner rays meet the wall.
     if (camera && viewport) {
-        const Ogre::Real left = viewport->getLeft(), top = viewport->getTop();
-        const Ogre::Real width = viewport->getWidth(), height = viewport->getHeight();
+        // A part of a larger picture fits the wall the whole picture sees:
+        // the corners of that picture's view.
+        const std::optional<Ogre::Matrix4>& whole = manager->shadowFitProjection();
+        const Ogre::Matrix4 unproject =
+            whole ? (*whole * camera->getViewMatrix(true)).inverse() : Ogre::Matrix4::IDENTITY;
+        const Ogre::Real left = whole ? 0 : viewport->getLeft(), top = whole ? 0 : viewport->getTop();
+        const Ogre::Real width = whole ? 1 : viewport->getWidth(), height = whole ? 1 : viewport->getHeight();
         const std::array<std::pair<Ogre::Real, Ogre::Real>, 4> corners{
             {{left, top}, {left + width, top}, {left + width, top + height}, {left, top + height}}};
         ClipperLib::Path quad;
         bool allHit = true;
         for (const auto& [x, y] : corners) {
-            const Ogre::Ray ray = camera->getCameraToViewportRay(x, y);
+            const Ogre::Ray ray = whole ? rayThrough(unproject, x, y) : camera->getCameraToViewportRay(x, y);
             const std::pair<bool, Ogre::Real> hit = ray.intersects(wallPlane);
             if (!hit.first) {
                 allHit = false;

@@ -2,6 +2,8 @@
 // how its projection is narrowed to it.
 #include "Sources/Core3/Document/GX3TileRenderPlan.h"
 
+#include <QRegion>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,4 +143,45 @@ TEST(GX3TileRenderPlan, NothingToRender)
     }
     // Past the overlap every tile moves on by its size less the overlap.
     EXPECT_EQ(GX3TileRenderPlan::plan(1000, 1000, 300).tiles.size(), 64u);
+}
+
+TEST(GX3TileRenderPlan, PartsTakeTheirPixelsAndShowThemAsTheWholeImageDoes)
+{
+    const int width = 3000, height = 1600;
+    const struct
+    {
+        QRect part;
+        int tile;
+        std::size_t tiles;
+    } rows[] = {
+        {QRect(100, 200, 640, 300), 2048, 1u},
+        {QRect(0, 0, 3000, 1600), 2048, 2u},
+        {QRect(500, 100, 2500, 1500), 1024, 6u},
+        {QRect(2900, 1500, 400, 400), 2048, 1u}, // cut to the image
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.tiles);
+        const GX3TileRenderPlan plan = GX3TileRenderPlan::planPart(width, height, row.part, row.tile);
+        const QRect part = row.part.intersected(QRect(0, 0, width, height));
+        ASSERT_EQ(plan.tiles.size(), row.tiles);
+        EXPECT_EQ(plan.textureWidth, std::min(part.width(), row.tile));
+        EXPECT_EQ(plan.textureHeight, std::min(part.height(), row.tile));
+        QRegion taken;
+        for (const GX3TileRenderPlan::Tile& tile : plan.tiles) {
+            taken += tile.taken();
+            // The tile's corners are where the whole image's projection puts them.
+            const Ogre::Matrix4 t = tile.projectionAdjustment();
+            const auto device = [&](double x, double y) {
+                return t * Ogre::Vector3(Ogre::Real(2 * x / width - 1), Ogre::Real(1 - 2 * y / height), 0);
+            };
+            EXPECT_NEAR(device(tile.x, tile.y).x, -1, 1e-4);
+            EXPECT_NEAR(device(tile.x, tile.y).y, 1, 1e-4);
+            EXPECT_NEAR(device(tile.x + tile.width, tile.y + tile.height).x, 1, 1e-4);
+            EXPECT_NEAR(device(tile.x + tile.width, tile.y + tile.height).y, -1, 1e-4);
+        }
+        // Every pixel of the part, none outside it.
+        EXPECT_EQ(taken, QRegion(part));
+    }
+    EXPECT_TRUE(GX3TileRenderPlan::planPart(width, height, QRect(3100, 0, 50, 50)).tiles.empty());
+    EXPECT_TRUE(GX3TileRenderPlan::planPart(width, height, QRect()).tiles.empty());
 }
