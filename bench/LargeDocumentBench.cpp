@@ -707,11 +707,8 @@ static void BM_LargeDocumentCanvasSteps(benchmark::State& state)
         step("autosave", [&] { session.ui().controller().autosaveAllDocuments(); });
         figures["released"] = double(PictureBudget::shared().releasedCount() - releasedBefore);
         state.SetIterationTime(figures["duplicate_s"]);
-        // Closed without the question.
-        document->undoManager()->removeAllActions();
-        document->updateChangeCount(Document::ChangeType::Cleared);
-        session.ui().controller().closeDocument(document);
-        QCoreApplication::processEvents();
+        // The window goes with the session, without the question about the
+        // changes.
     }
     PictureBudget::shared().setBudget(budget);
     for (const auto& [name, value] : figures)
