@@ -22,6 +22,8 @@
 // raised by an earlier benchmark's allocations:
 //   glyphex_bench --benchmark_filter='BM_LargeDocumentOpen/layers:4500'
 #include "Platform/Foundation/PropertyListXml.h"
+#include "Platform/Graphics/PictureBudget.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Application/GX3DocumentController.h"
 #include "Sources/Application/GXApplication.h"
 #include "Sources/Application/GXApplicationUI.h"
@@ -51,6 +53,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -59,7 +62,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -527,6 +534,196 @@ BENCHMARK(BM_LargeMixedDocument)
     ->ArgNames({"layers2d", "layers3d"})
     ->Args({32, 32})
     ->Args({128, 128})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond);
+
+// ---- Canvas steps on a 512-layer design ---------------------------------------------
+
+namespace {
+
+// A poster of four styled layers: a title (gradient, stroke, drop shadow and
+// glow), a subtitle, a tagline with a texture fill and a badge word.
+std::unique_ptr<GX3Document> posterDocument()
+{
+    auto document = std::make_unique<GX3Document>();
+    document->setSize(QSizeF(1024, 768));
+    const struct
+    {
+        const char* word;
+        double size;
+        QRectF bounds;
+        bool glow;
+    } parts[] = {{"Glyphex", 120.0, QRectF(80, 80, 700, 200), true},
+                 {"Summer sale", 60.0, QRectF(120, 320, 600, 110), false},
+                 {"Forest", 80.0, QRectF(160, 460, 500, 140), true},
+                 {"Gold", 50.0, QRectF(700, 600, 240, 100), false}};
+    int index = 0;
+    for (const auto& part : parts) {
+        auto layer = std::make_shared<GX3Layer>();
+        layer->init2D();
+        layer->setDataSource(std::make_shared<GX3TextDataSource>(
+            GX3Layer::defaultAttributedString(QString::fromLatin1(part.word), part.size)));
+        layer->setBoundsWithoutBinding(part.bounds);
+        layer->setTitle(QString::fromLatin1(part.word));
+        GX3StyleUnit2D* style = layer->styleUnit2D();
+        if (index == 2) {
+            style->setFillType(GX3StyleUnit2D::FillTexture);
+            style->textureUnit()->setDataRef(QStringLiteral("Grunge/concrete.jpg"));
+        } else {
+            style->gradientUnit()->setType(1);
+            style->gradientUnit()->setColor(QColor::fromHsv((index * 67) % 360, 200, 230));
+        }
+        style->strokeUnit()->setStrokeList({GX3StrokeUnit::strokeWithColor(QColor(20, 20, 20), 2.0)});
+        style->strokeUnit()->setIsStroke(true);
+        style->shadowUnit()->setIsShadow(true);
+        style->shadowUnit()->setOffset(4.0);
+        style->setIsGlow(part.glow);
+        document->addLayer(layer);
+        ++index;
+    }
+    return document;
+}
+
+QString posterPackage()
+{
+    const QString path = largeDocumentWorkspace().folder.filePath(QStringLiteral("Poster.gyx4"));
+    if (!QFileInfo::exists(path)) {
+        std::unique_ptr<GX3Document> document = posterDocument();
+        document->setWritesPreviews(false);
+        if (!document->saveToURL(path, GX3Document::documentType, Document::SaveOperation::SaveAs))
+            return QString();
+    }
+    return path;
+}
+
+// The CPU time of the whole process (the imaging engine's threads too).
+double processSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+quint64 renders2D(GXView* canvas)
+{
+    quint64 count = 0;
+    for (CALayer* layer : canvas->layer()->sublayers()) {
+        if (auto* display = qobject_cast<GXCALayer*>(layer))
+            count += display->renderedImages() + display->droppedImages();
+    }
+    return count;
+}
+
+// A drag of the layer under `from` by `by` (document points) in ten steps,
+// as the mouse makes it.
+void dragOnCanvas(GXView* canvas, const QPointF& from, const QPointF& by)
+{
+    const QTransform toWidget = canvas->documentToWidget();
+    const QPoint start = toWidget.map(from).toPoint();
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, start);
+    for (int step = 1; step <= 10; ++step) {
+        const QPoint at = toWidget.map(from + by * (step / 10.0)).toPoint();
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), canvas->mapToGlobal(QPointF(at)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(canvas, &move);
+        QCoreApplication::processEvents();
+    }
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, toWidget.map(from + by).toPoint());
+}
+
+} // namespace
+
+// The poster of four styled layers, opened in its window, then Select All
+// and Duplicate until it has 512 layers (as a user builds a large design);
+// then each step on the canvas until it is composed again: the last
+// duplicate (256 → 512), zoom in, zoom out, a drag of the whole selection,
+// its undo, a drag of one layer and its undo. Per step: the process's CPU
+// seconds (`<step>_cpu_s`), wall seconds (`<step>_s`) and the style pictures
+// rendered (`<step>_renders`); the picture budget's releases over all steps.
+// The timed autosave is off during the steps and timed as the last one.
+// Run at the picture budget's bound and at a small one, where the pictures
+// the budget takes must be made again for every composition that needs them.
+static void BM_LargeDocumentCanvasSteps(benchmark::State& state)
+{
+    std::map<std::string, double> figures;
+    const qint64 budget = PictureBudget::shared().budget();
+    PictureBudget::shared().setBudget(state.range(0) << 20);
+    for (auto _ : state) {
+        GXApplication::Session session;
+        session.launch({{}, {}});
+        QCoreApplication::processEvents();
+        const QString path = posterPackage();
+        GXWindowController* window = path.isEmpty() ? nullptr : openAndPaint(session.ui(), path);
+        auto* document = window ? qobject_cast<GX3Document*>(window->document()) : nullptr;
+        if (!document) {
+            state.SkipWithError("the poster did not open");
+            break;
+        }
+        GXView* canvas = window->editView();
+        // The timed autosave (its previews render every layer) would fall
+        // into any step: it is one step of its own, at the end.
+        session.ui().controller().setAutosavingDelay(0);
+        const quint64 releasedBefore = PictureBudget::shared().releasedCount();
+        const auto step = [&](const char* name, const std::function<void()>& action) {
+            const double cpu = processSeconds();
+            const quint64 rendersBefore = renders2D(canvas);
+            const auto start = std::chrono::steady_clock::now();
+            action();
+            canvas->update();
+            const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()
+                                + composeQuietly(canvas);
+            const double cpuSeconds = processSeconds() - cpu;
+            const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            figures[std::string(name) + "_s"] = wall;
+            figures[std::string(name) + "_cpu_s"] = cpuSeconds;
+            figures[std::string(name) + "_renders"] = double(renders2D(canvas) - rendersBefore);
+            fprintf(stderr, "%s: %.2f s to composed (%.2f s in all), %.2f s CPU, %llu renders, %llu released\n", name,
+                    wall, elapsed, cpuSeconds,
+                    (unsigned long long)(renders2D(canvas) - rendersBefore),
+                    (unsigned long long)(PictureBudget::shared().releasedCount() - releasedBefore));
+        };
+        while (document->layerCount() < 256) {
+            window->selectAll();
+            window->duplicateLayerAtIndexes(canvas->selectedLayerIndexes());
+            composeQuietly(canvas);
+        }
+        step("duplicate", [&] {
+            window->selectAll();
+            window->duplicateLayerAtIndexes(canvas->selectedLayerIndexes());
+        });
+        if (document->layerCount() != 512) {
+            state.SkipWithError("the design did not reach 512 layers");
+            break;
+        }
+        step("zoom_in", [&] { window->zoomIn(); });
+        step("zoom_out", [&] { window->zoomOut(); });
+        window->selectAll();
+        composeQuietly(canvas);
+        // The top layer's middle: a press there drags the whole selection.
+        const QPointF top = document->layers().back()->boundsInDocCoordinats().center();
+        step("move_all", [&] { dragOnCanvas(canvas, top, QPointF(30, 20)); });
+        step("undo_move_all", [&] { document->undoManager()->undo(); });
+        canvas->setSelectedLayerIndexes(IndexSet{document->layerCount() - 1});
+        composeQuietly(canvas);
+        step("move_one", [&] { dragOnCanvas(canvas, top, QPointF(30, 20)); });
+        step("undo_move_one", [&] { document->undoManager()->undo(); });
+        step("autosave", [&] { session.ui().controller().autosaveAllDocuments(); });
+        figures["released"] = double(PictureBudget::shared().releasedCount() - releasedBefore);
+        state.SetIterationTime(figures["duplicate_s"]);
+        // The window goes with the session, without the question about the
+        // changes.
+    }
+    PictureBudget::shared().setBudget(budget);
+    for (const auto& [name, value] : figures)
+        state.counters[name] = value;
+}
+// At the picture budget's own bound, and at one too small for the pictures
+// on the screen (as larger layers or a larger window make it).
+BENCHMARK(BM_LargeDocumentCanvasSteps)
+    ->ArgName("budget_mb")
+    ->Arg(PictureBudget::kDefaultBudget >> 20)
+    ->Arg(16)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kSecond);

@@ -1,6 +1,5 @@
 #include "Sources/Application/GX3DocumentController.h"
 
-#include "Platform/Foundation/FileWriting.h"
 #include "Platform/Foundation/NotificationCenter.h"
 #include "Platform/Foundation/UserDefaults.h"
 #include "Platform/Graphics/BezierPath.h"
@@ -197,15 +196,12 @@ Status GX3DocumentController::writeDocument(Document* document, const QString& p
     if (!design || operation != Document::SaveOperation::SaveTo || type == GX3Document::documentType
         || type == GX3Document::folderType)
         return DocumentController::writeDocument(document, path, type, operation);
-    // An export: one file of the type's data, written whole or not at all.
-    const Result<QByteArray> data = GX3DocumentExport::dataOfType(*design, type);
-    if (!data)
-        return Status::failure(tr("The document \"%1\" could not be exported. %2")
-                                   .arg(document->displayName(), data.error()));
-    emit exportOK(document);
-    if (const Status written = FileWriting::writeAtomically(path, *data); !written)
-        return Status::failure(tr("The file \"%1\" could not be written. %2").arg(path, written.error()));
-    return success();
+    // An export: written by the document inside a save, so that a long one
+    // shows its progress and keeps the windows painted as a save does.
+    const Status written = document->saveToURL(path, type, operation);
+    if (written)
+        emit exportOK(document);
+    return written;
 }
 
 // ---- Live link ------------------------------------------------------------------

@@ -668,7 +668,10 @@ void GXCALayer::setupObservers(GX3StyleUnit2D* style)
         observe(canvas, "contentsScale");
     observe(style, "cacheValid");
     if (GX3Layer* layer = style->layer()) {
-        for (const char* key : {"angle", "flipX", "flipY", "visible", "opacity", "originPoint", "size", "bounds",
+        // Not "bounds": the model announces it with every change of the
+        // origin or the size, each watched on its own, and a move (a change
+        // of the origin alone) must not render the picture again.
+        for (const char* key : {"angle", "flipX", "flipY", "visible", "opacity", "originPoint", "size",
                                 "compositeOperation", "hueAngle", "colorSaturation", "colorBrightness", "colorize"})
             observe(layer, key);
     }
@@ -821,7 +824,7 @@ void GXCALayer::updateLayer(GX3Layer* layer, const QString& keyPath, QObject* ob
         }
         updateSize();
         setNeedsDisplay();
-    } else if (keyPath == QLatin1String("size") || keyPath == QLatin1String("bounds")) {
+    } else if (keyPath == QLatin1String("size")) {
         if (refitKeepingPicture([this] { updateSize(); }))
             return;
         updateSize();

@@ -24,6 +24,7 @@
 #include <QPdfWriter>
 
 #include <cmath>
+#include <utility>
 
 namespace GX3DocumentExport {
 
@@ -64,6 +65,13 @@ private:
     QString m_previous;
 };
 
+// The progress the layers drawn are reported to (LayerProgressScope).
+std::function<void(double)>& layerProgress()
+{
+    static std::function<void(double)> progress;
+    return progress;
+}
+
 // Draws every layer of the design into a painter whose device is
 // `pixelSize` pixels at `scale` pixels per point, vectors where a layer can.
 void drawDesign(GX3Document& document, QPainter& painter, const QSizeF& pixelSize, double scale)
@@ -73,9 +81,13 @@ void drawDesign(GX3Document& document, QPainter& painter, const QSizeF& pixelSiz
     painter.save();
     FlippedCoordinates::setUpPainter(painter, pixelSize.height());
     const QRectF rect(QPointF(0, 0), pixelSize);
-    for (GX3Layer* layer : document.layerPointers()) {
+    const QList<GX3Layer*> layers = document.layerPointers();
+    qsizetype drawn = 0;
+    for (GX3Layer* layer : layers) {
         GX3LayerExport::exportImageWithRect(*layer, rect, scale, CIImage(), &painter);
         layer->setDrawingMode(GX3LayerExport::kDrawingModeWhole);
+        if (layerProgress())
+            layerProgress()(double(++drawn) / double(layers.size()));
     }
     painter.restore();
 }
@@ -258,6 +270,16 @@ bool drawDocumentPage(GX3Document& document, QPainter& painter, const QRectF& ta
     drawDesign(document, painter, pixels, pixelsPerPoint);
     painter.restore();
     return true;
+}
+
+LayerProgressScope::LayerProgressScope(std::function<void(double share)> progress)
+    : m_previous(std::exchange(layerProgress(), std::move(progress)))
+{
+}
+
+LayerProgressScope::~LayerProgressScope()
+{
+    layerProgress() = std::move(m_previous);
 }
 
 bool isTransparencyPossible(const GX3Document& document)

@@ -8,6 +8,8 @@
 #include <QSizeF>
 #include <QString>
 
+#include <functional>
+
 class GX3Document;
 class QPainter;
 
@@ -61,6 +63,21 @@ QRectF printedRect(const QSizeF& paper, const QSizeF& documentSize);
 // print job; raster parts are made at `pixelsPerPoint` pixels per point of
 // the document. False when the design has no usable size or is too large.
 bool drawDocumentPage(GX3Document& document, QPainter& painter, const QRectF& target, double pixelsPerPoint);
+
+// While one lives, the PDF and EPS exports (which draw layer by layer on
+// the calling thread) report after each layer the share drawn, 0 to 1: the
+// document's export inside a save reports its progress through it.
+class LayerProgressScope
+{
+public:
+    explicit LayerProgressScope(std::function<void(double share)> progress);
+    ~LayerProgressScope();
+    LayerProgressScope(const LayerProgressScope&) = delete;
+    LayerProgressScope& operator=(const LayerProgressScope&) = delete;
+
+private:
+    std::function<void(double share)> m_previous;
+};
 
 // Whether a transparent background can be written: not when a layer is
 // drawn over what lies below it (a screen layer, a blend mode, a glow with a

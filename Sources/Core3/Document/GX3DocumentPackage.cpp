@@ -10,6 +10,7 @@
 #include "Sources/Core3/AI/GXAIHistoryPictures.h"
 #include "Sources/Core3/Content/GX3ImageDataSource.h"
 #include "Sources/Core3/Core3Logging.h"
+#include "Sources/Core3/Document/GX3DocumentExport.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerExternalResources.h"
@@ -27,6 +28,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 
 namespace {
@@ -338,6 +340,23 @@ bool GX3Document::copyDocumentResourcesToFileWrapper(FileWrapper& package)
 
 Status GX3Document::writeToURL(const QString& path, const QString& type, SaveOperation operation)
 {
+    if (operation == SaveOperation::SaveTo && type != documentType && type != folderType) {
+        // An export: one file of the type's data, written whole or not at
+        // all. Its rendering reports its progress as a save's previews do
+        // (the pictures drawn, then the layers of a vector page).
+        const double start = std::exchange(m_longWorkStart, 0.0);
+        const double span = std::exchange(m_longWorkSpan, 0.95);
+        const Result<QByteArray> data = [&] {
+            const GX3DocumentExport::LayerProgressScope progress(
+                [this](double share) { reportLongWork(0.95 * share); });
+            return GX3DocumentExport::dataOfType(*this, type);
+        }();
+        m_longWorkStart = start;
+        m_longWorkSpan = span;
+        if (!data)
+            return Status::failure(data.error());
+        return FileWriting::writeAtomically(path, *data);
+    }
     const Status written = Document::writeToURL(path, type, operation);
     if (written && !m_autosavesInProgress && operation != SaveOperation::AutosaveInPlace
         && operation != SaveOperation::AutosaveElsewhere)

@@ -7,6 +7,7 @@
 #include "Sources/Application/GXApplicationUI.h"
 
 #include "Platform/Text/AttributedString.h"
+#include "Sources/Canvas/GXCALayer.h"
 #include "Sources/Canvas/GXView.h"
 #include "Sources/Controls/GXIconButton.h"
 #include "Sources/Controls/GXLayersTableView.h"
@@ -14,6 +15,7 @@
 #include "Sources/Core3/Content/GX3TextDataSource.h"
 #include "Sources/Core3/Content/GXShape.h"
 #include "Sources/Core3/Document/GX3Document.h"
+#include "Sources/Core3/Document/GXUndoManager.h"
 #include "Sources/Core3/Layer/GX3DataProvider2D.h"
 #include "Sources/Core3/Layer/GX3Layer.h"
 #include "Sources/Core3/Layer/GX3LayerHandles.h"
@@ -190,6 +192,59 @@ TEST_F(GXCanvasWalkRoadTest, AShrunkTitleIsPickedOnItsLettersOverTheShapeBehind)
     settle();
     EXPECT_GT(title->originPoint().x(), titleAt.x() + 10);
     EXPECT_EQ(star->originPoint(), starAt);
+    document->updateChangeCount(Document::ChangeType::Cleared);
+    window->close();
+}
+
+// Select All and a drag of the selection move the star and the title, and
+// Undo moves them back; the title, a styled text layer, keeps its picture
+// through both (its display layer shows it shifted, nothing is rendered
+// again), and the canvas after the undo shows what it showed before the drag.
+TEST_F(GXCanvasWalkRoadTest, MovingTheSelectionAndUndoingItRenderNoPictureAgain)
+{
+    GXApplicationUI ui;
+    GXWindowController* window = open(ui, writeTitleOverStar());
+    ASSERT_NE(window, nullptr);
+    auto* document = qobject_cast<GX3Document*>(window->document());
+    ASSERT_NE(document, nullptr);
+    GXView* canvas = window->editView();
+    GX3Layer* star = document->layerAtIndex(0);
+    GX3Layer* title = document->layerAtIndex(1);
+    const QImage before = shot(window);
+    window->selectAll();
+    settle();
+    ASSERT_EQ(canvas->selectedLayerIndexes(), (IndexSet{0, 1}));
+    // The title's pictures asked for.
+    const auto* display = qobject_cast<GXCALayer*>(canvas->findDrawingLayerForGXLayer(title));
+    ASSERT_NE(display, nullptr);
+    const auto renders = [display] {
+        return display->renderedImages() + display->droppedImages() + (display->isRenderPending() ? 1 : 0);
+    };
+    const quint64 rendered = renders();
+    const QPointF starAt = star->originPoint();
+    const QPointF titleAt = title->originPoint();
+
+    const std::optional<QPointF> onLetters = pointOnLetters(*title);
+    ASSERT_TRUE(onLetters);
+    const auto at = [canvas](const QPointF& point) { return canvas->documentToWidget().map(point).toPoint(); };
+    const QPointF by(40, 20);
+    QTest::mousePress(canvas, Qt::LeftButton, Qt::NoModifier, at(*onLetters));
+    for (int step = 1; step <= 4; ++step)
+        QTest::mouseMove(canvas, at(*onLetters + by * (step / 4.0)));
+    QTest::mouseRelease(canvas, Qt::LeftButton, Qt::NoModifier, at(*onLetters + by));
+    settle();
+    shot(window);
+    EXPECT_EQ(star->originPoint(), starAt + by);
+    EXPECT_EQ(title->originPoint(), titleAt + by);
+    EXPECT_EQ(renders(), rendered);
+
+    document->undoManager()->undo();
+    settle();
+    const QImage undone = shot(window);
+    EXPECT_EQ(star->originPoint(), starAt);
+    EXPECT_EQ(title->originPoint(), titleAt);
+    EXPECT_EQ(renders(), rendered);
+    EXPECT_LE(worstDifference(undone, before), 2);
     document->updateChangeCount(Document::ChangeType::Cleared);
     window->close();
 }

@@ -212,6 +212,76 @@ TEST_F(GXExportPanelRoadTest, ATIFFStatesTheResolutionTypedIntoThePanel)
     EXPECT_FLOAT_EQ(y, 144.0f);
 }
 
+// An export that lasts shows the progress a save shows (here at once: the
+// delay is set to 0) and the document window goes on painting meanwhile;
+// the progress goes with the export, which writes its file. PNG (pictures
+// composed) and PDF (a vector page drawn layer by layer).
+TEST_F(GXExportPanelRoadTest, AnExportShowsItsProgressAndTheWindowGoesOnPainting)
+{
+    GX3Document design;
+    design.setWritesPreviews(false);
+    design.setSizeUnits(QSizeF(540, 300), GXDocumentSetupController::kUnitPixels);
+    for (int i = 0; i < 12; ++i)
+        design.addLayer(core3test::rectangleLayer(QRectF(10 + (i % 4) * 130, 10 + (i / 4) * 95, 110, 80)));
+    const QString source = save(design, QStringLiteral("Progress.gyx4"));
+    const struct
+    {
+        QString type;
+        QString name;
+        QByteArray magic;
+    } cases[] = {{GX3DocumentExport::typePNG, QStringLiteral("Progress.png"), QByteArray("\x89PNG")},
+                 {GX3DocumentExport::typePDF, QStringLiteral("Progress.pdf"), QByteArray("%PDF")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        GXApplicationUI ui;
+        ui.setSaveProgressDelay(0);
+        GXWindowController* window = open(ui, source);
+        ASSERT_NE(window, nullptr);
+        shot(window);
+        int paints = 0;
+        bool counting = false;
+        struct Counter : QObject
+        {
+            std::function<void()> painted;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint)
+                    painted();
+                return false;
+            }
+        } counter;
+        counter.painted = [&] { paints += counting ? 1 : 0; };
+        window->editView()->installEventFilter(&counter);
+        bool progressShown = false;
+        QTimer watcher;
+        watcher.setInterval(1);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            QWidget* progress = ui.saveProgressWindow();
+            if (!progress || !progress->isVisible())
+                return;
+            progressShown = true;
+            counting = true;
+            window->editView()->update();
+        });
+        watcher.start();
+        const QString path = folder.filePath(c.name);
+        const bool answered = exportThroughPanel(window, path, [&](GXExportAccessory* accessory) {
+            accessory->savePopup()->setCurrentIndex(accessory->savePopup()->findData(c.type));
+        });
+        watcher.stop();
+        window->editView()->removeEventFilter(&counter);
+        ASSERT_TRUE(answered);
+        EXPECT_TRUE(progressShown);
+        EXPECT_GT(paints, 0);
+        EXPECT_EQ(ui.saveProgressWindow(), nullptr);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.read(c.magic.size()) == c.magic);
+        window->document()->updateChangeCount(Document::ChangeType::Cleared);
+        window->close();
+    }
+}
+
 TEST_F(GXExportPanelRoadTest, APNGHoldsTheDesignsPixelsAndTheResolutionTypedIntoThePanel)
 {
     GXApplicationUI ui;
