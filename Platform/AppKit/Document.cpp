@@ -20,11 +20,15 @@ Document::~Document() = default;
 
 void Document::setFileURL(const QString& path)
 {
-    m_fileURL = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    const QString file = path.isEmpty() ? QString() : QFileInfo(path).absoluteFilePath();
+    const bool sameFile = file == m_fileURL;
+    m_fileURL = file;
     // A saved version left by an earlier run means the file holds autosaved
     // changes the user has not saved.
     const QString version = savedVersionPathFor(m_fileURL);
     m_savedVersionKept = !version.isEmpty() && QFileInfo::exists(version);
+    if (!sameFile || !m_savedVersionKept)
+        m_savedVersionBeforeHistory = m_savedVersionKept;
 }
 
 QString Document::displayName() const
@@ -36,7 +40,9 @@ QString Document::displayName() const
 
 bool Document::isDocumentEdited() const
 {
-    return m_unsavedChanges != 0 || m_savedVersionKept;
+    // A version kept during this editing differs from the document by the
+    // steps counted since the save: undoing them all comes back to it.
+    return m_unsavedChanges != 0 || (m_savedVersionKept && m_savedVersionBeforeHistory);
 }
 
 void Document::updateChangeCount(ChangeType change)
@@ -181,18 +187,23 @@ Status Document::saveToURL(const QString& path, const QString& type, SaveOperati
     // The progress shown for the work reported ends with the save.
     struct Saving
     {
-        explicit Saving(Document& document) : document(document)
+        Saving(Document& document, const QString& name) : document(document), outerName(document.m_savingName)
         {
             if (document.m_savingDepth++ == 0)
                 document.m_longWorkReported = false;
+            document.m_savingName = name;
         }
         ~Saving()
         {
             if (--document.m_savingDepth == 0 && document.m_longWorkReported && longWorkHandler())
                 longWorkHandler()(document, 1.0, true);
+            document.m_savingName = outerName;
         }
         Document& document;
-    } saving(*this);
+        QString outerName;
+    } saving(*this, operation == SaveOperation::SaveAs   ? QFileInfo(path).completeBaseName()
+                    : operation == SaveOperation::SaveTo ? QFileInfo(path).fileName()
+                                                         : displayName());
     const QString target = QFileInfo(path).absoluteFilePath();
     if (operation == SaveOperation::AutosaveInPlace && !m_savedVersionKept && target == m_fileURL
         && QFileInfo::exists(target)) {
@@ -250,8 +261,9 @@ Status Document::save()
 Status Document::autosave()
 {
     // A save under way (its progress lets timers run) is not joined by
-    // another one.
-    if (!isDocumentEdited() || !m_hasUnautosavedChanges || isSaving())
+    // another one. Changes undone back to the save are written too while
+    // the file holds autosaved ones.
+    if ((!isDocumentEdited() && !m_savedVersionKept) || !m_hasUnautosavedChanges || isSaving())
         return success();
     if (autosavesInPlace() && !m_fileURL.isEmpty() && !mustSaveToNewFile()) {
         const Status inPlace = saveToURL(m_fileURL, m_fileType, SaveOperation::AutosaveInPlace);
@@ -319,6 +331,7 @@ Status Document::keepSavedVersion()
     if (!written)
         return written;
     m_savedVersionKept = true;
+    m_savedVersionBeforeHistory = false;
     return success();
 }
 

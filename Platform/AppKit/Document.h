@@ -71,7 +71,9 @@ public:
 
     // The edited state: changes done and not saved by the user. An autosave
     // in place does not end it: while the document's file holds autosaved
-    // changes (a saved version is kept), the document stays edited.
+    // changes (a saved version is kept), the document stays edited until
+    // those changes are undone (a version found on opening keeps it edited:
+    // the undo history does not reach back to it).
     virtual bool isDocumentEdited() const;
     // Changes done since the last save or autosave.
     bool hasUnautosavedChanges() const { return m_hasUnautosavedChanges; }
@@ -170,6 +172,10 @@ public:
     static void setLongWorkHandler(LongWorkHandler handler);
     // Whether a save of this document is under way (an autosave then waits).
     bool isSaving() const { return m_savingDepth > 0; }
+    // While a save is under way, the name of what it writes: the new file's
+    // name for Save As (without its extension) and Save To (with it), the
+    // document's name for a save to its own file and for autosaves.
+    QString savingName() const { return m_savingName; }
 
 protected:
     // For the subclasses' long work inside a save; nothing outside one.
@@ -181,11 +187,14 @@ private:
     QString m_fileURL;
     QString m_fileType;
     QString m_autosavedContentsURL;
+    QString m_savingName;
     qint64 m_unsavedChanges = 0;
     int m_savingDepth = 0;
     mutable bool m_longWorkReported = false;
     bool m_hasUnautosavedChanges = false;
     bool m_savedVersionKept = false;
+    // The kept version was found on opening: no undo leads back to it.
+    bool m_savedVersionBeforeHistory = false;
 
     QString savedVersionPathFor(const QString& file) const;
     Status keepSavedVersion();

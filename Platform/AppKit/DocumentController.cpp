@@ -464,10 +464,11 @@ bool DocumentController::closeDocument(Document* document)
     }
     if (!document->documentShouldClose(shouldClose))
         return false;
-    if (discardChanges && document->hasSavedVersion()) {
-        // The person chose not to save: the file goes back to what they
-        // saved, and the document stays open when it cannot. (Closed with
-        // no one asked, the autosaved changes and the version both stay.)
+    // The person chose not to save, or undid every change since saving
+    // while autosaves wrote some of them: the file goes back to what they
+    // saved, and the document stays open when it cannot. (Closed edited
+    // with no one asked, the autosaved changes and the version both stay.)
+    if ((discardChanges || !document->isDocumentEdited()) && document->hasSavedVersion()) {
         const Status restored = document->restoreSavedVersion();
         if (!restored) {
             if (m_delegate)

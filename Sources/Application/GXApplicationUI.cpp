@@ -506,7 +506,8 @@ void GXApplicationUI::documentAdded(Document* document)
     };
     commands.print = [this](GX3Document* d) { report(GXDocumentPrinting::runPrintPanel(*d, windowForDocument(d))); };
     commands.revert = [this](GX3Document* d) {
-        if (!d->isDocumentEdited())
+        // Nothing to go back to: no question is asked.
+        if (!d->isDocumentEdited() || d->fileURL().isEmpty())
             return;
         const auto answer = QMessageBox::question(
             windowForDocument(d), QApplication::applicationDisplayName(),
@@ -919,7 +920,7 @@ void GXApplicationUI::saveWorkReported(Document& document, double done, bool fin
     if (!m_saveProgress && elapsed >= m_saveProgressDelay) {
         // Over every window: nothing is changed while the document is
         // written, and the progress is all there is to do.
-        auto* progress = new QProgressDialog(tr("Saving \"%1\"…").arg(document.displayName()), QString(), 0, 1000,
+        auto* progress = new QProgressDialog(tr("Saving \"%1\"…").arg(document.savingName()), QString(), 0, 1000,
                                              windowForDocument(&document));
         progress->setObjectName(QStringLiteral("GXSavingProgress"));
         progress->setWindowTitle(QApplication::applicationDisplayName());

@@ -30,6 +30,9 @@ QColorDialog* GXColorPanel::sharedColorPanel()
         s.panel->setOption(QColorDialog::ShowAlphaChannel, true);
         s.panel->setOption(QColorDialog::NoButtons, true);
         s.panel->setModal(false);
+        // The panel shows beside the document and leaves its keys there: the
+        // person clicks into it to type a colour.
+        s.panel->setAttribute(Qt::WA_ShowWithoutActivating, true);
         QObject::connect(s.panel, &QColorDialog::currentColorChanged, [](const QColor& color) {
             PanelState& st = state();
             // Our own hand-over sets the colour; that is no pick.
@@ -74,8 +77,18 @@ void GXColorPanel::setClient(QObject* client, const QColor& color)
     panel->setCurrentColor(color);
     s.settingColor = false;
     // An open panel that the document window covers comes back in front of
-    // it, and takes the keys, when a well takes it over.
+    // it when a well takes it over; the keys stay where they were.
     panel->show();
     panel->raise();
-    panel->activateWindow();
+}
+
+void GXColorPanel::updateClientColor(QObject* client, const QColor& color)
+{
+    PanelState& s = state();
+    if (!client || s.client != client || !s.panel)
+        return;
+    // Shown or closed, the panel stays as it is; only its colour follows.
+    s.settingColor = true;
+    s.panel->setCurrentColor(color);
+    s.settingColor = false;
 }

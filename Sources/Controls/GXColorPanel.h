@@ -27,5 +27,10 @@ public:
     // The client that receives the picked colours: its colorChangedByPanel(QColor)
     // slot is called. Null releases the panel.
     static QObject* client();
+    // Brings the panel to the front for its new client, without taking the
+    // keyboard from the window the person works in.
     static void setClient(QObject* client, const QColor& color);
+    // The client's colour changed from elsewhere (another layer selected):
+    // the panel shows it, but a closed panel stays closed.
+    static void updateClientColor(QObject* client, const QColor& color);
 };

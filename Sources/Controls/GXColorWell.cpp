@@ -132,8 +132,8 @@ void GXColorWell::setColor(const QColor& color)
         return;
     m_color = color.toRgb();
     update();
-    if (m_active && GXColorPanel::client() == this)
-        GXColorPanel::setClient(this, m_color);
+    if (m_active)
+        GXColorPanel::updateClientColor(this, m_color);
     emit colorChanged(m_color);
 }
 

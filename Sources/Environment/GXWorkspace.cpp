@@ -293,6 +293,14 @@ QString GXWorkspace::documentsFolder()
     return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : homeFolder();
 }
 
+QString GXWorkspace::picturesFolder()
+{
+    const bool chosen = !currentLocations().homeFolder.isEmpty();
+    const QString pictures = chosen ? appendingPathComponent(homeFolder(), QStringLiteral("Pictures"))
+                                    : QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return !pictures.isEmpty() && QFileInfo(pictures).isDir() ? pictures : documentsFolder();
+}
+
 UserDefaults& GXWorkspace::userDefaults()
 {
     UserDefaults* chosen = currentLocations().defaults;

@@ -63,6 +63,9 @@ public:
     // Where a file panel starts when no document says where: the user's
     // documents folder when there is one, else the home folder.
     static QString documentsFolder();
+    // Where a picture panel starts: the user's pictures folder when there is
+    // one, else documentsFolder().
+    static QString picturesFolder();
 
     // ---- Content library in the bundle (read-only) -----------------------
 

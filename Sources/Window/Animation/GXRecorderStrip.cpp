@@ -67,6 +67,14 @@ QRect widgetGeometry(const QRectF& frame, double parentHeight)
     return FlippedCoordinates::toPainter(shown, parentHeight).toRect();
 }
 
+// The folder the last animation was exported to, for the next export's
+// panel (as the platform's panels remember theirs).
+QString& lastMovieExportFolder()
+{
+    static QString folder;
+    return folder;
+}
+
 } // namespace
 
 GXRecorderStrip::Frames GXRecorderStrip::layoutFrames(double lineWidth, qsizetype frameCount, const QRectF& splitBounds)
@@ -428,9 +436,15 @@ void GXWindowController::createMovie(QObject*)
     panel->setObjectName(QStringLiteral("GXMovieExportPanel"));
     panel->setWindowModality(Qt::WindowModal);
     panel->setAttribute(Qt::WA_DeleteOnClose);
-    // Beside the document's package, never inside it.
-    if (!current->fileURL().isEmpty())
+    // Where the last export went; else beside the document's package, never
+    // inside it; else, for a document never saved, in the Documents folder.
+    const QString remembered = lastMovieExportFolder();
+    if (!remembered.isEmpty() && QFileInfo(remembered).isDir())
+        panel->setDirectory(remembered);
+    else if (!current->fileURL().isEmpty())
         panel->setDirectory(QFileInfo(current->fileURL()).absolutePath());
+    else
+        panel->setDirectory(GXWorkspace::documentsFolder());
     m_movieExportPanel = panel;
     accessory->setSavePanel(panel);
     // The format follows a typed name that ends in one of its extensions.
@@ -473,6 +487,7 @@ void GXWindowController::createMovie(QObject*)
         }
         if (result != QDialog::Accepted || file.isEmpty() || !accessory)
             return;
+        lastMovieExportFolder() = QFileInfo(file).absolutePath();
         accessory->exportOK();
         startMovieExport(file);
     });

@@ -970,8 +970,10 @@ bool GXWindowController::validateWindowCommand(const QByteArray& action, GXComma
         return true;
     if (const auto found = documentCommands().constFind(action); found != documentCommands().constEnd()) {
         state.enabled = document() && m_commands.*found.value();
+        // Revert needs changes and a saved file to go back to.
         if (action == "revertDocumentToSaved:")
-            state.enabled = state.enabled && document()->isDocumentEdited();
+            state.enabled =
+                state.enabled && document()->isDocumentEdited() && !document()->fileURL().isEmpty();
         return true;
     }
     if (action == "newDocument:" || action == "openDocument:" || action == "terminate:"

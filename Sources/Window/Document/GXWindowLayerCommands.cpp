@@ -11,6 +11,7 @@
 #include "Sources/Core3/Layer/GX3LayerAdding.h"
 #include "Sources/Core3/Layer/GX3LayerGrouping.h"
 #include "Sources/Core3/Layer/GXLayersController.h"
+#include "Sources/Environment/GXWorkspace.h"
 #include "Sources/Foundation/ImageAdditions.h"
 #include "Sources/Foundation/StringAdditions.h"
 #include "Sources/Window/Document/GXCommandsRouter.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLoggingCategory>
 
@@ -224,6 +226,18 @@ QFileDialog* GXWindowController::picturePanel() const
     return findChild<QFileDialog*>(QLatin1String(picturePanelName), Qt::FindDirectChildrenOnly);
 }
 
+namespace {
+
+// The folder the last picture was added from, for the next picture panel
+// (as the platform's panels remember theirs).
+QString& lastPictureFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+} // namespace
+
 void GXWindowController::addLayerWithImage()
 {
     if (!document() || picturePanel())
@@ -235,12 +249,18 @@ void GXWindowController::addLayerWithImage()
     panel->setAcceptMode(QFileDialog::AcceptOpen);
     panel->setFileMode(QFileDialog::ExistingFile);
     panel->setNameFilter(pictureNameFilter());
+    // Where the last picture came from, else the user's pictures.
+    const QString remembered = lastPictureFolder();
+    panel->setDirectory(!remembered.isEmpty() && QFileInfo(remembered).isDir() ? remembered
+                                                                               : GXWorkspace::picturesFolder());
     connect(panel, &QFileDialog::finished, this, [this, panel](int answer) {
         const QStringList files = panel->selectedFiles();
         panel->setObjectName(QString());
         panel->deleteLater();
-        if (answer == QDialog::Accepted && !files.isEmpty())
-            addLayerWithImageAtPath(files.first());
+        if (answer != QDialog::Accepted || files.isEmpty())
+            return;
+        lastPictureFolder() = QFileInfo(files.first()).absolutePath();
+        addLayerWithImageAtPath(files.first());
     });
     panel->open();
 }

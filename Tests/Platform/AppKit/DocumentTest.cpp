@@ -258,3 +258,44 @@ TEST(Document, AutosaveInPlaceKeepsTheSavedVersion)
     EXPECT_FALSE(document.hasSavedVersion());
     EXPECT_FALSE(QFileInfo::exists(document.savedVersionURL()));
 }
+
+// Changes undone back to the save after an autosave in place: the document
+// is no longer edited, the next autosave writes the saved state into the
+// file, and the version stays until a save or a close. A version found on
+// opening keeps the document edited: no undo leads back to it.
+TEST(Document, UndoingBackToTheSaveAfterAnAutosaveEndsTheEditedState)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("Note.pkg"));
+    TextDocument document;
+    document.versions = folder.filePath(QStringLiteral("Versions"));
+    document.text = "saved";
+    ASSERT_TRUE(document.saveToURL(path, kDocumentType, Document::SaveOperation::SaveAs).isOk());
+    document.text = "changed";
+    document.updateChangeCount(Document::ChangeType::Done);
+    ASSERT_TRUE(document.autosave().isOk());
+    ASSERT_TRUE(document.hasSavedVersion());
+    EXPECT_EQ(textAt(path), QByteArray("changed"));
+
+    document.text = "saved";
+    document.updateChangeCount(Document::ChangeType::Undone);
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_TRUE(document.hasUnautosavedChanges());
+    ASSERT_TRUE(document.autosave().isOk());
+    EXPECT_EQ(textAt(path), QByteArray("saved"));
+    EXPECT_FALSE(document.isDocumentEdited());
+    EXPECT_TRUE(document.hasSavedVersion());
+
+    document.text = "changed";
+    document.updateChangeCount(Document::ChangeType::Redone);
+    EXPECT_TRUE(document.isDocumentEdited());
+    ASSERT_TRUE(document.autosave().isOk());
+
+    TextDocument reopened;
+    reopened.versions = document.versions;
+    ASSERT_TRUE(reopened.openURL(path, kDocumentType).isOk());
+    EXPECT_TRUE(reopened.isDocumentEdited());
+    reopened.updateChangeCount(Document::ChangeType::Done);
+    reopened.updateChangeCount(Document::ChangeType::Undone);
+    EXPECT_TRUE(reopened.isDocumentEdited());
+}

@@ -9,6 +9,7 @@
 #include "Tests/Support/WindowRoadSupport.h"
 
 #include <QFileDialog>
+#include <QProgressDialog>
 #include <QTimer>
 
 namespace {
@@ -78,6 +79,7 @@ TEST_F(GXDocumentSavingTest, ASaveShowsItsProgressOnceThePanelIsGoneAndTheWindow
     window->editView()->installEventFilter(&counter);
     bool progressShown = false;
     bool panelShownWithProgress = false;
+    QString progressText;
     QTimer watcher;
     watcher.setInterval(1);
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -85,6 +87,8 @@ TEST_F(GXDocumentSavingTest, ASaveShowsItsProgressOnceThePanelIsGoneAndTheWindow
         if (!progress || !progress->isVisible())
             return;
         progressShown = true;
+        if (auto* dialog = qobject_cast<QProgressDialog*>(progress))
+            progressText = dialog->labelText();
         counter.counting = true;
         for (QWidget* widget : QApplication::topLevelWidgets()) {
             if (qobject_cast<QFileDialog*>(widget) && widget->isVisible())
@@ -102,6 +106,8 @@ TEST_F(GXDocumentSavingTest, ASaveShowsItsProgressOnceThePanelIsGoneAndTheWindow
     ASSERT_TRUE(answered);
     EXPECT_TRUE(QFileInfo::exists(QDir(renamed).filePath(QStringLiteral("doc.thread"))));
     EXPECT_TRUE(progressShown);
+    // The progress names the file being written, not the one left behind.
+    EXPECT_EQ(progressText, QStringLiteral("Saving \"Renamed\"…"));
     EXPECT_FALSE(panelShownWithProgress);
     EXPECT_GT(counter.paints, 0);
     // The progress goes with the save; the document is saved as the new file.

@@ -110,7 +110,7 @@ protected:
     // the export to end.
     static bool exportThroughPanel(GXWindowController* window, const QString& path,
                                    const std::function<void(GXExportVideoAccViewController*)>& choose,
-                                   bool withPreview = true)
+                                   bool withPreview = true, QString* startFolder = nullptr)
     {
         QAction* item = menuItem(window, "createMovie:");
         if (!item)
@@ -126,6 +126,8 @@ protected:
         if (withPreview && !QTest::qWaitFor([&] { return accessory->previewMovie() != nullptr; }, 60000))
             return false;
         choose(accessory);
+        if (startFolder)
+            *startFolder = panel->directory().absolutePath();
         // The folder, and the name typed as a person would.
         panel->setDirectory(QFileInfo(path).absolutePath());
         auto* name = panel->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
@@ -169,12 +171,18 @@ TEST_F(GXMovieExportRoadTest, AnMP4AndAGIFAreWrittenFromTheRecordedAnimation)
     QAction* item = menuItem(window, "createMovie:");
     ASSERT_NE(item, nullptr);
 
-    const QString movie = folder.filePath(QStringLiteral("Moving.mp4"));
+    // The first panel opens beside the document, the next where the last
+    // export went.
+    const QString exports = folder.filePath(QStringLiteral("Exports"));
+    ASSERT_TRUE(QDir().mkpath(exports));
+    const QString movie = QDir(exports).filePath(QStringLiteral("Moving.mp4"));
+    QString startFolder;
     ASSERT_TRUE(exportThroughPanel(window, movie, [&](GXExportVideoAccViewController* accessory) {
         selectFormat(accessory, GXExportVideoAccViewController::kFormatMP4);
         EXPECT_EQ(window->movieExportPanel()->defaultSuffix(), QStringLiteral("mp4"));
         accessory->fpsTextField()->setText(QStringLiteral("25"));
-    }));
+    }, true, &startFolder));
+    EXPECT_EQ(startFolder, QFileInfo(window->document()->fileURL()).absolutePath());
     EXPECT_TRUE(window->lastMovieExportProgress()->isCompleted());
     ASSERT_TRUE(QFileInfo::exists(movie));
     const MovieRoadStream stream = movieRoadRead(movie);
@@ -187,14 +195,16 @@ TEST_F(GXMovieExportRoadTest, AnMP4AndAGIFAreWrittenFromTheRecordedAnimation)
     const QString gif = folder.filePath(QStringLiteral("Moving.gif"));
     ASSERT_TRUE(exportThroughPanel(window, gif, [&](GXExportVideoAccViewController* accessory) {
         selectFormat(accessory, GXExportVideoAccViewController::kFormatGIF);
-    }));
+    }, true, &startFolder));
+    EXPECT_EQ(startFolder, QFileInfo(exports).absoluteFilePath());
     QImageReader reader(gif, "gif");
     EXPECT_EQ(reader.imageCount(), int(std::ceil(float(duration) * 25.0f)) + 1);
     EXPECT_EQ(reader.loopCount(), -1);
     EXPECT_EQ(reader.read().size(), QSize(400, 200));
-    // Only the finished files are in the folder.
-    for (const QString& name : QDir(folder.path()).entryList(QDir::Files | QDir::Hidden))
-        EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
+    // Only the finished files are in the folders.
+    for (const QString& written : {folder.path(), exports})
+        for (const QString& name : QDir(written).entryList(QDir::Files | QDir::Hidden))
+            EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
 }
 
 TEST_F(GXMovieExportRoadTest, AFailedExportClosesTheSheetAndSaysWhy)

@@ -21,6 +21,7 @@
 #include "Tests/Support/WindowCommands.h"
 
 #include <QAction>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QImage>
@@ -200,6 +201,10 @@ TEST_F(GXWindowLayerCommandsTest, PicturesComeFromTheirPanelInsideTheMargins)
         file.write("no picture");
     }
 
+    const QString pictures = folder.filePath(QStringLiteral("home/Pictures"));
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    ASSERT_EQ(GXWorkspace::picturesFolder(), pictures);
+
     std::unique_ptr<GX3Document> document = makeDocument(numbered(2));
     GXWindowController window;
     window.setDocument(document.get());
@@ -210,6 +215,8 @@ TEST_F(GXWindowLayerCommandsTest, PicturesComeFromTheirPanelInsideTheMargins)
     EXPECT_EQ(panel->windowModality(), Qt::WindowModal);
     EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFile);
     EXPECT_TRUE(panel->nameFilters().join(QString()).contains(QLatin1String("*.png")));
+    // No picture added yet: the panel starts in the user's pictures.
+    EXPECT_EQ(panel->directory().absolutePath(), QFileInfo(pictures).absoluteFilePath());
     panel->reject();
     EXPECT_EQ(document->layerCount(), 2);
 
@@ -227,6 +234,11 @@ TEST_F(GXWindowLayerCommandsTest, PicturesComeFromTheirPanelInsideTheMargins)
     EXPECT_NEAR(added->bounds().width(), 720.0, 1e-6);
     EXPECT_NEAR(added->bounds().height(), 36.0, 1e-6);
     EXPECT_NEAR(added->bounds().center().y(), 300.0, 1e-6);
+    // The next panel starts where that picture came from.
+    ASSERT_TRUE(run(window, "addLayerWithImage:"));
+    ASSERT_NE(window.picturePanel(), nullptr);
+    EXPECT_EQ(window.picturePanel()->directory().absolutePath(), QFileInfo(folder.path()).absoluteFilePath());
+    window.picturePanel()->reject();
 
     for (const QString& path : {text, broken}) {
         window.addLayerWithImageAtPath(path);

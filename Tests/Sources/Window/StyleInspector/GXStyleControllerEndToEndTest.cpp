@@ -671,7 +671,8 @@ TEST_F(GXStyleControllerEndToEndTest, ColourPanelOpenedOnAStopColoursThatStop)
 }
 
 // A click on a stop opens the colour panel; a click on the plain-colour
-// well then takes it over and brings it in front of the document window.
+// well then takes it over and brings it in front of the document window,
+// which keeps the keys.
 TEST_F(GXStyleControllerEndToEndTest, ColourWellClickedAfterAStopBringsThePanelToTheFront)
 {
     ASSERT_TRUE(clickLayer(1));
@@ -691,7 +692,9 @@ TEST_F(GXStyleControllerEndToEndTest, ColourWellClickedAfterAStopBringsThePanelT
     QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
     EXPECT_EQ(GXColorPanel::client(), style->fillColorWell());
     EXPECT_TRUE(panel->isVisible());
-    EXPECT_TRUE(QTest::qWaitForWindowActive(panel));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    QTest::qWait(100);
+    EXPECT_TRUE(window->isActiveWindow());
     QTest::mouseClick(style->fillColorWell(), Qt::LeftButton);
     panel->hide();
 }
