@@ -361,8 +361,9 @@ TEST_F(GX3DocumentPreviewCompositionTest, ALayerPreparedForPartOfItsPixelsGivesT
         }
         EXPECT_GT(drawnPixels, 1000);
         // Far from them, the layer's own picture was left out.
-        if (row.leftOutFar)
+        if (row.leftOutFar) {
             EXPECT_LT(opaquePixelCount(CIContext().createImage(part, area)),
-                  opaquePixelCount(CIContext().createImage(all, area)));
+                      opaquePixelCount(CIContext().createImage(all, area)));
+        }
     }
 }
