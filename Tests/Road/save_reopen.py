@@ -5,10 +5,10 @@ the ones drawn. Real X input throughout.
 A text layer gets a gradient preset, two stroke rings, a drop shadow with
 Blur 3.7 and Distance 12 typed into its fields, a glow, the "Blur" post
 effect from the Effects section's add button and the arch envelope from the
-toolbar's Transform pop-over. The arch makes the frame taller, and with it
-the effects' scale factor: the shadow's fields then show the typed lengths
-times the new factor (read from the fields through the clipboard), and the
-saved file holds the typed lengths at the reference size with that factor,
+toolbar's Transform pop-over. The arch bends the outline and makes the frame
+taller, but it is no resize: the shadow's fields still show the typed
+lengths (read from the fields through the clipboard), and the
+saved file holds the typed lengths at the reference size with its factor,
 so that field and file agree on the length the canvas draws. After quitting
 and launching the program again on the file, the canvas shows exactly the
 pixels it showed before saving, and the fields the same numbers.
@@ -170,8 +170,8 @@ def run(s, road):
 
     s.step("the shadow's numbers after the arch")
     shown = shadow_fields(s, road)
-    grew = all(v is not None for v in shown) and shown[0] > TYPED_BLUR and shown[1] > TYPED_DISTANCE
-    checks.record("shadow_values_follow_the_arch", grew and abs(shown[0] / shown[1] - TYPED_BLUR / TYPED_DISTANCE) < 0.01,
+    kept = all(v is not None for v in shown) and abs(shown[0] - TYPED_BLUR) < 0.006 and abs(shown[1] - TYPED_DISTANCE) < 0.006
+    checks.record("typed_shadow_values_stay_after_the_arch", kept,
                   "Blur %s, Distance %s after typing %g, %g" % (shown + (TYPED_BLUR, TYPED_DISTANCE)))
 
     s.step("save")
