@@ -2,7 +2,7 @@
 // goes back to the system when asked.
 #include "Platform/Foundation/MemoryRelease.h"
 
-#include <QFile>
+#include "Tests/Support/ProcessMemory.h"
 
 #include <chrono>
 
@@ -14,18 +14,7 @@
 
 namespace {
 
-// The process's resident anonymous memory in KB, or -1.
-long residentAnonymousKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
+using testsupport::residentAnonymousKB;
 
 TEST(MemoryRelease, FreedMemoryBetweenBlocksInUseGoesBack)
 {
@@ -123,8 +112,9 @@ TEST(MemoryRelease, WatchGivesBackWhatWasFreedPastItsThreshold)
         EXPECT_GE(MemoryRelease::heldFreeBytes(), c.freed / 2);
         EXPECT_EQ(watch.look(), c.givesBack) << c.freed;
         const long after = residentAnonymousKB();
-        if (c.givesBack)
+        if (c.givesBack) {
             EXPECT_LT(after, before - long(c.freed / 1024) / 2) << "before " << before << " KB, after " << after << " KB";
+        }
         // Given back or not, nothing more goes at the next look.
         EXPECT_FALSE(watch.look()) << c.freed;
     }

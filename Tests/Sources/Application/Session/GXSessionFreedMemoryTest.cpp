@@ -11,10 +11,10 @@
 #include "Sources/Window/Document/GXWindowController.h"
 #include "Tests/Sources/Core3/Core3TestSupport.h"
 #include "Tests/Support/WindowRoadSupport.h"
+#include "Tests/Support/ProcessMemory.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QFile>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -23,18 +23,7 @@
 
 namespace {
 
-// The process's resident anonymous memory in KB, or -1.
-long residentAnonymousKB()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
-}
+using testsupport::residentAnonymousKB;
 
 class GXSessionFreedMemoryTest : public WindowRoadTest
 {
