@@ -538,6 +538,14 @@ double GXTransformConverter::convertFactor(double f, qint32 kind)
     }
 }
 
+double GXTransformConverter::envelopeGrowth(qint32 transformType, double factor)
+{
+    double shrink = std::fabs(convertFactor(factor, transformType));
+    if (!std::isfinite(shrink))
+        shrink = 0.0;
+    return 1.0 / (1.0 - std::min(shrink, 0.999));
+}
+
 int GXTransformConverter::alignmentForTransformType(qint32 kind, double f)
 {
     switch (kind) {

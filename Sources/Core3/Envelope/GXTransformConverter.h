@@ -171,6 +171,11 @@ public:
     // extent; its caller uses the magnitude only.
     static double convertFactor(double factor, qint32 transformType);
 
+    // How much the kind with this factor grows the extent it squeezes:
+    // bounded at about 1000 so that a factor at the envelope's limit never
+    // makes an infinite frame.
+    static double envelopeGrowth(qint32 transformType, double factor);
+
     // Which part of the layer stays in place when the factor changes the
     // extent: 4 the upper edge, 8 the lower edge, 16 the horizontal centre,
     // 32 the vertical centre, 0 no re-fit.

@@ -690,10 +690,7 @@ QSizeF GX3Layer::unbentSize() const
     const int anchor = GXTransformConverter::alignmentForTransformType(type, factor);
     if (anchor == 0)
         return size;
-    double shrink = std::fabs(GXTransformConverter::convertFactor(factor, type));
-    if (!std::isfinite(shrink))
-        shrink = 0.0;
-    const double growth = 1.0 / (1.0 - std::min(shrink, 0.999));
+    const double growth = GXTransformConverter::envelopeGrowth(type, factor);
     return anchor == 16 ? QSizeF(size.width() / growth, size.height()) : QSizeF(size.width(), size.height() / growth);
 }
 

@@ -117,17 +117,6 @@ std::optional<QPointF> keptObjectOrigin(const GX3Layer& layer, const ObjectAncho
     return QPointF(double(x), double(y));
 }
 
-// How much an envelope with this converted factor grows the extent it
-// squeezes: bounded at about 1000 so that a factor at the envelope's limit
-// never makes an infinite frame.
-double envelopeGrowth(qint32 transformType, double factor)
-{
-    double shrink = std::fabs(GXTransformConverter::convertFactor(factor, transformType));
-    if (!std::isfinite(shrink))
-        shrink = 0.0;
-    return 1.0 / (1.0 - std::min(shrink, 0.999));
-}
-
 } // namespace
 
 // ---- Text -------------------------------------------------------------------------
@@ -247,7 +236,7 @@ void GX3Layer::setTransformFactor1UpdateBound2D(float factor)
 
     if (oldAnchor != 0) {
         // The frame the layer would have without the envelope's growth.
-        const double oldGrowth = envelopeGrowth(type, oldFactor);
+        const double oldGrowth = GXTransformConverter::envelopeGrowth(type, oldFactor);
         const double width = sizeWidth();
         const double height = sizeHeight();
         const double plainWidth = oldAnchor == 16 ? width / oldGrowth : width;
@@ -271,7 +260,7 @@ void GX3Layer::setTransformFactor1UpdateBound2D(float factor)
         }
 
         const int newAnchor = GXTransformConverter::alignmentForTransformType(type, double(factor));
-        const double newGrowth = envelopeGrowth(type, double(factor));
+        const double newGrowth = GXTransformConverter::envelopeGrowth(type, double(factor));
         const double newWidth = newAnchor == 16 ? newGrowth * plainWidth : width;
         const double newHeight = newAnchor == 16 ? height : newGrowth * plainHeight;
 
